@@ -16,13 +16,14 @@ int runColumns(const Arguments& args) {
     for (const ColumnDescriptor& d : ColumnRegistry::all()) {
         std::string_view id = rawValue(d.id), type = rawValue(d.type), group = rawValue(d.group);
         std::printf("%-4zu %-26.*s %-20.*s %-9.*s %.*s\n", index(d.id), int(id.size()), id.data(),
-                    int(d.title.size()), d.title.data(), int(type.size()), type.data(), int(group.size()),
-                    group.data());
+                    int(d.title.size()), d.title.data(), int(type.size()), type.data(),
+                    int(group.size()), group.data());
     }
     return 0;
 }
 
-const Registration registration({"columns", "", "Lists the 71 metadata columns in registry order.", runColumns});
+const Registration registration({"columns", "", "Lists the 71 metadata columns in registry order.",
+                                 runColumns});
 
 }  // namespace
 }  // namespace kel::cli

@@ -32,11 +32,12 @@ struct Registration {
 
 inline void printUsage(std::string_view tool, FILE* out) {
     std::vector<Command> sorted = commands();
-    std::sort(sorted.begin(), sorted.end(), [](const Command& a, const Command& b) { return a.name < b.name; });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Command& a, const Command& b) { return a.name < b.name; });
     std::fprintf(out, "usage: %.*s COMMAND [ARGS]\n\ncommands:\n", int(tool.size()), tool.data());
     for (const Command& c : sorted)
-        std::fprintf(out, "  %.*s %.*s\n      %.*s\n", int(c.name.size()), c.name.data(), int(c.usage.size()),
-                     c.usage.data(), int(c.summary.size()), c.summary.data());
+        std::fprintf(out, "  %.*s %.*s\n      %.*s\n", int(c.name.size()), c.name.data(),
+                     int(c.usage.size()), c.usage.data(), int(c.summary.size()), c.summary.data());
 }
 
 // Runs the command named by argv[1]; 2 for a usage error.

@@ -44,11 +44,16 @@ std::optional<bool> CellValue::boolValue() const {
 bool CellValue::operator==(const CellValue& other) const {
     if (payload_.index() != other.payload_.index()) return false;
     switch (kind()) {
-        case Case::text: return canonicallyEqual(std::get<0>(payload_), std::get<0>(other.payload_));
-        case Case::integer: return std::get<1>(payload_) == std::get<1>(other.payload_);
-        case Case::real: return std::get<2>(payload_) == std::get<2>(other.payload_);
-        case Case::date: return std::get<3>(payload_) == std::get<3>(other.payload_);
-        case Case::boolean: return std::get<4>(payload_) == std::get<4>(other.payload_);
+        case Case::text:
+            return canonicallyEqual(std::get<0>(payload_), std::get<0>(other.payload_));
+        case Case::integer:
+            return std::get<1>(payload_) == std::get<1>(other.payload_);
+        case Case::real:
+            return std::get<2>(payload_) == std::get<2>(other.payload_);
+        case Case::date:
+            return std::get<3>(payload_) == std::get<3>(other.payload_);
+        case Case::boolean:
+            return std::get<4>(payload_) == std::get<4>(other.payload_);
     }
     return false;
 }
@@ -57,22 +62,37 @@ uint64_t CellValue::hash() const {
     Hasher h;
     h.feed(static_cast<uint64_t>(payload_.index()));
     switch (kind()) {
-        case Case::text: h.feed(canonicalHash(std::get<0>(payload_))); break;
-        case Case::integer: h.feed(std::get<1>(payload_)); break;
-        case Case::real: h.feed(std::get<2>(payload_)); break;
-        case Case::date: h.feed(std::get<3>(payload_).unixSeconds()); break;
-        case Case::boolean: h.feed(std::get<4>(payload_)); break;
+        case Case::text:
+            h.feed(canonicalHash(std::get<0>(payload_)));
+            break;
+        case Case::integer:
+            h.feed(std::get<1>(payload_));
+            break;
+        case Case::real:
+            h.feed(std::get<2>(payload_));
+            break;
+        case Case::date:
+            h.feed(std::get<3>(payload_).unixSeconds());
+            break;
+        case Case::boolean:
+            h.feed(std::get<4>(payload_));
+            break;
     }
     return h.value();
 }
 
 std::string_view CellValue::caseName(Case c) {
     switch (c) {
-        case Case::text: return "text";
-        case Case::integer: return "int";
-        case Case::real: return "double";
-        case Case::date: return "date";
-        case Case::boolean: return "bool";
+        case Case::text:
+            return "text";
+        case Case::integer:
+            return "int";
+        case Case::real:
+            return "double";
+        case Case::date:
+            return "date";
+        case Case::boolean:
+            return "bool";
     }
     return "";
 }
@@ -80,11 +100,21 @@ std::string_view CellValue::caseName(Case c) {
 Json CellValue::toJson() const {
     Json payload;
     switch (kind()) {
-        case Case::text: payload = std::get<0>(payload_); break;
-        case Case::integer: payload = std::get<1>(payload_); break;
-        case Case::real: payload = std::get<2>(payload_); break;
-        case Case::date: payload = std::get<3>(payload_).referenceSeconds(); break;
-        case Case::boolean: payload = std::get<4>(payload_); break;
+        case Case::text:
+            payload = std::get<0>(payload_);
+            break;
+        case Case::integer:
+            payload = std::get<1>(payload_);
+            break;
+        case Case::real:
+            payload = std::get<2>(payload_);
+            break;
+        case Case::date:
+            payload = std::get<3>(payload_).referenceSeconds();
+            break;
+        case Case::boolean:
+            payload = std::get<4>(payload_);
+            break;
     }
     Json inner = Json::object();
     inner["_0"] = std::move(payload);
@@ -107,14 +137,20 @@ CellValue CellValue::fromJson(const Json& value) {
         }
     }
     if (count != 1)
-        throw DecodingError(DecodingError::Kind::typeMismatch, "Invalid number of keys found, expected one.");
+        throw DecodingError(DecodingError::Kind::typeMismatch,
+                            "Invalid number of keys found, expected one.");
     const Json& payload = json::require(*found, "_0");
     switch (foundCase) {
-        case Case::text: return text(json::asString(payload));
-        case Case::integer: return integer(json::asInt64(payload));
-        case Case::real: return real(json::asDouble(payload));
-        case Case::date: return date(TimePoint::fromReferenceSeconds(json::asDouble(payload)));
-        case Case::boolean: return boolean(json::asBool(payload));
+        case Case::text:
+            return text(json::asString(payload));
+        case Case::integer:
+            return integer(json::asInt64(payload));
+        case Case::real:
+            return real(json::asDouble(payload));
+        case Case::date:
+            return date(TimePoint::fromReferenceSeconds(json::asDouble(payload)));
+        case Case::boolean:
+            return boolean(json::asBool(payload));
     }
     throw DecodingError::dataCorrupted("Unknown cell case.");
 }

@@ -14,16 +14,26 @@
 namespace kel {
 
 class CellValue {
-public:
+  public:
     // Case numbers feed the hash first; the JSON names are "text", "int",
     // "double", "date" and "bool".
     enum class Case : uint8_t { text = 0, integer = 1, real = 2, date = 3, boolean = 4 };
 
-    static CellValue text(std::string value) { return CellValue(Payload(std::in_place_index<0>, std::move(value))); }
-    static CellValue integer(int64_t value) { return CellValue(Payload(std::in_place_index<1>, value)); }
-    static CellValue real(double value) { return CellValue(Payload(std::in_place_index<2>, value)); }
-    static CellValue date(TimePoint value) { return CellValue(Payload(std::in_place_index<3>, value)); }
-    static CellValue boolean(bool value) { return CellValue(Payload(std::in_place_index<4>, value)); }
+    static CellValue text(std::string value) {
+        return CellValue(Payload(std::in_place_index<0>, std::move(value)));
+    }
+    static CellValue integer(int64_t value) {
+        return CellValue(Payload(std::in_place_index<1>, value));
+    }
+    static CellValue real(double value) {
+        return CellValue(Payload(std::in_place_index<2>, value));
+    }
+    static CellValue date(TimePoint value) {
+        return CellValue(Payload(std::in_place_index<3>, value));
+    }
+    static CellValue boolean(bool value) {
+        return CellValue(Payload(std::in_place_index<4>, value));
+    }
 
     Case kind() const { return static_cast<Case>(payload_.index()); }
     bool isText() const { return kind() == Case::text; }
@@ -51,7 +61,7 @@ public:
     // Case name as the JSON form writes it.
     static std::string_view caseName(Case c);
 
-private:
+  private:
     using Payload = std::variant<std::string, int64_t, double, TimePoint, bool>;
     explicit CellValue(Payload p) : payload_(std::move(p)) {}
     Payload payload_;

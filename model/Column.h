@@ -93,7 +93,19 @@ inline constexpr size_t kColumnCount = 71;
 enum class ColumnValueType : uint8_t { text, integer, decimal, date, boolean, bytes, duration };
 inline constexpr size_t kColumnValueTypeCount = 7;
 
-enum class ColumnGroup : uint8_t { general, document, audio, image, video, structure, analysis, checksum, exif, gps, iptc };
+enum class ColumnGroup : uint8_t {
+    general,
+    document,
+    audio,
+    image,
+    video,
+    structure,
+    analysis,
+    checksum,
+    exif,
+    gps,
+    iptc
+};
 inline constexpr size_t kColumnGroupCount = 11;
 
 struct ColumnDescriptor {
@@ -114,7 +126,9 @@ std::optional<ColumnID> columnIDFromRawValue(std::string_view text);
 std::optional<ColumnValueType> columnValueTypeFromRawValue(std::string_view text);
 std::optional<ColumnGroup> columnGroupFromRawValue(std::string_view text);
 
-inline constexpr size_t index(ColumnID id) { return static_cast<size_t>(id); }
+inline constexpr size_t index(ColumnID id) {
+    return static_cast<size_t>(id);
+}
 
 // The fixed table; lookups are array indexing by the column's number.
 struct ColumnRegistry {

@@ -9,14 +9,25 @@
 
 namespace kel {
 
-enum class FileKind : uint8_t { other = 0, image = 1, video = 2, audio = 3, text = 4, application = 5, pdf = 6, folder = 7 };
+enum class FileKind : uint8_t {
+    other = 0,
+    image = 1,
+    video = 2,
+    audio = 3,
+    text = 4,
+    application = 5,
+    pdf = 6,
+    folder = 7
+};
 inline constexpr size_t kFileKindCount = 8;
 
 inline constexpr std::array<FileKind, kFileKindCount> kAllFileKinds{
-    FileKind::other, FileKind::image, FileKind::video, FileKind::audio,
-    FileKind::text,  FileKind::application, FileKind::pdf, FileKind::folder};
+    FileKind::other, FileKind::image,       FileKind::video, FileKind::audio,
+    FileKind::text,  FileKind::application, FileKind::pdf,   FileKind::folder};
 
-inline constexpr int64_t rawValue(FileKind kind) { return static_cast<int64_t>(kind); }
+inline constexpr int64_t rawValue(FileKind kind) {
+    return static_cast<int64_t>(kind);
+}
 std::optional<FileKind> fileKindFromRawValue(int64_t raw);
 
 // JSON form: the number; any other number is dataCorrupted.

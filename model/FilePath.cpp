@@ -4,7 +4,9 @@
 
 namespace kel {
 
-std::string FilePath::text() const { return lossyUtf8(bytes_); }
+std::string FilePath::text() const {
+    return lossyUtf8(bytes_);
+}
 
 std::string_view FilePath::lastComponent() const {
     std::string_view s = bytes_;
@@ -14,7 +16,9 @@ std::string_view FilePath::lastComponent() const {
     return slash == std::string_view::npos ? s : s.substr(slash + 1);
 }
 
-std::string FilePath::name() const { return lossyUtf8(lastComponent()); }
+std::string FilePath::name() const {
+    return lossyUtf8(lastComponent());
+}
 
 std::string_view FilePath::extension() const {
     std::string_view last = lastComponent();

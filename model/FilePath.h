@@ -17,7 +17,7 @@
 namespace kel {
 
 class FilePath {
-public:
+  public:
     FilePath() = default;
     explicit FilePath(std::string bytes) : bytes_(std::move(bytes)) {}
     explicit FilePath(const char* bytes) : bytes_(bytes) {}
@@ -62,7 +62,7 @@ public:
     bool operator==(const FilePath&) const = default;
     std::strong_ordering operator<=>(const FilePath& o) const { return bytes_ <=> o.bytes_; }
 
-private:
+  private:
     std::string bytes_;
 };
 
@@ -70,5 +70,7 @@ private:
 
 template <>
 struct std::hash<kel::FilePath> {
-    size_t operator()(const kel::FilePath& p) const noexcept { return std::hash<std::string>()(p.bytes()); }
+    size_t operator()(const kel::FilePath& p) const noexcept {
+        return std::hash<std::string>()(p.bytes());
+    }
 };

@@ -8,7 +8,10 @@ namespace kel {
 
 std::string RecordIssues::explanation() const {
     std::string out;
-    if (contains(mediaTimedOut())) out = "Its media details (such as duration and codecs) took too long to read and were skipped.";
+    if (contains(mediaTimedOut()))
+        out =
+            "Its media details (such as duration and codecs) took too long to read and were "
+            "skipped.";
     if (contains(metadataTimedOut())) {
         if (!out.empty()) out += ' ';
         out += "Some of its details took too long to read and were skipped.";

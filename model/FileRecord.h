@@ -52,7 +52,7 @@ struct FileIdentity {
 // The cells of one record, kept sorted by column so that equality, hashing
 // and iteration do not depend on the order cells were set in.
 class CellMap {
-public:
+  public:
     using Entry = std::pair<ColumnID, CellValue>;
 
     const CellValue* find(ColumnID id) const;
@@ -67,7 +67,7 @@ public:
     bool operator==(const CellMap& o) const { return entries_ == o.entries_; }
     uint64_t hash() const;
 
-private:
+  private:
     std::vector<Entry> entries_;
 };
 

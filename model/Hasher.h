@@ -9,7 +9,7 @@
 namespace kel {
 
 class Hasher {
-public:
+  public:
     void feed(std::string_view bytes) {
         feedRaw(bytes.data(), bytes.size());
         feed(static_cast<uint64_t>(bytes.size()));
@@ -35,7 +35,7 @@ public:
         return x;
     }
 
-private:
+  private:
     void feedRaw(const void* data, size_t size) {
         auto p = static_cast<const unsigned char*>(data);
         for (size_t i = 0; i < size; ++i) {

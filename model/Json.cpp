@@ -8,29 +8,39 @@ namespace kel {
 
 std::string jsonTypeDescription(const Json& value) {
     switch (value.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::object: return "a dictionary";
-        case Json::value_t::array: return "an array";
-        case Json::value_t::string: return "a string";
-        case Json::value_t::boolean: return "a boolean";
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::object:
+            return "a dictionary";
+        case Json::value_t::array:
+            return "an array";
+        case Json::value_t::string:
+            return "a string";
+        case Json::value_t::boolean:
+            return "a boolean";
         case Json::value_t::number_integer:
         case Json::value_t::number_unsigned:
-        case Json::value_t::number_float: return "a number";
-        default: return "an unknown value";
+        case Json::value_t::number_float:
+            return "a number";
+        default:
+            return "an unknown value";
     }
 }
 
 DecodingError DecodingError::typeMismatch(std::string_view expected, const Json& found) {
     return DecodingError(Kind::typeMismatch, "Expected to decode " + std::string(expected) +
-                                                 " but found " + jsonTypeDescription(found) + " instead.");
+                                                 " but found " + jsonTypeDescription(found) +
+                                                 " instead.");
 }
 
 DecodingError DecodingError::keyNotFound(std::string_view key) {
-    return DecodingError(Kind::keyNotFound, "No value associated with key '" + std::string(key) + "'.");
+    return DecodingError(Kind::keyNotFound,
+                         "No value associated with key '" + std::string(key) + "'.");
 }
 
 DecodingError DecodingError::valueNotFound(std::string_view expected) {
-    return DecodingError(Kind::valueNotFound, "Expected " + std::string(expected) + " value but found null instead.");
+    return DecodingError(Kind::valueNotFound,
+                         "Expected " + std::string(expected) + " value but found null instead.");
 }
 
 DecodingError DecodingError::dataCorrupted(std::string message) {
@@ -82,14 +92,17 @@ int64_t asInt64(const Json& value) {
     if (value.is_number_unsigned()) {
         uint64_t u = value.get<uint64_t>();
         if (u > static_cast<uint64_t>(INT64_MAX))
-            throw DecodingError::dataCorrupted("Parsed JSON number <" + std::to_string(u) + "> does not fit in Int64.");
+            throw DecodingError::dataCorrupted("Parsed JSON number <" + std::to_string(u) +
+                                               "> does not fit in Int64.");
         return static_cast<int64_t>(u);
     }
     if (value.is_number_float()) {
         double d = value.get<double>();
-        if (std::isfinite(d) && d == std::trunc(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
+        if (std::isfinite(d) && d == std::trunc(d) && d >= -9223372036854775808.0 &&
+            d < 9223372036854775808.0)
             return static_cast<int64_t>(d);
-        throw DecodingError::dataCorrupted("Parsed JSON number <" + formatDouble(d) + "> does not fit in Int64.");
+        throw DecodingError::dataCorrupted("Parsed JSON number <" + formatDouble(d) +
+                                           "> does not fit in Int64.");
     }
     throw DecodingError::typeMismatch("Int64", value);
 }
@@ -98,14 +111,17 @@ uint64_t asUInt64(const Json& value) {
     if (value.is_number_unsigned()) return value.get<uint64_t>();
     if (value.is_number_integer()) {
         int64_t i = value.get<int64_t>();
-        if (i < 0) throw DecodingError::dataCorrupted("Parsed JSON number <" + std::to_string(i) + "> does not fit in UInt64.");
+        if (i < 0)
+            throw DecodingError::dataCorrupted("Parsed JSON number <" + std::to_string(i) +
+                                               "> does not fit in UInt64.");
         return static_cast<uint64_t>(i);
     }
     if (value.is_number_float()) {
         double d = value.get<double>();
         if (std::isfinite(d) && d == std::trunc(d) && d >= 0 && d < 18446744073709551616.0)
             return static_cast<uint64_t>(d);
-        throw DecodingError::dataCorrupted("Parsed JSON number <" + formatDouble(d) + "> does not fit in UInt64.");
+        throw DecodingError::dataCorrupted("Parsed JSON number <" + formatDouble(d) +
+                                           "> does not fit in UInt64.");
     }
     throw DecodingError::typeMismatch("UInt64", value);
 }
@@ -115,10 +131,18 @@ double asDouble(const Json& value) {
     return value.get<double>();
 }
 
-std::string requireString(const Json& object, std::string_view key) { return asString(require(object, key)); }
-bool requireBool(const Json& object, std::string_view key) { return asBool(require(object, key)); }
-int64_t requireInt64(const Json& object, std::string_view key) { return asInt64(require(object, key)); }
-double requireDouble(const Json& object, std::string_view key) { return asDouble(require(object, key)); }
+std::string requireString(const Json& object, std::string_view key) {
+    return asString(require(object, key));
+}
+bool requireBool(const Json& object, std::string_view key) {
+    return asBool(require(object, key));
+}
+int64_t requireInt64(const Json& object, std::string_view key) {
+    return asInt64(require(object, key));
+}
+double requireDouble(const Json& object, std::string_view key) {
+    return asDouble(require(object, key));
+}
 
 std::optional<std::string> optionalString(const Json& object, std::string_view key) {
     const Json* v = optional(object, key);

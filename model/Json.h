@@ -16,14 +16,15 @@ namespace kel {
 using Json = nlohmann::ordered_json;
 
 class DecodingError : public std::runtime_error {
-public:
+  public:
     enum class Kind {
         typeMismatch,   // a value of another JSON type than expected
         valueNotFound,  // null where a value is required
         keyNotFound,    // a required member is missing
         dataCorrupted,  // the value is of the right type but not acceptable
     };
-    DecodingError(Kind kind, std::string message) : std::runtime_error(std::move(message)), kind_(kind) {}
+    DecodingError(Kind kind, std::string message)
+        : std::runtime_error(std::move(message)), kind_(kind) {}
     Kind kind() const { return kind_; }
 
     static DecodingError typeMismatch(std::string_view expected, const Json& found);
@@ -31,7 +32,7 @@ public:
     static DecodingError valueNotFound(std::string_view expected);
     static DecodingError dataCorrupted(std::string message);
 
-private:
+  private:
     Kind kind_;
 };
 

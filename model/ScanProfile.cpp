@@ -13,12 +13,15 @@ std::optional<KindFilter> kindFilterFromRawValue(int64_t raw) {
     return static_cast<KindFilter>(raw);
 }
 
-Json toJson(KindFilter filter) { return Json(rawValue(filter)); }
+Json toJson(KindFilter filter) {
+    return Json(rawValue(filter));
+}
 
 KindFilter kindFilterFromJson(const Json& value) {
     int64_t raw = json::asInt64(value);
     if (auto filter = kindFilterFromRawValue(raw)) return *filter;
-    throw DecodingError::dataCorrupted("Cannot initialize KindFilter from invalid Int value " + std::to_string(raw));
+    throw DecodingError::dataCorrupted("Cannot initialize KindFilter from invalid Int value " +
+                                       std::to_string(raw));
 }
 
 bool ScanProfile::wants(ColumnID column) const {
@@ -36,8 +39,8 @@ bool ScanProfile::operator==(const ScanProfile& o) const {
 uint64_t ScanProfile::hash() const {
     Hasher h;
     h.feed(canonicalHash(name));
-    for (bool flag : {includeSubfolders, includeFolders, scanPackages, calculateFolderSizes, quickScan,
-                      calculateChecksums, includeHidden})
+    for (bool flag : {includeSubfolders, includeFolders, scanPackages, calculateFolderSizes,
+                      quickScan, calculateChecksums, includeHidden})
         h.feed(flag);
     h.feed(rawValue(kindFilter));
     h.feed(columns.has_value());
@@ -89,10 +92,13 @@ ScanProfile ScanProfile::fromJson(const Json& value) {
 }
 
 namespace {
-constexpr std::array<std::string_view, 5> kPhaseNames{"searching", "reading", "folderSizes", "finished", "cancelled"};
+constexpr std::array<std::string_view, 5> kPhaseNames{"searching", "reading", "folderSizes",
+                                                      "finished", "cancelled"};
 }
 
-std::string_view rawValue(ScanProgress::Phase phase) { return kPhaseNames[static_cast<size_t>(phase)]; }
+std::string_view rawValue(ScanProgress::Phase phase) {
+    return kPhaseNames[static_cast<size_t>(phase)];
+}
 
 std::optional<ScanProgress::Phase> scanPhaseFromRawValue(std::string_view text) {
     for (size_t i = 0; i < kPhaseNames.size(); ++i)
@@ -102,8 +108,9 @@ std::optional<ScanProgress::Phase> scanPhaseFromRawValue(std::string_view text) 
 
 bool ScanProgress::operator==(const ScanProgress& o) const {
     // std::optional<double> compares payloads with ==, so NaN equals nothing.
-    return phase == o.phase && examined == o.examined && matched == o.matched && processed == o.processed &&
-           currentPath == o.currentPath && estimatedSecondsRemaining == o.estimatedSecondsRemaining &&
+    return phase == o.phase && examined == o.examined && matched == o.matched &&
+           processed == o.processed && currentPath == o.currentPath &&
+           estimatedSecondsRemaining == o.estimatedSecondsRemaining &&
            unreadableFolders == o.unreadableFolders && mediaTimeouts == o.mediaTimeouts &&
            metadataTimeouts == o.metadataTimeouts;
 }
@@ -125,7 +132,8 @@ uint64_t ScanProgress::hash() const {
 }
 
 bool ScannedFolder::operator==(const ScannedFolder& o) const {
-    return canonicallyEqual(path.bytes(), o.path.bytes()) && rootIndex == o.rootIndex && isPackage == o.isPackage;
+    return canonicallyEqual(path.bytes(), o.path.bytes()) && rootIndex == o.rootIndex &&
+           isPackage == o.isPackage;
 }
 
 uint64_t ScannedFolder::hash() const {

@@ -12,7 +12,7 @@ namespace kel {
 inline constexpr double kReferenceEpochUnixSeconds = 978307200.0;  // 2001-01-01T00:00:00Z
 
 class TimePoint {
-public:
+  public:
     constexpr TimePoint() = default;
     static constexpr TimePoint fromUnixSeconds(double seconds) { return TimePoint(seconds); }
     static constexpr TimePoint fromReferenceSeconds(double seconds) {
@@ -32,7 +32,7 @@ public:
         return seconds_ <=> o.seconds_;
     }
 
-private:
+  private:
     constexpr explicit TimePoint(double seconds) : seconds_(seconds) {}
     double seconds_ = 0;
 };

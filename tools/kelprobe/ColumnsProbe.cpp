@@ -13,7 +13,8 @@ int probeColumns(const Arguments&) {
         Json row = Json::object();
         row["id"] = std::string(rawValue(d.id));
         row["title"] = std::string(d.title);
-        row["legacyExportTitle"] = d.legacyExportTitle ? Json(std::string(*d.legacyExportTitle)) : Json();
+        row["legacyExportTitle"] =
+            d.legacyExportTitle ? Json(std::string(*d.legacyExportTitle)) : Json();
         row["type"] = std::string(rawValue(d.type));
         row["group"] = std::string(rawValue(d.group));
         out.push_back(std::move(row));
