@@ -1,0 +1,51 @@
+#include "scanner/VolumeCache.h"
+
+#include <sys/stat.h>
+
+#include "scanner/MountTable.h"
+
+namespace kel {
+
+VolumeCache::VolumeCache(FilePath mountInfo, FilePath byUUIDFolder)
+    : mountInfo_(std::move(mountInfo)), byUUIDFolder_(std::move(byUUIDFolder)) {}
+
+FileIdentity VolumeCache::identity(uint64_t fileID, dev_t device, const FilePath& path) {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        auto found = state_.find(device);
+        if (found != state_.end())
+            return FileIdentity{fileID, found->second.uuid, found->second.isLocal};
+    }
+    Volume volume = lookUpVolume(device, path);
+    return FileIdentity{fileID, std::move(volume.uuid), volume.isLocal};
+}
+
+VolumeCache::Volume VolumeCache::lookUpVolume(dev_t device, const FilePath& path) {
+    FilePath where = path;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) where = path.parent();
+
+    MountTable table = MountTable::read(mountInfo_);
+    const MountEntry* mount = table.forDevice(device);
+    if (!mount) mount = table.containing(where);
+    Volume volume;
+    if (mount) {
+        volume.isLocal = !isNetworkFileSystem(mount->fsType);
+        volume.uuid = volumeUUID(device, mount, byUUIDFolder_);
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    state_[device] = volume;
+    return volume;
+}
+
+std::optional<bool> volumeIsLocal(const FilePath& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    MountTable table = MountTable::read();
+    const MountEntry* mount = table.forDevice(st.st_dev);
+    if (!mount) mount = table.containing(path);
+    if (!mount) return std::nullopt;
+    return !isNetworkFileSystem(mount->fsType);
+}
+
+}  // namespace kel
