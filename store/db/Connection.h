@@ -1,0 +1,208 @@
+// One SQLite connection with its statement cache. A connection is used by one
+// thread at a time (the pool and the queue make sure of that), so it opens in
+// SQLite's multi-thread mode and keeps no lock of its own.
+//
+// Statements come from the cache as leases: the lease resets the statement
+// and clears its bindings when it goes out of scope, however the scope is
+// left. A stepped statement that is never reset keeps its read transaction
+// open, which blocks checkpoints and makes removing an SQL function fail.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "model/FilePath.h"
+#include "store/db/DatabaseError.h"
+#include "store/db/Statement.h"
+
+namespace kel::db {
+
+struct ConnectionOptions {
+    bool readOnly = false;
+    // Create the file when it is missing (ignored when read-only).
+    bool create = true;
+    // Seconds a statement waits for another connection's lock before it
+    // fails with SQLITE_BUSY. Negative values and NaN count as 0.
+    double busyTimeout = 0;
+    // Most idle prepared statements kept per connection.
+    size_t statementCacheCapacity = 64;
+};
+
+enum class TransactionKind : uint8_t { deferred, immediate, exclusive };
+
+enum class CheckpointMode : uint8_t { passive, full, restart, truncate };
+
+struct CheckpointResult {
+    int logFrames = 0;           // frames in the write-ahead log
+    int checkpointedFrames = 0;  // frames copied back into the database
+};
+
+class Connection;
+
+// A cached statement checked out of its connection. Moves, never copies.
+class StatementLease {
+  public:
+    StatementLease(StatementLease&& o) noexcept;
+    StatementLease& operator=(StatementLease&&) = delete;
+    StatementLease(const StatementLease&) = delete;
+    ~StatementLease();
+
+    Statement& operator*() const { return *statement_; }
+    Statement* operator->() const { return statement_; }
+    bool step() { return statement_->step(); }
+    Row row() const { return statement_->row(); }
+
+  private:
+    friend class Connection;
+    StatementLease(bool* inUse, Statement* statement, std::unique_ptr<Statement> owned)
+        : inUse_(inUse), statement_(statement), owned_(std::move(owned)) {}
+
+    bool* inUse_;  // the cache entry's flag; null for an owned statement
+    Statement* statement_;
+    // Set when the cached copy was already checked out (a nested use of the
+    // same SQL): this lease then owns a statement of its own.
+    std::unique_ptr<Statement> owned_;
+};
+
+// A scalar SQL function: reads its arguments and sets the result on the
+// context. An exception it throws becomes the statement's error.
+using ScalarFunction = std::function<void(sqlite3_context*, int, sqlite3_value**)>;
+
+class Connection {
+  public:
+    // Opens the database at `path` (raw bytes; ":memory:" gives a private
+    // in-memory database). Throws DatabaseError.
+    static std::unique_ptr<Connection> open(const FilePath& path, const ConnectionOptions& options);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    sqlite3* handle() const { return db_; }
+    const FilePath& path() const { return path_; }
+    bool isReadOnly() const { return readOnly_; }
+
+    // Runs one or more SQL statements without parameters.
+    void execute(std::string_view sql);
+
+    // The cached statement for `sql` (prepared on first use).
+    StatementLease cached(std::string_view sql);
+    // A new statement for SQL that runs once (DDL, generated texts).
+    Statement prepare(std::string_view sql);
+
+    // Runs `sql` with the arguments bound in order, ignoring result rows.
+    template <class... A>
+    void run(std::string_view sql, const A&... arguments) {
+        StatementLease s = cached(sql);
+        s->bindAll(arguments...);
+        s->run();
+    }
+    // The cached statement for `sql` with the arguments bound, ready to step.
+    template <class... A>
+    StatementLease query(std::string_view sql, const A&... arguments) {
+        StatementLease s = cached(sql);
+        s->bindAll(arguments...);
+        return s;
+    }
+    // The first column of the first row; nothing when there is no row (a
+    // NULL value reads as nothing when T is an optional).
+    template <class T, class... A>
+    std::optional<T> fetchOne(std::string_view sql, const A&... arguments) {
+        StatementLease s = query(sql, arguments...);
+        if (!s.step()) return std::nullopt;
+        return s.row().get<T>(0);
+    }
+    // Like fetchOne, but a missing row is DatabaseError::noRow.
+    template <class T, class... A>
+    T fetchValue(std::string_view sql, const A&... arguments) {
+        StatementLease s = query(sql, arguments...);
+        if (!s.step()) throw DatabaseError::noRow(sql);
+        return s.row().get<T>(0);
+    }
+    // The first column of every row.
+    template <class T, class... A>
+    std::vector<T> fetchColumn(std::string_view sql, const A&... arguments) {
+        StatementLease s = query(sql, arguments...);
+        std::vector<T> out;
+        while (s.step()) out.push_back(s.row().get<T>(0));
+        return out;
+    }
+
+    // True when a table (or virtual table, or view) of that name exists.
+    bool tableExists(std::string_view name);
+
+    int64_t lastInsertRowID() const { return sqlite3_last_insert_rowid(db_); }
+    int64_t changes() const { return sqlite3_changes64(db_); }
+    bool isInTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+    // Runs `body` in one transaction: committed when it returns, rolled back
+    // when it throws (the exception goes on to the caller).
+    template <class F>
+    auto inTransaction(TransactionKind kind, F&& body) -> decltype(body(*this));
+
+    // Checkpoints the write-ahead log of the main database.
+    CheckpointResult checkpoint(CheckpointMode mode);
+
+    // Registers (or replaces) a scalar function; `flags` adds to SQLITE_UTF8
+    // (SQLITE_DETERMINISTIC, SQLITE_INNOCUOUS, ...).
+    void createFunction(const std::string& name, int argumentCount, int flags,
+                        ScalarFunction function);
+    // Removes a function registered with createFunction. Fails with
+    // SQLITE_BUSY while a statement that uses it is still running.
+    void removeFunction(const std::string& name, int argumentCount);
+
+    // Finalizes every idle cached statement.
+    void clearStatementCache();
+    size_t cachedStatementCount() const { return cache_.size(); }
+
+    // Throws the connection's current error for result code `code`.
+    [[noreturn]] void fail(int code, std::string_view sql = {}) const;
+
+  private:
+    Connection(sqlite3* db, FilePath path, bool readOnly, size_t capacity)
+        : db_(db), path_(std::move(path)), readOnly_(readOnly), capacity_(capacity) {}
+
+    struct CacheEntry {
+        std::unique_ptr<Statement> statement;
+        bool inUse = false;
+        uint64_t lastUse = 0;
+    };
+    void evictIfFull();
+    void beginTransaction(TransactionKind kind);
+    void commit();
+    void rollbackQuietly() noexcept;
+
+    sqlite3* db_;
+    FilePath path_;
+    bool readOnly_;
+    size_t capacity_;
+    uint64_t useClock_ = 0;
+    std::unordered_map<std::string, CacheEntry> cache_;
+};
+
+template <class F>
+auto Connection::inTransaction(TransactionKind kind, F&& body) -> decltype(body(*this)) {
+    beginTransaction(kind);
+    try {
+        if constexpr (std::is_void_v<decltype(body(*this))>) {
+            body(*this);
+            commit();
+        } else {
+            auto result = body(*this);
+            commit();
+            return result;
+        }
+    } catch (...) {
+        rollbackQuietly();
+        throw;
+    }
+}
+
+}  // namespace kel::db

@@ -1,0 +1,32 @@
+#include "store/db/DatabaseError.h"
+
+#include <sqlite3.h>
+
+namespace kel::db {
+
+DatabaseError DatabaseError::sqlite(int code, std::string sqliteMessage, std::string_view sql) {
+    if (sqliteMessage.empty()) sqliteMessage = sqlite3_errstr(code);
+    std::string text = "SQLite error " + std::to_string(code) + ": " + sqliteMessage;
+    if (!sql.empty()) text += " (in: " + std::string(sql) + ")";
+    return DatabaseError(Kind::sqlite, code, std::move(sqliteMessage), std::string(sql), text);
+}
+
+DatabaseError DatabaseError::noRow(std::string_view sql) {
+    return DatabaseError(Kind::noRow, 0, {}, std::string(sql),
+                         "The query returned no row: " + std::string(sql));
+}
+
+DatabaseError DatabaseError::nestedWrite() {
+    return DatabaseError(Kind::nestedWrite, 0, {}, {},
+                         "A database write was started inside another write on the same thread.");
+}
+
+DatabaseError DatabaseError::closed() {
+    return DatabaseError(Kind::closed, 0, {}, {}, "The database connection is closed.");
+}
+
+bool DatabaseError::isBusy() const {
+    return kind_ == Kind::sqlite && primaryCode() == SQLITE_BUSY;
+}
+
+}  // namespace kel::db

@@ -1,0 +1,55 @@
+// The one error type of the database access layer. A failure reported by
+// SQLite keeps its extended result code, SQLite's own message and the SQL it
+// happened in, so callers can test the code (BUSY, CORRUPT, NOTADB) instead
+// of parsing text.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace kel::db {
+
+class DatabaseError : public std::runtime_error {
+  public:
+    enum class Kind : uint8_t {
+        sqlite,       // SQLite returned an error code
+        noRow,        // a query that must return a row returned none
+        nestedWrite,  // a write was started on a thread that is already writing
+        closed,       // the connection or pool is closed
+    };
+
+    // An error SQLite reported: `code` is the extended result code and
+    // `sqliteMessage` the text of sqlite3_errmsg (or sqlite3_errstr).
+    static DatabaseError sqlite(int code, std::string sqliteMessage, std::string_view sql = {});
+    static DatabaseError noRow(std::string_view sql);
+    static DatabaseError nestedWrite();
+    static DatabaseError closed();
+
+    Kind kind() const { return kind_; }
+    // SQLite's extended result code; 0 for the kinds that are not SQLite's.
+    int extendedCode() const { return extendedCode_; }
+    // The primary result code: the low 8 bits of the extended code.
+    int primaryCode() const { return extendedCode_ & 0xFF; }
+    const std::string& sqliteMessage() const { return sqliteMessage_; }
+    const std::string& sql() const { return sql_; }
+
+    bool isBusy() const;  // SQLITE_BUSY: a lock was not granted within the busy time-out
+
+  private:
+    DatabaseError(Kind kind, int code, std::string sqliteMessage, std::string sql,
+                  const std::string& text)
+        : std::runtime_error(text),
+          kind_(kind),
+          extendedCode_(code),
+          sqliteMessage_(std::move(sqliteMessage)),
+          sql_(std::move(sql)) {}
+
+    Kind kind_;
+    int extendedCode_;
+    std::string sqliteMessage_;
+    std::string sql_;
+};
+
+}  // namespace kel::db

@@ -1,0 +1,139 @@
+#include "store/db/DatabasePool.h"
+
+#include <algorithm>
+
+namespace kel::db {
+
+namespace {
+
+// What the current thread holds of which pool, so nested calls can be told
+// apart from calls of other threads.
+struct ThreadUse {
+    const void* pool;
+    Connection* reader;  // null for a writer entry
+};
+thread_local std::vector<ThreadUse> threadUses;
+
+Connection* readerHeldByThisThread(const void* pool) {
+    for (const ThreadUse& u : threadUses)
+        if (u.pool == pool && u.reader) return u.reader;
+    return nullptr;
+}
+
+bool writerHeldByThisThread(const void* pool) {
+    return std::any_of(threadUses.begin(), threadUses.end(),
+                       [&](const ThreadUse& u) { return u.pool == pool && !u.reader; });
+}
+
+void forgetThreadUse(const void* pool, Connection* reader) {
+    for (auto it = threadUses.end(); it != threadUses.begin();) {
+        --it;
+        if (it->pool == pool && it->reader == reader) {
+            threadUses.erase(it);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+DatabasePool::DatabasePool(FilePath path, PoolConfiguration configuration)
+    : path_(std::move(path)),
+      configuration_(std::move(configuration)),
+      maximumReaders_(std::max(1, configuration_.maximumReaderCount)) {
+    writer_ = openConnection(false);
+}
+
+DatabasePool::~DatabasePool() {
+    // Readers first: the writer's close may then checkpoint and remove the log.
+    readers_.clear();
+    writer_.reset();
+}
+
+std::unique_ptr<Connection> DatabasePool::openConnection(bool readOnly) {
+    ConnectionOptions options;
+    options.readOnly = readOnly;
+    options.busyTimeout = configuration_.busyTimeout;
+    options.statementCacheCapacity = configuration_.statementCacheCapacity;
+    std::unique_ptr<Connection> c = Connection::open(path_, options);
+    if (!readOnly) {
+        // The journal mode is kept in the file: set once by the writer, every
+        // later connection finds WAL. An in-memory database answers "memory".
+        c->fetchOne<std::string>("PRAGMA journal_mode = WAL");
+    }
+    if (configuration_.prepareConnection) configuration_.prepareConnection(*c);
+    return c;
+}
+
+int DatabasePool::openReaderCount() const {
+    std::lock_guard lock(readersMutex_);
+    return static_cast<int>(readers_.size());
+}
+
+void DatabasePool::beginSnapshot(Connection& c) {
+    // BEGIN DEFERRED takes no snapshot until the first read; reading the
+    // schema table here makes the snapshot that of the moment the read began.
+    StatementLease s = c.cached("SELECT count(*) FROM sqlite_schema");
+    s.step();
+}
+
+DatabasePool::WriterGuard::WriterGuard(DatabasePool& pool) : pool_(pool) {
+    if (writerHeldByThisThread(&pool_)) throw DatabaseError::nestedWrite();
+    lock_ = std::unique_lock(pool_.writerMutex_);
+    if (!pool_.writer_) throw DatabaseError::closed();
+    threadUses.push_back({&pool_, nullptr});
+}
+
+DatabasePool::WriterGuard::~WriterGuard() {
+    forgetThreadUse(&pool_, nullptr);
+}
+
+DatabasePool::ReaderLease::ReaderLease(DatabasePool& pool) : pool_(pool) {
+    if (Connection* held = readerHeldByThisThread(&pool_)) {
+        connection_ = held;
+        nested_ = true;
+        return;
+    }
+    std::unique_lock lock(pool_.readersMutex_);
+    for (;;) {
+        if (!pool_.idleReaders_.empty()) {
+            connection_ = pool_.idleReaders_.back();
+            pool_.idleReaders_.pop_back();
+            break;
+        }
+        int total = static_cast<int>(pool_.readers_.size()) + pool_.openingReaders_;
+        if (total < pool_.maximumReaders_) {
+            // Open outside the lock: opening touches the file and may wait.
+            ++pool_.openingReaders_;
+            lock.unlock();
+            std::unique_ptr<Connection> opened;
+            try {
+                opened = pool_.openConnection(true);
+            } catch (...) {
+                lock.lock();
+                --pool_.openingReaders_;
+                pool_.readerReturned_.notify_one();
+                throw;
+            }
+            lock.lock();
+            --pool_.openingReaders_;
+            connection_ = opened.get();
+            pool_.readers_.push_back(std::move(opened));
+            break;
+        }
+        pool_.readerReturned_.wait(lock);
+    }
+    threadUses.push_back({&pool_, connection_});
+}
+
+DatabasePool::ReaderLease::~ReaderLease() {
+    if (nested_) return;
+    forgetThreadUse(&pool_, connection_);
+    {
+        std::lock_guard lock(pool_.readersMutex_);
+        pool_.idleReaders_.push_back(connection_);
+    }
+    pool_.readerReturned_.notify_one();
+}
+
+}  // namespace kel::db

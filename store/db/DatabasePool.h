@@ -1,0 +1,136 @@
+// A connection pool over one database file in write-ahead-log mode: one
+// writer connection used under one lock, and up to a bounded number of
+// reader connections. In WAL mode readers never block the writer, and a read
+// transaction keeps seeing the state committed when it began.
+//
+// - write: one BEGIN IMMEDIATE transaction on the writer, committed when the
+//   body returns and rolled back when it throws.
+// - writeWithoutTransaction: the writer outside a transaction, for
+//   checkpoints and VACUUM (which cannot run inside one).
+// - read: one transaction on a reader; the snapshot is taken when the read
+//   begins, so everything the body reads is from one committed state.
+//
+// A connection is never used by two threads at once. A read nested in a
+// read on the same thread reuses the outer read's connection and snapshot;
+// a write nested in a write on the same thread is refused (it would wait
+// for itself).
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <type_traits>
+#include <vector>
+
+#include "model/FilePath.h"
+#include "store/db/Connection.h"
+
+namespace kel::db {
+
+struct PoolConfiguration {
+    // Most reader connections; values below 1 count as 1.
+    int maximumReaderCount = 5;
+    // Seconds to wait for a lock before SQLITE_BUSY; negative and NaN are 0.
+    double busyTimeout = 0;
+    // Runs on every connection the pool opens (writer and readers) before its
+    // first use: pragmas, SQL functions. An exception fails the opening.
+    std::function<void(Connection&)> prepareConnection;
+    size_t statementCacheCapacity = 64;
+};
+
+class DatabasePool {
+  public:
+    // Opens the writer now (creating the file when missing and switching it
+    // to WAL mode); readers open on demand. Throws DatabaseError.
+    DatabasePool(FilePath path, PoolConfiguration configuration);
+    ~DatabasePool();
+    DatabasePool(const DatabasePool&) = delete;
+    DatabasePool& operator=(const DatabasePool&) = delete;
+
+    const FilePath& path() const { return path_; }
+    int maximumReaderCount() const { return maximumReaders_; }
+    // Reader connections opened so far.
+    int openReaderCount() const;
+
+    template <class F>
+    auto write(F&& body) -> std::invoke_result_t<F&, Connection&>;
+    template <class F>
+    auto writeWithoutTransaction(F&& body) -> std::invoke_result_t<F&, Connection&>;
+    template <class F>
+    auto read(F&& body) -> std::invoke_result_t<F&, Connection&>;
+
+  private:
+    class WriterGuard {
+      public:
+        explicit WriterGuard(DatabasePool& pool);
+        ~WriterGuard();
+        Connection& connection() const { return *pool_.writer_; }
+
+      private:
+        DatabasePool& pool_;
+        std::unique_lock<std::mutex> lock_;
+    };
+    class ReaderLease {
+      public:
+        explicit ReaderLease(DatabasePool& pool);
+        ~ReaderLease();
+        Connection& connection() const { return *connection_; }
+        // True when this thread was already reading from the pool: the
+        // outer read's connection and transaction are reused.
+        bool isNested() const { return nested_; }
+
+      private:
+        DatabasePool& pool_;
+        Connection* connection_ = nullptr;
+        bool nested_ = false;
+    };
+
+    std::unique_ptr<Connection> openConnection(bool readOnly);
+    static void beginSnapshot(Connection& c);
+
+    FilePath path_;
+    PoolConfiguration configuration_;
+    int maximumReaders_;
+
+    std::mutex writerMutex_;
+    std::unique_ptr<Connection> writer_;
+
+    mutable std::mutex readersMutex_;
+    std::condition_variable readerReturned_;
+    std::vector<std::unique_ptr<Connection>> readers_;  // every reader opened
+    std::vector<Connection*> idleReaders_;
+    int openingReaders_ = 0;  // readers being opened outside the lock
+};
+
+template <class F>
+auto DatabasePool::write(F&& body) -> std::invoke_result_t<F&, Connection&> {
+    WriterGuard guard(*this);
+    return guard.connection().inTransaction(TransactionKind::immediate, body);
+}
+
+template <class F>
+auto DatabasePool::writeWithoutTransaction(F&& body) -> std::invoke_result_t<F&, Connection&> {
+    WriterGuard guard(*this);
+    Connection& c = guard.connection();
+    try {
+        return body(c);
+    } catch (...) {
+        // Never hand the writer on with a transaction the body left open.
+        if (c.isInTransaction()) sqlite3_exec(c.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+template <class F>
+auto DatabasePool::read(F&& body) -> std::invoke_result_t<F&, Connection&> {
+    ReaderLease lease(*this);
+    Connection& c = lease.connection();
+    if (lease.isNested()) return body(c);
+    return c.inTransaction(TransactionKind::deferred, [&](Connection& connection) {
+        beginSnapshot(connection);
+        return body(connection);
+    });
+}
+
+}  // namespace kel::db
