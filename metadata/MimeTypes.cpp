@@ -1,0 +1,74 @@
+#include "metadata/MimeTypes.h"
+
+#include <QMimeDatabase>
+#include <QMimeType>
+#include <QString>
+#include <QStringList>
+
+#include "model/FilePath.h"
+#include "model/Text.h"
+
+namespace kel::mime {
+namespace {
+
+// Extensions claimed by several types, resolved the way users' files most
+// often are. Keys are lower case.
+struct PreferredType {
+    std::string_view extension;
+    std::string_view type;
+};
+constexpr PreferredType kPreferredTypes[] = {
+    {"ts", "video/mp2t"},
+};
+
+QString qText(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+std::string utf8(const QString& text) {
+    return text.toUtf8().toStdString();
+}
+
+}  // namespace
+
+std::optional<std::string> typeForExtension(std::string_view extension) {
+    if (extension.empty()) return std::nullopt;
+    const std::string lower = asciiLowercased(extension);
+    for (const PreferredType& p : kPreferredTypes)
+        if (p.extension == lower) return std::string(p.type);
+
+    QMimeDatabase db;
+    const QString fileName = QStringLiteral("x.") + qText(lossyUtf8(extension));
+    if (db.mimeTypesForFileName(fileName).isEmpty()) return std::nullopt;
+    const QMimeType type = db.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
+    if (!type.isValid() || type.isDefault()) return std::nullopt;
+    return utf8(type.name());
+}
+
+std::vector<std::string> lineage(std::string_view type) {
+    QMimeDatabase db;
+    const QMimeType t = db.mimeTypeForName(qText(type));
+    if (!t.isValid()) return {};
+    std::vector<std::string> out{utf8(t.name())};
+    for (const QString& ancestor : t.allAncestors()) out.push_back(utf8(ancestor));
+    return out;
+}
+
+std::optional<std::string> comment(std::string_view type) {
+    QMimeDatabase db;
+    const QMimeType t = db.mimeTypeForName(qText(type));
+    if (!t.isValid()) return std::nullopt;
+    const QString text = t.comment();
+    if (text.isEmpty()) return std::nullopt;
+    return utf8(text);
+}
+
+std::string typeOfItem(std::string_view name, bool isDirectory, bool isSymbolicLink) {
+    if (isSymbolicLink) return std::string(kSymlinkType);
+    if (isDirectory) return std::string(kDirectoryType);
+    const FilePath path{std::string(name)};
+    if (auto type = typeForExtension(path.extension())) return *type;
+    return std::string(kUnknownType);
+}
+
+}  // namespace kel::mime

@@ -1,0 +1,66 @@
+#include "metadata/RegularFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace kel {
+
+static_assert(kNotRegularFileError == EINVAL && kFolderError == EISDIR);
+
+std::variant<RegularFile, RegularFile::Failure> RegularFile::open(const FilePath& path,
+                                                                  bool followLinks) {
+    // Look before opening: opening some devices has effects of its own
+    // (rewinding a tape, raising a modem line). The status is checked again
+    // on the open descriptor in case the item was swapped meanwhile.
+    struct stat before {};
+    const int statResult =
+        followLinks ? ::stat(path.c_str(), &before) : ::lstat(path.c_str(), &before);
+    if (statResult != 0) return Failure{Failure::Step::open, errno};
+    if (!S_ISREG(before.st_mode)) {
+        if (!followLinks && S_ISLNK(before.st_mode)) return Failure{Failure::Step::open, ELOOP};
+        return Failure{Failure::Step::open,
+                       S_ISDIR(before.st_mode) ? kFolderError : kNotRegularFileError};
+    }
+
+    int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    if (!followLinks) flags |= O_NOFOLLOW;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return Failure{Failure::Step::open, errno};
+
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return Failure{Failure::Step::status, error};
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Failure{Failure::Step::open,
+                       S_ISDIR(st.st_mode) ? kFolderError : kNotRegularFileError};
+    }
+    return RegularFile(fd, st);
+}
+
+RegularFile::RegularFile(RegularFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), status_(other.status_) {}
+
+RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        status_ = other.status_;
+    }
+    return *this;
+}
+
+RegularFile::~RegularFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+}  // namespace kel

@@ -1,0 +1,50 @@
+// Opening files whose contents we read. Only regular files are opened for
+// reading: a FIFO, socket or device could block a scan forever or stream
+// without end, so such items are refused before a single byte is read. The
+// open itself is non-blocking for the same reason (opening a FIFO without a
+// writer would otherwise wait).
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <variant>
+
+#include "model/FilePath.h"
+
+namespace kel {
+
+// Error numbers reported for items that are refused rather than failed by
+// the system: a folder reads as EISDIR, any other non-regular item as EINVAL.
+inline constexpr int kNotRegularFileError = 22;  // EINVAL
+inline constexpr int kFolderError = 21;          // EISDIR
+
+class RegularFile {
+  public:
+    struct Failure {
+        enum class Step { open, status } step;  // which call failed
+        int errorNumber;
+    };
+
+    // Opens `path` read-only; symbolic links are followed unless
+    // `followLinks` is false (then a link fails with ELOOP).
+    static std::variant<RegularFile, Failure> open(const FilePath& path, bool followLinks = true);
+
+    RegularFile(RegularFile&& other) noexcept;
+    RegularFile& operator=(RegularFile&& other) noexcept;
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+    ~RegularFile();
+
+    int fd() const { return fd_; }
+    // The status read right after opening.
+    const struct stat& status() const { return status_; }
+    int64_t size() const { return int64_t(status_.st_size); }
+
+  private:
+    RegularFile(int fd, const struct stat& status) : fd_(fd), status_(status) {}
+    int fd_ = -1;
+    struct stat status_ {};
+};
+
+}  // namespace kel
