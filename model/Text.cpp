@@ -3,8 +3,15 @@
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <locale.h>
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -128,7 +135,10 @@ std::string formatDouble(double value) {
 std::optional<int64_t> parseInt64(std::string_view text) {
     if (text.empty()) return std::nullopt;
     const char* first = text.data();
-    if (*first == '+') ++first;
+    if (*first == '+') {
+        ++first;
+        if (text.size() > 1 && text[1] == '-') return std::nullopt;
+    }
     int64_t value = 0;
     auto result = std::from_chars(first, text.data() + text.size(), value);
     if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
@@ -138,7 +148,10 @@ std::optional<int64_t> parseInt64(std::string_view text) {
 std::optional<double> parseDouble(std::string_view text) {
     if (text.empty()) return std::nullopt;
     const char* first = text.data();
-    if (*first == '+') ++first;
+    if (*first == '+') {
+        ++first;
+        if (text.size() > 1 && text[1] == '-') return std::nullopt;
+    }
     double value = 0;
     auto result = std::from_chars(first, text.data() + text.size(), value);
     if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
@@ -159,6 +172,65 @@ std::string asciiLowercased(std::string_view text) {
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
+}
+
+std::string_view trimmedSpacesAndTabs(std::string_view text) {
+    auto space = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && space(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+namespace {
+
+bool isWhiteSpaceWithoutLineBreak(UChar32 c) {
+    return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR;
+}
+
+}  // namespace
+
+std::string_view trimmedWhiteSpace(std::string_view text) {
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    int32_t length = static_cast<int32_t>(text.size());
+    int32_t start = 0;
+    while (start < length) {
+        int32_t next = start;
+        UChar32 c;
+        U8_NEXT(s, next, length, c);
+        if (c < 0 || !isWhiteSpaceWithoutLineBreak(c)) break;
+        start = next;
+    }
+    int32_t end = length;
+    while (end > start) {
+        int32_t previous = end;
+        UChar32 c;
+        U8_PREV(s, start, previous, c);
+        if (c < 0 || !isWhiteSpaceWithoutLineBreak(c)) break;
+        end = previous;
+    }
+    return text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+}
+
+std::string lowercased(std::string_view text) {
+    if (isAscii(text)) return asciiLowercased(text);
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(lossyUtf8(text));
+    u.toLower(icu::Locale::getRoot());
+    std::string out;
+    u.toUTF8String(out);
+    return out;
+}
+
+std::optional<double> parseCLocaleDouble(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    unsigned char first = static_cast<unsigned char>(text.front());
+    if (first == ' ' || (first >= '\t' && first <= '\r')) return std::nullopt;
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    std::string copy(text);  // strtod needs a terminated string
+    if (copy.find('\0') != std::string::npos) return std::nullopt;
+    char* end = nullptr;
+    double value = strtod_l(copy.c_str(), &end, cLocale);
+    if (end != copy.c_str() + copy.size()) return std::nullopt;
+    return value;
 }
 
 }  // namespace kel

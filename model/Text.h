@@ -40,4 +40,22 @@ std::string_view trimmed(std::string_view text);
 // ASCII lower case (user words such as units and kind names are ASCII).
 std::string asciiLowercased(std::string_view text);
 
+// Spaces and tabs trimmed from both ends (the trimming of user words such as
+// relative dates, byte counts and kind names).
+std::string_view trimmedSpacesAndTabs(std::string_view text);
+
+// White space without line breaks trimmed from both ends: the tab and every
+// Unicode space separator (U+0020, U+00A0, U+2000..U+200A, U+3000, ...). A
+// line break at either end stays.
+std::string_view trimmedWhiteSpace(std::string_view text);
+
+// Full Unicode lower case, independent of the process locale (the root
+// locale's rules: "K" (Kelvin sign) becomes "k", "É" becomes "é").
+std::string lowercased(std::string_view text);
+
+// Strict C-locale floating-point literal (what strtod accepts in the C
+// locale: sign, digits with a dot, exponent, hexadecimal, "inf", "nan"),
+// which must make up the whole text; leading white space is refused.
+std::optional<double> parseCLocaleDouble(std::string_view text);
+
 }  // namespace kel
