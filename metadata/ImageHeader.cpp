@@ -39,6 +39,12 @@ class HeaderReader {
         v = uint16_t(b[0] << 8 | b[1]);
         return true;
     }
+    bool readLittle32(uint32_t& v) {
+        uint8_t b[4];
+        if (!read(b, 4)) return false;
+        v = uint32_t(b[3]) << 24 | uint32_t(b[2]) << 16 | uint32_t(b[1]) << 8 | b[0];
+        return true;
+    }
     bool readBig32(uint32_t& v) {
         uint8_t b[4];
         if (!read(b, 4)) return false;
@@ -168,6 +174,76 @@ std::optional<ImageHeaderFacts> readPngHeader(int fd) {
         }
     }
     if (!sawHeader) return std::nullopt;
+    return facts;
+}
+
+std::optional<ImageHeaderFacts> readGifHeader(int fd) {
+    HeaderReader in(fd);
+    unsigned char header[13];
+    if (!in.read(header, 13) ||
+        (std::memcmp(header, "GIF87a", 6) != 0 && std::memcmp(header, "GIF89a", 6) != 0))
+        return std::nullopt;
+    ImageHeaderFacts facts;
+    facts.colorModel = "RGB";  // indexed colour from an RGB palette
+    facts.hasAlpha = false;
+    facts.pixelWidth = header[6] | header[7] << 8;
+    facts.pixelHeight = header[8] | header[9] << 8;
+    uint8_t packed = header[10];
+    if (packed & 0x80) in.skip(off_t(3) << ((packed & 0x07) + 1));  // global colour table
+    // Extensions up to the first image: a graphic control extension with its
+    // transparency flag set makes the first frame transparent.
+    for (int block = 0; block < kMaxBlocks; ++block) {
+        uint8_t introducer;
+        if (!in.readByte(introducer) || introducer != 0x21) break;  // 0x2C image, 0x3B trailer
+        uint8_t label;
+        if (!in.readByte(label)) break;
+        bool control = label == 0xF9;
+        bool first = true;
+        for (int sub = 0; sub < kMaxBlocks; ++sub) {
+            uint8_t size;
+            if (!in.readByte(size)) return facts;
+            if (size == 0) break;
+            if (control && first && size >= 4) {
+                uint8_t fields;
+                if (!in.readByte(fields)) return facts;
+                if (fields & 0x01) facts.hasAlpha = true;
+                in.skip(size - 1);
+            } else {
+                in.skip(size);
+            }
+            first = false;
+        }
+    }
+    return facts;
+}
+
+std::optional<ImageHeaderFacts> readWebpHeader(int fd) {
+    HeaderReader in(fd);
+    char riff[12];
+    if (!in.read(riff, 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
+        std::memcmp(riff + 8, "WEBP", 4) != 0)
+        return std::nullopt;
+    char kind[4];
+    uint32_t size;
+    if (!in.read(kind, 4) || !in.readLittle32(size)) return std::nullopt;
+    ImageHeaderFacts facts;
+    facts.colorModel = "RGB";
+    std::string_view chunk(kind, 4);
+    if (chunk == "VP8X") {
+        uint8_t flags;
+        if (!in.readByte(flags)) return std::nullopt;
+        facts.hasAlpha = (flags & 0x10) != 0;
+    } else if (chunk == "VP8L") {
+        uint8_t signature;
+        uint32_t bits;
+        if (!in.readByte(signature) || signature != 0x2F || !in.readLittle32(bits))
+            return std::nullopt;
+        facts.hasAlpha = (bits >> 28 & 1) != 0;  // after 14 bits of width and 14 of height
+    } else if (chunk == "VP8 ") {
+        facts.hasAlpha = false;  // simple lossy: no alpha
+    } else {
+        return std::nullopt;
+    }
     return facts;
 }
 

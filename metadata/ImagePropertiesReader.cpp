@@ -439,6 +439,7 @@ ImageHeaderFacts headerFacts(const Exiv2::Image& image, int fd) {
     std::optional<ImageHeaderFacts> read;
     if (image.imageType() == Exiv2::ImageType::jpeg) read = readJpegHeader(fd);
     if (image.imageType() == Exiv2::ImageType::png) read = readPngHeader(fd);
+    if (image.imageType() == Exiv2::ImageType::webp) read = readWebpHeader(fd);
     if (read) facts = *read;
     if (image.imageType() == Exiv2::ImageType::tiff) tiffStructure(image.exifData(), facts);
     if (!facts.dpiWidth) resolutionFromTags(image.exifData(), facts);
@@ -462,6 +463,14 @@ bool isStillImageType(int type) {
     return false;
 }
 
+void addHeaderFacts(const ImageHeaderFacts& facts, PropertyDictionary& out) {
+    if (facts.dpiWidth) out.emplace(std::string(imagekey::dpiWidth), *facts.dpiWidth);
+    if (facts.dpiHeight) out.emplace(std::string(imagekey::dpiHeight), *facts.dpiHeight);
+    if (facts.colorModel) out.emplace(std::string(imagekey::colorModel), *facts.colorModel);
+    if (facts.hasAlpha)
+        out.emplace(std::string(imagekey::hasAlpha), NumberValue::integer(*facts.hasAlpha ? 1 : 0));
+}
+
 PropertyDictionary buildProperties(Exiv2::Image& image, int fd) {
     PropertyDictionary out;
     if (image.pixelWidth() > 0)
@@ -477,11 +486,7 @@ PropertyDictionary buildProperties(Exiv2::Image& image, int fd) {
                                               size_t(profile->size_)));
     }
     if (!facts.colorModel && icc) facts.colorModel = icc->colorModel;
-    if (facts.dpiWidth) out.emplace(std::string(imagekey::dpiWidth), *facts.dpiWidth);
-    if (facts.dpiHeight) out.emplace(std::string(imagekey::dpiHeight), *facts.dpiHeight);
-    if (facts.colorModel) out.emplace(std::string(imagekey::colorModel), *facts.colorModel);
-    if (facts.hasAlpha)
-        out.emplace(std::string(imagekey::hasAlpha), NumberValue::integer(*facts.hasAlpha ? 1 : 0));
+    addHeaderFacts(facts, out);
     if (icc && icc->description) out.emplace(std::string(imagekey::profileName), *icc->description);
 
     if (PropertyDictionary tiff = readEntries(image, kTiffEntries); !tiff.empty())
@@ -493,6 +498,19 @@ PropertyDictionary buildProperties(Exiv2::Image& image, int fd) {
     if (auto iptc = readIptc(image)) out.emplace(std::string(imagekey::iptc), std::move(*iptc));
     if (auto gps = readGps(image.exifData()))
         out.emplace(std::string(imagekey::gps), std::move(*gps));
+    return out;
+}
+
+// A GIF, which the metadata library does not open: only its header facts.
+std::optional<PropertyDictionary> gifProperties(int fd) {
+    std::optional<ImageHeaderFacts> facts = readGifHeader(fd);
+    if (!facts) return std::nullopt;
+    PropertyDictionary out;
+    if (facts->pixelWidth > 0)
+        out.emplace(std::string(imagekey::pixelWidth), NumberValue::integer(*facts->pixelWidth));
+    if (facts->pixelHeight > 0)
+        out.emplace(std::string(imagekey::pixelHeight), NumberValue::integer(*facts->pixelHeight));
+    addHeaderFacts(*facts, out);
     return out;
 }
 
@@ -524,6 +542,8 @@ std::optional<PropertyDictionary> properties(const FilePath& path) {
         // on the file checked above even if the path changes meanwhile, and
         // spares it the path's bytes.
         std::string ownName = "/proc/self/fd/" + std::to_string(fd.get());
+        if (Exiv2::ImageFactory::getType(ownName) == Exiv2::ImageType::none)
+            return gifProperties(fd.get());
         auto image = Exiv2::ImageFactory::open(ownName, false);
         if (!image.get() || !isStillImageType(image->imageType())) return std::nullopt;
         image->readMetadata();

@@ -24,7 +24,8 @@ void readEverything(const std::string& path, const std::string& bytes) {
     (void)reader::strippedImageData(bytes);
 }
 
-const char* const kFixtures[] = {"photo.jpg", "plain-gray.jpg", "alpha.png", "page.tif"};
+const char* const kFixtures[] = {"photo.jpg", "plain-gray.jpg", "alpha.png",
+                                 "page.tif",  "clear.gif",      "alpha.webp"};
 
 TEST(ImageFuzz, TruncatedImages) {
     ScratchFolder folder;

@@ -166,6 +166,17 @@ TEST(ImageProperties, TiffWithResolution) {
     EXPECT_EQ(numberOf(nested(*properties, "{TIFF}"), "Orientation"), 1);
 }
 
+TEST(ImageProperties, GifAndWebpHeaders) {
+    for (const char* fixture : {"clear.gif", "alpha.webp"}) {
+        auto properties = reader::properties(FilePath(fixturePath(fixture)));
+        ASSERT_TRUE(properties) << fixture;
+        EXPECT_EQ(numberOf(*properties, "PixelWidth"), 3) << fixture;
+        EXPECT_EQ(numberOf(*properties, "PixelHeight"), 2) << fixture;
+        EXPECT_EQ(textOf(*properties, "ColorModel"), "RGB") << fixture;
+        EXPECT_EQ(numberOf(*properties, "HasAlpha"), 1) << fixture;
+    }
+}
+
 std::string srgbProfileBytes() {
     cmsHPROFILE profile = cmsCreate_sRGBProfile();
     cmsUInt32Number size = 0;

@@ -30,3 +30,7 @@ $convert -size 4x2 xc:'rgba(255,0,0,0.5)' -density 28.35 -units PixelsPerCentime
 # A TIFF at 300 dpi with a TIFF description.
 $convert -size 6x4 xc:white -density 300 -units PixelsPerInch -compress none page.tif
 exiftool -q -overwrite_original -ImageDescription='Scanned page' -Orientation#=1 page.tif
+
+# A GIF whose only colour is transparent, and a lossless WebP with alpha.
+$convert -size 3x2 xc:'rgba(0,0,255,0)' clear.gif
+$convert -size 3x2 xc:'rgba(0,0,255,0.5)' -define webp:lossless=true alpha.webp
