@@ -25,8 +25,8 @@ using Bytes = NameSortKey::Bytes;
 
 // ---------------------------------------------------------------------------
 // The collator of the current locale: numeric collation, tertiary strength.
-// It orders the v2 base characters and builds icu keys. Opened once; ICU
-// collators are safe to share between threads for comparisons and keys.
+// It orders the v2 base characters and builds icu keys. Opened once, on
+// first use, and never closed.
 
 struct Collation {
     UCollator* collator = nullptr;  // never closed
@@ -71,10 +71,32 @@ const Collation& collation() {
     return shared;
 }
 
+// Each thread compares and builds keys with its own clone of the shared
+// collator, so no thread ever waits for another and no ICU object is used
+// by two threads at once.
+UCollator* threadCollator() {
+    struct Clone {
+        UCollator* collator = nullptr;
+        ~Clone() {
+            if (collator) ucol_close(collator);
+        }
+    };
+    thread_local Clone clone;
+    if (!clone.collator) {
+        UCollator* shared = collation().collator;
+        if (!shared) return nullptr;
+        UErrorCode status = U_ZERO_ERROR;
+        UCollator* c = ucol_clone(shared, &status);
+        if (U_FAILURE(status) || !c) return shared;
+        clone.collator = c;
+    }
+    return clone.collator;
+}
+
 // The "localized standard" order of two strings: the collator's, or code
 // points when there is no collator.
 bool ordersBefore(const icu::UnicodeString& a, const icu::UnicodeString& b) {
-    if (UCollator* c = collation().collator)
+    if (UCollator* c = threadCollator())
         return ucol_strcoll(c, a.getBuffer(), a.length(), b.getBuffer(), b.length()) == UCOL_LESS;
     return a.compareCodePointOrder(b) < 0;
 }
@@ -433,7 +455,7 @@ NameSortKey::Bytes NameSortKey::v2KeyWithoutAsciiShortcut(std::string_view name)
 }
 
 std::optional<NameSortKey::Bytes> NameSortKey::icuKey(std::string_view name) {
-    UCollator* collator = collation().collator;
+    UCollator* collator = threadCollator();
     if (!collator) return std::nullopt;
     icu::UnicodeString text = icu::UnicodeString::fromUTF8(lossyUtf8(name));
     int32_t n = text.length();

@@ -115,7 +115,7 @@ Statement Connection::prepare(std::string_view sql) {
 }
 
 StatementLease Connection::cached(std::string_view sql) {
-    auto it = cache_.find(std::string(sql));
+    auto it = cache_.find(sql);
     if (it != cache_.end()) {
         if (it->second.inUse) {
             auto own = std::make_unique<Statement>(prepare(sql));
@@ -128,7 +128,7 @@ StatementLease Connection::cached(std::string_view sql) {
     }
     auto statement = std::make_unique<Statement>(prepare(sql));
     evictIfFull();
-    CacheEntry& entry = cache_[std::string(sql)];
+    CacheEntry& entry = cache_.try_emplace(std::string(sql)).first->second;
     entry.statement = std::move(statement);
     entry.inUse = true;
     entry.lastUse = ++useClock_;

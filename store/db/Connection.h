@@ -184,7 +184,12 @@ class Connection {
     bool readOnly_;
     size_t capacity_;
     uint64_t useClock_ = 0;
-    std::unordered_map<std::string, CacheEntry> cache_;
+    // Looked up by string_view, so a cache hit allocates nothing.
+    struct SqlHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    std::unordered_map<std::string, CacheEntry, SqlHash, std::equal_to<>> cache_;
 };
 
 template <class F>
