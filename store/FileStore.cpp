@@ -1,0 +1,233 @@
+#include "store/FileStore.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <random>
+#include <system_error>
+
+#include "model/Hasher.h"
+#include "store/Schema.h"
+
+namespace kel {
+
+namespace {
+
+std::atomic<std::thread::id> mainThreadID{};
+
+bool isNotALibraryCode(const db::DatabaseError& e) {
+    return e.kind() == db::DatabaseError::Kind::sqlite &&
+           (e.primaryCode() == SQLITE_NOTADB || e.primaryCode() == SQLITE_CORRUPT);
+}
+
+// The schema version recorded in the file; nothing for a new file.
+std::optional<int64_t> recordedSchemaVersion(db::Connection& c) {
+    if (!c.tableExists("meta")) return std::nullopt;
+    return c.fetchOne<std::optional<int64_t>>("SELECT value FROM meta WHERE key = 'schema_version'")
+        .value_or(std::nullopt);
+}
+
+void checkSchemaVersion(db::Connection& c) {
+    std::optional<int64_t> version = recordedSchemaVersion(c);
+    if (version && *version > schema::kSchemaVersion)
+        throw FileStoreError::unsupportedSchema(*version);
+}
+
+// A library of a newer build is refused before anything touches the file:
+// opening the pool would already switch it to write-ahead logging. Only a
+// file that exists and has content can be such a library; other errors of
+// this look are left to the real opening, which reports them.
+void precheckExistingFile(const FilePath& path, double busyTimeout) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return;
+    std::unique_ptr<db::Connection> c;
+    try {
+        db::ConnectionOptions options;
+        options.readOnly = true;
+        options.create = false;
+        options.busyTimeout = busyTimeout;
+        c = db::Connection::open(path, options);
+        c->inTransaction(db::TransactionKind::deferred,
+                         [](db::Connection& conn) { checkSchemaVersion(conn); });
+    } catch (const db::DatabaseError& e) {
+        if (isNotALibraryCode(e)) throw;
+    }
+}
+
+std::string randomUUIDText() {
+    std::random_device device;
+    uint8_t b[16];
+    for (uint8_t& x : b) x = static_cast<uint8_t>(device());
+    b[6] = (b[6] & 0x0F) | 0x40;
+    b[8] = (b[8] & 0x3F) | 0x80;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
+        out.push_back(kHex[b[i] >> 4]);
+        out.push_back(kHex[b[i] & 0xF]);
+    }
+    return out;
+}
+
+[[noreturn]] void throwErrno(const std::string& what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+// Creates `path` as a folder with mode 0700 when missing and checks that it
+// is a real folder (not a link) that belongs to this user and that nobody
+// else can write into.
+void ensurePrivateFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) throwErrno("Can't create " + path);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) throwErrno("Can't inspect " + path);
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 022) != 0)
+        throw std::system_error(std::make_error_code(std::errc::permission_denied),
+                                path + " is not a private folder of this user");
+}
+
+void ensureFolderWithParents(const std::string& path) {
+    std::string partial;
+    for (size_t i = 0; i <= path.size(); ++i) {
+        if (i == path.size() || (path[i] == '/' && i > 0)) {
+            partial = path.substr(0, i);
+            if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+                throwErrno("Can't create " + partial);
+        }
+    }
+}
+
+}  // namespace
+
+bool isMainThread() {
+    std::thread::id main = mainThreadID.load();
+    return main != std::thread::id() && main == std::this_thread::get_id();
+}
+
+void FileStore::designateMainThread() {
+    mainThreadID.store(std::this_thread::get_id());
+}
+
+uint64_t FileStore::Options::hash() const {
+    Hasher h;
+    h.feed(std::string_view(NameSortKey::rawValue(nameKey)));
+    h.feed(trigramIndex);
+    h.feed(indexThreshold);
+    h.feed(maximumReaderCount);
+    h.feed(cacheSizeMB);
+    h.feed(predicatePrecomputeThreshold);
+    h.feed(busyTimeout);
+    return h.value();
+}
+
+FileStore::FileStore(FilePath url, Options options, bool isTemporary)
+    : url_(std::move(url)), options_(options), isTemporary_(isTemporary) {}
+
+std::shared_ptr<FileStore> FileStore::open(const FilePath& path, const Options& options) {
+    std::shared_ptr<FileStore> store(new FileStore(path, options, false));
+    store->openDatabase();
+    return store;
+}
+
+std::shared_ptr<FileStore> FileStore::temporaryIn(const FilePath& folder, const Options& options) {
+    ensureFolderWithParents(folder.bytes());
+    FilePath path = folder.appending("store-" + randomUUIDText() + ".sqlite");
+    std::shared_ptr<FileStore> store(new FileStore(path, options, true));
+    store->openDatabase();
+    return store;
+}
+
+std::shared_ptr<FileStore> FileStore::temporary(const Options& options) {
+    return temporaryIn(temporaryFolder(), options);
+}
+
+FilePath FileStore::defaultLibraryPath() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    FilePath base;
+    if (data && data[0] == '/') {
+        base = FilePath(data);
+    } else {
+        const char* home = std::getenv("HOME");
+        base = FilePath(home && home[0] ? home : "/").appending(".local").appending("share");
+    }
+    return base.appending("Kelvane").appending("Library.sqlite");
+}
+
+FilePath FileStore::temporaryFolder() {
+    std::string base;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat st;
+    if (runtime && runtime[0] == '/' && ::lstat(runtime, &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid == ::geteuid() && (st.st_mode & 077) == 0) {
+        base = runtime;
+    } else {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string system = tmp && tmp[0] == '/' ? tmp : "/tmp";
+        base = system + "/kelvane-" + std::to_string(::geteuid());
+        ensurePrivateFolder(base);
+    }
+    std::string folder = base + "/KelvaneKit";
+    ensurePrivateFolder(folder);
+    return FilePath(folder);
+}
+
+void FileStore::openDatabase() {
+    db::PoolConfiguration configuration;
+    configuration.maximumReaderCount = std::max(1, options_.maximumReaderCount);
+    configuration.busyTimeout = options_.busyTimeout;
+    const int cacheSize = options_.cacheSizeMB;
+    configuration.prepareConnection = [cacheSize](db::Connection& c) {
+        c.execute("PRAGMA cache_size = -" + std::to_string(int64_t(cacheSize) * 1024));
+        c.execute("PRAGMA synchronous = NORMAL");
+        c.execute("PRAGMA journal_size_limit = 67108864");
+    };
+    try {
+        precheckExistingFile(url_, options_.busyTimeout);
+        pool_ = std::make_unique<db::DatabasePool>(url_, configuration);
+        pool_->write([](db::Connection& c) { checkSchemaVersion(c); });
+        migrator(options_.trigramIndex).migrate(*pool_);
+    } catch (const db::DatabaseError& e) {
+        pool_.reset();
+        if (isNotALibraryCode(e)) throw FileStoreError::notALibrary(url_);
+        throw;
+    } catch (...) {
+        pool_.reset();
+        throw;
+    }
+    try {
+        db::ConnectionOptions ui;
+        ui.readOnly = true;
+        ui.create = false;
+        ui.busyTimeout = options_.busyTimeout;
+        uiQueue_ = std::make_unique<db::DatabaseQueue>(url_, ui);
+    } catch (const std::exception&) {
+        uiQueue_.reset();  // the store works without it
+    }
+}
+
+FileStore::~FileStore() {
+    {
+        std::lock_guard lock(purgeMutex_);
+        stopping_ = true;
+        stopPurge_ = true;
+    }
+    purgeChanged_.notify_all();
+    if (purgeThread_.joinable()) purgeThread_.join();
+    uiQueue_.reset();
+    pool_.reset();
+    if (isTemporary_) {
+        for (const char* suffix : {"", "-wal", "-shm"}) ::unlink((url_.bytes() + suffix).c_str());
+    }
+}
+
+bool FileStore::hasTrigramIndex() {
+    try {
+        return pool_->read([](db::Connection& c) { return c.tableExists("file_tri"); });
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace kel

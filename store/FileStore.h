@@ -1,0 +1,215 @@
+// The open library: one SQLite database file holding every stored list,
+// opened as a connection pool in write-ahead-log mode and migrated to the
+// current schema. The store is shared by reference between every reader and
+// writer of lists; its fields never change after opening, and the caches it
+// owns guard themselves.
+//
+// Reads that are not bound to a connection run on the main thread's own
+// read-only connection when called on the main thread (so the interface
+// never queues behind background reads), otherwise as one read of the pool.
+// Every write is one write transaction of the pool's single writer.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "model/FilePath.h"
+#include "model/ScanProfile.h"
+#include "model/TimePoint.h"
+#include "store/CellCodec.h"
+#include "store/FileStoreError.h"
+#include "store/RootsCache.h"
+#include "store/StoreTypes.h"
+#include "store/StoredBytes.h"
+#include "store/TreeKey.h"
+#include "store/db/DatabasePool.h"
+#include "store/db/DatabaseQueue.h"
+#include "store/db/Migrator.h"
+
+namespace kel {
+
+class ListWriter;
+
+class FileStore : public std::enable_shared_from_this<FileStore> {
+  public:
+    struct Options {
+        NameSortKey::Kind nameKey = NameSortKey::Kind::v2;
+        bool trigramIndex = false;
+        int64_t indexThreshold = 300000;
+        int maximumReaderCount = 6;
+        int cacheSizeMB = 8;
+        int64_t predicatePrecomputeThreshold = 20000;
+        double busyTimeout = 10;
+
+        bool operator==(const Options&) const = default;
+        uint64_t hash() const;
+    };
+
+    // The options the application opens its library with.
+    static Options applicationOptions() { return Options{}; }
+
+    // Opens (creating when missing) the library at `path`. Throws
+    // FileStoreError (notALibrary, unsupportedSchema) or the database's error.
+    static std::shared_ptr<FileStore> open(const FilePath& path, const Options& options);
+    // A new library in a private temporary folder, removed (database, -wal
+    // and -shm files) when the last reference goes.
+    static std::shared_ptr<FileStore> temporary(const Options& options);
+    // The same in a given folder (tests).
+    static std::shared_ptr<FileStore> temporaryIn(const FilePath& folder, const Options& options);
+
+    // $XDG_DATA_HOME/Kelvane/Library.sqlite (default ~/.local/share/...).
+    static FilePath defaultLibraryPath();
+    // The folder temporary stores live in: KelvaneKit inside
+    // $XDG_RUNTIME_DIR, or inside a private per-user folder of the system's
+    // temporary directory that is checked for its owner and mode. Created
+    // when missing; throws std::system_error when it can't be made safe.
+    static FilePath temporaryFolder();
+
+    // Reads made on the thread marked here go to the store's main-thread
+    // connection. The application marks its user-interface thread once.
+    static void designateMainThread();
+
+    ~FileStore();
+    FileStore(const FileStore&) = delete;
+    FileStore& operator=(const FileStore&) = delete;
+
+    const FilePath& url() const { return url_; }
+    const Options& options() const { return options_; }
+    bool isTemporary() const { return isTemporary_; }
+    bool hasMainThreadConnection() const { return uiQueue_ != nullptr; }
+    RootsCache& rootsCache() { return roots_; }
+    db::DatabasePool& pool() { return *pool_; }
+
+    // True when the library has the trigram full-text table; errors give
+    // false.
+    bool hasTrigramIndex();
+
+    // The migrator with every migration of the schema, in order; "trigram"
+    // only when asked for.
+    static db::Migrator migrator(bool trigramIndex);
+
+    // One read, routed as described above; the body's errors pass through.
+    template <class F>
+    auto performRead(F&& body) -> std::invoke_result_t<F&, db::Connection&>;
+    // One write transaction of the pool's writer.
+    template <class F>
+    auto performWrite(F&& body) -> std::invoke_result_t<F&, db::Connection&> {
+        return pool_->write(std::forward<F>(body));
+    }
+
+    // ---- Lists ----
+
+    // All lists not being deleted, newest first (equal dates: highest id first).
+    std::vector<KelvaneInfo> lists();
+    // The record of one list on a connection the caller holds; listNotFound
+    // when it does not exist or is being deleted.
+    static KelvaneInfo listInfo(db::Connection& c, ListID list);
+    KelvaneInfo info(ListID list);
+    void rename(ListID list, const std::string& name);
+    void setSaved(ListID list, bool saved);
+    // Deletes the list now, in one write, with everything it holds.
+    void discardList(ListID list);
+    // Marks the list as being deleted and starts the background purge.
+    void deleteList(ListID list);
+    // The start-up clean-up: marks every unsaved plain list and every
+    // unsaved interrupted scan of a tracked folder, except those in `keep`
+    // (a list left scanning is never kept). Returns the marked lists.
+    std::vector<ListID> discardUnsavedLists(const std::set<ListID>& keep, bool purge);
+
+    // Makes the writer of a new list (the list row is inserted at once).
+    std::unique_ptr<ListWriter> makeListWriter(const std::string& name,
+                                               const std::optional<ScanProfile>& profile,
+                                               const std::vector<FilePath>& roots,
+                                               const std::optional<Json>& query,
+                                               const std::optional<std::string>& generator,
+                                               TimePoint created);
+
+    // ---- Folders ----
+
+    // Recomputes the totals of every folder of the list, inside the
+    // caller's write.
+    static void computeFolderAggregates(db::Connection& c, ListID list);
+    // The node of one folder; folderNotFound when there is no such row.
+    static FolderNode fetchFolder(db::Connection& c, FolderID folder);
+    // The nodes of the given folders by identifier; missing ones are left out.
+    static std::unordered_map<FolderID, FolderNode> fetchFolders(
+        db::Connection& c, const std::vector<FolderID>& folders);
+    // The folder's own order key and the key just past its subtree.
+    static std::pair<db::Bytes, db::Bytes> folderKeyRange(db::Connection& c, FolderID folder);
+
+    // ---- Deleting ----
+
+    // Purges every list marked for deletion before returning; the first
+    // error is thrown and the rest is left for a later purge.
+    void purgeDeletedLists(int64_t batchSize);
+    void purgeList(ListID list, int64_t batchSize);
+    static std::optional<ListID> nextDeletedList(db::Connection& c);
+    // Inside the caller's write: all given lists or none.
+    static void deleteListsNow(db::Connection& c, const std::vector<ListID>& lists);
+    static std::vector<std::pair<std::string, int64_t>> perListIndexes(db::Connection& c);
+    static void dropListIndexes(ListID list, db::Connection& c);
+    static void dropOrphanListIndexes(db::Connection& c);
+    // The list's index in per-list index names ("file_size_L12" → 12).
+    static std::optional<int64_t> listOfIndexName(std::string_view name);
+
+    // Starts (or nudges) the background purge of marked lists.
+    void scheduleListDeletion();
+    // Waits until no background purge is pending or running (tests, quit).
+    void waitForBackgroundPurge();
+
+    // ---- Maintenance ----
+
+    // PRAGMA quick_check and the full-text integrity checks; throws the
+    // first problem, repairs nothing.
+    void integrityCheck();
+    // A checkpoint of the log on a connection held outside a transaction.
+    static db::CheckpointResult walCheckpoint(db::Connection& c, db::CheckpointMode mode);
+    // A checkpoint on the writer; errors are dropped.
+    void checkpoint(db::CheckpointMode mode);
+    bool nameKeysAreCurrent(ListID list);
+    void rebuildNameKeys(ListID list, std::optional<NameSortKey::Kind> kind);
+
+    // Identifier of the current locale, as stored with name keys.
+    static std::string currentLocaleIdentifier();
+
+  private:
+    FileStore(FilePath url, Options options, bool isTemporary);
+    void openDatabase();
+    void backgroundPurgeLoop();
+
+    FilePath url_;
+    Options options_;
+    bool isTemporary_;
+    std::unique_ptr<db::DatabasePool> pool_;
+    std::unique_ptr<db::DatabaseQueue> uiQueue_;
+    RootsCache roots_;
+
+    // The background purge: one worker thread, started on first use and
+    // joined when the store goes; it stops between batches.
+    std::mutex purgeMutex_;
+    std::condition_variable purgeChanged_;
+    std::thread purgeThread_;
+    bool purgeRequested_ = false;
+    bool purgeRunning_ = false;
+    bool stopping_ = false;
+    std::atomic<bool> stopPurge_{false};
+};
+
+bool isMainThread();
+
+template <class F>
+auto FileStore::performRead(F&& body) -> std::invoke_result_t<F&, db::Connection&> {
+    if (uiQueue_ && isMainThread()) return uiQueue_->read(std::forward<F>(body));
+    return pool_->read(std::forward<F>(body));
+}
+
+}  // namespace kel

@@ -1,0 +1,243 @@
+// What one record becomes in the library: its row in `file`, its rows in the
+// full-text tables, and the folder rows that place it in the list's tree.
+// Folders are kept in memory by their path under canonical equivalence, so
+// nothing is read back from the database while rows are written.
+#include <optional>
+
+#include "model/Text.h"
+#include "store/FolderTotals.h"
+#include "store/ListWriter.h"
+#include "store/Schema.h"
+#include "store/StorePath.h"
+
+namespace kel {
+
+namespace {
+
+// Row flags of `file.flags`.
+constexpr int64_t kRowDirectory = 1;
+constexpr int64_t kRowPackage = 2;
+constexpr int64_t kRowFolderRow = 4;
+constexpr int64_t kRowNameFilledIn = 8;
+constexpr int64_t kRowPathFilledIn = 16;
+constexpr int64_t kRowDirectoryURL = 32;
+constexpr int64_t kRowMediaSkipped = 64;
+constexpr int64_t kRowDetailsSkipped = 128;
+
+// Folder flags of `folder.flags`.
+constexpr int64_t kFolderPackage = 1;
+constexpr int64_t kFolderScanRoot = 2;
+constexpr int64_t kFolderDroppedFilesParent = 4;
+
+const char* kInsertFolderSQL =
+    "INSERT INTO folder (id, list_id, parent_id, root, name, name_key, depth, path, rel_path, "
+    "order_key, "
+    "flags)\nVALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+const char* kLinkFolderSQL = "UPDATE folder SET row_id = ? WHERE id = ?";
+const char* kInsertFtsSQL = "INSERT INTO file_fts(rowid, c_name) VALUES (?, ?)";
+const char* kInsertTriSQL = "INSERT INTO file_tri(rowid, c_name) VALUES (?, ?)";
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Resets the statement, binds the integers as parameters 1…n and steps once.
+void executeWithIntegers(db::Statement& s, std::initializer_list<int64_t> values) {
+    s.reset();
+    int index = 0;
+    for (int64_t v : values) s.bindInt64(++index, v);
+    if (s.step())
+        throw db::DatabaseError::sqlite(SQLITE_ERROR, "statement returned a row", s.sql());
+}
+
+}  // namespace
+
+ListWriter::BatchStatements ListWriter::prepareBatch(db::Connection& c) {
+    BatchStatements s;
+    s.row.emplace(c.cached(schema::rowInsertSQL()));
+    s.fts.emplace(c.cached(kInsertFtsSQL));
+    if (hasTrigram_) s.tri.emplace(c.cached(kInsertTriSQL));
+    s.link.emplace(c.cached(kLinkFolderSQL));
+    return s;
+}
+
+void ListWriter::insertFolderRow(db::Connection& c, int64_t id, std::optional<int64_t> parent,
+                                 int64_t rootIndex, const std::string& name,
+                                 const db::Bytes& nameKey, int64_t depth, const std::string& path,
+                                 const std::string& relativePath, const db::Bytes& orderKey,
+                                 int64_t flags) {
+    // Names and paths keep their bytes: TEXT when they are UTF-8, else BLOB.
+    c.run(kInsertFolderSQL, id, listID_.rawValue, parent, rootIndex, FilePath(name),
+          db::Blob(nameKey), depth, FilePath(path), FilePath(relativePath), db::Blob(orderKey),
+          flags);
+}
+
+const ListWriter::Folder& ListWriter::insertFolder(db::Connection& c, const std::string& path,
+                                                   int64_t rootIndex, int64_t flags) {
+    std::string key = storepath::canonicalKey(path);
+    if (auto it = folders_.find(key); it != folders_.end()) return it->second;
+    std::string name = storepath::pathName(path);
+    Folder folder;
+    folder.id = FolderID(listID_, uint32_t(nextFolderOrd_)).rawValue;
+    ++nextFolderOrd_;
+    folder.key = TreeKey::rootKey(static_cast<uint32_t>(rootIndex));
+    folder.depth = 0;
+    folder.topPath = path;
+    insertFolderRow(c, folder.id, std::nullopt, rootIndex, name, NameSortKey::key(name, keyKind_),
+                    0, path, "", folder.key, flags);
+    return folders_.emplace(std::move(key), std::move(folder)).first->second;
+}
+
+const ListWriter::Folder& ListWriter::ensureFolder(db::Connection& c, const std::string& path,
+                                                   const std::string& topPath, int64_t rootIndex,
+                                                   bool isPackage) {
+    std::string key = storepath::canonicalKey(path);
+    if (auto it = folders_.find(key); it != folders_.end()) return it->second;
+    std::string topKey = storepath::canonicalKey(topPath);
+    if (key == topKey || !startsWith(key, storepath::childPrefix(topKey)))
+        return insertFolder(c, path, rootIndex, kFolderScanRoot);
+
+    // Every missing ancestor up to the top folder first, outermost first.
+    // (References into the map stay valid while it grows.)
+    const Folder& parent = ensureFolder(c, storepath::parentPath(path), topPath, rootIndex, false);
+    std::string name = storepath::pathName(path);
+    db::Bytes nameKey = NameSortKey::key(name, keyKind_);
+    Folder folder;
+    folder.id = FolderID(listID_, uint32_t(nextFolderOrd_)).rawValue;
+    ++nextFolderOrd_;
+    folder.key = TreeKey::childKey(parent.key, name, nameKey);
+    folder.depth = parent.depth + 1;
+    folder.topPath = parent.topPath;
+    std::string relative = storepath::dropComponents(path, storepath::componentCount(topPath));
+    insertFolderRow(c, folder.id, parent.id, rootIndex, name, nameKey, folder.depth, path, relative,
+                    folder.key, isPackage ? kFolderPackage : 0);
+    return folders_.emplace(std::move(key), std::move(folder)).first->second;
+}
+
+void ListWriter::insertRow(const FileRecord& record, BatchStatements& statements,
+                           db::Connection& c) {
+    if (record.id < 0 || record.id > int64_t(0xFFFFFFFF))
+        throw FileStoreError::invalidRecordID(record.id);
+    const int64_t rowID = RowID(listID_, uint32_t(record.id)).rawValue;
+
+    int64_t flags = (record.isDirectory ? kRowDirectory : 0) | (record.isPackage ? kRowPackage : 0);
+    if (record.issues.contains(RecordIssues::mediaTimedOut())) flags |= kRowMediaSkipped;
+    if (record.issues.contains(RecordIssues::metadataTimedOut())) flags |= kRowDetailsSkipped;
+
+    const std::string pathText = record.url.text();
+    std::optional<CellValue> nameCell = record.value(ColumnID::name);
+    if (!nameCell) {
+        nameCell = CellValue::text(record.url.name());
+        flags |= kRowNameFilledIn;
+    }
+    std::optional<CellValue> pathCell = record.value(ColumnID::path);
+    if (!pathCell) {
+        pathCell = CellValue::text(pathText);
+        flags |= kRowPathFilledIn;
+    }
+    if (storepath::isDirectoryURL(record.url)) flags |= kRowDirectoryURL;
+
+    std::optional<std::string> urlColumn = storepath::fileURLText(record.url);
+    if (std::optional<std::string_view> text = pathCell->stringValue()) {
+        if (storepath::rebuiltURL(*text, flags & kRowDirectoryURL) == record.url) urlColumn.reset();
+    }
+
+    const int64_t rootIndex = indexOfRoot(record.scanRoot);
+    // Folders are placed by the paths' bytes; texts are only for cells.
+    const std::string rootPath = storepath::stripTrailingSlashes(record.scanRoot.bytes());
+    const std::string itemPath = storepath::stripTrailingSlashes(record.url.bytes());
+    const bool treatedAsFolder = record.isDirectory && (!record.isPackage || scanPackages_);
+
+    const std::string rootKey = storepath::canonicalKey(rootPath);
+    const std::string itemKey = storepath::canonicalKey(itemPath);
+    std::optional<int64_t> folderID;
+    auto linkOwnFolder = [&](const Folder& own) {
+        executeWithIntegers(**statements.link, {rowID, own.id});
+        flags |= kRowFolderRow;
+    };
+    if (itemKey != rootKey && startsWith(itemKey, storepath::childPrefix(rootKey))) {
+        insertFolder(c, rootPath, rootIndex, kFolderScanRoot);
+        int64_t parentID =
+            ensureFolder(c, storepath::parentPath(itemPath), rootPath, rootIndex, false).id;
+        if (treatedAsFolder)
+            linkOwnFolder(ensureFolder(c, itemPath, rootPath, rootIndex, record.isPackage));
+        folderID = parentID;
+    } else if (itemKey == rootKey && treatedAsFolder) {
+        linkOwnFolder(insertFolder(c, rootPath, rootIndex, kFolderScanRoot));
+    } else {
+        std::string parentPath = storepath::parentPath(itemPath);
+        int64_t topRoot = rootIndex;
+        if (itemKey != rootKey) {
+            topRoot = kOrphanRootBase + orphanTops_;
+            if (!folders_.count(storepath::canonicalKey(parentPath))) ++orphanTops_;
+        }
+        int64_t topID = insertFolder(c, parentPath, topRoot, kFolderDroppedFilesParent).id;
+        if (treatedAsFolder)
+            linkOwnFolder(ensureFolder(c, itemPath, parentPath, topRoot, record.isPackage));
+        folderID = topID;
+    }
+
+    // The row itself: all 81 parameters, rebound for every row.
+    db::Statement& row = **statements.row;
+    row.reset();
+    row.bindInt64(1, rowID);
+    row.bindInt64(2, rootIndex);
+    row.bindInt64(3, rawValue(record.kind));
+    row.bindInt64(4, flags);
+    if (folderID)
+        row.bindInt64(5, *folderID);
+    else
+        row.bindNull(5);
+    row.bindText(6, lossyUtf8(asciiLowercased(record.url.extension())));
+    db::Bytes nameKey = NameSortKey::key(
+        nameCell->isText() ? std::string(*nameCell->stringValue()) : record.url.name(), keyKind_);
+    row.bindBlob(7, nameKey);
+    if (urlColumn)
+        row.bindText(8, *urlColumn);
+    else
+        row.bindNull(8);
+    for (ColumnID id : ColumnRegistry::allColumns()) {
+        size_t i = index(id);
+        std::optional<CellValue> cell = id == ColumnID::name   ? nameCell
+                                        : id == ColumnID::path ? pathCell
+                                                               : record.value(id);
+        columnTypes_[i] |= bindCellValue(cell, ColumnRegistry::valueType(id), row,
+                                         schema::kRowInsertFirstCell + int(i));
+    }
+    if (record.identity) {
+        row.bindInt64(schema::kRowInsertInode, static_cast<int64_t>(record.identity->fileID));
+        row.bindInt64(schema::kRowInsertVol,
+                      indexOfVolume(record.identity->volumeUUID, record.identity->isLocalVolume));
+    } else {
+        row.bindNull(schema::kRowInsertInode);
+        row.bindNull(schema::kRowInsertVol);
+    }
+    try {
+        row.step();
+    } catch (const db::DatabaseError& e) {
+        row.reset();
+        if (e.primaryCode() == SQLITE_CONSTRAINT)
+            throw FileStoreError::duplicateRecordID(record.id);
+        throw;
+    }
+    row.reset();
+
+    for (auto* fullText : {&statements.fts, &statements.tri}) {
+        if (!*fullText) continue;
+        db::Statement& s = ***fullText;
+        s.reset();
+        s.bindInt64(1, rowID);
+        bindCellValue(nameCell, ColumnValueType::text, s, 2);
+        s.step();
+        s.reset();
+    }
+
+    ++rowCount_;
+    if (treatedAsFolder) {
+        ++folderRowCount_;
+    } else if (std::optional<int64_t> size = record.size()) {
+        totalBytes_ = saturatingAdd(totalBytes_, *size);
+    }
+}
+
+}  // namespace kel
