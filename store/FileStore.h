@@ -120,9 +120,11 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     void discardList(ListID list);
     // Marks the list as being deleted and starts the background purge.
     void deleteList(ListID list);
-    // The start-up clean-up: marks every unsaved plain list and every
-    // unsaved interrupted scan of a tracked folder, except those in `keep`
-    // (a list left scanning is never kept). Returns the marked lists.
+    // The start-up clean-up, run before any scan starts: marks every unsaved
+    // plain list and every unsaved interrupted scan of a tracked folder,
+    // except those in `keep` (a list left scanning is never kept, and a saved
+    // one becomes cancelled). Returns the marked lists. Callers compute
+    // `keep` from lists() and do not run the clean-up when that read failed.
     std::vector<ListID> discardUnsavedLists(const std::set<ListID>& keep, bool purge);
 
     // Makes the writer of a new list (the list row is inserted at once).

@@ -70,6 +70,22 @@ void ListWriter::refuseWhenClosed() const {
     if (closed_ || failed_) throw FileStoreError::writerClosed();
 }
 
+void ListWriter::writeChangingMemory(const std::function<void(db::Connection&)>& body) {
+    // The write is rolled back when it fails, but what it added to the
+    // writer's maps and counters is not: from then on the writer refuses
+    // everything but cancel. A write that never began changed nothing.
+    bool began = false;
+    try {
+        store_->performWrite([&](db::Connection& c) {
+            began = true;
+            body(c);
+        });
+    } catch (...) {
+        if (began) failed_ = true;
+        throw;
+    }
+}
+
 int64_t ListWriter::indexOfRoot(const FilePath& url) {
     auto [it, inserted] = rootIndex_.emplace(url.bytes(), int64_t(roots_.size()));
     if (inserted) {
@@ -127,7 +143,7 @@ void ListWriter::writeUnreadable(db::Connection& c, const std::vector<std::strin
 void ListWriter::addStructure(const ScanStructure& structure) {
     std::lock_guard call(callMutex_);
     refuseWhenClosed();
-    store_->performWrite([&](db::Connection& c) {
+    writeChangingMemory([&](db::Connection& c) {
         struct RootPlace {
             std::string path;
             int64_t rootIndex;
@@ -165,16 +181,11 @@ void ListWriter::appendBatch(const std::vector<FileRecord>& records) {
     std::lock_guard call(callMutex_);
     refuseWhenClosed();
     if (records.empty()) return;
-    try {
-        store_->performWrite([&](db::Connection& c) {
-            BatchStatements statements = prepareBatch(c);
-            for (const FileRecord& record : records) insertRow(record, statements, c);
-            saveListState(c);
-        });
-    } catch (...) {
-        failed_ = true;
-        throw;
-    }
+    writeChangingMemory([&](db::Connection& c) {
+        BatchStatements statements = prepareBatch(c);
+        for (const FileRecord& record : records) insertRow(record, statements, c);
+        saveListState(c);
+    });
     checkpointAfterBatch(int64_t(records.size()));
 }
 

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -117,6 +118,7 @@ class ListWriter {
     void recountFromRows(db::Connection& c);
     void checkpointAfterBatch(int64_t appended);
     void refuseWhenClosed() const;
+    void writeChangingMemory(const std::function<void(db::Connection&)>& body);
 
     std::shared_ptr<FileStore> store_;
     std::mutex callMutex_;

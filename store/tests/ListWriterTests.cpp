@@ -190,6 +190,21 @@ TEST_F(ListWriterTest, AFailedBatchLeavesNothingAndStopsTheWriter) {
     store->integrityCheck();
 }
 
+TEST_F(ListWriterTest, AWriteThatNeverBeganLeavesTheWriterUsable) {
+    auto options = testOptions();
+    options.busyTimeout = 0;
+    open(options);
+    auto writer = makeWriter();
+    db::ConnectionOptions other;
+    other.busyTimeout = 0;
+    auto blocker = db::Connection::open(store->url(), other);
+    blocker->execute("BEGIN IMMEDIATE");
+    EXPECT_THROW(writer->appendBatch({fileRecord(1, "/r/a", "/r")}), db::DatabaseError);
+    blocker->execute("COMMIT");
+    writer->appendBatch({fileRecord(1, "/r/a", "/r")});
+    EXPECT_EQ(writer->finish().rowCount, 1);
+}
+
 TEST_F(ListWriterTest, CheckpointsEvery50000Rows) {
     auto makeBatch = [](int64_t first, int64_t n) {
         std::vector<FileRecord> batch;
