@@ -54,6 +54,19 @@ class CellValue {
     bool operator==(const CellValue& other) const;
     uint64_t hash() const;
 
+    // The one three-way comparison of cells (defined with query evaluation):
+    // -1, 0 or +1, or nothing when the two cannot be compared (a date with a
+    // number, a text that is not a number with a number, NaN). Texts compare
+    // with digit runs by value and, unless `caseSensitive`, ignoring case;
+    // a text and a number compare as numbers when the text reads as one.
+    static std::optional<int> compare(const CellValue& a, const CellValue& b, bool caseSensitive);
+    // compare() without case, with the kind order (numbers, dates, texts,
+    // booleans) for what cannot be compared; a strict weak ordering.
+    static int sortCompare(const CellValue& a, const CellValue& b);
+    // The text that text tests and regular expressions see: numbers in
+    // decimal, dates in ISO 8601 UTC, booleans as "true"/"false".
+    std::string textForm() const;
+
     // {"<case>":{"_0":payload}}; dates as seconds since 2001-01-01 UTC.
     Json toJson() const;
     static CellValue fromJson(const Json& value);

@@ -23,6 +23,8 @@
 
 namespace kel {
 
+struct FileRecord;
+
 // One test of one column.
 struct ColumnPredicate {
     ColumnID column = ColumnID::name;
@@ -147,6 +149,22 @@ struct FileQuery {
     // Reads without validating the values.
     static FileQuery fromJson(const Json& value, const Calendar& calendar);
     static FileQuery fromJson(const Json& value);
+
+    // Checks that the filter compiles (against the current time in the
+    // user's calendar) and that limit and offset are not negative. Throws
+    // FileQueryError with the first problem.
+    void validate() const;
+    void validate(TimePoint reference, const Calendar& calendar) const;
+
+    // The records that pass the filter, in their order (all of them with no
+    // filter, none when the filter does not compile).
+    std::vector<FileRecord> filterRecords(const std::vector<FileRecord>& records, TimePoint reference,
+                                          const Calendar& calendar) const;
+    // Whether one record passes (false when the filter does not compile).
+    bool matches(const FileRecord& record, TimePoint reference, const Calendar& calendar) const;
+    // Filtered, sorted, then offset and limited.
+    std::vector<FileRecord> apply(const std::vector<FileRecord>& records, TimePoint reference,
+                                  const Calendar& calendar) const;
 };
 
 // The one error of compiling and validating queries. what() is

@@ -94,6 +94,13 @@ struct FileRecord {
     // The path of `url` as text (not percent-encoded).
     std::string path() const { return url.text(); }
 
+    // The cell queries and sorting see (defined with query evaluation): the
+    // stored cell, else for `name` the last component of `url` and for
+    // `path` its path, as text; nothing for other columns.
+    std::optional<CellValue> queryCell(ColumnID column) const;
+    // The extension of `url` after its last dot, lower-cased ("" for none).
+    std::string lowercasedExtension() const;
+
     bool operator==(const FileRecord&) const = default;
     uint64_t hash() const;
 };
