@@ -108,12 +108,41 @@ std::vector<size_t> PathOrder::sortedIndices(const std::vector<std::string_view>
     }
     for (auto [i, k] : ownedAt) forms[i] = owned[k];
 
-    std::vector<size_t> order(paths.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::sort(order.begin(), order.end(), [&](size_t i, size_t j) {
-        int c = compareBytes(forms[i], forms[j]);
-        return c != 0 ? c < 0 : i < j;
+    // Sorting touches each form many times; the first bytes after the prefix
+    // that every form shares decide most comparisons, so they are packed into
+    // two integers kept next to each other and the forms themselves are read
+    // only on a tie. Paths hold no NUL byte, so padding a short form with
+    // zeros keeps a proper prefix first.
+    size_t common = forms.empty() ? 0 : forms[0].size();
+    for (size_t i = 1; i < forms.size() && common > 0; ++i) {
+        size_t n = std::min(common, forms[i].size());
+        size_t k = 0;
+        while (k < n && forms[i][k] == forms[0][k]) ++k;
+        common = k;
+    }
+    struct Key {
+        uint64_t high, low;
+        size_t index;
+    };
+    auto pack = [](std::string_view bytes, size_t from) {
+        uint64_t v = 0;
+        for (size_t k = 0; k < 8; ++k) {
+            v <<= 8;
+            if (from + k < bytes.size()) v |= static_cast<unsigned char>(bytes[from + k]);
+        }
+        return v;
+    };
+    std::vector<Key> keys(forms.size());
+    for (size_t i = 0; i < forms.size(); ++i)
+        keys[i] = Key{pack(forms[i], common), pack(forms[i], common + 8), i};
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        if (a.high != b.high) return a.high < b.high;
+        if (a.low != b.low) return a.low < b.low;
+        int c = compareBytes(forms[a.index].substr(common), forms[b.index].substr(common));
+        return c != 0 ? c < 0 : a.index < b.index;
     });
+    std::vector<size_t> order(forms.size());
+    for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].index;
     return order;
 }
 

@@ -1,11 +1,14 @@
 #include "scanner/Scanner.h"
 
 #include "scanner/ScanJob.h"
+#include "scanner/WalkClassifiers.h"
 
 namespace kel {
 
 Scanner::Scanner(ScanProfile p, MetadataMode mode)
-    : profile(std::move(p)), extractionOptions(kel::extractionOptions(profile, mode)) {}
+    : profile(std::move(p)),
+      extractionOptions(kel::extractionOptions(profile, mode)),
+      classifier(fileClassifierForWalk()) {}
 
 namespace {
 

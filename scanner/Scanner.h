@@ -29,7 +29,8 @@ struct Scanner {
     int64_t reorderWindow = 2048;           // items past the oldest unemitted one in flight
     bool capturesFileIdentity = true;
     std::optional<ExtractionHooks> hooks;
-    // What the walk asks of file classification.
+    // What the walk asks of file classification (by default the metadata
+    // module's file classifier).
     WalkClassifier classifier;
 
     // A scanner of `profile` whose extraction options derive from it and `mode`.

@@ -160,3 +160,28 @@ TEST(Scanner, CollectRecordsReportsTheCallersCancellation) {
 
 }  // namespace
 }  // namespace kel
+
+namespace kel {
+namespace {
+
+TEST(Scanner, ClassifiesWithTheFileClassifierByDefault) {
+    testing::TempTree t;
+    t.file("photo.jpg");
+    t.dir("Tool.app");
+    t.file("Tool.app/run");
+    t.dir("plain");
+    Scanner scanner(ScanProfile{}, MetadataMode::modern);  // folders off
+    std::vector<FileRecord> records = scanner.collectRecords({t.root()});
+    std::vector<std::pair<std::string, FileKind>> got;
+    for (const FileRecord& r : records)
+        got.emplace_back(std::string(r.url.relativeTo(t.root())), r.kind);
+    // An application bundle is listed even with folders off, as one item
+    // (packages are not scanned into); plain folders are not listed.
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, FileKind>>{
+                       {"Tool.app", FileKind::application}, {"photo.jpg", FileKind::image}}));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_TRUE(records[0].isPackage);
+}
+
+}  // namespace
+}  // namespace kel
