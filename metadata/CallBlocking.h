@@ -12,7 +12,8 @@
 
 namespace kel {
 
-// The body's result, or nothing when the gate gave up (time-out or skip:
+// The body is copied and may outlive the call when the gate abandons it:
+// it must own what it uses. The body's result, or nothing when the gate gave up (time-out or skip:
 // metadataTimedOut is added to `issues`) or the caller was cancelled (no
 // flag). Without a gate no flag is ever set.
 template <typename T>
@@ -20,6 +21,27 @@ std::optional<T> callBlocking(std::function<std::optional<T>()> body, MediaGate*
                               RecordIssues& issues, const CancellationToken& cancel = {}) {
     if (!gate) return body();
     auto outcome = gate->runBlocking<std::optional<T>>(std::move(body), cancel);
+    switch (outcome.kind) {
+        case MediaGate::OutcomeCase::done:
+            return std::move(*outcome.value);
+        case MediaGate::OutcomeCase::timedOut:
+        case MediaGate::OutcomeCase::skipped:
+            issues.insert(RecordIssues::metadataTimedOut());
+            return std::nullopt;
+        case MediaGate::OutcomeCase::cancelled:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The same for a body that can stop early: `body` gets a token that is
+// cancelled when the gate gives up on it. The body must own what it uses.
+template <typename T>
+std::optional<T> callCancellable(std::function<std::optional<T>(const CancellationToken&)> body,
+                                 MediaGate* gate, RecordIssues& issues,
+                                 const CancellationToken& cancel = {}) {
+    if (!gate) return body(cancel);
+    auto outcome = gate->run<std::optional<T>>(std::move(body), cancel);
     switch (outcome.kind) {
         case MediaGate::OutcomeCase::done:
             return std::move(*outcome.value);

@@ -1,6 +1,11 @@
 #include "metadata/LastOpened.h"
 
+#include <sys/xattr.h>
+
+#include <cstring>
 #include <string>
+
+#include "metadata/ExtendedAttributes.h"
 
 namespace kel {
 
@@ -30,5 +35,32 @@ LastOpenedSource lastOpenedSourceFromJson(const Json& value) {
     throw DecodingError::dataCorrupted(
         "Cannot initialize LastOpenedSource from invalid String value " + text);
 }
+
+namespace LastOpened {
+
+std::optional<TimePoint> decodeLastUsedDate(std::string_view bytes) {
+    if (bytes.size() < 16) return std::nullopt;
+    auto littleEndian = [&bytes](size_t at) {
+        uint64_t v = 0;
+        for (size_t i = 0; i < 8; ++i)
+            v |= uint64_t{static_cast<uint8_t>(bytes[at + i])} << (8 * i);
+        return static_cast<int64_t>(v);
+    };
+    int64_t seconds = littleEndian(0);
+    int64_t nanoseconds = littleEndian(8);
+    if (seconds <= 0) return std::nullopt;
+    return TimePoint::fromUnixSeconds(static_cast<double>(seconds) +
+                                      static_cast<double>(nanoseconds) / 1e9);
+}
+
+std::optional<TimePoint> lastUsedDate(const FilePath& item) {
+    char buffer[16];
+    std::string name = foreignAttributeName(kAttributeName);
+    ssize_t n = ::lgetxattr(item.c_str(), name.c_str(), buffer, sizeof buffer);
+    if (n < 16) return std::nullopt;
+    return decodeLastUsedDate(std::string_view(buffer, 16));
+}
+
+}  // namespace LastOpened
 
 }  // namespace kel

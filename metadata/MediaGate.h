@@ -87,6 +87,8 @@ class MediaGate {
     // on it (time-out or the caller's cancellation); honouring it lets an
     // abandoned unit end early. `caller` cancels the call itself. An
     // exception thrown by `work` is rethrown here when the unit won its race.
+    // An abandoned unit outlives the call, so `work` must own what it uses
+    // (capture by value, never references to the caller's locals).
     template <typename T>
     Outcome<T> run(std::function<T(const CancellationToken&)> work,
                    const CancellationToken& caller = {});

@@ -47,6 +47,12 @@ std::variant<RegularFile, RegularFile::Failure> RegularFile::open(const FilePath
     return RegularFile(fd, st);
 }
 
+std::optional<RegularFile> RegularFile::openIfRegular(const FilePath& path) {
+    auto opened = open(path);
+    if (auto* file = std::get_if<RegularFile>(&opened)) return std::move(*file);
+    return std::nullopt;
+}
+
 RegularFile::RegularFile(RegularFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), status_(other.status_) {}
 

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <variant>
 
 #include "model/FilePath.h"
@@ -30,6 +32,9 @@ class RegularFile {
     // `followLinks` is false (then a link fails with ELOOP).
     static std::variant<RegularFile, Failure> open(const FilePath& path, bool followLinks = true);
 
+    // The same when only success matters: nothing for any failure.
+    static std::optional<RegularFile> openIfRegular(const FilePath& path);
+
     RegularFile(RegularFile&& other) noexcept;
     RegularFile& operator=(RegularFile&& other) noexcept;
     RegularFile(const RegularFile&) = delete;
@@ -40,6 +45,10 @@ class RegularFile {
     // The status read right after opening.
     const struct stat& status() const { return status_; }
     int64_t size() const { return int64_t(status_.st_size); }
+    // A name of this open file (through /proc) for libraries that insist on
+    // opening by name: it reaches the very file checked here, even if the
+    // original path has changed since.
+    std::string procPath() const { return "/proc/self/fd/" + std::to_string(fd_); }
 
   private:
     RegularFile(int fd, const struct stat& status) : fd_(fd), status_(status) {}

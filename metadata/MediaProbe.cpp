@@ -1,0 +1,174 @@
+#include "metadata/MediaProbe.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+}
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <mutex>
+
+#include "metadata/RegularFile.h"
+#include "model/Text.h"
+
+namespace kel {
+
+namespace {
+
+constexpr int kBufferSize = 64 * 1024;
+
+struct IoState {
+    int fd;
+    int64_t size;
+    const CancellationToken* cancel;
+};
+
+int readPacket(void* opaque, uint8_t* buffer, int size) {
+    auto* io = static_cast<IoState*>(opaque);
+    if (io->cancel->isCancelled()) return AVERROR_EXIT;
+    for (;;) {
+        ssize_t n = ::read(io->fd, buffer, static_cast<size_t>(size));
+        if (n > 0) return static_cast<int>(n);
+        if (n == 0) return AVERROR_EOF;
+        if (errno != EINTR) return AVERROR(errno);
+    }
+}
+
+int64_t seekTo(void* opaque, int64_t offset, int whence) {
+    auto* io = static_cast<IoState*>(opaque);
+    if (whence & AVSEEK_SIZE) return io->size;
+    whence &= ~AVSEEK_FORCE;
+    off_t at = ::lseek(io->fd, static_cast<off_t>(offset), whence);
+    return at < 0 ? AVERROR(errno) : static_cast<int64_t>(at);
+}
+
+int interrupted(void* opaque) {
+    return static_cast<IoState*>(opaque)->cancel->isCancelled() ? 1 : 0;
+}
+
+std::vector<std::pair<std::string, std::string>> tagsOf(const AVDictionary* dictionary) {
+    std::vector<std::pair<std::string, std::string>> tags;
+    const AVDictionaryEntry* entry = nullptr;
+    while ((entry = av_dict_get(dictionary, "", entry, AV_DICT_IGNORE_SUFFIX)))
+        tags.emplace_back(lossyUtf8(entry->key), lossyUtf8(entry->value));
+    return tags;
+}
+
+const std::string* findTag(const std::vector<std::pair<std::string, std::string>>& tags,
+                           std::string_view key) {
+    for (const auto& [k, v] : tags)
+        if (asciiLowercased(k) == asciiLowercased(key)) return &v;
+    return nullptr;
+}
+
+void quietLibraries() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+// Frees everything an open attempt allocated, whatever stage it reached.
+struct Session {
+    AVIOContext* io = nullptr;
+    AVFormatContext* format = nullptr;
+    ~Session() {
+        if (format) avformat_close_input(&format);  // leaves the custom I/O alone
+        if (io) {
+            av_freep(&io->buffer);
+            avio_context_free(&io);
+        }
+    }
+};
+
+}  // namespace
+
+bool MediaProbe::isMP4Family() const {
+    return formatName.find("mp4") != std::string::npos ||
+           formatName.find("mov") != std::string::npos;
+}
+
+std::optional<std::string> MediaProbe::tag(std::string_view key) const {
+    if (const std::string* v = findTag(tags, key)) return *v;
+    if (const MediaStreamInfo* audio = firstAudioStream())
+        if (const std::string* v = findTag(audio->tags, key)) return *v;
+    return std::nullopt;
+}
+
+const MediaStreamInfo* MediaProbe::firstVideoStream() const {
+    for (const MediaStreamInfo& s : streams)
+        if (s.type == MediaStreamInfo::Type::video && !s.attachedPicture) return &s;
+    return nullptr;
+}
+
+const MediaStreamInfo* MediaProbe::firstAudioStream() const {
+    for (const MediaStreamInfo& s : streams)
+        if (s.type == MediaStreamInfo::Type::audio) return &s;
+    return nullptr;
+}
+
+std::optional<MediaProbe> probeMedia(const FilePath& path, const CancellationToken& cancel) {
+    quietLibraries();
+    auto file = RegularFile::openIfRegular(path);
+    if (!file || cancel.isCancelled()) return std::nullopt;
+    IoState state{file->fd(), file->size(), &cancel};
+
+    Session session;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+    if (!buffer) return std::nullopt;
+    session.io = avio_alloc_context(buffer, kBufferSize, 0, &state, readPacket, nullptr, seekTo);
+    if (!session.io) {
+        av_free(buffer);
+        return std::nullopt;
+    }
+    session.format = avformat_alloc_context();
+    if (!session.format) return std::nullopt;
+    session.format->pb = session.io;
+    session.format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    session.format->interrupt_callback = AVIOInterruptCB{interrupted, &state};
+    // The name only helps the demuxers guess by extension; reads go through
+    // the descriptor opened above.
+    if (avformat_open_input(&session.format, path.c_str(), nullptr, nullptr) < 0) {
+        session.format = nullptr;  // freed by the failed open
+        return std::nullopt;
+    }
+    if (avformat_find_stream_info(session.format, nullptr) < 0 || cancel.isCancelled())
+        return std::nullopt;
+
+    const AVFormatContext* f = session.format;
+    MediaProbe probe;
+    probe.formatName = f->iformat && f->iformat->name ? f->iformat->name : "";
+    probe.durationSeconds = f->duration == AV_NOPTS_VALUE
+                                ? std::nan("")
+                                : static_cast<double>(f->duration) / AV_TIME_BASE;
+    probe.bitRate = f->bit_rate > 0 ? f->bit_rate : 0;
+    probe.tags = tagsOf(f->metadata);
+    for (unsigned i = 0; i < f->nb_streams; ++i) {
+        const AVStream* stream = f->streams[i];
+        const AVCodecParameters* p = stream->codecpar;
+        MediaStreamInfo s;
+        s.type = p->codec_type == AVMEDIA_TYPE_VIDEO   ? MediaStreamInfo::Type::video
+                 : p->codec_type == AVMEDIA_TYPE_AUDIO ? MediaStreamInfo::Type::audio
+                                                       : MediaStreamInfo::Type::other;
+        s.attachedPicture = (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+        if (const AVCodecDescriptor* d = avcodec_descriptor_get(p->codec_id)) s.codecName = d->name;
+        s.bitRate = p->bit_rate > 0 ? p->bit_rate : 0;
+        s.width = std::max(p->width, 0);
+        s.height = std::max(p->height, 0);
+        s.sampleRate = std::max(p->sample_rate, 0);
+        s.channels = std::max(p->ch_layout.nb_channels, 0);
+        if (s.type == MediaStreamInfo::Type::audio) {
+            int pcmBits = av_get_bits_per_sample(p->codec_id);
+            bool pcm =
+                p->codec_id >= AV_CODEC_ID_FIRST_AUDIO && p->codec_id < AV_CODEC_ID_ADPCM_IMA_QT;
+            s.bitsPerSample = pcm && pcmBits > 0 ? pcmBits : std::max(p->bits_per_raw_sample, 0);
+        }
+        s.tags = tagsOf(stream->metadata);
+        probe.streams.push_back(std::move(s));
+    }
+    return probe;
+}
+
+}  // namespace kel
