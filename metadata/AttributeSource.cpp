@@ -2,17 +2,16 @@
 
 #include <sys/stat.h>
 
-#include <exiv2/exiv2.hpp>
-
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
-#include <algorithm>
 
 #include "metadata/ExtendedAttributes.h"
+#include "metadata/ImageMetadataReader.h"
 #include "metadata/MediaGate.h"
 #include "metadata/MediaProbe.h"
 #include "metadata/PdfInfo.h"
@@ -218,37 +217,37 @@ void readPdf(const FilePath& item, AttributeMap& map) {
     map["kMDItemVersion"] = text(info->version);
 }
 
+// The image reader's header facts under the attribute names.
 void readImage(const FilePath& item, AttributeMap& map) {
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); });
-    auto file = RegularFile::open(item);
-    if (!file) return;
-    try {
-        auto image = Exiv2::ImageFactory::open(file->procPath());
-        if (!image.get()) return;
-        image->readMetadata();
-        int width = image->pixelWidth(), height = image->pixelHeight();
-        if (width > 0 && height > 0) {
-            map["kMDItemPixelWidth"] = integer(width);
-            map["kMDItemPixelHeight"] = integer(height);
-            map["kMDItemPixelCount"] = integer(int64_t{width} * height);
-        }
-        const Exiv2::ExifData& exif = image->exifData();
-        double perInch = 1.0;
-        if (auto unit = exif.findKey(Exiv2::ExifKey("Exif.Image.ResolutionUnit"));
-            unit != exif.end())
-            if (unit->toLong() == 3) perInch = 2.54;  // per centimetre
-        auto resolution = [&](const char* key, const char* name) {
-            auto it = exif.findKey(Exiv2::ExifKey(key));
-            if (it == exif.end() || it->count() == 0) return;
-            float value = it->toFloat();
-            if (std::isfinite(value) && value > 0) map[name] = real(value * perInch);
-        };
-        resolution("Exif.Image.XResolution", "kMDItemResolutionWidthDPI");
-        resolution("Exif.Image.YResolution", "kMDItemResolutionHeightDPI");
-    } catch (const std::exception&) {
-        // Not an image exiv2 can read: no image attributes.
+    auto properties = ImageMetadataReader::properties(item);
+    if (!properties) return;
+    auto number = [&](std::string_view key) -> const NumberValue* {
+        const PropertyValue* v = lookup(*properties, key);
+        return v ? v->number() : nullptr;
+    };
+    auto textOf = [&](std::string_view key) -> const std::string* {
+        const PropertyValue* v = lookup(*properties, key);
+        return v ? v->text() : nullptr;
+    };
+    const NumberValue* width = number(imagekey::pixelWidth);
+    const NumberValue* height = number(imagekey::pixelHeight);
+    if (width && height) {
+        map["kMDItemPixelWidth"] = AttributeValue{*width};
+        map["kMDItemPixelHeight"] = AttributeValue{*height};
+        double count = width->doubleValue() * height->doubleValue();
+        if (std::isfinite(count) && count >= 0 && count < 9.0e18)
+            map["kMDItemPixelCount"] = integer(static_cast<int64_t>(count));
     }
+    if (const NumberValue* dpi = number(imagekey::dpiWidth))
+        map["kMDItemResolutionWidthDPI"] = AttributeValue{*dpi};
+    if (const NumberValue* dpi = number(imagekey::dpiHeight))
+        map["kMDItemResolutionHeightDPI"] = AttributeValue{*dpi};
+    if (const NumberValue* alpha = number(imagekey::hasAlpha))
+        map["kMDItemHasAlphaChannel"] = AttributeValue{*alpha};
+    if (const std::string* model = textOf(imagekey::colorModel))
+        map["kMDItemColorSpace"] = text(*model);
+    if (const std::string* profile = textOf(imagekey::profileName))
+        map["kMDItemProfileName"] = text(*profile);
 }
 
 }  // namespace

@@ -163,6 +163,22 @@ TEST(AttributeSource, WantedNamesAreTheFixedThirtyFive) {
     EXPECT_FALSE(isWantedAttribute("kMDItemContentType"));
 }
 
+TEST(AttributeSource, ImagesGiveTheirHeaderFacts) {
+    ContentAttributeSource source;
+    auto attributes = source.attributes(FilePath(std::string(KEL_TEST_DATA_DIR) + "/alpha.png"), FileKind::image);
+    ASSERT_TRUE(attributes);
+    EXPECT_EQ(attributes->at("kMDItemPixelWidth").description(), "4");
+    EXPECT_EQ(attributes->at("kMDItemPixelHeight").description(), "2");
+    EXPECT_EQ(attributes->at("kMDItemPixelCount"), AttributeValue{NumberValue::integer(8)});
+    EXPECT_EQ(attributes->at("kMDItemHasAlphaChannel").description(), "1");
+    EXPECT_EQ(attributes->at("kMDItemColorSpace"), AttributeValue{std::string("RGB")});
+    EXPECT_NEAR(attributes->at("kMDItemResolutionWidthDPI").number()->doubleValue(), 72.009, 1e-9);
+    // Not treated as an image: no content read.
+    auto other = source.attributes(FilePath(std::string(KEL_TEST_DATA_DIR) + "/alpha.png"), FileKind::other);
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(other->empty());
+}
+
 TEST(AttributeSource, PlainFilesWithoutAttributesGiveAnEmptyMapAndMissingFilesNothing) {
     TemporaryFolder folder;
     FilePath text = folder.file("notes.txt");
