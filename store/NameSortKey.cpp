@@ -236,20 +236,24 @@ icu::UnicodeString widthFolded(const icu::UnicodeString& s) {
     return out;
 }
 
-// Case- and width-insensitive folding; with `diacritics`, also
-// diacritic-insensitive (nonspacing marks of the canonical decomposition
-// removed, the rest recomposed).
-icu::UnicodeString folded(const icu::UnicodeString& name, bool diacritics) {
+// The name folded case- and width-insensitively, canonically decomposed:
+// the text of the marks section.
+icu::UnicodeString decomposedFolding(const icu::UnicodeString& name) {
     icu::UnicodeString s = widthFolded(name);
     s.foldCase(U_FOLD_CASE_DEFAULT);
     UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString d = normalizer(true).normalize(s, status);
-    if (!diacritics) return d;
+    return normalizer(true).normalize(s, status);
+}
+
+// The decomposed folding made diacritic-insensitive too: its nonspacing
+// marks removed and the rest recomposed. The text of the primary section.
+icu::UnicodeString withoutDiacritics(const icu::UnicodeString& decomposed) {
     icu::UnicodeString kept;
-    for (int32_t i = 0; i < d.length(); i = d.moveIndex32(i, 1)) {
-        UChar32 c = d.char32At(i);
+    for (int32_t i = 0; i < decomposed.length(); i = decomposed.moveIndex32(i, 1)) {
+        UChar32 c = decomposed.char32At(i);
         if (u_charType(c) != U_NON_SPACING_MARK) kept.append(c);
     }
+    UErrorCode status = U_ZERO_ERROR;
     return normalizer(false).normalize(kept, status);
 }
 
@@ -436,14 +440,15 @@ NameSortKey::Bytes NameSortKey::v2Key(std::string_view name) {
 
 NameSortKey::Bytes NameSortKey::v2KeyWithoutAsciiShortcut(std::string_view name) {
     icu::UnicodeString text = icu::UnicodeString::fromUTF8(lossyUtf8(name));
-    std::u32string primary = scalars(folded(text, true));
+    icu::UnicodeString decomposed = decomposedFolding(text);
+    std::u32string primary = scalars(withoutDiacritics(decomposed));
     std::u32string nameScalars = scalars(text);
     Bytes key;
     key.reserve(2 * primary.size() * 2 + 32 + nameScalars.size() * 4 + name.size() * 2);
     appendPrimary(primary, key);
     appendZeroRuns(nameScalars, key);
     key.push_back(0x00);
-    appendMarks(scalars(folded(text, false)), key);
+    appendMarks(scalars(decomposed), key);
     icu::UnicodeString lower(text);
     lower.toLower(icu::Locale::getRoot());
     std::string lowerUtf8;
