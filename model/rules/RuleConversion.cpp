@@ -92,16 +92,6 @@ QueryFilter anyOfFilter(const FilterRule& rule) {
         std::vector<FileKind>(rule.value.fileTypes.begin(), rule.value.fileTypes.end()));
 }
 
-bool isTrimmedSpace(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trimSpacesAndTabs(std::string_view s) {
-    while (!s.empty() && isTrimmedSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isTrimmedSpace(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 RuleError::Kind numberErrorFor(const RuleField& field) {
     switch (field.valueKind()) {
         case RuleField::ValueKind::duration:
@@ -418,7 +408,7 @@ QueryFilter ruleFilter(const FilterRule& rule, const Calendar& calendar) {
 
 QueryValue parseRuleNumber(std::string_view text, const RuleField& field,
                            const Calendar& calendar) {
-    std::string_view trimmed = trimSpacesAndTabs(text);
+    std::string_view trimmed = trimmedSpacesAndTabs(text);
     RuleError::Kind failure = numberErrorFor(field);
     if (trimmed.empty()) throw RuleError(failure);
     std::optional<ColumnID> column = field.columnID();
@@ -437,7 +427,7 @@ std::vector<std::string> parseExtensionList(std::string_view text) {
     while (start <= text.size()) {
         size_t end = text.find_first_of(",; ", start);
         if (end == std::string_view::npos) end = text.size();
-        std::string piece = asciiLowercased(trimSpacesAndTabs(text.substr(start, end - start)));
+        std::string piece = asciiLowercased(trimmedSpacesAndTabs(text.substr(start, end - start)));
         if (!piece.empty() && piece.front() == '.') piece.erase(0, 1);
         if (!piece.empty() && std::find(list.begin(), list.end(), piece) == list.end())
             list.push_back(std::move(piece));

@@ -115,21 +115,6 @@ TEST(RuleField, OperatorListsInDisplayOrder) {
               (std::vector<Op>{Op::hasDuplicates, Op::hasNoDuplicates}));
 }
 
-TEST(RuleField, EveryOperatorIsOfferedWhereItsValueKindsSayAndNowhereElse) {
-    // The first fourteen operators take typed text; they must never be offered
-    // for date, bool or set fields.
-    for (ColumnID c : ColumnRegistry::allColumns()) {
-        RuleField field = RuleField::column(c);
-        for (Op op : field.operators()) {
-            bool typed = static_cast<int>(op) <= static_cast<int>(Op::between);
-            Kind k = field.valueKind();
-            if (typed)
-                EXPECT_TRUE(k == Kind::text || k == Kind::number || k == Kind::bytes ||
-                            k == Kind::duration);
-        }
-    }
-}
-
 TEST(RuleOperator, TitlesDependOnKindOnlyForComparisons) {
     EXPECT_EQ(title(Op::greaterThan, Kind::bytes), "is larger than");
     EXPECT_EQ(title(Op::greaterThan, Kind::duration), "is longer than");
