@@ -3,10 +3,6 @@
 // alpha, resolution). EXIF and IPTC are the first source of every entry;
 // the equivalent XMP property fills an entry they do not have, as files
 // written by some editors carry only XMP.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -16,6 +12,7 @@
 #include "metadata/ImageHeader.h"
 #include "metadata/ImageLibrary.h"
 #include "metadata/ImageMetadataReader.h"
+#include "metadata/RegularFile.h"
 #include "model/Text.h"
 
 namespace kel::ImageMetadataReader {
@@ -514,40 +511,26 @@ std::optional<PropertyDictionary> gifProperties(int fd) {
     return out;
 }
 
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
 }  // namespace
 
 std::optional<PropertyDictionary> properties(const FilePath& path) {
     initializeImageLibrary();
     // Only a regular file is read: a FIFO or a device could block forever.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0) return std::nullopt;
-    struct stat status;
-    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    auto opened = RegularFile::open(path);
+    const auto* file = std::get_if<RegularFile>(&opened);
+    if (!file) return std::nullopt;
+    const int fd = file->fd();
     try {
         // The library opens files by name; the descriptor's own name keeps it
         // on the file checked above even if the path changes meanwhile, and
         // spares it the path's bytes.
-        std::string ownName = "/proc/self/fd/" + std::to_string(fd.get());
+        std::string ownName = "/proc/self/fd/" + std::to_string(fd);
         if (Exiv2::ImageFactory::getType(ownName) == Exiv2::ImageType::none)
-            return gifProperties(fd.get());
+            return gifProperties(fd);
         auto image = Exiv2::ImageFactory::open(ownName, false);
         if (!image.get() || !isStillImageType(image->imageType())) return std::nullopt;
         image->readMetadata();
-        return buildProperties(*image, fd.get());
+        return buildProperties(*image, fd);
     } catch (...) {
         // A damaged image gives no properties, never an error.
         return std::nullopt;

@@ -3,46 +3,30 @@
 // The rewrite is done by the metadata library, which copies the image data
 // as it is and drops the EXIF, IPTC, XMP and comment blocks; the colour
 // profile describes the pixels and stays.
-#include <fcntl.h>
-#include <openssl/evp.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <memory>
 
 #include "metadata/Exiv2.h"
+#include "metadata/FileHasher.h"
 #include "metadata/ImageLibrary.h"
 #include "metadata/ImageMetadataReader.h"
+#include "metadata/RegularFile.h"
 
 namespace kel::ImageMetadataReader {
 namespace {
 
-std::string md5Hex(std::string_view bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr) != 1) size = 0;
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < size; ++i) {
-        out += kDigits[digest[i] >> 4];
-        out += kDigits[digest[i] & 0xF];
-    }
-    return out;
-}
-
 // The whole regular file, or nothing when it cannot be read as one.
 std::optional<std::string> readRegularFile(const FilePath& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* f) { ::close(*f); });
-    struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    auto opened = RegularFile::open(path);
+    auto* file = std::get_if<RegularFile>(&opened);
+    if (!file) return std::nullopt;
     std::string bytes;
-    bytes.reserve(size_t(status.st_size));
+    bytes.reserve(size_t(std::max<int64_t>(file->size(), 0)));
     char buffer[1 << 16];
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        ssize_t n = ::read(file->fd(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::nullopt;
         if (n == 0) break;
@@ -86,9 +70,10 @@ std::optional<std::string> strippedImageData(std::string_view bytes) {
 
 std::string legacyImageMD5(const FilePath& path) {
     std::optional<std::string> bytes = readRegularFile(path);
-    if (!bytes) return md5Hex({});
+    if (!bytes) return FileHasher::md5OfData(std::nullopt);
     std::optional<std::string> stripped = strippedImageData(*bytes);
-    return md5Hex(stripped ? *stripped : std::string_view());
+    if (!stripped) return FileHasher::md5OfData(std::nullopt);
+    return FileHasher::md5OfData(std::string_view(*stripped));
 }
 
 }  // namespace kel::ImageMetadataReader
