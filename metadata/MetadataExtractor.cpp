@@ -1,0 +1,256 @@
+#include "metadata/MetadataExtractor.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <array>
+#include <string_view>
+
+#include "metadata/AVMetadataReader.h"
+#include "metadata/CallBlocking.h"
+#include "metadata/ColumnSources.h"
+#include "metadata/FileClassifier.h"
+#include "metadata/FileHasher.h"
+#include "metadata/ImageMetadataReader.h"
+#include "metadata/LastOpened.h"
+#include "metadata/LegacyFile.h"
+#include "metadata/MimeTypes.h"
+#include "metadata/PdfInfo.h"
+#include "metadata/SupplementalMetadata.h"
+#include "model/Text.h"
+
+namespace kel {
+namespace {
+
+constexpr int64_t kChecksumBlockSize = 1048576;
+
+// What lstat-like status the rest of the pipeline needs.
+struct Status {
+    bool ok = false;
+    bool isSymbolicLink = false;
+    int64_t size = 0;
+    uint64_t fileNumber = 0;
+    int32_t device = 0;
+    std::optional<TimePoint> modified;
+    std::optional<TimePoint> born;  // absent when the file system keeps no birth time
+};
+
+Status readStatus(const FilePath& item) {
+    Status s;
+    struct statx sx;
+    if (::statx(AT_FDCWD, item.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
+                &sx) != 0)
+        return s;
+    s.ok = true;
+    s.isSymbolicLink = S_ISLNK(sx.stx_mode);
+    s.size = static_cast<int64_t>(sx.stx_size);
+    s.fileNumber = sx.stx_ino;
+    s.device = static_cast<int32_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor));
+    auto seconds = [](const struct statx_timestamp& t) {
+        return TimePoint::fromUnixSeconds(static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9);
+    };
+    if (sx.stx_mask & STATX_MTIME) s.modified = seconds(sx.stx_mtime);
+    if (sx.stx_mask & STATX_BTIME) s.born = seconds(sx.stx_btime);
+    return s;
+}
+
+bool isSpotlightKind(FileKind kind) {
+    return kind == FileKind::image || kind == FileKind::video || kind == FileKind::audio ||
+           kind == FileKind::application || kind == FileKind::pdf;
+}
+
+bool isDocumentExtension(std::string_view lowered) {
+    static constexpr std::array<std::string_view, 19> kDocuments{
+        "doc", "docx", "dot", "dotx", "rtf", "rtfd", "pages", "key",  "keynote", "numbers",
+        "xls", "xlsx", "ppt", "pptx", "odt", "ods",  "odp",   "epub", "ibooks"};
+    for (std::string_view d : kDocuments)
+        if (d == lowered) return true;
+    return false;
+}
+
+// The attribute source is asked in modern mode only where it can answer.
+bool readsAttributes(MetadataMode mode, FileKind kind, std::string_view extension) {
+    if (mode == MetadataMode::legacy) return true;
+    if (isSpotlightKind(kind)) return true;
+    return (kind == FileKind::other || kind == FileKind::text) &&
+           isDocumentExtension(asciiLowercased(extension));
+}
+
+void applyChecksums(LegacyFile& record, const FilePath& item, const ExtractionOptions& options,
+                    const CancellationToken& cancel, bool emptyWhenMissing) {
+    try {
+        FileHasher::Digests digests = FileHasher::digestsOfFile(item, options.md5, options.sha256,
+                                                                kChecksumBlockSize, cancel);
+        record.md5 = digests.md5;
+        record.sha256 = digests.sha256;
+        if (emptyWhenMissing) {
+            if (!record.md5) record.md5 = "";
+            if (!record.sha256) record.sha256 = "";
+        }
+    } catch (...) {
+        if (emptyWhenMissing) {
+            record.md5 = "";
+            record.sha256 = "";
+        } else {
+            record.md5.reset();
+            record.sha256.reset();
+        }
+    }
+}
+
+AVInfo readMedia(const FilePath& item, bool isVideo, const ExtractionContext& context,
+                 RecordIssues& issues) {
+    std::function<AVInfo(const CancellationToken&)> reader;
+    if (context.hooks && context.hooks->mediaReader) {
+        const ExtractionHooks* hooks = context.hooks;
+        reader = [hooks, item, isVideo](const CancellationToken& cancel) {
+            return hooks->mediaReader(item, isVideo, cancel);
+        };
+    } else {
+        reader = [item, isVideo](const CancellationToken& cancel) {
+            return AVMetadataReader::read(item, isVideo, cancel);
+        };
+    }
+    try {
+        if (!context.mediaGate) return reader(context.cancellation);
+        auto outcome = context.mediaGate->run<AVInfo>(std::move(reader), context.cancellation);
+        switch (outcome.kind) {
+            case MediaGate::OutcomeCase::done:
+                return std::move(*outcome.value);
+            case MediaGate::OutcomeCase::timedOut:
+            case MediaGate::OutcomeCase::skipped:
+                issues.insert(RecordIssues::mediaTimedOut());
+                return {};
+            case MediaGate::OutcomeCase::cancelled:
+                return {};
+        }
+    } catch (...) {
+        // A reader that fails inside yields nothing; nothing is flagged.
+    }
+    return {};
+}
+
+bool isZeroNumber(const LegacyFile::Number& n) {
+    return n && n->int64Value() == 0;
+}
+
+}  // namespace
+
+AttributeSource& builtInAttributeSource() {
+    static ContentAttributeSource source;
+    return source;
+}
+
+ExtractedItem extractItem(const FilePath& item, bool isDirectory, const FilePath& root,
+                          const ExtractionOptions& options, const ExtractionContext& context) {
+    const bool modern = options.mode == MetadataMode::modern;
+    const ExtractionHooks* hooks = context.hooks;
+    if (hooks && hooks->beforeExtract) hooks->beforeExtract(item);
+
+    // Identify.
+    std::string_view extension = item.extension();
+    FileKind kind = FileClassifier::kind(extension, isDirectory);
+    LegacyFile record;
+    record.name = item.name();
+    record.path = item.text();
+
+    // Status, without following a final symbolic link.
+    Status status = readStatus(item);
+    record.type = FileClassifier::kindText(
+        mime::typeOfItem(item.lastComponent(), isDirectory, status.isSymbolicLink), !modern);
+    record.date = status.modified;
+    record.dateCreated = status.born;
+    if (modern) record.audioBitDepth.reset();
+
+    RecordIssues issues;
+    AttributeMap attributes;
+    if (!options.quickScan) {
+        if (readsAttributes(options.mode, kind, extension)) {
+            AttributeSource& source =
+                context.attributeSource ? *context.attributeSource : builtInAttributeSource();
+            auto read = callBlocking<AttributeMap>(
+                [&source, hooks, item, kind]() -> std::optional<AttributeMap> {
+                    if (hooks && hooks->beforeSpotlight) hooks->beforeSpotlight(item);
+                    return source.attributes(item, kind);
+                },
+                context.blockingGate, issues, context.cancellation);
+            if (read) attributes = std::move(*read);
+        }
+        applyAttributes(attributes, record, options.mode);
+
+        if (!modern && options.calculateChecksums && (options.md5 || options.sha256)) {
+            applyChecksums(record, item, options, context.cancellation, true);
+            if (kind == FileKind::image && options.legacyImageMD5)
+                record.md5 = ImageMetadataReader::legacyImageMD5(item);
+        }
+
+        if (kind == FileKind::image) {
+            auto properties = callBlocking<PropertyDictionary>(
+                [item]() { return ImageMetadataReader::properties(item); }, context.blockingGate,
+                issues, context.cancellation);
+            if (properties) {
+                LegacyFile::Text copyright = record.copyright;
+                ImageMetadataReader::apply(*properties, record, modern);
+                if (modern && !record.copyright) record.copyright = copyright;
+            }
+        }
+
+        applyKeywordsAttribute(attributes, record);
+
+        if (kind == FileKind::video || kind == FileKind::audio) {
+            bool isVideo = kind == FileKind::video;
+            AVInfo media = readMedia(item, isVideo, context, issues);
+            mergeMedia(media, attributes, record, isVideo, options.mode);
+            if (modern && isZeroNumber(record.audioBitDepth)) record.audioBitDepth.reset();
+        } else if (modern) {
+            record.audioBitDepth.reset();
+        }
+        if (modern && record.tags && record.tags->empty()) record.tags.reset();
+
+        if (modern || options.supplementalMetadata) {
+            std::optional<int64_t> pages;
+            if (kind == FileKind::pdf && !record.numberOfPages) {
+                pages = callBlocking<int64_t>([item]() { return pdfPageCount(item); },
+                                              context.blockingGate, issues, context.cancellation);
+            }
+            SupplementalMetadata::fill(record, item, kind, pages);
+        }
+    }
+
+    if (modern && options.calculateChecksums && (options.md5 || options.sha256) && !isDirectory &&
+        !status.isSymbolicLink)
+        applyChecksums(record, item, options, context.cancellation, false);
+
+    if (modern || options.lastOpenedSource == LastOpenedSource::lastUsedDateAttribute)
+        record.dateAccessed = LastOpened::lastUsedDate(item);
+
+    applySizes(record, isDirectory, status.ok ? status.size : 0, options,
+               [&]() -> std::optional<FolderMeasure> {
+                   try {
+                       FolderSizer::Result result;
+                       if (context.folderSizer) {
+                           result = context.folderSizer->folderSize(item, context.cancellation);
+                       } else {
+                           FolderSizer own(modern ? options.includeHidden : false);
+                           result = own.folderSize(item, context.cancellation);
+                       }
+                       return FolderMeasure{result.size, result.fileCount};
+                   } catch (...) {
+                       return std::nullopt;
+                   }
+               });
+
+    ExtractedItem result;
+    result.kind = kind;
+    result.values = record.values();
+    setExtractorColumns(result.values, item, root, kind);
+    result.issues = issues;
+    if (status.ok) {
+        result.fileNumber = status.fileNumber;
+        result.device = status.device;
+    }
+    return result;
+}
+
+}  // namespace kel
