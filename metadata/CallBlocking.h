@@ -18,21 +18,7 @@ namespace kel {
 // flag). Without a gate no flag is ever set.
 template <typename T>
 std::optional<T> callBlocking(std::function<std::optional<T>()> body, MediaGate* gate,
-                              RecordIssues& issues, const CancellationToken& cancel = {}) {
-    if (!gate) return body();
-    auto outcome = gate->runBlocking<std::optional<T>>(std::move(body), cancel);
-    switch (outcome.kind) {
-        case MediaGate::OutcomeCase::done:
-            return std::move(*outcome.value);
-        case MediaGate::OutcomeCase::timedOut:
-        case MediaGate::OutcomeCase::skipped:
-            issues.insert(RecordIssues::metadataTimedOut());
-            return std::nullopt;
-        case MediaGate::OutcomeCase::cancelled:
-            return std::nullopt;
-    }
-    return std::nullopt;
-}
+                              RecordIssues& issues, const CancellationToken& cancel = {});
 
 // The same for a body that can stop early: `body` gets a token that is
 // cancelled when the gate gives up on it. The body must own what it uses.
@@ -53,6 +39,13 @@ std::optional<T> callCancellable(std::function<std::optional<T>(const Cancellati
             return std::nullopt;
     }
     return std::nullopt;
+}
+
+template <typename T>
+std::optional<T> callBlocking(std::function<std::optional<T>()> body, MediaGate* gate,
+                              RecordIssues& issues, const CancellationToken& cancel) {
+    return callCancellable<T>([body = std::move(body)](const CancellationToken&) { return body(); },
+                              gate, issues, cancel);
 }
 
 }  // namespace kel
