@@ -64,17 +64,10 @@ FilePath TrackedFolder::url() const {
 }
 
 ScanProfile TrackedFolder::defaultProfile() {
+    // A profile's own defaults: subfolders on, the other switches off, any
+    // kind, every column.
     ScanProfile p;
     p.name = "Default";
-    p.includeSubfolders = true;
-    p.includeFolders = false;
-    p.scanPackages = false;
-    p.calculateFolderSizes = false;
-    p.quickScan = false;
-    p.calculateChecksums = false;
-    p.includeHidden = false;
-    p.kindFilter = KindFilter::any;
-    p.columns.reset();
     return p;
 }
 

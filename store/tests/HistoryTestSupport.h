@@ -119,13 +119,13 @@ class HistoryStoreTest : public ::testing::Test {
     std::shared_ptr<FileStore> store;
 };
 
-// Runs `body` and returns the HistoryError it throws; fails the test when it
-// throws nothing or something else.
-template <class F>
-std::optional<HistoryError> historyErrorOf(F&& body) {
+// Runs `body` and returns the error of type E it throws; fails the test
+// when it throws nothing or something else.
+template <class E, class F>
+std::optional<E> errorOf(F&& body) {
     try {
         body();
-    } catch (const HistoryError& e) {
+    } catch (const E& e) {
         return e;
     } catch (const std::exception& e) {
         ADD_FAILURE() << "unexpected error: " << e.what();
@@ -134,19 +134,13 @@ std::optional<HistoryError> historyErrorOf(F&& body) {
     ADD_FAILURE() << "no error";
     return std::nullopt;
 }
-
+template <class F>
+std::optional<HistoryError> historyErrorOf(F&& body) {
+    return errorOf<HistoryError>(std::forward<F>(body));
+}
 template <class F>
 std::optional<FileStoreError> storeErrorOf(F&& body) {
-    try {
-        body();
-    } catch (const FileStoreError& e) {
-        return e;
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << "unexpected error: " << e.what();
-        return std::nullopt;
-    }
-    ADD_FAILURE() << "no error";
-    return std::nullopt;
+    return errorOf<FileStoreError>(std::forward<F>(body));
 }
 
 }  // namespace kel::testing

@@ -237,9 +237,14 @@ TEST_F(TrackedFolders, ReadingDecodesLeniently) {
     TrackedFolderID id = insertFolder("/x", "UUID", -1);
     execute("UPDATE tracked_folder SET profile = 'not a profile'");
     TrackedFolder f = store->trackedFolder(id);
-    EXPECT_EQ(f.profile, TrackedFolder::defaultProfile());
-    EXPECT_EQ(f.profile.name, "Default");
-    EXPECT_TRUE(f.profile.includeSubfolders);
+    ScanProfile standIn;
+    standIn.name = "Default";
+    standIn.includeSubfolders = true;
+    standIn.includeFolders = standIn.scanPackages = standIn.calculateFolderSizes = false;
+    standIn.quickScan = standIn.calculateChecksums = standIn.includeHidden = false;
+    standIn.kindFilter = KindFilter::any;
+    standIn.columns.reset();
+    EXPECT_EQ(f.profile, standIn);
     // The inode keeps all 64 bits.
     EXPECT_EQ(f.rootFileID, UINT64_MAX);
 
