@@ -55,6 +55,13 @@ Json parseJson(std::string_view text) {
     }
 }
 
+std::string sortedJsonText(const Json& value) {
+    // nlohmann::json keeps its members in a sorted map.
+    nlohmann::json sorted =
+        nlohmann::json::parse(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    return sorted.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 namespace json {
 
 const Json& expectObject(const Json& value) {

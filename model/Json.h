@@ -43,6 +43,11 @@ std::string jsonTypeDescription(const Json& value);
 // ("The given data was not valid JSON.").
 Json parseJson(std::string_view text);
 
+// Compact JSON text with the members of every object in sorted key order
+// (how the library stores profiles and queries); ill-formed UTF-8 in strings
+// becomes U+FFFD.
+std::string sortedJsonText(const Json& value);
+
 namespace json {
 
 // `value` must be an object, else typeMismatch.

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "scanner/MountTable.h"
+#include "model/MountTable.h"
 
 namespace kel {
 
@@ -26,8 +26,7 @@ VolumeCache::Volume VolumeCache::lookUpVolume(dev_t device, const FilePath& path
     if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) where = path.parent();
 
     MountTable table = MountTable::read(mountInfo_);
-    const MountEntry* mount = table.forDevice(device);
-    if (!mount) mount = table.containing(where);
+    const MountEntry* mount = table.forFile(device, where);
     Volume volume;
     if (mount) {
         volume.isLocal = !isNetworkFileSystem(mount->fsType);
@@ -42,8 +41,7 @@ std::optional<bool> volumeIsLocal(const FilePath& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
     MountTable table = MountTable::read();
-    const MountEntry* mount = table.forDevice(st.st_dev);
-    if (!mount) mount = table.containing(path);
+    const MountEntry* mount = table.forFile(st.st_dev, path);
     if (!mount) return std::nullopt;
     return !isNetworkFileSystem(mount->fsType);
 }

@@ -34,6 +34,9 @@
 #include "store/db/DatabasePool.h"
 #include "store/db/DatabaseQueue.h"
 #include "store/db/Migrator.h"
+#include "store/history/FolderIdentity.h"
+#include "store/history/StorageInfo.h"
+#include "store/history/TrackedFolder.h"
 
 namespace kel {
 
@@ -182,6 +185,112 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
 
     // Identifier of the current locale, as stored with name keys.
     static std::string currentLocaleIdentifier();
+
+    // ---- Tracked folders and snapshots ----
+    //
+    // A tracked folder's scans are its snapshots: lists whose
+    // tracked_folder_id names it. Every write below is one write
+    // transaction, its checks included, so a failure changes nothing.
+    // Reads follow the read routing above. Errors: HistoryError, and
+    // FileStoreError::listNotFound where a list is missing or being deleted.
+
+    // The list-column SELECT that reads whole list records, and the decoding
+    // of one of its rows (shared by every read of list records).
+    static const std::string& listColumnsSelect();
+    static KelvaneInfo decodeListRow(const db::Row& row);
+
+    // The identity of a path, as the application asks for it when a
+    // folder's drive is mounted at another place.
+    static std::optional<FolderIdentity> folderIdentity(const FilePath& path) {
+        return kel::folderIdentity(path);
+    }
+
+    // Finds the tracked folder a scan of `folder` with `profile` belongs to,
+    // or registers a new one (name: the given one, else the folder's name;
+    // retention raised to at least 2). A found folder is returned as stored,
+    // except that a folder recognised by identity at a new path gets that path.
+    TrackedFolder trackFolder(const FilePath& folder, const ScanProfile& profile,
+                              const std::optional<std::string>& name,
+                              const std::optional<db::Bytes>& bookmark, int64_t retention);
+    // Inside the caller's write: the folder for a canonical path whose stored
+    // profile is compatible with `profile` (no difference that changes the
+    // listed files). On a removable volume, with an identity that has a
+    // volume UUID, a row with the same UUID and inode wins over a row at the
+    // path, and its stored path is brought up to date.
+    static std::optional<TrackedFolder> findTrackedFolder(
+        db::Connection& c, const FilePath& path, const ScanProfile& profile,
+        const std::optional<FolderIdentity>& identity);
+    // The lowest-id folder at the path with a compatible profile.
+    static std::optional<TrackedFolder> findTrackedFolderByPath(db::Connection& c,
+                                                                const FilePath& path,
+                                                                const ScanProfile& profile);
+    static TrackedFolder insertTrackedFolder(db::Connection& c, const FilePath& path,
+                                             const ScanProfile& profile,
+                                             const std::optional<std::string>& name,
+                                             const std::optional<db::Bytes>& bookmark,
+                                             int64_t retention, TimePoint created);
+
+    TrackedFolder trackedFolder(TrackedFolderID folder);
+    static TrackedFolder fetchTrackedFolder(db::Connection& c, TrackedFolderID folder);
+    // Every folder at the URL's canonical path, whatever its profile, by id.
+    std::vector<TrackedFolder> trackedFoldersAtPath(const FilePath& url);
+    // One summary per folder, newest scan (or the folder's own creation
+    // when it has none) first; equal dates put the higher id first.
+    std::vector<TrackedFolderSummary> trackedFolderSummaries();
+    static std::vector<TrackedFolderSummary> fetchTrackedFolderSummaries(db::Connection& c,
+                                                                         int64_t fileBytes,
+                                                                         int64_t freeBytes);
+    // The folder's lists that are not being deleted, newest first (equal
+    // dates: higher id first). Does not check that the folder exists.
+    static std::vector<KelvaneInfo> fetchSnapshots(db::Connection& c, TrackedFolderID folder);
+
+    void renameTrackedFolder(TrackedFolderID folder, const std::string& name);
+    // Values below 2 are stored as 2.
+    void setTrackedFolderRetention(TrackedFolderID folder, int64_t retention);
+    void setTrackedFolderProfile(TrackedFolderID folder, const ScanProfile& profile);
+    // Stores the canonical form of `path`.
+    void setTrackedFolderPath(TrackedFolderID folder, const FilePath& path);
+    void setTrackedFolderBookmark(TrackedFolderID folder, const std::optional<db::Bytes>& bookmark);
+
+    // Deletes the folder. Its scans stay as saved plain lists, or, with
+    // `deleteScans`, are marked for deletion and returned (the background
+    // purge starts when `startPurge` is set).
+    std::vector<ListID> deleteTrackedFolder(TrackedFolderID folder, bool deleteScans,
+                                            bool startPurge);
+    // Evicts the given lists from the caches and, when asked and there is at
+    // least one, starts the background purge. Nothing happens for no lists.
+    void scheduleListDeletion(const std::vector<ListID>& lists, bool startPurge);
+
+    // The folder's snapshots, newest first; trackedFolderNotFound for a
+    // folder that does not exist.
+    std::vector<KelvaneInfo> snapshots(TrackedFolderID folder);
+    // The newest finished snapshot (newer cancelled or running scans are
+    // passed over), or nothing.
+    std::optional<KelvaneInfo> latestFinishedSnapshot(TrackedFolderID folder);
+    // The one folder a list scanned (trailing slashes stripped), or nothing
+    // for a query result, several roots, or dropped files.
+    static std::optional<FilePath> singleFolderRoot(db::Connection& c, const KelvaneInfo& list);
+    // Makes an existing list a snapshot of the folder after checking that it
+    // scanned exactly that folder with settings that list the same files.
+    void attachList(ListID list, TrackedFolderID folder);
+    // Makes a new scan's list a snapshot of the folder without checking it.
+    void linkList(ListID list, TrackedFolderID folder);
+    void unlinkList(ListID list);
+    // Marks the folder's unsaved finished or cancelled snapshots beyond its
+    // retention (at least 2) as being deleted, oldest ones, and returns them.
+    std::vector<ListID> applyRetention(TrackedFolderID folder, bool startPurge);
+    // The folders the list's scan could not read; stored text that does
+    // not decode gives none.
+    std::vector<std::string> unreadableFolders(ListID list);
+    static std::vector<std::string> fetchUnreadableFolders(db::Connection& c, ListID list);
+
+    // ---- Library storage ----
+
+    StorageInfo storageInfo();
+    // Rebuilds the database file without its free pages when the free space
+    // reaches both minimums, then empties the log. Returns the bytes the
+    // file shrank by (0 when nothing was done or it did not shrink).
+    int64_t compact(int64_t minimumFreeBytes, double minimumFreeFraction);
 
   private:
     FileStore(FilePath url, Options options, bool isTemporary);

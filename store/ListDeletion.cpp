@@ -197,6 +197,12 @@ void FileStore::scheduleListDeletion() {
     purgeChanged_.notify_all();
 }
 
+void FileStore::scheduleListDeletion(const std::vector<ListID>& lists, bool startPurge) {
+    if (lists.empty()) return;
+    for (ListID list : lists) roots_.remove(list);
+    if (startPurge) scheduleListDeletion();
+}
+
 void FileStore::waitForBackgroundPurge() {
     std::unique_lock lock(purgeMutex_);
     purgeChanged_.wait(lock, [&] { return stopping_ || (!purgeRequested_ && !purgeRunning_); });

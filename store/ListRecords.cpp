@@ -49,7 +49,11 @@ ScanProfile decodeProfile(const Json& value) {
 
 }  // namespace
 
-KelvaneInfo decodeKelvaneInfo(const db::Row& row) {
+const std::string& FileStore::listColumnsSelect() {
+    return kListColumns;
+}
+
+KelvaneInfo FileStore::decodeListRow(const db::Row& row) {
     using SC = db::StorageClass;
     requireColumn(row, 0, SC::integer, "id");
     requireColumn(row, 1, SC::text, "name");
@@ -100,7 +104,7 @@ std::vector<KelvaneInfo> FileStore::lists() {
     return performRead([](db::Connection& c) {
         std::vector<KelvaneInfo> out;
         db::StatementLease s = c.cached(sql);
-        while (s.step()) out.push_back(decodeKelvaneInfo(s.row()));
+        while (s.step()) out.push_back(decodeListRow(s.row()));
         return out;
     });
 }
@@ -109,7 +113,7 @@ KelvaneInfo FileStore::listInfo(db::Connection& c, ListID list) {
     static const std::string sql = kListColumns + " WHERE id = ? AND state <> " + kDeletedState;
     db::StatementLease s = c.query(sql, list.rawValue);
     if (!s.step()) throw FileStoreError::listNotFound(list);
-    return decodeKelvaneInfo(s.row());
+    return decodeListRow(s.row());
 }
 
 KelvaneInfo FileStore::info(ListID list) {
@@ -149,8 +153,7 @@ void FileStore::deleteList(ListID list) {
         if (!c.fetchOne<int64_t>(exists, list.rawValue)) throw FileStoreError::listNotFound(list);
         c.run(mark, list.rawValue);
     });
-    roots_.remove(list);
-    scheduleListDeletion();
+    scheduleListDeletion({list}, true);
 }
 
 std::vector<ListID> FileStore::discardUnsavedLists(const std::set<ListID>& keep, bool purge) {
@@ -179,8 +182,7 @@ std::vector<ListID> FileStore::discardUnsavedLists(const std::set<ListID>& keep,
         c.run(settleSaved, TimePoint::now().referenceSeconds());
         return ids;
     });
-    for (ListID id : marked) roots_.remove(id);
-    if (purge && !marked.empty()) scheduleListDeletion();
+    scheduleListDeletion(marked, purge);
     return marked;
 }
 

@@ -8,13 +8,6 @@ namespace kel {
 
 namespace {
 
-// The data model's JSON with keys sorted, as text.
-std::string sortedJsonText(const Json& value) {
-    nlohmann::json sorted =
-        nlohmann::json::parse(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-    return sorted.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 const char* kInsertListSQL =
     "INSERT INTO list (name, roots, profile, query, generator, created, state, saved,\n"
     "                  name_key_kind, name_key_version, name_key_locale, column_types)\n"

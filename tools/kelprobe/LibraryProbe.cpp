@@ -10,32 +10,10 @@
 #include "model/Text.h"
 #include "store/FileStore.h"
 #include "store/ListWriter.h"
+#include "tools/kelprobe/StoreJson.h"
 
 namespace kel::cli {
 namespace {
-
-Json infoJson(const KelvaneInfo& info) {
-    Json out = Json::object();
-    out["id"] = info.id.rawValue;
-    out["name"] = lossyUtf8(info.name);
-    Json roots = Json::array();
-    for (const FilePath& r : info.roots) roots.push_back(r.text());
-    out["roots"] = roots;
-    out["generator"] = info.generator ? Json(*info.generator) : Json();
-    out["created"] = info.created.referenceSeconds();
-    out["finished"] = info.finished ? Json(info.finished->referenceSeconds()) : Json();
-    out["state"] = std::string(rawValue(info.state));
-    out["isSaved"] = info.isSaved;
-    out["rowCount"] = info.rowCount;
-    out["folderRowCount"] = info.folderRowCount;
-    out["folderCount"] = info.folderCount;
-    out["totalBytes"] = info.totalBytes;
-    out["nameKeyKind"] = std::string(NameSortKey::rawValue(info.nameKeyKind));
-    out["nameKeyVersion"] = info.nameKeyVersion;
-    out["nameKeyLocale"] = info.nameKeyLocale;
-    out["isIndexed"] = info.isIndexed;
-    return out;
-}
 
 int failWith(const std::exception& e) {
     std::fprintf(stderr, "kelprobe: %s\n", e.what());

@@ -1,4 +1,4 @@
-#include "scanner/MountTable.h"
+#include "model/MountTable.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -141,6 +141,11 @@ const MountEntry* MountTable::containing(const FilePath& path) const {
         if (!best || e.mountPoint.bytes().size() >= best->mountPoint.bytes().size()) best = &e;
     }
     return best;
+}
+
+const MountEntry* MountTable::forFile(dev_t device, const FilePath& path) const {
+    const MountEntry* mount = forDevice(device);
+    return mount ? mount : containing(path);
 }
 
 bool isNetworkFileSystem(std::string_view fsType) {
