@@ -188,7 +188,9 @@ void ListWriter::insertRow(const FileRecord& record, BatchStatements& statements
         row.bindInt64(5, *folderID);
     else
         row.bindNull(5);
-    row.bindText(6, lossyUtf8(asciiLowercased(record.url.extension())));
+    // Lower-cased as filters lower-case the extensions they look for, so
+    // "JPÉG" is found by ".jpég" in SQL as it is record by record.
+    row.bindText(6, record.lowercasedExtension());
     db::Bytes nameKey = NameSortKey::key(
         nameCell->isText() ? std::string(*nameCell->stringValue()) : record.url.name(), keyKind_);
     row.bindBlob(7, nameKey);
