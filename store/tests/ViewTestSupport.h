@@ -50,3 +50,28 @@ inline std::vector<int64_t> recordNumbers(const std::vector<RowID>& ids) {
 }
 
 }  // namespace kel::testing
+
+namespace kel::testing {
+
+// A library in a temporary folder, for tests that write lists and read
+// views of them.
+class ViewStoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override { store = FileStore::open(folder.file("Library.sqlite"), testOptions()); }
+
+    template <class T>
+    T value(const std::string& sql) {
+        return store->performRead([&](db::Connection& c) { return c.fetchValue<T>(sql); });
+    }
+    void execute(const std::string& sql) {
+        store->performWrite([&](db::Connection& c) { c.execute(sql); });
+    }
+    std::vector<int64_t> numbers(const ViewSpec& view) {
+        return recordNumbers(store->viewIDs(view));
+    }
+
+    TemporaryFolder folder;
+    std::shared_ptr<FileStore> store;
+};
+
+}  // namespace kel::testing
