@@ -93,8 +93,8 @@ TEST_F(ViewOrderTest, PathOrderIsTheOutline) {
     scoped.sort = {by(ColumnID::path)};
     scoped.includeFolderRows = false;
     scoped.filter =
-        QueryFilter::predicate(ColumnID::name, QueryOperator::contains, QueryValue::text("x"));
-    EXPECT_EQ(numbers(scoped), (std::vector<int64_t>{8, 2, 7}));
+        QueryFilter::predicate(ColumnID::name, QueryOperator::endsWith, QueryValue::text(".txt"));
+    EXPECT_EQ(numbers(scoped), (std::vector<int64_t>{8, 2, 4, 5}));
 }
 
 TEST_F(ViewOrderTest, RowsOutsideEveryFolderComeFirstInPathOrder) {
