@@ -1,178 +1,142 @@
-// The rows of a view in the view's order, and its totals. Every sort but
-// the path sort is ordered by SQL; the path sort is the depth-first outline
-// of the list (folder order keys, then name keys), built in memory.
+// The rows of a view in the view's order, and its totals. A whole large
+// list sorted by name, size or date is read in order from its own index;
+// every other sort reads the rows' stored values and orders them in memory
+// as SQLite would (SortedRows); the path sort is the depth-first outline of
+// the list (PathOrder).
+#include "store/views/ViewOrder.h"
+
 #include <algorithm>
-#include <cstring>
-#include <unordered_map>
 
 #include "store/FolderTotals.h"
-#include "store/views/ViewSQL.h"
+#include "store/ListStates.h"
+#include "store/views/SortedRows.h"
 
 namespace kel {
 
 namespace {
 
+// Segments of a view's order: folder rows first when asked for, then files.
+std::vector<std::string> segments(const ViewSpec& view) {
+    if (view.foldersFirst) return {"flags & 4 <> 0", "flags & 4 = 0"};
+    return {""};
+}
+
+std::string andClause(const std::string& condition) {
+    return condition.empty() ? std::string() : " AND " + condition;
+}
+
 void appendIDs(db::Statement& s, std::vector<RowID>& out) {
     while (s.step()) out.emplace_back(s.row().int64(0));
 }
 
-std::string joinedTerms(const std::vector<std::string>& terms) {
-    std::string out;
-    for (const std::string& t : terms) {
-        if (!out.empty()) out += ", ";
-        out += t;
-    }
-    return out;
+// The stored expression a sort key orders by.
+const std::string& sortExpression(ColumnID column) {
+    static const std::string nameKey = "name_key";
+    return column == ColumnID::name ? nameKey : storedColumnName(column);
 }
 
-// The ORDER BY terms of a sort: name keys for `name`; for every other
-// column rows without a value after those with one, in both directions.
-std::vector<std::string> orderTerms(const std::vector<QuerySort>& sort) {
-    std::vector<std::string> terms;
-    for (const QuerySort& key : sort) {
-        const char* direction = key.ascending ? "" : " DESC";
-        if (key.column == ColumnID::name) {
-            terms.push_back(std::string("name_key") + direction);
-        } else {
-            const std::string& c = storedColumnName(key.column);
-            terms.push_back("(" + c + " IS NULL)");
-            terms.push_back(c + direction);
-        }
+const char* indexWord(ColumnID column) {
+    switch (column) {
+        case ColumnID::name:
+            return "namekey";
+        case ColumnID::size:
+            return "size";
+        case ColumnID::date:
+            return "date";
+        default:
+            return nullptr;
     }
-    terms.push_back("id");
-    return terms;
-}
-
-std::vector<RowID> sqlOrderedIDs(db::Connection& c, const ViewSpec& view, const ViewSQL& sql) {
-    std::vector<std::string> segments;
-    if (view.foldersFirst)
-        segments = {"flags & 4 <> 0", "flags & 4 = 0"};
-    else
-        segments = {""};
-    std::vector<RowID> out;
-    auto run = [&](const std::string& extra, const std::vector<std::string>& terms) {
-        std::string rest;
-        if (!extra.empty()) rest = " AND " + extra;
-        rest += " ORDER BY " + joinedTerms(terms);
-        db::Statement s = sql.select(c, "id", rest);
-        appendIDs(s, out);
-    };
-    for (const std::string& segment : segments) {
-        auto withSegment = [&](const std::string& keyCondition) {
-            if (segment.empty()) return keyCondition;
-            if (keyCondition.empty()) return segment;
-            return segment + " AND " + keyCondition;
-        };
-        if (view.sort.size() == 1 && view.sort[0].column != ColumnID::name) {
-            // Two plain ordered scans (which the per-list indexes serve)
-            // instead of one ordered by a computed NULL test: rows without a
-            // value come last, in id order, in both directions.
-            const QuerySort& key = view.sort[0];
-            const std::string& column = storedColumnName(key.column);
-            run(withSegment(column + " IS NOT NULL"),
-                {column + (key.ascending ? "" : " DESC"), "id"});
-            run(withSegment(column + " IS NULL"), {"id"});
-        } else {
-            run(withSegment(""), orderTerms(view.sort));
-        }
-    }
-    return out;
-}
-
-// Byte strings compared as unsigned bytes, a proper prefix first: SQLite's
-// order of BLOBs.
-int compareBytes(const uint8_t* a, size_t aSize, const uint8_t* b, size_t bSize) {
-    size_t common = std::min(aSize, bSize);
-    if (common > 0) {
-        int c = std::memcmp(a, b, common);
-        if (c != 0) return c < 0 ? -1 : 1;
-    }
-    return aSize < bSize ? -1 : (aSize > bSize ? 1 : 0);
-}
-
-std::vector<RowID> pathOrderedIDs(db::Connection& c, const ViewSpec& view, const ViewSQL& sql) {
-    // Every folder's order key, ranked once: two rows under the same key
-    // compare by rank instead of by their (long) keys. Equal keys share a
-    // rank; rows without a folder take the empty key, before every other.
-    struct Folder {
-        int64_t id;
-        std::optional<int64_t> row;
-        db::Bytes key;
-    };
-    std::vector<Folder> folders;
-    {
-        db::Statement s = c.prepare("SELECT id, row_id, order_key FROM folder WHERE list_id = ?");
-        s.bindInt64(1, view.list.rawValue);
-        while (s.step()) {
-            db::Row r = s.row();
-            folders.push_back({r.int64(0), r.optionalInt64(1), r.blob(2)});
-        }
-    }
-    std::sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
-        return compareBytes(a.key.data(), a.key.size(), b.key.data(), b.key.size()) < 0;
-    });
-    std::unordered_map<int64_t, uint32_t> rankOfFolder;
-    std::unordered_map<int64_t, uint32_t> rankOfFolderRow;
-    rankOfFolder.reserve(folders.size());
-    uint32_t rank = 0;
-    for (size_t i = 0; i < folders.size(); ++i) {
-        const Folder& f = folders[i];
-        if (i == 0 || compareBytes(folders[i - 1].key.data(), folders[i - 1].key.size(),
-                                   f.key.data(), f.key.size()) != 0)
-            rank = uint32_t(i) + (f.key.empty() ? 0 : 1);
-        rankOfFolder[f.id] = rank;
-        if (f.row) rankOfFolderRow[*f.row] = rank;
-    }
-
-    struct Item {
-        int64_t id;
-        uint32_t folderRank;  // 0: the empty key
-        uint8_t rank;         // 0: a folder's own row under its own folder
-        size_t nameOffset;
-        size_t nameSize;
-    };
-    std::vector<Item> items;
-    std::vector<uint8_t> names;  // every name key, back to back
-    {
-        db::Statement s = sql.select(c, "id, flags, folder_id, name_key");
-        while (s.step()) {
-            db::Row r = s.row();
-            Item item{r.int64(0), 0, 1, names.size(), 0};
-            auto own = (r.int64(1) & 4) ? rankOfFolderRow.find(item.id) : rankOfFolderRow.end();
-            if (own != rankOfFolderRow.end()) {
-                item.folderRank = own->second;
-                item.rank = 0;
-            } else if (!r.isNull(2)) {
-                auto parent = rankOfFolder.find(r.int64(2));
-                if (parent != rankOfFolder.end()) item.folderRank = parent->second;
-            }
-            std::span<const uint8_t> name = r.blobView(3);
-            names.insert(names.end(), name.begin(), name.end());
-            item.nameSize = name.size();
-            items.push_back(item);
-        }
-    }
-    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-        if (a.folderRank != b.folderRank) return a.folderRank < b.folderRank;
-        if (a.rank != b.rank) return a.rank < b.rank;
-        int byName = compareBytes(names.data() + a.nameOffset, a.nameSize,
-                                  names.data() + b.nameOffset, b.nameSize);
-        if (byName != 0) return byName < 0;
-        return a.id < b.id;
-    });
-    std::vector<RowID> out;
-    out.reserve(items.size());
-    for (const Item& item : items) out.emplace_back(item.id);
-    if (!view.sort[0].ascending) std::reverse(out.begin(), out.end());
-    return out;
 }
 
 }  // namespace
+
+std::vector<RowID> sqlOrderedIDs(db::Connection& c, const ViewSpec& view, const ViewSQL& sql) {
+    std::vector<RowID> out;
+    for (const std::string& segment : segments(view)) {
+        if (view.sort.empty()) {
+            db::Statement s = sql.select(c, "id", andClause(segment) + " ORDER BY id");
+            appendIDs(s, out);
+            continue;
+        }
+        // Sort keys in priority order: a name by its name key; any other
+        // column with rows lacking a value after the others, in both
+        // directions; ties by ascending id.
+        std::string columns = "id";
+        std::vector<SortedRows::Key> keys;
+        for (const QuerySort& key : view.sort) {
+            columns += ", " + sortExpression(key.column);
+            keys.push_back({!key.ascending, key.column != ColumnID::name});
+        }
+        SortedRows rows(std::move(keys));
+        db::Statement s = sql.select(c, columns, andClause(segment));
+        while (s.step()) rows.add(s.row());
+        rows.appendSorted(out);
+    }
+    return out;
+}
+
+std::optional<std::vector<RowID>> indexOrderedIDs(db::Connection& c, const ViewSpec& view,
+                                                  const ViewSQL& sql) {
+    if (view.sort.size() > 1) return std::nullopt;
+    const QuerySort* key = view.sort.empty() ? nullptr : &view.sort[0];
+    // Row id order needs no sort key: any of the list's indexes holds every
+    // row id of the list, in far fewer pages than the rows themselves.
+    const char* word = key ? indexWord(key->column) : "size";
+    if (!word) return std::nullopt;
+    // Only a view of the whole list can be read from the list's index
+    // alone; the folder-row clause is moot in a list without folder rows.
+    const std::string range = listRangeCondition(view.list);
+    const bool wholeList = sql.condition == range;
+    const bool filesOnly = sql.condition == range + " AND flags & 4 = 0";
+    if (!wholeList && !filesOnly) return std::nullopt;
+    if (filesOnly || view.foldersFirst) {
+        std::optional<int64_t> folderRows = c.fetchOne<int64_t>(
+            "SELECT folder_row_count FROM list WHERE id = ?", view.list.rawValue);
+        if (folderRows.value_or(1) != 0) return std::nullopt;
+    }
+    const std::string index =
+        "file_" + std::string(word) + "_L" + std::to_string(view.list.rawValue);
+    if (!c.fetchOne<int64_t>("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?",
+                             index))
+        return std::nullopt;
+
+    const std::string from = "FROM file INDEXED BY " + index + " WHERE " + range;
+    std::vector<RowID> out;
+    if (!key) {
+        db::Statement s = c.prepare("SELECT id " + from);
+        appendIDs(s, out);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    const std::string& column = sortExpression(key->column);
+    const std::string present =
+        key->column == ColumnID::name ? "" : " AND " + column + " IS NOT NULL";
+    if (key->ascending) {
+        db::Statement s = c.prepare("SELECT id " + from + present + " ORDER BY " + column + ", id");
+        appendIDs(s, out);
+    } else {
+        // Read backwards, equal values come in descending id order; they
+        // are turned around in memory rather than by SQLite's sorter.
+        db::Statement s = c.prepare("SELECT id, " + column + " " + from + present + " ORDER BY " +
+                                    column + " DESC, id DESC");
+        SortedRows rows({{true, false}});
+        while (s.step()) rows.add(s.row());
+        rows.appendWithTiesAscending(out);
+    }
+    if (key->column != ColumnID::name) {
+        db::Statement s =
+            c.prepare("SELECT id " + from + " AND " + column + " IS NULL ORDER BY id");
+        appendIDs(s, out);
+    }
+    return out;
+}
 
 std::vector<RowID> FileStore::orderedViewIDs(db::Connection& c, const ViewSpec& view,
                                              const ViewSQL& sql) {
     if (view.sort.size() == 1 && view.sort[0].column == ColumnID::path)
         return pathOrderedIDs(c, view, sql);
+    if (std::optional<std::vector<RowID>> indexed = indexOrderedIDs(c, view, sql))
+        return std::move(*indexed);
     return sqlOrderedIDs(c, view, sql);
 }
 
