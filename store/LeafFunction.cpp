@@ -139,8 +139,15 @@ void LeafFunction::Context::precompute(db::Connection& c, const SQLFilter& filte
     for (size_t n = 0; n < tests_.size(); ++n) {
         auto [condition, arguments] = filter.conditionForTest(n);
         std::string where = condition == "1" ? base : base + " AND " + condition;
+        // Text on printable ASCII is decided while reading, on SQLite's
+        // own bytes; only the other rows are decoded and evaluated on the
+        // worker threads.
+        const auto* text = std::get_if<ColumnTest::Text>(&tests_[n].test);
         std::vector<uint32_t> records;
-        std::vector<std::optional<CellValue>> cells;
+        std::vector<uint8_t> marks;
+        std::vector<std::pair<size_t, std::optional<CellValue>>> undecided;
+        records.reserve(size_t(**rows));
+        marks.reserve(size_t(**rows));
         {
             db::Statement s = c.prepare("SELECT id, " + storedColumnName(tests_[n].column) +
                                         " FROM file WHERE " + where);
@@ -148,12 +155,23 @@ void LeafFunction::Context::precompute(db::Connection& c, const SQLFilter& filte
             while (s.step()) {
                 db::Row row = s.row();
                 records.push_back(static_cast<uint32_t>(row.int64(0) & 0xFFFFFFFF));
-                cells.push_back(readCellValue(row.value(1), types_[n]));
+                sqlite3_value* value = row.value(1);
+                if (text && sqlite3_value_type(value) == SQLITE_TEXT) {
+                    std::string_view bytes = row.textView(1);
+                    AsciiMatch m =
+                        asciiTextMatch(text->op, text->operand, bytes, text->caseSensitive);
+                    if (m != AsciiMatch::undecided) {
+                        marks.push_back(m == AsciiMatch::yes ? 1 : 0);
+                        continue;
+                    }
+                }
+                marks.push_back(0);
+                undecided.emplace_back(marks.size() - 1, readCellValue(value, types_[n]));
             }
         }
-        std::vector<uint8_t> marks(cells.size(), 0);
-        forEachChunkInParallel(cells.size(), kChunkRows, [&](size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i) marks[i] = evaluateCell(n, cells[i]) ? 1 : 0;
+        forEachChunkInParallel(undecided.size(), kChunkRows, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                marks[undecided[i].first] = evaluateCell(n, undecided[i].second) ? 1 : 0;
         });
         std::vector<uint64_t> set(size_t(topRecord / 64) + 1, 0);
         for (size_t i = 0; i < marks.size(); ++i) {
