@@ -1,5 +1,7 @@
 #include "store/RecordReads.h"
 
+#include "store/RowFlags.h"
+
 #include <unordered_map>
 
 #include "model/Text.h"
@@ -13,15 +15,6 @@
 namespace kel {
 
 namespace {
-
-// Row flags a reader interprets.
-constexpr int64_t kRowDirectory = 1;
-constexpr int64_t kRowPackage = 2;
-constexpr int64_t kRowNameFilledIn = 8;
-constexpr int64_t kRowPathFilledIn = 16;
-constexpr int64_t kRowDirectoryURL = 32;
-constexpr int64_t kRowMediaSkipped = 64;
-constexpr int64_t kRowDetailsSkipped = 128;
 
 // Rows of one chunk of an identifier walk.
 constexpr size_t kIdentifierChunk = 1000;
@@ -74,15 +67,15 @@ std::pair<RowID, FileRecord> decodeRow(const db::Row& row, const RowLayout& layo
     FileRecord record;
     record.id = int64_t(rowID.record());
     record.kind = fileKindFromRawValue(row.int64(2)).value_or(FileKind::other);
-    record.isDirectory = flags & kRowDirectory;
-    record.isPackage = flags & kRowPackage;
+    record.isDirectory = flags & row_flag::directory;
+    record.isPackage = flags & row_flag::package;
 
     std::optional<CellValue> pathCell =
         readCellValue(row.value(layout.pathColumn), ColumnRegistry::valueType(ColumnID::path));
-    if (layout.keepPath && pathCell && !(flags & kRowPathFilledIn))
+    if (layout.keepPath && pathCell && !(flags & row_flag::pathFilledIn))
         record.values.set(ColumnID::path, *pathCell);
     for (const CellColumn& cell : layout.cells) {
-        if (cell.column == ColumnID::name && (flags & kRowNameFilledIn)) continue;
+        if (cell.column == ColumnID::name && (flags & row_flag::nameFilledIn)) continue;
         if (std::optional<CellValue> value = readCellValue(row.value(cell.position), cell.type))
             record.values.set(cell.column, std::move(*value));
     }
@@ -91,7 +84,7 @@ std::pair<RowID, FileRecord> decodeRow(const db::Row& row, const RowLayout& layo
     if (!row.isNull(4)) url = storepath::pathFromFileURL(lossyUtf8(row.textView(4)));
     if (!url) {
         std::optional<std::string_view> text = pathCell ? pathCell->stringValue() : std::nullopt;
-        url = storepath::rebuiltURL(text ? *text : "/", flags & kRowDirectoryURL);
+        url = storepath::rebuiltURL(text ? *text : "/", flags & row_flag::directoryURL);
     }
     record.url = std::move(*url);
 
@@ -100,8 +93,8 @@ std::pair<RowID, FileRecord> decodeRow(const db::Row& row, const RowLayout& layo
     if (!row.isNull(layout.inodeColumn))
         record.identity = roots.volume(list, static_cast<uint64_t>(row.int64(layout.inodeColumn)),
                                        row.int64(layout.inodeColumn + 1), c);
-    if (flags & kRowMediaSkipped) record.issues.insert(RecordIssues::mediaTimedOut());
-    if (flags & kRowDetailsSkipped) record.issues.insert(RecordIssues::metadataTimedOut());
+    if (flags & row_flag::mediaSkipped) record.issues.insert(RecordIssues::mediaTimedOut());
+    if (flags & row_flag::detailsSkipped) record.issues.insert(RecordIssues::metadataTimedOut());
     return {rowID, std::move(record)};
 }
 
