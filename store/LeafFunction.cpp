@@ -146,8 +146,11 @@ void LeafFunction::Context::precompute(db::Connection& c, const SQLFilter& filte
         std::vector<uint32_t> records;
         std::vector<uint8_t> marks;
         std::vector<std::pair<size_t, std::optional<CellValue>>> undecided;
-        records.reserve(size_t(**rows));
-        marks.reserve(size_t(**rows));
+        // Record numbers are unique, so there are at most top + 1 rows.
+        const size_t expected =
+            size_t(std::min<uint64_t>(uint64_t(**rows), uint64_t(topRecord) + 1));
+        records.reserve(expected);
+        marks.reserve(expected);
         {
             db::Statement s = c.prepare("SELECT id, " + storedColumnName(tests_[n].column) +
                                         " FROM file WHERE " + where);

@@ -143,3 +143,22 @@ TEST_F(ViewOrderReferenceTest, RandomSorts) {
 
 }  // namespace
 }  // namespace kel
+
+namespace kel {
+namespace {
+
+TEST_F(ViewOrderReferenceTest, AnIndexThatCannotServeTheViewIsLeftAlone) {
+    ListID list = testing::writeList(unindexed, mixedRecords(false));
+    const std::string id = std::to_string(list.rawValue);
+    unindexed->performWrite([&](db::Connection& c) {
+        c.execute("CREATE INDEX file_size_L" + id + " ON file(c_size) WHERE id < 0");
+    });
+    for (bool ascending : {true, false}) {
+        ViewSpec view = testing::viewOf(list);
+        view.sort = {QuerySort{ColumnID::size, ascending}};
+        EXPECT_EQ(testing::recordNumbers(unindexed->viewIDs(view)), reference(view));
+    }
+}
+
+}  // namespace
+}  // namespace kel

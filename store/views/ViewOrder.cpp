@@ -100,34 +100,49 @@ std::optional<std::vector<RowID>> indexOrderedIDs(db::Connection& c, const ViewS
                              index))
         return std::nullopt;
 
+    // The statements, in the order they run: the rows with a value, then
+    // (except for names, which always have a key) those without one.
     const std::string from = "FROM file INDEXED BY " + index + " WHERE " + range;
+    std::vector<std::string> texts;
+    if (!key) {
+        texts.push_back("SELECT id " + from);
+    } else {
+        const std::string& column = sortExpression(key->column);
+        const std::string present =
+            key->column == ColumnID::name ? "" : " AND " + column + " IS NOT NULL";
+        if (key->ascending)
+            texts.push_back("SELECT id " + from + present + " ORDER BY " + column + ", id");
+        else
+            texts.push_back("SELECT id, " + column + " " + from + present + " ORDER BY " + column +
+                            " DESC, id DESC");
+        if (key->column != ColumnID::name)
+            texts.push_back("SELECT id " + from + " AND " + column + " IS NULL ORDER BY id");
+    }
+    std::vector<db::Statement> statements;
+    try {
+        for (const std::string& text : texts) statements.push_back(c.prepare(text));
+    } catch (const db::DatabaseError&) {
+        // An index of that name that can't serve the statement (made by
+        // another build): the rows are ordered from the table instead.
+        return std::nullopt;
+    }
+
     std::vector<RowID> out;
     if (!key) {
-        db::Statement s = c.prepare("SELECT id " + from);
-        appendIDs(s, out);
+        appendIDs(statements[0], out);
         std::sort(out.begin(), out.end());
         return out;
     }
-    const std::string& column = sortExpression(key->column);
-    const std::string present =
-        key->column == ColumnID::name ? "" : " AND " + column + " IS NOT NULL";
     if (key->ascending) {
-        db::Statement s = c.prepare("SELECT id " + from + present + " ORDER BY " + column + ", id");
-        appendIDs(s, out);
+        appendIDs(statements[0], out);
     } else {
         // Read backwards, equal values come in descending id order; they
         // are turned around in memory rather than by SQLite's sorter.
-        db::Statement s = c.prepare("SELECT id, " + column + " " + from + present + " ORDER BY " +
-                                    column + " DESC, id DESC");
         SortedRows rows({{true, false}});
-        while (s.step()) rows.add(s.row());
+        while (statements[0].step()) rows.add(statements[0].row());
         rows.appendWithTiesAscending(out);
     }
-    if (key->column != ColumnID::name) {
-        db::Statement s =
-            c.prepare("SELECT id " + from + " AND " + column + " IS NULL ORDER BY id");
-        appendIDs(s, out);
-    }
+    if (statements.size() > 1) appendIDs(statements[1], out);
     return out;
 }
 
