@@ -9,6 +9,7 @@
 
 #include "store/FolderTotals.h"
 #include "store/ListStates.h"
+#include "store/ListWriter.h"
 #include "store/views/SortedRows.h"
 
 namespace kel {
@@ -35,16 +36,18 @@ const std::string& sortExpression(ColumnID column) {
     return column == ColumnID::name ? nameKey : storedColumnName(column);
 }
 
-const char* indexWord(ColumnID column) {
+// Which of a finished list's own indexes orders by the column (as
+// perListIndexName numbers them), or -1.
+int listIndexOf(ColumnID column) {
     switch (column) {
         case ColumnID::name:
-            return "namekey";
+            return 0;
         case ColumnID::size:
-            return "size";
+            return 1;
         case ColumnID::date:
-            return "date";
+            return 2;
         default:
-            return nullptr;
+            return -1;
     }
 }
 
@@ -81,8 +84,8 @@ std::optional<std::vector<RowID>> indexOrderedIDs(db::Connection& c, const ViewS
     const QuerySort* key = view.sort.empty() ? nullptr : &view.sort[0];
     // Row id order needs no sort key: any of the list's indexes holds every
     // row id of the list, in far fewer pages than the rows themselves.
-    const char* word = key ? indexWord(key->column) : "size";
-    if (!word) return std::nullopt;
+    const int which = key ? listIndexOf(key->column) : 1;
+    if (which < 0) return std::nullopt;
     // Only a view of the whole list can be read from the list's index
     // alone; the folder-row clause is moot in a list without folder rows.
     const std::string range = listRangeCondition(view.list);
@@ -94,8 +97,7 @@ std::optional<std::vector<RowID>> indexOrderedIDs(db::Connection& c, const ViewS
             "SELECT folder_row_count FROM list WHERE id = ?", view.list.rawValue);
         if (folderRows.value_or(1) != 0) return std::nullopt;
     }
-    const std::string index =
-        "file_" + std::string(word) + "_L" + std::to_string(view.list.rawValue);
+    const std::string index = perListIndexName(view.list, which);
     if (!c.fetchOne<int64_t>("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?",
                              index))
         return std::nullopt;
