@@ -29,7 +29,7 @@ std::string expectedStorage(const CellValue& cell, ColumnValueType type) {
         case CellValue::Case::real: {
             double d = *cell.doubleValue();
             bool tagged =
-                type == ColumnValueType::date || !std::isfinite(d) || std::signbit(d) && d == 0;
+                type == ColumnValueType::date || !std::isfinite(d) || (std::signbit(d) && d == 0);
             return tagged ? "blob" : "real";
         }
         case CellValue::Case::date:
