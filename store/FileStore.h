@@ -13,10 +13,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -37,10 +39,15 @@
 #include "store/history/FolderIdentity.h"
 #include "store/history/StorageInfo.h"
 #include "store/history/TrackedFolder.h"
+#include "store/db/Value.h"
 
 namespace kel {
 
 class ListWriter;
+class PageReader;
+struct RecordColumns;
+struct ViewSpec;
+struct ViewSQL;
 
 class FileStore : public std::enable_shared_from_this<FileStore> {
   public:
@@ -291,6 +298,71 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // reaches both minimums, then empties the log. Returns the bytes the
     // file shrank by (0 when nothing was done or it did not shrink).
     int64_t compact(int64_t minimumFreeBytes, double minimumFreeFraction);
+
+    // ---- Views and record reads ----
+    // (store/views/ViewSQL.h defines performViewRead; store/RecordReads.h
+    // defines RecordColumns; store/PageReader.h the page reader.)
+
+    // The storage classes of each stored column of a list (list.column_types,
+    // padded with "unknown"); listNotFound when the list has no row. A list
+    // being deleted still answers.
+    static ColumnStorageClasses columnTypes(db::Connection& c, ListID list);
+
+    // One read (routed as performRead) that compiles the view and runs
+    // body(connection, const ViewSQL&) with kel_leaf installed for the
+    // view's residual tests. Every view read goes through it.
+    template <class F>
+    auto performViewRead(const ViewSpec& view, F&& body);
+
+    // The view's row ids in the view's order (rows without a value for a
+    // sort key last, then by id; the path sort in outline order).
+    std::vector<RowID> viewIDs(const ViewSpec& view);
+    // The same inside a view read the caller holds.
+    static std::vector<RowID> orderedViewIDs(db::Connection& c, const ViewSpec& view,
+                                             const ViewSQL& sql);
+    // Rows, folder rows and bytes of the view's file rows.
+    ViewTotals viewTotals(const ViewSpec& view);
+
+    // Hands each record to `body` until it returns false; records carry
+    // only the requested columns (and the URL, root and identity).
+    using RecordBody = std::function<bool(FileRecord&&)>;
+    // The view's rows in ascending row id order, in one read.
+    void forEachRecord(const ViewSpec& view, const std::vector<ColumnID>& columns,
+                       const RecordBody& body);
+    // The given rows in the given order, in one read (1000 ids per
+    // statement); ids without a row are skipped, repeated ones repeated.
+    void forEachRecordByID(std::span<const RowID> ids, const std::vector<ColumnID>& columns,
+                           const RecordBody& body);
+    std::vector<FileRecord> recordsWithColumns(std::span<const RowID> ids,
+                                               const std::vector<ColumnID>& columns);
+
+    // Whole records, in one read routed as performRead.
+    std::optional<FileRecord> record(RowID id);
+    std::vector<FileRecord> records(std::span<const RowID> ids);
+    // Every row of the list, folder rows included, by ascending id;
+    // listNotFound when the list does not exist or is being deleted.
+    std::vector<FileRecord> allRecords(ListID list);
+    // A read-only connection of its own for paging through records.
+    std::shared_ptr<PageReader> makePageReader();
+
+    // Whole-record reads on a connection the caller holds.
+    static std::vector<FileRecord> fetchRecords(db::Connection& c, const std::vector<RowID>& ids,
+                                                RootsCache& roots);
+    static std::vector<FileRecord> selectRecords(db::Connection& c, std::string_view condition,
+                                                 std::optional<std::string_view> order,
+                                                 const std::vector<db::Value>& arguments,
+                                                 RootsCache& roots);
+    static std::vector<FileRecord> fetchListRecords(db::Connection& c, ListID list,
+                                                    RootsCache& roots);
+    // One selected row as (row id, record): projected by `columns`, or
+    // selected with fullSelectList().
+    static std::pair<RowID, FileRecord> decodeRecord(const db::Row& row,
+                                                     const RecordColumns& columns,
+                                                     db::Connection& c, RootsCache& roots);
+    static std::pair<RowID, FileRecord> decodeFullRecord(const db::Row& row, db::Connection& c,
+                                                         RootsCache& roots);
+    // "id, root, kind, flags, url, c_name, …, c_caption, inode, vol".
+    static const std::string& fullSelectList();
 
   private:
     FileStore(FilePath url, Options options, bool isTemporary);

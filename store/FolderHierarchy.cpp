@@ -5,6 +5,7 @@
 #include "model/TimePoint.h"
 #include "store/FileStore.h"
 #include "store/FolderTotals.h"
+#include "store/IdentifierList.h"
 
 namespace kel {
 
@@ -74,13 +75,7 @@ std::unordered_map<FolderID, FolderNode> FileStore::fetchFolders(
     if (folders.empty()) return out;
     static const std::string sql = std::string(Hierarchy::folderColumns()) +
                                    "FROM folder WHERE id IN (SELECT value FROM json_each(?))";
-    std::string ids = "[";
-    for (size_t i = 0; i < folders.size(); ++i) {
-        if (i) ids += ",";
-        ids += std::to_string(folders[i].rawValue);
-    }
-    ids += "]";
-    db::StatementLease s = c.query(sql, ids);
+    db::StatementLease s = c.query(sql, identifierArrayJSON(folders));
     while (s.step()) {
         FolderNode node = Hierarchy::decodeNode(s.row());
         FolderID id = node.id;

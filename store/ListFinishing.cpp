@@ -18,10 +18,13 @@ constexpr const char* kIndexColumns[] = {"name_key", "c_size", "c_date"};
 
 }  // namespace
 
+std::string perListIndexName(ListID list, int which) {
+    return "file_" + std::string(kIndexWords[which]) + "_L" + std::to_string(list.rawValue);
+}
+
 std::string perListIndexStatement(ListID list, int which) {
-    return "CREATE INDEX IF NOT EXISTS file_" + std::string(kIndexWords[which]) + "_L" +
-           std::to_string(list.rawValue) + " ON file(" + kIndexColumns[which] + ") WHERE " +
-           listRangeCondition(list);
+    return "CREATE INDEX IF NOT EXISTS " + perListIndexName(list, which) + " ON file(" +
+           kIndexColumns[which] + ") WHERE " + listRangeCondition(list);
 }
 
 KelvaneInfo ListWriter::finishList(db::Connection& c, int64_t indexThreshold) {
@@ -32,9 +35,7 @@ KelvaneInfo ListWriter::finishList(db::Connection& c, int64_t indexThreshold) {
     if (indexed) {
         for (int i = 0; i < 3; ++i) c.execute(perListIndexStatement(listID_, i));
         c.execute("PRAGMA analysis_limit = 1000");
-        for (const char* word : kIndexWords)
-            c.execute("ANALYZE file_" + std::string(word) + "_L" +
-                      std::to_string(listID_.rawValue));
+        for (int i = 0; i < 3; ++i) c.execute("ANALYZE " + perListIndexName(listID_, i));
     }
     c.run("UPDATE list SET state = 1, finished = ?, indexed = ? WHERE id = ?",
           TimePoint::now().referenceSeconds(), int64_t(indexed ? 1 : 0), listID_.rawValue);

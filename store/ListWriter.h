@@ -153,5 +153,7 @@ class ListWriter {
 // The statement that makes one of a finished list's own indexes: 0 name
 // key, 1 size, 2 date.
 std::string perListIndexStatement(ListID list, int which);
+// That index's name: "file_namekey_L7", "file_size_L7", "file_date_L7".
+std::string perListIndexName(ListID list, int which);
 
 }  // namespace kel

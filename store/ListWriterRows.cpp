@@ -7,27 +7,13 @@
 #include "model/Text.h"
 #include "store/FolderTotals.h"
 #include "store/ListWriter.h"
+#include "store/RowFlags.h"
 #include "store/Schema.h"
 #include "store/StorePath.h"
 
 namespace kel {
 
 namespace {
-
-// Row flags of `file.flags`.
-constexpr int64_t kRowDirectory = 1;
-constexpr int64_t kRowPackage = 2;
-constexpr int64_t kRowFolderRow = 4;
-constexpr int64_t kRowNameFilledIn = 8;
-constexpr int64_t kRowPathFilledIn = 16;
-constexpr int64_t kRowDirectoryURL = 32;
-constexpr int64_t kRowMediaSkipped = 64;
-constexpr int64_t kRowDetailsSkipped = 128;
-
-// Folder flags of `folder.flags`.
-constexpr int64_t kFolderPackage = 1;
-constexpr int64_t kFolderScanRoot = 2;
-constexpr int64_t kFolderDroppedFilesParent = 4;
 
 const char* kInsertFolderSQL =
     "INSERT INTO folder (id, list_id, parent_id, root, name, name_key, depth, path, rel_path, "
@@ -95,7 +81,7 @@ const ListWriter::Folder& ListWriter::ensureFolder(db::Connection& c, const std:
     if (auto it = folders_.find(key); it != folders_.end()) return it->second;
     std::string topKey = storepath::canonicalKey(topPath);
     if (key == topKey || !startsWith(key, storepath::childPrefix(topKey)))
-        return insertFolder(c, path, rootIndex, kFolderScanRoot);
+        return insertFolder(c, path, rootIndex, folder_flag::scanRoot);
 
     // Every missing ancestor up to the top folder first, outermost first.
     // (References into the map stay valid while it grows.)
@@ -110,7 +96,7 @@ const ListWriter::Folder& ListWriter::ensureFolder(db::Connection& c, const std:
     folder.topPath = parent.topPath;
     std::string relative = storepath::dropComponents(path, storepath::componentCount(topPath));
     insertFolderRow(c, folder.id, parent.id, rootIndex, name, nameKey, folder.depth, path, relative,
-                    folder.key, isPackage ? kFolderPackage : 0);
+                    folder.key, isPackage ? folder_flag::package : 0);
     return folders_.emplace(std::move(key), std::move(folder)).first->second;
 }
 
@@ -120,26 +106,28 @@ void ListWriter::insertRow(const FileRecord& record, BatchStatements& statements
         throw FileStoreError::invalidRecordID(record.id);
     const int64_t rowID = RowID(listID_, uint32_t(record.id)).rawValue;
 
-    int64_t flags = (record.isDirectory ? kRowDirectory : 0) | (record.isPackage ? kRowPackage : 0);
-    if (record.issues.contains(RecordIssues::mediaTimedOut())) flags |= kRowMediaSkipped;
-    if (record.issues.contains(RecordIssues::metadataTimedOut())) flags |= kRowDetailsSkipped;
+    int64_t flags =
+        (record.isDirectory ? row_flag::directory : 0) | (record.isPackage ? row_flag::package : 0);
+    if (record.issues.contains(RecordIssues::mediaTimedOut())) flags |= row_flag::mediaSkipped;
+    if (record.issues.contains(RecordIssues::metadataTimedOut())) flags |= row_flag::detailsSkipped;
 
     const std::string pathText = record.url.text();
     std::optional<CellValue> nameCell = record.value(ColumnID::name);
     if (!nameCell) {
         nameCell = CellValue::text(record.url.name());
-        flags |= kRowNameFilledIn;
+        flags |= row_flag::nameFilledIn;
     }
     std::optional<CellValue> pathCell = record.value(ColumnID::path);
     if (!pathCell) {
         pathCell = CellValue::text(pathText);
-        flags |= kRowPathFilledIn;
+        flags |= row_flag::pathFilledIn;
     }
-    if (storepath::isDirectoryURL(record.url)) flags |= kRowDirectoryURL;
+    if (storepath::isDirectoryURL(record.url)) flags |= row_flag::directoryURL;
 
     std::optional<std::string> urlColumn = storepath::fileURLText(record.url);
     if (std::optional<std::string_view> text = pathCell->stringValue()) {
-        if (storepath::rebuiltURL(*text, flags & kRowDirectoryURL) == record.url) urlColumn.reset();
+        if (storepath::rebuiltURL(*text, flags & row_flag::directoryURL) == record.url)
+            urlColumn.reset();
     }
 
     const int64_t rootIndex = indexOfRoot(record.scanRoot);
@@ -153,17 +141,17 @@ void ListWriter::insertRow(const FileRecord& record, BatchStatements& statements
     std::optional<int64_t> folderID;
     auto linkOwnFolder = [&](const Folder& own) {
         executeWithIntegers(**statements.link, {rowID, own.id});
-        flags |= kRowFolderRow;
+        flags |= row_flag::folderRow;
     };
     if (itemKey != rootKey && startsWith(itemKey, storepath::childPrefix(rootKey))) {
-        insertFolder(c, rootPath, rootIndex, kFolderScanRoot);
+        insertFolder(c, rootPath, rootIndex, folder_flag::scanRoot);
         int64_t parentID =
             ensureFolder(c, storepath::parentPath(itemPath), rootPath, rootIndex, false).id;
         if (treatedAsFolder)
             linkOwnFolder(ensureFolder(c, itemPath, rootPath, rootIndex, record.isPackage));
         folderID = parentID;
     } else if (itemKey == rootKey && treatedAsFolder) {
-        linkOwnFolder(insertFolder(c, rootPath, rootIndex, kFolderScanRoot));
+        linkOwnFolder(insertFolder(c, rootPath, rootIndex, folder_flag::scanRoot));
     } else {
         std::string parentPath = storepath::parentPath(itemPath);
         int64_t topRoot = rootIndex;
@@ -171,7 +159,7 @@ void ListWriter::insertRow(const FileRecord& record, BatchStatements& statements
             topRoot = kOrphanRootBase + orphanTops_;
             if (!folders_.count(storepath::canonicalKey(parentPath))) ++orphanTops_;
         }
-        int64_t topID = insertFolder(c, parentPath, topRoot, kFolderDroppedFilesParent).id;
+        int64_t topID = insertFolder(c, parentPath, topRoot, folder_flag::droppedFilesParent).id;
         if (treatedAsFolder)
             linkOwnFolder(ensureFolder(c, itemPath, parentPath, topRoot, record.isPackage));
         folderID = topID;
@@ -188,7 +176,9 @@ void ListWriter::insertRow(const FileRecord& record, BatchStatements& statements
         row.bindInt64(5, *folderID);
     else
         row.bindNull(5);
-    row.bindText(6, lossyUtf8(asciiLowercased(record.url.extension())));
+    // Lower-cased as filters lower-case the extensions they look for, so
+    // "JPÉG" is found by ".jpég" in SQL as it is record by record.
+    row.bindText(6, record.lowercasedExtension());
     db::Bytes nameKey = NameSortKey::key(
         nameCell->isText() ? std::string(*nameCell->stringValue()) : record.url.name(), keyKind_);
     row.bindBlob(7, nameKey);

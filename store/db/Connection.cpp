@@ -147,6 +147,21 @@ void Connection::evictIfFull() {
     }
 }
 
+void Connection::finishStatementsUsing(std::string_view fragment) {
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db_, nullptr); s; s = sqlite3_next_stmt(db_, s)) {
+        const char* sql = sqlite3_sql(s);
+        if (sqlite3_stmt_busy(s) && sql &&
+            std::string_view(sql).find(fragment) != std::string_view::npos)
+            sqlite3_reset(s);
+    }
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        if (!it->second.inUse && it->first.find(fragment) != std::string::npos)
+            it = cache_.erase(it);
+        else
+            ++it;
+    }
+}
+
 void Connection::clearStatementCache() {
     for (auto it = cache_.begin(); it != cache_.end();) {
         if (it->second.inUse)

@@ -158,6 +158,13 @@ class Connection {
     // SQLITE_BUSY while a statement that uses it is still running.
     void removeFunction(const std::string& name, int argumentCount);
 
+    // Resets every running statement whose SQL contains `fragment` and
+    // finalizes the idle cached ones. Run before an SQL function is removed
+    // or registered anew: SQLite refuses to change a function while a
+    // statement using it runs, and a cached plan must not outlive the
+    // registration it was prepared under.
+    void finishStatementsUsing(std::string_view fragment);
+
     // Finalizes every idle cached statement.
     void clearStatementCache();
     size_t cachedStatementCount() const { return cache_.size(); }

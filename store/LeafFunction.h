@@ -1,0 +1,118 @@
+// The SQL function kel_leaf(n, id, value): decides residual test n of the
+// running query's filter (a test SQL cannot express: text matching, regular
+// expressions, comparisons on columns that mix storage classes) for one row.
+//
+// The function exists on a connection only while one query runs:
+// withInstalled registers it with a fresh Context around the query's work
+// and removes it afterwards, whatever happens. For large lists the Context
+// first evaluates every residual test over the whole list, in parallel, and
+// then answers the query's calls from a bit set per test.
+//
+// SQLite refuses to remove or replace a function while a statement that
+// uses it runs, and re-prepares cached statements against whatever is
+// registered next; so statements that call kel_leaf are prepared per query,
+// and every such statement is reset (and dropped from the statement cache)
+// before the registration goes.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "model/CompiledQueryFilter.h"
+#include "store/FileStore.h"
+#include "store/views/SQLFilter.h"
+
+namespace kel {
+
+// The fast path for text tests on printable ASCII: nothing is allocated or
+// folded; anything else is left to the data model's evaluation.
+enum class AsciiMatch : uint8_t { no, yes, undecided };
+AsciiMatch asciiTextMatch(QueryOperator op, std::string_view needle, std::string_view value,
+                          bool caseSensitive);
+
+class LeafFunction {
+  public:
+    static constexpr const char* kName = "kel_leaf";
+
+    // The residual tests of one query: the user data of one registration.
+    class Context {
+      public:
+        explicit Context(std::vector<ColumnTest> tests);
+
+        size_t testCount() const { return tests_.size(); }
+        const ColumnTest& test(size_t n) const { return tests_[n]; }
+        ColumnValueType valueType(size_t n) const { return types_[n]; }
+        bool isPrecomputed(size_t n) const { return bits_[n].has_value(); }
+
+        // Whether test n holds for the row `rowID` whose test column holds
+        // `value`; from the bit set when the test was precomputed. A test
+        // number out of range gives false.
+        bool evaluate(int64_t n, int64_t rowID, sqlite3_value* value) const;
+        // Test n on one decoded cell, exactly as the function decides it.
+        bool evaluateCell(size_t n, const std::optional<CellValue>& cell) const;
+
+        // Evaluates every test over the rows of `list` in advance when the
+        // list has at least `threshold` rows and its record numbers are
+        // dense enough (at most 64 bits per row, or 2^20 bits). Runs on the
+        // connection the function is registered on; fails with database
+        // errors, keeping the sets made before the failure.
+        void precompute(db::Connection& c, const SQLFilter& filter, ListID list, int64_t threshold);
+
+      private:
+        std::vector<ColumnTest> tests_;
+        std::vector<ColumnValueType> types_;
+        std::vector<std::optional<std::vector<uint64_t>>> bits_;
+    };
+
+    // Runs `work` (no arguments) with kel_leaf registered on `c` for
+    // `filter`'s residual tests, precomputed for the filter's list; without
+    // residual tests the work runs directly. Registration failures are
+    // database errors with "could not register kel_leaf". A registration
+    // made inside another one on the same connection (a view read nested
+    // in a view read) puts the outer one back when it ends.
+    template <class F>
+    static auto withInstalled(db::Connection& c, const SQLFilter& filter,
+                              const FileStore::Options& options, F&& work)
+        -> std::invoke_result_t<F&>;
+
+  private:
+    // One registration, removed (or replaced by the outer one) when it goes.
+    class Installation {
+      public:
+        Installation(db::Connection& c, const SQLFilter& filter, int64_t precomputeThreshold);
+        ~Installation();
+        // Ends the registration after the work succeeded; its errors are
+        // thrown (after a failed work the destructor ends it quietly).
+        void finish();
+
+      private:
+        void end();
+        db::Connection& connection_;
+        std::shared_ptr<Context> context_;
+        bool ended_ = false;
+    };
+};
+
+template <class F>
+auto LeafFunction::withInstalled(db::Connection& c, const SQLFilter& filter,
+                                 const FileStore::Options& options, F&& work)
+    -> std::invoke_result_t<F&> {
+    if (!filter.hasResidualTests()) return work();
+    Installation installation(c, filter, options.predicatePrecomputeThreshold);
+    if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+        work();
+        installation.finish();
+    } else {
+        auto result = work();
+        installation.finish();
+        return result;
+    }
+}
+
+}  // namespace kel

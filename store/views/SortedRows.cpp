@@ -1,0 +1,107 @@
+#include "store/views/SortedRows.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+#include "model/SortKey.h"
+
+namespace kel {
+
+void SortedRows::add(const db::Row& row) {
+    ids_.push_back(row.int64(0));
+    for (size_t k = 0; k < keys_.size(); ++k) {
+        const int column = int(k) + 1;
+        Value v;
+        switch (row.storageClass(column)) {
+            case db::StorageClass::integer:
+                v.storage = Value::number;
+                v.integer = row.int64(column);
+                break;
+            case db::StorageClass::real:
+                v.storage = Value::number;
+                v.isReal = true;
+                v.real = row.real(column);
+                break;
+            case db::StorageClass::text:
+            case db::StorageClass::blob: {
+                bool text = row.storageClass(column) == db::StorageClass::text;
+                v.storage = text ? Value::text : Value::blob;
+                std::string_view bytes =
+                    text ? row.textView(column)
+                         : std::string_view(
+                               reinterpret_cast<const char*>(row.blobView(column).data()),
+                               row.blobView(column).size());
+                v.offset = arena_.size();
+                v.length = bytes.size();
+                arena_.append(bytes);
+                break;
+            }
+            case db::StorageClass::null:
+                break;
+        }
+        values_.push_back(v);
+    }
+}
+
+int SortedRows::compare(const Value& a, const Value& b) const {
+    if (a.storage != b.storage) return a.storage < b.storage ? -1 : 1;
+    switch (a.storage) {
+        case Value::null:
+            return 0;
+        case Value::number:
+            // SQLite compares an integer with a real exactly, not by
+            // converting the integer.
+            if (!a.isReal && !b.isReal) return a.integer < b.integer ? -1 : (a.integer > b.integer);
+            if (a.isReal && b.isReal) return a.real < b.real ? -1 : (a.real > b.real);
+            if (!a.isReal) return compareIntDouble(a.integer, b.real);
+            return -compareIntDouble(b.integer, a.real);
+        case Value::text:
+        case Value::blob: {
+            size_t common = std::min(a.length, b.length);
+            int c = common ? std::memcmp(arena_.data() + a.offset, arena_.data() + b.offset, common)
+                           : 0;
+            if (c != 0) return c < 0 ? -1 : 1;
+            return a.length < b.length ? -1 : (a.length > b.length);
+        }
+    }
+    return 0;
+}
+
+bool SortedRows::before(size_t a, size_t b) const {
+    const size_t n = keys_.size();
+    for (size_t k = 0; k < n; ++k) {
+        const Value& x = values_[a * n + k];
+        const Value& y = values_[b * n + k];
+        if (keys_[k].absentLast) {
+            bool xAbsent = x.storage == Value::null, yAbsent = y.storage == Value::null;
+            if (xAbsent != yAbsent) return yAbsent;
+            if (xAbsent) continue;
+        }
+        int c = compare(x, y);
+        if (c != 0) return keys_[k].descending ? c > 0 : c < 0;
+    }
+    return ids_[a] < ids_[b];
+}
+
+void SortedRows::appendSorted(std::vector<RowID>& out) {
+    std::vector<uint32_t> order(ids_.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return before(a, b); });
+    out.reserve(out.size() + order.size());
+    for (uint32_t i : order) out.emplace_back(ids_[i]);
+}
+
+void SortedRows::appendWithTiesAscending(std::vector<RowID>& out) {
+    out.reserve(out.size() + ids_.size());
+    const size_t n = keys_.size();
+    size_t start = 0;
+    while (start < ids_.size()) {
+        size_t end = start + 1;
+        while (end < ids_.size() && compare(values_[start * n], values_[end * n]) == 0) ++end;
+        for (size_t i = end; i > start; --i) out.emplace_back(ids_[i - 1]);
+        start = end;
+    }
+}
+
+}  // namespace kel

@@ -1,0 +1,60 @@
+// The rows of a view with the values they are ordered by, sorted in memory
+// exactly as SQLite's ORDER BY orders the same stored values: NULL first,
+// then numbers (integers and reals compared by value), then texts, then
+// blobs (both byte by byte, a proper prefix first); ties by ascending row
+// id. Sorting a million rows this way costs a fraction of SQLite's sorter,
+// which spills to temporary files beyond the page cache.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "store/StoreIdentifiers.h"
+#include "store/db/Statement.h"
+
+namespace kel {
+
+class SortedRows {
+  public:
+    struct Key {
+        bool descending = false;
+        // Rows without a value after those with one, in both directions
+        // (the "(C IS NULL)" term); otherwise NULL sorts as SQLite sorts it.
+        bool absentLast = true;
+    };
+
+    explicit SortedRows(std::vector<Key> keys) : keys_(std::move(keys)) {}
+
+    // Adds the current row: its id in column 0, the key values in columns
+    // 1, 2, … in key order.
+    void add(const db::Row& row);
+    size_t size() const { return ids_.size(); }
+
+    // Sorts the rows added so far and appends their ids to `out`.
+    void appendSorted(std::vector<RowID>& out);
+    // For rows added in descending key order with ties in descending id
+    // order (an index read backwards): puts each run of equal values back
+    // into ascending id order and appends the ids to `out`. One key only.
+    void appendWithTiesAscending(std::vector<RowID>& out);
+
+  private:
+    struct Value {
+        enum Class : uint8_t { null = 0, number = 1, text = 2, blob = 3 };
+        Class storage = null;
+        bool isReal = false;
+        int64_t integer = 0;
+        double real = 0;
+        size_t offset = 0;  // texts and blobs: their bytes in the arena
+        size_t length = 0;
+    };
+    int compare(const Value& a, const Value& b) const;
+    bool before(size_t a, size_t b) const;
+
+    std::vector<Key> keys_;
+    std::vector<int64_t> ids_;
+    std::vector<Value> values_;  // keys_.size() per row
+    std::string arena_;
+};
+
+}  // namespace kel

@@ -1,0 +1,183 @@
+// The rows of a view in the view's order, and its totals. A whole large
+// list sorted by name, size or date is read in order from its own index;
+// every other sort reads the rows' stored values and orders them in memory
+// as SQLite would (SortedRows); the path sort is the depth-first outline of
+// the list (PathOrder).
+#include "store/views/ViewOrder.h"
+
+#include <algorithm>
+
+#include "store/FolderTotals.h"
+#include "store/ListStates.h"
+#include "store/ListWriter.h"
+#include "store/views/SortedRows.h"
+
+namespace kel {
+
+namespace {
+
+// Segments of a view's order: folder rows first when asked for, then files.
+std::vector<std::string> segments(const ViewSpec& view) {
+    if (view.foldersFirst) return {"flags & 4 <> 0", "flags & 4 = 0"};
+    return {""};
+}
+
+std::string andClause(const std::string& condition) {
+    return condition.empty() ? std::string() : " AND " + condition;
+}
+
+void appendIDs(db::Statement& s, std::vector<RowID>& out) {
+    while (s.step()) out.emplace_back(s.row().int64(0));
+}
+
+// The stored expression a sort key orders by.
+const std::string& sortExpression(ColumnID column) {
+    static const std::string nameKey = "name_key";
+    return column == ColumnID::name ? nameKey : storedColumnName(column);
+}
+
+// Which of a finished list's own indexes orders by the column (as
+// perListIndexName numbers them), or -1.
+int listIndexOf(ColumnID column) {
+    switch (column) {
+        case ColumnID::name:
+            return 0;
+        case ColumnID::size:
+            return 1;
+        case ColumnID::date:
+            return 2;
+        default:
+            return -1;
+    }
+}
+
+}  // namespace
+
+std::vector<RowID> sqlOrderedIDs(db::Connection& c, const ViewSpec& view, const ViewSQL& sql) {
+    std::vector<RowID> out;
+    for (const std::string& segment : segments(view)) {
+        if (view.sort.empty()) {
+            db::Statement s = sql.select(c, "id", andClause(segment) + " ORDER BY id");
+            appendIDs(s, out);
+            continue;
+        }
+        // Sort keys in priority order: a name by its name key; any other
+        // column with rows lacking a value after the others, in both
+        // directions; ties by ascending id.
+        std::string columns = "id";
+        std::vector<SortedRows::Key> keys;
+        for (const QuerySort& key : view.sort) {
+            columns += ", " + sortExpression(key.column);
+            keys.push_back({!key.ascending, key.column != ColumnID::name});
+        }
+        SortedRows rows(std::move(keys));
+        db::Statement s = sql.select(c, columns, andClause(segment));
+        while (s.step()) rows.add(s.row());
+        rows.appendSorted(out);
+    }
+    return out;
+}
+
+std::optional<std::vector<RowID>> indexOrderedIDs(db::Connection& c, const ViewSpec& view,
+                                                  const ViewSQL& sql) {
+    if (view.sort.size() > 1) return std::nullopt;
+    const QuerySort* key = view.sort.empty() ? nullptr : &view.sort[0];
+    // Row id order needs no sort key: any of the list's indexes holds every
+    // row id of the list, in far fewer pages than the rows themselves.
+    const int which = key ? listIndexOf(key->column) : 1;
+    if (which < 0) return std::nullopt;
+    // Only a view of the whole list can be read from the list's index
+    // alone; the folder-row clause is moot in a list without folder rows.
+    const std::string range = listRangeCondition(view.list);
+    const bool wholeList = sql.condition == range;
+    const bool filesOnly = sql.condition == range + " AND flags & 4 = 0";
+    if (!wholeList && !filesOnly) return std::nullopt;
+    if (filesOnly || view.foldersFirst) {
+        std::optional<int64_t> folderRows = c.fetchOne<int64_t>(
+            "SELECT folder_row_count FROM list WHERE id = ?", view.list.rawValue);
+        if (folderRows.value_or(1) != 0) return std::nullopt;
+    }
+    const std::string index = perListIndexName(view.list, which);
+    if (!c.fetchOne<int64_t>("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?",
+                             index))
+        return std::nullopt;
+
+    // The statements, in the order they run: the rows with a value, then
+    // (except for names, which always have a key) those without one.
+    const std::string from = "FROM file INDEXED BY " + index + " WHERE " + range;
+    std::vector<std::string> texts;
+    if (!key) {
+        texts.push_back("SELECT id " + from);
+    } else {
+        const std::string& column = sortExpression(key->column);
+        const std::string present =
+            key->column == ColumnID::name ? "" : " AND " + column + " IS NOT NULL";
+        if (key->ascending)
+            texts.push_back("SELECT id " + from + present + " ORDER BY " + column + ", id");
+        else
+            texts.push_back("SELECT id, " + column + " " + from + present + " ORDER BY " + column +
+                            " DESC, id DESC");
+        if (key->column != ColumnID::name)
+            texts.push_back("SELECT id " + from + " AND " + column + " IS NULL ORDER BY id");
+    }
+    std::vector<db::Statement> statements;
+    try {
+        for (const std::string& text : texts) statements.push_back(c.prepare(text));
+    } catch (const db::DatabaseError&) {
+        // An index of that name that can't serve the statement (made by
+        // another build): the rows are ordered from the table instead.
+        return std::nullopt;
+    }
+
+    std::vector<RowID> out;
+    if (!key) {
+        appendIDs(statements[0], out);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    if (key->ascending) {
+        appendIDs(statements[0], out);
+    } else {
+        // Read backwards, equal values come in descending id order; they
+        // are turned around in memory rather than by SQLite's sorter.
+        SortedRows rows({{true, false}});
+        while (statements[0].step()) rows.add(statements[0].row());
+        rows.appendWithTiesAscending(out);
+    }
+    if (statements.size() > 1) appendIDs(statements[1], out);
+    return out;
+}
+
+std::vector<RowID> FileStore::orderedViewIDs(db::Connection& c, const ViewSpec& view,
+                                             const ViewSQL& sql) {
+    if (view.sort.size() == 1 && view.sort[0].column == ColumnID::path)
+        return pathOrderedIDs(c, view, sql);
+    if (std::optional<std::vector<RowID>> indexed = indexOrderedIDs(c, view, sql))
+        return std::move(*indexed);
+    return sqlOrderedIDs(c, view, sql);
+}
+
+std::vector<RowID> FileStore::viewIDs(const ViewSpec& view) {
+    return performViewRead(
+        view, [&](db::Connection& c, const ViewSQL& sql) { return orderedViewIDs(c, view, sql); });
+}
+
+ViewTotals FileStore::viewTotals(const ViewSpec& view) {
+    return performViewRead(view, [&](db::Connection& c, const ViewSQL& sql) {
+        db::Statement s =
+            sql.select(c,
+                       "count(*), total(flags & 4 <> 0), total(CASE WHEN flags & 4 = 0 THEN "
+                       "(CASE typeof(c_size) WHEN 'integer' THEN c_size WHEN 'real' THEN "
+                       "CAST(round(c_size) AS INTEGER) END) END)");
+        ViewTotals totals;
+        if (s.step()) {
+            db::Row r = s.row();
+            totals.count = r.int64(0);
+            totals.folderRows = saturatingInt64(r.real(1));
+            totals.bytes = saturatingInt64(r.real(2));
+        }
+        return totals;
+    });
+}
+
+}  // namespace kel

@@ -1,0 +1,50 @@
+// A ViewSpec compiled for one read: the WHERE condition that selects the
+// view's rows from `file` (list range, folder rows, folder scope, name
+// search, filter, in this order), the values of its placeholders, and the
+// compiled filter whose residual tests kel_leaf answers while the read's
+// statements run. Built inside a read and dropped with it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/Calendar.h"
+#include "store/FileStore.h"
+#include "store/LeafFunction.h"
+#include "store/views/SQLFilter.h"
+#include "store/views/ViewSpec.h"
+
+namespace kel {
+
+struct ViewSQL {
+    std::string condition;
+    std::vector<db::Value> arguments;
+    SQLFilter filter;
+
+    // Fails with listNotFound for an unknown list and folderNotFound for an
+    // unknown scope folder. A filter that does not compile gives an empty
+    // view, not an error.
+    static ViewSQL make(db::Connection& c, const ViewSpec& view, const Calendar& calendar);
+
+    // "SELECT <columns> FROM file WHERE <condition>" followed by `rest`,
+    // prepared for this read and bound with the view's arguments.
+    db::Statement select(db::Connection& c, std::string_view columns,
+                         std::string_view rest = {}) const;
+};
+
+// One view read: compiles the view with the user's calendar and runs
+// body(connection, viewSQL) with kel_leaf installed for the view's residual
+// tests, on the connection the caller holds.
+template <class F>
+auto withViewSQL(db::Connection& c, const ViewSpec& view, const FileStore::Options& options,
+                 F&& body) {
+    ViewSQL sql = ViewSQL::make(c, view, Calendar::current());
+    return LeafFunction::withInstalled(c, sql.filter, options, [&] { return body(c, sql); });
+}
+
+template <class F>
+auto FileStore::performViewRead(const ViewSpec& view, F&& body) {
+    return performRead([&](db::Connection& c) { return withViewSQL(c, view, options_, body); });
+}
+
+}  // namespace kel
