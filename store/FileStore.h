@@ -36,10 +36,10 @@
 #include "store/db/DatabasePool.h"
 #include "store/db/DatabaseQueue.h"
 #include "store/db/Migrator.h"
+#include "store/db/Value.h"
 #include "store/history/FolderIdentity.h"
 #include "store/history/StorageInfo.h"
 #include "store/history/TrackedFolder.h"
-#include "store/db/Value.h"
 
 namespace kel {
 
