@@ -158,6 +158,21 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // The folder's own order key and the key just past its subtree.
     static std::pair<db::Bytes, db::Bytes> folderKeyRange(db::Connection& c, FolderID folder);
 
+    // ---- Folder lookups ----
+    // Each one read; folders in tree order (order_key) wherever ordered.
+
+    FolderNode folder(FolderID folder);
+    // The folder stored at `path` (trailing separators ignored; exact,
+    // case-sensitive bytes), or nothing.
+    std::optional<FolderNode> folderAtPath(ListID list, const FilePath& path);
+    // The folders without a parent, in root order.
+    std::vector<FolderNode> rootFolders(ListID list);
+    // The folders above `folder`, top folder first, the folder itself left out.
+    std::vector<FolderNode> ancestors(FolderID folder);
+    // The folder and all its descendants, in tree order.
+    std::vector<FolderNode> subtreeFolders(FolderID folder);
+    std::vector<FolderNode> allFolders(ListID list);
+
     // ---- Deleting ----
 
     // Purges every list marked for deletion before returning; the first
