@@ -384,8 +384,8 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     static const std::string& fullSelectList();
 
     // ---- Record streams, query reads, lists made from rows, list documents ----
-    // (store/RecordStream.h defines the stream; model/ListDocument.h the
-    // document.)
+    // (store/RecordStream.h defines the stream, model/ListDocument.h the
+    // document; callers of document() include store/views/ViewSpec.h.)
 
     // The records of `ids`, in that order, in batches of `batchSize` ids (1
     // when below 1), produced on a thread of the stream's own; each batch is
