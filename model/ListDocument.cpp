@@ -126,35 +126,6 @@ KelvaneDocument::File fileFromJson(const Json& value, const Calendar& local) {
     return file;
 }
 
-// Refuses roots and item paths that would let later actions reach outside
-// the folders the document lists.
-void confinePaths(const KelvaneDocument& document) {
-    for (const std::string& root : document.roots) {
-        if (root.empty() || root[0] != '/')
-            throw DecodingError::dataCorrupted("The document's root '" + root +
-                                               "' is not an absolute path.");
-        if (hasParentComponent(root))
-            throw DecodingError::dataCorrupted("The document's root '" + root + "' contains '..'.");
-    }
-    const auto rootCount = int64_t(document.roots.size());
-    for (const KelvaneDocument::File& file : document.files) {
-        if (hasParentComponent(file.path))
-            throw DecodingError::dataCorrupted("The item '" + file.path +
-                                               "' leaves its root (its path contains '..').");
-        if (file.root && *file.root >= 0 && *file.root < rootCount) continue;
-        if (file.path.empty() || file.path[0] != '/')
-            throw DecodingError::dataCorrupted("The item '" + file.path +
-                                               "' has no root and is not an absolute path.");
-        if (document.roots.empty()) continue;  // nothing to confine it to
-        bool inside = false;
-        for (const std::string& root : document.roots)
-            inside = inside || placeUnder(file.path, root);
-        if (!inside)
-            throw DecodingError::dataCorrupted("The item '" + file.path +
-                                               "' lies outside every root of the document.");
-    }
-}
-
 nlohmann::json sortedCopy(const Json& value) {
     switch (value.type()) {
         case Json::value_t::object: {
@@ -229,6 +200,33 @@ std::string normalizedPath(const FilePath& path) {
     std::string text = path.standardized().text();
     while (text.size() > 1 && text.back() == '/') text.pop_back();
     return text;
+}
+
+void confineDocumentPaths(const KelvaneDocument& document) {
+    for (const std::string& root : document.roots) {
+        if (root.empty() || root[0] != '/')
+            throw DecodingError::dataCorrupted("The document's root '" + root +
+                                               "' is not an absolute path.");
+        if (hasParentComponent(root))
+            throw DecodingError::dataCorrupted("The document's root '" + root + "' contains '..'.");
+    }
+    const auto rootCount = int64_t(document.roots.size());
+    for (const KelvaneDocument::File& file : document.files) {
+        if (hasParentComponent(file.path))
+            throw DecodingError::dataCorrupted("The item '" + file.path +
+                                               "' leaves its root (its path contains '..').");
+        if (file.root && *file.root >= 0 && *file.root < rootCount) continue;
+        if (file.path.empty() || file.path[0] != '/')
+            throw DecodingError::dataCorrupted("The item '" + file.path +
+                                               "' has no root and is not an absolute path.");
+        if (document.roots.empty()) continue;  // nothing to confine it to
+        bool inside = false;
+        for (const std::string& root : document.roots)
+            inside = inside || placeUnder(file.path, root);
+        if (!inside)
+            throw DecodingError::dataCorrupted("The item '" + file.path +
+                                               "' lies outside every root of the document.");
+    }
 }
 
 KelvaneDocument makeDocument(const std::vector<FileRecord>& records,
@@ -361,7 +359,7 @@ KelvaneDocument documentFromJson(const Json& value, const Calendar& local) {
     if (const Json* files = json::optional(value, "files"))
         for (const Json& file : expectArray(*files))
             document.files.push_back(fileFromJson(file, local));
-    confinePaths(document);
+    confineDocumentPaths(document);
     return document;
 }
 

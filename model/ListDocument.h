@@ -63,6 +63,13 @@ struct KelvaneDocument {
 // slashes (the file-system root stays "/").
 std::string normalizedPath(const FilePath& path);
 
+// Refuses, with DecodingError, a document whose paths would let later
+// actions reach outside the folders it lists: a root that is not absolute
+// or contains "..", an item path with "..", and an item without a root that
+// is not absolute or lies outside every root. Reading runs it; so does
+// every user of a document made elsewhere.
+void confineDocumentPaths(const KelvaneDocument& document);
+
 // Builds a document from records. With `roots` given (even empty) those are
 // the roots; otherwise every record's scan root is. Each item is stored
 // relative to its own scan root when that is a root, else to the first root

@@ -43,9 +43,13 @@
 
 namespace kel {
 
+class Calendar;
+struct FileQuery;
+struct KelvaneDocument;
 class ListWriter;
 class PageReader;
 struct RecordColumns;
+class RecordStream;
 struct ViewSpec;
 struct ViewSQL;
 
@@ -378,6 +382,67 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
                                                          RootsCache& roots);
     // "id, root, kind, flags, url, c_name, …, c_caption, inode, vol".
     static const std::string& fullSelectList();
+
+    // ---- Record streams, query reads, lists made from rows, list documents ----
+    // (store/RecordStream.h defines the stream, model/ListDocument.h the
+    // document; callers of document() include store/views/ViewSpec.h.)
+
+    // The records of `ids`, in that order, in batches of `batchSize` ids (1
+    // when below 1), produced on a thread of the stream's own; each batch is
+    // one read. Production starts at once.
+    std::unique_ptr<RecordStream> recordStream(std::vector<RowID> ids, int64_t batchSize);
+    // The same for the view's rows in the view's order; the producer reads
+    // the ids first.
+    std::unique_ptr<RecordStream> viewRecordStream(const ViewSpec& view, int64_t batchSize);
+
+    // The rows of the list that pass the query's filter (folder rows
+    // included; relative dates resolved at `reference` in `calendar`), in
+    // the query's order (rows without a value last for each key, ties by
+    // id), then sliced by offset and limit. One read. listNotFound for an
+    // unknown list; a filter that does not compile gives no rows.
+    std::vector<RowID> queryIDs(const FileQuery& query, ListID list, TimePoint reference,
+                                const Calendar& calendar);
+    // Their records, in the same order, from the same read.
+    std::vector<FileRecord> queryRecords(const FileQuery& query, ListID list, TimePoint reference,
+                                         const Calendar& calendar);
+
+    // Saves the chosen rows of `list` (with everything below chosen folders
+    // when asked) as a new saved list with the source's profile and
+    // generator, the source's roots that hold the rows, and `query` (an
+    // empty query when none is given). Returns the new list.
+    ListID makeList(const std::string& name, ListID list, std::span<const RowID> rows,
+                    const std::optional<FileQuery>& query, bool includeFolderContents,
+                    int64_t batchSize);
+    // Adds the chosen rows of `source` whose paths `target` does not hold
+    // yet. The target is never changed in place: a new list with its rows,
+    // name, settings and saved state followed by the added rows replaces
+    // it, and the old one is deleted only after the new one is complete.
+    // Returns the new list, or `target` itself when nothing was added.
+    // notAPlainList when the target is a folder's scan or isn't finished.
+    ListID addRecords(std::span<const RowID> rows, ListID source, ListID target,
+                      bool includeFolderContents, int64_t batchSize);
+    // The records of the chosen rows that belong to `list` (each once, with
+    // the rows below chosen folders that are not packages when asked), by
+    // ascending record number; rows that no longer exist are left out.
+    std::vector<FileRecord> recordsForRows(ListID list, std::span<const RowID> rows,
+                                           bool includeFolderContents);
+    // The roots, in their order, that are the scan root of some record.
+    static std::vector<FilePath> rootsHolding(const std::vector<FileRecord>& records,
+                                              const std::vector<FilePath>& roots);
+
+    // Writes the document's items as a new list (named `name`, else after
+    // its first root, else "Imported") in writes of `batchSize` records (1
+    // when below 1). A document whose items leave their roots is refused
+    // before anything is written; any later failure removes the half-written
+    // list and passes the error on.
+    ListID importDocument(const KelvaneDocument& document, const std::optional<std::string>& name,
+                          int64_t batchSize);
+    // The list (every row, folder rows included) or one view of it (its
+    // rows in its order) as a document with the list's roots, profile,
+    // query and creation date; the generator given, else the list's.
+    // std::invalid_argument for a view of another list.
+    KelvaneDocument document(ListID list, const std::optional<ViewSpec>& view,
+                             const std::optional<std::string>& generator);
 
   private:
     FileStore(FilePath url, Options options, bool isTemporary);

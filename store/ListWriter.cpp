@@ -1,5 +1,7 @@
 #include "store/ListWriter.h"
 
+#include <algorithm>
+
 #include "model/Text.h"
 #include "store/ListStates.h"
 #include "store/StorePath.h"
@@ -171,6 +173,27 @@ void ListWriter::setUnreadableFolders(const std::vector<std::string>& paths) {
 }
 
 void ListWriter::appendBatch(const std::vector<FileRecord>& records) {
+    appendSlice(records);
+}
+
+void ListWriter::appendAll(const std::vector<FileRecord>& records, int64_t batchSize) {
+    const size_t slice = size_t(std::max<int64_t>(batchSize, 1));
+    const std::span<const FileRecord> all(records);
+    try {
+        for (size_t start = 0; start < all.size(); start += slice)
+            appendSlice(all.subspan(start, std::min(slice, all.size() - start)));
+        finish();
+    } catch (...) {
+        try {
+            cancel(false);
+        } catch (const std::exception&) {
+            // The first error is the one worth reporting.
+        }
+        throw;
+    }
+}
+
+void ListWriter::appendSlice(std::span<const FileRecord> records) {
     std::lock_guard call(callMutex_);
     refuseWhenClosed();
     if (records.empty()) return;

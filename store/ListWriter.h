@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -55,6 +56,12 @@ class ListWriter {
     // nothing). Fails with writerClosed, invalidRecordID, duplicateRecordID
     // or a database error; a failed batch leaves no row behind.
     void appendBatch(const std::vector<FileRecord>& records);
+    // Appends the records in slices of `batchSize` (1 when below 1), each
+    // as appendBatch, then finishes the list. On any failure the writer is
+    // cancelled without keeping rows (its own failure ignored) and the
+    // first error is passed on, so no half-written list stays behind
+    // unless the finish itself failed.
+    void appendAll(const std::vector<FileRecord>& records, int64_t batchSize);
     // Recomputes the folder aggregates of the rows written so far.
     void updateAggregates();
     // Finishes the list and returns its record. The writer is closed first,
@@ -97,6 +104,7 @@ class ListWriter {
         std::optional<db::StatementLease> link;
     };
     BatchStatements prepareBatch(db::Connection& c);
+    void appendSlice(std::span<const FileRecord> records);
 
     // Everything below runs inside a write the caller holds.
     void insertRow(const FileRecord& record, BatchStatements& statements, db::Connection& c);
