@@ -431,6 +431,13 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
                             const std::set<ListID>& lists);
     // file_count, folder_row_count and total_bytes from the list's rows.
     static void recountList(db::Connection& c, ListID list);
+    // Brings the totals of the folders whose own rows changed, and of every
+    // folder above them, up to date from their rows and the stored totals
+    // of their other children (store/FolderAggregates.cpp). False, having
+    // written nothing, when a stored total it would build on is missing;
+    // the caller then computes the whole list's totals.
+    static bool updateFolderAggregates(db::Connection& c, ListID list,
+                                       const std::vector<int64_t>& changedFolders);
 
     // The children of a folder in the outline: its subfolders and its files
     // that pass the view, in the view's order (folders by their own row's

@@ -4,8 +4,14 @@
 // and the list's counts and folder totals are computed again. A removal
 // with undo first captures the rows whole (every column with its storage
 // class), so that restoring gives back exactly what was there.
+//
+// A large list's counts and folder totals follow the changed rows (the
+// rows' share is taken away or added, and only their folders and those
+// above them are totalled again) when that gives what counting all rows
+// would; otherwise, and for smaller lists, everything is counted again.
 #include <sqlite3.h>
 
+#include <limits>
 #include <string>
 #include <unordered_set>
 
@@ -13,6 +19,7 @@
 #include "store/FolderTotals.h"
 #include "store/IdentifierList.h"
 #include "store/ListStates.h"
+#include "store/ListWriter.h"
 #include "store/SizeSQL.h"
 
 namespace kel {
@@ -69,6 +76,81 @@ size_t checkRestorable(db::Connection& c, const RemovedRows& removed) {
     return *idColumn;
 }
 
+// What some rows of one list add to its counts, and the folders they lie
+// in (folder rows lie in none: they never count in folder totals).
+struct RowsShare {
+    int64_t rows = 0;
+    int64_t folderRows = 0;
+    int64_t bytes = 0;
+    std::vector<int64_t> folders;
+};
+
+RowsShare shareOf(db::Connection& c, const std::string& json) {
+    RowsShare share;
+    std::set<int64_t> folders;
+    db::Statement s =
+        c.prepare("SELECT flags & 4, " + std::string(kBoundedSizeSQL) +
+                  ", folder_id FROM file WHERE id IN (SELECT value FROM json_each(?))");
+    s.bindText(1, json);
+    while (s.step()) {
+        db::Row row = s.row();
+        ++share.rows;
+        if (row.int64(0) != 0) {
+            ++share.folderRows;
+            continue;
+        }
+        if (!row.isNull(1)) share.bytes = saturatingAdd(share.bytes, row.int64(1));
+        if (!row.isNull(2)) folders.insert(row.int64(2));
+    }
+    share.folders.assign(folders.begin(), folders.end());
+    return share;
+}
+
+// Whether the list's counts and folder totals may follow the changed rows
+// instead of being counted again from all rows. They must be exact now: a
+// finished or cancelled list's were computed by the last writer of its
+// rows. And sums must not depend on their order, which holds when no size
+// is negative (saturating sums of sizes of 0 or more are the exact sum,
+// or the limit); the list's own size index, which only large lists have,
+// tells that without reading the rows.
+bool totalsFollowRows(db::Connection& c, const KelvaneInfo& info) {
+    if (info.state == KelvaneInfo::State::scanning) return false;
+    const std::string index = perListIndexName(info.id, 1);
+    if (!c.fetchOne<int64_t>("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?",
+                             index))
+        return false;
+    try {
+        db::Statement s = c.prepare("SELECT 1 FROM file INDEXED BY " + index + " WHERE " +
+                                    listRangeCondition(info.id) + " AND c_size < 0 LIMIT 1");
+        return !s.step();
+    } catch (const db::DatabaseError&) {
+        return false;  // an index of that name that can't answer
+    }
+}
+
+// Moves the list's counts by the rows' share, taken away or put back, and
+// totals their folders again; false when only counting all rows can.
+bool followRows(db::Connection& c, const KelvaneInfo& info, const RowsShare& share, bool added) {
+    int64_t bytes = 0;
+    if (added) {
+        bytes = saturatingAdd(info.totalBytes, share.bytes);
+    } else {
+        // A saturated total no longer says what remains without it.
+        if (info.totalBytes == std::numeric_limits<int64_t>::max()) return false;
+        bytes = info.totalBytes - share.bytes;
+    }
+    const int64_t sign = added ? 1 : -1;
+    c.run("UPDATE list SET file_count = ?, folder_row_count = ?, total_bytes = ? WHERE id = ?",
+          info.rowCount + sign * share.rows, info.folderRowCount + sign * share.folderRows, bytes,
+          info.id.rawValue);
+    return FileStore::updateFolderAggregates(c, info.id, share.folders);
+}
+
+void countAgain(db::Connection& c, ListID list) {
+    FileStore::recountList(c, list);
+    FileStore::computeFolderAggregates(c, list);
+}
+
 }  // namespace
 
 void FileStore::recountList(db::Connection& c, ListID list) {
@@ -94,8 +176,10 @@ void FileStore::removeRows(db::Connection& c, const std::map<ListID, std::vector
     static const std::string unindexFTS = unindexSQL("file_fts");
     static const std::string unindexTrigram = unindexSQL("file_tri");
     for (const auto& [list, ids] : groups) {
-        listInfo(c, list);  // missing or being deleted: listNotFound
+        const KelvaneInfo info = listInfo(c, list);  // missing or being deleted: listNotFound
         const std::string json = identifierArrayJSON(ids);
+        const bool follow = totalsFollowRows(c, info);
+        const RowsShare share = follow ? shareOf(c, json) : RowsShare{};
         c.run(unindexFTS, json);
         if (trigram) c.run(unindexTrigram, json);
         // The folders stay in the tree; only their link to a row goes.
@@ -104,8 +188,7 @@ void FileStore::removeRows(db::Connection& c, const std::map<ListID, std::vector
             "json_each(?))",
             list.rawValue, json);
         c.run("DELETE FROM file WHERE id IN (SELECT value FROM json_each(?))", json);
-        recountList(c, list);
-        computeFolderAggregates(c, list);
+        if (!follow || !followRows(c, info, share, false)) countAgain(c, list);
     }
 }
 
@@ -158,7 +241,8 @@ void FileStore::restoreRows(db::Connection& c, const RemovedRows& removed,
     const size_t idColumn = checkRestorable(c, removed);
     // Restoring into a list that has gone (or is going) would bring back
     // rows nobody can see and the purge has already passed.
-    for (ListID list : lists) listInfo(c, list);
+    std::map<ListID, KelvaneInfo> infos;
+    for (ListID list : lists) infos.emplace(list, listInfo(c, list));
 
     std::string columns, placeholders;
     for (size_t i = 0; i < removed.columns.size(); ++i) {
@@ -189,20 +273,24 @@ void FileStore::restoreRows(db::Connection& c, const RemovedRows& removed,
         static const std::string indexTrigram = indexSQL("file_tri");
         c.run(indexFTS, json);
         if (c.tableExists("file_tri")) c.run(indexTrigram, json);
-        const std::unordered_set<int64_t> back = [&] {
+        const std::unordered_set<int64_t> insertedIDs = [&] {
             std::unordered_set<int64_t> ids;
             for (RowID id : inserted) ids.insert(id.rawValue);
             return ids;
         }();
         // A folder linked to another row in the meantime keeps that link.
         for (const auto& [folder, row] : removed.folderLinks) {
-            if (!back.count(row)) continue;
+            if (!insertedIDs.count(row)) continue;
             c.run("UPDATE folder SET row_id = ? WHERE id = ? AND row_id IS NULL", row, folder);
         }
     }
-    for (ListID list : lists) {
-        recountList(c, list);
-        computeFolderAggregates(c, list);
+    std::map<ListID, std::vector<RowID>> back;
+    for (RowID id : inserted) back[id.list()].push_back(id);
+    for (const auto& [list, info] : infos) {
+        auto rows = back.find(list);
+        const bool follow = rows != back.end() && totalsFollowRows(c, info);
+        if (!follow || !followRows(c, info, shareOf(c, identifierArrayJSON(rows->second)), true))
+            countAgain(c, list);
     }
 }
 

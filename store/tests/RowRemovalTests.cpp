@@ -24,12 +24,17 @@ std::vector<int64_t> recordNumbersOfRows(const Rows& rows) {
     return out;
 }
 
-class RowRemovalTest : public testing::ViewStoreTest {
+// Run for small lists, whose counts and folder totals are counted again
+// from all rows, and for large ones (lists with their own indexes), whose
+// totals follow the changed rows: both must end where counting all rows
+// ends.
+class RowRemovalTest : public testing::ViewStoreTest, public ::testing::WithParamInterface<bool> {
   protected:
     void SetUp() override {
         // With the trigram table, so both full-text tables are kept right.
         FileStore::Options options = testing::testOptions();
         options.trigramIndex = true;
+        if (GetParam()) options.indexThreshold = 1;
         store = FileStore::open(folder.file("Library.sqlite"), options);
     }
 
@@ -123,7 +128,7 @@ std::vector<FileRecord> mixedRecords() {
             fileRecord(5, "/r/d/e/delta.txt", "/r", 7, FileKind::text)};
 }
 
-TEST_F(RowRemovalTest, RemoveUndoRedoGiveBackEveryColumn) {
+TEST_P(RowRemovalTest, RemoveUndoRedoGiveBackEveryColumn) {
     ListID list = testing::writeList(store, mixedRecords());
     const Rows files = fileRows(list), folders = folderRows(list), counts = listCounts(list);
     expectConsistent(list);
@@ -162,7 +167,7 @@ TEST_F(RowRemovalTest, RemoveUndoRedoGiveBackEveryColumn) {
     expectConsistent(list);
 }
 
-TEST_F(RowRemovalTest, RestoringTwiceIndexesEachRowOnce) {
+TEST_P(RowRemovalTest, RestoringTwiceIndexesEachRowOnce) {
     ListID list = testing::writeList(store, mixedRecords());
     RemovedRows removed = store->captureRemovedRows(std::vector<RowID>{RowID(list, 2)});
     store->restoreRemovedRows(removed);
@@ -174,7 +179,7 @@ TEST_F(RowRemovalTest, RestoringTwiceIndexesEachRowOnce) {
     expectConsistent(list);
 }
 
-TEST_F(RowRemovalTest, AFolderLinkedAgainKeepsItsLink) {
+TEST_P(RowRemovalTest, AFolderLinkedAgainKeepsItsLink) {
     ListID list = testing::writeList(store, mixedRecords());
     RemovedRows removed = store->captureRemovedRows(std::vector<RowID>{RowID(list, 1)});
     const FolderID d = store->folderAtPath(list, FilePath("/r/d"))->id;
@@ -184,7 +189,7 @@ TEST_F(RowRemovalTest, AFolderLinkedAgainKeepsItsLink) {
     EXPECT_EQ(store->folder(d).rowID, RowID(list, 5));
 }
 
-TEST_F(RowRemovalTest, RestoringIntoAListGoneOrGoingIsRefused) {
+TEST_P(RowRemovalTest, RestoringIntoAListGoneOrGoingIsRefused) {
     ListID going = testing::writeList(store, mixedRecords());
     ListID gone = testing::writeList(store, mixedRecords());
     RemovedRows fromGoing = store->captureRemovedRows(std::vector<RowID>{RowID(going, 2)});
@@ -207,7 +212,7 @@ TEST_F(RowRemovalTest, RestoringIntoAListGoneOrGoingIsRefused) {
     EXPECT_NO_THROW(execute("INSERT INTO file_fts(file_fts, rank) VALUES ('integrity-check', 1)"));
 }
 
-TEST_F(RowRemovalTest, RemovalAcrossListsIsOneTransaction) {
+TEST_P(RowRemovalTest, RemovalAcrossListsIsOneTransaction) {
     ListID three = testing::writeList(store, mixedRecords());
     ListID five = testing::writeList(store, mixedRecords());
     store->removeRecords(std::vector<RowID>{RowID(three, 2), RowID(three, 5), RowID(five, 4)});
@@ -231,7 +236,7 @@ TEST_F(RowRemovalTest, RemovalAcrossListsIsOneTransaction) {
     EXPECT_EQ(found(three, "beta"), (std::vector<int64_t>{3}));
 }
 
-TEST_F(RowRemovalTest, TotalsAndFolderTotalsAfterRemoval) {
+TEST_P(RowRemovalTest, TotalsAndFolderTotalsAfterRemoval) {
     ListID list = testing::writeList(
         store, {folderRecord(0, "/r", "/r"), fileRecord(1, "/r/a/x", "/r", 100, FileKind::image),
                 fileRecord(2, "/r/a/y", "/r", 20, FileKind::image),
@@ -249,7 +254,7 @@ TEST_F(RowRemovalTest, TotalsAndFolderTotalsAfterRemoval) {
     EXPECT_EQ(store->info(list).totalBytes, 1020);
 }
 
-TEST_F(RowRemovalTest, ListTotalsSaturate) {
+TEST_P(RowRemovalTest, ListTotalsSaturate) {
     const int64_t largest = std::numeric_limits<int64_t>::max();
     ListID list = testing::writeList(
         store, {fileRecord(1, "/r/a", "/r", largest), fileRecord(2, "/r/b", "/r", 10),
@@ -259,7 +264,7 @@ TEST_F(RowRemovalTest, ListTotalsSaturate) {
     EXPECT_EQ(store->info(list).rowCount, 2);
 }
 
-TEST_F(RowRemovalTest, NothingToRemoveOrRestore) {
+TEST_P(RowRemovalTest, NothingToRemoveOrRestore) {
     ListID list = testing::writeList(store, mixedRecords());
     testing::WriterTrace trace(*store);
     store->removeRecords({});
@@ -275,7 +280,7 @@ TEST_F(RowRemovalTest, NothingToRemoveOrRestore) {
     EXPECT_THROW(store->removeRecords(std::vector<RowID>{RowID(ListID(999), 1)}), FileStoreError);
 }
 
-TEST_F(RowRemovalTest, RowsThatDoNotFitTheTableAreRefused) {
+TEST_P(RowRemovalTest, RowsThatDoNotFitTheTableAreRefused) {
     ListID list = testing::writeList(store, mixedRecords());
     RemovedRows removed = store->captureRemovedRows(std::vector<RowID>{RowID(list, 2)});
     RemovedRows renamed = removed;
@@ -288,6 +293,45 @@ TEST_F(RowRemovalTest, RowsThatDoNotFitTheTableAreRefused) {
     store->restoreRemovedRows(removed);
     EXPECT_EQ(found(list, "alpha"), (std::vector<int64_t>{2}));
 }
+
+TEST_P(RowRemovalTest, NegativeSizesOrAListStillScanningAreCountedWhole) {
+    std::vector<FileRecord> records = mixedRecords();
+    records.push_back(fileRecord(6, "/r/d/minus", "/r", -40));
+    ListID list = testing::writeList(store, records);
+    testing::WriterTrace trace(*store);
+    RemovedRows removed = store->captureRemovedRows(std::vector<RowID>{RowID(list, 2)});
+    store->restoreRemovedRows(removed);
+    EXPECT_EQ(trace.count("UPDATE list SET folder_count"), 2u);
+    expectConsistent(list);
+    store->removeRecords(std::vector<RowID>{RowID(list, 6)});
+    expectConsistent(list);
+
+    auto writer = ListWriter::make(store, "Scanning", std::nullopt, {FilePath("/r")}, std::nullopt,
+                                   std::nullopt, TimePoint::now());
+    writer->appendBatch(mixedRecords());
+    writer->updateAggregates();
+    const ListID scanning = writer->listID();
+    trace.clear();
+    store->removeRecords(std::vector<RowID>{RowID(scanning, 5)});
+    EXPECT_EQ(trace.count("UPDATE list SET folder_count"), 1u);
+    expectConsistent(scanning);
+    writer->cancel(false);
+}
+
+TEST_P(RowRemovalTest, LargeListsTotalOnlyTheChangedFolders) {
+    ListID list = testing::writeList(store, mixedRecords());
+    testing::WriterTrace trace(*store);
+    RemovedRows removed =
+        store->captureRemovedRows(std::vector<RowID>{RowID(list, 5), RowID(list, 4)});
+    store->restoreRemovedRows(removed);
+    EXPECT_EQ(trace.count("UPDATE list SET folder_count"), GetParam() ? 0u : 2u);
+    expectConsistent(list);
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallAndLargeLists, RowRemovalTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Large" : "Small";
+                         });
 
 }  // namespace
 }  // namespace kel

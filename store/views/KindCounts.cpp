@@ -12,17 +12,28 @@
 namespace kel {
 
 std::map<FileKind, int64_t> FileStore::kindCounts(const ViewSpec& view) {
+    // One pass that counts every kind at once: grouping by kind would sort
+    // the whole view first. Kinds this build does not know are told as
+    // other, in one entry with the rows of kind other.
+    static const std::string counts = [] {
+        std::string columns = "count(*)";
+        for (size_t k = 1; k < kFileKindCount; ++k)
+            columns += ", count(*) FILTER (WHERE kind = " + std::to_string(k) + ")";
+        return columns;
+    }();
     return performViewRead(view, [&](db::Connection& c, const ViewSQL& sql) {
-        std::map<FileKind, int64_t> counts;
-        db::Statement s = sql.select(c, "kind, count(*)", " GROUP BY kind");
-        while (s.step()) {
-            db::Row row = s.row();
-            // Kinds this build does not know are told as other, in one entry
-            // with the rows of kind other.
-            FileKind kind = fileKindFromRawValue(row.int64(0)).value_or(FileKind::other);
-            counts[kind] += row.int64(1);
+        std::map<FileKind, int64_t> out;
+        db::Statement s = sql.select(c, counts);
+        if (!s.step()) return out;
+        const db::Row row = s.row();
+        int64_t other = row.int64(0);
+        for (size_t k = 1; k < kFileKindCount; ++k) {
+            const int64_t n = row.int64(int(k));
+            other -= n;
+            if (n > 0) out[kAllFileKinds[k]] = n;
         }
-        return counts;
+        if (other > 0) out[FileKind::other] = other;
+        return out;
     });
 }
 
