@@ -2,9 +2,9 @@
 // which 100,000 lie in one folder ("Inbox"): the children of that folder
 // unsorted, by size and by name and under a filter, the children of the
 // root, the largest folders, the folders holding matches, counts per kind,
-// same-size candidates, and removing one row with undo and putting it
-// back. Every one must stay interactive. The list is built once and kept
-// in the temporary directory (kelvane-treebench/Library.sqlite).
+// same-size candidates, and removing one row with undo (in an ordinary
+// folder and in the wide one) and putting it back. Every one must stay interactive. The list is
+// built once and kept in the temporary directory (kelvane-treebench/Library.sqlite).
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchLibrary.h"
@@ -116,14 +116,25 @@ void BM_DuplicateSizeCandidates(benchmark::State& state) {
 
 // Removing one row with undo (the capture and the removal), then putting
 // it back untimed, so every repetition starts from the whole list.
-void BM_RemoveOneRow(benchmark::State& state) {
-    const std::vector<RowID> one{RowID(benchList().list, 123457)};
+void removeOneRow(benchmark::State& state, uint32_t record) {
+    const std::vector<RowID> one{RowID(benchList().list, record)};
     for (auto _ : state) {
         RemovedRows removed = store().captureRemovedRows(one);
         state.PauseTiming();
         store().restoreRemovedRows(removed);
         state.ResumeTiming();
     }
+}
+
+// A row of a folder of 40 files, three levels down.
+void BM_RemoveOneRow(benchmark::State& state) {
+    removeOneRow(state, 123457);
+}
+
+// A row of the folder of 100,000 files, whose totals are made again from
+// all of them.
+void BM_RemoveOneRowOfWideFolder(benchmark::State& state) {
+    removeOneRow(state, 4711);
 }
 
 void BM_RestoreOneRow(benchmark::State& state) {
@@ -156,6 +167,7 @@ TREE_BENCHMARK(BM_KindCounts);
 TREE_BENCHMARK(BM_KindCountsInFolder);
 TREE_BENCHMARK(BM_DuplicateSizeCandidates);
 TREE_BENCHMARK(BM_RemoveOneRow);
+TREE_BENCHMARK(BM_RemoveOneRowOfWideFolder);
 TREE_BENCHMARK(BM_RestoreOneRow);
 
 }  // namespace
