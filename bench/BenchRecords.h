@@ -33,10 +33,13 @@ class BenchFolder {
 
 // Records as a scan of a photo and document folder produces them: 40 files
 // per folder, three levels of folders, names, paths, sizes, dates, kinds and
-// a share of image, audio and checksum columns.
+// a share of image, audio and checksum columns. The first `wideFolderRows`
+// records lie all in one folder, "Inbox" at the root, as a camera's import
+// folder does.
 class RecordGenerator {
   public:
-    explicit RecordGenerator(std::string root) : root_(std::move(root)), random_(42) {}
+    explicit RecordGenerator(std::string root, int64_t wideFolderRows = 0)
+        : root_(std::move(root)), wideFolderRows_(wideFolderRows), random_(42) {}
 
     std::vector<FileRecord> batch(int64_t first, int64_t count) {
         std::vector<FileRecord> out;
@@ -53,8 +56,11 @@ class RecordGenerator {
                                          FileKind::text,        FileKind::audio, FileKind::video,
                                          FileKind::application, FileKind::image};
         int64_t folder = id / 40;
-        std::string dir = root_ + "/Year " + std::to_string(2000 + folder % 25) + "/Album " +
-                          std::to_string(folder % 400) + "/Part " + std::to_string(folder);
+        std::string dir = id < wideFolderRows_
+                              ? root_ + "/Inbox"
+                              : root_ + "/Year " + std::to_string(2000 + folder % 25) + "/Album " +
+                                    std::to_string(folder % 400) + "/Part " +
+                                    std::to_string(folder);
         size_t e = size_t(random_() % 8);
         std::string name = "IMG_" + std::to_string(id) + "." + extensions[e];
         FileRecord r;
@@ -91,6 +97,7 @@ class RecordGenerator {
     }
 
     std::string root_;
+    int64_t wideFolderRows_;
     std::mt19937_64 random_;
 };
 

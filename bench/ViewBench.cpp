@@ -6,11 +6,7 @@
 // delete it to build it again).
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-
-#include "bench/BenchRecords.h"
-#include "store/FileStore.h"
-#include "store/ListWriter.h"
+#include "bench/BenchLibrary.h"
 #include "store/views/ViewSpec.h"
 
 namespace kel {
@@ -21,37 +17,10 @@ constexpr size_t kPageRows = 50;
 const char* const kRoot = "/home/me/Pictures";
 const char* const kListName = "View bench 1M v1";
 
-struct BenchList {
-    std::shared_ptr<FileStore> store;
-    ListID list;
-};
-
-// The cached library, built when missing or incomplete.
-BenchList& benchList() {
-    static BenchList bench = [] {
-        std::filesystem::path folder = std::filesystem::temp_directory_path() / "kelvane-viewbench";
-        std::filesystem::create_directories(folder);
-        FilePath path((folder / "Library.sqlite").string());
-        BenchList b;
-        b.store = FileStore::open(path, FileStore::applicationOptions());
-        for (const KelvaneInfo& info : b.store->lists()) {
-            if (info.name == kListName && info.state == KelvaneInfo::State::finished &&
-                info.rowCount == kRows) {
-                b.list = info.id;
-                return b;
-            }
-            b.store->discardList(info.id);
-        }
-        bench::RecordGenerator generator(kRoot);
-        auto writer = b.store->makeListWriter(kListName, std::nullopt, {FilePath(kRoot)},
-                                              std::nullopt, "bench", TimePoint::now());
-        for (int64_t first = 0; first < kRows; first += 2000)
-            writer->appendBatch(generator.batch(first, std::min<int64_t>(2000, kRows - first)));
-        b.list = writer->finish().id;
-        b.store->checkpoint(db::CheckpointMode::truncate);
-        return b;
-    }();
-    return bench;
+bench::BenchList& benchList() {
+    static bench::BenchList list = bench::cachedBenchList("kelvane-viewbench", kListName, kRows,
+                                                          kRoot, bench::RecordGenerator(kRoot));
+    return list;
 }
 
 ViewSpec baseView() {

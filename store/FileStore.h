@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,6 +23,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "model/FilePath.h"
@@ -29,6 +31,7 @@
 #include "model/TimePoint.h"
 #include "store/CellCodec.h"
 #include "store/FileStoreError.h"
+#include "store/RemovedRows.h"
 #include "store/RootsCache.h"
 #include "store/StoreTypes.h"
 #include "store/StoredBytes.h"
@@ -443,6 +446,101 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // std::invalid_argument for a view of another list.
     KelvaneDocument document(ListID list, const std::optional<ViewSpec>& view,
                              const std::optional<std::string>& generator);
+
+    // ---- Kind counts, duplicate groups, removing rows, outline, top folders ----
+    // (store/views/KindCounts.cpp, store/views/DuplicateGroups.cpp,
+    // store/RowRemoval.cpp, store/views/OutlineTree.cpp,
+    // store/views/TopFolders.cpp.) The reads are view reads (one read each,
+    // so what one call reports comes from one snapshot); the writes are one
+    // write transaction each, all or nothing.
+
+    // Rows of the view per kind; only kinds that occur have an entry, and a
+    // stored kind outside the known ones counts as other.
+    std::map<FileKind, int64_t> kindCounts(const ViewSpec& view);
+
+    // The first step of the duplicate search over a view.
+    struct SizeCandidates {
+        // Plain files of the view (neither directory nor package) with a
+        // size above 0.
+        int64_t count = 0;
+        // Those of them whose size at least one other shares, by ascending
+        // row id, with the requested columns and `size`.
+        std::vector<FileRecord> records;
+    };
+    SizeCandidates duplicateSizeCandidates(const ViewSpec& view,
+                                           const std::vector<ColumnID>& columns);
+
+    // Writes the group number (NULL for none) of each row, of any lists,
+    // and marks each list's duplicateGroup column as holding integers. An
+    // unknown list fails the whole write. No groups: no write at all.
+    void storeDuplicateGroups(const std::map<RowID, std::optional<int64_t>>& groups);
+    // Sets every row of the list to no group; the column types stay.
+    void clearDuplicateGroups(ListID list);
+
+    // Removes rows of one or more lists from the library (files on disk
+    // are untouched), keeping the name indexes, folder links, list counts
+    // and folder totals right. A list that is missing or being deleted
+    // fails the whole call with listNotFound. Ids without a row are ignored.
+    void removeRecords(std::span<const RowID> ids);
+    // The same, handing back the removed rows whole for restoreRemovedRows
+    // (undo); capturing again with the same ids is the redo. Rows are
+    // captured in one read and removed in the next write.
+    RemovedRows captureRemovedRows(std::span<const RowID> ids);
+    // Puts removed rows back. Only rows whose id is free are inserted, and
+    // only those are indexed and relinked; a list that is missing or being
+    // deleted fails the whole call with listNotFound.
+    void restoreRemovedRows(const RemovedRows& removed);
+    // The steps of both, inside the caller's write.
+    static void removeRows(db::Connection& c, const std::map<ListID, std::vector<RowID>>& groups);
+    static void restoreRows(db::Connection& c, const RemovedRows& removed,
+                            const std::set<ListID>& lists);
+    // file_count, folder_row_count and total_bytes from the list's rows.
+    static void recountList(db::Connection& c, ListID list);
+    // Brings the totals of the folders whose own rows changed, and of every
+    // folder above them, up to date from their rows and the stored totals
+    // of their other children (store/FolderAggregates.cpp). False, having
+    // written nothing, when a stored total it would build on is missing;
+    // the caller then computes the whole list's totals.
+    static bool updateFolderAggregates(db::Connection& c, ListID list,
+                                       const std::vector<int64_t>& changedFolders);
+
+    // The children of a folder in the outline: its subfolders and its files
+    // that pass the view, in the view's order (folders by their own row's
+    // value, else by their totals). A view that narrows (filter or name
+    // search) shows only subfolders holding matches; `matching`, when the
+    // caller kept it from folderMatches, spares counting them again.
+    std::vector<TreeEntry> treeChildren(const ViewSpec& view, FolderID folder,
+                                        const std::unordered_set<FolderID>* matching = nullptr);
+    // The same inside a view read of `childView` (the caller's view for
+    // the folder's list, unscoped, without folder rows) that the caller
+    // holds; `narrows` as above.
+    static std::vector<TreeEntry> outlineChildren(bool narrows,
+                                                  const std::unordered_set<FolderID>* matching,
+                                                  const ViewSpec& childView, FolderID folder,
+                                                  db::Connection& c, const ViewSpec& view,
+                                                  const ViewSQL& childSQL);
+
+    // Rows of one view in and below one folder.
+    struct MatchCount {
+        int64_t direct = 0;  // rows whose folder is this one
+        int64_t total = 0;   // direct plus those of every folder below, within the scope
+        int64_t bytes = 0;   // size of the counted rows that are not folder rows
+        bool operator==(const MatchCount&) const = default;
+    };
+    // The folders holding rows of the view, in tree order.
+    std::vector<FolderMatch> folderMatches(const ViewSpec& view);
+    // Inside a read the caller holds (with kel_leaf installed for the
+    // view's filter): every folder with counted rows in or below it.
+    static std::unordered_map<FolderID, MatchCount> matchCounts(db::Connection& c,
+                                                                const ViewSpec& view);
+    static std::unordered_map<FolderID, db::Bytes> orderKeys(db::Connection& c,
+                                                             const std::vector<FolderID>& folders);
+    // The largest folders by stored total size, ties in tree order: of the
+    // list (its top folders only when `childrenOnly`), or of one folder's
+    // subtree without the folder itself (its children when `childrenOnly`).
+    // Neither folder nor list, or a limit of 0 or less: none.
+    std::vector<FolderNode> topFolders(std::optional<FolderID> folder, std::optional<ListID> list,
+                                       int64_t limit, bool childrenOnly);
 
   private:
     FileStore(FilePath url, Options options, bool isTemporary);

@@ -84,10 +84,15 @@ bool SortedRows::before(size_t a, size_t b) const {
     return ids_[a] < ids_[b];
 }
 
-void SortedRows::appendSorted(std::vector<RowID>& out) {
+std::vector<uint32_t> SortedRows::sortedPositions() const {
     std::vector<uint32_t> order(ids_.size());
     std::iota(order.begin(), order.end(), 0u);
     std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return before(a, b); });
+    return order;
+}
+
+void SortedRows::appendSorted(std::vector<RowID>& out) {
+    const std::vector<uint32_t> order = sortedPositions();
     out.reserve(out.size() + order.size());
     for (uint32_t i : order) out.emplace_back(ids_[i]);
 }

@@ -33,6 +33,9 @@ class SortedRows {
 
     // Sorts the rows added so far and appends their ids to `out`.
     void appendSorted(std::vector<RowID>& out);
+    // The positions (in the order of adding) of the rows added so far, in
+    // sorted order: for callers that keep more of each row than its id.
+    std::vector<uint32_t> sortedPositions() const;
     // For rows added in descending key order with ties in descending id
     // order (an index read backwards): puts each run of equal values back
     // into ascending id order and appends the ids to `out`. One key only.

@@ -1,6 +1,7 @@
 // The JSON the store probes print for the store's records.
 #pragma once
 
+#include "model/FileKindNames.h"
 #include "model/Json.h"
 #include "model/Text.h"
 #include "store/StoreTypes.h"
@@ -43,6 +44,49 @@ inline Json trackedFolderJson(const TrackedFolder& folder) {
     out["profile"] = folder.profile.toJson();
     out["retention"] = folder.retention;
     out["created"] = folder.created.referenceSeconds();
+    return out;
+}
+
+// A folder of a list with its stored totals (null until computed).
+inline Json folderJson(const FolderNode& node) {
+    Json out = Json::object();
+    out["id"] = node.id.description();
+    out["number"] = node.id.number();
+    out["parent"] = node.parentID ? Json(node.parentID->description()) : Json();
+    out["row"] = node.rowID ? Json(node.rowID->description()) : Json();
+    out["rootIndex"] = node.rootIndex;
+    out["name"] = lossyUtf8(node.name);
+    out["depth"] = node.depth;
+    out["path"] = node.path.text();
+    out["relativePath"] = node.relativePath.text();
+    out["isPackage"] = node.isPackage;
+    out["isScanRoot"] = node.isScanRoot;
+    out["isDroppedFilesParent"] = node.isDroppedFilesParent;
+    if (!node.aggregates) {
+        out["aggregates"] = Json();
+        return out;
+    }
+    const FolderAggregates& a = *node.aggregates;
+    Json totals = Json::object();
+    totals["directFiles"] = a.directFiles;
+    totals["totalFiles"] = a.totalFiles;
+    totals["directFolders"] = a.directFolders;
+    totals["totalFolders"] = a.totalFolders;
+    totals["directBytes"] = a.directBytes;
+    totals["totalBytes"] = a.totalBytes;
+    totals["newestModified"] =
+        a.newestModified ? Json(a.newestModified->referenceSeconds()) : Json();
+    totals["oldestModified"] =
+        a.oldestModified ? Json(a.oldestModified->referenceSeconds()) : Json();
+    if (a.kindTotals) {
+        Json kinds = Json::object();
+        for (const auto& [kind, t] : *a.kindTotals)
+            kinds[std::string(fileKindName(kind))] = {{"count", t.count}, {"bytes", t.bytes}};
+        totals["kindTotals"] = kinds;
+    } else {
+        totals["kindTotals"] = Json();
+    }
+    out["aggregates"] = totals;
     return out;
 }
 

@@ -10,13 +10,10 @@
 #include "model/Text.h"
 #include "store/FileStore.h"
 #include "store/views/ViewSpec.h"
+#include "tools/kelprobe/ViewOptions.h"
 
 namespace kel::cli {
 namespace {
-
-struct Usage : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 Json recordJson(RowID row, const FileRecord& r) {
     Json out = Json::object();
@@ -36,19 +33,6 @@ Json recordJson(RowID row, const FileRecord& r) {
     return out;
 }
 
-FolderID scopeFolder(FileStore& store, ListID list, const std::string& text) {
-    if (std::optional<int64_t> number = parseInt64(text)) {
-        if (*number < 0 || *number > int64_t(0xFFFFFFFF)) throw Usage("bad folder number " + text);
-        return FolderID(list, uint32_t(*number));
-    }
-    std::optional<int64_t> id = store.performRead([&](db::Connection& c) {
-        return c.fetchOne<int64_t>("SELECT id FROM folder WHERE list_id = ? AND path = ?",
-                                   list.rawValue, FilePath(text));
-    });
-    if (!id) throw Usage("no folder " + text + " in list " + std::to_string(list.rawValue));
-    return FolderID(*id);
-}
-
 int probeView(const Arguments& args) {
     if (args.size() < 2) {
         std::fprintf(stderr,
@@ -58,51 +42,23 @@ int probeView(const Arguments& args) {
         return 2;
     }
     try {
-        std::optional<int64_t> listNumber = parseInt64(args[1]);
-        if (!listNumber) throw Usage("LIST must be a list number");
-        auto store = FileStore::open(FilePath(args[0]), FileStore::applicationOptions());
         ViewSpec view;
-        view.list = ListID(*listNumber);
+        view.list = listArgument(args[1]);
+        auto store = FileStore::open(FilePath(args[0]), FileStore::applicationOptions());
         int64_t page = 0, size = 50;
         bool totals = false;
         for (size_t i = 2; i < args.size(); ++i) {
             const std::string& flag = args[i];
-            auto next = [&]() -> const std::string& {
-                if (i + 1 >= args.size()) throw Usage(flag + " needs a value");
-                return args[++i];
-            };
-            if (flag == "--sort") {
-                std::string text = next();
-                bool ascending = true;
-                if (size_t comma = text.find(','); comma != std::string::npos) {
-                    std::string direction = text.substr(comma + 1);
-                    if (direction != "desc" && direction != "asc")
-                        throw Usage("sort direction must be asc or desc");
-                    ascending = direction == "asc";
-                    text.resize(comma);
-                }
-                std::optional<ColumnID> column = columnIDFromRawValue(text);
-                if (!column) throw Usage("unknown column " + text);
-                view.sort.push_back(QuerySort{*column, ascending});
-            } else if (flag == "--folders-first") {
-                view.foldersFirst = true;
-            } else if (flag == "--files-only") {
-                view.includeFolderRows = false;
-            } else if (flag == "--search") {
-                view.nameSearch = ViewSpec::nameSearchFromText(next());
-            } else if (flag == "--filter") {
-                view.filter = QueryFilter::fromJson(parseJson(next()));
-            } else if (flag == "--scope") {
-                const std::string& folder = next();
-                view.scope = scopeFolder(*store, view.list, folder);
-            } else if (flag == "--page" || flag == "--size") {
-                std::optional<int64_t> n = parseInt64(next());
-                if (!n || *n < 0) throw Usage(flag + " needs a number of 0 or more");
+            if (takeViewOption(*store, view, args, i)) continue;
+            if (flag == "--page" || flag == "--size") {
+                if (i + 1 >= args.size()) throw ProbeUsage(flag + " needs a value");
+                std::optional<int64_t> n = parseInt64(args[++i]);
+                if (!n || *n < 0) throw ProbeUsage(flag + " needs a number of 0 or more");
                 (flag == "--page" ? page : size) = *n;
             } else if (flag == "--totals") {
                 totals = true;
             } else {
-                throw Usage("unknown option " + flag);
+                throw ProbeUsage("unknown option " + flag);
             }
         }
 
@@ -128,7 +84,7 @@ int probeView(const Arguments& args) {
         }
         std::printf("%s\n", out.dump(2).c_str());
         return 0;
-    } catch (const Usage& e) {
+    } catch (const ProbeUsage& e) {
         std::fprintf(stderr, "kelprobe view: %s\n", e.what());
         return 2;
     } catch (const std::exception& e) {

@@ -1,0 +1,174 @@
+// The outline, kind counts and row removal on a stored list of 1M rows, of
+// which 100,000 lie in one folder ("Inbox"): the children of that folder
+// unsorted, by size and by name and under a filter, the children of the
+// root, the largest folders, the folders holding matches, counts per kind,
+// same-size candidates, and removing one row with undo (in an ordinary
+// folder and in the wide one) and putting it back. Every one must stay interactive. The list is
+// built once and kept in the temporary directory (kelvane-treebench/Library.sqlite).
+#include <benchmark/benchmark.h>
+
+#include "bench/BenchLibrary.h"
+#include "store/views/ViewSpec.h"
+
+namespace kel {
+namespace {
+
+constexpr int64_t kRows = 1000000;
+constexpr int64_t kWideFolderRows = 100000;
+const char* const kRoot = "/home/me/Pictures";
+const char* const kListName = "Tree bench 1M with a 100k folder v1";
+
+bench::BenchList& benchList() {
+    static bench::BenchList list =
+        bench::cachedBenchList("kelvane-treebench", kListName, kRows, kRoot,
+                               bench::RecordGenerator(kRoot, kWideFolderRows));
+    return list;
+}
+
+FileStore& store() {
+    return *benchList().store;
+}
+
+ViewSpec baseView() {
+    ViewSpec view;
+    view.list = benchList().list;
+    return view;
+}
+
+FolderID folderAt(const std::string& path) {
+    return store().folderAtPath(benchList().list, FilePath(path)).value().id;
+}
+
+void children(benchmark::State& state, const ViewSpec& view, const std::string& path) {
+    const FolderID folder = folderAt(path);
+    size_t entries = 0;
+    for (auto _ : state) entries = store().treeChildren(view, folder).size();
+    state.counters["entries"] = double(entries);
+}
+
+void BM_ChildrenOfWideFolder(benchmark::State& state) {
+    children(state, baseView(), std::string(kRoot) + "/Inbox");
+}
+
+void BM_ChildrenOfWideFolderBySize(benchmark::State& state) {
+    ViewSpec view = baseView();
+    view.sort = {QuerySort{ColumnID::size, false}};
+    view.foldersFirst = true;
+    children(state, view, std::string(kRoot) + "/Inbox");
+}
+
+void BM_ChildrenOfWideFolderByName(benchmark::State& state) {
+    ViewSpec view = baseView();
+    view.sort = {QuerySort{ColumnID::name, true}};
+    children(state, view, std::string(kRoot) + "/Inbox");
+}
+
+void BM_ChildrenOfWideFolderFiltered(benchmark::State& state) {
+    ViewSpec view = baseView();
+    view.filter = QueryFilter::kind({FileKind::image});
+    view.sort = {QuerySort{ColumnID::date, false}};
+    children(state, view, std::string(kRoot) + "/Inbox");
+}
+
+void BM_ChildrenOfRootFiltered(benchmark::State& state) {
+    ViewSpec view = baseView();
+    view.filter =
+        QueryFilter::predicate(ColumnID::name, QueryOperator::contains, QueryValue::text("4711"));
+    children(state, view, kRoot);
+}
+
+void BM_TopFolders(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store().topFolders(std::nullopt, benchList().list, 20, false));
+}
+
+void BM_TopFoldersOfRoot(benchmark::State& state) {
+    const FolderID root = folderAt(kRoot);
+    for (auto _ : state) benchmark::DoNotOptimize(store().topFolders(root, std::nullopt, 20, true));
+}
+
+void BM_FolderMatches(benchmark::State& state) {
+    ViewSpec view = baseView();
+    view.filter = QueryFilter::kind({FileKind::audio});
+    size_t folders = 0;
+    for (auto _ : state) folders = store().folderMatches(view).size();
+    state.counters["folders"] = double(folders);
+}
+
+void BM_KindCounts(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(store().kindCounts(baseView()));
+}
+
+void BM_KindCountsInFolder(benchmark::State& state) {
+    ViewSpec view = baseView();
+    view.scope = folderAt(std::string(kRoot) + "/Year 2003");
+    for (auto _ : state) benchmark::DoNotOptimize(store().kindCounts(view));
+}
+
+void BM_DuplicateSizeCandidates(benchmark::State& state) {
+    ViewSpec view = baseView();
+    view.scope = folderAt(std::string(kRoot) + "/Inbox");
+    size_t candidates = 0;
+    for (auto _ : state)
+        candidates = store().duplicateSizeCandidates(view, {ColumnID::name}).records.size();
+    state.counters["candidates"] = double(candidates);
+}
+
+// Removing one row with undo (the capture and the removal), then putting
+// it back untimed, so every repetition starts from the whole list.
+void removeOneRow(benchmark::State& state, uint32_t record) {
+    const std::vector<RowID> one{RowID(benchList().list, record)};
+    for (auto _ : state) {
+        RemovedRows removed = store().captureRemovedRows(one);
+        state.PauseTiming();
+        store().restoreRemovedRows(removed);
+        state.ResumeTiming();
+    }
+}
+
+// A row of a folder of 40 files, three levels down.
+void BM_RemoveOneRow(benchmark::State& state) {
+    removeOneRow(state, 123457);
+}
+
+// A row of the folder of 100,000 files, whose totals are made again from
+// all of them.
+void BM_RemoveOneRowOfWideFolder(benchmark::State& state) {
+    removeOneRow(state, 4711);
+}
+
+void BM_RestoreOneRow(benchmark::State& state) {
+    const std::vector<RowID> one{RowID(benchList().list, 123457)};
+    for (auto _ : state) {
+        state.PauseTiming();
+        RemovedRows removed = store().captureRemovedRows(one);
+        state.ResumeTiming();
+        store().restoreRemovedRows(removed);
+    }
+}
+
+#define TREE_BENCHMARK(name)            \
+    BENCHMARK(name)                     \
+        ->Repetitions(7)                \
+        ->Iterations(1)                 \
+        ->ReportAggregatesOnly(true)    \
+        ->Unit(benchmark::kMillisecond) \
+        ->UseRealTime()
+
+TREE_BENCHMARK(BM_ChildrenOfWideFolder);
+TREE_BENCHMARK(BM_ChildrenOfWideFolderBySize);
+TREE_BENCHMARK(BM_ChildrenOfWideFolderByName);
+TREE_BENCHMARK(BM_ChildrenOfWideFolderFiltered);
+TREE_BENCHMARK(BM_ChildrenOfRootFiltered);
+TREE_BENCHMARK(BM_TopFolders);
+TREE_BENCHMARK(BM_TopFoldersOfRoot);
+TREE_BENCHMARK(BM_FolderMatches);
+TREE_BENCHMARK(BM_KindCounts);
+TREE_BENCHMARK(BM_KindCountsInFolder);
+TREE_BENCHMARK(BM_DuplicateSizeCandidates);
+TREE_BENCHMARK(BM_RemoveOneRow);
+TREE_BENCHMARK(BM_RemoveOneRowOfWideFolder);
+TREE_BENCHMARK(BM_RestoreOneRow);
+
+}  // namespace
+}  // namespace kel

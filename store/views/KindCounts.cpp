@@ -1,0 +1,72 @@
+// Two aggregate reads over a view: how many rows there are of each kind,
+// and the first step of the duplicate search, the plain files whose size
+// another file of the view shares. The grouping happens in SQL; only the
+// candidates are decoded, with only the columns asked for.
+#include <algorithm>
+#include <string>
+
+#include "store/RecordReads.h"
+#include "store/SizeSQL.h"
+#include "store/views/ViewSQL.h"
+
+namespace kel {
+
+std::map<FileKind, int64_t> FileStore::kindCounts(const ViewSpec& view) {
+    // One pass that counts every kind at once: grouping by kind would sort
+    // the whole view first. Kinds this build does not know are told as
+    // other, in one entry with the rows of kind other.
+    static const std::string counts = [] {
+        std::string columns = "count(*)";
+        for (size_t k = 1; k < kFileKindCount; ++k)
+            columns += ", count(*) FILTER (WHERE kind = " + std::to_string(k) + ")";
+        return columns;
+    }();
+    return performViewRead(view, [&](db::Connection& c, const ViewSQL& sql) {
+        std::map<FileKind, int64_t> out;
+        db::Statement s = sql.select(c, counts);
+        if (!s.step()) return out;
+        const db::Row row = s.row();
+        int64_t other = row.int64(0);
+        for (size_t k = 1; k < kFileKindCount; ++k) {
+            const int64_t n = row.int64(int(k));
+            other -= n;
+            if (n > 0) out[kAllFileKinds[k]] = n;
+        }
+        if (other > 0) out[FileKind::other] = other;
+        return out;
+    });
+}
+
+FileStore::SizeCandidates FileStore::duplicateSizeCandidates(const ViewSpec& view,
+                                                             const std::vector<ColumnID>& columns) {
+    std::vector<ColumnID> requested = columns;
+    if (std::find(requested.begin(), requested.end(), ColumnID::size) == requested.end())
+        requested.push_back(ColumnID::size);
+    const RecordColumns projection(requested);
+
+    return performViewRead(view, [&](db::Connection& c, const ViewSQL& sql) {
+        // Plain files only: directories and packages never pair up with a
+        // file of the same size.
+        const std::string base = "SELECT id, " + std::string(kBoundedSizeSQL) +
+                                 " AS sz FROM file WHERE " + sql.condition + " AND flags & 3 = 0";
+        SizeCandidates out;
+        {
+            db::Statement s = c.prepare("SELECT count(*) FROM (" + base + ") WHERE sz > 0");
+            db::bindValues(s, sql.arguments);
+            if (s.step()) out.count = s.row().int64(0);
+        }
+        db::Statement s = c.prepare(
+            "WITH f AS (SELECT id, sz FROM (" + base +
+            ") WHERE sz > 0),\n"
+            "     shared AS (SELECT sz FROM f GROUP BY sz HAVING count(*) > 1)\n"
+            "SELECT " +
+            projection.selectList +
+            " FROM file\n"
+            "WHERE id IN (SELECT id FROM f WHERE sz IN (SELECT sz FROM shared)) ORDER BY id");
+        db::bindValues(s, sql.arguments);
+        while (s.step()) out.records.push_back(decodeRecord(s.row(), projection, c, roots_).second);
+        return out;
+    });
+}
+
+}  // namespace kel

@@ -1,0 +1,77 @@
+// The command-line options that describe a view of a stored list, shared by
+// the probes that read views: --sort C[,asc|desc] (repeatable),
+// --folders-first, --files-only, --search TEXT (what a search field holds),
+// --filter JSON (a filter in the query model's form) and --scope FOLDER.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "cli/CommandRegistry.h"
+#include "model/Text.h"
+#include "store/FileStore.h"
+#include "store/views/ViewSpec.h"
+
+namespace kel::cli {
+
+// A mistake on the command line (exit code 2).
+struct ProbeUsage : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A folder of the list by its path or by its number within the list.
+inline FolderID folderOfList(FileStore& store, ListID list, const std::string& text) {
+    if (std::optional<int64_t> number = parseInt64(text)) {
+        if (*number < 0 || *number > int64_t(0xFFFFFFFF))
+            throw ProbeUsage("bad folder number " + text);
+        return FolderID(list, uint32_t(*number));
+    }
+    std::optional<FolderNode> node = store.folderAtPath(list, FilePath(text));
+    if (!node) throw ProbeUsage("no folder " + text + " in list " + std::to_string(list.rawValue));
+    return node->id;
+}
+
+inline ListID listArgument(const std::string& text) {
+    std::optional<int64_t> number = parseInt64(text);
+    if (!number) throw ProbeUsage("LIST must be a list number");
+    return ListID(*number);
+}
+
+// Takes the view option at args[i] (and its value, moving i past it) into
+// `view`; false when args[i] is no view option.
+inline bool takeViewOption(FileStore& store, ViewSpec& view, const Arguments& args, size_t& i) {
+    const std::string& flag = args[i];
+    auto next = [&]() -> const std::string& {
+        if (i + 1 >= args.size()) throw ProbeUsage(flag + " needs a value");
+        return args[++i];
+    };
+    if (flag == "--sort") {
+        std::string text = next();
+        bool ascending = true;
+        if (size_t comma = text.find(','); comma != std::string::npos) {
+            std::string direction = text.substr(comma + 1);
+            if (direction != "desc" && direction != "asc")
+                throw ProbeUsage("sort direction must be asc or desc");
+            ascending = direction == "asc";
+            text.resize(comma);
+        }
+        std::optional<ColumnID> column = columnIDFromRawValue(text);
+        if (!column) throw ProbeUsage("unknown column " + text);
+        view.sort.push_back(QuerySort{*column, ascending});
+    } else if (flag == "--folders-first") {
+        view.foldersFirst = true;
+    } else if (flag == "--files-only") {
+        view.includeFolderRows = false;
+    } else if (flag == "--search") {
+        view.nameSearch = ViewSpec::nameSearchFromText(next());
+    } else if (flag == "--filter") {
+        view.filter = QueryFilter::fromJson(parseJson(next()));
+    } else if (flag == "--scope") {
+        view.scope = folderOfList(store, view.list, next());
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kel::cli
