@@ -3,9 +3,13 @@
 // alpha, resolution). EXIF and IPTC are the first source of every entry;
 // the equivalent XMP property fills an entry they do not have, as files
 // written by some editors carry only XMP.
+#include <sys/stat.h>
+
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "metadata/Exiv2.h"
 #include "metadata/IccProfile.h"
@@ -511,6 +515,66 @@ std::optional<PropertyDictionary> gifProperties(int fd) {
     return out;
 }
 
+// What identifies one revision of a file: the same file, not changed since.
+struct FileRevision {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t modified = 0;  // nanoseconds
+    int64_t changed = 0;   // nanoseconds
+
+    bool operator==(const FileRevision&) const = default;
+};
+
+std::optional<FileRevision> revisionOf(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    auto ns = [](const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return FileRevision{st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
+}
+
+// The properties of the last few images read. One extraction asks for an
+// image's properties twice (for its attributes and for its image fields),
+// and reading them is by far the dearest step of an image; an unchanged
+// file gives the same answer.
+class RecentProperties {
+  public:
+    static constexpr size_t kCapacity = 32;
+
+    std::optional<std::optional<PropertyDictionary>> find(const FileRevision& revision) {
+        std::lock_guard lock(mutex_);
+        for (const Entry& e : entries_)
+            if (e.revision == revision) return e.properties;
+        return std::nullopt;
+    }
+    void store(const FileRevision& revision, const std::optional<PropertyDictionary>& properties) {
+        std::lock_guard lock(mutex_);
+        if (entries_.size() < kCapacity) {
+            entries_.push_back({revision, properties});
+        } else {
+            entries_[next_] = {revision, properties};
+            next_ = (next_ + 1) % kCapacity;
+        }
+    }
+
+  private:
+    struct Entry {
+        FileRevision revision;
+        std::optional<PropertyDictionary> properties;
+    };
+    std::mutex mutex_;
+    std::vector<Entry> entries_;
+    size_t next_ = 0;
+};
+
+// Never destroyed: detached readers may still use it at exit.
+RecentProperties& recentProperties() {
+    static auto* recent = new RecentProperties();
+    return *recent;
+}
+
+std::optional<PropertyDictionary> readProperties(int fd);
+
 }  // namespace
 
 std::optional<PropertyDictionary> properties(const FilePath& path) {
@@ -519,7 +583,18 @@ std::optional<PropertyDictionary> properties(const FilePath& path) {
     auto opened = RegularFile::open(path);
     const auto* file = std::get_if<RegularFile>(&opened);
     if (!file) return std::nullopt;
-    const int fd = file->fd();
+    const std::optional<FileRevision> revision = revisionOf(file->fd());
+    if (revision) {
+        if (auto known = recentProperties().find(*revision)) return std::move(*known);
+    }
+    std::optional<PropertyDictionary> result = readProperties(file->fd());
+    if (revision) recentProperties().store(*revision, result);
+    return result;
+}
+
+namespace {
+
+std::optional<PropertyDictionary> readProperties(int fd) {
     try {
         // The library opens files by name; the descriptor's own name keeps it
         // on the file checked above even if the path changes meanwhile, and
@@ -536,5 +611,7 @@ std::optional<PropertyDictionary> properties(const FilePath& path) {
         return std::nullopt;
     }
 }
+
+}  // namespace
 
 }  // namespace kel::ImageMetadataReader

@@ -221,7 +221,16 @@ ExtractionTotals extractAll(const ExtractionRequest& request) {
     WorkerGroup workers(*state);
     workers.start(static_cast<size_t>(std::min<int64_t>(concurrency, matched)),
                   [&state = *state, &items, &request, &context] {
-                      workerLoop(state, items, *request.roots, context);
+                      // Each worker has a token of its own, cancelled with the
+                      // run's: the gates register on the caller's token for
+                      // every call, and one token shared by all workers would
+                      // make them queue on its lock.
+                      CancellationSource own;
+                      CancellationRegistration link =
+                          context.cancellation.onCancel([own] { own.cancel(); });
+                      RecordContext mine = context;
+                      mine.cancellation = own.token();
+                      workerLoop(state, items, *request.roots, mine);
                   });
 
     auto rethrowIfStopped = [&] {
