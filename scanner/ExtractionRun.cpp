@@ -29,13 +29,21 @@ int64_t scanConcurrency(const std::vector<FilePath>& roots, const Scanner& scann
     return n;
 }
 
-int64_t mediaConcurrency(int64_t concurrency, const Scanner& scanner) {
-    if (scanner.extractionOptions.maxConcurrentMedia)
-        return std::max<int64_t>(1, *scanner.extractionOptions.maxConcurrentMedia);
-    int64_t cores = activeProcessorCount();
+int64_t mediaConcurrencyFor(int64_t cores, int64_t concurrency,
+                            std::optional<int64_t> maxConcurrentMedia) {
+    if (maxConcurrentMedia) return std::max<int64_t>(1, *maxConcurrentMedia);
     if (cores <= 0) return 1;
     if (concurrency >= 4) return cores >= 16 ? 4 : std::max<int64_t>(1, cores / 4);
     return std::max<int64_t>(1, std::min(concurrency, cores / 4));
+}
+
+int64_t mediaConcurrency(int64_t concurrency, const Scanner& scanner) {
+    return mediaConcurrencyFor(activeProcessorCount(), concurrency,
+                               scanner.extractionOptions.maxConcurrentMedia);
+}
+
+int64_t mediaGateMaxAbandoned(int64_t cores, int64_t mediaConcurrency) {
+    return std::max<int64_t>(1, std::max<int64_t>(1, cores) / 2 - mediaConcurrency);
 }
 
 namespace {
@@ -189,8 +197,7 @@ ExtractionTotals extractAll(const ExtractionRequest& request) {
     const int64_t media = mediaConcurrency(concurrency, scanner);
     const int64_t cores = activeProcessorCount();
     MediaGate mediaGate(media, scanner.extractionOptions.mediaTimeout,
-                        std::max<int64_t>(1, std::max<int64_t>(1, cores) / 2 - media),
-                        kGateCooldownSeconds);
+                        mediaGateMaxAbandoned(cores, media), kGateCooldownSeconds);
     MediaGate blockingGate(concurrency, scanner.extractionOptions.blockingCallTimeout,
                            kBlockingGateMaxAbandoned, kGateCooldownSeconds);
     std::optional<VolumeCache> volumes;

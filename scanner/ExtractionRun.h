@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,11 @@ int64_t scanConcurrency(const std::vector<FilePath>& roots, const Scanner& scann
 // Media reads allowed at once: the extraction option when set (at least 1),
 // else max(1, min(processors / 4, concurrency, 4)).
 int64_t mediaConcurrency(int64_t concurrency, const Scanner& scanner);
+// The same rule for a given processor count and option.
+int64_t mediaConcurrencyFor(int64_t cores, int64_t concurrency,
+                            std::optional<int64_t> maxConcurrentMedia);
+// How many abandoned media reads the media gate tolerates.
+int64_t mediaGateMaxAbandoned(int64_t cores, int64_t mediaConcurrency);
 
 struct ExtractionRequest {
     const Scanner* scanner = nullptr;
