@@ -23,11 +23,12 @@ SignalCancellation::SignalCancellation(CancellationSource source) : source_(std:
     // Threads inherit the mask, so the signals reach only the watcher.
     pthread_sigmask(SIG_BLOCK, &set, &previousMask_);
     watcher_ = std::thread([this, set] {
-        // Looks every 100 ms whether the job has ended.
-        const timespec pause{0, 100 * 1000 * 1000};
+        // The pause only bounds how long a lost wake-up could delay the end.
+        const timespec pause{1, 0};
         while (!stopping_.load()) {
             int signal = sigtimedwait(&set, nullptr, &pause);
-            if (signal > 0) {
+            // The destructor wakes this thread with a SIGINT of its own.
+            if (signal > 0 && !stopping_.load()) {
                 received_.store(signal);
                 source_.cancel();
                 return;
@@ -38,6 +39,8 @@ SignalCancellation::SignalCancellation(CancellationSource source) : source_(std:
 
 SignalCancellation::~SignalCancellation() {
     stopping_.store(true);
+    // A signal sent to the watcher alone ends its wait at once.
+    pthread_kill(watcher_.native_handle(), SIGINT);
     watcher_.join();
     pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
 }
