@@ -19,6 +19,10 @@ constexpr char kEmptyPdf[] =
     "2 0 obj<</Type/Pages/Kids[]/Count 0>>endobj\n"
     "trailer<</Root 1 0 R>>\n%%EOF\n";
 
+// Never closed: detached readers may still use poppler while the process
+// ends. Volatile, so that the store is kept and the document stays reachable.
+poppler::document* volatile gKeptDocument = nullptr;
+
 void preparePoppler() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -27,9 +31,8 @@ void preparePoppler() {
         // when its first document opens and tears it down when its last one
         // closes, which costs more than reading a small PDF. One document
         // kept open for the life of the process keeps that state set up.
-        static poppler::document* keeper = poppler::document::load_from_raw_data(
+        gKeptDocument = poppler::document::load_from_raw_data(
             kEmptyPdf, static_cast<int>(sizeof kEmptyPdf - 1));
-        (void)keeper;
     });
 }
 
