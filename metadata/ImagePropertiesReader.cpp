@@ -8,7 +8,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "metadata/Exiv2.h"
@@ -16,6 +18,7 @@
 #include "metadata/ImageHeader.h"
 #include "metadata/ImageLibrary.h"
 #include "metadata/ImageMetadataReader.h"
+#include "metadata/RecentReads.h"
 #include "metadata/RegularFile.h"
 #include "model/Text.h"
 
@@ -140,10 +143,29 @@ std::optional<NumberValue> exifNumber(const Exiv2::Value& value, long index) {
     }
 }
 
+// The parsed form of an EXIF key name. Parsing one looks the tag up in the
+// library's tables, and every image asks for the same few dozen keys, so
+// each thread parses each name once (null: the library does not know it).
+const Exiv2::ExifKey* parsedExifKey(const char* key) {
+    // By the name's address: the names are literals of this file's tables.
+    thread_local std::unordered_map<const char*, std::unique_ptr<Exiv2::ExifKey>> keys;
+    auto [it, inserted] = keys.try_emplace(key);
+    if (inserted) {
+        try {
+            it->second = std::make_unique<Exiv2::ExifKey>(key);
+        } catch (...) {
+            it->second = nullptr;
+        }
+    }
+    return it->second.get();
+}
+
 const Exiv2::Exifdatum* findExif(const Exiv2::ExifData& data, const char* key) {
     if (!key) return nullptr;
+    const Exiv2::ExifKey* parsed = parsedExifKey(key);
+    if (!parsed) return nullptr;
     try {
-        auto it = data.findKey(Exiv2::ExifKey(key));
+        auto it = data.findKey(*parsed);
         return it == data.end() ? nullptr : &*it;
     } catch (...) {
         return nullptr;
@@ -515,61 +537,9 @@ std::optional<PropertyDictionary> gifProperties(int fd) {
     return out;
 }
 
-// What identifies one revision of a file: the same file, not changed since.
-struct FileRevision {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    int64_t modified = 0;  // nanoseconds
-    int64_t changed = 0;   // nanoseconds
-
-    bool operator==(const FileRevision&) const = default;
-};
-
-std::optional<FileRevision> revisionOf(int fd) {
-    struct stat st;
-    if (::fstat(fd, &st) != 0) return std::nullopt;
-    auto ns = [](const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; };
-    return FileRevision{st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
-}
-
-// The properties of the last few images read. One extraction asks for an
-// image's properties twice (for its attributes and for its image fields),
-// and reading them is by far the dearest step of an image; an unchanged
-// file gives the same answer.
-class RecentProperties {
-  public:
-    static constexpr size_t kCapacity = 32;
-
-    std::optional<std::optional<PropertyDictionary>> find(const FileRevision& revision) {
-        std::lock_guard lock(mutex_);
-        for (const Entry& e : entries_)
-            if (e.revision == revision) return e.properties;
-        return std::nullopt;
-    }
-    void store(const FileRevision& revision, const std::optional<PropertyDictionary>& properties) {
-        std::lock_guard lock(mutex_);
-        if (entries_.size() < kCapacity) {
-            entries_.push_back({revision, properties});
-        } else {
-            entries_[next_] = {revision, properties};
-            next_ = (next_ + 1) % kCapacity;
-        }
-    }
-
-  private:
-    struct Entry {
-        FileRevision revision;
-        std::optional<PropertyDictionary> properties;
-    };
-    std::mutex mutex_;
-    std::vector<Entry> entries_;
-    size_t next_ = 0;
-};
-
 // Never destroyed: detached readers may still use it at exit.
-RecentProperties& recentProperties() {
-    static auto* recent = new RecentProperties();
+RecentReads<std::optional<PropertyDictionary>>& recentProperties() {
+    static auto* recent = new RecentReads<std::optional<PropertyDictionary>>();
     return *recent;
 }
 
@@ -583,7 +553,7 @@ std::optional<PropertyDictionary> properties(const FilePath& path) {
     auto opened = RegularFile::open(path);
     const auto* file = std::get_if<RegularFile>(&opened);
     if (!file) return std::nullopt;
-    const std::optional<FileRevision> revision = revisionOf(file->fd());
+    const std::optional<FileRevision> revision = FileRevision::of(file->fd());
     if (revision) {
         if (auto known = recentProperties().find(*revision)) return std::move(*known);
     }
