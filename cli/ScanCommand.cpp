@@ -23,6 +23,8 @@ constexpr const char* kUsage =
     "usage: kelvane scan [--library FILE] [--name NAME] [--quick] [--hidden] [--folders]\n"
     "                    [--checksums] [--folder-sizes] [--] PATH...\n";
 
+constexpr int64_t kBufferedBatches = 16;
+
 struct ScanRequest {
     std::optional<std::string> library;
     std::optional<std::string> name;
@@ -124,6 +126,9 @@ int runScan(const Arguments& args) {
         std::shared_ptr<FileStore> store =
             FileStore::open(library, FileStore::applicationOptions());
         Scanner scanner(request->profile, MetadataMode::modern);
+        // Let the scan run further ahead of the writer, which then takes the
+        // waiting batches in larger writes.
+        scanner.bufferedBatches = kBufferedBatches;
         ScanSession session(store, scanner, roots, request->name, std::string(kScanGeneratorLabel));
         KelvaneInfo info = session.run(
             false, false, [&](const ScanSession::Progress& p) { line.show(p); }, {},

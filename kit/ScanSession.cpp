@@ -51,6 +51,24 @@ ScanProgress zeroProgress() {
 
 }  // namespace
 
+// Writes `first` together with the batches already waiting behind it, up
+// to a bound, in one write: when the writer falls behind the scan, fewer
+// and larger transactions let it catch up. Returns the rows written.
+int64_t ScanSession::appendWaitingBatches(ScanTreeStream& stream, RecordBatch first) {
+    std::vector<RecordBatch> waiting;
+    size_t rows = first.size();
+    while (rows < kRowsPerWrite) {
+        std::optional<RecordBatch> next = stream.nextQueuedBatch();
+        if (!next) break;
+        rows += next->size();
+        waiting.push_back(std::move(*next));
+    }
+    std::vector<const RecordBatch*> batches{&first};
+    for (const RecordBatch& batch : waiting) batches.push_back(&batch);
+    writer_->appendBatches(batches);
+    return static_cast<int64_t>(rows);
+}
+
 KelvaneInfo ScanSession::run(bool keepPartialOnCancel, bool applyingRetention,
                              const ProgressHandler& progress, const BatchHandler& onBatch,
                              const CancellationToken& cancellation) {
@@ -66,11 +84,15 @@ KelvaneInfo ScanSession::run(bool keepPartialOnCancel, bool applyingRetention,
                 if (progress) progress(Progress{last, rowsWritten});
             } else if (auto* structure = std::get_if<ScanStructure>(&*event)) {
                 writer_->addStructure(*structure);
-            } else {
+            } else if (onBatch) {
+                // The caller watches every batch as it is stored: one write each.
                 const RecordBatch& batch = std::get<RecordBatch>(*event);
                 writer_->appendBatch(batch);
-                if (onBatch) onBatch(batch);
+                onBatch(batch);
                 rowsWritten += static_cast<int64_t>(batch.size());
+            } else {
+                rowsWritten +=
+                    appendWaitingBatches(stream, std::move(std::get<RecordBatch>(*event)));
             }
         }
         // A stream that ended because its consumer was cancelled is no

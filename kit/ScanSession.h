@@ -72,7 +72,10 @@ class ScanSession {
     void setEventSource(EventSource source) { events_ = std::move(source); }
 
     // Runs the scan into the list and returns the finished list's record.
-    // The callbacks run on the calling thread, in stream order. Cancelling
+    // The callbacks run on the calling thread, in stream order. Without a
+    // batch callback, batches that are already waiting when the writer is
+    // ready go to the list in one write; with one, each batch is written
+    // (and then handed to the callback) on its own. Cancelling
     // `cancellation` ends the scan: the list is then kept as cancelled with
     // the rows written so far when `keepPartialOnCancel` is set, else
     // deleted, and CancellationError is thrown. Any other failure deletes
@@ -82,7 +85,12 @@ class ScanSession {
                     const ProgressHandler& progress = {}, const BatchHandler& onBatch = {},
                     const CancellationToken& cancellation = {});
 
+    // The most rows one write takes when batches wait for the writer.
+    static constexpr size_t kRowsPerWrite = 4096;
+
   private:
+    int64_t appendWaitingBatches(ScanTreeStream& stream, RecordBatch first);
+
     std::shared_ptr<FileStore> store_;
     Scanner scanner_;
     std::vector<FilePath> roots_;

@@ -178,15 +178,22 @@ void ListWriter::setUnreadableFolders(const std::vector<std::string>& paths) {
 }
 
 void ListWriter::appendBatch(const std::vector<FileRecord>& records) {
+    appendBatches({&records});
+}
+
+void ListWriter::appendBatches(const std::vector<const std::vector<FileRecord>*>& batches) {
     std::lock_guard call(callMutex_);
     refuseWhenClosed();
-    if (records.empty()) return;
+    int64_t rows = 0;
+    for (const std::vector<FileRecord>* batch : batches) rows += int64_t(batch->size());
+    if (rows == 0) return;
     writeChangingMemory([&](db::Connection& c) {
         BatchStatements statements = prepareBatch(c);
-        for (const FileRecord& record : records) insertRow(record, statements, c);
+        for (const std::vector<FileRecord>* batch : batches)
+            for (const FileRecord& record : *batch) insertRow(record, statements, c);
         saveListState(c);
     });
-    checkpointAfterBatch(int64_t(records.size()));
+    checkpointAfterBatch(rows);
 }
 
 void ListWriter::checkpointAfterBatch(int64_t appended) {

@@ -55,6 +55,8 @@ class ListWriter {
     // nothing). Fails with writerClosed, invalidRecordID, duplicateRecordID
     // or a database error; a failed batch leaves no row behind.
     void appendBatch(const std::vector<FileRecord>& records);
+    // Appends several batches, in order, in one write: all of them or none.
+    void appendBatches(const std::vector<const std::vector<FileRecord>*>& batches);
     // Recomputes the folder aggregates of the rows written so far.
     void updateAggregates();
     // Finishes the list and returns its record. The writer is closed first,

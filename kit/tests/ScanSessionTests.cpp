@@ -130,6 +130,26 @@ TEST(ScanSession, ReportsProgressWithTheRowsWrittenSoFar) {
     EXPECT_EQ(info.roots, std::vector<FilePath>{FilePath("/scan")});
 }
 
+TEST(ScanSession, BatchesWaitingForTheWriterGoInOneWrite) {
+    testing::TemporaryFolder folder;
+    auto store = makeStore(folder);
+    ScanSession session(store, plainScanner(), {FilePath("/scan")});
+    feed(session, {structureOfScan(), batchOf(1, 256), batchOf(257, 256),
+                   progressAt(ScanProgress::Phase::reading, 512), batchOf(513, 10)});
+    testing::WriterTrace trace(*store);
+    std::vector<ScanSession::Progress> reports;
+    KelvaneInfo info =
+        session.run(false, false, [&](const ScanSession::Progress& p) { reports.push_back(p); });
+    EXPECT_EQ(info.rowCount, 522);
+    // The counters are saved by the structure, by each write and by the
+    // finish: the first two batches waited together, and the progress
+    // between keeps the third apart, so two writes.
+    EXPECT_EQ(trace.count("UPDATE list SET file_count"), 4u);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].rowsWritten, 512);
+    EXPECT_EQ(reports[1].rowsWritten, 522);
+}
+
 TEST(ScanSession, AStreamWithoutProgressEndsWithTheZeroProgress) {
     testing::TemporaryFolder folder;
     auto store = makeStore(folder);
