@@ -144,7 +144,7 @@ int runScan(const Arguments& args) {
         return 128 + (signals.signal() ? signals.signal() : SIGINT);
     } catch (const std::exception& e) {
         line.finish();
-        std::fprintf(stderr, "kelvane scan: The scan stopped because of an error: %s\n", e.what());
+        std::fprintf(stderr, "The scan stopped because of an error.\n%s\n", e.what());
         return 1;
     }
 }
