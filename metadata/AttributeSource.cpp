@@ -7,6 +7,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -92,7 +93,7 @@ class ReadSlots {
                     ++it;
                 }
             }
-            if (held_.size() < static_cast<size_t>(ContentAttributeSource::kMaxConcurrentReads)) {
+            if (held_.size() < static_cast<size_t>(ContentAttributeSource::maxConcurrentReads())) {
                 uint64_t id = ++nextID_;
                 held_[id] = now + lease;
                 return Lease(this, id);
@@ -269,6 +270,12 @@ const std::vector<std::string_view>& wantedAttributes() {
 bool isWantedAttribute(std::string_view name) {
     static const std::unordered_set<std::string_view> set(kWanted.begin(), kWanted.end());
     return set.count(name) > 0;
+}
+
+int ContentAttributeSource::maxConcurrentReads() {
+    static const int count =
+        std::max(kMinConcurrentReads, static_cast<int>(std::thread::hardware_concurrency()));
+    return count;
 }
 
 std::optional<AttributeMap> ContentAttributeSource::attributes(const FilePath& item, FileKind kind,

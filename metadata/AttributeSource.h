@@ -57,13 +57,14 @@ class AttributeSource {
                                                    const CancellationToken& cancel = {}) = 0;
 };
 
-// The built-in source. At most four content reads run at once in the whole
-// process; a read that holds its slot longer than `slotLease` seconds (hung
-// on a dead mount, say) no longer counts, so it cannot starve later reads,
-// and a caller that waits longer than that for a slot gives up with nothing.
+// The built-in source. At most one content read per processor (and no fewer
+// than four) runs at once in the whole process; a read that holds its slot longer than `slotLease`
+// seconds (hung on a dead mount, say) no longer counts, so it cannot starve later reads, and a
+// caller that waits longer than that for a slot gives up with nothing.
 class ContentAttributeSource : public AttributeSource {
   public:
-    static constexpr int kMaxConcurrentReads = 4;
+    static constexpr int kMinConcurrentReads = 4;
+    static int maxConcurrentReads();
 
     explicit ContentAttributeSource(double slotLease = 15.0) : slotLease_(slotLease) {}
 

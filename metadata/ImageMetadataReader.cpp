@@ -83,15 +83,30 @@ std::string exposureText(const NumberValue& seconds) {
 
 // EXIF date-time text as a wall-clock time of the machine's time zone. The
 // text must match the pattern whole; no EXIF offset entry is consulted.
+// The EXIF date format of this thread, in the current default time zone.
+// Making a date format costs far more than parsing with one, and images are
+// read on a few threads over and over.
+icu::SimpleDateFormat* exifDateFormat() {
+    thread_local std::unique_ptr<icu::SimpleDateFormat> format;
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    if (!format) {
+        UErrorCode status = U_ZERO_ERROR;
+        auto made = std::make_unique<icu::SimpleDateFormat>(
+            icu::UnicodeString("yyyy:MM:dd HH:mm:ss", -1, US_INV), icu::Locale("en_US"), status);
+        if (U_FAILURE(status)) return nullptr;
+        made->setLenient(false);
+        format = std::move(made);
+    }
+    if (zone && format->getTimeZone() != *zone) format->setTimeZone(*zone);
+    return format.get();
+}
+
 std::optional<TimePoint> parseExifDate(const std::string& text) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat format(icu::UnicodeString("yyyy:MM:dd HH:mm:ss", -1, US_INV),
-                                 icu::Locale("en_US"), status);
-    if (U_FAILURE(status)) return std::nullopt;
-    format.setLenient(false);
+    icu::SimpleDateFormat* format = exifDateFormat();
+    if (!format) return std::nullopt;
     icu::UnicodeString input = icu::UnicodeString::fromUTF8(text);
     icu::ParsePosition position(0);
-    UDate date = format.parse(input, position);
+    UDate date = format->parse(input, position);
     if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
     return TimePoint::fromUnixSeconds(date / 1000.0);
 }

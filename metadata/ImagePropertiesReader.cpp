@@ -3,15 +3,22 @@
 // alpha, resolution). EXIF and IPTC are the first source of every entry;
 // the equivalent XMP property fills an entry they do not have, as files
 // written by some editors carry only XMP.
+#include <sys/stat.h>
+
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
 
 #include "metadata/Exiv2.h"
 #include "metadata/IccProfile.h"
 #include "metadata/ImageHeader.h"
 #include "metadata/ImageLibrary.h"
 #include "metadata/ImageMetadataReader.h"
+#include "metadata/RecentReads.h"
 #include "metadata/RegularFile.h"
 #include "model/Text.h"
 
@@ -136,10 +143,29 @@ std::optional<NumberValue> exifNumber(const Exiv2::Value& value, long index) {
     }
 }
 
+// The parsed form of an EXIF key name. Parsing one looks the tag up in the
+// library's tables, and every image asks for the same few dozen keys, so
+// each thread parses each name once (null: the library does not know it).
+const Exiv2::ExifKey* parsedExifKey(const char* key) {
+    // By the name's address: the names are literals of this file's tables.
+    thread_local std::unordered_map<const char*, std::unique_ptr<Exiv2::ExifKey>> keys;
+    auto [it, inserted] = keys.try_emplace(key);
+    if (inserted) {
+        try {
+            it->second = std::make_unique<Exiv2::ExifKey>(key);
+        } catch (...) {
+            it->second = nullptr;
+        }
+    }
+    return it->second.get();
+}
+
 const Exiv2::Exifdatum* findExif(const Exiv2::ExifData& data, const char* key) {
     if (!key) return nullptr;
+    const Exiv2::ExifKey* parsed = parsedExifKey(key);
+    if (!parsed) return nullptr;
     try {
-        auto it = data.findKey(Exiv2::ExifKey(key));
+        auto it = data.findKey(*parsed);
         return it == data.end() ? nullptr : &*it;
     } catch (...) {
         return nullptr;
@@ -511,6 +537,14 @@ std::optional<PropertyDictionary> gifProperties(int fd) {
     return out;
 }
 
+// Never destroyed: detached readers may still use it at exit.
+RecentReads<std::optional<PropertyDictionary>>& recentProperties() {
+    static auto* recent = new RecentReads<std::optional<PropertyDictionary>>();
+    return *recent;
+}
+
+std::optional<PropertyDictionary> readProperties(int fd);
+
 }  // namespace
 
 std::optional<PropertyDictionary> properties(const FilePath& path) {
@@ -519,7 +553,18 @@ std::optional<PropertyDictionary> properties(const FilePath& path) {
     auto opened = RegularFile::open(path);
     const auto* file = std::get_if<RegularFile>(&opened);
     if (!file) return std::nullopt;
-    const int fd = file->fd();
+    const std::optional<FileRevision> revision = FileRevision::of(file->fd());
+    if (revision) {
+        if (auto known = recentProperties().find(*revision)) return std::move(*known);
+    }
+    std::optional<PropertyDictionary> result = readProperties(file->fd());
+    if (revision) recentProperties().store(*revision, result);
+    return result;
+}
+
+namespace {
+
+std::optional<PropertyDictionary> readProperties(int fd) {
     try {
         // The library opens files by name; the descriptor's own name keeps it
         // on the file checked above even if the path changes meanwhile, and
@@ -536,5 +581,7 @@ std::optional<PropertyDictionary> properties(const FilePath& path) {
         return std::nullopt;
     }
 }
+
+}  // namespace
 
 }  // namespace kel::ImageMetadataReader

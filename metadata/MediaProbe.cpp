@@ -12,6 +12,7 @@ extern "C" {
 #include <cmath>
 #include <mutex>
 
+#include "metadata/RecentReads.h"
 #include "metadata/RegularFile.h"
 #include "model/Text.h"
 
@@ -109,11 +110,38 @@ const MediaStreamInfo* MediaProbe::firstAudioStream() const {
     return nullptr;
 }
 
+namespace {
+
+// Never destroyed: detached readers may still use it at exit.
+RecentReads<std::optional<MediaProbe>>& recentProbes() {
+    static auto* recent = new RecentReads<std::optional<MediaProbe>>();
+    return *recent;
+}
+
+std::optional<MediaProbe> probeOpenFile(const RegularFile& file, const FilePath& path,
+                                        const CancellationToken& cancel);
+
+}  // namespace
+
 std::optional<MediaProbe> probeMedia(const FilePath& path, const CancellationToken& cancel) {
     quietLibraries();
     auto file = RegularFile::openIfRegular(path);
     if (!file || cancel.isCancelled()) return std::nullopt;
-    IoState state{file->fd(), file->size(), &cancel};
+    const std::optional<FileRevision> revision = FileRevision::of(file->fd());
+    if (revision) {
+        if (auto known = recentProbes().find(*revision)) return std::move(*known);
+    }
+    std::optional<MediaProbe> probe = probeOpenFile(*file, path, cancel);
+    // A read cut short says nothing about the file.
+    if (revision && !cancel.isCancelled()) recentProbes().store(*revision, probe);
+    return probe;
+}
+
+namespace {
+
+std::optional<MediaProbe> probeOpenFile(const RegularFile& file, const FilePath& path,
+                                        const CancellationToken& cancel) {
+    IoState state{file.fd(), file.size(), &cancel};
 
     Session session;
     auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
@@ -170,5 +198,7 @@ std::optional<MediaProbe> probeMedia(const FilePath& path, const CancellationTok
     }
     return probe;
 }
+
+}  // namespace
 
 }  // namespace kel

@@ -103,9 +103,11 @@ AVInfo readMedia(const FilePath& item, bool isVideo, const ExtractionContext& co
                  RecordIssues& issues) {
     std::function<AVInfo(const CancellationToken&)> reader;
     if (context.hooks && context.hooks->mediaReader) {
-        const ExtractionHooks* hooks = context.hooks;
-        reader = [hooks, item, isVideo](const CancellationToken& cancel) {
-            return hooks->mediaReader(item, isVideo, cancel);
+        // The unit may outlive the call (and the hooks) when the gate gives
+        // up on it, so it owns a copy of the reader.
+        reader = [mediaReader = context.hooks->mediaReader, item,
+                  isVideo](const CancellationToken& cancel) {
+            return mediaReader(item, isVideo, cancel);
         };
     } else {
         reader = [item, isVideo](const CancellationToken& cancel) {
@@ -170,8 +172,9 @@ ExtractedItem extractItem(const FilePath& item, bool isDirectory, const FilePath
             AttributeSource& source =
                 context.attributeSource ? *context.attributeSource : builtInAttributeSource();
             auto read = callBlocking<AttributeMap>(
-                [&source, hooks, item, kind]() -> std::optional<AttributeMap> {
-                    if (hooks && hooks->beforeSpotlight) hooks->beforeSpotlight(item);
+                [&source, beforeSpotlight = hooks ? hooks->beforeSpotlight : nullptr, item,
+                 kind]() -> std::optional<AttributeMap> {
+                    if (beforeSpotlight) beforeSpotlight(item);
                     return source.attributes(item, kind);
                 },
                 context.blockingGate, issues, context.cancellation);

@@ -4,6 +4,9 @@
 #include <QMimeType>
 #include <QString>
 #include <QStringList>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
 
 #include "model/FilePath.h"
 #include "model/Text.h"
@@ -29,10 +32,38 @@ std::string utf8(const QString& text) {
     return text.toUtf8().toStdString();
 }
 
-}  // namespace
+// The answers given so far, by the extension's bytes. The type database
+// serialises its lookups behind one lock, so a scan's workers would queue
+// on it for every file; the answer depends on the extension alone. Bounded,
+// so that a folder of oddly dotted names cannot grow it without end.
+class ExtensionMemo {
+  public:
+    static constexpr size_t kCapacity = 8192;
 
-std::optional<std::string> typeForExtension(std::string_view extension) {
-    if (extension.empty()) return std::nullopt;
+    bool find(std::string_view extension, std::optional<std::string>& type) {
+        std::shared_lock lock(mutex_);
+        auto it = map_.find(std::string(extension));
+        if (it == map_.end()) return false;
+        type = it->second;
+        return true;
+    }
+    void store(std::string_view extension, const std::optional<std::string>& type) {
+        std::unique_lock lock(mutex_);
+        if (map_.size() < kCapacity) map_.emplace(std::string(extension), type);
+    }
+
+  private:
+    std::shared_mutex mutex_;
+    std::unordered_map<std::string, std::optional<std::string>> map_;
+};
+
+// Never destroyed, so lookups stay valid in other objects' destructors at exit.
+ExtensionMemo& extensionMemo() {
+    static auto* memo = new ExtensionMemo();
+    return *memo;
+}
+
+std::optional<std::string> lookUpExtension(std::string_view extension) {
     const std::string lower = asciiLowercased(extension);
     for (const PreferredType& p : kPreferredTypes)
         if (p.extension == lower) return std::string(p.type);
@@ -43,6 +74,17 @@ std::optional<std::string> typeForExtension(std::string_view extension) {
     const QMimeType type = db.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
     if (!type.isValid() || type.isDefault()) return std::nullopt;
     return utf8(type.name());
+}
+
+}  // namespace
+
+std::optional<std::string> typeForExtension(std::string_view extension) {
+    if (extension.empty()) return std::nullopt;
+    std::optional<std::string> type;
+    if (extensionMemo().find(extension, type)) return type;
+    type = lookUpExtension(extension);
+    extensionMemo().store(extension, type);
+    return type;
 }
 
 std::vector<std::string> lineage(std::string_view type) {

@@ -13,14 +13,31 @@ namespace kel {
 
 namespace {
 
-void quietPoppler() {
+// The smallest document poppler accepts.
+constexpr char kEmptyPdf[] =
+    "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+    "2 0 obj<</Type/Pages/Kids[]/Count 0>>endobj\n"
+    "trailer<</Root 1 0 R>>\n%%EOF\n";
+
+// Never closed: detached readers may still use poppler while the process
+// ends. Volatile, so that the store is kept and the document stays reachable.
+poppler::document* volatile gKeptDocument = nullptr;
+
+void preparePoppler() {
     static std::once_flag once;
-    std::call_once(
-        once, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
+    std::call_once(once, [] {
+        poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
+        // poppler sets up its global state (font directories and the like)
+        // when its first document opens and tears it down when its last one
+        // closes, which costs more than reading a small PDF. One document
+        // kept open for the life of the process keeps that state set up.
+        gKeptDocument = poppler::document::load_from_raw_data(
+            kEmptyPdf, static_cast<int>(sizeof kEmptyPdf - 1));
+    });
 }
 
 std::unique_ptr<poppler::document> open(const FilePath& path) {
-    quietPoppler();
+    preparePoppler();
     auto file = RegularFile::openIfRegular(path);
     if (!file) return nullptr;
     // poppler opens by name: give it the descriptor's /proc name so that it

@@ -57,6 +57,33 @@ void EventBuffer::send(ScanTreeEvent event) {
     producerResumed_ = false;
 }
 
+ScanTreeEvent EventBuffer::popHead(std::unique_lock<std::mutex>& guard) {
+    size_t headBefore = head_;
+    ScanTreeEvent event = std::move(queue_[head_]);
+    head_ += 1;
+    if (head_ == queue_.size()) {
+        queue_.clear();  // keeps the storage for reuse
+        head_ = 0;
+    } else if (headBefore >= kCompactionThreshold && queue_.size() < 2 * head_) {
+        queue_.erase(queue_.begin(), queue_.begin() + static_cast<ptrdiff_t>(head_));
+        head_ = 0;
+    }
+    bool wakeProducer = false;
+    if (isRecords(event)) {
+        queuedBatches_ -= 1;
+        wakeProducer = queuedBatches_ < capacity_ && producerWaiting_;
+    }
+    guard.unlock();
+    if (wakeProducer) producerWake_.notify_one();
+    return event;
+}
+
+std::optional<RecordBatch> EventBuffer::takeQueuedBatch() {
+    std::unique_lock<std::mutex> guard(lock_);
+    if (cancelled_ || head_ >= queue_.size() || !isRecords(queue_[head_])) return std::nullopt;
+    return std::get<RecordBatch>(popHead(guard));
+}
+
 std::optional<ScanTreeEvent> EventBuffer::next(const CancellationToken& consumer) {
     if (consumer.isCancelled()) {
         cancel();
@@ -65,26 +92,7 @@ std::optional<ScanTreeEvent> EventBuffer::next(const CancellationToken& consumer
     std::unique_lock<std::mutex> guard(lock_);
     for (;;) {
         if (cancelled_) return std::nullopt;
-        if (head_ < queue_.size()) {
-            size_t headBefore = head_;
-            ScanTreeEvent event = std::move(queue_[head_]);
-            head_ += 1;
-            if (head_ == queue_.size()) {
-                queue_.clear();  // keeps the storage for reuse
-                head_ = 0;
-            } else if (headBefore >= kCompactionThreshold && queue_.size() < 2 * head_) {
-                queue_.erase(queue_.begin(), queue_.begin() + static_cast<ptrdiff_t>(head_));
-                head_ = 0;
-            }
-            bool wakeProducer = false;
-            if (isRecords(event)) {
-                queuedBatches_ -= 1;
-                wakeProducer = queuedBatches_ < capacity_ && producerWaiting_;
-            }
-            guard.unlock();
-            if (wakeProducer) producerWake_.notify_one();
-            return event;
-        }
+        if (head_ < queue_.size()) return popHead(guard);
         if (finished_) {
             std::exception_ptr failure = std::exchange(failure_, nullptr);
             if (failure) std::rethrow_exception(failure);

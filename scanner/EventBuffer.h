@@ -54,6 +54,11 @@ class EventBuffer {
     // cancels the buffer and returns the end.
     std::optional<ScanTreeEvent> next(const CancellationToken& consumer = {});
 
+    // The oldest event when it is a record batch already queued; nothing
+    // otherwise. Never waits: a consumer that writes batches takes the ones
+    // waiting behind the first in one go.
+    std::optional<RecordBatch> takeQueuedBatch();
+
     // The producer has ended, with a failure or none. Only the first call counts.
     void finish(std::exception_ptr failure = nullptr);
 
@@ -76,6 +81,8 @@ class EventBuffer {
 
   private:
     bool producerMayGo() const;
+    // Hands out the event at the head (which must exist) and releases the lock.
+    ScanTreeEvent popHead(std::unique_lock<std::mutex>& guard);
 
     const int64_t capacity_;
     mutable std::mutex lock_;

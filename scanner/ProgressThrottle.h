@@ -3,17 +3,13 @@
 // apart on the monotonic clock.
 #pragma once
 
-#include <time.h>
-
 #include <cstdint>
 
 namespace kel {
 
-inline uint64_t monotonicNanoseconds() {
-    timespec ts;
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
-}
+// Nanoseconds of the monotonic clock; the one the time-out gates use too
+// (defined with them, in the metadata module).
+uint64_t monotonicNanoseconds();
 
 struct ProgressThrottle {
     double interval = 0.2;         // seconds

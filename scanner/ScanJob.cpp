@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <optional>
 
-#include "model/TimePoint.h"
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "scanner/ExtractionRun.h"
 #include "scanner/PathOrder.h"
 
 namespace kel {
 
 namespace {
-
-constexpr int64_t kCancellationStride = 64;
 
 ScanProgress progressOf(ScanProgress::Phase phase, int64_t examined, int64_t matched,
                         int64_t processed, int64_t unreadable) {
@@ -70,6 +72,7 @@ void ScanJob::run() {
             WalkResult walked = walkFolders(request);
             totals.examined += walked.examined;
             std::move(walked.items.begin(), walked.items.end(), std::back_inserter(totals.items));
+            totals.collected = static_cast<int64_t>(totals.items.size());
             std::move(walked.unreadableFolders.begin(), walked.unreadableFolders.end(),
                       std::back_inserter(totals.unreadableFolders));
         }
@@ -91,23 +94,40 @@ void ScanJob::run() {
         int64_t matched = static_cast<int64_t>(items.size());
         int64_t unreadable = static_cast<int64_t>(totals.unreadableFolders.size());
 
+        // Hidden entries count in folder sizes only in modern mode, and only
+        // when the profile lists them.
+        FolderSizer sizer(scanner_.extractionOptions.mode == MetadataMode::modern &&
+                          scanner_.profile.includeHidden);
         if (scanner_.extractionOptions.calculateFolderSizes) {
             buffer.offer(progressOf(ScanProgress::Phase::folderSizes, totals.examined, matched, 0,
                                     unreadable));
+            prepareFolderSizes(items, roots, sizer);
         }
 
-        emitRecords(items, roots, totals, throttle);
+        ExtractionRequest request;
+        request.scanner = &scanner_;
+        request.items = &items;
+        request.roots = &roots;
+        request.folderSizer = &sizer;
+        request.examined = totals.examined;
+        request.unreadableFolders = unreadable;
+        request.throttle = &throttle;
+        request.buffer = &buffer;
+        request.cancellation = cancellation_;
+        ExtractionTotals timeouts = extractAll(request);
 
         ScanProgress finished = progressOf(ScanProgress::Phase::finished, totals.examined, matched,
                                            matched, unreadable);
         finished.estimatedSecondsRemaining = 0.0;
+        finished.mediaTimeouts = timeouts.mediaTimeouts;
+        finished.metadataTimeouts = timeouts.metadataTimeouts;
         buffer.offer(finished);
         buffer.finish();
     } catch (...) {
         std::exception_ptr error = std::current_exception();
         if (isCancellation(error) || cancellation_.isCancelled()) {
             buffer.offer(progressOf(ScanProgress::Phase::cancelled, totals.examined,
-                                    static_cast<int64_t>(totals.items.size()), 0,
+                                    totals.collected, 0,
                                     static_cast<int64_t>(totals.unreadableFolders.size())));
             buffer.finish(std::make_exception_ptr(CancellationError()));
         } else {
@@ -116,52 +136,54 @@ void ScanJob::run() {
     }
 }
 
-// Records carry what the walk knows of each item: number, path, kind, flags
-// and scan root. Batches close when full, at a throttle tick and at the end;
-// at a tick the batches go out before the progress event.
-void ScanJob::emitRecords(const std::vector<CollectedItem>& items,
-                          const std::vector<ScanRoot>& roots, const Totals& totals,
-                          ProgressThrottle& throttle) {
-    EventBuffer& buffer = *sink_.buffer;
-    const size_t batchSize = static_cast<size_t>(std::max<int64_t>(1, scanner_.batchSize));
-    const int64_t matched = static_cast<int64_t>(items.size());
-    const int64_t unreadable = static_cast<int64_t>(totals.unreadableFolders.size());
-    const TimePoint start = TimePoint::now();
-
-    RecordBatch open;
-    open.reserve(std::min(batchSize, items.size()));
-    for (size_t index = 0; index < items.size(); ++index) {
-        if (static_cast<int64_t>(index) % kCancellationStride == 0)
-            cancellation_.throwIfCancelled();
-        const CollectedItem& item = items[index];
-        FileRecord record;
-        record.id = static_cast<int64_t>(index) + 1;
-        record.url = item.path;
-        record.kind = item.kind;
-        record.isDirectory = item.isDirectory;
-        record.isPackage = item.isPackage;
-        record.scanRoot = roots[static_cast<size_t>(item.rootIndex)].path;
-        open.push_back(std::move(record));
-
-        bool tick = throttle.tick();
-        if (open.size() >= batchSize || (tick && !open.empty())) {
-            buffer.send(std::move(open));
-            open = RecordBatch();
-            open.reserve(std::min(batchSize, items.size() - index - 1));
+void ScanJob::prepareFolderSizes(const std::vector<CollectedItem>& items,
+                                 const std::vector<ScanRoot>& roots, FolderSizer& sizer) {
+    std::vector<const std::string*> paths;
+    for (const CollectedItem& item : items)
+        if (item.isDirectory) paths.push_back(&item.path.bytes());
+    std::sort(paths.begin(), paths.end(),
+              [](const std::string* a, const std::string* b) { return *a < *b; });
+    // Keep only the outermost folders: a folder inside a kept one is
+    // answered from the sizer's memory later.
+    std::vector<FilePath> outermost;
+    for (const std::string* path : paths) {
+        if (!outermost.empty()) {
+            const std::string& last = outermost.back().bytes();
+            if (path->size() > last.size() && path->compare(0, last.size(), last) == 0 &&
+                (*path)[last.size()] == '/')
+                continue;
         }
-        if (tick) {
-            int64_t processed = static_cast<int64_t>(index) + 1;
-            ScanProgress p = progressOf(ScanProgress::Phase::reading, totals.examined, matched,
-                                        processed, unreadable);
-            p.currentPath = item.path.text();
-            double elapsed = TimePoint::now().secondsSince(start);
-            if (processed < matched && elapsed > 2)
-                p.estimatedSecondsRemaining =
-                    static_cast<double>(matched - processed) * elapsed / processed;
-            buffer.offer(std::move(p));
-        }
+        outermost.emplace_back(*path);
     }
-    if (!open.empty()) buffer.send(std::move(open));
+    if (outermost.empty()) return;
+
+    std::vector<FilePath> rootPaths;
+    for (const ScanRoot& root : roots) rootPaths.push_back(root.path);
+    const size_t workers =
+        std::min(static_cast<size_t>(scanConcurrency(rootPaths, scanner_)), outermost.size());
+    std::atomic<size_t> next{0};
+    std::mutex failureLock;
+    std::exception_ptr failure;
+    CancellationSource stopOthers;
+    CancellationRegistration forward =
+        cancellation_.onCancel([stopOthers] { stopOthers.cancel(); });
+    auto sizeFolders = [&] {
+        for (size_t i = next++; i < outermost.size(); i = next++) {
+            try {
+                sizer.measure(outermost[i], stopOthers.token());
+            } catch (...) {
+                std::lock_guard guard(failureLock);
+                if (!failure) failure = std::current_exception();
+                stopOthers.cancel();
+                return;
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < workers; ++i) threads.emplace_back(sizeFolders);
+    sizeFolders();
+    for (std::thread& t : threads) t.join();
+    if (failure) std::rethrow_exception(failure);
     cancellation_.throwIfCancelled();
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "metadata/FolderSizer.h"
 #include "model/Cancellation.h"
 #include "model/FilePath.h"
 #include "scanner/EventBuffer.h"
@@ -31,11 +32,15 @@ class ScanJob {
     struct Totals {
         int64_t examined = 0;
         std::vector<CollectedItem> items;
+        int64_t collected = 0;  // items of the roots walked completely
         std::vector<FilePath> unreadableFolders;
     };
 
-    void emitRecords(const std::vector<CollectedItem>& items, const std::vector<ScanRoot>& roots,
-                     const Totals& totals, ProgressThrottle& throttle);
+    // Sizes the outermost folders among the items in advance, a few at a
+    // time, so that every folder's size is later answered from the sizer's
+    // memory. Throws only CancellationError.
+    void prepareFolderSizes(const std::vector<CollectedItem>& items,
+                            const std::vector<ScanRoot>& roots, FolderSizer& sizer);
 
     Scanner scanner_;
     std::vector<FilePath> roots_;

@@ -29,6 +29,11 @@ std::optional<ScanTreeEvent> ScanTreeStream::next(const CancellationToken& consu
     return buffer_->next(consumer);
 }
 
+std::optional<RecordBatch> ScanTreeStream::nextQueuedBatch() {
+    if (!buffer_) return std::nullopt;
+    return buffer_->takeQueuedBatch();
+}
+
 void ScanTreeStream::cancel() {
     if (buffer_) buffer_->cancel();
 }

@@ -27,6 +27,9 @@ class ScanTreeStream {
 
     // The next event; nothing at the end. Throws the scan's failure once.
     std::optional<ScanTreeEvent> next(const CancellationToken& consumer = {});
+    // The next event when it is a record batch already waiting; nothing
+    // otherwise. Never waits.
+    std::optional<RecordBatch> nextQueuedBatch();
     // Ends the scan from any thread; a waiting pull returns the end.
     void cancel();
 

@@ -26,10 +26,9 @@ void bindTagged(db::Statement& statement, int index, uint8_t tag, uint64_t paylo
     statement.bindBlob(index, bytes);
 }
 
-}  // namespace
-
-uint8_t bindCellValue(const std::optional<CellValue>& value, ColumnValueType type,
-                      db::Statement& statement, int index) {
+template <bool InPlace>
+uint8_t bindCell(const CellValue* value, ColumnValueType type, db::Statement& statement,
+                 int index) {
     using namespace storage_class_bit;
     if (!value) {
         statement.bindNull(index);
@@ -37,7 +36,10 @@ uint8_t bindCellValue(const std::optional<CellValue>& value, ColumnValueType typ
     }
     switch (value->kind()) {
         case CellValue::Case::text:
-            statement.bindText(index, *value->stringValue());
+            if constexpr (InPlace)
+                statement.bindTextInPlace(index, *value->stringValue());
+            else
+                statement.bindText(index, *value->stringValue());
             return text;
         case CellValue::Case::integer: {
             int64_t v = *value->intValue();
@@ -79,6 +81,18 @@ uint8_t bindCellValue(const std::optional<CellValue>& value, ColumnValueType typ
     }
     statement.bindNull(index);
     return none;
+}
+
+}  // namespace
+
+uint8_t bindCellValue(const std::optional<CellValue>& value, ColumnValueType type,
+                      db::Statement& statement, int index) {
+    return bindCell<false>(value ? &*value : nullptr, type, statement, index);
+}
+
+uint8_t bindCellValueInPlace(const CellValue* value, ColumnValueType type, db::Statement& statement,
+                             int index) {
+    return bindCell<true>(value, type, statement, index);
 }
 
 std::optional<CellValue> readCellValue(sqlite3_value* value, ColumnValueType type) {

@@ -50,6 +50,10 @@ inline constexpr uint8_t text = 0x05;
 // type `type`; returns the storage-class bit it used.
 uint8_t bindCellValue(const std::optional<CellValue>& value, ColumnValueType type,
                       db::Statement& statement, int index);
+// The same for a cell (null binds NULL) whose text SQLite reads in place:
+// the cell must stay unchanged until the statement is stepped and reset.
+uint8_t bindCellValueInPlace(const CellValue* value, ColumnValueType type, db::Statement& statement,
+                             int index);
 
 // The cell a stored value holds, read for a column of type `type`.
 std::optional<CellValue> readCellValue(sqlite3_value* value, ColumnValueType type);

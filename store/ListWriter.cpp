@@ -173,7 +173,7 @@ void ListWriter::setUnreadableFolders(const std::vector<std::string>& paths) {
 }
 
 void ListWriter::appendBatch(const std::vector<FileRecord>& records) {
-    appendSlice(records);
+    appendBatches({std::span<const FileRecord>(records)});
 }
 
 void ListWriter::appendAll(const std::vector<FileRecord>& records, int64_t batchSize) {
@@ -181,7 +181,7 @@ void ListWriter::appendAll(const std::vector<FileRecord>& records, int64_t batch
     const std::span<const FileRecord> all(records);
     try {
         for (size_t start = 0; start < all.size(); start += slice)
-            appendSlice(all.subspan(start, std::min(slice, all.size() - start)));
+            appendBatches({all.subspan(start, std::min(slice, all.size() - start))});
         finish();
     } catch (...) {
         try {
@@ -193,16 +193,19 @@ void ListWriter::appendAll(const std::vector<FileRecord>& records, int64_t batch
     }
 }
 
-void ListWriter::appendSlice(std::span<const FileRecord> records) {
+void ListWriter::appendBatches(const std::vector<std::span<const FileRecord>>& batches) {
     std::lock_guard call(callMutex_);
     refuseWhenClosed();
-    if (records.empty()) return;
+    int64_t rows = 0;
+    for (std::span<const FileRecord> batch : batches) rows += int64_t(batch.size());
+    if (rows == 0) return;
     writeChangingMemory([&](db::Connection& c) {
         BatchStatements statements = prepareBatch(c);
-        for (const FileRecord& record : records) insertRow(record, statements, c);
+        for (std::span<const FileRecord> batch : batches)
+            for (const FileRecord& record : batch) insertRow(record, statements, c);
         saveListState(c);
     });
-    checkpointAfterBatch(int64_t(records.size()));
+    checkpointAfterBatch(rows);
 }
 
 void ListWriter::checkpointAfterBatch(int64_t appended) {

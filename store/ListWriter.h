@@ -62,6 +62,8 @@ class ListWriter {
     // first error is passed on, so no half-written list stays behind
     // unless the finish itself failed.
     void appendAll(const std::vector<FileRecord>& records, int64_t batchSize);
+    // Appends several batches, in order, in one write: all of them or none.
+    void appendBatches(const std::vector<std::span<const FileRecord>>& batches);
     // Recomputes the folder aggregates of the rows written so far.
     void updateAggregates();
     // Finishes the list and returns its record. The writer is closed first,
@@ -104,7 +106,6 @@ class ListWriter {
         std::optional<db::StatementLease> link;
     };
     BatchStatements prepareBatch(db::Connection& c);
-    void appendSlice(std::span<const FileRecord> records);
 
     // Everything below runs inside a write the caller holds.
     void insertRow(const FileRecord& record, BatchStatements& statements, db::Connection& c);

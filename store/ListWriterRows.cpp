@@ -186,13 +186,19 @@ void ListWriter::insertRow(const FileRecord& record, BatchStatements& statements
         row.bindText(8, *urlColumn);
     else
         row.bindNull(8);
+    // The record's cells are sorted by column: one pass binds them all, in
+    // place (they outlive the step), and every column without one to NULL.
+    auto cell = record.values.begin();
+    const auto cellsEnd = record.values.end();
     for (ColumnID id : ColumnRegistry::allColumns()) {
         size_t i = index(id);
-        std::optional<CellValue> cell = id == ColumnID::name   ? nameCell
-                                        : id == ColumnID::path ? pathCell
-                                                               : record.value(id);
-        columnTypes_[i] |= bindCellValue(cell, ColumnRegistry::valueType(id), row,
-                                         schema::kRowInsertFirstCell + int(i));
+        while (cell != cellsEnd && index(cell->first) < i) ++cell;
+        const CellValue* value = id == ColumnID::name                    ? &*nameCell
+                                 : id == ColumnID::path                  ? &*pathCell
+                                 : cell != cellsEnd && cell->first == id ? &cell->second
+                                                                         : nullptr;
+        columnTypes_[i] |= bindCellValueInPlace(value, ColumnRegistry::valueType(id), row,
+                                                schema::kRowInsertFirstCell + int(i));
     }
     if (record.identity) {
         row.bindInt64(schema::kRowInsertInode, static_cast<int64_t>(record.identity->fileID));
@@ -217,7 +223,7 @@ void ListWriter::insertRow(const FileRecord& record, BatchStatements& statements
         db::Statement& s = ***fullText;
         s.reset();
         s.bindInt64(1, rowID);
-        bindCellValue(nameCell, ColumnValueType::text, s, 2);
+        bindCellValueInPlace(&*nameCell, ColumnValueType::text, s, 2);
         s.step();
         s.reset();
     }

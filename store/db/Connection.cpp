@@ -49,8 +49,25 @@ StatementLease::~StatementLease() {
     if (inUse_) *inUse_ = false;
 }
 
+namespace {
+
+// SQLite's memory statistics take a process-wide lock on every allocation,
+// which a writer inserting rows pays many times per row; nothing here reads
+// them. It can be switched off only before SQLite starts, so this runs
+// before the first connection opens (later it changes nothing).
+void configureSQLiteOnce() {
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
+}
+
+}  // namespace
+
 std::unique_ptr<Connection> Connection::open(const FilePath& path,
                                              const ConnectionOptions& options) {
+    configureSQLiteOnce();
     // Multi-thread mode: the connection is never used by two threads at once.
     int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
     if (options.readOnly)

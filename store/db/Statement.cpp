@@ -75,6 +75,12 @@ void Statement::bindText(int index, std::string_view text) {
     if (rc != SQLITE_OK) fail(rc);
 }
 
+void Statement::bindTextInPlace(int index, std::string_view text) {
+    const char* data = text.data() ? text.data() : "";
+    int rc = sqlite3_bind_text64(statement_, index, data, text.size(), SQLITE_STATIC, SQLITE_UTF8);
+    if (rc != SQLITE_OK) fail(rc);
+}
+
 void Statement::bindBlob(int index, std::span<const uint8_t> bytes) {
     int rc = bytes.empty() ? sqlite3_bind_zeroblob(statement_, index, 0)
                            : sqlite3_bind_blob64(statement_, index, bytes.data(), bytes.size(),

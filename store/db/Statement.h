@@ -93,6 +93,9 @@ class Statement {
     void bindDouble(int index, double value);
     // TEXT from the given bytes (SQLite copies them).
     void bindText(int index, std::string_view text);
+    // TEXT from bytes that stay unchanged until the statement is next reset
+    // or rebound: SQLite reads them in place (no copy).
+    void bindTextInPlace(int index, std::string_view text);
     // BLOB from the given bytes (SQLite copies them); an empty span binds a
     // zero-length BLOB, not NULL.
     void bindBlob(int index, std::span<const uint8_t> bytes);

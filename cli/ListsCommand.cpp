@@ -1,0 +1,99 @@
+// kelvane lists: the lists stored in the library, newest first, one line
+// each, or as JSON for scripts.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "cli/CommandRegistry.h"
+#include "cli/LibraryAccess.h"
+#include "cli/NumberText.h"
+#include "model/Json.h"
+#include "store/FileStore.h"
+
+namespace kel::cli {
+namespace {
+
+constexpr const char* kUsage = "usage: kelvane lists [--library FILE] [--json]\n";
+
+std::string localTimeText(TimePoint when) {
+    std::time_t seconds = static_cast<std::time_t>(when.unixSeconds());
+    std::tm parts{};
+    ::localtime_r(&seconds, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+    return text;
+}
+
+Json jsonOf(const KelvaneInfo& info) {
+    Json j = Json::object();
+    j["id"] = info.id.rawValue;
+    j["name"] = info.name;
+    j["state"] = std::string(rawValue(info.state));
+    j["rows"] = info.rowCount;
+    j["folderRows"] = info.folderRowCount;
+    j["folders"] = info.folderCount;
+    j["bytes"] = info.totalBytes;
+    j["created"] = localTimeText(info.created);
+    Json roots = Json::array();
+    for (const FilePath& root : info.roots) roots.push_back(root.text());
+    j["roots"] = roots;
+    return j;
+}
+
+int runLists(const Arguments& args) {
+    std::optional<std::string> libraryOption;
+    bool json = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--json") {
+            json = true;
+        } else if (args[i] == "--library" && i + 1 < args.size()) {
+            libraryOption = args[++i];
+        } else {
+            std::fprintf(stderr, "%s", kUsage);
+            return 2;
+        }
+    }
+    const FilePath library = libraryPath(libraryOption);
+    std::vector<KelvaneInfo> lists;
+    struct stat st;
+    // A library that does not exist yet holds no lists; it is not created here.
+    if (::stat(library.c_str(), &st) == 0) {
+        try {
+            lists = FileStore::open(library, FileStore::applicationOptions())->lists();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "kelvane lists: can't read the library %s: %s\n",
+                         library.text().c_str(), e.what());
+            return 1;
+        }
+    }
+    if (json) {
+        Json all = Json::array();
+        for (const KelvaneInfo& info : lists) all.push_back(jsonOf(info));
+        std::printf("%s\n", all.dump(2).c_str());
+        return 0;
+    }
+    if (lists.empty()) {
+        std::fprintf(stderr, "No lists in %s.\n", library.text().c_str());
+        return 0;
+    }
+    std::printf("%6s  %-9s  %11s  %10s  %-19s  %s\n", "ID", "State", "Items", "Size", "Created",
+                "Name");
+    for (const KelvaneInfo& info : lists) {
+        std::string state(rawValue(info.state));
+        std::printf("%6lld  %-9s  %11s  %10s  %-19s  %s\n",
+                    static_cast<long long>(info.id.rawValue), state.c_str(),
+                    groupedDigits(info.rowCount).c_str(), byteCountText(info.totalBytes).c_str(),
+                    localTimeText(info.created).c_str(), info.name.c_str());
+    }
+    return 0;
+}
+
+const Registration registration({"lists", "[--library FILE] [--json]",
+                                 "Prints the lists stored in the library, newest first.",
+                                 runLists});
+
+}  // namespace
+}  // namespace kel::cli

@@ -1,0 +1,20 @@
+// Numbers as the tool prints them for people: digits grouped by thousands
+// with commas, byte counts in decimal units with one decimal.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kel::cli {
+
+// 1234567 → "1,234,567".
+std::string groupedDigits(int64_t value);
+
+// 0 → "0 bytes", 1 → "1 byte", 999 → "999 bytes", 56700000 → "56.7 MB",
+// then kB, MB, GB, TB, PB (powers of 1000).
+std::string byteCountText(int64_t bytes);
+
+// "1 item", "1,234 items".
+std::string countText(int64_t count, const char* singular, const char* plural);
+
+}  // namespace kel::cli

@@ -1,0 +1,129 @@
+#include "kit/ScanSession.h"
+
+#include "model/Hasher.h"
+
+namespace kel {
+
+uint64_t ScanSession::Progress::hash() const {
+    Hasher h;
+    h.feed(scan.hash());
+    h.feed(rowsWritten);
+    return h.value();
+}
+
+std::string ScanSession::listName(const std::optional<std::string>& name,
+                                  const std::vector<FilePath>& roots) {
+    if (name) return *name;
+    if (roots.empty()) return "Scan";
+    const FilePath& first = roots.front();
+    // "/" has no last component; it names itself.
+    if (first.lastComponent().empty() && first.isAbsolute()) return "/";
+    return first.name();
+}
+
+ScanSession::ScanSession(std::shared_ptr<FileStore> store, Scanner scanner,
+                         std::vector<FilePath> roots, std::optional<std::string> name,
+                         std::optional<std::string> generator)
+    : store_(std::move(store)), scanner_(std::move(scanner)), roots_(std::move(roots)) {
+    // The roots reach the list with the scan's structure, resolved.
+    writer_ = store_->makeListWriter(listName(name, roots_), scanner_.profile, {}, std::nullopt,
+                                     generator, TimePoint::now());
+    listID_ = writer_->listID();
+}
+
+ScanSession::~ScanSession() = default;
+
+namespace {
+
+bool isCancellation(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+ScanProgress zeroProgress() {
+    return ScanProgress{};  // searching, every counter 0
+}
+
+}  // namespace
+
+// Writes `first` together with the batches already waiting behind it, up
+// to a bound, in one write: when the writer falls behind the scan, fewer
+// and larger transactions let it catch up. Returns the rows written.
+int64_t ScanSession::appendWaitingBatches(ScanTreeStream& stream, RecordBatch first) {
+    std::vector<RecordBatch> waiting;
+    size_t rows = first.size();
+    while (rows < kRowsPerWrite) {
+        std::optional<RecordBatch> next = stream.nextQueuedBatch();
+        if (!next) break;
+        rows += next->size();
+        waiting.push_back(std::move(*next));
+    }
+    std::vector<std::span<const FileRecord>> batches{first};
+    for (const RecordBatch& batch : waiting) batches.push_back(batch);
+    writer_->appendBatches(batches);
+    return static_cast<int64_t>(rows);
+}
+
+KelvaneInfo ScanSession::run(bool keepPartialOnCancel, bool applyingRetention,
+                             const ProgressHandler& progress, const BatchHandler& onBatch,
+                             const CancellationToken& cancellation) {
+    ScanProgress last = zeroProgress();
+    int64_t rowsWritten = 0;
+    KelvaneInfo info;
+    try {
+        ScanTreeStream stream =
+            events_ ? events_(scanner_, roots_) : scanner_.scanTreeEvents(roots_);
+        while (std::optional<ScanTreeEvent> event = stream.next(cancellation)) {
+            if (auto* p = std::get_if<ScanProgress>(&*event)) {
+                last = std::move(*p);
+                if (progress) progress(Progress{last, rowsWritten});
+            } else if (auto* structure = std::get_if<ScanStructure>(&*event)) {
+                writer_->addStructure(*structure);
+            } else if (onBatch) {
+                // The caller watches every batch as it is stored: one write each.
+                const RecordBatch& batch = std::get<RecordBatch>(*event);
+                writer_->appendBatch(batch);
+                onBatch(batch);
+                rowsWritten += static_cast<int64_t>(batch.size());
+            } else {
+                rowsWritten +=
+                    appendWaitingBatches(stream, std::move(std::get<RecordBatch>(*event)));
+            }
+        }
+        // A stream that ended because its consumer was cancelled is no
+        // finished scan.
+        cancellation.throwIfCancelled();
+        info = writer_->finish();
+    } catch (...) {
+        std::exception_ptr error = std::current_exception();
+        const bool cancelled = isCancellation(error) || cancellation.isCancelled();
+        try {
+            writer_->cancel(cancelled && keepPartialOnCancel);
+        } catch (...) {
+            // The list may stay behind as an interrupted scan, which the
+            // start-up clean-up removes; the scan's own outcome matters more.
+        }
+        if (cancelled) throw CancellationError();
+        std::rethrow_exception(error);
+    }
+
+    // Only a tracked folder's scan has older scans to prune; a plain scan
+    // ignores `applyingRetention`.
+    if (progress) progress(Progress{last, rowsWritten});
+    return info;
+}
+
+KelvaneInfo scan(const Scanner& scanner, std::vector<FilePath> roots,
+                 std::shared_ptr<FileStore> store, std::optional<std::string> name,
+                 const ScanSession::ProgressHandler& progress,
+                 const CancellationToken& cancellation) {
+    ScanSession session(std::move(store), scanner, std::move(roots), std::move(name));
+    return session.run(false, false, progress, {}, cancellation);
+}
+
+}  // namespace kel

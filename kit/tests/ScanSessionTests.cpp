@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kit/ScanSession.h"
+#include "scanner/tests/TempTree.h"
+#include "store/tests/StoreTestSupport.h"
+
+namespace kel {
+namespace {
+
+using testing::TempTree;
+
+std::shared_ptr<FileStore> makeStore(const testing::TemporaryFolder& folder) {
+    return FileStore::open(folder.file("Library.sqlite"), testing::testOptions());
+}
+
+ScanProgress progressAt(ScanProgress::Phase phase, int64_t processed) {
+    ScanProgress p;
+    p.phase = phase;
+    p.matched = 522;
+    p.processed = processed;
+    return p;
+}
+
+RecordBatch batchOf(int64_t firstID, int64_t count) {
+    RecordBatch batch;
+    for (int64_t id = firstID; id < firstID + count; ++id) {
+        FileRecord r;
+        r.id = id;
+        r.url = FilePath("/scan/file" + std::to_string(id) + ".txt");
+        r.scanRoot = FilePath("/scan");
+        r.kind = FileKind::text;
+        r.values.set(ColumnID::size, CellValue::integer(10));
+        batch.push_back(std::move(r));
+    }
+    return batch;
+}
+
+ScanStructure structureOfScan() {
+    ScanStructure s;
+    s.roots.push_back(ScanStructure::Root{FilePath("/scan"), true});
+    return s;
+}
+
+// A session whose stream hands out `events` and then ends (or fails).
+void feed(ScanSession& session, std::vector<ScanTreeEvent> events,
+          std::exception_ptr failure = nullptr) {
+    session.setEventSource(
+        [events = std::move(events), failure](const Scanner&, const std::vector<FilePath>&) {
+            auto buffer = std::make_shared<EventBuffer>(1000);
+            for (const ScanTreeEvent& e : events) buffer->offer(e);
+            buffer->finish(failure);
+            return ScanTreeStream(buffer, std::thread());
+        });
+}
+
+Scanner plainScanner() {
+    return Scanner(ScanProfile{}, MetadataMode::modern);
+}
+
+bool listExists(FileStore& store, ListID id) {
+    for (const KelvaneInfo& info : store.lists())
+        if (info.id == id) return true;
+    return false;
+}
+
+TEST(ScanSession, NamesTheListAfterTheFirstRoot) {
+    struct Case {
+        std::optional<std::string> name;
+        std::vector<FilePath> roots;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, {FilePath("/home/me/Photos")}, "Photos"},
+        {std::nullopt, {FilePath("/home/me/Photos/"), FilePath("/tmp")}, "Photos"},
+        {std::nullopt, {}, "Scan"},
+        {std::nullopt, {FilePath("/")}, "/"},
+        {std::string("Mine"), {FilePath("/home/me/Photos")}, "Mine"},
+        {std::string(""), {FilePath("/home/me/Photos")}, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScanSession::listName(c.name, c.roots), c.expected) << c.expected;
+}
+
+TEST(ScanSession, MakesTheListAtOnceWithTheGeneratorAndNoRoots) {
+    testing::TemporaryFolder folder;
+    auto store = makeStore(folder);
+    ScanSession session(store, plainScanner(), {FilePath("/home/me/Photos/")}, std::nullopt,
+                        std::string(kScanGeneratorLabel));
+    KelvaneInfo info = store->info(session.listID());
+    EXPECT_EQ(info.name, "Photos");
+    EXPECT_EQ(info.state, KelvaneInfo::State::scanning);
+    EXPECT_EQ(info.generator, std::optional<std::string>("Kelvane 4"));
+    EXPECT_TRUE(info.roots.empty());
+    EXPECT_EQ(info.profile, std::optional<ScanProfile>(ScanProfile{}));
+    EXPECT_FALSE(session.trackedFolderID());
+}
+
+TEST(ScanSession, ReportsProgressWithTheRowsWrittenSoFar) {
+    testing::TemporaryFolder folder;
+    auto store = makeStore(folder);
+    ScanSession session(store, plainScanner(), {FilePath("/scan")});
+    ScanProgress finished = progressAt(ScanProgress::Phase::finished, 522);
+    feed(session,
+         {progressAt(ScanProgress::Phase::searching, 0), structureOfScan(), batchOf(1, 256),
+          progressAt(ScanProgress::Phase::reading, 256), batchOf(257, 256),
+          progressAt(ScanProgress::Phase::reading, 512), batchOf(513, 10), finished});
+    std::vector<ScanSession::Progress> reports;
+    std::vector<size_t> batches;
+    KelvaneInfo info = session.run(
+        false, true, [&](const ScanSession::Progress& p) { reports.push_back(p); },
+        [&](const std::vector<FileRecord>& b) { batches.push_back(b.size()); });
+
+    std::vector<ScanSession::Progress> expected = {
+        {progressAt(ScanProgress::Phase::searching, 0), 0},
+        {progressAt(ScanProgress::Phase::reading, 256), 256},
+        {progressAt(ScanProgress::Phase::reading, 512), 512},
+        {finished, 522},
+        {finished, 522},
+    };
+    EXPECT_EQ(reports, expected);
+    EXPECT_EQ(batches, (std::vector<size_t>{256, 256, 10}));
+    EXPECT_EQ(info.state, KelvaneInfo::State::finished);
+    EXPECT_EQ(info.rowCount, 522);
+    EXPECT_EQ(info.totalBytes, 5220);
+    EXPECT_EQ(info.roots, std::vector<FilePath>{FilePath("/scan")});
+}
+
+TEST(ScanSession, BatchesWaitingForTheWriterGoInOneWrite) {
+    testing::TemporaryFolder folder;
+    auto store = makeStore(folder);
+    ScanSession session(store, plainScanner(), {FilePath("/scan")});
+    feed(session, {structureOfScan(), batchOf(1, 256), batchOf(257, 256),
+                   progressAt(ScanProgress::Phase::reading, 512), batchOf(513, 10)});
+    testing::WriterTrace trace(*store);
+    std::vector<ScanSession::Progress> reports;
+    KelvaneInfo info =
+        session.run(false, false, [&](const ScanSession::Progress& p) { reports.push_back(p); });
+    EXPECT_EQ(info.rowCount, 522);
+    // The counters are saved by the structure, by each write and by the
+    // finish: the first two batches waited together, and the progress
+    // between keeps the third apart, so two writes.
+    EXPECT_EQ(trace.count("UPDATE list SET file_count"), 4u);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].rowsWritten, 512);
+    EXPECT_EQ(reports[1].rowsWritten, 522);
+}
+
+TEST(ScanSession, AStreamWithoutProgressEndsWithTheZeroProgress) {
+    testing::TemporaryFolder folder;
+    auto store = makeStore(folder);
+    ScanSession session(store, plainScanner(), {FilePath("/scan")});
+    feed(session, {structureOfScan(), batchOf(1, 3)});
+    std::vector<ScanSession::Progress> reports;
+    session.run(false, false, [&](const ScanSession::Progress& p) { reports.push_back(p); });
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], (ScanSession::Progress{ScanProgress{}, 3}));
+}
+
+TEST(ScanSession, CancellingAfterTwoBatchesKeepsOrDeletesTheList) {
+    for (bool keep : {false, true}) {
+        testing::TemporaryFolder folder;
+        auto store = makeStore(folder);
+        ScanSession session(store, plainScanner(), {FilePath("/scan")});
+        feed(session, {structureOfScan(), batchOf(1, 256), batchOf(257, 256), batchOf(513, 10),
+                       progressAt(ScanProgress::Phase::finished, 522)});
+        CancellationSource task;
+        int seen = 0;
+        int reportsAfterCancel = 0;
+        EXPECT_THROW(session.run(
+                         keep, false,
+                         [&](const ScanSession::Progress&) {
+                             if (task.isCancelled()) ++reportsAfterCancel;
+                         },
+                         [&](const std::vector<FileRecord>&) {
+                             if (++seen == 2) task.cancel();
+                         },
+                         task.token()),
+                     CancellationError)
+            << keep;
+        EXPECT_EQ(reportsAfterCancel, 0);
+        if (keep) {
+            KelvaneInfo info = store->info(session.listID());
+            EXPECT_EQ(info.state, KelvaneInfo::State::cancelled);
+            EXPECT_EQ(info.rowCount, 512);
+        } else {
+            EXPECT_FALSE(listExists(*store, session.listID()));
+        }
+    }
+}
+
+TEST(ScanSession, AWriterErrorDeletesTheListEvenWhenPartialListsAreKept) {
+    testing::TemporaryFolder folder;
+    auto store = makeStore(folder);
+    ScanSession session(store, plainScanner(), {FilePath("/scan")});
+    feed(session, {structureOfScan(), batchOf(1, 5), batchOf(5, 5)});  // 5 twice
+    try {
+        session.run(true, false);
+        FAIL() << "the duplicate record went through";
+    } catch (const FileStoreError& e) {
+        EXPECT_EQ(e.kind(), FileStoreError::Kind::duplicateRecordID);
+    }
+    EXPECT_FALSE(listExists(*store, session.listID()));
+}
+
+TEST(ScanSession, AScannerFailureDeletesTheListAndIsThrown) {
+    testing::TemporaryFolder folder;
+    auto store = makeStore(folder);
+    ScanSession session(store, plainScanner(), {FilePath("/scan")});
+    feed(session, {structureOfScan(), batchOf(1, 5)},
+         std::make_exception_ptr(std::runtime_error("disk gone")));
+    EXPECT_THROW(session.run(true, false), std::runtime_error);
+    EXPECT_FALSE(listExists(*store, session.listID()));
+}
+
+TEST(ScanSession, CancellationJustBeforeTheEndDoesNotFinishTheList) {
+    testing::TemporaryFolder folder;
+    auto store = makeStore(folder);
+    ScanSession session(store, plainScanner(), {FilePath("/scan")});
+    feed(session, {structureOfScan(), batchOf(1, 5), progressAt(ScanProgress::Phase::finished, 5)});
+    CancellationSource task;
+    EXPECT_THROW(session.run(
+                     true, false,
+                     [&](const ScanSession::Progress& p) {
+                         if (p.scan.phase == ScanProgress::Phase::finished) task.cancel();
+                     },
+                     {}, task.token()),
+                 CancellationError);
+    KelvaneInfo info = store->info(session.listID());
+    EXPECT_EQ(info.state, KelvaneInfo::State::cancelled);
+    EXPECT_EQ(info.rowCount, 5);
+}
+
+// What the shell says about a tree, for comparison with the stored list.
+int64_t shellNumber(const std::string& command) {
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    long long value = -1;
+    if (std::fscanf(pipe, "%lld", &value) != 1) value = -1;
+    ::pclose(pipe);
+    return value;
+}
+
+TEST(ScanSession, AScannedTreeMatchesFindAndDu) {
+    TempTree t;
+    t.dir("docs");
+    t.dir("docs/deep");
+    t.dir("docs/deep/deeper");
+    t.dir("empty");
+    t.file("readme.txt", "hello\n");
+    t.file("docs/a.md", std::string(1500, 'a'));
+    t.file("docs/deep/b.c", "int main(void) { return 0; }\n");
+    t.file("docs/deep/deeper/c.json", "{\"k\": [1, 2, 3]}");
+    t.file("docs/deep/deeper/empty.dat");
+    t.file("name with spaces.txt", std::string(70000, 'z'));
+    t.symlink("readme.txt", "link.txt");
+
+    testing::TemporaryFolder folder;
+    auto store = makeStore(folder);
+    Scanner scanner = plainScanner();
+    std::vector<ScanSession::Progress> reports;
+    KelvaneInfo info = scan(scanner, {t.root()}, store, std::nullopt,
+                            [&](const ScanSession::Progress& p) { reports.push_back(p); });
+
+    const std::string root = "'" + t.root().bytes() + "'";
+    EXPECT_EQ(info.name, t.root().name());
+    EXPECT_EQ(info.state, KelvaneInfo::State::finished);
+    EXPECT_EQ(info.rowCount, shellNumber("find " + root + " -mindepth 1 ! -type d | wc -l"));
+    EXPECT_EQ(info.folderRowCount, 0);
+    EXPECT_EQ(info.folderCount, shellNumber("find " + root + " -type d | wc -l"));
+    EXPECT_EQ(info.totalBytes,
+              shellNumber("find " + root +
+                          " ! -type d -print0 | du -cb --apparent-size --files0-from=- | tail -1"));
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().scan.phase, ScanProgress::Phase::finished);
+    EXPECT_EQ(reports.back().rowsWritten, info.rowCount);
+    EXPECT_EQ(info.roots, std::vector<FilePath>{t.root()});
+}
+
+TEST(ScanSession, ACancelledRealScanLeavesNoList) {
+    TempTree t;
+    for (int i = 0; i < 300; ++i) t.file("f" + std::to_string(i) + ".txt", "x");
+    testing::TemporaryFolder folder;
+    auto store = makeStore(folder);
+    Scanner scanner = plainScanner();
+    scanner.batchSize = 10;
+    scanner.bufferedBatches = 1;
+    CancellationSource task;
+    ScanSession session(store, scanner, {t.root()});
+    EXPECT_THROW(
+        session.run(
+            false, false, {}, [&](const std::vector<FileRecord>&) { task.cancel(); }, task.token()),
+        CancellationError);
+    EXPECT_TRUE(store->lists().empty());
+}
+
+}  // namespace
+}  // namespace kel

@@ -1,0 +1,360 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "scanner/ExtractionRun.h"
+#include "scanner/Scanner.h"
+#include "scanner/tests/TempTree.h"
+#include "scanner/tests/WalkFixture.h"
+
+namespace kel {
+namespace {
+
+using testing::TempTree;
+
+Scanner quickScanner() {
+    ScanProfile profile;
+    profile.quickScan = true;
+    Scanner scanner(profile, MetadataMode::modern);
+    scanner.classifier = testing::testClassifier();
+    scanner.progressInterval = 3600;
+    return scanner;
+}
+
+std::string numbered(int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "f%04d.txt", i);
+    return name;
+}
+
+// A tree of `count` files whose path order is their number.
+void makeFiles(const TempTree& t, int count) {
+    for (int i = 0; i < count; ++i) t.file(numbered(i), "x");
+}
+
+int numberOf(const FilePath& path) {
+    return std::stoi(std::string(path.lastComponent().substr(1, 4)));
+}
+
+struct Collected {
+    std::vector<ScanEvent> events;
+    std::vector<FileRecord> records;
+    std::vector<size_t> batchSizes;
+    ScanProgress last;
+};
+
+Collected collect(const Scanner& scanner, std::vector<FilePath> roots) {
+    Collected c;
+    ScanEventStream stream = scanner.scanEvents(std::move(roots));
+    while (auto event = stream.next()) {
+        if (auto* batch = std::get_if<RecordBatch>(&*event)) {
+            c.batchSizes.push_back(batch->size());
+            c.records.insert(c.records.end(), batch->begin(), batch->end());
+        } else {
+            c.last = std::get<ScanProgress>(*event);
+        }
+        c.events.push_back(std::move(*event));
+    }
+    return c;
+}
+
+void expectInOrder(const std::vector<FileRecord>& records, int count) {
+    ASSERT_EQ(records.size(), size_t(count));
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(records[size_t(i)].id, i + 1);
+        EXPECT_EQ(numberOf(records[size_t(i)].url), i);
+    }
+}
+
+// Slows item 0 down and notes the highest item started while it ran.
+struct SlowFirstItem {
+    std::atomic<bool> slowDone{false};
+    std::atomic<int> highestStartedMeanwhile{-1};
+    std::chrono::milliseconds delay;
+
+    explicit SlowFirstItem(std::chrono::milliseconds d) : delay(d) {}
+
+    void install(Scanner& scanner) {
+        ExtractionHooks hooks;
+        hooks.beforeExtract = [this](const FilePath& item) {
+            int n = numberOf(item);
+            if (n == 0) {
+                std::this_thread::sleep_for(delay);
+                slowDone = true;
+            } else if (!slowDone) {
+                int seen = highestStartedMeanwhile.load();
+                while (n > seen && !highestStartedMeanwhile.compare_exchange_weak(seen, n)) {
+                }
+            }
+        };
+        scanner.hooks = hooks;
+    }
+};
+
+TEST(ExtractionRun, ASlowItemHoldsTheOthersWithinTheWindowAndKeepsTheOrder) {
+    TempTree t;
+    makeFiles(t, 300);
+    Scanner scanner = quickScanner();
+    scanner.maxConcurrency = 8;
+    scanner.reorderWindow = 64;
+    scanner.batchSize = 16;
+    SlowFirstItem slow(std::chrono::milliseconds(400));
+    slow.install(scanner);
+    Collected c = collect(scanner, {t.root()});
+    expectInOrder(c.records, 300);
+    // Items 1…63 may run while item 0 is slow, and no item past the window.
+    EXPECT_EQ(slow.highestStartedMeanwhile.load(), 63);
+    // Once item 0 is done, the 64 waiting records leave as full batches.
+    ASSERT_GE(c.batchSizes.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(c.batchSizes[i], 16u) << i;
+}
+
+TEST(ExtractionRun, AWindowSmallerThanTheWorkersActsAsTheirNumber) {
+    TempTree t;
+    makeFiles(t, 40);
+    Scanner scanner = quickScanner();
+    scanner.maxConcurrency = 8;
+    scanner.reorderWindow = 1;
+    SlowFirstItem slow(std::chrono::milliseconds(300));
+    slow.install(scanner);
+    Collected c = collect(scanner, {t.root()});
+    expectInOrder(c.records, 40);
+    EXPECT_EQ(slow.highestStartedMeanwhile.load(), 7);
+}
+
+TEST(ExtractionRun, OneWorkerExtractsOneItemAtATimeInOrder) {
+    TempTree t;
+    makeFiles(t, 30);
+    Scanner scanner = quickScanner();
+    scanner.maxConcurrency = 1;
+    std::mutex lock;
+    std::vector<int> started;
+    ExtractionHooks hooks;
+    hooks.beforeExtract = [&](const FilePath& item) {
+        std::lock_guard guard(lock);
+        started.push_back(numberOf(item));
+    };
+    scanner.hooks = hooks;
+    Collected c = collect(scanner, {t.root()});
+    expectInOrder(c.records, 30);
+    std::vector<int> expected;
+    for (int i = 0; i < 30; ++i) expected.push_back(i);
+    EXPECT_EQ(started, expected);
+}
+
+TEST(ExtractionRun, NoItemsStartNoWorkerAndSendNothing) {
+    Scanner scanner = quickScanner();
+    std::vector<CollectedItem> items;
+    std::vector<ScanRoot> roots;
+    FolderSizer sizer(false);
+    ProgressThrottle throttle{0.2, 0};
+    EventBuffer buffer(4);
+    ExtractionRequest request;
+    request.scanner = &scanner;
+    request.items = &items;
+    request.roots = &roots;
+    request.folderSizer = &sizer;
+    request.throttle = &throttle;
+    request.buffer = &buffer;
+    EXPECT_EQ(extractAll(request), ExtractionTotals{});
+    EXPECT_EQ(buffer.storedEvents(), 0u);
+}
+
+TEST(ExtractionRun, BatchesAreFullBetweenTicksAndGoOutBeforeTheTicksProgress) {
+    TempTree t;
+    makeFiles(t, 95);
+    Scanner scanner = quickScanner();
+    scanner.batchSize = 10;
+    Collected rare = collect(scanner, {t.root()});
+    expectInOrder(rare.records, 95);
+    // Only the first tick can cut a batch short: the rest are full but the last.
+    for (size_t i = 1; i + 1 < rare.batchSizes.size(); ++i) EXPECT_EQ(rare.batchSizes[i], 10u);
+
+    scanner.progressInterval = 0;  // every wake-up is a tick
+    Collected every = collect(scanner, {t.root()});
+    expectInOrder(every.records, 95);
+    int64_t received = 0;
+    bool sawReading = false;
+    for (const ScanEvent& e : every.events) {
+        if (auto* batch = std::get_if<RecordBatch>(&e)) {
+            received += int64_t(batch->size());
+        } else if (const auto& p = std::get<ScanProgress>(e);
+                   p.phase == ScanProgress::Phase::reading) {
+            sawReading = true;
+            // A tick's batch is already out when its progress comes.
+            EXPECT_LE(received, p.processed);
+            EXPECT_EQ(p.matched, 95);
+            EXPECT_TRUE(p.currentPath.has_value());
+        }
+    }
+    EXPECT_TRUE(sawReading);
+}
+
+TEST(ExtractionRun, CountsMediaAndMetadataTimeOutsSeparately) {
+    TempTree t;
+    t.file("song.mp3", "not really audio");
+    t.file("note.txt", "x");
+    ScanProfile profile;
+    Scanner scanner(profile, MetadataMode::modern);
+    scanner.extractionOptions.mediaTimeout = 0.05;
+    scanner.extractionOptions.blockingCallTimeout = 0.05;
+    ExtractionHooks hooks;
+    hooks.beforeSpotlight = [](const FilePath&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    hooks.mediaReader = [](const FilePath&, bool, const CancellationToken&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return AVInfo{};
+    };
+    scanner.hooks = hooks;
+    Collected c = collect(scanner, {t.root()});
+    ASSERT_EQ(c.records.size(), 2u);
+    const FileRecord& song = c.records[1];
+    ASSERT_EQ(song.url.name(), "song.mp3");
+    EXPECT_TRUE(song.issues.contains(RecordIssues::mediaTimedOut()));
+    EXPECT_TRUE(song.issues.contains(RecordIssues::metadataTimedOut()));
+    EXPECT_TRUE(c.records[0].issues.empty());
+    EXPECT_EQ(c.last.phase, ScanProgress::Phase::finished);
+    EXPECT_EQ(c.last.mediaTimeouts, 1);
+    EXPECT_EQ(c.last.metadataTimeouts, 1);
+}
+
+WalkClassifier packageClassifier() {
+    WalkClassifier c = testing::testClassifier();
+    c.isPackage = [](std::string_view extension) {
+        return extension == "rtfd" || extension == "pkg";
+    };
+    return c;
+}
+
+TEST(ExtractionRun, PackagesGetSizeAndKindInModernModeOnly) {
+    TempTree t;
+    t.dir("letter.rtfd");
+    t.file("letter.rtfd/TXT.rtf", std::string(1000, 'r'));
+    t.file("letter.rtfd/image.png", std::string(500, 'p'));
+    for (MetadataMode mode : {MetadataMode::modern, MetadataMode::legacy}) {
+        ScanProfile profile;
+        profile.includeFolders = true;
+        profile.quickScan = true;
+        Scanner scanner(profile, mode);
+        scanner.classifier = packageClassifier();
+        Collected c = collect(scanner, {t.root()});
+        ASSERT_EQ(c.records.size(), 1u);
+        const FileRecord& letter = c.records[0];
+        EXPECT_TRUE(letter.isPackage);
+        EXPECT_TRUE(letter.isDirectory);
+        if (mode == MetadataMode::modern) {
+            EXPECT_EQ(letter.kind, FileKind::text);
+            EXPECT_EQ(letter.size(), 1500);
+            EXPECT_EQ(letter.value(ColumnID::folderFilesCount), CellValue::integer(2));
+        } else {
+            EXPECT_EQ(letter.kind, FileKind::folder);
+        }
+    }
+}
+
+TEST(ExtractionRun, IdentityNeedsTheCaptureAndTheFilesDevice) {
+    TempTree t;
+    t.file("kept.txt", "x");
+    t.file("vanishing.txt", "x");
+    Scanner scanner = quickScanner();
+    ExtractionHooks hooks;
+    hooks.beforeExtract = [](const FilePath& item) {
+        if (item.name() == "vanishing.txt") ::unlink(item.c_str());
+    };
+    scanner.hooks = hooks;
+    Collected captured = collect(scanner, {t.root()});
+    ASSERT_EQ(captured.records.size(), 2u);
+    ASSERT_TRUE(captured.records[0].identity.has_value());
+    struct stat st;
+    ASSERT_EQ(::stat(t.path("kept.txt").c_str(), &st), 0);
+    EXPECT_EQ(captured.records[0].identity->fileID, uint64_t(st.st_ino));
+    EXPECT_FALSE(captured.records[1].identity.has_value());  // no status, no device
+
+    t.file("vanishing.txt", "x");
+    scanner.capturesFileIdentity = false;
+    Collected plain = collect(scanner, {t.root()});
+    ASSERT_EQ(plain.records.size(), 2u);
+    for (const FileRecord& r : plain.records) EXPECT_FALSE(r.identity.has_value());
+}
+
+TEST(ExtractionRun, FolderRecordsHaveNoTrailingSlashAndTheirScanRoot) {
+    TempTree t;
+    t.dir("inner");
+    t.file("inner/a.txt", "x");
+    Scanner scanner = quickScanner();
+    scanner.profile.includeFolders = true;
+    Collected c = collect(scanner, {FilePath(t.root().bytes() + "/")});
+    ASSERT_EQ(c.records.size(), 2u);
+    const FileRecord& folder = c.records[0];
+    EXPECT_TRUE(folder.isDirectory);
+    EXPECT_EQ(folder.url, t.path("inner"));
+    EXPECT_NE(folder.url.bytes().back(), '/');
+    EXPECT_EQ(folder.scanRoot, t.root());
+}
+
+TEST(ExtractionRun, MediaConcurrencyFollowsTheProcessorsAndTheWorkers) {
+    struct Case {
+        int64_t cores, concurrency, media, abandoned;
+    };
+    for (const Case& c : std::vector<Case>{{10, 10, 2, 3},
+                                           {16, 16, 4, 4},
+                                           {12, 4, 3, 3},
+                                           {2, 2, 1, 1},
+                                           {0, 3, 1, 1},
+                                           {12, 2, 2, 4}}) {
+        int64_t media = mediaConcurrencyFor(c.cores, c.concurrency, std::nullopt);
+        EXPECT_EQ(media, c.media) << c.cores << "/" << c.concurrency;
+        EXPECT_EQ(mediaGateMaxAbandoned(c.cores, media), c.abandoned) << c.cores;
+    }
+    EXPECT_EQ(mediaConcurrencyFor(16, 16, 0), 1);
+    EXPECT_EQ(mediaConcurrencyFor(16, 16, 7), 7);
+
+    Scanner scanner = quickScanner();
+    scanner.maxConcurrency = 0;
+    EXPECT_EQ(scanConcurrency({FilePath("/")}, scanner), 1);
+    scanner.maxConcurrency = 3;
+    EXPECT_EQ(scanConcurrency({FilePath("/")}, scanner), 3);
+    scanner.maxConcurrency.reset();
+    EXPECT_GE(scanConcurrency({}, scanner), 1);
+}
+
+}  // namespace
+}  // namespace kel
+
+namespace kel {
+namespace {
+
+TEST(ScanJobFolderSizes, HiddenEntriesCountInModernModeOnly) {
+    TempTree t;
+    t.dir("box");
+    t.file("box/seen.txt", std::string(100, 's'));
+    t.file("box/.hidden", std::string(40, 'h'));
+    for (MetadataMode mode : {MetadataMode::modern, MetadataMode::legacy}) {
+        ScanProfile profile;
+        profile.includeFolders = true;
+        profile.includeHidden = true;
+        profile.calculateFolderSizes = true;
+        profile.quickScan = true;
+        Scanner scanner(profile, mode);
+        scanner.classifier = testing::testClassifier();
+        Collected c = collect(scanner, {t.root()});
+        const FileRecord* box = nullptr;
+        for (const FileRecord& r : c.records)
+            if (r.url == t.path("box")) box = &r;
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->size(), mode == MetadataMode::modern ? 140 : 100) << int(mode);
+    }
+}
+
+}  // namespace
+}  // namespace kel
