@@ -1,6 +1,8 @@
 #include "kit/ScanSession.h"
 
 #include "model/Hasher.h"
+#include "store/history/HistoryError.h"
+#include "store/history/ScanSettingDifference.h"
 
 namespace kel {
 
@@ -25,9 +27,40 @@ ScanSession::ScanSession(std::shared_ptr<FileStore> store, Scanner scanner,
                          std::vector<FilePath> roots, std::optional<std::string> name,
                          std::optional<std::string> generator)
     : store_(std::move(store)), scanner_(std::move(scanner)), roots_(std::move(roots)) {
-    // The roots reach the list with the scan's structure, resolved.
-    writer_ = store_->makeListWriter(listName(name, roots_), scanner_.profile, {}, std::nullopt,
-                                     generator, TimePoint::now());
+    makeList(listName(name, roots_), generator);
+}
+
+ScanSession::ScanSession(std::shared_ptr<FileStore> store, Scanner scanner,
+                         const TrackedFolder& folder, std::optional<std::string> name,
+                         std::optional<std::string> generator)
+    : store_(std::move(store)),
+      scanner_(std::move(scanner)),
+      roots_{folder.url()},
+      trackedFolderID_(folder.id) {
+    // Settings that only add details (folder rows, checksums, folder sizes)
+    // may change between a folder's scans; the others would make its scans
+    // list different files, so they could no longer be compared.
+    std::vector<ScanSettingDifference> differences =
+        listingDifferences(scanSettingDifferencesBetween(folder.profile, scanner_.profile));
+    if (!differences.empty()) throw HistoryError::settingsMismatch(std::move(differences));
+    makeList(name ? *name : folder.name, generator);
+    try {
+        store_->linkList(listID_, folder.id);
+    } catch (...) {
+        try {
+            store_->discardList(listID_);
+        } catch (...) {
+            // The unlinked list is left as an interrupted scan, which the
+            // start-up clean-up removes; the linking error is what matters.
+        }
+        throw;
+    }
+}
+
+// The roots reach the list with the scan's structure, resolved.
+void ScanSession::makeList(const std::string& name, const std::optional<std::string>& generator) {
+    writer_ = store_->makeListWriter(name, scanner_.profile, {}, std::nullopt, generator,
+                                     TimePoint::now());
     listID_ = writer_->listID();
 }
 
@@ -112,8 +145,14 @@ KelvaneInfo ScanSession::run(bool keepPartialOnCancel, bool applyingRetention,
         std::rethrow_exception(error);
     }
 
-    // Only a tracked folder's scan has older scans to prune; a plain scan
-    // ignores `applyingRetention`.
+    // Only a tracked folder's scan has older scans to prune. The scan has
+    // succeeded by now, so a failed pruning is left for the next one.
+    if (applyingRetention && trackedFolderID_) {
+        try {
+            store_->applyRetention(*trackedFolderID_, true);
+        } catch (...) {
+        }
+    }
     if (progress) progress(Progress{last, rowsWritten});
     return info;
 }

@@ -55,6 +55,15 @@ class ScanSession {
     ScanSession(std::shared_ptr<FileStore> store, Scanner scanner, std::vector<FilePath> roots,
                 std::optional<std::string> name = std::nullopt,
                 std::optional<std::string> generator = std::nullopt);
+    // The next scan of a tracked folder: its one root is the folder's path,
+    // the name is `name`, else the folder's name, and the new list is linked
+    // to the folder at once. Throws HistoryError::settingsMismatch, before
+    // anything is written, when the profile would list other files than the
+    // folder's (kind filter, subfolders, packages, hidden files, quick
+    // scan); a list that can't be linked is deleted and the error thrown.
+    ScanSession(std::shared_ptr<FileStore> store, Scanner scanner, const TrackedFolder& folder,
+                std::optional<std::string> name = std::nullopt,
+                std::optional<std::string> generator = std::nullopt);
     ~ScanSession();
     ScanSession(const ScanSession&) = delete;
     ScanSession& operator=(const ScanSession&) = delete;
@@ -89,6 +98,7 @@ class ScanSession {
     static constexpr size_t kRowsPerWrite = 4096;
 
   private:
+    void makeList(const std::string& name, const std::optional<std::string>& generator);
     int64_t appendWaitingBatches(ScanTreeStream& stream, RecordBatch first);
 
     std::shared_ptr<FileStore> store_;

@@ -7,6 +7,7 @@
 
 #include "kit/ScanSession.h"
 #include "scanner/tests/TempTree.h"
+#include "store/history/HistoryError.h"
 #include "store/tests/StoreTestSupport.h"
 
 namespace kel {
@@ -295,6 +296,90 @@ TEST(ScanSession, ACancelledRealScanLeavesNoList) {
         session.run(
             false, false, {}, [&](const std::vector<FileRecord>&) { task.cancel(); }, task.token()),
         CancellationError);
+    EXPECT_TRUE(store->lists().empty());
+}
+
+// A tracked folder's scan: the settings that decide which files are listed
+// must match the folder's; the others may differ.
+TEST(ScanSession, ATrackedFolderRefusesAProfileThatListsOtherFiles) {
+    TempTree t;
+    testing::TemporaryFolder folder;
+    auto store = makeStore(folder);
+    TrackedFolder tracked =
+        store->trackFolder(t.root(), ScanProfile{}, std::string("Docs"), std::nullopt, 10);
+    struct Case {
+        void (*change)(ScanProfile&);
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {[](ScanProfile& p) { p.calculateChecksums = true; }, false},
+        {[](ScanProfile& p) { p.calculateFolderSizes = true; }, false},
+        {[](ScanProfile& p) { p.includeFolders = !p.includeFolders; }, false},
+        {[](ScanProfile& p) { p.includeHidden = true; }, true},
+        {[](ScanProfile& p) { p.quickScan = true; }, true},
+        {[](ScanProfile& p) { p.kindFilter = KindFilter::image; }, true},
+    };
+    for (const Case& c : cases) {
+        ScanProfile profile;
+        c.change(profile);
+        size_t before = store->lists().size();
+        if (c.refused) {
+            EXPECT_THROW(ScanSession(store, Scanner(profile, MetadataMode::modern), tracked),
+                         HistoryError);
+            EXPECT_EQ(store->lists().size(), before);
+        } else {
+            ScanSession session(store, Scanner(profile, MetadataMode::modern), tracked);
+            EXPECT_EQ(session.trackedFolderID(), std::optional<TrackedFolderID>(tracked.id));
+            EXPECT_EQ(session.roots(), std::vector<FilePath>{tracked.url()});
+            KelvaneInfo info = store->info(session.listID());
+            EXPECT_EQ(info.name, "Docs");
+            EXPECT_EQ(info.trackedFolderID, std::optional<TrackedFolderID>(tracked.id));
+        }
+    }
+    try {
+        ScanProfile hidden;
+        hidden.includeHidden = true;
+        hidden.calculateChecksums = true;
+        ScanSession(store, Scanner(hidden, MetadataMode::modern), tracked);
+        FAIL();
+    } catch (const HistoryError& e) {
+        EXPECT_STREQ(e.what(),
+                     "The scans used different settings (hidden files), so they list different "
+                     "files.");
+    }
+}
+
+TEST(ScanSession, ATrackedFolderScanKeepsTheFolderWithinItsRetention) {
+    TempTree t;
+    t.file("a.txt", "aa");
+    testing::TemporaryFolder folder;
+    auto store = makeStore(folder);
+    TrackedFolder tracked =
+        store->trackFolder(t.root(), ScanProfile{}, std::nullopt, std::nullopt, 2);
+    std::vector<ListID> scans;
+    for (int i = 0; i < 4; ++i) {
+        ScanSession session(store, plainScanner(), tracked, std::nullopt,
+                            std::string(kScanGeneratorLabel));
+        KelvaneInfo info = session.run(false, i != 2);
+        EXPECT_EQ(info.rowCount, 1);
+        scans.push_back(info.id);
+    }
+    // The third scan did not apply retention; the fourth pruned down to two.
+    std::vector<KelvaneInfo> kept = store->snapshots(tracked.id);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].id, scans[3]);
+    EXPECT_EQ(kept[1].id, scans[2]);
+    store->waitForBackgroundPurge();
+}
+
+TEST(ScanSession, AListThatCannotBeLinkedIsDeleted) {
+    TempTree t;
+    testing::TemporaryFolder folder;
+    auto store = makeStore(folder);
+    TrackedFolder tracked =
+        store->trackFolder(t.root(), ScanProfile{}, std::nullopt, std::nullopt, 10);
+    store->deleteTrackedFolder(tracked.id, false, false);
+    EXPECT_THROW(ScanSession(store, plainScanner(), tracked), HistoryError);
     EXPECT_TRUE(store->lists().empty());
 }
 
