@@ -73,6 +73,12 @@ void ListWriter::writeChangingMemory(const std::function<void(db::Connection&)>&
     try {
         store_->performWrite([&](db::Connection& c) {
             began = true;
+            // A list deleted while it is being written must not get rows
+            // that its purge has already passed: they would outlive it.
+            static const std::string live =
+                "SELECT 1 FROM list WHERE id = ? AND state <> " + std::to_string(kListStateDeleted);
+            if (!c.fetchOne<int64_t>(live, listID_.rawValue))
+                throw FileStoreError::listNotFound(listID_);
             body(c);
         });
     } catch (...) {

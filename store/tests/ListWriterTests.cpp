@@ -472,6 +472,27 @@ TEST_F(ListWriterTest, CancellingKeepsOrDeletes) {
     store->integrityCheck();
 }
 
+// Deleting a list while it is being written: the writer's later writes are
+// refused, so the purge leaves nothing of the list behind.
+TEST_F(ListWriterTest, AListDeletedWhileWrittenTakesNoMoreRows) {
+    auto writer = makeWriter();
+    writer->appendBatch({folderRecord(0, "/r", "/r"), fileRecord(1, "/r/a", "/r", 3)});
+    ListID list = writer->listID();
+    store->deleteList(list);
+    try {
+        writer->appendBatch({fileRecord(2, "/r/b", "/r", 3)});
+        FAIL();
+    } catch (const FileStoreError& e) {
+        EXPECT_EQ(e.kind(), FileStoreError::Kind::listNotFound);
+    }
+    EXPECT_THROW(writer->finish(), FileStoreError);
+    EXPECT_THROW(writer->cancel(false), FileStoreError);  // the purge owns the list now
+    store->waitForBackgroundPurge();
+    EXPECT_EQ(count("SELECT count(*) FROM file WHERE " + listRangeCondition(list)), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM list"), 0);
+    store->integrityCheck();
+}
+
 TEST_F(ListWriterTest, AFailedFinishIsCleanedUpAtStartUp) {
     auto writer = makeWriter();
     writer->appendBatch({fileRecord(1, "/r/a", "/r")});
