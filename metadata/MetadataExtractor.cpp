@@ -10,6 +10,7 @@
 #include "metadata/AVMetadataReader.h"
 #include "metadata/CallBlocking.h"
 #include "metadata/ColumnSources.h"
+#include "metadata/ExtractionScope.h"
 #include "metadata/FileClassifier.h"
 #include "metadata/FileHasher.h"
 #include "metadata/ImageMetadataReader.h"
@@ -34,6 +35,9 @@ struct Status {
     int32_t device = 0;
     std::optional<TimePoint> modified;
     std::optional<TimePoint> born;  // absent when the file system keeps no birth time
+    // For the readers of the extraction; absent when the file system left
+    // out part of what a revision needs.
+    std::optional<ItemStatus> known;
 };
 
 Status readStatus(const FilePath& item) {
@@ -52,6 +56,17 @@ Status readStatus(const FilePath& item) {
     };
     if (sx.stx_mask & STATX_MTIME) s.modified = seconds(sx.stx_mtime);
     if (sx.stx_mask & STATX_BTIME) s.born = seconds(sx.stx_btime);
+    constexpr unsigned kRevisionFields =
+        STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME;
+    if ((sx.stx_mask & kRevisionFields) == kRevisionFields) {
+        auto nanoseconds = [](const struct statx_timestamp& t) {
+            return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+        };
+        s.known = ItemStatus{
+            sx.stx_mode,
+            FileRevision{dev_t(makedev(sx.stx_dev_major, sx.stx_dev_minor)), ino_t(sx.stx_ino),
+                         off_t(sx.stx_size), nanoseconds(sx.stx_mtime), nanoseconds(sx.stx_ctime)}};
+    }
     return s;
 }
 
@@ -116,6 +131,11 @@ AVInfo readMedia(const FilePath& item, bool isVideo, const ExtractionContext& co
     }
     try {
         if (!context.mediaGate) return reader(context.cancellation);
+        reader = [facts = ExtractionScope::current(),
+                  read = std::move(reader)](const CancellationToken& cancel) {
+            ExtractionScope scope(facts);
+            return read(cancel);
+        };
         auto outcome = context.mediaGate->run<AVInfo>(std::move(reader), context.cancellation);
         switch (outcome.kind) {
             case MediaGate::OutcomeCase::done:
@@ -159,6 +179,8 @@ ExtractedItem extractItem(const FilePath& item, bool isDirectory, const FilePath
 
     // Status, without following a final symbolic link.
     Status status = readStatus(item);
+    // The readers below, here and on the gate threads, reuse what is known.
+    ExtractionScope scope(std::make_shared<ItemFacts>(item, status.known));
     record.type = FileClassifier::kindText(
         mime::typeOfItem(item.lastComponent(), isDirectory, status.isSymbolicLink), !modern);
     record.date = status.modified;

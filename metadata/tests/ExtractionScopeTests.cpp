@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+
+#include "metadata/ExtendedAttributeNames.h"
+#include "metadata/ExtendedAttributes.h"
+#include "metadata/ExtractionScope.h"
+#include "metadata/LastOpened.h"
+#include "metadata/SupplementalMetadata.h"
+#include "metadata/tests/MediaFixtures.h"
+
+namespace kel {
+namespace {
+
+using testing::TemporaryFolder;
+
+std::string lastUsedBytes(int64_t seconds, int64_t nanoseconds) {
+    std::string b;
+    for (int64_t v : {seconds, nanoseconds})
+        for (int i = 0; i < 8; ++i)
+            b.push_back(static_cast<char>((static_cast<uint64_t>(v) >> (8 * i)) & 0xFF));
+    return b;
+}
+
+// Every attribute read the extraction makes, gathered for comparison.
+struct AttributeReads {
+    std::optional<std::string> comment, origin, empty, absent, last;
+    std::optional<std::vector<std::string>> tags;
+    std::vector<std::string> whereFroms;
+    std::optional<TimePoint> lastUsed;
+    bool plistPresent = false;
+
+    bool operator==(const AttributeReads&) const = default;
+
+    static AttributeReads of(const FilePath& file, const std::string& lastName) {
+        AttributeReads r;
+        r.comment = readExtendedAttribute(file, kXdgCommentAttribute);
+        r.origin = readExtendedAttribute(file, kXdgOriginURLAttribute);
+        r.empty = readExtendedAttribute(file, "user.kel.empty");
+        r.absent = readExtendedAttribute(file, "user.kel.absent");
+        r.last = readExtendedAttribute(file, lastName);
+        r.tags = readTagNames(file);
+        r.whereFroms = readWhereFroms(file);
+        r.lastUsed = LastOpened::lastUsedDate(file);
+        r.plistPresent = SupplementalMetadata::attribute(file, "kMDItemFinderComment").has_value();
+        return r;
+    }
+};
+
+std::shared_ptr<ItemFacts> factsOf(const FilePath& item) {
+    return std::make_shared<ItemFacts>(item, std::nullopt);
+}
+
+class ExtractionScopeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!testing::supportsUserAttributes(folder.path()))
+            GTEST_SKIP() << "this file system keeps no user extended attributes";
+    }
+    TemporaryFolder folder;
+};
+
+TEST_F(ExtractionScopeTest, ReadsInScopeMatchReadsWithoutIt) {
+    FilePath plain = folder.file("plain.txt");
+    testing::writeFile(plain, "x");
+    FilePath tagged = folder.file("tagged.txt");
+    testing::writeFile(tagged, "x");
+    ASSERT_TRUE(testing::setAttribute(tagged, "user.xdg.comment", "a comment"));
+    ASSERT_TRUE(testing::setAttribute(tagged, "user.xdg.tags", "red, blue"));
+    ASSERT_TRUE(testing::setAttribute(tagged, "user.xdg.referrer.url", "https://example.org/"));
+    ASSERT_TRUE(testing::setAttribute(tagged, "user.kel.empty", ""));
+    ASSERT_TRUE(testing::setAttribute(tagged, "user.com.apple.metadata:kMDItemFinderComment",
+                                      "<plist><string>note</string></plist>"));
+    ASSERT_TRUE(testing::setAttribute(tagged, "user.com.apple.lastuseddate#PS",
+                                      lastUsedBytes(7, 250000000)));
+
+    // Enough long names that the list outgrows the first listing buffer.
+    FilePath crowded = folder.file("crowded.txt");
+    testing::writeFile(crowded, "x");
+    std::string lastName;
+    size_t listed = 0;
+    for (int i = 0; i < 24; ++i) {
+        lastName = "user.kel.long." + std::to_string(100 + i) + "." + std::string(90, 'n');
+        ASSERT_TRUE(testing::setAttribute(crowded, lastName, "value " + std::to_string(i)));
+        listed += lastName.size() + 1;
+    }
+    ASSERT_GT(listed, kFirstAttributeListingBytes);
+    ASSERT_TRUE(testing::setAttribute(crowded, "user.xdg.origin.url", "https://crowd.example/"));
+    ASSERT_TRUE(testing::setAttribute(crowded, "user.xdg.comment", "crowded"));
+
+    for (const FilePath& file : {plain, tagged, crowded}) {
+        AttributeReads direct = AttributeReads::of(file, lastName);
+        ExtractionScope scope(factsOf(file));
+        EXPECT_EQ(AttributeReads::of(file, lastName), direct) << file.text();
+    }
+
+    AttributeReads inScope;
+    {
+        ExtractionScope scope(factsOf(crowded));
+        inScope = AttributeReads::of(crowded, lastName);
+    }
+    EXPECT_EQ(inScope.last, "value 23");
+    EXPECT_EQ(inScope.comment, "crowded");
+    EXPECT_EQ(inScope.whereFroms, std::vector<std::string>{"https://crowd.example/"});
+    EXPECT_FALSE(inScope.empty);
+    EXPECT_FALSE(inScope.absent);
+
+    ExtractionScope scope(factsOf(tagged));
+    EXPECT_EQ(readExtendedAttribute(tagged, "user.xdg.comment"), "a comment");
+    EXPECT_EQ(readTagNames(tagged), (std::vector<std::string>{"red", "blue"}));
+    EXPECT_EQ(LastOpened::lastUsedDate(tagged), TimePoint::fromUnixSeconds(7.25));
+    EXPECT_FALSE(readExtendedAttribute(tagged, "user.kel.empty"));
+}
+
+TEST_F(ExtractionScopeTest, ALongListIsListedWhole) {
+    FilePath file = folder.file("many.txt");
+    testing::writeFile(file, "x");
+    std::vector<std::string> names;
+    for (int i = 0; i < 24; ++i) {
+        names.push_back("user.kel." + std::to_string(i) + "." + std::string(100, 'a' + i % 26));
+        ASSERT_TRUE(testing::setAttribute(file, names.back(), "v"));
+    }
+    auto listed = listExtendedAttributeNames(file);
+    ASSERT_TRUE(listed);
+    for (const std::string& name : names)
+        EXPECT_NE(std::find(listed->begin(), listed->end(), name), listed->end()) << name;
+
+    FilePath bare = folder.file("bare.txt");
+    testing::writeFile(bare, "x");
+    auto none = listExtendedAttributeNames(bare);
+    ASSERT_TRUE(none);
+    for (const std::string& name : *none) EXPECT_NE(name.rfind("user.", 0), 0u) << name;
+    EXPECT_FALSE(listExtendedAttributeNames(folder.file("gone.txt")));
+}
+
+TEST_F(ExtractionScopeTest, TheListingAnswersForTheItemUntilTheScopeEnds) {
+    FilePath file = folder.file("a.txt");
+    testing::writeFile(file, "x");
+    FilePath other = folder.file("b.txt");
+    testing::writeFile(other, "x");
+    {
+        ExtractionScope scope(factsOf(file));
+        EXPECT_FALSE(readExtendedAttribute(file, "user.xdg.comment"));  // lists the names
+        // Set after the listing: within this extraction the listing answers.
+        ASSERT_TRUE(testing::setAttribute(file, "user.xdg.comment", "late"));
+        EXPECT_FALSE(readExtendedAttribute(file, "user.xdg.comment"));
+        // Another path is read directly.
+        ASSERT_TRUE(testing::setAttribute(other, "user.xdg.comment", "other"));
+        EXPECT_EQ(readExtendedAttribute(other, "user.xdg.comment"), "other");
+    }
+    // Nothing stays behind: outside the scope, and in a new one, it is seen.
+    EXPECT_EQ(readExtendedAttribute(file, "user.xdg.comment"), "late");
+    ExtractionScope next(factsOf(file));
+    EXPECT_EQ(readExtendedAttribute(file, "user.xdg.comment"), "late");
+}
+
+TEST_F(ExtractionScopeTest, ScopesNestAndTravelToOtherThreads) {
+    FilePath file = folder.file("a.txt");
+    testing::writeFile(file, "x");
+    auto facts = factsOf(file);
+    ExtractionScope outer(facts);
+    EXPECT_FALSE(readExtendedAttribute(file, "user.xdg.tags"));
+    ASSERT_TRUE(testing::setAttribute(file, "user.xdg.tags", "new"));
+    {
+        ExtractionScope inner(nullptr);
+        EXPECT_EQ(ExtractionScope::current(), nullptr);
+        EXPECT_EQ(readExtendedAttribute(file, "user.xdg.tags"), "new");
+    }
+    EXPECT_EQ(ExtractionScope::current(), facts);
+    EXPECT_FALSE(readExtendedAttribute(file, "user.xdg.tags"));
+
+    // A thread without the scope reads directly; one given the facts shares
+    // the listing made here.
+    std::optional<std::string> bare, shared;
+    std::thread([&] { bare = readExtendedAttribute(file, "user.xdg.tags"); }).join();
+    std::thread([&, carried = ExtractionScope::current()] {
+        ExtractionScope scope(carried);
+        shared = readExtendedAttribute(file, "user.xdg.tags");
+    }).join();
+    EXPECT_EQ(bare, "new");
+    EXPECT_FALSE(shared);
+}
+
+TEST(ExtractionScope, KnownStatusIsForTheItemInScopeOnly) {
+    ItemStatus regular{S_IFREG | 0644, FileRevision{1, 2, 3, 4, 5}};
+    ItemStatus folder{S_IFDIR | 0755, FileRevision{1, 3, 0, 4, 5}};
+    FilePath a("/nowhere/a"), b("/nowhere/b");
+    EXPECT_FALSE(knownStatus(a));
+    {
+        ExtractionScope scope(std::make_shared<ItemFacts>(a, regular));
+        ASSERT_TRUE(knownStatus(a));
+        EXPECT_EQ(knownStatus(a)->mode, regular.mode);
+        EXPECT_EQ(knownRevision(a), regular.revision);
+        EXPECT_FALSE(knownStatus(b));
+        EXPECT_FALSE(knownRevision(b));
+    }
+    EXPECT_FALSE(knownStatus(a));
+    ExtractionScope scope(std::make_shared<ItemFacts>(b, folder));
+    EXPECT_TRUE(knownStatus(b));
+    EXPECT_FALSE(knownRevision(b));  // not a regular file
+}
+
+}  // namespace
+}  // namespace kel
