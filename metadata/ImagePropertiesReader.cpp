@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "metadata/Exiv2.h"
+#include "metadata/ExtractionScope.h"
 #include "metadata/IccProfile.h"
 #include "metadata/ImageHeader.h"
 #include "metadata/ImageLibrary.h"
@@ -549,16 +550,19 @@ std::optional<PropertyDictionary> readProperties(int fd);
 
 std::optional<PropertyDictionary> properties(const FilePath& path) {
     initializeImageLibrary();
+    // An extraction asks twice (for the item's attributes and for its image
+    // fields); the revision it found answers the second time unopened.
+    if (auto revision = knownRevision(path)) {
+        if (auto known = recentProperties().find(*revision)) return std::move(*known);
+    }
     // Only a regular file is read: a FIFO or a device could block forever.
     auto opened = RegularFile::open(path);
     const auto* file = std::get_if<RegularFile>(&opened);
     if (!file) return std::nullopt;
-    const std::optional<FileRevision> revision = FileRevision::of(file->fd());
-    if (revision) {
-        if (auto known = recentProperties().find(*revision)) return std::move(*known);
-    }
+    const FileRevision revision = FileRevision::of(file->status());
+    if (auto known = recentProperties().find(revision)) return std::move(*known);
     std::optional<PropertyDictionary> result = readProperties(file->fd());
-    if (revision) recentProperties().store(*revision, result);
+    recentProperties().store(revision, result);
     return result;
 }
 

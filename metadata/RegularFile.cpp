@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "metadata/ExtractionScope.h"
+
 namespace kel {
 
 static_assert(kNotRegularFileError == EINVAL && kFolderError == EISDIR);
@@ -14,15 +16,19 @@ std::variant<RegularFile, RegularFile::Failure> RegularFile::open(const FilePath
                                                                   bool followLinks) {
     // Look before opening: opening some devices has effects of its own
     // (rewinding a tape, raising a modem line). The status is checked again
-    // on the open descriptor in case the item was swapped meanwhile.
-    struct stat before {};
-    const int statResult =
-        followLinks ? ::stat(path.c_str(), &before) : ::lstat(path.c_str(), &before);
-    if (statResult != 0) return Failure{Failure::Step::open, errno};
-    if (!S_ISREG(before.st_mode)) {
-        if (!followLinks && S_ISLNK(before.st_mode)) return Failure{Failure::Step::open, ELOOP};
-        return Failure{Failure::Step::open,
-                       S_ISDIR(before.st_mode) ? kFolderError : kNotRegularFileError};
+    // on the open descriptor in case the item was swapped meanwhile. An
+    // extraction that has just found a regular file there has looked already.
+    const auto known = knownStatus(path);
+    if (!known || !known->isRegularFile()) {
+        struct stat before {};
+        const int statResult =
+            followLinks ? ::stat(path.c_str(), &before) : ::lstat(path.c_str(), &before);
+        if (statResult != 0) return Failure{Failure::Step::open, errno};
+        if (!S_ISREG(before.st_mode)) {
+            if (!followLinks && S_ISLNK(before.st_mode)) return Failure{Failure::Step::open, ELOOP};
+            return Failure{Failure::Step::open,
+                           S_ISDIR(before.st_mode) ? kFolderError : kNotRegularFileError};
+        }
     }
 
     int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;

@@ -5,10 +5,13 @@
 #include <memory>
 #include <thread>
 
+#include "metadata/AttributeSource.h"
 #include "metadata/ExtendedAttributeNames.h"
 #include "metadata/ExtendedAttributes.h"
 #include "metadata/ExtractionScope.h"
+#include "metadata/ImageMetadataReader.h"
 #include "metadata/LastOpened.h"
+#include "metadata/RegularFile.h"
 #include "metadata/SupplementalMetadata.h"
 #include "metadata/tests/MediaFixtures.h"
 
@@ -201,6 +204,52 @@ TEST(ExtractionScope, KnownStatusIsForTheItemInScopeOnly) {
     ExtractionScope scope(std::make_shared<ItemFacts>(b, folder));
     EXPECT_TRUE(knownStatus(b));
     EXPECT_FALSE(knownRevision(b));  // not a regular file
+}
+
+// The facts an extraction of `item` would hold, its status read as lstat.
+std::shared_ptr<ItemFacts> factsWithStatus(const FilePath& item) {
+    struct stat st {};
+    if (::lstat(item.c_str(), &st) != 0) return factsOf(item);
+    return std::make_shared<ItemFacts>(item, ItemStatus{st.st_mode, FileRevision::of(st)});
+}
+
+std::string openOutcome(const FilePath& path, bool followLinks) {
+    auto opened = RegularFile::open(path, followLinks);
+    if (const auto* file = std::get_if<RegularFile>(&opened))
+        return "file of " + std::to_string(file->size()) + " bytes";
+    const auto& failure = std::get<RegularFile::Failure>(opened);
+    return "failed at step " + std::to_string(int(failure.step)) + " with " +
+           std::to_string(failure.errorNumber);
+}
+
+TEST(ExtractionScope, ReadersGiveTheSameAnswersWithTheExtractionsStatus) {
+    TemporaryFolder folder;
+    FilePath image = folder.file("alpha.png");
+    testing::writeFile(image,
+                       testing::readFile(FilePath(std::string(KEL_TEST_DATA_DIR) + "/alpha.png")));
+    FilePath text = folder.file("notes.txt");
+    testing::writeFile(text, "hello");
+    FilePath sub = folder.file("sub");
+    ASSERT_EQ(::mkdir(sub.c_str(), 0755), 0);
+    FilePath link = folder.file("link.png");
+    ASSERT_EQ(::symlink("alpha.png", link.c_str()), 0);
+    FilePath dangling = folder.file("dangling.png");
+    ASSERT_EQ(::symlink("missing.png", dangling.c_str()), 0);
+    FilePath fifo = folder.file("pipe.png");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+
+    ContentAttributeSource source;
+    for (const FilePath& item : {image, text, sub, link, dangling, fifo, folder.file("gone.png")}) {
+        auto attributes = source.attributes(item, FileKind::image);
+        auto properties = ImageMetadataReader::properties(item);
+        std::string followed = openOutcome(item, true), notFollowed = openOutcome(item, false);
+
+        ExtractionScope scope(factsWithStatus(item));
+        EXPECT_EQ(source.attributes(item, FileKind::image), attributes) << item.text();
+        EXPECT_EQ(ImageMetadataReader::properties(item), properties) << item.text();
+        EXPECT_EQ(openOutcome(item, true), followed) << item.text();
+        EXPECT_EQ(openOutcome(item, false), notFollowed) << item.text();
+    }
 }
 
 }  // namespace
