@@ -4,12 +4,15 @@
 // the equivalent XMP property fills an entry they do not have, as files
 // written by some editors carry only XMP.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -458,12 +461,12 @@ void tiffStructure(const Exiv2::ExifData& data, ImageHeaderFacts& facts) {
     facts.hasAlpha = findExif(data, "Exif.Image.ExtraSamples") != nullptr;
 }
 
-ImageHeaderFacts headerFacts(const Exiv2::Image& image, int fd) {
+ImageHeaderFacts headerFacts(const Exiv2::Image& image, const ImageBytes& bytes) {
     ImageHeaderFacts facts;
     std::optional<ImageHeaderFacts> read;
-    if (image.imageType() == Exiv2::ImageType::jpeg) read = readJpegHeader(fd);
-    if (image.imageType() == Exiv2::ImageType::png) read = readPngHeader(fd);
-    if (image.imageType() == Exiv2::ImageType::webp) read = readWebpHeader(fd);
+    if (image.imageType() == Exiv2::ImageType::jpeg) read = readJpegHeader(bytes);
+    if (image.imageType() == Exiv2::ImageType::png) read = readPngHeader(bytes);
+    if (image.imageType() == Exiv2::ImageType::webp) read = readWebpHeader(bytes);
     if (read) facts = *read;
     if (image.imageType() == Exiv2::ImageType::tiff) tiffStructure(image.exifData(), facts);
     if (!facts.dpiWidth) resolutionFromTags(image.exifData(), facts);
@@ -495,14 +498,14 @@ void addHeaderFacts(const ImageHeaderFacts& facts, PropertyDictionary& out) {
         out.emplace(std::string(imagekey::hasAlpha), NumberValue::integer(*facts.hasAlpha ? 1 : 0));
 }
 
-PropertyDictionary buildProperties(Exiv2::Image& image, int fd) {
+PropertyDictionary buildProperties(Exiv2::Image& image, const ImageBytes& bytes) {
     PropertyDictionary out;
     if (image.pixelWidth() > 0)
         out.emplace(std::string(imagekey::pixelWidth), NumberValue::integer(image.pixelWidth()));
     if (image.pixelHeight() > 0)
         out.emplace(std::string(imagekey::pixelHeight), NumberValue::integer(image.pixelHeight()));
 
-    ImageHeaderFacts facts = headerFacts(image, fd);
+    ImageHeaderFacts facts = headerFacts(image, bytes);
     std::optional<IccProfileFacts> icc;
     if (image.iccProfileDefined()) {
         const Exiv2::DataBuf* profile = image.iccProfile();
@@ -526,8 +529,8 @@ PropertyDictionary buildProperties(Exiv2::Image& image, int fd) {
 }
 
 // A GIF, which the metadata library does not open: only its header facts.
-std::optional<PropertyDictionary> gifProperties(int fd) {
-    std::optional<ImageHeaderFacts> facts = readGifHeader(fd);
+std::optional<PropertyDictionary> gifProperties(const ImageBytes& bytes) {
+    std::optional<ImageHeaderFacts> facts = readGifHeader(bytes);
     if (!facts) return std::nullopt;
     PropertyDictionary out;
     if (facts->pixelWidth > 0)
@@ -544,7 +547,24 @@ RecentReads<std::optional<PropertyDictionary>>& recentProperties() {
     return *recent;
 }
 
-std::optional<PropertyDictionary> readProperties(int fd);
+// The whole file when it is small enough to read in one call; nothing when
+// it is larger, or grew past the size it had on opening.
+std::optional<std::string> readWholeImage(const RegularFile& file) {
+    if (file.size() > kWholeImageReadLimit) return std::nullopt;
+    // One byte more than announced tells a file that grew meanwhile.
+    std::string bytes(size_t(file.size()) + 1, '\0');
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::pread(file.fd(), bytes.data() + done, bytes.size() - done, off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        done += size_t(n);
+    }
+    if (done == bytes.size()) return std::nullopt;
+    bytes.resize(done);
+    return bytes;
+}
 
 }  // namespace
 
@@ -561,31 +581,52 @@ std::optional<PropertyDictionary> properties(const FilePath& path) {
     if (!file) return std::nullopt;
     const FileRevision revision = FileRevision::of(file->status());
     if (auto known = recentProperties().find(revision)) return std::move(*known);
-    std::optional<PropertyDictionary> result = readProperties(file->fd());
+    // Read in place, the metadata library seeks and reads a few bytes at a
+    // time, and opens the file anew for each look; a small file costs fewer
+    // calls read whole.
+    std::optional<PropertyDictionary> result;
+    if (auto bytes = readWholeImage(*file))
+        result = propertiesOfBytes(*bytes);
+    else
+        result = propertiesOfOpenFile(file->fd());
     recentProperties().store(revision, result);
     return result;
 }
 
-namespace {
-
-std::optional<PropertyDictionary> readProperties(int fd) {
+std::optional<PropertyDictionary> propertiesOfBytes(std::string_view bytes) {
+    initializeImageLibrary();
     try {
-        // The library opens files by name; the descriptor's own name keeps it
-        // on the file checked above even if the path changes meanwhile, and
-        // spares it the path's bytes.
-        std::string ownName = "/proc/self/fd/" + std::to_string(fd);
-        if (Exiv2::ImageFactory::getType(ownName) == Exiv2::ImageType::none)
-            return gifProperties(fd);
-        auto image = Exiv2::ImageFactory::open(ownName, false);
+        const auto* data = reinterpret_cast<const Exiv2::byte*>(bytes.data());
+        const long size = long(bytes.size());
+        if (Exiv2::ImageFactory::getType(data, size) == Exiv2::ImageType::none)
+            return gifProperties(ImageBytes(bytes));
+        auto image = Exiv2::ImageFactory::open(data, size);
         if (!image.get() || !isStillImageType(image->imageType())) return std::nullopt;
         image->readMetadata();
-        return buildProperties(*image, fd);
+        return buildProperties(*image, ImageBytes(bytes));
     } catch (...) {
         // A damaged image gives no properties, never an error.
         return std::nullopt;
     }
 }
 
-}  // namespace
+std::optional<PropertyDictionary> propertiesOfOpenFile(int fd) {
+    initializeImageLibrary();
+    try {
+        // The library opens files by name; the descriptor's own name keeps it
+        // on the file checked above even if the path changes meanwhile, and
+        // spares it the path's bytes.
+        std::string ownName = "/proc/self/fd/" + std::to_string(fd);
+        if (Exiv2::ImageFactory::getType(ownName) == Exiv2::ImageType::none)
+            return gifProperties(ImageBytes(fd));
+        auto image = Exiv2::ImageFactory::open(ownName, false);
+        if (!image.get() || !isStillImageType(image->imageType())) return std::nullopt;
+        image->readMetadata();
+        return buildProperties(*image, ImageBytes(fd));
+    } catch (...) {
+        // A damaged image gives no properties, never an error.
+        return std::nullopt;
+    }
+}
 
 }  // namespace kel::ImageMetadataReader
