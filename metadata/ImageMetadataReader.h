@@ -27,6 +27,11 @@ namespace kel::ImageMetadataReader {
 // Blocks while the file is read.
 std::optional<PropertyDictionary> properties(const FilePath& path);
 
+// What `properties` gave for `path` in the extraction of that item (for the
+// revision the extraction found), without touching the file; empty when
+// the item is not in scope or not read yet. It never blocks.
+std::optional<std::optional<PropertyDictionary>> propertiesAlreadyRead(const FilePath& path);
+
 // Files up to this size are read whole, in one call, and parsed in memory;
 // larger ones (where only the first blocks matter) are read in place.
 inline constexpr int64_t kWholeImageReadLimit = 1024 * 1024;

@@ -572,9 +572,7 @@ std::optional<PropertyDictionary> properties(const FilePath& path) {
     initializeImageLibrary();
     // An extraction asks twice (for the item's attributes and for its image
     // fields); the revision it found answers the second time unopened.
-    if (auto revision = knownRevision(path)) {
-        if (auto known = recentProperties().find(*revision)) return std::move(*known);
-    }
+    if (auto known = propertiesAlreadyRead(path)) return std::move(*known);
     // Only a regular file is read: a FIFO or a device could block forever.
     auto opened = RegularFile::open(path);
     const auto* file = std::get_if<RegularFile>(&opened);
@@ -591,6 +589,12 @@ std::optional<PropertyDictionary> properties(const FilePath& path) {
         result = propertiesOfOpenFile(file->fd());
     recentProperties().store(revision, result);
     return result;
+}
+
+std::optional<std::optional<PropertyDictionary>> propertiesAlreadyRead(const FilePath& path) {
+    auto revision = knownRevision(path);
+    if (!revision) return std::nullopt;
+    return recentProperties().find(*revision);
 }
 
 std::optional<PropertyDictionary> propertiesOfBytes(std::string_view bytes) {

@@ -128,9 +128,8 @@ std::optional<MediaProbe> probeMedia(const FilePath& path, const CancellationTok
     quietLibraries();
     // An extraction asks twice (for the item's attributes and for its media
     // fields); the revision it found answers the second time unopened.
-    if (auto revision = knownRevision(path); revision && !cancel.isCancelled()) {
-        if (auto known = recentProbes().find(*revision)) return std::move(*known);
-    }
+    if (cancel.isCancelled()) return std::nullopt;
+    if (auto known = probeAlreadyMade(path)) return std::move(*known);
     auto file = RegularFile::openIfRegular(path);
     if (!file || cancel.isCancelled()) return std::nullopt;
     const FileRevision revision = FileRevision::of(file->status());
@@ -139,6 +138,12 @@ std::optional<MediaProbe> probeMedia(const FilePath& path, const CancellationTok
     // A read cut short says nothing about the file.
     if (!cancel.isCancelled()) recentProbes().store(revision, probe);
     return probe;
+}
+
+std::optional<std::optional<MediaProbe>> probeAlreadyMade(const FilePath& path) {
+    auto revision = knownRevision(path);
+    if (!revision) return std::nullopt;
+    return recentProbes().find(*revision);
 }
 
 namespace {

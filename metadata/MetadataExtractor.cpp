@@ -117,6 +117,11 @@ void applyChecksums(LegacyFile& record, const FilePath& item, const ExtractionOp
 AVInfo readMedia(const FilePath& item, bool isVideo, const ExtractionContext& context,
                  RecordIssues& issues) {
     std::function<AVInfo(const CancellationToken&)> reader;
+    if (!(context.hooks && context.hooks->mediaReader)) {
+        // Probed for the item's attributes already, most of the time: an
+        // answer that cannot block needs no gate.
+        if (auto known = AVMetadataReader::alreadyRead(item, isVideo)) return std::move(*known);
+    }
     if (context.hooks && context.hooks->mediaReader) {
         // The unit may outlive the call (and the hooks) when the gate gives
         // up on it, so it owns a copy of the reader.
@@ -211,9 +216,15 @@ ExtractedItem extractItem(const FilePath& item, bool isDirectory, const FilePath
         }
 
         if (kind == FileKind::image) {
-            auto properties = callBlocking<PropertyDictionary>(
-                [item]() { return ImageMetadataReader::properties(item); }, context.blockingGate,
-                issues, context.cancellation);
+            // Read for the item's attributes already, most of the time: an
+            // answer that cannot block needs no gate.
+            std::optional<PropertyDictionary> properties;
+            if (auto known = ImageMetadataReader::propertiesAlreadyRead(item))
+                properties = std::move(*known);
+            else
+                properties = callBlocking<PropertyDictionary>(
+                    [item]() { return ImageMetadataReader::properties(item); },
+                    context.blockingGate, issues, context.cancellation);
             if (properties) {
                 LegacyFile::Text copyright = record.copyright;
                 ImageMetadataReader::apply(*properties, record, modern);

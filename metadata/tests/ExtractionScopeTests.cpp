@@ -11,6 +11,7 @@
 #include "metadata/ExtractionScope.h"
 #include "metadata/ImageMetadataReader.h"
 #include "metadata/LastOpened.h"
+#include "metadata/MediaProbe.h"
 #include "metadata/RegularFile.h"
 #include "metadata/SupplementalMetadata.h"
 #include "metadata/tests/MediaFixtures.h"
@@ -250,6 +251,50 @@ TEST(ExtractionScope, ReadersGiveTheSameAnswersWithTheExtractionsStatus) {
         EXPECT_EQ(openOutcome(item, true), followed) << item.text();
         EXPECT_EQ(openOutcome(item, false), notFollowed) << item.text();
     }
+}
+
+TEST(ExtractionScope, ReadsAlreadyMadeAnswerOnlyWithinTheItemsExtraction) {
+    TemporaryFolder folder;
+    FilePath image = folder.file("alpha.png");
+    testing::writeFile(image,
+                       testing::readFile(FilePath(std::string(KEL_TEST_DATA_DIR) + "/alpha.png")));
+    FilePath sound = folder.file("tone.wav");
+    testing::writeFile(sound, testing::makeWav(8000, 1, 0.2));
+    FilePath text = folder.file("not-an-image.png");
+    testing::writeFile(text, "plain text");
+
+    for (const FilePath& item : {image, sound, text}) {
+        ExtractionScope scope(factsWithStatus(item));
+        EXPECT_FALSE(ImageMetadataReader::propertiesAlreadyRead(item)) << item.text();
+        EXPECT_FALSE(probeAlreadyMade(item)) << item.text();
+        auto properties = ImageMetadataReader::properties(item);
+        auto probe = probeMedia(item);
+        auto read = ImageMetadataReader::propertiesAlreadyRead(item);
+        ASSERT_TRUE(read) << item.text();
+        EXPECT_EQ(*read, properties) << item.text();
+        auto made = probeAlreadyMade(item);
+        ASSERT_TRUE(made) << item.text();
+        EXPECT_EQ(made->has_value(), probe.has_value()) << item.text();
+    }
+    EXPECT_TRUE(ImageMetadataReader::properties(image));
+    EXPECT_FALSE(ImageMetadataReader::propertiesAlreadyRead(image));  // no scope
+    EXPECT_FALSE(probeAlreadyMade(sound));
+
+    // Within one extraction the item's contents are read once, for the
+    // revision its status found; a new extraction sees a change.
+    auto before = ImageMetadataReader::properties(image);
+    {
+        ExtractionScope scope(factsWithStatus(image));
+        EXPECT_EQ(ImageMetadataReader::properties(image), before);
+        testing::writeFile(
+            image, testing::readFile(FilePath(std::string(KEL_TEST_DATA_DIR) + "/photo.jpg")));
+        EXPECT_EQ(ImageMetadataReader::properties(image), before);
+    }
+    ExtractionScope scope(factsWithStatus(image));
+    auto after = ImageMetadataReader::properties(image);
+    ASSERT_TRUE(after);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, ImageMetadataReader::propertiesOfBytes(testing::readFile(image)));
 }
 
 }  // namespace
