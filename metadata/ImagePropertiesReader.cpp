@@ -548,13 +548,17 @@ RecentReads<std::optional<PropertyDictionary>>& recentProperties() {
 }
 
 // The whole file when it is small enough to read in one call; nothing when
-// it is larger, or grew past the size it had on opening.
+// it is larger, empty, or grew past the size it had on opening.
 std::optional<std::string> readWholeImage(const RegularFile& file) {
-    if (file.size() > kWholeImageReadLimit) return std::nullopt;
-    // One byte more than announced tells a file that grew meanwhile.
-    std::string bytes(size_t(file.size()) + 1, '\0');
+    // An empty size may hide contents (files of the kernel's pseudo file
+    // systems announce none); those are read in place as before.
+    if (file.size() <= 0 || file.size() > kWholeImageReadLimit) return std::nullopt;
+    // Asking for one byte more than announced tells a file that grew
+    // meanwhile; the announced size read, no call is spent to meet the end.
+    const size_t announced = size_t(file.size());
+    std::string bytes(announced + 1, '\0');
     size_t done = 0;
-    while (done < bytes.size()) {
+    while (done < announced) {
         ssize_t n = ::pread(file.fd(), bytes.data() + done, bytes.size() - done, off_t(done));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::nullopt;
