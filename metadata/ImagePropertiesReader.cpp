@@ -4,10 +4,8 @@
 // the equivalent XMP property fills an entry they do not have, as files
 // written by some editors carry only XMP.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -547,29 +545,6 @@ RecentReads<std::optional<PropertyDictionary>>& recentProperties() {
     return *recent;
 }
 
-// The whole file when it is small enough to read in one call; nothing when
-// it is larger, empty, or grew past the size it had on opening.
-std::optional<std::string> readWholeImage(const RegularFile& file) {
-    // An empty size may hide contents (files of the kernel's pseudo file
-    // systems announce none); those are read in place as before.
-    if (file.size() <= 0 || file.size() > kWholeImageReadLimit) return std::nullopt;
-    // Asking for one byte more than announced tells a file that grew
-    // meanwhile; the announced size read, no call is spent to meet the end.
-    const size_t announced = size_t(file.size());
-    std::string bytes(announced + 1, '\0');
-    size_t done = 0;
-    while (done < announced) {
-        ssize_t n = ::pread(file.fd(), bytes.data() + done, bytes.size() - done, off_t(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
-        done += size_t(n);
-    }
-    if (done == bytes.size()) return std::nullopt;
-    bytes.resize(done);
-    return bytes;
-}
-
 }  // namespace
 
 std::optional<PropertyDictionary> properties(const FilePath& path) {
@@ -587,7 +562,7 @@ std::optional<PropertyDictionary> properties(const FilePath& path) {
     // time, and opens the file anew for each look; a small file costs fewer
     // calls read whole.
     std::optional<PropertyDictionary> result;
-    if (auto bytes = readWholeImage(*file))
+    if (auto bytes = file->readWhole(kWholeImageReadLimit))
         result = propertiesOfBytes(*bytes);
     else
         result = propertiesOfOpenFile(file->fd());

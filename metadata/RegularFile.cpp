@@ -59,6 +59,25 @@ std::optional<RegularFile> RegularFile::openIfRegular(const FilePath& path) {
     return std::nullopt;
 }
 
+std::optional<std::string> RegularFile::readWhole(int64_t limit) const {
+    if (size() <= 0 || size() > limit) return std::nullopt;
+    // Asking for one byte more than announced tells a file that grew; once
+    // the announced size is read, no call is spent to meet the end.
+    const size_t announced = size_t(size());
+    std::string bytes(announced + 1, '\0');
+    size_t done = 0;
+    while (done < announced) {
+        ssize_t n = ::pread(fd_, bytes.data() + done, bytes.size() - done, off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        done += size_t(n);
+    }
+    if (done == bytes.size()) return std::nullopt;
+    bytes.resize(done);
+    return bytes;
+}
+
 RegularFile::RegularFile(RegularFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), status_(other.status_) {}
 
