@@ -116,13 +116,14 @@ void applyChecksums(LegacyFile& record, const FilePath& item, const ExtractionOp
 
 AVInfo readMedia(const FilePath& item, bool isVideo, const ExtractionContext& context,
                  RecordIssues& issues) {
-    std::function<AVInfo(const CancellationToken&)> reader;
-    if (!(context.hooks && context.hooks->mediaReader)) {
+    const bool hooked = context.hooks && context.hooks->mediaReader;
+    if (!hooked) {
         // Probed for the item's attributes already, most of the time: an
         // answer that cannot block needs no gate.
         if (auto known = AVMetadataReader::alreadyRead(item, isVideo)) return std::move(*known);
     }
-    if (context.hooks && context.hooks->mediaReader) {
+    std::function<AVInfo(const CancellationToken&)> reader;
+    if (hooked) {
         // The unit may outlive the call (and the hooks) when the gate gives
         // up on it, so it owns a copy of the reader.
         reader = [mediaReader = context.hooks->mediaReader, item,
