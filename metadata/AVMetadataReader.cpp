@@ -57,6 +57,12 @@ AVInfo read(const FilePath& path, bool isVideo, const CancellationToken& cancel)
     return fromProbe(probeMedia(path, cancel), isVideo);
 }
 
+std::optional<AVInfo> alreadyRead(const FilePath& path, bool isVideo) {
+    auto probe = probeAlreadyMade(path);
+    if (!probe) return std::nullopt;
+    return fromProbe(*probe, isVideo);
+}
+
 }  // namespace AVMetadataReader
 
 }  // namespace kel

@@ -23,6 +23,10 @@ AVInfo read(const FilePath& path, bool isVideo, const CancellationToken& cancel 
 // opened, giving an empty AVInfo).
 AVInfo fromProbe(const std::optional<MediaProbe>& probe, bool isVideo);
 
+// What `read` would give from the probe the extraction of `path` has
+// already made; nothing when it has made none. It never blocks.
+std::optional<AVInfo> alreadyRead(const FilePath& path, bool isVideo);
+
 }  // namespace AVMetadataReader
 
 }  // namespace kel

@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "metadata/ExtendedAttributes.h"
+#include "metadata/ExtractionScope.h"
 #include "metadata/ImageMetadataReader.h"
 #include "metadata/MediaGate.h"
 #include "metadata/MediaProbe.h"
@@ -280,8 +281,15 @@ int ContentAttributeSource::maxConcurrentReads() {
 
 std::optional<AttributeMap> ContentAttributeSource::attributes(const FilePath& item, FileKind kind,
                                                                const CancellationToken& cancel) {
-    struct stat status {};
-    if (::lstat(item.c_str(), &status) != 0) return std::nullopt;
+    // The extraction's own status of the item serves when there is one.
+    bool isRegularFile;
+    if (auto known = knownStatus(item)) {
+        isRegularFile = known->isRegularFile();
+    } else {
+        struct stat status {};
+        if (::lstat(item.c_str(), &status) != 0) return std::nullopt;
+        isRegularFile = S_ISREG(status.st_mode);
+    }
     AttributeMap map;
     auto comment = readExtendedAttribute(item, kXdgCommentAttribute);
     if (comment) {
@@ -294,7 +302,7 @@ std::optional<AttributeMap> ContentAttributeSource::attributes(const FilePath& i
 
     bool hasContentReader = kind == FileKind::pdf || kind == FileKind::audio ||
                             kind == FileKind::video || kind == FileKind::image;
-    if (!S_ISREG(status.st_mode) || !hasContentReader || cancel.isCancelled()) return map;
+    if (!isRegularFile || !hasContentReader || cancel.isCancelled()) return map;
     auto slot = readSlots().acquire(slotLease_, cancel);
     if (!slot) return map;
     switch (kind) {

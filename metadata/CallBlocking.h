@@ -7,15 +7,18 @@
 #include <functional>
 #include <optional>
 
+#include "metadata/ExtractionScope.h"
 #include "metadata/MediaGate.h"
 #include "model/FileRecord.h"
 
 namespace kel {
 
 // The body is copied and may outlive the call when the gate abandons it:
-// it must own what it uses. The body's result, or nothing when the gate gave up (time-out or skip:
-// metadataTimedOut is added to `issues`) or the caller was cancelled (no
-// flag). Without a gate no flag is ever set.
+// it must own what it uses. It runs in the caller's extraction scope, so
+// that it reuses what the extraction knows of its item. The body's result,
+// or nothing when the gate gave up (time-out or skip: metadataTimedOut is
+// added to `issues`) or the caller was cancelled (no flag). Without a gate
+// no flag is ever set.
 template <typename T>
 std::optional<T> callBlocking(std::function<std::optional<T>()> body, MediaGate* gate,
                               RecordIssues& issues, const CancellationToken& cancel = {});
@@ -27,7 +30,12 @@ std::optional<T> callCancellable(std::function<std::optional<T>(const Cancellati
                                  MediaGate* gate, RecordIssues& issues,
                                  const CancellationToken& cancel = {}) {
     if (!gate) return body(cancel);
-    auto outcome = gate->run<std::optional<T>>(std::move(body), cancel);
+    auto inScope = [facts = ExtractionScope::current(),
+                    body = std::move(body)](const CancellationToken& token) {
+        ExtractionScope scope(facts);
+        return body(token);
+    };
+    auto outcome = gate->run<std::optional<T>>(std::move(inScope), cancel);
     switch (outcome.kind) {
         case MediaGate::OutcomeCase::done:
             return std::move(*outcome.value);

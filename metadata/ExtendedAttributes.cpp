@@ -4,11 +4,13 @@
 
 #include <cerrno>
 
+#include "metadata/ExtractionScope.h"
 #include "model/Text.h"
 
 namespace kel {
 
 std::optional<std::string> readExtendedAttribute(const FilePath& item, const std::string& name) {
+    if (knownToLackAttribute(item, name)) return std::nullopt;
     // The value may change between asking for its size and reading it; a
     // few retries settle that, after which the read gives up.
     for (int attempt = 0; attempt < 3; ++attempt) {

@@ -15,6 +15,8 @@
 namespace kel {
 
 // The attribute's bytes; nothing when it is missing, empty or unreadable.
+// Within the extraction of `item`, a name the item's listing lacks is
+// missing without asking the system.
 std::optional<std::string> readExtendedAttribute(const FilePath& item, const std::string& name);
 
 // The Linux name of an attribute another system stores without a namespace.

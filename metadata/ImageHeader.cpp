@@ -18,18 +18,11 @@ constexpr int kMaxBlocks = 4096;
 // Exact reads at an advancing offset; never reads past what it is asked for.
 class HeaderReader {
   public:
-    explicit HeaderReader(int fd) : fd_(fd) {}
+    explicit HeaderReader(const ImageBytes& bytes) : bytes_(bytes) {}
 
     bool read(void* out, size_t size) {
-        auto* p = static_cast<unsigned char*>(out);
-        while (size > 0) {
-            ssize_t n = ::pread(fd_, p, size, offset_);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            p += n;
-            size -= size_t(n);
-            offset_ += n;
-        }
+        if (!bytes_.read(offset_, out, size)) return false;
+        offset_ += off_t(size);
         return true;
     }
     bool readByte(uint8_t& b) { return read(&b, 1); }
@@ -54,7 +47,7 @@ class HeaderReader {
     void skip(off_t size) { offset_ += size; }
 
   private:
-    int fd_;
+    const ImageBytes& bytes_;
     off_t offset_ = 0;
 };
 
@@ -89,8 +82,28 @@ void setDensity(ImageHeaderFacts& facts, uint8_t unit, uint16_t x, uint16_t y) {
 
 }  // namespace
 
-std::optional<ImageHeaderFacts> readJpegHeader(int fd) {
-    HeaderReader in(fd);
+bool ImageBytes::read(off_t offset, void* out, size_t size) const {
+    if (size == 0) return true;
+    if (offset < 0) return false;
+    if (inMemory_) {
+        if (size_t(offset) > memory_.size() || size > memory_.size() - size_t(offset)) return false;
+        std::memcpy(out, memory_.data() + offset, size);
+        return true;
+    }
+    auto* p = static_cast<unsigned char*>(out);
+    while (size > 0) {
+        ssize_t n = ::pread(fd_, p, size, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= size_t(n);
+        offset += n;
+    }
+    return true;
+}
+
+std::optional<ImageHeaderFacts> readJpegHeader(const ImageBytes& bytes) {
+    HeaderReader in(bytes);
     uint8_t soi[2];
     if (!in.read(soi, 2) || soi[0] != 0xFF || soi[1] != 0xD8) return std::nullopt;
     ImageHeaderFacts facts;
@@ -129,9 +142,9 @@ std::optional<ImageHeaderFacts> readJpegHeader(int fd) {
     return facts;
 }
 
-std::optional<ImageHeaderFacts> readPngHeader(int fd) {
+std::optional<ImageHeaderFacts> readPngHeader(const ImageBytes& bytes) {
     static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    HeaderReader in(fd);
+    HeaderReader in(bytes);
     unsigned char signature[8];
     if (!in.read(signature, 8) || std::memcmp(signature, kSignature, 8) != 0) return std::nullopt;
     ImageHeaderFacts facts;
@@ -177,8 +190,8 @@ std::optional<ImageHeaderFacts> readPngHeader(int fd) {
     return facts;
 }
 
-std::optional<ImageHeaderFacts> readGifHeader(int fd) {
-    HeaderReader in(fd);
+std::optional<ImageHeaderFacts> readGifHeader(const ImageBytes& bytes) {
+    HeaderReader in(bytes);
     unsigned char header[13];
     if (!in.read(header, 13) ||
         (std::memcmp(header, "GIF87a", 6) != 0 && std::memcmp(header, "GIF89a", 6) != 0))
@@ -217,8 +230,8 @@ std::optional<ImageHeaderFacts> readGifHeader(int fd) {
     return facts;
 }
 
-std::optional<ImageHeaderFacts> readWebpHeader(int fd) {
-    HeaderReader in(fd);
+std::optional<ImageHeaderFacts> readWebpHeader(const ImageBytes& bytes) {
+    HeaderReader in(bytes);
     char riff[12];
     if (!in.read(riff, 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
         std::memcmp(riff + 8, "WEBP", 4) != 0)

@@ -27,6 +27,20 @@ namespace kel::ImageMetadataReader {
 // Blocks while the file is read.
 std::optional<PropertyDictionary> properties(const FilePath& path);
 
+// What `properties` gave for `path` in the extraction of that item (for the
+// revision the extraction found), without touching the file; empty when
+// the item is not in scope or not read yet. It never blocks.
+std::optional<std::optional<PropertyDictionary>> propertiesAlreadyRead(const FilePath& path);
+
+// Files up to this size are read whole, in one call, and parsed in memory;
+// larger ones (where only the first blocks matter) are read in place.
+inline constexpr int64_t kWholeImageReadLimit = 1024 * 1024;
+
+// The same for an image file's bytes held in memory, and for an open file
+// read in place: for the same bytes both give the same answer.
+std::optional<PropertyDictionary> propertiesOfBytes(std::string_view bytes);
+std::optional<PropertyDictionary> propertiesOfOpenFile(int fd);
+
 // Writes the image fields of `file` from `properties`; `modern` selects the
 // current behaviour, otherwise the previous version's texts and fallbacks.
 void apply(const PropertyDictionary& properties, LegacyFile& file, bool modern);

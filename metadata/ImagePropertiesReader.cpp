@@ -10,10 +10,12 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "metadata/Exiv2.h"
+#include "metadata/ExtractionScope.h"
 #include "metadata/IccProfile.h"
 #include "metadata/ImageHeader.h"
 #include "metadata/ImageLibrary.h"
@@ -457,12 +459,12 @@ void tiffStructure(const Exiv2::ExifData& data, ImageHeaderFacts& facts) {
     facts.hasAlpha = findExif(data, "Exif.Image.ExtraSamples") != nullptr;
 }
 
-ImageHeaderFacts headerFacts(const Exiv2::Image& image, int fd) {
+ImageHeaderFacts headerFacts(const Exiv2::Image& image, const ImageBytes& bytes) {
     ImageHeaderFacts facts;
     std::optional<ImageHeaderFacts> read;
-    if (image.imageType() == Exiv2::ImageType::jpeg) read = readJpegHeader(fd);
-    if (image.imageType() == Exiv2::ImageType::png) read = readPngHeader(fd);
-    if (image.imageType() == Exiv2::ImageType::webp) read = readWebpHeader(fd);
+    if (image.imageType() == Exiv2::ImageType::jpeg) read = readJpegHeader(bytes);
+    if (image.imageType() == Exiv2::ImageType::png) read = readPngHeader(bytes);
+    if (image.imageType() == Exiv2::ImageType::webp) read = readWebpHeader(bytes);
     if (read) facts = *read;
     if (image.imageType() == Exiv2::ImageType::tiff) tiffStructure(image.exifData(), facts);
     if (!facts.dpiWidth) resolutionFromTags(image.exifData(), facts);
@@ -494,14 +496,14 @@ void addHeaderFacts(const ImageHeaderFacts& facts, PropertyDictionary& out) {
         out.emplace(std::string(imagekey::hasAlpha), NumberValue::integer(*facts.hasAlpha ? 1 : 0));
 }
 
-PropertyDictionary buildProperties(Exiv2::Image& image, int fd) {
+PropertyDictionary buildProperties(Exiv2::Image& image, const ImageBytes& bytes) {
     PropertyDictionary out;
     if (image.pixelWidth() > 0)
         out.emplace(std::string(imagekey::pixelWidth), NumberValue::integer(image.pixelWidth()));
     if (image.pixelHeight() > 0)
         out.emplace(std::string(imagekey::pixelHeight), NumberValue::integer(image.pixelHeight()));
 
-    ImageHeaderFacts facts = headerFacts(image, fd);
+    ImageHeaderFacts facts = headerFacts(image, bytes);
     std::optional<IccProfileFacts> icc;
     if (image.iccProfileDefined()) {
         const Exiv2::DataBuf* profile = image.iccProfile();
@@ -525,8 +527,8 @@ PropertyDictionary buildProperties(Exiv2::Image& image, int fd) {
 }
 
 // A GIF, which the metadata library does not open: only its header facts.
-std::optional<PropertyDictionary> gifProperties(int fd) {
-    std::optional<ImageHeaderFacts> facts = readGifHeader(fd);
+std::optional<PropertyDictionary> gifProperties(const ImageBytes& bytes) {
+    std::optional<ImageHeaderFacts> facts = readGifHeader(bytes);
     if (!facts) return std::nullopt;
     PropertyDictionary out;
     if (facts->pixelWidth > 0)
@@ -543,45 +545,71 @@ RecentReads<std::optional<PropertyDictionary>>& recentProperties() {
     return *recent;
 }
 
-std::optional<PropertyDictionary> readProperties(int fd);
-
 }  // namespace
 
 std::optional<PropertyDictionary> properties(const FilePath& path) {
     initializeImageLibrary();
+    // An extraction asks twice (for the item's attributes and for its image
+    // fields); the revision it found answers the second time unopened.
+    if (auto known = propertiesAlreadyRead(path)) return std::move(*known);
     // Only a regular file is read: a FIFO or a device could block forever.
     auto opened = RegularFile::open(path);
     const auto* file = std::get_if<RegularFile>(&opened);
     if (!file) return std::nullopt;
-    const std::optional<FileRevision> revision = FileRevision::of(file->fd());
-    if (revision) {
-        if (auto known = recentProperties().find(*revision)) return std::move(*known);
-    }
-    std::optional<PropertyDictionary> result = readProperties(file->fd());
-    if (revision) recentProperties().store(*revision, result);
+    const FileRevision revision = FileRevision::of(file->status());
+    if (auto known = recentProperties().find(revision)) return std::move(*known);
+    // Read in place, the metadata library seeks and reads a few bytes at a
+    // time, and opens the file anew for each look; a small file costs fewer
+    // calls read whole.
+    std::optional<PropertyDictionary> result;
+    if (auto bytes = file->readWhole(kWholeImageReadLimit))
+        result = propertiesOfBytes(*bytes);
+    else
+        result = propertiesOfOpenFile(file->fd());
+    recentProperties().store(revision, result);
     return result;
 }
 
-namespace {
+std::optional<std::optional<PropertyDictionary>> propertiesAlreadyRead(const FilePath& path) {
+    auto revision = knownRevision(path);
+    if (!revision) return std::nullopt;
+    return recentProperties().find(*revision);
+}
 
-std::optional<PropertyDictionary> readProperties(int fd) {
+std::optional<PropertyDictionary> propertiesOfBytes(std::string_view bytes) {
+    initializeImageLibrary();
     try {
-        // The library opens files by name; the descriptor's own name keeps it
-        // on the file checked above even if the path changes meanwhile, and
-        // spares it the path's bytes.
-        std::string ownName = "/proc/self/fd/" + std::to_string(fd);
-        if (Exiv2::ImageFactory::getType(ownName) == Exiv2::ImageType::none)
-            return gifProperties(fd);
-        auto image = Exiv2::ImageFactory::open(ownName, false);
+        const auto* data = reinterpret_cast<const Exiv2::byte*>(bytes.data());
+        const long size = long(bytes.size());
+        if (Exiv2::ImageFactory::getType(data, size) == Exiv2::ImageType::none)
+            return gifProperties(ImageBytes(bytes));
+        auto image = Exiv2::ImageFactory::open(data, size);
         if (!image.get() || !isStillImageType(image->imageType())) return std::nullopt;
         image->readMetadata();
-        return buildProperties(*image, fd);
+        return buildProperties(*image, ImageBytes(bytes));
     } catch (...) {
         // A damaged image gives no properties, never an error.
         return std::nullopt;
     }
 }
 
-}  // namespace
+std::optional<PropertyDictionary> propertiesOfOpenFile(int fd) {
+    initializeImageLibrary();
+    try {
+        // The library opens files by name; the descriptor's own name keeps it
+        // on the file checked above even if the path changes meanwhile, and
+        // spares it the path's bytes.
+        std::string ownName = "/proc/self/fd/" + std::to_string(fd);
+        if (Exiv2::ImageFactory::getType(ownName) == Exiv2::ImageType::none)
+            return gifProperties(ImageBytes(fd));
+        auto image = Exiv2::ImageFactory::open(ownName, false);
+        if (!image.get() || !isStillImageType(image->imageType())) return std::nullopt;
+        image->readMetadata();
+        return buildProperties(*image, ImageBytes(fd));
+    } catch (...) {
+        // A damaged image gives no properties, never an error.
+        return std::nullopt;
+    }
+}
 
 }  // namespace kel::ImageMetadataReader

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "metadata/ExtendedAttributes.h"
+#include "metadata/ExtractionScope.h"
 
 namespace kel {
 
@@ -56,6 +57,7 @@ std::optional<TimePoint> decodeLastUsedDate(std::string_view bytes) {
 std::optional<TimePoint> lastUsedDate(const FilePath& item) {
     char buffer[16];
     std::string name = foreignAttributeName(kAttributeName);
+    if (knownToLackAttribute(item, name)) return std::nullopt;
     ssize_t n = ::lgetxattr(item.c_str(), name.c_str(), buffer, sizeof buffer);
     if (n < 16) return std::nullopt;
     return decodeLastUsedDate(std::string_view(buffer, 16));

@@ -12,6 +12,7 @@ extern "C" {
 #include <cmath>
 #include <mutex>
 
+#include "metadata/ExtractionScope.h"
 #include "metadata/RecentReads.h"
 #include "metadata/RegularFile.h"
 #include "model/Text.h"
@@ -125,16 +126,24 @@ std::optional<MediaProbe> probeOpenFile(const RegularFile& file, const FilePath&
 
 std::optional<MediaProbe> probeMedia(const FilePath& path, const CancellationToken& cancel) {
     quietLibraries();
+    // An extraction asks twice (for the item's attributes and for its media
+    // fields); the revision it found answers the second time unopened.
+    if (cancel.isCancelled()) return std::nullopt;
+    if (auto known = probeAlreadyMade(path)) return std::move(*known);
     auto file = RegularFile::openIfRegular(path);
     if (!file || cancel.isCancelled()) return std::nullopt;
-    const std::optional<FileRevision> revision = FileRevision::of(file->fd());
-    if (revision) {
-        if (auto known = recentProbes().find(*revision)) return std::move(*known);
-    }
+    const FileRevision revision = FileRevision::of(file->status());
+    if (auto known = recentProbes().find(revision)) return std::move(*known);
     std::optional<MediaProbe> probe = probeOpenFile(*file, path, cancel);
     // A read cut short says nothing about the file.
-    if (revision && !cancel.isCancelled()) recentProbes().store(*revision, probe);
+    if (!cancel.isCancelled()) recentProbes().store(revision, probe);
     return probe;
+}
+
+std::optional<std::optional<MediaProbe>> probeAlreadyMade(const FilePath& path) {
+    auto revision = knownRevision(path);
+    if (!revision) return std::nullopt;
+    return recentProbes().find(*revision);
 }
 
 namespace {

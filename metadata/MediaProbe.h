@@ -53,4 +53,9 @@ struct MediaProbe {
 // media file FFmpeg recognises, or the read was cancelled.
 std::optional<MediaProbe> probeMedia(const FilePath& path, const CancellationToken& cancel = {});
 
+// What `probeMedia` gave for `path` in the extraction of that item (for the
+// revision the extraction found), without touching the file; empty when
+// the item is not in scope or not probed yet. It never blocks.
+std::optional<std::optional<MediaProbe>> probeAlreadyMade(const FilePath& path);
+
 }  // namespace kel

@@ -10,6 +10,7 @@
 #include "metadata/AVMetadataReader.h"
 #include "metadata/CallBlocking.h"
 #include "metadata/ColumnSources.h"
+#include "metadata/ExtractionScope.h"
 #include "metadata/FileClassifier.h"
 #include "metadata/FileHasher.h"
 #include "metadata/ImageMetadataReader.h"
@@ -34,6 +35,9 @@ struct Status {
     int32_t device = 0;
     std::optional<TimePoint> modified;
     std::optional<TimePoint> born;  // absent when the file system keeps no birth time
+    // For the readers of the extraction; absent when the file system left
+    // out part of what a revision needs.
+    std::optional<ItemStatus> known;
 };
 
 Status readStatus(const FilePath& item) {
@@ -52,6 +56,17 @@ Status readStatus(const FilePath& item) {
     };
     if (sx.stx_mask & STATX_MTIME) s.modified = seconds(sx.stx_mtime);
     if (sx.stx_mask & STATX_BTIME) s.born = seconds(sx.stx_btime);
+    constexpr unsigned kRevisionFields =
+        STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME;
+    if ((sx.stx_mask & kRevisionFields) == kRevisionFields) {
+        auto nanoseconds = [](const struct statx_timestamp& t) {
+            return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+        };
+        s.known = ItemStatus{
+            sx.stx_mode,
+            FileRevision{dev_t(makedev(sx.stx_dev_major, sx.stx_dev_minor)), ino_t(sx.stx_ino),
+                         off_t(sx.stx_size), nanoseconds(sx.stx_mtime), nanoseconds(sx.stx_ctime)}};
+    }
     return s;
 }
 
@@ -101,8 +116,14 @@ void applyChecksums(LegacyFile& record, const FilePath& item, const ExtractionOp
 
 AVInfo readMedia(const FilePath& item, bool isVideo, const ExtractionContext& context,
                  RecordIssues& issues) {
+    const bool hooked = context.hooks && context.hooks->mediaReader;
+    if (!hooked) {
+        // Probed for the item's attributes already, most of the time: an
+        // answer that cannot block needs no gate.
+        if (auto known = AVMetadataReader::alreadyRead(item, isVideo)) return std::move(*known);
+    }
     std::function<AVInfo(const CancellationToken&)> reader;
-    if (context.hooks && context.hooks->mediaReader) {
+    if (hooked) {
         // The unit may outlive the call (and the hooks) when the gate gives
         // up on it, so it owns a copy of the reader.
         reader = [mediaReader = context.hooks->mediaReader, item,
@@ -116,6 +137,11 @@ AVInfo readMedia(const FilePath& item, bool isVideo, const ExtractionContext& co
     }
     try {
         if (!context.mediaGate) return reader(context.cancellation);
+        reader = [facts = ExtractionScope::current(),
+                  read = std::move(reader)](const CancellationToken& cancel) {
+            ExtractionScope scope(facts);
+            return read(cancel);
+        };
         auto outcome = context.mediaGate->run<AVInfo>(std::move(reader), context.cancellation);
         switch (outcome.kind) {
             case MediaGate::OutcomeCase::done:
@@ -159,6 +185,8 @@ ExtractedItem extractItem(const FilePath& item, bool isDirectory, const FilePath
 
     // Status, without following a final symbolic link.
     Status status = readStatus(item);
+    // The readers below, here and on the gate threads, reuse what is known.
+    ExtractionScope scope(std::make_shared<ItemFacts>(item, status.known));
     record.type = FileClassifier::kindText(
         mime::typeOfItem(item.lastComponent(), isDirectory, status.isSymbolicLink), !modern);
     record.date = status.modified;
@@ -189,9 +217,15 @@ ExtractedItem extractItem(const FilePath& item, bool isDirectory, const FilePath
         }
 
         if (kind == FileKind::image) {
-            auto properties = callBlocking<PropertyDictionary>(
-                [item]() { return ImageMetadataReader::properties(item); }, context.blockingGate,
-                issues, context.cancellation);
+            // Read for the item's attributes already, most of the time: an
+            // answer that cannot block needs no gate.
+            std::optional<PropertyDictionary> properties;
+            if (auto known = ImageMetadataReader::propertiesAlreadyRead(item))
+                properties = std::move(*known);
+            else
+                properties = callBlocking<PropertyDictionary>(
+                    [item]() { return ImageMetadataReader::properties(item); },
+                    context.blockingGate, issues, context.cancellation);
             if (properties) {
                 LegacyFile::Text copyright = record.copyright;
                 ImageMetadataReader::apply(*properties, record, modern);

@@ -3,8 +3,10 @@
 #include <poppler-document.h>
 #include <poppler-global.h>
 
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "metadata/RegularFile.h"
 #include "model/Text.h"
@@ -36,16 +38,44 @@ void preparePoppler() {
     });
 }
 
-std::unique_ptr<poppler::document> open(const FilePath& path) {
+// A document and, when the file was read whole, the bytes it reads from
+// (declared first, so that they outlive the document).
+struct OpenDocument {
+    std::string bytes;
+    std::unique_ptr<poppler::document> document;
+};
+
+bool usable(const std::unique_ptr<poppler::document>& document) {
+    return document && !document->is_locked();
+}
+
+OpenDocument openInMemory(std::string bytes) {
     preparePoppler();
-    auto file = RegularFile::openIfRegular(path);
-    if (!file) return nullptr;
+    OpenDocument opened{std::move(bytes), nullptr};
+    if (opened.bytes.size() > size_t(std::numeric_limits<int>::max())) return opened;
+    opened.document.reset(
+        poppler::document::load_from_raw_data(opened.bytes.data(), int(opened.bytes.size())));
+    if (!usable(opened.document)) opened.document.reset();
+    return opened;
+}
+
+OpenDocument openInPlace(const RegularFile& file) {
+    preparePoppler();
     // poppler opens by name: give it the descriptor's /proc name so that it
-    // reads the very file checked above.
-    std::unique_ptr<poppler::document> document(
-        poppler::document::load_from_file(file->procPath()));
-    if (!document || document->is_locked()) return nullptr;
-    return document;
+    // reads the very file checked before.
+    OpenDocument opened{std::string(), nullptr};
+    opened.document.reset(poppler::document::load_from_file(file.procPath()));
+    if (!usable(opened.document)) opened.document.reset();
+    return opened;
+}
+
+OpenDocument open(const FilePath& path) {
+    auto file = RegularFile::openIfRegular(path);
+    if (!file) return {};
+    // Read in place, poppler opens the file again and reads it a few
+    // hundred bytes at a time; a small file costs fewer calls read whole.
+    if (auto bytes = file->readWhole(kWholePdfReadLimit)) return openInMemory(std::move(*bytes));
+    return openInPlace(*file);
 }
 
 std::optional<std::string> info(const poppler::document& document, const char* key) {
@@ -58,27 +88,41 @@ std::optional<std::string> info(const poppler::document& document, const char* k
     return text;
 }
 
-}  // namespace
-
-std::optional<PdfInfo> readPdfInfo(const FilePath& path) {
-    auto document = open(path);
-    if (!document) return std::nullopt;
+std::optional<PdfInfo> infoOf(const OpenDocument& opened) {
+    if (!opened.document) return std::nullopt;
+    const poppler::document& document = *opened.document;
     PdfInfo result;
-    result.pageCount = document->pages();
-    result.title = info(*document, "Title");
-    result.author = info(*document, "Author");
-    result.creator = info(*document, "Creator");
-    result.subject = info(*document, "Subject");
+    result.pageCount = document.pages();
+    result.title = info(document, "Title");
+    result.author = info(document, "Author");
+    result.creator = info(document, "Creator");
+    result.subject = info(document, "Subject");
     int major = 0, minor = 0;
-    document->get_pdf_version(&major, &minor);
+    document.get_pdf_version(&major, &minor);
     result.version = std::to_string(major) + "." + std::to_string(minor);
     return result;
 }
 
+}  // namespace
+
+std::optional<PdfInfo> readPdfInfo(const FilePath& path) {
+    return infoOf(open(path));
+}
+
 std::optional<int64_t> pdfPageCount(const FilePath& path) {
-    auto document = open(path);
-    if (!document) return std::nullopt;
-    return static_cast<int64_t>(document->pages());
+    OpenDocument opened = open(path);
+    if (!opened.document) return std::nullopt;
+    return static_cast<int64_t>(opened.document->pages());
+}
+
+std::optional<PdfInfo> pdfInfoInMemory(std::string bytes) {
+    return infoOf(openInMemory(std::move(bytes)));
+}
+
+std::optional<PdfInfo> pdfInfoInPlace(const FilePath& path) {
+    auto file = RegularFile::openIfRegular(path);
+    if (!file) return std::nullopt;
+    return infoOf(openInPlace(*file));
 }
 
 }  // namespace kel

@@ -17,7 +17,14 @@ struct PdfInfo {
     std::optional<std::string> creator;
     std::optional<std::string> subject;
     std::string version;  // "1.7"
+
+    bool operator==(const PdfInfo&) const = default;
 };
+
+// Files up to this size are read whole, in one call, and parsed in memory;
+// larger ones are read in place. Up to about here one copy costs less than
+// the many small reads poppler makes in place.
+inline constexpr int64_t kWholePdfReadLimit = 1024 * 1024;
 
 // Nothing when the file is not a PDF poppler can open (damaged, or locked
 // with a password).
@@ -25,5 +32,10 @@ std::optional<PdfInfo> readPdfInfo(const FilePath& path);
 
 // The page count, or nothing as above.
 std::optional<int64_t> pdfPageCount(const FilePath& path);
+
+// The information of a PDF file's bytes held in memory, and of a file read
+// in place whatever its size: for the same bytes both give the same answer.
+std::optional<PdfInfo> pdfInfoInMemory(std::string bytes);
+std::optional<PdfInfo> pdfInfoInPlace(const FilePath& path);
 
 }  // namespace kel

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "metadata/ExtractionScope.h"
+
 namespace kel {
 
 static_assert(kNotRegularFileError == EINVAL && kFolderError == EISDIR);
@@ -14,15 +16,19 @@ std::variant<RegularFile, RegularFile::Failure> RegularFile::open(const FilePath
                                                                   bool followLinks) {
     // Look before opening: opening some devices has effects of its own
     // (rewinding a tape, raising a modem line). The status is checked again
-    // on the open descriptor in case the item was swapped meanwhile.
-    struct stat before {};
-    const int statResult =
-        followLinks ? ::stat(path.c_str(), &before) : ::lstat(path.c_str(), &before);
-    if (statResult != 0) return Failure{Failure::Step::open, errno};
-    if (!S_ISREG(before.st_mode)) {
-        if (!followLinks && S_ISLNK(before.st_mode)) return Failure{Failure::Step::open, ELOOP};
-        return Failure{Failure::Step::open,
-                       S_ISDIR(before.st_mode) ? kFolderError : kNotRegularFileError};
+    // on the open descriptor in case the item was swapped meanwhile. An
+    // extraction that has just found a regular file there has looked already.
+    const auto known = knownStatus(path);
+    if (!known || !known->isRegularFile()) {
+        struct stat before {};
+        const int statResult =
+            followLinks ? ::stat(path.c_str(), &before) : ::lstat(path.c_str(), &before);
+        if (statResult != 0) return Failure{Failure::Step::open, errno};
+        if (!S_ISREG(before.st_mode)) {
+            if (!followLinks && S_ISLNK(before.st_mode)) return Failure{Failure::Step::open, ELOOP};
+            return Failure{Failure::Step::open,
+                           S_ISDIR(before.st_mode) ? kFolderError : kNotRegularFileError};
+        }
     }
 
     int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
@@ -51,6 +57,25 @@ std::optional<RegularFile> RegularFile::openIfRegular(const FilePath& path) {
     auto opened = open(path);
     if (auto* file = std::get_if<RegularFile>(&opened)) return std::move(*file);
     return std::nullopt;
+}
+
+std::optional<std::string> RegularFile::readWhole(int64_t limit) const {
+    if (size() <= 0 || size() > limit) return std::nullopt;
+    // Asking for one byte more than announced tells a file that grew; once
+    // the announced size is read, no call is spent to meet the end.
+    const size_t announced = size_t(size());
+    std::string bytes(announced + 1, '\0');
+    size_t done = 0;
+    while (done < announced) {
+        ssize_t n = ::pread(fd_, bytes.data() + done, bytes.size() - done, off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        done += size_t(n);
+    }
+    if (done == bytes.size()) return std::nullopt;
+    bytes.resize(done);
+    return bytes;
 }
 
 RegularFile::RegularFile(RegularFile&& other) noexcept

@@ -50,6 +50,13 @@ class RegularFile {
     // original path has changed since.
     std::string procPath() const { return "/proc/self/fd/" + std::to_string(fd_); }
 
+    // The whole contents, read from the start in as few calls as the system
+    // allows, when the size read on opening is above zero and at most
+    // `limit`. Nothing when it is not (files of the kernel's pseudo file
+    // systems announce no size for what they hold), when a read fails, or
+    // when the file has grown past that size since.
+    std::optional<std::string> readWhole(int64_t limit) const;
+
   private:
     RegularFile(int fd, const struct stat& status) : fd_(fd), status_(status) {}
     int fd_ = -1;
