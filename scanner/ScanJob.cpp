@@ -71,7 +71,11 @@ void ScanJob::run() {
             request.cancellation = cancellation_;
             WalkResult walked = walkFolders(request);
             totals.examined += walked.examined;
-            std::move(walked.items.begin(), walked.items.end(), std::back_inserter(totals.items));
+            if (totals.items.empty())
+                totals.items = std::move(walked.items);
+            else
+                std::move(walked.items.begin(), walked.items.end(),
+                          std::back_inserter(totals.items));
             totals.collected = static_cast<int64_t>(totals.items.size());
             std::move(walked.unreadableFolders.begin(), walked.unreadableFolders.end(),
                       std::back_inserter(totals.unreadableFolders));

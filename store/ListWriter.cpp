@@ -5,6 +5,7 @@
 #include "model/Text.h"
 #include "store/ListStates.h"
 #include "store/StorePath.h"
+#include "store/db/CheckpointPause.h"
 
 namespace kel {
 
@@ -71,15 +72,20 @@ void ListWriter::writeChangingMemory(const std::function<void(db::Connection&)>&
     // everything but cancel. A write that never began changed nothing.
     bool began = false;
     try {
-        store_->performWrite([&](db::Connection& c) {
-            began = true;
-            // A list deleted while it is being written must not get rows
-            // that its purge has already passed: they would outlive it.
-            static const std::string live =
-                "SELECT 1 FROM list WHERE id = ? AND state <> " + std::to_string(kListStateDeleted);
-            if (!c.fetchOne<int64_t>(live, listID_.rawValue))
-                throw FileStoreError::listNotFound(listID_);
-            body(c);
+        // Between the writer's own checkpoints (after batches, and after
+        // finishing) the log only grows.
+        store_->pool().writeWithoutTransaction([&](db::Connection& writer) {
+            db::CheckpointPause pause(writer);
+            writer.inTransaction(db::TransactionKind::immediate, [&](db::Connection& c) {
+                began = true;
+                // A list deleted while it is being written must not get rows
+                // that its purge has already passed: they would outlive it.
+                static const std::string live = "SELECT 1 FROM list WHERE id = ? AND state <> " +
+                                                std::to_string(kListStateDeleted);
+                if (!c.fetchOne<int64_t>(live, listID_.rawValue))
+                    throw FileStoreError::listNotFound(listID_);
+                body(c);
+            });
         });
     } catch (...) {
         if (began) failed_ = true;
