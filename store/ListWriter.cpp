@@ -225,11 +225,13 @@ void ListWriter::checkpointAfterBatch(int64_t appended) {
     if (appendedSinceCheckpoint_ < kCheckpointInterval) return;
     appendedSinceCheckpoint_ = 0;
     ++checkpointsRun_;
+    // The copy runs beside the next batches rather than before them; a
+    // checkpoint that can't run now runs after a later batch.
     try {
-        store_->pool().writeWithoutTransaction(
-            [](db::Connection& c) { FileStore::walCheckpoint(c, db::CheckpointMode::passive); });
+        if (!checkpointer_) checkpointer_ = std::make_unique<BackgroundCheckpointer>(store_->url());
+        checkpointer_->request();
     } catch (const std::exception&) {
-        // A checkpoint that can't run now runs after a later batch.
+        // Without a thread the log waits for the finishing checkpoint.
     }
 }
 
@@ -247,6 +249,7 @@ KelvaneInfo ListWriter::finish() {
     int64_t threshold = store_->options().indexThreshold;
     KelvaneInfo info =
         store_->performWrite([&](db::Connection& c) { return finishList(c, threshold); });
+    checkpointer_.reset();
     try {
         store_->pool().writeWithoutTransaction(
             [](db::Connection& c) { FileStore::walCheckpoint(c, db::CheckpointMode::passive); });
@@ -259,6 +262,7 @@ void ListWriter::cancel(bool keepRows) {
     std::lock_guard call(callMutex_);
     if (closed_) return;
     closed_ = true;
+    checkpointer_.reset();
     store_->performWrite([&](db::Connection& c) { cancelList(c, keepRows); });
     if (!keepRows) store_->rootsCache().remove(listID_);
 }

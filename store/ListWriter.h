@@ -26,6 +26,7 @@
 #include "model/Json.h"
 #include "model/ScanProfile.h"
 #include "model/TimePoint.h"
+#include "store/BackgroundCheckpointer.h"
 #include "store/FileStore.h"
 #include "store/FileStoreError.h"
 #include "store/ListRoots.h"
@@ -82,8 +83,12 @@ class ListWriter {
     int64_t totalBytes() const { return totalBytes_; }
     size_t folderCount() const { return folders_.size(); }
     int64_t appendedSinceCheckpoint() const { return appendedSinceCheckpoint_; }
-    // Passive checkpoints run after batches (tests).
+    // Passive checkpoints asked for after batches (tests).
     int64_t checkpointsRun() const { return checkpointsRun_; }
+    // Waits for the checkpoints asked for so far (tests).
+    void drainCheckpoints() {
+        if (checkpointer_) checkpointer_->drain();
+    }
 
     // Rows appended between two passive checkpoints of the log.
     static constexpr int64_t kCheckpointInterval = 50000;
@@ -170,6 +175,9 @@ class ListWriter {
     int64_t totalBytes_ = 0;
     int64_t appendedSinceCheckpoint_ = 0;
     int64_t checkpointsRun_ = 0;
+    // Started by the first checkpoint a batch asks for; stopped before the
+    // list is closed.
+    std::unique_ptr<BackgroundCheckpointer> checkpointer_;
 };
 
 // The statement that makes one of a finished list's own indexes: 0 name
