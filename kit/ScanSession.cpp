@@ -68,16 +68,6 @@ ScanSession::~ScanSession() = default;
 
 namespace {
 
-bool isCancellation(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 ScanProgress zeroProgress() {
     return ScanProgress{};  // searching, every counter 0
 }

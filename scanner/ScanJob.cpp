@@ -25,16 +25,6 @@ ScanProgress progressOf(ScanProgress::Phase phase, int64_t examined, int64_t mat
     return p;
 }
 
-bool isCancellation(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 }  // namespace
 
 ScanJob::ScanJob(Scanner scanner, std::vector<FilePath> roots, ScanSink sink,
