@@ -68,16 +68,6 @@ ScanSession::~ScanSession() = default;
 
 namespace {
 
-bool isCancellation(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 ScanProgress zeroProgress() {
     return ScanProgress{};  // searching, every counter 0
 }
@@ -99,6 +89,12 @@ int64_t ScanSession::appendWaitingBatches(ScanTreeStream& stream, RecordBatch fi
     std::vector<std::span<const FileRecord>> batches{first};
     for (const RecordBatch& batch : waiting) batches.push_back(batch);
     writer_->appendBatches(batches);
+    if (freeing_.valid()) freeing_.wait();
+    freeing_ = std::async(std::launch::async,
+                          [first = std::move(first), waiting = std::move(waiting)]() mutable {
+                              RecordBatch().swap(first);
+                              std::vector<RecordBatch>().swap(waiting);
+                          });
     return static_cast<int64_t>(rows);
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,6 +109,9 @@ class ScanSession {
     ListID listID_{0};
     std::optional<TrackedFolderID> trackedFolderID_;
     EventSource events_;
+    // Written batches are freed on another thread, off the writer's path;
+    // one at a time, so freeing never falls behind by more than one write.
+    std::future<void> freeing_;
 };
 
 // Scans `roots` into a new plain list of `store` and returns its record;

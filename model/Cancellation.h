@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,17 @@ class CancellationError : public std::runtime_error {
   public:
     CancellationError() : std::runtime_error("The operation was cancelled.") {}
 };
+
+// Whether a caught failure is a cancellation.
+inline bool isCancellation(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
 class CancellationToken;
 

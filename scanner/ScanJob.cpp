@@ -25,16 +25,6 @@ ScanProgress progressOf(ScanProgress::Phase phase, int64_t examined, int64_t mat
     return p;
 }
 
-bool isCancellation(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 }  // namespace
 
 ScanJob::ScanJob(Scanner scanner, std::vector<FilePath> roots, ScanSink sink,
@@ -71,7 +61,11 @@ void ScanJob::run() {
             request.cancellation = cancellation_;
             WalkResult walked = walkFolders(request);
             totals.examined += walked.examined;
-            std::move(walked.items.begin(), walked.items.end(), std::back_inserter(totals.items));
+            if (totals.items.empty())
+                totals.items = std::move(walked.items);
+            else
+                std::move(walked.items.begin(), walked.items.end(),
+                          std::back_inserter(totals.items));
             totals.collected = static_cast<int64_t>(totals.items.size());
             std::move(walked.unreadableFolders.begin(), walked.unreadableFolders.end(),
                       std::back_inserter(totals.unreadableFolders));

@@ -31,6 +31,7 @@
 #include "model/TimePoint.h"
 #include "store/CellCodec.h"
 #include "store/FileStoreError.h"
+#include "store/FolderTotals.h"
 #include "store/RemovedRows.h"
 #include "store/RootsCache.h"
 #include "store/StoreTypes.h"
@@ -157,6 +158,10 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // Recomputes the totals of every folder of the list, inside the
     // caller's write.
     static void computeFolderAggregates(db::Connection& c, ListID list);
+    // The same from each folder's own files as the caller already knows
+    // them (folder identifier → totals of the files directly in it).
+    static void computeFolderAggregates(db::Connection& c, ListID list,
+                                        std::unordered_map<int64_t, FolderAccumulator> direct);
     // The node of one folder; folderNotFound when there is no such row.
     static FolderNode fetchFolder(db::Connection& c, FolderID folder);
     // The nodes of the given folders by identifier; missing ones are left out.

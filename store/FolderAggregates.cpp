@@ -64,13 +64,17 @@ void writeTotals(db::StatementLease& update, int64_t id, const FolderAccumulator
 }  // namespace
 
 void FileStore::computeFolderAggregates(db::Connection& c, ListID list) {
-    Hierarchy::Parents tree = Hierarchy::loadParents(c, list);
     std::unordered_map<int64_t, FolderAccumulator> direct;
-    direct.reserve(tree.ids.size());
     {
         db::Statement s = c.prepare(groupedQuery(list));
         while (s.step()) addGroupedRow(direct, s.row());
     }
+    computeFolderAggregates(c, list, std::move(direct));
+}
+
+void FileStore::computeFolderAggregates(db::Connection& c, ListID list,
+                                        std::unordered_map<int64_t, FolderAccumulator> direct) {
+    Hierarchy::Parents tree = Hierarchy::loadParents(c, list);
     for (int64_t id : tree.ids) {
         auto parent = tree.parent.find(id);
         if (parent != tree.parent.end()) direct[parent->second].folders += 1;

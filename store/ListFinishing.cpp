@@ -30,7 +30,9 @@ std::string perListIndexStatement(ListID list, int which) {
 KelvaneInfo ListWriter::finishList(db::Connection& c, int64_t indexThreshold) {
     FileStore::listInfo(c, listID_);
     saveListState(c);
-    FileStore::computeFolderAggregates(c, listID_);
+    // Every row came through this writer, and no batch failed (the writer
+    // refuses to finish after one), so its own totals are the rows'.
+    FileStore::computeFolderAggregates(c, listID_, ownFiles_.accumulators());
     const bool indexed = rowCount_ >= indexThreshold;
     if (indexed) {
         for (int i = 0; i < 3; ++i) c.execute(perListIndexStatement(listID_, i));

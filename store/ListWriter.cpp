@@ -5,6 +5,7 @@
 #include "model/Text.h"
 #include "store/ListStates.h"
 #include "store/StorePath.h"
+#include "store/db/CheckpointPause.h"
 
 namespace kel {
 
@@ -71,15 +72,20 @@ void ListWriter::writeChangingMemory(const std::function<void(db::Connection&)>&
     // everything but cancel. A write that never began changed nothing.
     bool began = false;
     try {
-        store_->performWrite([&](db::Connection& c) {
-            began = true;
-            // A list deleted while it is being written must not get rows
-            // that its purge has already passed: they would outlive it.
-            static const std::string live =
-                "SELECT 1 FROM list WHERE id = ? AND state <> " + std::to_string(kListStateDeleted);
-            if (!c.fetchOne<int64_t>(live, listID_.rawValue))
-                throw FileStoreError::listNotFound(listID_);
-            body(c);
+        // Between the writer's own checkpoints (after batches, and after
+        // finishing) the log only grows.
+        store_->pool().writeWithoutTransaction([&](db::Connection& writer) {
+            db::CheckpointPause pause(writer);
+            writer.inTransaction(db::TransactionKind::immediate, [&](db::Connection& c) {
+                began = true;
+                // A list deleted while it is being written must not get rows
+                // that its purge has already passed: they would outlive it.
+                static const std::string live = "SELECT 1 FROM list WHERE id = ? AND state <> " +
+                                                std::to_string(kListStateDeleted);
+                if (!c.fetchOne<int64_t>(live, listID_.rawValue))
+                    throw FileStoreError::listNotFound(listID_);
+                body(c);
+            });
         });
     } catch (...) {
         if (began) failed_ = true;
@@ -219,11 +225,13 @@ void ListWriter::checkpointAfterBatch(int64_t appended) {
     if (appendedSinceCheckpoint_ < kCheckpointInterval) return;
     appendedSinceCheckpoint_ = 0;
     ++checkpointsRun_;
+    // The copy runs beside the next batches rather than before them; a
+    // checkpoint that can't run now runs after a later batch.
     try {
-        store_->pool().writeWithoutTransaction(
-            [](db::Connection& c) { FileStore::walCheckpoint(c, db::CheckpointMode::passive); });
+        if (!checkpointer_) checkpointer_ = std::make_unique<BackgroundCheckpointer>(store_->url());
+        checkpointer_->request();
     } catch (const std::exception&) {
-        // A checkpoint that can't run now runs after a later batch.
+        // Without a thread the log waits for the finishing checkpoint.
     }
 }
 
@@ -241,6 +249,7 @@ KelvaneInfo ListWriter::finish() {
     int64_t threshold = store_->options().indexThreshold;
     KelvaneInfo info =
         store_->performWrite([&](db::Connection& c) { return finishList(c, threshold); });
+    checkpointer_.reset();
     try {
         store_->pool().writeWithoutTransaction(
             [](db::Connection& c) { FileStore::walCheckpoint(c, db::CheckpointMode::passive); });
@@ -253,6 +262,7 @@ void ListWriter::cancel(bool keepRows) {
     std::lock_guard call(callMutex_);
     if (closed_) return;
     closed_ = true;
+    checkpointer_.reset();
     store_->performWrite([&](db::Connection& c) { cancelList(c, keepRows); });
     if (!keepRows) store_->rootsCache().remove(listID_);
 }

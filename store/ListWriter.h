@@ -26,9 +26,12 @@
 #include "model/Json.h"
 #include "model/ScanProfile.h"
 #include "model/TimePoint.h"
+#include "store/BackgroundCheckpointer.h"
 #include "store/FileStore.h"
 #include "store/FileStoreError.h"
 #include "store/ListRoots.h"
+#include "store/OwnFileTotals.h"
+#include "store/Schema.h"
 #include "store/StoreTypes.h"
 
 namespace kel {
@@ -80,8 +83,12 @@ class ListWriter {
     int64_t totalBytes() const { return totalBytes_; }
     size_t folderCount() const { return folders_.size(); }
     int64_t appendedSinceCheckpoint() const { return appendedSinceCheckpoint_; }
-    // Passive checkpoints run after batches (tests).
+    // Passive checkpoints asked for after batches (tests).
     int64_t checkpointsRun() const { return checkpointsRun_; }
+    // Waits for the checkpoints asked for so far (tests).
+    void drainCheckpoints() {
+        if (checkpointer_) checkpointer_->drain();
+    }
 
     // Rows appended between two passive checkpoints of the log.
     static constexpr int64_t kCheckpointInterval = 50000;
@@ -98,9 +105,10 @@ class ListWriter {
   private:
     ListWriter(std::shared_ptr<FileStore> store) : store_(std::move(store)) {}
 
-    // The statements of one batch, taken from the connection's cache once.
+    // The statements of one batch, taken from the connection's cache once:
+    // a row insert for each set of cells the batch's rows have.
     struct BatchStatements {
-        std::optional<db::StatementLease> row;
+        std::unordered_map<schema::CellMask, db::StatementLease> rows;
         std::optional<db::StatementLease> fts;
         std::optional<db::StatementLease> tri;  // only with the trigram table
         std::optional<db::StatementLease> link;
@@ -115,6 +123,12 @@ class ListWriter {
                                int64_t flags);
     const Folder& ensureFolder(db::Connection& c, const std::string& path,
                                const std::string& topPath, int64_t rootIndex, bool isPackage);
+    // The same with the path's canonical key already at hand.
+    const Folder& ensureFolder(db::Connection& c, const std::string& path, std::string key,
+                               const std::string& topPath, int64_t rootIndex, bool isPackage);
+    // The canonical key of a folder that tops many rows (a root, the parent
+    // of items outside every root), computed once.
+    const std::string& topKey(const std::string& path);
     void insertFolderRow(db::Connection& c, int64_t id, std::optional<int64_t> parent,
                          int64_t rootIndex, const std::string& name, const db::Bytes& nameKey,
                          int64_t depth, const std::string& path, const std::string& relativePath,
@@ -143,7 +157,8 @@ class ListWriter {
     std::unordered_map<std::string, int64_t> rootIndex_;  // by the root's bytes
     bool rootsChanged_ = false;
 
-    std::unordered_map<std::string, Folder> folders_;  // by canonical path
+    std::unordered_map<std::string, Folder> folders_;       // by canonical path
+    std::unordered_map<std::string, std::string> topKeys_;  // path → canonical key
     int64_t nextFolderOrd_ = 0;
     int64_t orphanTops_ = 0;
 
@@ -152,11 +167,17 @@ class ListWriter {
     bool volumesChanged_ = false;
 
     std::array<uint8_t, kColumnCount> columnTypes_{};
+    // Trusted by finish only while no batch has failed: a rolled-back
+    // batch leaves its rows counted here.
+    OwnFileTotals ownFiles_;
     int64_t rowCount_ = 0;
     int64_t folderRowCount_ = 0;
     int64_t totalBytes_ = 0;
     int64_t appendedSinceCheckpoint_ = 0;
     int64_t checkpointsRun_ = 0;
+    // Started by the first checkpoint a batch asks for; stopped before the
+    // list is closed.
+    std::unique_ptr<BackgroundCheckpointer> checkpointer_;
 };
 
 // The statement that makes one of a finished list's own indexes: 0 name

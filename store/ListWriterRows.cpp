@@ -2,6 +2,7 @@
 // full-text tables, and the folder rows that place it in the list's tree.
 // Folders are kept in memory by their path under canonical equivalence, so
 // nothing is read back from the database while rows are written.
+#include <array>
 #include <optional>
 
 #include "model/Text.h"
@@ -40,7 +41,6 @@ void executeWithIntegers(db::Statement& s, std::initializer_list<int64_t> values
 
 ListWriter::BatchStatements ListWriter::prepareBatch(db::Connection& c) {
     BatchStatements s;
-    s.row.emplace(c.cached(schema::rowInsertSQL()));
     s.fts.emplace(c.cached(kInsertFtsSQL));
     if (hasTrigram_) s.tri.emplace(c.cached(kInsertTriSQL));
     s.link.emplace(c.cached(kLinkFolderSQL));
@@ -58,9 +58,15 @@ void ListWriter::insertFolderRow(db::Connection& c, int64_t id, std::optional<in
           flags);
 }
 
+const std::string& ListWriter::topKey(const std::string& path) {
+    auto it = topKeys_.find(path);
+    if (it == topKeys_.end()) it = topKeys_.emplace(path, storepath::canonicalKey(path)).first;
+    return it->second;
+}
+
 const ListWriter::Folder& ListWriter::insertFolder(db::Connection& c, const std::string& path,
                                                    int64_t rootIndex, int64_t flags) {
-    std::string key = storepath::canonicalKey(path);
+    const std::string& key = topKey(path);
     if (auto it = folders_.find(key); it != folders_.end()) return it->second;
     std::string name = storepath::pathName(path);
     Folder folder;
@@ -71,15 +77,20 @@ const ListWriter::Folder& ListWriter::insertFolder(db::Connection& c, const std:
     folder.topPath = path;
     insertFolderRow(c, folder.id, std::nullopt, rootIndex, name, NameSortKey::key(name, keyKind_),
                     0, path, "", folder.key, flags);
-    return folders_.emplace(std::move(key), std::move(folder)).first->second;
+    return folders_.emplace(key, std::move(folder)).first->second;
 }
 
 const ListWriter::Folder& ListWriter::ensureFolder(db::Connection& c, const std::string& path,
                                                    const std::string& topPath, int64_t rootIndex,
                                                    bool isPackage) {
-    std::string key = storepath::canonicalKey(path);
+    return ensureFolder(c, path, storepath::canonicalKey(path), topPath, rootIndex, isPackage);
+}
+
+const ListWriter::Folder& ListWriter::ensureFolder(db::Connection& c, const std::string& path,
+                                                   std::string key, const std::string& topPath,
+                                                   int64_t rootIndex, bool isPackage) {
     if (auto it = folders_.find(key); it != folders_.end()) return it->second;
-    std::string topKey = storepath::canonicalKey(topPath);
+    const std::string& topKey = this->topKey(topPath);
     if (key == topKey || !startsWith(key, storepath::childPrefix(topKey)))
         return insertFolder(c, path, rootIndex, folder_flag::scanRoot);
 
@@ -111,24 +122,26 @@ void ListWriter::insertRow(const FileRecord& record, BatchStatements& statements
     if (record.issues.contains(RecordIssues::mediaTimedOut())) flags |= row_flag::mediaSkipped;
     if (record.issues.contains(RecordIssues::metadataTimedOut())) flags |= row_flag::detailsSkipped;
 
-    const std::string pathText = record.url.text();
-    std::optional<CellValue> nameCell = record.value(ColumnID::name);
+    // Name and path are never NULL: a record without them gets them from
+    // its URL, and the row is flagged so reads can tell.
+    std::optional<CellValue> filledName, filledPath;
+    const CellValue* nameCell = record.values.find(ColumnID::name);
     if (!nameCell) {
-        nameCell = CellValue::text(record.url.name());
+        nameCell = &filledName.emplace(CellValue::text(record.url.name()));
         flags |= row_flag::nameFilledIn;
     }
-    std::optional<CellValue> pathCell = record.value(ColumnID::path);
+    const CellValue* pathCell = record.values.find(ColumnID::path);
     if (!pathCell) {
-        pathCell = CellValue::text(pathText);
+        pathCell = &filledPath.emplace(CellValue::text(record.url.text()));
         flags |= row_flag::pathFilledIn;
     }
     if (storepath::isDirectoryURL(record.url)) flags |= row_flag::directoryURL;
 
-    std::optional<std::string> urlColumn = storepath::fileURLText(record.url);
-    if (std::optional<std::string_view> text = pathCell->stringValue()) {
-        if (storepath::rebuiltURL(*text, flags & row_flag::directoryURL) == record.url)
-            urlColumn.reset();
-    }
+    // The URL is stored only when the path cell does not give it back.
+    std::optional<std::string> urlColumn;
+    std::optional<std::string_view> pathText = pathCell->stringValue();
+    if (!pathText || storepath::rebuiltURL(*pathText, flags & row_flag::directoryURL) != record.url)
+        urlColumn = storepath::fileURLText(record.url);
 
     const int64_t rootIndex = indexOfRoot(record.scanRoot);
     // Folders are placed by the paths' bytes; texts are only for cells.
@@ -136,8 +149,8 @@ void ListWriter::insertRow(const FileRecord& record, BatchStatements& statements
     const std::string itemPath = storepath::stripTrailingSlashes(record.url.bytes());
     const bool treatedAsFolder = record.isDirectory && (!record.isPackage || scanPackages_);
 
-    const std::string rootKey = storepath::canonicalKey(rootPath);
-    const std::string itemKey = storepath::canonicalKey(itemPath);
+    const std::string& rootKey = topKey(rootPath);
+    std::string itemKey = storepath::canonicalKey(itemPath);
     std::optional<int64_t> folderID;
     auto linkOwnFolder = [&](const Folder& own) {
         executeWithIntegers(**statements.link, {rowID, own.id});
@@ -148,7 +161,8 @@ void ListWriter::insertRow(const FileRecord& record, BatchStatements& statements
         int64_t parentID =
             ensureFolder(c, storepath::parentPath(itemPath), rootPath, rootIndex, false).id;
         if (treatedAsFolder)
-            linkOwnFolder(ensureFolder(c, itemPath, rootPath, rootIndex, record.isPackage));
+            linkOwnFolder(ensureFolder(c, itemPath, std::move(itemKey), rootPath, rootIndex,
+                                       record.isPackage));
         folderID = parentID;
     } else if (itemKey == rootKey && treatedAsFolder) {
         linkOwnFolder(insertFolder(c, rootPath, rootIndex, folder_flag::scanRoot));
@@ -165,48 +179,58 @@ void ListWriter::insertRow(const FileRecord& record, BatchStatements& statements
         folderID = topID;
     }
 
-    // The row itself: all 81 parameters, rebound for every row.
-    db::Statement& row = **statements.row;
-    row.reset();
-    row.bindInt64(1, rowID);
-    row.bindInt64(2, rootIndex);
-    row.bindInt64(3, rawValue(record.kind));
-    row.bindInt64(4, flags);
-    if (folderID)
-        row.bindInt64(5, *folderID);
-    else
-        row.bindNull(5);
-    // Lower-cased as filters lower-case the extensions they look for, so
-    // "JPÉG" is found by ".jpég" in SQL as it is record by record.
-    row.bindText(6, record.lowercasedExtension());
-    db::Bytes nameKey = NameSortKey::key(
-        nameCell->isText() ? std::string(*nameCell->stringValue()) : record.url.name(), keyKind_);
-    row.bindBlob(7, nameKey);
-    if (urlColumn)
-        row.bindText(8, *urlColumn);
-    else
-        row.bindNull(8);
-    // The record's cells are sorted by column: one pass binds them all, in
-    // place (they outlive the step), and every column without one to NULL.
+    // The row itself, through the insert that names exactly its cells.
+    // The record's cells are sorted by column, so one pass finds them all;
+    // they outlive the step, so they are bound in place.
+    std::array<const CellValue*, kColumnCount> present;
+    size_t presentCount = 0;
+    schema::CellMask mask;
     auto cell = record.values.begin();
     const auto cellsEnd = record.values.end();
     for (ColumnID id : ColumnRegistry::allColumns()) {
         size_t i = index(id);
         while (cell != cellsEnd && index(cell->first) < i) ++cell;
-        const CellValue* value = id == ColumnID::name                    ? &*nameCell
-                                 : id == ColumnID::path                  ? &*pathCell
+        const CellValue* value = id == ColumnID::name                    ? nameCell
+                                 : id == ColumnID::path                  ? pathCell
                                  : cell != cellsEnd && cell->first == id ? &cell->second
                                                                          : nullptr;
-        columnTypes_[i] |= bindCellValueInPlace(value, ColumnRegistry::valueType(id), row,
-                                                schema::kRowInsertFirstCell + int(i));
+        if (!value) continue;
+        mask.set(i);
+        present[presentCount++] = value;
+    }
+    auto lease = statements.rows.find(mask);
+    if (lease == statements.rows.end())
+        lease = statements.rows.emplace(mask, c.cached(schema::rowInsertSQL(mask))).first;
+    db::Statement& row = *lease->second;
+    row.reset();  // every parameter NULL until bound
+    row.bindInt64(1, rowID);
+    row.bindInt64(2, rootIndex);
+    row.bindInt64(3, rawValue(record.kind));
+    row.bindInt64(4, flags);
+    if (folderID) row.bindInt64(5, *folderID);
+    // Lower-cased as filters lower-case the extensions they look for, so
+    // "JPÉG" is found by ".jpég" in SQL as it is record by record.
+    row.bindText(6, record.lowercasedExtension());
+    db::Bytes nameKey = nameCell->isText() ? NameSortKey::key(*nameCell->stringValue(), keyKind_)
+                                           : NameSortKey::key(record.url.name(), keyKind_);
+    row.bindBlob(7, nameKey);
+    if (urlColumn) row.bindText(8, *urlColumn);
+    int parameter = schema::kRowInsertFirstCell;
+    OwnFileTotals::StoredCell size, date;
+    for (size_t i = 0, n = 0; n < presentCount; ++i) {
+        if (!mask[i]) continue;
+        const ColumnID id = ColumnRegistry::allColumns()[i];
+        const CellValue* value = present[n++];
+        const uint8_t stored =
+            bindCellValueInPlace(value, ColumnRegistry::valueType(id), row, parameter++);
+        columnTypes_[i] |= stored;
+        if (id == ColumnID::size) size = {stored, value};
+        if (id == ColumnID::date) date = {stored, value};
     }
     if (record.identity) {
-        row.bindInt64(schema::kRowInsertInode, static_cast<int64_t>(record.identity->fileID));
-        row.bindInt64(schema::kRowInsertVol,
+        row.bindInt64(parameter, static_cast<int64_t>(record.identity->fileID));
+        row.bindInt64(parameter + 1,
                       indexOfVolume(record.identity->volumeUUID, record.identity->isLocalVolume));
-    } else {
-        row.bindNull(schema::kRowInsertInode);
-        row.bindNull(schema::kRowInsertVol);
     }
     try {
         row.step();
@@ -223,11 +247,13 @@ void ListWriter::insertRow(const FileRecord& record, BatchStatements& statements
         db::Statement& s = ***fullText;
         s.reset();
         s.bindInt64(1, rowID);
-        bindCellValueInPlace(&*nameCell, ColumnValueType::text, s, 2);
+        bindCellValueInPlace(nameCell, ColumnValueType::text, s, 2);
         s.step();
         s.reset();
     }
 
+    if (folderID && !(flags & row_flag::folderRow))
+        ownFiles_.add(*folderID, record.kind, size, date);
     ++rowCount_;
     if (treatedAsFolder) {
         ++folderRowCount_;

@@ -53,6 +53,17 @@ const std::string& rowInsertSQL() {
     return text;
 }
 
+std::string rowInsertSQL(const CellMask& present) {
+    std::string columns = "id, root, kind, flags, folder_id, ext, name_key, url";
+    std::string parameters = "?, ?, ?, ?, ?, ?, ?, ?";
+    for (size_t i = 0; i < kColumnCount; ++i) {
+        if (!present[i]) continue;
+        columns += ", " + storedColumnNames()[i];
+        parameters += ", ?";
+    }
+    return "INSERT INTO file (" + columns + ", inode, vol) VALUES (" + parameters + ", ?, ?)";
+}
+
 std::string createListTableSQL() {
     return "CREATE TABLE list (\n"
            "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,13 @@ inline constexpr int kRowInsertParameterCount = 81;
 inline constexpr int kRowInsertFirstCell = 9;
 inline constexpr int kRowInsertInode = 80;
 inline constexpr int kRowInsertVol = 81;
+
+// The stored columns one row has a cell for.
+using CellMask = std::bitset<kColumnCount>;
+// The row insert that names only the cells in `present`, so the columns a
+// row lacks cost nothing to bind and stay NULL: parameters 1–8 the fixed
+// columns, then the present cells in column order, then inode and vol.
+std::string rowInsertSQL(const CellMask& present);
 
 // The schema version this build writes and understands; a library whose
 // meta row holds a larger number is refused before anything is migrated.

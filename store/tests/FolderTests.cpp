@@ -200,6 +200,69 @@ TEST_F(Folders, AggregatesEqualARecursiveRecount) {
     store->integrityCheck();
 }
 
+// Finishing takes each folder's own totals from what the writer saw; a
+// recomputation from the stored rows must find the same, whatever form the
+// size and date cells take.
+TEST_F(Folders, FinishedTotalsEqualARecomputationFromTheRows) {
+    auto writer = ListWriter::make(store, "L", std::nullopt, {FilePath("/r")}, std::nullopt,
+                                   std::nullopt, TimePoint::now());
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::optional<CellValue>> sizes{
+        CellValue::integer(10),
+        CellValue::real(10.5),
+        CellValue::real(-2.5),
+        CellValue::real(-0.0),
+        CellValue::real(inf),
+        CellValue::real(1e300),
+        CellValue::text("12"),
+        CellValue::boolean(true),
+        std::nullopt,
+        CellValue::integer(-7),
+        CellValue::date(TimePoint::fromReferenceSeconds(5)),
+        CellValue::integer(std::numeric_limits<int64_t>::max())};
+    const std::vector<std::optional<CellValue>> dates{
+        CellValue::date(TimePoint::fromReferenceSeconds(100)),
+        CellValue::real(50),
+        std::nullopt,
+        CellValue::integer(1000000),
+        CellValue::date(TimePoint::fromReferenceSeconds(-inf)),
+        CellValue::date(TimePoint::fromReferenceSeconds(-3)),
+        CellValue::text("today")};
+    std::vector<FileRecord> batch{folderRecord(0, "/r", "/r"), folderRecord(1, "/r/sub", "/r")};
+    for (int64_t id = 2; id < 60; ++id) {
+        const char* place = id % 3 == 0 ? "/r/sub/" : id % 3 == 1 ? "/r/" : "/r/sub/deeper/";
+        FileRecord r =
+            fileRecord(id, place + std::to_string(id), "/r", 0, static_cast<FileKind>(id % 8));
+        r.setValue(ColumnID::size, sizes[size_t(id) % sizes.size()]);
+        r.setValue(ColumnID::date, dates[size_t(id) % dates.size()]);
+        batch.push_back(r);
+    }
+    writer->appendBatch(batch);
+    ListID list = writer->listID();
+    writer->finish();
+
+    auto snapshot = [&] {
+        return store->performRead([&](db::Connection& c) {
+            std::vector<std::string> rows;
+            db::StatementLease s = c.query(
+                "SELECT id, direct_files, total_files, direct_folders, total_folders, "
+                "direct_bytes, total_bytes, quote(newest_modified), quote(oldest_modified), "
+                "hex(kind_totals) FROM folder WHERE list_id = ? ORDER BY id",
+                list.rawValue);
+            while (s.step()) {
+                std::string row;
+                for (int i = 0; i < 10; ++i) row += s.row().text(i) + " ";
+                rows.push_back(row);
+            }
+            return rows;
+        });
+    };
+    const std::vector<std::string> finished = snapshot();
+    ASSERT_EQ(finished.size(), 3u);
+    store->performWrite([&](db::Connection& c) { FileStore::computeFolderAggregates(c, list); });
+    EXPECT_EQ(snapshot(), finished);
+}
+
 TEST_F(Folders, NodesRangesAndParents) {
     auto writer = ListWriter::make(store, "L", std::nullopt, {FilePath("/r"), FilePath("/s")},
                                    std::nullopt, std::nullopt, TimePoint::now());

@@ -1,6 +1,7 @@
 // The list writer: creating a list, file and folder rows, batches and
 // their failures, checkpoints, finishing and cancelling.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <limits>
 
@@ -212,12 +213,20 @@ TEST_F(ListWriterTest, CheckpointsEvery50000Rows) {
             batch.push_back(fileRecord(i, "/r/f" + std::to_string(i), "/r"));
         return batch;
     };
+    auto databaseBytes = [&] {
+        struct stat st;
+        return ::stat(store->url().c_str(), &st) == 0 ? int64_t(st.st_size) : -1;
+    };
     auto writer = makeWriter();
     writer->appendBatch(makeBatch(0, 49999));
     EXPECT_EQ(writer->checkpointsRun(), 0);
+    const int64_t before = databaseBytes();
     writer->appendBatch(makeBatch(49999, 1));
     EXPECT_EQ(writer->checkpointsRun(), 1);
     EXPECT_EQ(writer->appendedSinceCheckpoint(), 0);
+    // The checkpoint copies the rows from the log into the database file.
+    writer->drainCheckpoints();
+    EXPECT_GT(databaseBytes(), before + 1000000);
     auto big = makeWriter();
     big->appendBatch(makeBatch(0, 60000));
     EXPECT_EQ(big->checkpointsRun(), 1);
