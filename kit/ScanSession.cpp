@@ -74,28 +74,31 @@ ScanProgress zeroProgress() {
 
 }  // namespace
 
-// Writes `first` together with the batches already waiting behind it, up
-// to a bound, in one write: when the writer falls behind the scan, fewer
-// and larger transactions let it catch up. Returns the rows written.
-int64_t ScanSession::appendWaitingBatches(ScanTreeStream& stream, RecordBatch first) {
-    std::vector<RecordBatch> waiting;
-    size_t rows = first.size();
-    while (rows < kRowsPerWrite) {
+// Takes the batches already waiting behind the stream's head, up to a full
+// write. When the writer falls behind the scan, fewer and larger
+// transactions let it catch up.
+void ScanSession::gatherWaitingBatches(ScanTreeStream& stream, PendingWrite& pending) {
+    while (pending.rows < kRowsPerWrite) {
         std::optional<RecordBatch> next = stream.nextQueuedBatch();
         if (!next) break;
-        rows += next->size();
-        waiting.push_back(std::move(*next));
+        pending.rows += next->size();
+        pending.batches.push_back(std::move(*next));
     }
-    std::vector<std::span<const FileRecord>> batches{first};
-    for (const RecordBatch& batch : waiting) batches.push_back(batch);
-    writer_->appendBatches(batches);
+}
+
+// Writes the gathered batches in one transaction and returns the rows
+// written. The batches are freed on another thread, off the writer's path.
+int64_t ScanSession::writePending(PendingWrite& pending) {
+    if (pending.batches.empty()) return 0;
+    std::vector<std::span<const FileRecord>> spans(pending.batches.begin(), pending.batches.end());
+    writer_->appendBatches(spans);
+    const auto rows = static_cast<int64_t>(pending.rows);
     if (freeing_.valid()) freeing_.wait();
-    freeing_ = std::async(std::launch::async,
-                          [first = std::move(first), waiting = std::move(waiting)]() mutable {
-                              RecordBatch().swap(first);
-                              std::vector<RecordBatch>().swap(waiting);
-                          });
-    return static_cast<int64_t>(rows);
+    freeing_ = std::async(std::launch::async, [batches = std::move(pending.batches)]() mutable {
+        std::vector<RecordBatch>().swap(batches);
+    });
+    pending = PendingWrite();
+    return rows;
 }
 
 KelvaneInfo ScanSession::run(bool keepPartialOnCancel, bool applyingRetention,
@@ -107,7 +110,12 @@ KelvaneInfo ScanSession::run(bool keepPartialOnCancel, bool applyingRetention,
     try {
         ScanTreeStream stream =
             events_ ? events_(scanner_, roots_) : scanner_.scanTreeEvents(roots_);
+        // Batches wait here until a write is full or another event comes:
+        // the scan sends progress at every tick, so rows are never held back
+        // longer than one tick, and each transaction carries many batches.
+        PendingWrite pending;
         while (std::optional<ScanTreeEvent> event = stream.next(cancellation)) {
+            if (!std::holds_alternative<RecordBatch>(*event)) rowsWritten += writePending(pending);
             if (auto* p = std::get_if<ScanProgress>(&*event)) {
                 last = std::move(*p);
                 if (progress) progress(Progress{last, rowsWritten});
@@ -120,10 +128,14 @@ KelvaneInfo ScanSession::run(bool keepPartialOnCancel, bool applyingRetention,
                 onBatch(batch);
                 rowsWritten += static_cast<int64_t>(batch.size());
             } else {
-                rowsWritten +=
-                    appendWaitingBatches(stream, std::move(std::get<RecordBatch>(*event)));
+                RecordBatch& batch = std::get<RecordBatch>(*event);
+                pending.rows += batch.size();
+                pending.batches.push_back(std::move(batch));
+                gatherWaitingBatches(stream, pending);
+                if (pending.rows >= kRowsPerWrite) rowsWritten += writePending(pending);
             }
         }
+        rowsWritten += writePending(pending);
         // A stream that ended because its consumer was cancelled is no
         // finished scan.
         cancellation.throwIfCancelled();

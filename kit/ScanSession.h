@@ -83,8 +83,9 @@ class ScanSession {
 
     // Runs the scan into the list and returns the finished list's record.
     // The callbacks run on the calling thread, in stream order. Without a
-    // batch callback, batches that are already waiting when the writer is
-    // ready go to the list in one write; with one, each batch is written
+    // batch callback, batches are gathered into writes of up to
+    // kRowsPerWrite rows, each written before the next progress event and
+    // at the end; with one, each batch is written
     // (and then handed to the callback) on its own. Cancelling
     // `cancellation` ends the scan: the list is then kept as cancelled with
     // the rows written so far when `keepPartialOnCancel` is set, else
@@ -95,12 +96,18 @@ class ScanSession {
                     const ProgressHandler& progress = {}, const BatchHandler& onBatch = {},
                     const CancellationToken& cancellation = {});
 
-    // The most rows one write takes when batches wait for the writer.
+    // The rows one write gathers before it goes to the list; fewer when the
+    // scan reports progress or ends first.
     static constexpr size_t kRowsPerWrite = 4096;
 
   private:
     void makeList(const std::string& name, const std::optional<std::string>& generator);
-    int64_t appendWaitingBatches(ScanTreeStream& stream, RecordBatch first);
+    struct PendingWrite {
+        std::vector<RecordBatch> batches;
+        size_t rows = 0;
+    };
+    void gatherWaitingBatches(ScanTreeStream& stream, PendingWrite& pending);
+    int64_t writePending(PendingWrite& pending);
 
     std::shared_ptr<FileStore> store_;
     Scanner scanner_;
