@@ -279,6 +279,23 @@ int ContentAttributeSource::maxConcurrentReads() {
     return count;
 }
 
+namespace {
+
+bool hasContentReader(FileKind kind) {
+    return kind == FileKind::pdf || kind == FileKind::audio || kind == FileKind::video ||
+           kind == FileKind::image;
+}
+
+}  // namespace
+
+bool ContentAttributeSource::answersWithoutReading(const FilePath& item, FileKind kind) {
+    if (hasContentReader(kind) || !knownStatus(item)) return false;
+    for (const char* name : {kXdgCommentAttribute, kXdgTagsAttribute, kXdgOriginURLAttribute,
+                             kXdgReferrerURLAttribute})
+        if (!knownToLackAttribute(item, name)) return false;
+    return true;
+}
+
 std::optional<AttributeMap> ContentAttributeSource::attributes(const FilePath& item, FileKind kind,
                                                                const CancellationToken& cancel) {
     // The extraction's own status of the item serves when there is one.
@@ -300,9 +317,7 @@ std::optional<AttributeMap> ContentAttributeSource::attributes(const FilePath& i
     if (auto tags = readTagNames(item)) map["kMDItemUserTags"] = list(*tags);
     if (auto urls = readWhereFroms(item); !urls.empty()) map["kMDItemWhereFroms"] = list(urls);
 
-    bool hasContentReader = kind == FileKind::pdf || kind == FileKind::audio ||
-                            kind == FileKind::video || kind == FileKind::image;
-    if (!isRegularFile || !hasContentReader || cancel.isCancelled()) return map;
+    if (!isRegularFile || !hasContentReader(kind) || cancel.isCancelled()) return map;
     auto slot = readSlots().acquire(slotLease_, cancel);
     if (!slot) return map;
     switch (kind) {

@@ -71,6 +71,12 @@ class ContentAttributeSource : public AttributeSource {
     std::optional<AttributeMap> attributes(const FilePath& item, FileKind kind,
                                            const CancellationToken& cancel = {}) override;
 
+    // True when the answer for `item` needs no read at all: the item is in
+    // the extraction's scope, its kind has no content reader, and it has
+    // none of the extended attributes the source reads. Such an answer
+    // cannot hang, so it needs no time-out.
+    static bool answersWithoutReading(const FilePath& item, FileKind kind);
+
   private:
     double slotLease_;
 };

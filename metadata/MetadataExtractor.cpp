@@ -199,13 +199,18 @@ ExtractedItem extractItem(const FilePath& item, bool isDirectory, const FilePath
         if (readsAttributes(options.mode, kind, extension)) {
             AttributeSource& source =
                 context.attributeSource ? *context.attributeSource : builtInAttributeSource();
-            auto read = callBlocking<AttributeMap>(
-                [&source, beforeSpotlight = hooks ? hooks->beforeSpotlight : nullptr, item,
-                 kind]() -> std::optional<AttributeMap> {
-                    if (beforeSpotlight) beforeSpotlight(item);
-                    return source.attributes(item, kind);
-                },
-                context.blockingGate, issues, context.cancellation);
+            std::optional<AttributeMap> read;
+            if (!context.attributeSource && !(hooks && hooks->beforeSpotlight) &&
+                ContentAttributeSource::answersWithoutReading(item, kind))
+                read = source.attributes(item, kind);
+            else
+                read = callBlocking<AttributeMap>(
+                    [&source, beforeSpotlight = hooks ? hooks->beforeSpotlight : nullptr, item,
+                     kind]() -> std::optional<AttributeMap> {
+                        if (beforeSpotlight) beforeSpotlight(item);
+                        return source.attributes(item, kind);
+                    },
+                    context.blockingGate, issues, context.cancellation);
             if (read) attributes = std::move(*read);
         }
         applyAttributes(attributes, record, options.mode);

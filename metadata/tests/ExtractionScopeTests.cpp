@@ -223,6 +223,39 @@ std::string openOutcome(const FilePath& path, bool followLinks) {
            std::to_string(failure.errorNumber);
 }
 
+// An item the built-in attribute source answers without reading needs no
+// time-out; any attribute it reads, or a content reader, needs one.
+TEST_F(ExtractionScopeTest, AttributesNeedNoReadOnlyForItemsWithoutAnyTheSourceReads) {
+    struct Case {
+        std::string name;
+        const char* attribute;  // set on the item when present
+        FileKind kind;
+        bool inScope;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {"plain.txt", nullptr, FileKind::text, true, true},
+        {"plain2.txt", nullptr, FileKind::text, false, false},
+        {"photo.jpg", nullptr, FileKind::image, true, false},
+        {"commented.txt", kXdgCommentAttribute, FileKind::text, true, false},
+        {"tagged.txt", kXdgTagsAttribute, FileKind::other, true, false},
+        {"fetched.txt", kXdgOriginURLAttribute, FileKind::text, true, false},
+        {"referred.txt", kXdgReferrerURLAttribute, FileKind::text, true, false},
+        {"unrelated.txt", "user.kel.other", FileKind::text, true, true},
+    };
+    for (const Case& c : cases) {
+        FilePath item = folder.file(c.name);
+        testing::writeFile(item, "x");
+        if (c.attribute) ASSERT_TRUE(testing::setAttribute(item, c.attribute, "v"));
+        std::optional<ExtractionScope> scope;
+        if (c.inScope) scope.emplace(factsWithStatus(item));
+        EXPECT_EQ(ContentAttributeSource::answersWithoutReading(item, c.kind), c.expected)
+            << c.name;
+        if (c.expected)
+            EXPECT_EQ(ContentAttributeSource().attributes(item, c.kind), AttributeMap()) << c.name;
+    }
+}
+
 TEST(ExtractionScope, ReadersGiveTheSameAnswersWithTheExtractionsStatus) {
     TemporaryFolder folder;
     FilePath image = folder.file("alpha.png");
