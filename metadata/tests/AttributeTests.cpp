@@ -15,15 +15,8 @@
 namespace kel {
 namespace {
 
+using testing::lastUsedBytes;
 using testing::TemporaryFolder;
-
-std::string lastUsedBytes(int64_t seconds, int64_t nanoseconds) {
-    std::string b;
-    for (int64_t v : {seconds, nanoseconds})
-        for (int i = 0; i < 8; ++i)
-            b.push_back(static_cast<char>((static_cast<uint64_t>(v) >> (8 * i)) & 0xFF));
-    return b;
-}
 
 // A binary property list of an array of the given ASCII strings.
 std::string binaryPlistOfStrings(const std::vector<std::string>& items) {
@@ -165,7 +158,8 @@ TEST(AttributeSource, WantedNamesAreTheFixedThirtyFive) {
 
 TEST(AttributeSource, ImagesGiveTheirHeaderFacts) {
     ContentAttributeSource source;
-    auto attributes = source.attributes(FilePath(std::string(KEL_TEST_DATA_DIR) + "/alpha.png"), FileKind::image);
+    auto attributes =
+        source.attributes(FilePath(std::string(KEL_TEST_DATA_DIR) + "/alpha.png"), FileKind::image);
     ASSERT_TRUE(attributes);
     EXPECT_EQ(attributes->at("kMDItemPixelWidth").description(), "4");
     EXPECT_EQ(attributes->at("kMDItemPixelHeight").description(), "2");
@@ -174,7 +168,8 @@ TEST(AttributeSource, ImagesGiveTheirHeaderFacts) {
     EXPECT_EQ(attributes->at("kMDItemColorSpace"), AttributeValue{std::string("RGB")});
     EXPECT_NEAR(attributes->at("kMDItemResolutionWidthDPI").number()->doubleValue(), 72.009, 1e-9);
     // Not treated as an image: no content read.
-    auto other = source.attributes(FilePath(std::string(KEL_TEST_DATA_DIR) + "/alpha.png"), FileKind::other);
+    auto other =
+        source.attributes(FilePath(std::string(KEL_TEST_DATA_DIR) + "/alpha.png"), FileKind::other);
     ASSERT_TRUE(other);
     EXPECT_TRUE(other->empty());
 }

@@ -19,15 +19,8 @@
 namespace kel {
 namespace {
 
+using testing::lastUsedBytes;
 using testing::TemporaryFolder;
-
-std::string lastUsedBytes(int64_t seconds, int64_t nanoseconds) {
-    std::string b;
-    for (int64_t v : {seconds, nanoseconds})
-        for (int i = 0; i < 8; ++i)
-            b.push_back(static_cast<char>((static_cast<uint64_t>(v) >> (8 * i)) & 0xFF));
-    return b;
-}
 
 // Every attribute read the extraction makes, gathered for comparison.
 struct AttributeReads {

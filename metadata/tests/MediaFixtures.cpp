@@ -286,4 +286,12 @@ bool setAttribute(const FilePath& path, const std::string& name, const std::stri
     return ::setxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0) == 0;
 }
 
+std::string lastUsedBytes(int64_t seconds, int64_t nanoseconds) {
+    std::string b;
+    for (int64_t v : {seconds, nanoseconds})
+        for (int i = 0; i < 8; ++i)
+            b.push_back(static_cast<char>((static_cast<uint64_t>(v) >> (8 * i)) & 0xFF));
+    return b;
+}
+
 }  // namespace kel::testing

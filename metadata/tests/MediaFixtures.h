@@ -1,6 +1,7 @@
 // Small media and document files made by the tests themselves.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -44,5 +45,9 @@ bool encodeMedia(const FilePath& path, const char* muxer, bool audio, int width,
 // Whether the folder's file system keeps user extended attributes.
 bool supportsUserAttributes(const FilePath& folder);
 bool setAttribute(const FilePath& path, const std::string& name, const std::string& value);
+
+// A last-used date attribute's value: seconds, then nanoseconds, each as
+// eight little-endian bytes.
+std::string lastUsedBytes(int64_t seconds, int64_t nanoseconds);
 
 }  // namespace kel::testing

@@ -3,7 +3,7 @@
 // whether folder rows are listed and come first, and the reference time
 // for relative dates in the filter. Layouts, exports and analyses describe
 // what they read as one ViewSpec; the store compiles it into one SQL
-// condition (ViewSQL). Two specifications made at different instants are
+// condition (ViewSQL). Two ViewSpecs made at different instants are
 // different views, since `now` takes part in equality.
 #pragma once
 
