@@ -135,7 +135,9 @@ KelvaneInfo ScanSession::run(bool keepPartialOnCancel, bool applyingRetention,
                 if (pending.rows >= kRowsPerWrite) rowsWritten += writePending(pending);
             }
         }
-        rowsWritten += writePending(pending);
+        // Rows gathered before a cancellation matter only to a list kept.
+        if (!cancellation.isCancelled() || keepPartialOnCancel)
+            rowsWritten += writePending(pending);
         // A stream that ended because its consumer was cancelled is no
         // finished scan.
         cancellation.throwIfCancelled();
