@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The store's kelprobe commands on a scanned fixture: a view page with its
+# totals, the outline tree and top folders with du-style byte totals, a list
+# exported as a document and imported again giving the same document, and
+# lists made from rows and grown by adding rows.
+#
+#   bash tools/kelprobe/tests/store_probes_test.sh PATH/TO/kelvane PATH/TO/kelprobe
+set -euo pipefail
+kelvane=$1
+kelprobe=$2
+work=$(mktemp -d "${TMPDIR:-/tmp}/kelprobetest-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+tree=$work/tree
+mkdir -p "$tree/docs/deep" "$tree/pictures"
+printf 'hello\n' >"$tree/readme.txt"
+head -c 1500 /dev/zero >"$tree/docs/a.md"
+head -c 70000 /dev/zero >"$tree/docs/deep/b.bin"
+head -c 300 /dev/zero >"$tree/pictures/c.txt"
+library=$work/Library.sqlite
+"$kelvane" scan --library "$library" "$tree" >/dev/null 2>&1 || fail "scan"
+
+bytes=$(find "$tree" -type f -print0 | du -cb --apparent-size --files0-from=- | tail -1 | cut -f1)
+docs_bytes=$(find "$tree/docs" -type f -print0 | du -cb --apparent-size --files0-from=- |
+    tail -1 | cut -f1)
+
+check() {  # check NAME PYTHON-ASSERTIONS JSON [ARGS...]; the JSON is `d`, ARGS are `a`
+    local name=$1 code=$2 json=$3
+    shift 3
+    python3 - "$json" "$@" <<PY || fail "$name: $json"
+import json, sys
+d = json.loads(sys.argv[1])
+a = sys.argv[2:]
+$code
+PY
+}
+
+view=$("$kelprobe" view "$library" 1 --sort size,desc --totals --page 0 --size 2)
+check "view" '
+assert d["count"] == 4, d["count"]
+assert [r["url"].rsplit("/", 1)[1] for r in d["rows"]] == ["b.bin", "a.md"], d["rows"]
+assert d["totals"] == {"count": 4, "folderRows": 0, "bytes": int(a[0])}, d["totals"]' "$view" "$bytes"
+
+search=$("$kelprobe" view "$library" 1 --search readme)
+check "name search" 'assert [r["url"].rsplit("/", 1)[1] for r in d["rows"]] == ["readme.txt"]' "$search"
+
+tree_json=$("$kelprobe" tree "$library" 1)
+check "tree" '
+root = d["folders"][0]
+assert root["isScanRoot"] and root["aggregates"]["totalBytes"] == int(a[0]), root
+assert root["aggregates"]["totalFiles"] == 4, root' "$tree_json" "$bytes"
+
+top=$("$kelprobe" top "$library" 1)
+check "top" '
+byName = {f["name"]: f for f in d["folders"]}
+assert byName["docs"]["aggregates"]["totalBytes"] == int(a[0]), byName["docs"]' "$top" "$docs_bytes"
+
+"$kelprobe" export-doc "$library" 1 >"$work/doc.json" || fail "export-doc"
+imported=$("$kelprobe" import "$library" "$work/doc.json")
+check "import" 'assert d["rowCount"] == 4 and d["state"] == "finished", d' "$imported"
+imported_id=$(python3 -c 'import json, sys; print(json.loads(sys.argv[1])["id"])' "$imported")
+"$kelprobe" export-doc "$library" "$imported_id" >"$work/again.json" || fail "second export-doc"
+python3 - "$work/doc.json" "$work/again.json" <<'PY' || fail "the imported list's document differs"
+import json, sys
+first, again = (json.load(open(p)) for p in sys.argv[1:])
+for doc in (first, again):
+    doc.pop("created", None)
+assert first == again, (first, again)
+PY
+
+made=$("$kelprobe" make-list "$library" 1 "Picked" 1)
+check "make-list" 'assert d["rowCount"] == 1 and d["state"] == "finished" and d["isSaved"], d' "$made"
+made_id=$(python3 -c 'import json, sys; print(json.loads(sys.argv[1])["id"])' "$made")
+added=$("$kelprobe" add-rows "$library" 1 "$made_id" 3)
+check "add-rows" 'assert d["added"] and d["info"]["rowCount"] == 2, d' "$added"
+again=$("$kelprobe" add-rows "$library" 1 "$(python3 -c 'import json, sys; print(json.loads(sys.argv[1])["list"])' "$added")" 3)
+check "add-rows of a row the list has" 'assert not d["added"] and d["info"]["rowCount"] == 2, d' "$again"
+
+if ((failures > 0)); then
+    echo "$failures failure(s)" >&2
+    exit 1
+fi
+echo "store probes: ok"
