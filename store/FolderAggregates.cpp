@@ -170,9 +170,7 @@ bool FileStore::updateFolderAggregates(db::Connection& c, ListID list,
             child.bytes = row.int64(4);
             child.newest = row.optionalReal(5);
             child.oldest = row.optionalReal(6);
-            std::span<const uint8_t> blob = row.blobView(7);
-            DecodedKindTotals kinds = decodeKindTotals(
-                std::string_view(reinterpret_cast<const char*>(blob.data()), blob.size()));
+            DecodedKindTotals kinds = decodeKindTotals(row.blobView(7));
             child.kindFiles = kinds.files;
             child.kindBytes = kinds.bytes;
             total[parent].add(child);

@@ -35,9 +35,7 @@ FolderNode Hierarchy::decodeNode(const db::Row& row) {
         if (std::optional<double> oldest = row.optionalReal(16))
             a.oldestModified = TimePoint::fromReferenceSeconds(*oldest);
         if (!row.isNull(17)) {
-            std::span<const uint8_t> blob = row.blobView(17);
-            DecodedKindTotals decoded = decodeKindTotals(
-                std::string_view(reinterpret_cast<const char*>(blob.data()), blob.size()));
+            DecodedKindTotals decoded = decodeKindTotals(row.blobView(17));
             int64_t sum = 0;
             std::map<FileKind, KindTotals> totals;
             for (size_t k = 0; k < kFileKindCount; ++k) {

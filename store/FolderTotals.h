@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -49,5 +50,10 @@ struct DecodedKindTotals {
     std::array<bool, kFileKindCount> present{};
 };
 DecodedKindTotals decodeKindTotals(std::string_view blob);
+// The same for a blob as a column reads it.
+inline DecodedKindTotals decodeKindTotals(std::span<const uint8_t> blob) {
+    return decodeKindTotals(
+        std::string_view(reinterpret_cast<const char*>(blob.data()), blob.size()));
+}
 
 }  // namespace kel
