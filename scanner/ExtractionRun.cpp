@@ -210,12 +210,12 @@ ExtractionTotals extractAll(const ExtractionRequest& request) {
 
     RecordContext context;
     context.options = &scanner.extractionOptions;
-    context.folderSizer = request.folderSizer;
-    context.mediaGate = &mediaGate;
-    context.blockingGate = &blockingGate;
-    context.hooks = scanner.hooks ? &*scanner.hooks : nullptr;
+    context.extraction.folderSizer = request.folderSizer;
+    context.extraction.mediaGate = &mediaGate;
+    context.extraction.blockingGate = &blockingGate;
+    context.extraction.hooks = scanner.hooks ? &*scanner.hooks : nullptr;
+    context.extraction.cancellation = cancellation;
     context.volumes = volumes ? &*volumes : nullptr;
-    context.cancellation = cancellation;
 
     auto state = std::make_shared<RunState>(items.size(), std::min(window, items.size()));
     state->spawnLimit.store(std::min(window, items.size()));
@@ -234,9 +234,9 @@ ExtractionTotals extractAll(const ExtractionRequest& request) {
                       // make them queue on its lock.
                       CancellationSource own;
                       CancellationRegistration link =
-                          context.cancellation.onCancel([own] { own.cancel(); });
+                          context.extraction.cancellation.onCancel([own] { own.cancel(); });
                       RecordContext mine = context;
-                      mine.cancellation = own.token();
+                      mine.extraction.cancellation = own.token();
                       workerLoop(state, items, *request.roots, mine);
                   });
 

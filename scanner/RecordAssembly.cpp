@@ -20,18 +20,13 @@ FileKind packageKind(const FilePath& path) {
 
 FileRecord makeRecord(const CollectedItem& item, int64_t index, const ScanRoot& root,
                       const RecordContext& context) {
-    context.cancellation.throwIfCancelled();
+    const CancellationToken& cancellation = context.extraction.cancellation;
+    cancellation.throwIfCancelled();
     const ExtractionOptions& options = *context.options;
 
-    ExtractionContext extraction;
-    extraction.folderSizer = context.folderSizer;
-    extraction.mediaGate = context.mediaGate;
-    extraction.blockingGate = context.blockingGate;
-    extraction.hooks = context.hooks;
-    extraction.cancellation = context.cancellation;
     ExtractedItem extracted =
-        extractItem(item.path, item.isDirectory, root.path, options, extraction);
-    context.cancellation.throwIfCancelled();
+        extractItem(item.path, item.isDirectory, root.path, options, context.extraction);
+    cancellation.throwIfCancelled();
 
     FileRecord record;
     record.id = index + 1;
@@ -50,10 +45,10 @@ FileRecord makeRecord(const CollectedItem& item, int64_t index, const ScanRoot& 
     record.values = std::move(extracted.values);
 
     if (item.isPackage && options.mode == MetadataMode::modern) {
-        if (!record.values.contains(ColumnID::size) && context.folderSizer) {
+        if (!record.values.contains(ColumnID::size) && context.extraction.folderSizer) {
             // The sizer fails only by cancellation, which ends the run.
             FolderSizer::Result measured =
-                context.folderSizer->measure(item.path, context.cancellation);
+                context.extraction.folderSizer->measure(item.path, cancellation);
             record.values.set(ColumnID::size, CellValue::integer(measured.size));
             record.values.set(ColumnID::folderFilesCount, CellValue::integer(measured.fileCount));
         }

@@ -6,11 +6,8 @@
 
 #include <cstdint>
 
-#include "metadata/ExtractionHooks.h"
 #include "metadata/ExtractionOptions.h"
-#include "metadata/FolderSizer.h"
-#include "metadata/MediaGate.h"
-#include "model/Cancellation.h"
+#include "metadata/MetadataExtractor.h"
 #include "model/FileRecord.h"
 #include "scanner/CollectedItem.h"
 #include "scanner/ScanRoot.h"
@@ -22,12 +19,8 @@ namespace kel {
 // run's workers; `volumes` is null when records carry no identity.
 struct RecordContext {
     const ExtractionOptions* options = nullptr;
-    FolderSizer* folderSizer = nullptr;
-    MediaGate* mediaGate = nullptr;
-    MediaGate* blockingGate = nullptr;
-    const ExtractionHooks* hooks = nullptr;
+    ExtractionContext extraction;  // its cancellation is the run's
     VolumeCache* volumes = nullptr;
-    CancellationToken cancellation;
 };
 
 // The record of the item at `index` (0-based, in path order; the record's

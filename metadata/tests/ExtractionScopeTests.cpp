@@ -201,6 +201,11 @@ TEST(ExtractionScope, KnownStatusIsForTheItemInScopeOnly) {
 }
 
 // The facts an extraction of `item` would hold, its status read as lstat.
+// The bytes of one of the test data files.
+std::string testData(const std::string& name) {
+    return testing::readFile(FilePath(std::string(KEL_TEST_DATA_DIR) + "/" + name));
+}
+
 std::shared_ptr<ItemFacts> factsWithStatus(const FilePath& item) {
     struct stat st {};
     if (::lstat(item.c_str(), &st) != 0) return factsOf(item);
@@ -252,8 +257,7 @@ TEST_F(ExtractionScopeTest, AttributesNeedNoReadOnlyForItemsWithoutAnyTheSourceR
 TEST(ExtractionScope, ReadersGiveTheSameAnswersWithTheExtractionsStatus) {
     TemporaryFolder folder;
     FilePath image = folder.file("alpha.png");
-    testing::writeFile(image,
-                       testing::readFile(FilePath(std::string(KEL_TEST_DATA_DIR) + "/alpha.png")));
+    testing::writeFile(image, testData("alpha.png"));
     FilePath text = folder.file("notes.txt");
     testing::writeFile(text, "hello");
     FilePath sub = folder.file("sub");
@@ -282,8 +286,7 @@ TEST(ExtractionScope, ReadersGiveTheSameAnswersWithTheExtractionsStatus) {
 TEST(ExtractionScope, ReadsAlreadyMadeAnswerOnlyWithinTheItemsExtraction) {
     TemporaryFolder folder;
     FilePath image = folder.file("alpha.png");
-    testing::writeFile(image,
-                       testing::readFile(FilePath(std::string(KEL_TEST_DATA_DIR) + "/alpha.png")));
+    testing::writeFile(image, testData("alpha.png"));
     FilePath sound = folder.file("tone.wav");
     testing::writeFile(sound, testing::makeWav(8000, 1, 0.2));
     FilePath text = folder.file("not-an-image.png");
@@ -312,8 +315,7 @@ TEST(ExtractionScope, ReadsAlreadyMadeAnswerOnlyWithinTheItemsExtraction) {
     {
         ExtractionScope scope(factsWithStatus(image));
         EXPECT_EQ(ImageMetadataReader::properties(image), before);
-        testing::writeFile(
-            image, testing::readFile(FilePath(std::string(KEL_TEST_DATA_DIR) + "/photo.jpg")));
+        testing::writeFile(image, testData("photo.jpg"));
         EXPECT_EQ(ImageMetadataReader::properties(image), before);
     }
     ExtractionScope scope(factsWithStatus(image));
