@@ -1,6 +1,7 @@
 #include "cli/LibraryAccess.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -41,6 +42,46 @@ std::unique_ptr<LibraryLock> LibraryLock::tryAcquire(const FilePath& library) {
 
 LibraryLock::~LibraryLock() {
     ::close(fd_);  // closing the last descriptor releases the lock
+}
+
+}  // namespace kel::cli
+
+namespace kel::cli {
+
+std::shared_ptr<FileStore> openLibraryToRead(const CommonOptions& options, bool mustExist) {
+    const FilePath library = libraryPath(options.library);
+    struct stat st;
+    // A library that does not exist yet holds nothing; it is not created here.
+    if (::stat(library.c_str(), &st) != 0) {
+        if (!mustExist) return nullptr;
+        throw CommandError(AutomationError::notFound().message(),
+                           "There is no library at " + shownPath(library) + ".");
+    }
+    try {
+        return FileStore::open(library, FileStore::applicationOptions());
+    } catch (const std::exception& e) {
+        throw CommandError("The library " + shownPath(library) + " couldn’t be opened.", e.what());
+    }
+}
+
+LibraryWriteAccess openLibraryToWrite(const CommonOptions& options) {
+    const FilePath library = libraryPath(options.library);
+    LibraryWriteAccess access;
+    try {
+        ensureLibraryFolder(library);
+        access.lock = LibraryLock::tryAcquire(library);
+    } catch (const std::exception& e) {
+        throw CommandError("The library " + shownPath(library) + " can’t be used.", e.what());
+    }
+    if (!access.lock)
+        throw CommandError("Another kelvane command is writing to the library " +
+                               shownPath(library) + "; try again when it has finished.");
+    try {
+        access.store = FileStore::open(library, FileStore::applicationOptions());
+    } catch (const std::exception& e) {
+        throw CommandError("The library " + shownPath(library) + " couldn’t be opened.", e.what());
+    }
+    return access;
 }
 
 }  // namespace kel::cli

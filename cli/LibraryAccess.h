@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "cli/CommandLine.h"
 #include "model/FilePath.h"
+#include "store/FileStore.h"
 
 namespace kel::cli {
 
@@ -36,5 +38,22 @@ class LibraryLock {
     explicit LibraryLock(int fd) : fd_(fd) {}
     int fd_;
 };
+
+// The library of a command that only reads it, opened without the lock.
+// When the file does not exist yet: nothing, or with `mustExist` the
+// notFound sentence (a LIST or FOLDER can't be in a library that isn't
+// there). Other failures throw CommandError.
+std::shared_ptr<FileStore> openLibraryToRead(const CommonOptions& options, bool mustExist);
+
+// A library opened for a command that writes it, with its lock held for as
+// long as this lives.
+struct LibraryWriteAccess {
+    std::unique_ptr<LibraryLock> lock;
+    std::shared_ptr<FileStore> store;
+};
+
+// Creates the library when it is missing. Throws CommandError when the
+// library can't be opened or another kelvane command is writing to it.
+LibraryWriteAccess openLibraryToWrite(const CommonOptions& options);
 
 }  // namespace kel::cli

@@ -53,8 +53,9 @@ std::string ProgressLine::describe(const ScanSession::Progress& progress) {
     return {};
 }
 
-void ProgressLine::show(const ScanSession::Progress& progress) {
-    std::string text = describe(progress);
+void ProgressLine::show(const ScanSession::Progress& progress) { show(describe(progress)); }
+
+void ProgressLine::show(const std::string& text) {
     if (terminal_) {
         // Carriage return and erase-line: the report replaces the previous one.
         std::fprintf(out_, "\r\033[K%s", text.c_str());

@@ -1,4 +1,4 @@
-// A running scan's progress on standard error: one line that is rewritten
+// A running job's progress on standard error: one line that is rewritten
 // in place when standard error is a terminal, else a plain line every few
 // seconds, so that logs stay short.
 #pragma once
@@ -15,6 +15,9 @@ class ProgressLine {
     explicit ProgressLine(FILE* out);
 
     void show(const ScanSession::Progress& progress);
+    // Progress of any other work, in the same words the caller chose, e.g.
+    // "Exporting: 120,000 of 1,000,000 rows".
+    void show(const std::string& text);
     // Clears the rewritten line before the summary is printed.
     void finish();
 

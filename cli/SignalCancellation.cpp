@@ -13,6 +13,7 @@ sigset_t cancellingSignals() {
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);  // a closed terminal
     return set;
 }
 
@@ -30,6 +31,7 @@ SignalCancellation::SignalCancellation(CancellationSource source) : source_(std:
             // The destructor wakes this thread with a SIGINT of its own.
             if (signal > 0 && !stopping_.load()) {
                 received_.store(signal);
+                cancellingSignal().store(signal);
                 source_.cancel();
                 return;
             }

@@ -1,7 +1,8 @@
-// Turns Ctrl-C (SIGINT) and SIGTERM into the cancellation of one job.
+// Turns Ctrl-C (SIGINT), SIGTERM and SIGHUP into the cancellation of one job.
 // While an instance lives, both signals are blocked in every thread the
 // process starts afterwards and a watcher thread waits for them; the first
 // one cancels the source. Make it before any other thread is started.
+// A command that was cancelled exits with 128 + signal().
 #pragma once
 
 #include <signal.h>
@@ -12,6 +13,13 @@
 #include "model/Cancellation.h"
 
 namespace kel::cli {
+
+// The signal that cancelled the running command, or 0; the exit code of a
+// cancelled command is 128 + this signal.
+inline std::atomic<int>& cancellingSignal() {
+    static std::atomic<int> signal{0};
+    return signal;
+}
 
 class SignalCancellation {
   public:

@@ -1,9 +1,13 @@
-# kel_module(<target> LIBS <libs...>)
+# kel_module(<target> LIBS <libs...> [TEST_LIBS <libs...>] [OWN_TEST_MAIN])
 #   Builds every .cpp of the calling folder (tests/ excluded) into a static
 #   library named <target>, with the repository root on the include path, and
-#   every tests/*.cpp into one GoogleTest executable <target>Tests.
+#   every tests/*.cpp into one GoogleTest executable <target>Tests. With
+#   OWN_TEST_MAIN the tests bring their own main() instead of gtest_main.
+#   The target joins the global property KEL_MODULES, which the command-line
+#   tools and the benchmarks link.
 function(kel_module target)
-  cmake_parse_arguments(ARG "" "" "LIBS;TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_TEST_MAIN" "" "LIBS;TEST_LIBS" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY KEL_MODULES ${target})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/tests/")
   add_library(${target} STATIC ${sources})
@@ -13,7 +17,11 @@ function(kel_module target)
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
     if(tests)
       add_executable(${target}Tests ${tests})
-      target_link_libraries(${target}Tests PRIVATE ${target} ${ARG_TEST_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+      if(ARG_OWN_TEST_MAIN)
+        target_link_libraries(${target}Tests PRIVATE ${target} ${ARG_TEST_LIBS} GTest::gtest GTest::gmock)
+      else()
+        target_link_libraries(${target}Tests PRIVATE ${target} ${ARG_TEST_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+      endif()
       target_compile_definitions(${target}Tests PRIVATE KEL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
       gtest_discover_tests(${target}Tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
     endif()

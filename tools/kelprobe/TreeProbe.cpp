@@ -10,13 +10,13 @@
 
 #include "cli/CommandRegistry.h"
 #include "tools/kelprobe/StoreJson.h"
-#include "tools/kelprobe/ViewOptions.h"
+#include "cli/ViewOptions.h"
 
 namespace kel::cli {
 namespace {
 
 int failed(const char* command, const std::exception& e) {
-    if (dynamic_cast<const ProbeUsage*>(&e)) {
+    if (dynamic_cast<const UsageError*>(&e)) {
         std::fprintf(stderr, "kelprobe %s: %s\n", command, e.what());
         return 2;
     }
@@ -70,7 +70,7 @@ int probeTree(const Arguments& args) {
     }
     try {
         ViewSpec view;
-        view.list = listArgument(args[1]);
+        view.list = listNumber(args[1]);
         auto store = FileStore::open(FilePath(args[0]), FileStore::applicationOptions());
         std::optional<std::string> folderText;
         bool matches = false;
@@ -81,7 +81,7 @@ int probeTree(const Arguments& args) {
             else if (!folderText && args[i].rfind("--", 0) != 0)
                 folderText = args[i];
             else
-                throw ProbeUsage("unknown option " + args[i]);
+                throw UsageError("unknown option " + args[i]);
         }
 
         Json out = Json::object();
@@ -119,7 +119,7 @@ int probeTop(const Arguments& args) {
         return 2;
     }
     try {
-        const ListID list = listArgument(args[1]);
+        const ListID list = listNumber(args[1]);
         auto store = FileStore::open(FilePath(args[0]), FileStore::applicationOptions());
         std::optional<FolderID> folder;
         bool children = false;
@@ -127,7 +127,7 @@ int probeTop(const Arguments& args) {
         for (size_t i = 2; i < args.size(); ++i) {
             const std::string& flag = args[i];
             auto next = [&]() -> const std::string& {
-                if (i + 1 >= args.size()) throw ProbeUsage(flag + " needs a value");
+                if (i + 1 >= args.size()) throw UsageError(flag + " needs a value");
                 return args[++i];
             };
             if (flag == "--folder") {
@@ -136,10 +136,10 @@ int probeTop(const Arguments& args) {
                 children = true;
             } else if (flag == "--limit") {
                 std::optional<int64_t> n = parseInt64(next());
-                if (!n) throw ProbeUsage("--limit needs a number");
+                if (!n) throw UsageError("--limit needs a number");
                 limit = *n;
             } else {
-                throw ProbeUsage("unknown option " + flag);
+                throw UsageError("unknown option " + flag);
             }
         }
         if (!folder) store->info(list);

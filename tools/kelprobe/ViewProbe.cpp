@@ -10,7 +10,7 @@
 #include "model/Text.h"
 #include "store/FileStore.h"
 #include "store/views/ViewSpec.h"
-#include "tools/kelprobe/ViewOptions.h"
+#include "cli/ViewOptions.h"
 
 namespace kel::cli {
 namespace {
@@ -43,7 +43,7 @@ int probeView(const Arguments& args) {
     }
     try {
         ViewSpec view;
-        view.list = listArgument(args[1]);
+        view.list = listNumber(args[1]);
         auto store = FileStore::open(FilePath(args[0]), FileStore::applicationOptions());
         int64_t page = 0, size = 50;
         bool totals = false;
@@ -51,14 +51,14 @@ int probeView(const Arguments& args) {
             const std::string& flag = args[i];
             if (takeViewOption(*store, view, args, i)) continue;
             if (flag == "--page" || flag == "--size") {
-                if (i + 1 >= args.size()) throw ProbeUsage(flag + " needs a value");
+                if (i + 1 >= args.size()) throw UsageError(flag + " needs a value");
                 std::optional<int64_t> n = parseInt64(args[++i]);
-                if (!n || *n < 0) throw ProbeUsage(flag + " needs a number of 0 or more");
+                if (!n || *n < 0) throw UsageError(flag + " needs a number of 0 or more");
                 (flag == "--page" ? page : size) = *n;
             } else if (flag == "--totals") {
                 totals = true;
             } else {
-                throw ProbeUsage("unknown option " + flag);
+                throw UsageError("unknown option " + flag);
             }
         }
 
@@ -84,7 +84,7 @@ int probeView(const Arguments& args) {
         }
         std::printf("%s\n", out.dump(2).c_str());
         return 0;
-    } catch (const ProbeUsage& e) {
+    } catch (const UsageError& e) {
         std::fprintf(stderr, "kelprobe view: %s\n", e.what());
         return 2;
     } catch (const std::exception& e) {

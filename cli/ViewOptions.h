@@ -1,5 +1,5 @@
 // The command-line options that describe a view of a stored list, shared by
-// the probes that read views: --sort C[,asc|desc] (repeatable),
+// kelvane's commands and kelprobe's probes: --sort C[,asc|desc] (repeatable),
 // --folders-first, --files-only, --search TEXT (what a search field holds),
 // --filter JSON (a filter in the query model's form) and --scope FOLDER.
 #pragma once
@@ -7,33 +7,29 @@
 #include <stdexcept>
 #include <string>
 
-#include "cli/CommandRegistry.h"
+#include "cli/CommandLine.h"
 #include "model/Text.h"
 #include "store/FileStore.h"
 #include "store/views/ViewSpec.h"
 
 namespace kel::cli {
 
-// A mistake on the command line (exit code 2).
-struct ProbeUsage : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
 // A folder of the list by its path or by its number within the list.
 inline FolderID folderOfList(FileStore& store, ListID list, const std::string& text) {
     if (std::optional<int64_t> number = parseInt64(text)) {
         if (*number < 0 || *number > int64_t(0xFFFFFFFF))
-            throw ProbeUsage("bad folder number " + text);
+            throw UsageError("bad folder number " + text);
         return FolderID(list, uint32_t(*number));
     }
     std::optional<FolderNode> node = store.folderAtPath(list, FilePath(text));
-    if (!node) throw ProbeUsage("no folder " + text + " in list " + std::to_string(list.rawValue));
+    if (!node) throw UsageError("no folder " + text + " in list " + std::to_string(list.rawValue));
     return node->id;
 }
 
-inline ListID listArgument(const std::string& text) {
+// A list number, unchecked (the probes read lists that need not exist).
+inline ListID listNumber(const std::string& text) {
     std::optional<int64_t> number = parseInt64(text);
-    if (!number) throw ProbeUsage("LIST must be a list number");
+    if (!number) throw UsageError("LIST must be a list number");
     return ListID(*number);
 }
 
@@ -42,7 +38,7 @@ inline ListID listArgument(const std::string& text) {
 inline bool takeViewOption(FileStore& store, ViewSpec& view, const Arguments& args, size_t& i) {
     const std::string& flag = args[i];
     auto next = [&]() -> const std::string& {
-        if (i + 1 >= args.size()) throw ProbeUsage(flag + " needs a value");
+        if (i + 1 >= args.size()) throw UsageError(flag + " needs a value");
         return args[++i];
     };
     if (flag == "--sort") {
@@ -51,12 +47,12 @@ inline bool takeViewOption(FileStore& store, ViewSpec& view, const Arguments& ar
         if (size_t comma = text.find(','); comma != std::string::npos) {
             std::string direction = text.substr(comma + 1);
             if (direction != "desc" && direction != "asc")
-                throw ProbeUsage("sort direction must be asc or desc");
+                throw UsageError("sort direction must be asc or desc");
             ascending = direction == "asc";
             text.resize(comma);
         }
         std::optional<ColumnID> column = columnIDFromRawValue(text);
-        if (!column) throw ProbeUsage("unknown column " + text);
+        if (!column) throw UsageError("unknown column " + text);
         view.sort.push_back(QuerySort{*column, ascending});
     } else if (flag == "--folders-first") {
         view.foldersFirst = true;
