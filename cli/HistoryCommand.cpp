@@ -4,7 +4,9 @@
 //   kelvane history [--json]                       the folders, newest scan first
 //   kelvane history FOLDER [--json]                its scans, newest first
 //   kelvane history FOLDER --retention N | --rename NAME | --forget [--delete-scans]
+//   kelvane history --adopt [--minimum N]         plain lists of one folder become its scans
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,7 +24,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "[--library FILE] [--json] [FOLDER [--retention N | --rename NAME | --forget "
-    "[--delete-scans]]]";
+    "[--delete-scans]] | --adopt [--minimum N]]";
 
 struct HistoryRequest {
     CommonOptions common;
@@ -31,6 +33,8 @@ struct HistoryRequest {
     std::optional<std::string> rename;
     bool forget = false;
     bool deleteScans = false;
+    bool adopt = false;
+    std::optional<int64_t> minimum;
 
     bool changes() const { return retention || rename || forget; }
 };
@@ -48,6 +52,10 @@ HistoryRequest parse(const Arguments& args) {
             r.forget = true;
         } else if (a == "--delete-scans") {
             r.deleteScans = true;
+        } else if (a == "--adopt") {
+            r.adopt = true;
+        } else if (a == "--minimum") {
+            r.minimum = integerValue(a, optionValue(args, i));
         } else if (isOption(a) || r.folder) {
             throw UsageError("unexpected argument '" + a + "'");
         } else {
@@ -58,6 +66,8 @@ HistoryRequest parse(const Arguments& args) {
         throw UsageError("--retention, --rename and --forget go one at a time");
     if (r.changes() && !r.folder) throw UsageError("name the FOLDER to change");
     if (r.deleteScans && !r.forget) throw UsageError("--delete-scans goes with --forget");
+    if (r.adopt && (r.folder || r.changes())) throw UsageError("--adopt takes no FOLDER");
+    if (r.minimum && !r.adopt) throw UsageError("--minimum goes with --adopt");
     return r;
 }
 
@@ -160,9 +170,40 @@ int change(const HistoryRequest& r) {
     return kExitSuccess;
 }
 
+// Links the plain lists that scanned one folder to that folder's history
+// and prints each folder that received lists.
+int adopt(const HistoryRequest& r) {
+    LibraryWriteAccess access = openLibraryToWrite(r.common);
+    FileStore& store = *access.store;
+    std::map<TrackedFolderID, int64_t> scansBefore;
+    for (const TrackedFolderSummary& s : store.trackedFolderSummaries())
+        scansBefore[s.id()] = s.snapshotCount;
+    std::vector<TrackedFolderID> adopted = store.trackList(r.minimum.value_or(1));
+    if (r.common.json) {
+        Json ids = Json::array();
+        for (TrackedFolderID id : adopted) ids.push_back(id.rawValue);
+        printJson(ids);
+        return kExitSuccess;
+    }
+    if (adopted.empty()) {
+        std::printf("No plain lists were added to a folder's history.\n");
+        return kExitSuccess;
+    }
+    for (TrackedFolderID id : adopted) {
+        TrackedFolder folder = store.trackedFolder(id);
+        int64_t linked = int64_t(store.snapshots(id).size()) - scansBefore[id];
+        std::printf("%6lld  %s  %s (%s)\n", static_cast<long long>(id.rawValue),
+                    countText(linked, "list added", "lists added").c_str(),
+                    shownText(folder.name).c_str(), shownPath(folder.path).c_str());
+    }
+    std::printf("Scans beyond a folder's retention are removed at its next scan.\n");
+    return kExitSuccess;
+}
+
 int runHistory(const Arguments& args) {
     return runCommand("history", kUsage, [&] {
         HistoryRequest r = parse(args);
+        if (r.adopt) return adopt(r);
         if (r.changes()) return change(r);
         if (!r.folder) {
             std::shared_ptr<FileStore> store = openLibraryToRead(r.common, false);

@@ -318,6 +318,15 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     std::vector<std::string> unreadableFolders(ListID list);
     static std::vector<std::string> fetchUnreadableFolders(db::Connection& c, ListID list);
 
+    // Adopts the plain lists that scanned one folder as snapshots of
+    // tracked folders, in one write: lists of one folder and the same
+    // list-changing settings form a group, linked oldest first to the
+    // compatible folder at that path, or to a new folder (the newest list's
+    // profile, the oldest list's date, retention 10) when the group holds at
+    // least max(1, minimumScans) lists. Returns the folders linked, in the
+    // order their groups first occur. Applies no retention.
+    std::vector<TrackedFolderID> trackList(int64_t minimumScans);
+
     // ---- Library storage ----
 
     StorageInfo storageInfo();

@@ -84,6 +84,35 @@ after=$(k library --compact --json | json 'd["fileBytes"]')
 ((after < before)) || fail "compaction shrinks the file: $before -> $after"
 "$kelprobe" check-library "$work/Library.sqlite" >/dev/null || fail "the library checks out after compaction"
 
+# Adoption: plain lists of one folder become its scans (a forgotten folder
+# leaves its scans as plain lists).
+adopt=$work/adopt
+lib=(--library "$adopt/Library.sqlite")
+mkdir -p "$adopt/DIR" "$adopt/DIR2"
+echo a >"$adopt/DIR/a.txt"
+echo b >"$adopt/DIR2/b.txt"
+k scan "$adopt/DIR" >/dev/null 2>&1
+k scan --folders "$adopt/DIR" >/dev/null 2>&1
+k scan --checksums "$adopt/DIR" >/dev/null 2>&1
+k history "$adopt/DIR" --forget >/dev/null
+k scan "$adopt/DIR2" >/dev/null 2>&1
+k history "$adopt/DIR2" --forget >/dev/null
+k scan "$adopt/DIR" "$adopt/DIR2" >/dev/null 2>&1
+[[ $(k history --json | json 'len(d)') == 0 ]] || fail "no tracked folders before adopting"
+adopted=$(k history --adopt --minimum 2 --json | json 'd')
+[[ $adopted == "[3]" ]] || fail "one folder adopted: $adopted"
+k history 3 --json | python3 -c '
+import json, sys
+d = json.load(sys.stdin)
+scans = d["scans"]
+assert [s["id"] for s in scans] == [3, 2, 1], scans
+assert d["profile"]["calculateChecksums"] and not d["profile"]["includeFolders"], d["profile"]
+assert d["created"] == scans[-1]["created"], d' || fail "adopted folder: newest settings, oldest date"
+[[ $(k history --json | json 'len(d)') == 1 ]] || fail "the single scan and the two-folder list stay plain"
+[[ $(k history --adopt --minimum 2 --json | json 'd') == "[]" ]] || fail "a second adoption links nothing"
+k history --adopt --minimum 2 | grep -q "No plain lists" || fail "nothing adopted, said in words"
+lib=(--library "$work/Library.sqlite")
+
 # Unknown numbers and wrong options.
 status=0; k history 99 >/dev/null 2>"$work/err.txt" || status=$?
 [[ $status == 1 ]] && grep -q "isn’t in your library any more" "$work/err.txt" || fail "unknown folder: $status"
