@@ -44,7 +44,9 @@ struct Identity {
     off_t size = 0;
     timespec modified{};
 
-    static Identity of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
+    static Identity of(const struct stat& st) {
+        return {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    }
     bool sameFile(const Identity& o) const { return device == o.device && inode == o.inode; }
     bool operator==(const Identity& o) const {
         return sameFile(o) && size == o.size && modified.tv_sec == o.modified.tv_sec &&
@@ -108,7 +110,8 @@ BinMover::Item BinMover::Item::fromJson(const Json& value) {
     json::expectObject(value);
     Item item;
     item.path = FilePath(json::requireString(value, "path"));
-    if (const Json* size = json::optional(value, "expectedSize")) item.expectedSize = json::asInt64(*size);
+    if (const Json* size = json::optional(value, "expectedSize"))
+        item.expectedSize = json::asInt64(*size);
     if (const Json* date = json::optional(value, "expectedModified"))
         item.expectedModified = TimePoint::fromReferenceSeconds(json::asDouble(*date));
     return item;
@@ -197,7 +200,8 @@ BinResult BinMover::execute(const KeepPlan& plan, const CancellationToken& cance
     return result;
 }
 
-BinResult BinMover::moveItems(const std::vector<Item>& items, const CancellationToken& cancel) const {
+BinResult BinMover::moveItems(const std::vector<Item>& items,
+                              const CancellationToken& cancel) const {
     BinResult result;
     for (const Item& item : items) {
         cancel.throwIfCancelled();
@@ -215,8 +219,8 @@ BinResult BinMover::moveItems(const std::vector<Item>& items, const Cancellation
             result.skipped.push_back({item.path, kSizeChanged});
             continue;
         }
-        const TimePoint modified =
-            TimePoint::fromUnixSeconds(double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9);
+        const TimePoint modified = TimePoint::fromUnixSeconds(double(st.st_mtim.tv_sec) +
+                                                              double(st.st_mtim.tv_nsec) / 1e9);
         if (item.expectedModified &&
             std::fabs(modified.secondsSince(*item.expectedModified)) >= 1.0) {
             result.skipped.push_back({item.path, kModified});

@@ -15,7 +15,7 @@ namespace kel {
 
 struct BinResult {
     struct Moved {
-        FilePath path;                   // as the plan or the item gives it
+        FilePath path;                    // as the plan or the item gives it
         std::optional<FilePath> binPath;  // where it now lies, when known
 
         bool operator==(const Moved&) const = default;

@@ -44,7 +44,8 @@ void ensureFolders(const FilePath& path) {
 // A trash folder we may use: a real folder (not a link) owned by `uid`.
 void checkOwnFolder(const FilePath& folder, uid_t uid) {
     struct stat st;
-    if (::lstat(folder.c_str(), &st) != 0) fail("Cannot use the trash folder " + folder.text(), errno);
+    if (::lstat(folder.c_str(), &st) != 0)
+        fail("Cannot use the trash folder " + folder.text(), errno);
     if (!S_ISDIR(st.st_mode) || st.st_uid != uid)
         throw TrashError("Cannot use the trash folder " + folder.text() +
                          ": it is not a folder of this user.");
@@ -125,7 +126,8 @@ std::string FreedesktopTrash::numberedName(const std::string& name, int number) 
 FilePath FreedesktopTrash::trash(const FilePath& given) const {
     const FilePath path = absolute(given);
     struct stat item;
-    if (::lstat(path.c_str(), &item) != 0) fail("Cannot move " + path.text() + " to the Trash", errno);
+    if (::lstat(path.c_str(), &item) != 0)
+        fail("Cannot move " + path.text() + " to the Trash", errno);
     if (S_ISDIR(item.st_mode))
         throw TrashError("Cannot move " + path.text() + " to the Trash: it is a folder.");
 
@@ -166,11 +168,13 @@ FilePath FreedesktopTrash::trash(const FilePath& given) const {
 
     const std::string name(path.lastComponent());
     for (int number = 1;; ++number) {
-        if (number > 10000) throw TrashError("Cannot move " + path.text() + " to the Trash: no free name.");
+        if (number > 10000)
+            throw TrashError("Cannot move " + path.text() + " to the Trash: no free name.");
         const std::string candidate = number == 1 ? name : numberedName(name, number);
         const FilePath infoFile = info.appending(candidate + ".trashinfo");
         const FilePath target = files.appending(candidate);
-        int fd = ::open(infoFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        int fd =
+            ::open(infoFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             fail("Cannot move " + path.text() + " to the Trash", errno);

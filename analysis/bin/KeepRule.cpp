@@ -10,9 +10,12 @@ namespace kel {
 
 std::string_view rawValue(KeepRule rule) {
     switch (rule) {
-        case KeepRule::newest: return "newest";
-        case KeepRule::oldest: return "oldest";
-        case KeepRule::nearestTopFolder: return "nearestTopFolder";
+        case KeepRule::newest:
+            return "newest";
+        case KeepRule::oldest:
+            return "oldest";
+        case KeepRule::nearestTopFolder:
+            return "nearestTopFolder";
     }
     return "newest";
 }
@@ -32,8 +35,8 @@ std::optional<KeepRule> parse(std::string_view text) {
         if (lower == word) return KeepRule::newest;
     for (std::string_view word : {"oldest", "old", "original"})
         if (lower == word) return KeepRule::oldest;
-    for (std::string_view word : {"nearest", "top", "nearesttop", "nearest-top", "nearesttopfolder",
-                                  "shallowest"})
+    for (std::string_view word :
+         {"nearest", "top", "nearesttop", "nearest-top", "nearesttopfolder", "shallowest"})
         if (lower == word) return KeepRule::nearestTopFolder;
     return std::nullopt;
 }
@@ -103,7 +106,7 @@ std::optional<size_t> chooseKeeper(KeepRule rule, const std::vector<FilePath>& p
             continue;
         }
         const TimePoint date = *dates[i], bestDate = *dates[*best];
-        bool better = date == bestDate ? sortsBefore(paths[i], paths[*best])
+        bool better = date == bestDate           ? sortsBefore(paths[i], paths[*best])
                       : rule == KeepRule::newest ? date > bestDate
                                                  : date < bestDate;
         if (better) best = i;
