@@ -7,6 +7,7 @@
 // stays, chosen by the rule) and shows what would be moved to the Trash;
 // with --yes as well, the Bin mover moves those copies that are still
 // identical to the kept copy, and the result is shown.
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -29,6 +30,8 @@ namespace {
 constexpr std::string_view kName = "duplicates";
 constexpr std::string_view kUsage =
     "LIST [--jobs N] [--bin --keep newest|oldest|nearest [--yes]] [--library FILE] [--json]";
+
+constexpr std::chrono::milliseconds kProgressInterval(100);
 
 struct Request {
     CommonOptions common;
@@ -165,12 +168,19 @@ int runDuplicates(const Arguments& args) {
         DuplicateFinder::Options options;
         if (request.jobs) options = DuplicateFinder::Options(*request.jobs, options.partialChunk);
         ProgressLine line(stderr);
+        std::chrono::steady_clock::time_point lastShown{};
         DuplicateReport report;
         try {
             report = DuplicateFinder(options).findDuplicates(
                 candidates.records, candidates.count,
                 [&](const DuplicateProgress& p) {
-                    if (p.phase != DuplicateProgress::Phase::finished) line.show(progressText(p));
+                    // A report per file: words are made at most ten times a second.
+                    const auto now = std::chrono::steady_clock::now();
+                    if (p.phase == DuplicateProgress::Phase::finished ||
+                        (p.done != 0 && p.done != p.total && now - lastShown < kProgressInterval))
+                        return;
+                    lastShown = now;
+                    line.show(progressText(p));
                 },
                 cancel.token());
         } catch (...) {

@@ -199,15 +199,31 @@ std::vector<std::optional<Digest>> Run::hashAll(const std::vector<const Candidat
 }
 
 // The path a record reaches: lexically standardised, then with symbolic
-// links resolved; the standardised path when it can't be resolved.
-std::string resolvedPath(const FilePath& path) {
-    FilePath standard = path.standardized();
-    char* real = ::realpath(standard.c_str(), nullptr);
-    if (!real) return standard.bytes();
-    std::string resolved(real);
-    std::free(real);
-    return resolved;
-}
+// links resolved; the standardised path when it can't be resolved. Files
+// of one folder share the folder's resolution, so each folder is resolved
+// once; the file itself is known not to be a link (the caller looked).
+class PathResolver {
+  public:
+    std::string resolved(const FilePath& path) {
+        const FilePath standard = path.standardized();
+        if (standard.isRoot() || !standard.isAbsolute()) return realOrSame(standard);
+        const std::string folder = standard.parent().bytes();
+        auto [it, added] = folders_.try_emplace(folder);
+        if (added) it->second = realOrSame(FilePath(folder));
+        const std::string& real = it->second;
+        return (real == "/" ? "" : real) + "/" + std::string(standard.lastComponent());
+    }
+
+  private:
+    static std::string realOrSame(const FilePath& path) {
+        char* real = ::realpath(path.c_str(), nullptr);
+        if (!real) return path.bytes();
+        std::string resolved(real);
+        std::free(real);
+        return resolved;
+    }
+    std::unordered_map<std::string, std::string> folders_;
+};
 
 bool isSymbolicLink(const FilePath& path) {
     struct stat st;
@@ -243,13 +259,14 @@ DuplicateReport Run::run(const std::vector<FileRecord>& records,
     // without being called unreadable. Records that reach one file through
     // a linked folder or "." and ".." count once.
     std::vector<const Candidate*> sizeCandidates;
+    PathResolver resolver;
     for (const auto& bucket : buckets) {
         if (bucket.size() < 2) continue;
         std::vector<const Candidate*> kept;
         std::unordered_set<std::string> seen;
         for (const Candidate* c : bucket) {
             if (isSymbolicLink(c->record->url)) continue;
-            if (!seen.insert(resolvedPath(c->record->url)).second) {
+            if (!seen.insert(resolver.resolved(c->record->url)).second) {
                 ++stats.repeatedPaths;
                 continue;
             }
