@@ -82,7 +82,9 @@ done
 cmp -s "$tree/x/doc.txt" "$tree/y/doc.txt" || fail "restored doc differs"
 
 # ---- Volumes in a private mount namespace ----
-if unshare -m true 2>/dev/null; then
+probe=$work/probe
+mkdir -p "$probe"
+if unshare -m sh -c "mount --make-rprivate / && mount -t tmpfs none '$probe' && umount '$probe'" 2>/dev/null; then
     export kelvane work uid
     unshare -m bash -euo pipefail <<'NS' || fail "mount namespace checks"
 mount --make-rprivate /
