@@ -1,4 +1,4 @@
-// The user's Trash as the freedesktop.org Trash specification lays it out,
+// The user's Trash as the freedesktop.org Trash standard lays it out,
 // so that file managers and trash-cli list what was moved and can put it
 // back.
 //

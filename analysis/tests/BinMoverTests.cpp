@@ -45,6 +45,9 @@ KeepPlan::Group planGroup(int64_t number, int64_t size, const FilePath& keep,
 
 // A trasher that renames into a folder of the tree and remembers its calls.
 struct RecordingTrasher {
+    RecordingTrasher() = default;
+    explicit RecordingTrasher(FilePath folder) : bin(std::move(folder)) {}
+
     FilePath bin;
     std::shared_ptr<std::vector<FilePath>> calls = std::make_shared<std::vector<FilePath>>();
     std::optional<FilePath> failOn;
