@@ -109,6 +109,26 @@ void printReport(const DuplicateReport& report) {
     }
 }
 
+// Paths come from the library, which is read from outside: a plan acts
+// only on absolute paths without "." or ".." components that lie in one of
+// the list's roots. The first path that does not, if any.
+std::optional<FilePath> pathOutsideRoots(const KeepPlan& plan, const std::vector<FilePath>& roots) {
+    auto confined = [&](const FilePath& path) {
+        if (!path.isAbsolute()) return false;
+        for (std::string_view c : path.components())
+            if (c == "." || c == "..") return false;
+        for (const FilePath& root : roots)
+            if (path.isWithin(root)) return true;
+        return false;
+    };
+    for (const KeepPlan::Group& group : plan.groups) {
+        if (!confined(group.keep.path)) return group.keep.path;
+        for (const DuplicateGroup::Member& m : group.remove)
+            if (!confined(m.path)) return m.path;
+    }
+    return std::nullopt;
+}
+
 std::string setsText(int64_t count) {
     return countText(count, "set", "sets") + (count == 1 ? " has" : " have");
 }
@@ -202,6 +222,9 @@ int runDuplicates(const Arguments& args) {
         } catch (const BinError& e) {
             throw CommandError("Nothing was moved to the Trash.", e.what());
         }
+        if (std::optional<FilePath> stray = pathOutsideRoots(plan, info.roots))
+            throw CommandError("Nothing was moved to the Trash.",
+                               "The list names a file outside its folders: " + shownPath(*stray));
         if (!request.yes) {
             if (request.common.json)
                 printJson(plan.toJson());

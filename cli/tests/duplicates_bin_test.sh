@@ -5,6 +5,7 @@
 #     Trash, trash-list (when installed) shows them with their original
 #     paths, two "a.jpg" from different folders both survive, and moving
 #     each back to its Path= gives byte-identical files;
+#   - a library whose paths leave the list's folders moves nothing;
 #   - in a private mount namespace (skipped when not permitted): a tmpfs
 #     file goes to that volume's .Trash-$uid with a relative Path=, a
 #     .Trash without the sticky bit is not used, one with it is, a
@@ -80,6 +81,22 @@ for f in one/a.jpg two/a.jpg; do
     [[ $(sha256sum <"$tree/$f" | cut -d' ' -f1) == "$sha_a" ]] || fail "restored $f differs"
 done
 cmp -s "$tree/x/doc.txt" "$tree/y/doc.txt" || fail "restored doc differs"
+
+# ---- A library whose paths leave the list's folders moves nothing ----
+cp "$library" "$work/stray.sqlite"
+python3 - "$work/stray.sqlite" "$tree" <<'PY2'
+import json, sqlite3, sys
+c = sqlite3.connect(sys.argv[1])
+c.execute("UPDATE list SET roots = ?", (json.dumps(["file://" + sys.argv[2] + "/keep"]),))
+c.commit()
+PY2
+set +e
+out=$("$kelvane" duplicates "$list" --library "$work/stray.sqlite" --bin --keep oldest --yes 2>&1)
+code=$?
+set -e
+[[ $code == 1 ]] || fail "stray paths exit $code: $out"
+grep -q "outside its folders" <<<"$out" || fail "stray paths: $out"
+[[ -f $tree/one/a.jpg ]] || fail "a stray path moved"
 
 # ---- Volumes in a private mount namespace ----
 probe=$work/probe
