@@ -189,6 +189,32 @@ TEST(BinMoverTest, AFailingTrasherLeavesThatFileAndGoesOn) {
     EXPECT_TRUE(exists(two));
 }
 
+TEST(BinMoverTest, AKeeperReplacedDuringTheGroupStopsTheRest) {
+    TempTree tree;
+    FilePath keep = tree.file("keep", "same");
+    FilePath one = tree.file("one", "same");
+    FilePath two = tree.file("two", "same");
+    FilePath bin = tree.dir("bin");
+    // Moving the first copy also replaces the kept file by another file
+    // with the same contents: it is no longer the file that was hashed.
+    BinMover mover([&](const FilePath& path) -> std::optional<FilePath> {
+        FilePath target = bin.appending(std::string(path.lastComponent()));
+        if (::rename(path.c_str(), target.c_str()) != 0) throw std::runtime_error("rename");
+        FilePath fresh = tree.file("fresh", "same");
+        if (::rename(fresh.c_str(), keep.c_str()) != 0) throw std::runtime_error("rename");
+        return target;
+    });
+    KeepPlan plan;
+    plan.groups = {planGroup(1, 4, keep, {one, two})};
+    BinResult r = mover.execute(plan);
+    ASSERT_EQ(r.moved.size(), 1u);
+    EXPECT_EQ(r.moved[0].path, one);
+    std::vector<std::pair<std::string, std::string>> expected{
+        {two.bytes(), "the copy to keep (" + keep.text() + ") cannot be read"}};
+    EXPECT_EQ(skippedOf(r), expected);
+    EXPECT_TRUE(exists(two));
+}
+
 TEST(BinMoverTest, CancelledCallMovesNothing) {
     TempTree tree;
     FilePath keep = tree.file("keep", "z");
