@@ -166,7 +166,11 @@ FilePath FreedesktopTrash::trash(const FilePath& given) const {
         original = std::string(path.relativeTo(place.topFolder));
     const std::string text = trashInfoText(percentEncoded(original), TimePoint::now());
 
-    const std::string name(path.lastComponent());
+    // The .trashinfo name must fit the file system's 255 bytes with its
+    // suffix and a number: a longer name is cut (Path= keeps the original).
+    constexpr size_t kLongestName = 255 - 10 - 8;
+    std::string name(path.lastComponent());
+    if (name.size() > kLongestName) name.resize(kLongestName);
     for (int number = 1;; ++number) {
         if (number > 10000)
             throw TrashError("Cannot move " + path.text() + " to the Trash: no free name.");

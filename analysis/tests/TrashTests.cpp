@@ -91,6 +91,20 @@ TEST(TrashTest, AnOrphanInFilesStillHoldsItsName) {
     EXPECT_NE(::lstat(tree.path("Trash/info/x.trashinfo").c_str(), &st), 0);
 }
 
+TEST(TrashTest, ALongNameIsCutToFitItsInfoFile) {
+    TempTree tree;
+    const std::string longName(250, 'n');
+    FilePath file = tree.file(longName, "long");
+    FreedesktopTrash trash(tree.path("Trash"), ::getuid());
+    FilePath moved = trash.trash(file);
+    EXPECT_EQ(moved.lastComponent().size(), 237u);
+    EXPECT_EQ(readAll(moved), "long");
+    const std::string info =
+        readAll(tree.path("Trash/info/" + std::string(moved.lastComponent()) + ".trashinfo"));
+    EXPECT_NE(info.find("Path=" + FreedesktopTrash::percentEncoded(file.bytes()) + "\n"),
+              std::string::npos);
+}
+
 TEST(TrashTest, MissingItemsAndFoldersAreRefused) {
     TempTree tree;
     FreedesktopTrash trash(tree.path("Trash"), ::getuid());
