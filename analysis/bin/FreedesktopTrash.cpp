@@ -209,6 +209,7 @@ FilePath FreedesktopTrash::trash(const FilePath& given) const {
         if (renameWithoutReplacing(path, target) != 0) {
             const int error = errno;
             ::unlink(infoFile.c_str());
+            if (error == EEXIST) continue;  // taken in files/ meanwhile
             fail("Cannot move " + path.text() + " to the Trash", error);
         }
         return target;
