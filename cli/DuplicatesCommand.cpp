@@ -1,13 +1,16 @@
 // kelvane duplicates LIST: the files of a stored list whose contents are
 // identical now, found by the duplicate search (equal sizes, then partial
 // digests, then whole-content digests), with progress on standard error.
-// Ctrl-C ends the search with nothing on standard output.
+// Ctrl-C ends the search with nothing on standard output. With --annotate
+// the group numbers are written into the list's duplicate-group column,
+// under the library's lock, for the duplicates-only filter and insights.
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "analysis/duplicates/DuplicateFinder.h"
+#include "analysis/views/DuplicatesOfView.h"
 #include "cli/CommandLine.h"
 #include "cli/LibraryAccess.h"
 #include "cli/NumberText.h"
@@ -20,12 +23,13 @@ namespace kel::cli {
 namespace {
 
 constexpr std::string_view kName = "duplicates";
-constexpr std::string_view kUsage = "LIST [--jobs N] [--library FILE] [--json]";
+constexpr std::string_view kUsage = "LIST [--jobs N] [--annotate] [--library FILE] [--json]";
 
 struct Request {
     CommonOptions common;
     std::string list;
     std::optional<int> jobs;
+    bool annotate = false;
 };
 
 Request parse(const Arguments& args) {
@@ -36,6 +40,8 @@ Request parse(const Arguments& args) {
         if (args[i] == "--jobs") {
             request.jobs =
                 int(std::min<int64_t>(integerValue("--jobs", optionValue(args, i), 1), 64));
+        } else if (args[i] == "--annotate") {
+            request.annotate = true;
         } else if (isOption(args[i])) {
             throw UsageError("unknown option " + args[i]);
         } else if (!list) {
@@ -90,21 +96,22 @@ int runDuplicates(const Arguments& args) {
         CancellationSource cancel;
         SignalCancellation signals(cancel);
 
-        std::shared_ptr<FileStore> store = openLibraryToRead(request.common, true);
+        // Annotating writes the library: its lock is held from the start.
+        LibraryWriteAccess access;
+        if (request.annotate) access = openLibraryToWrite(request.common);
+        std::shared_ptr<FileStore> store =
+            request.annotate ? access.store : openLibraryToRead(request.common, true);
         const KelvaneInfo info = listArgument(*store, request.list);
         ViewSpec view;
         view.list = info.id;
         view.includeFolderRows = false;
-        FileStore::SizeCandidates candidates =
-            store->duplicateSizeCandidates(view, {ColumnID::date});
-
         DuplicateFinder::Options options;
         if (request.jobs) options = DuplicateFinder::Options(*request.jobs, options.partialChunk);
         ProgressLine line(stderr);
         DuplicateReport report;
         try {
-            report = DuplicateFinder(options).findDuplicates(
-                candidates.records, candidates.count,
+            report = findDuplicates(
+                DuplicateFinder(options), *store, view,
                 [&](const DuplicateProgress& p) {
                     if (p.phase != DuplicateProgress::Phase::finished) line.show(progressText(p));
                 },
@@ -114,6 +121,7 @@ int runDuplicates(const Arguments& args) {
             throw;
         }
         line.finish();
+        if (request.annotate) annotate(report, *store, view);
         if (request.common.json)
             printJson(report.toJson());
         else

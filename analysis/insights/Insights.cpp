@@ -172,4 +172,11 @@ std::vector<Insight> derive(const std::vector<FileRecord>& records, TimePoint re
     });
 }
 
+std::vector<Insight> derive(std::vector<FileRecord> records,
+                            const std::optional<DuplicateReport>& duplicates, TimePoint reference,
+                            const Calendar& calendar) {
+    if (duplicates) duplicates->annotate(records);
+    return derive(records, reference, calendar);
+}
+
 }  // namespace kel::Insights

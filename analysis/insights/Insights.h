@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "analysis/duplicates/DuplicateReport.h"
 #include "analysis/insights/Insight.h"
 #include "model/Calendar.h"
 #include "model/FileRecord.h"
@@ -71,6 +72,11 @@ std::vector<Insight> buildCards(bool imagesHaveMetadata, const TallyFunction& ta
 // The cards of records held in memory, with their duplicate-group cells as
 // they stand; relative dates are resolved at `reference` in `calendar`.
 std::vector<Insight> derive(const std::vector<FileRecord>& records, TimePoint reference,
+                            const Calendar& calendar);
+// The same after the report's group numbers are applied to the records,
+// so that their duplicate-group cells are exactly the report's groups.
+std::vector<Insight> derive(std::vector<FileRecord> records,
+                            const std::optional<DuplicateReport>& duplicates, TimePoint reference,
                             const Calendar& calendar);
 
 }  // namespace kel::Insights
