@@ -2,8 +2,8 @@
 // statistics' columns alone and feeding the statistics builder, column
 // breakdowns of five columns next to the stream of those columns, and the
 // insight cards (probe and tallies) next to the tally stream. Each reports
-// rows per second. The list is the view benchmark's (kept in the temporary
-// directory as kelvane-viewbench/Library.sqlite and built when missing).
+// rows per second. The list is kept in the temporary directory as
+// kelvane-analysisbench/Library.sqlite and built when missing.
 #include <benchmark/benchmark.h>
 
 #include "analysis/breakdown/ColumnBreakdown.h"
@@ -20,7 +20,7 @@ const char* const kRoot = "/home/me/Pictures";
 const char* const kListName = "View bench 1M v1";
 
 bench::BenchList& benchList() {
-    static bench::BenchList list = bench::cachedBenchList("kelvane-viewbench", kListName, kRows,
+    static bench::BenchList list = bench::cachedBenchList("kelvane-analysisbench", kListName, kRows,
                                                           kRoot, bench::RecordGenerator(kRoot));
     return list;
 }
