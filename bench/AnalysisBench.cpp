@@ -31,9 +31,8 @@ ViewSpec baseView() {
     return view;
 }
 
-const std::vector<ColumnID> kBreakdownColumns = {ColumnID::kind, ColumnID::tags,
-                                                 ColumnID::cameraMake, ColumnID::pixelWidth,
-                                                 ColumnID::album};
+const std::vector<ColumnID> kBreakdownColumns = {
+    ColumnID::kind, ColumnID::tags, ColumnID::cameraMake, ColumnID::pixelWidth, ColumnID::album};
 
 void countRows(benchmark::State& state, int64_t rows) {
     state.counters["rows/s"] =
@@ -66,8 +65,8 @@ void BM_StreamIntoStatisticsBuilder(benchmark::State& state) {
     int64_t rows = 0;
     for (auto _ : state) {
         rows = 0;
-        FolderStats::Builder builder(FolderStats::Options(12, TimePoint::now(), Calendar::current(),
-                                                          std::nullopt, 200));
+        FolderStats::Builder builder(
+            FolderStats::Options(12, TimePoint::now(), Calendar::current(), std::nullopt, 200));
         store.forEachRecord(view, FolderStats::columnsRead(), [&](FileRecord&& r) {
             builder.add(r);
             ++rows;

@@ -29,8 +29,8 @@ void printColumn(ColumnID column, const std::vector<FolderStats::Bucket>& bucket
     size_t keyWidth = 0, filesWidth = 0, bytesWidth = 0;
     std::vector<std::array<std::string, 3>> rows;
     for (const FolderStats::Bucket& b : buckets) {
-        rows.push_back({shownText(b.key), countText(b.count, "file", "files"),
-                        byteCountText(b.bytes)});
+        rows.push_back(
+            {shownText(b.key), countText(b.count, "file", "files"), byteCountText(b.bytes)});
         keyWidth = std::max(keyWidth, rows.back()[0].size());
         filesWidth = std::max(filesWidth, rows.back()[1].size());
         bytesWidth = std::max(bytesWidth, rows.back()[2].size());
@@ -90,8 +90,8 @@ int runBreakdown(const Arguments& args) {
         for (size_t i = 0; i < columns.size(); ++i) {
             if (i) std::printf("\n");
             auto found = result.find(columns[i]);
-            printColumn(columns[i], found == result.end() ? std::vector<FolderStats::Bucket>{}
-                                                          : found->second);
+            printColumn(columns[i],
+                        found == result.end() ? std::vector<FolderStats::Bucket>{} : found->second);
         }
         return kExitSuccess;
     });

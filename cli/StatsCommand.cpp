@@ -29,14 +29,22 @@ constexpr int64_t kDefaultTop = 3;
 // The lower-case word of a kind in the summary sentence.
 std::string_view kindWord(FileKind kind) {
     switch (kind) {
-        case FileKind::other: return "other";
-        case FileKind::image: return "images";
-        case FileKind::video: return "videos";
-        case FileKind::audio: return "audio";
-        case FileKind::text: return "text";
-        case FileKind::application: return "applications";
-        case FileKind::pdf: return "pdf";
-        case FileKind::folder: return "folders";
+        case FileKind::other:
+            return "other";
+        case FileKind::image:
+            return "images";
+        case FileKind::video:
+            return "videos";
+        case FileKind::audio:
+            return "audio";
+        case FileKind::text:
+            return "text";
+        case FileKind::application:
+            return "applications";
+        case FileKind::pdf:
+            return "pdf";
+        case FileKind::folder:
+            return "folders";
     }
     return "other";
 }
@@ -54,8 +62,8 @@ std::string summarySentence(const FolderStats& stats) {
     }
     if (!stats.largestFiles.empty()) {
         const FolderStats::FileEntry& largest = stats.largestFiles.front();
-        text += " The largest file is " + shownText(FilePath(largest.path).lastComponent()) +
-                " (" + byteCountText(largest.bytes) + ").";
+        text += " The largest file is " + shownText(FilePath(largest.path).lastComponent()) + " (" +
+                byteCountText(largest.bytes) + ").";
     }
     return text;
 }
@@ -87,16 +95,16 @@ void printTable(const std::string& title, const std::vector<Row>& rows) {
 std::vector<Row> bucketRows(const std::vector<FolderStats::Bucket>& buckets) {
     std::vector<Row> rows;
     for (const FolderStats::Bucket& b : buckets)
-        rows.push_back({shownText(b.key), countText(b.count, "file", "files"),
-                        byteCountText(b.bytes)});
+        rows.push_back(
+            {shownText(b.key), countText(b.count, "file", "files"), byteCountText(b.bytes)});
     return rows;
 }
 
 std::vector<Row> folderRows(const std::vector<FolderStats::FolderEntry>& folders) {
     std::vector<Row> rows;
     for (const FolderStats::FolderEntry& f : folders)
-        rows.push_back({shownText(f.path), countText(f.files, "file", "files"),
-                        byteCountText(f.bytes)});
+        rows.push_back(
+            {shownText(f.path), countText(f.files, "file", "files"), byteCountText(f.bytes)});
     return rows;
 }
 
@@ -123,9 +131,9 @@ void printStats(const FolderStats& s) {
         printTable("Child folders", rows);
     }
     std::vector<Row> ages = bucketRows(s.ageBuckets);
-    printTable("Last used (" + countText(s.ageFromLastOpened, "file", "files") +
-                   " by last-opened date)",
-               ages);
+    printTable(
+        "Last used (" + countText(s.ageFromLastOpened, "file", "files") + " by last-opened date)",
+        ages);
     std::vector<Row> extremes;
     if (s.oldestFile) {
         extremes.push_back(fileRow(*s.oldestFile));

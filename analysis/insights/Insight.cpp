@@ -12,7 +12,9 @@ constexpr std::array<std::string_view, 5> kRawValues = {
 
 }  // namespace
 
-std::string_view rawValue(Insight::ID id) { return kRawValues[size_t(id)]; }
+std::string_view rawValue(Insight::ID id) {
+    return kRawValues[size_t(id)];
+}
 
 std::optional<Insight::ID> insightIDFromRawValue(std::string_view text) {
     for (size_t i = 0; i < kRawValues.size(); ++i)

@@ -16,7 +16,13 @@ namespace kel {
 
 struct Insight {
     // The kinds of cards, in the order they are built.
-    enum class ID : uint8_t { duplicates, notOpenedInYears, photosWithoutLocation, largeFiles, emptyFiles };
+    enum class ID : uint8_t {
+        duplicates,
+        notOpenedInYears,
+        photosWithoutLocation,
+        largeFiles,
+        emptyFiles
+    };
 
     ID id = ID::duplicates;
     std::string title;

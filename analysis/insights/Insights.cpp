@@ -24,11 +24,12 @@ const char* plural(int64_t count, const char* one, const char* many) {
     return count == 1 ? one : many;
 }
 
-QueryFilter notAFolder() { return QueryFilter::notOf(QueryFilter::kind({FileKind::folder})); }
+QueryFilter notAFolder() {
+    return QueryFilter::notOf(QueryFilter::kind({FileKind::folder}));
+}
 
 QueryValue threeYearsAgo() {
-    return QueryValue::relativeDate(
-        RelativeDate{-notOpenedYears, RelativeDate::Unit::year, false});
+    return QueryValue::relativeDate(RelativeDate{-notOpenedYears, RelativeDate::Unit::year, false});
 }
 
 QueryFilter test(ColumnID column, QueryOperator op, std::optional<QueryValue> value = {}) {
@@ -92,14 +93,14 @@ FileQuery query(Insight::ID id) {
             q.sort = {{ColumnID::path, true}};
             break;
         case Insight::ID::largeFiles:
-            q.filter = QueryFilter::andOf(
-                {notAFolder(), test(ColumnID::size, QueryOperator::gt,
-                                    QueryValue::integer(largeFileThreshold))});
+            q.filter =
+                QueryFilter::andOf({notAFolder(), test(ColumnID::size, QueryOperator::gt,
+                                                       QueryValue::integer(largeFileThreshold))});
             q.sort = {{ColumnID::size, false}};
             break;
         case Insight::ID::emptyFiles:
-            q.filter = QueryFilter::andOf(
-                {notAFolder(), test(ColumnID::size, QueryOperator::equals, QueryValue::integer(0))});
+            q.filter = QueryFilter::andOf({notAFolder(), test(ColumnID::size, QueryOperator::equals,
+                                                              QueryValue::integer(0))});
             q.sort = {{ColumnID::path, true}};
             break;
     }
@@ -110,8 +111,8 @@ std::vector<Insight> buildCards(bool imagesHaveMetadata, const TallyFunction& ta
     std::vector<Insight> cards;
     auto card = [&](Insight::ID id, const FileQuery& q, const Tally& t, std::string title,
                     std::string detail) {
-        cards.push_back(Insight{id, std::move(title), std::move(detail), t.count, t.bytes,
-                                std::nullopt, q});
+        cards.push_back(
+            Insight{id, std::move(title), std::move(detail), t.count, t.bytes, std::nullopt, q});
     };
 
     const FileQuery duplicates = query(Insight::ID::duplicates);
@@ -161,10 +162,9 @@ std::vector<Insight> buildCards(bool imagesHaveMetadata, const TallyFunction& ta
 
 std::vector<Insight> derive(const std::vector<FileRecord>& records, TimePoint reference,
                             const Calendar& calendar) {
-    const bool imagesHaveMetadata =
-        std::any_of(records.begin(), records.end(), [](const FileRecord& r) {
-            return r.kind == FileKind::image && hasImageMetadata(r);
-        });
+    const bool imagesHaveMetadata = std::any_of(
+        records.begin(), records.end(),
+        [](const FileRecord& r) { return r.kind == FileKind::image && hasImageMetadata(r); });
     return buildCards(imagesHaveMetadata, [&](const FileQuery& q) {
         Tally t;
         for (const FileRecord& r : q.filterRecords(records, reference, calendar)) t.add(r);

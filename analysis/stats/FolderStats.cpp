@@ -20,10 +20,10 @@ const std::array<std::string_view, 8> FolderStats::ageBucketKeys = {
     "0-1m", "1-6m", "6-12m", "1-2y", "2-3y", "3-5y", "5y+", "unknown"};
 
 const std::vector<ColumnID>& FolderStats::columnsRead() {
-    static const std::vector<ColumnID> columns = {
-        ColumnID::size,       ColumnID::date,          ColumnID::dateCreated,
-        ColumnID::dateLastOpened, ColumnID::cameraMake, ColumnID::cameraModelName,
-        ColumnID::lensModel,  ColumnID::codecs};
+    static const std::vector<ColumnID> columns = {ColumnID::size,        ColumnID::date,
+                                                  ColumnID::dateCreated, ColumnID::dateLastOpened,
+                                                  ColumnID::cameraMake,  ColumnID::cameraModelName,
+                                                  ColumnID::lensModel,   ColumnID::codecs};
     return columns;
 }
 

@@ -46,10 +46,10 @@ struct FolderStats {
     };
 
     struct Totals {
-        int64_t files = 0;             // everything but plain folders
-        int64_t folders = 0;           // plain folders (not packages)
-        int64_t bytes = 0;             // a file without a size adds 0
-        int64_t filesWithoutSize = 0;  //
+        int64_t files = 0;               // everything but plain folders
+        int64_t folders = 0;             // plain folders (not packages)
+        int64_t bytes = 0;               // a file without a size adds 0
+        int64_t filesWithoutSize = 0;    //
         std::vector<std::string> roots;  // distinct scan-root paths, ascending
 
         bool operator==(const Totals&) const = default;

@@ -82,8 +82,8 @@ std::vector<FolderStats::Bucket> bucketsOf(const Table& table) {
 }
 
 template <class Order>
-std::vector<FolderStats::Bucket> sortedAndCut(std::vector<FolderStats::Bucket> buckets,
-                                              Order order, int64_t limit) {
+std::vector<FolderStats::Bucket> sortedAndCut(std::vector<FolderStats::Bucket> buckets, Order order,
+                                              int64_t limit) {
     size_t keep = std::min(buckets.size(), size_t(std::max<int64_t>(limit, 0)));
     std::partial_sort(buckets.begin(), buckets.begin() + long(keep), buckets.end(), order);
     buckets.resize(keep);
@@ -104,12 +104,9 @@ FolderStats::Builder::Builder(Options options)
         CalendarUnit unit;
         int64_t amount;
     };
-    constexpr std::array<Step, 6> steps = {Step{CalendarUnit::month, -1},
-                                           Step{CalendarUnit::month, -6},
-                                           Step{CalendarUnit::year, -1},
-                                           Step{CalendarUnit::year, -2},
-                                           Step{CalendarUnit::year, -3},
-                                           Step{CalendarUnit::year, -5}};
+    constexpr std::array<Step, 6> steps = {
+        Step{CalendarUnit::month, -1}, Step{CalendarUnit::month, -6}, Step{CalendarUnit::year, -1},
+        Step{CalendarUnit::year, -2},  Step{CalendarUnit::year, -3},  Step{CalendarUnit::year, -5}};
     for (size_t i = 0; i < steps.size(); ++i)
         ageCutoffs_[i] = options_.calendar.adding(steps[i].unit, steps[i].amount, options_.now)
                              .value_or(options_.now);
@@ -150,7 +147,8 @@ std::optional<std::string> FolderStats::Builder::cameraName(std::string_view mak
     size_t start = make.find_first_not_of(' ');
     if (start == std::string_view::npos) return std::string(model);
     size_t stop = make.find(' ', start);
-    std::string_view firstWord = make.substr(start, stop == std::string_view::npos ? stop : stop - start);
+    std::string_view firstWord =
+        make.substr(start, stop == std::string_view::npos ? stop : stop - start);
     std::string lowerModel = lowercaseText(model);
     std::string lowerWord = lowercaseText(firstWord);
     if (lowerModel.compare(0, lowerWord.size(), lowerWord) == 0) return std::string(model);
@@ -208,8 +206,7 @@ std::string FolderStats::Builder::folderPath(uint32_t node) const {
     return path;
 }
 
-void FolderStats::Builder::countTopAndFolders(const FileRecord& record, Root& root,
-                                              int64_t bytes) {
+void FolderStats::Builder::countTopAndFolders(const FileRecord& record, Root& root, int64_t bytes) {
     const std::string full = normalizedPath(record.url);
     if (full.size() <= root.prefix.size() ||
         full.compare(0, root.prefix.size(), root.prefix) != 0) {
@@ -291,7 +288,8 @@ void FolderStats::Builder::add(const FileRecord& record) {
                     size_t comma = text->find(',', start);
                     if (comma == std::string_view::npos) comma = text->size();
                     std::string_view piece = trimmedWhiteSpace(text->substr(start, comma - start));
-                    if (!piece.empty() && std::find(seen.begin(), seen.end(), piece) == seen.end()) {
+                    if (!piece.empty() &&
+                        std::find(seen.begin(), seen.end(), piece) == seen.end()) {
                         seen.push_back(piece);
                         codecs_[std::string(piece)].count1(bytes);
                     }
@@ -300,8 +298,9 @@ void FolderStats::Builder::add(const FileRecord& record) {
             }
         }
     } else if (record.kind == FileKind::image) {
-        std::optional<std::string> camera = cameraName(trimmedText(record, ColumnID::cameraMake),
-                                                       trimmedText(record, ColumnID::cameraModelName));
+        std::optional<std::string> camera =
+            cameraName(trimmedText(record, ColumnID::cameraMake),
+                       trimmedText(record, ColumnID::cameraModelName));
         if (camera) cameras_[*camera].count1(bytes);
         std::string_view lens = trimmedText(record, ColumnID::lensModel);
         if (!lens.empty()) lenses_[std::string(lens)].count1(bytes);
@@ -322,8 +321,8 @@ FolderStats FolderStats::Builder::build() const {
     std::vector<Bucket> kinds;
     for (size_t i = 0; i < kind_.size(); ++i)
         if (kind_[i].count > 0)
-            kinds.push_back(Bucket{std::string(fileKindName(FileKind(i))), kind_[i].count,
-                                   kind_[i].bytes});
+            kinds.push_back(
+                Bucket{std::string(fileKindName(FileKind(i))), kind_[i].count, kind_[i].bytes});
     std::sort(kinds.begin(), kinds.end(), sizeOrder);
     s.byKind = std::move(kinds);
 
@@ -350,8 +349,7 @@ FolderStats FolderStats::Builder::build() const {
     for (const Root& root : roots_) {
         std::string_view rootName = FilePath(root.path).lastComponent();
         for (const auto& [key, total] : root.top) {
-            std::string merged =
-                roots_.size() < 2 ? key : std::string(rootName) + "/" + key;
+            std::string merged = roots_.size() < 2 ? key : std::string(rootName) + "/" + key;
             ClassTotal& into = top[merged];
             into.count += total.count;
             into.bytes += total.bytes;
@@ -401,8 +399,8 @@ FolderStats FolderStats::Builder::build() const {
 
     for (size_t i = 0; i < ageBucketKeys.size(); ++i)
         if (age_[i].count > 0)
-            s.ageBuckets.push_back(Bucket{std::string(ageBucketKeys[i]), age_[i].count,
-                                          age_[i].bytes});
+            s.ageBuckets.push_back(
+                Bucket{std::string(ageBucketKeys[i]), age_[i].count, age_[i].bytes});
     s.ageFromLastOpened = ageFromOpened_;
     s.oldestFile = oldest_;
     s.newestFile = newest_;
@@ -428,8 +426,9 @@ FolderStats FolderStats::Builder::build() const {
         }
         std::sort(children.begin(), children.end(), folderSizeOrder);
         s.childFolders = std::move(children);
-        s.filesInFolder = Bucket{std::string(kFilesHere), std::max<int64_t>(0, totals_.files - childFiles),
-                                 std::max<int64_t>(0, totals_.bytes - childBytes)};
+        s.filesInFolder =
+            Bucket{std::string(kFilesHere), std::max<int64_t>(0, totals_.files - childFiles),
+                   std::max<int64_t>(0, totals_.bytes - childBytes)};
     }
     return s;
 }

@@ -93,9 +93,9 @@ class FolderStats::Builder {
     std::optional<FileEntry> oldest_, newest_;
 
     std::vector<Root> roots_;
-    std::unordered_map<std::string, size_t> rootPathOf_;    // scan-root bytes → root
-    std::unordered_map<std::string, size_t> rootByPath_;    // root path → root
-    std::optional<std::string> lastRootBytes_;  // one-entry cache of rootPathOf_
+    std::unordered_map<std::string, size_t> rootPathOf_;  // scan-root bytes → root
+    std::unordered_map<std::string, size_t> rootByPath_;  // root path → root
+    std::optional<std::string> lastRootBytes_;            // one-entry cache of rootPathOf_
     size_t lastRoot_ = 0;
 
     std::vector<FolderNode> nodes_;

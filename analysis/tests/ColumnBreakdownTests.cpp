@@ -36,7 +36,9 @@ TEST(ColumnBreakdownTest, ValuesOfACell) {
         {ColumnID::comments, std::nullopt, {}},
         {ColumnID::pixelWidth, CellValue::integer(42), {"42"}},
         {ColumnID::duration, CellValue::real(3.0), {"3"}},
-        {ColumnID::date, CellValue::date(testing::utcDate(2020, 1, 2, 3)), {"2020-01-02T03:00:00Z"}},
+        {ColumnID::date,
+         CellValue::date(testing::utcDate(2020, 1, 2, 3)),
+         {"2020-01-02T03:00:00Z"}},
     };
     for (const Case& c : cases) {
         FileRecord r = statsFile(1, "/r/a", FileKind::other, 1, std::nullopt);
@@ -63,22 +65,21 @@ TEST(ColumnBreakdownTest, OrderKeysAndTheNoneGroup) {
     ColumnBreakdown::Tally tally({ColumnID::tags});
     tally.add(tagged(1, 10, "apple"));
     tally.add(tagged(2, 10, "Banana"));
-    tally.add(tagged(3, 5, "(other)"));   // a literal value, kept apart from the fold
+    tally.add(tagged(3, 5, "(other)"));  // a literal value, kept apart from the fold
     tally.add(tagged(4, 1, "zz"));
     tally.add(tagged(5, 7, std::nullopt));
     tally.add(tagged(6, 8, ","));
     tally.add(tagged(7, 3, "red, , blue, red "));
     EXPECT_EQ(tally.buckets(12)[ColumnID::tags], (std::vector<B>{{"Banana", 1, 10},
-                                                                {"apple", 1, 10},
-                                                                {"(other)", 1, 5},
-                                                                {"blue", 1, 3},
-                                                                {"red", 1, 3},
-                                                                {"zz", 1, 1},
-                                                                {"(none)", 2, 15}}));
-    EXPECT_EQ(tally.buckets(2)[ColumnID::tags], (std::vector<B>{{"Banana", 1, 10},
-                                                               {"apple", 1, 10},
-                                                               {"(other)", 4, 12},
-                                                               {"(none)", 2, 15}}));
+                                                                 {"apple", 1, 10},
+                                                                 {"(other)", 1, 5},
+                                                                 {"blue", 1, 3},
+                                                                 {"red", 1, 3},
+                                                                 {"zz", 1, 1},
+                                                                 {"(none)", 2, 15}}));
+    EXPECT_EQ(tally.buckets(2)[ColumnID::tags],
+              (std::vector<B>{
+                  {"Banana", 1, 10}, {"apple", 1, 10}, {"(other)", 4, 12}, {"(none)", 2, 15}}));
 }
 
 TEST(ColumnBreakdownTest, FoldersAreSkippedPackagesCounted) {
@@ -109,10 +110,8 @@ TEST_F(ColumnBreakdownStoreTest, ComputeOverAView) {
     ColumnBreakdown::Result result =
         ColumnBreakdown::compute(*store, view, {ColumnID::tags, ColumnID::size}, 12, nullptr);
     EXPECT_EQ(result[ColumnID::tags], (std::vector<B>{{"all", 4, 1400}, {"odd", 2, 800}}));
-    EXPECT_EQ(result[ColumnID::size], (std::vector<B>{{"500", 1, 500},
-                                                      {"400", 1, 400},
-                                                      {"300", 1, 300},
-                                                      {"200", 1, 200}}));
+    EXPECT_EQ(result[ColumnID::size],
+              (std::vector<B>{{"500", 1, 500}, {"400", 1, 400}, {"300", 1, 300}, {"200", 1, 200}}));
 
     EXPECT_TRUE(ColumnBreakdown::compute(*store, view, {}, 12, nullptr).empty());
 

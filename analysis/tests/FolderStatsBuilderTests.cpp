@@ -48,8 +48,8 @@ std::vector<FileRecord> fixture() {
                   ColumnID::cameraMake, text("Lumo")),
              ColumnID::cameraModelName, text("Phone 12")),
         [] {
-            FileRecord app = statsFile(10, "/r/App.app", FileKind::application, 4000,
-                                       utcDate(2021, 1, 1));
+            FileRecord app =
+                statsFile(10, "/r/App.app", FileKind::application, 4000, utcDate(2021, 1, 1));
             app.isDirectory = true;
             app.isPackage = true;
             return app;
@@ -90,10 +90,10 @@ TEST(FolderStatsBuilderTest, FixtureAsTheInsightsScreenAsks) {
                                                 {"2024", 2, 10000},
                                                 {"unknown", 2, 2007}}));
     EXPECT_EQ(s.byYearCreated, (std::vector<B>{{"2018", 1, 2000}, {"unknown", 9, 23157}}));
-    EXPECT_EQ(s.byTopFolder, (std::vector<B>{{"a", 3, 18000},
-                                             {"(top level)", 4, 4150},
-                                             {"v", 2, 3000},
-                                             {"(outside roots)", 1, 7}}));
+    EXPECT_EQ(
+        s.byTopFolder,
+        (std::vector<B>{
+            {"a", 3, 18000}, {"(top level)", 4, 4150}, {"v", 2, 3000}, {"(outside roots)", 1, 7}}));
     std::vector<int64_t> largest;
     for (const auto& f : s.largestFiles) largest.push_back(f.id);
     EXPECT_EQ(largest, (std::vector<int64_t>{5, 3, 10, 4, 6, 9, 8, 11, 12, 7}));
@@ -111,7 +111,8 @@ TEST(FolderStatsBuilderTest, FixtureAsTheInsightsScreenAsks) {
     EXPECT_EQ(s.oldestFile->path, "/r/top.txt");
     EXPECT_EQ(s.newestFile->path, "/r/a/clip.mov");
     EXPECT_EQ(s.cameras,
-              (std::vector<B>{{"Kestrel X100", 1, 5000}, {"Lumo Phone 12", 1, 1000}, {"ORCA D7", 1, 3000}}));
+              (std::vector<B>{
+                  {"Kestrel X100", 1, 5000}, {"Lumo Phone 12", 1, 1000}, {"ORCA D7", 1, 3000}}));
     EXPECT_EQ(s.lenses, (std::vector<B>{{"50mm", 1, 5000}}));
     EXPECT_EQ(s.videoCodecs, (std::vector<B>{{"avc1", 2, 12000}, {"mp4a", 1, 10000}}));
     EXPECT_FALSE(s.childFolders);
@@ -123,15 +124,14 @@ TEST(FolderStatsBuilderTest, FixtureAsTheAutomationActionAsks) {
     FolderStats s = folderStatsOf(fixture(), options(3));
     EXPECT_EQ(s.totals, wide.totals);
     EXPECT_EQ(s.byKind, wide.byKind);
-    EXPECT_EQ(s.byExtension, (std::vector<B>{{"mov", 1, 10000},
-                                             {"jpg", 2, 8000},
-                                             {"app", 1, 4000},
-                                             {"(other)", 6, 3157}}));
+    EXPECT_EQ(s.byExtension,
+              (std::vector<B>{
+                  {"mov", 1, 10000}, {"jpg", 2, 8000}, {"app", 1, 4000}, {"(other)", 6, 3157}}));
     EXPECT_EQ(s.byYearModified, wide.byYearModified);
     EXPECT_EQ(s.byTopFolder, wide.byTopFolder);
     ASSERT_EQ(s.largestFiles.size(), 3u);
     EXPECT_EQ(s.largestFiles, std::vector<FolderStats::FileEntry>(wide.largestFiles.begin(),
-                                                                   wide.largestFiles.begin() + 3));
+                                                                  wide.largestFiles.begin() + 3));
     EXPECT_EQ(s.largestFolders, wide.largestFolders);
     EXPECT_EQ(s.ageBuckets, wide.ageBuckets);
     EXPECT_EQ(s.cameras, wide.cameras);
@@ -173,15 +173,13 @@ TEST(FolderStatsBuilderTest, AgeClassesAtTheirCutoffs) {
         std::string_view key;
     };
     const Case cases[] = {
-        {utcDate(2024, 5, 15, 12), "0-1m"},     // exactly now - 1 month
-        {utcDate(2024, 5, 15, 11), "1-6m"},     // just before it
-        {utcDate(2025, 1, 1), "0-1m"},          // in the future
-        {utcDate(2023, 12, 15, 12), "1-6m"},    // exactly now - 6 months
-        {utcDate(2023, 6, 15, 12), "6-12m"},    // exactly now - 1 year
-        {utcDate(2023, 6, 15, 11), "1-2y"},
-        {utcDate(2022, 6, 15, 12), "1-2y"},
-        {utcDate(2021, 6, 15, 12), "2-3y"},
-        {utcDate(2019, 6, 15, 12), "3-5y"},
+        {utcDate(2024, 5, 15, 12), "0-1m"},   // exactly now - 1 month
+        {utcDate(2024, 5, 15, 11), "1-6m"},   // just before it
+        {utcDate(2025, 1, 1), "0-1m"},        // in the future
+        {utcDate(2023, 12, 15, 12), "1-6m"},  // exactly now - 6 months
+        {utcDate(2023, 6, 15, 12), "6-12m"},  // exactly now - 1 year
+        {utcDate(2023, 6, 15, 11), "1-2y"},  {utcDate(2022, 6, 15, 12), "1-2y"},
+        {utcDate(2021, 6, 15, 12), "2-3y"},  {utcDate(2019, 6, 15, 12), "3-5y"},
         {utcDate(2019, 6, 15, 11), "5y+"},
     };
     for (const Case& c : cases) EXPECT_EQ(builder.ageKey(c.date), c.key);
@@ -210,22 +208,21 @@ TEST(FolderStatsBuilderTest, LastOpenedDateComesBeforeModificationDate) {
 }
 
 TEST(FolderStatsBuilderTest, YearKeysInYearOrderWithUnknownLast) {
-    FolderStats s = folderStatsOf(
-        {statsFile(1, "/r/a", FileKind::text, 1, utcDate(2024, 2, 1)),
-         statsFile(2, "/r/b", FileKind::text, 1, std::nullopt),
-         statsFile(3, "/r/c", FileKind::text, 1, utcDate(1999, 12, 31, 23)),
-         statsFile(4, "/r/d", FileKind::text, 1, utcDate(2020, 1, 1)),
-         statsFile(5, "/r/e", FileKind::text, 1, utcDate(2024, 12, 31, 23)),
-         statsFile(6, "/r/f", FileKind::text, 1, utcDate(2025, 1, 1))},
-        options(3));
-    EXPECT_EQ(s.byYearModified, (std::vector<B>{{"1999", 1, 1},
-                                                {"2020", 1, 1},
-                                                {"2024", 2, 2},
-                                                {"2025", 1, 1},
-                                                {"unknown", 1, 1}}));
+    FolderStats s =
+        folderStatsOf({statsFile(1, "/r/a", FileKind::text, 1, utcDate(2024, 2, 1)),
+                       statsFile(2, "/r/b", FileKind::text, 1, std::nullopt),
+                       statsFile(3, "/r/c", FileKind::text, 1, utcDate(1999, 12, 31, 23)),
+                       statsFile(4, "/r/d", FileKind::text, 1, utcDate(2020, 1, 1)),
+                       statsFile(5, "/r/e", FileKind::text, 1, utcDate(2024, 12, 31, 23)),
+                       statsFile(6, "/r/f", FileKind::text, 1, utcDate(2025, 1, 1))},
+                      options(3));
+    EXPECT_EQ(
+        s.byYearModified,
+        (std::vector<B>{
+            {"1999", 1, 1}, {"2020", 1, 1}, {"2024", 2, 2}, {"2025", 1, 1}, {"unknown", 1, 1}}));
 
-    FolderStats undated = folderStatsOf({statsFile(1, "/r/a", FileKind::text, 1, std::nullopt)},
-                                        options(3));
+    FolderStats undated =
+        folderStatsOf({statsFile(1, "/r/a", FileKind::text, 1, std::nullopt)}, options(3));
     EXPECT_EQ(undated.byYearModified, (std::vector<B>{{"unknown", 1, 1}}));
     EXPECT_FALSE(undated.oldestFile);
     EXPECT_FALSE(undated.newestFile);
@@ -256,15 +253,14 @@ TEST(FolderStatsBuilderTest, ExtensionsAndTheirFold) {
 }
 
 TEST(FolderStatsBuilderTest, CodecsSplitAtCommas) {
-    FolderStats s = folderStatsOf(
-        {with(statsFile(1, "/r/a.mov", FileKind::video, 5, std::nullopt), ColumnID::codecs,
-              CellValue::text("avc1, mp4a")),
-         with(statsFile(2, "/r/b.mov", FileKind::video, 5, std::nullopt), ColumnID::codecs,
-              CellValue::text(" , ,, ")),
-         // Codecs of a file that is not a video are not counted.
-         with(statsFile(3, "/r/c.m4a", FileKind::audio, 5, std::nullopt), ColumnID::codecs,
-              CellValue::text("mp4a"))},
-        options(3));
+    FolderStats s = folderStatsOf({with(statsFile(1, "/r/a.mov", FileKind::video, 5, std::nullopt),
+                                        ColumnID::codecs, CellValue::text("avc1, mp4a")),
+                                   with(statsFile(2, "/r/b.mov", FileKind::video, 5, std::nullopt),
+                                        ColumnID::codecs, CellValue::text(" , ,, ")),
+                                   // Codecs of a file that is not a video are not counted.
+                                   with(statsFile(3, "/r/c.m4a", FileKind::audio, 5, std::nullopt),
+                                        ColumnID::codecs, CellValue::text("mp4a"))},
+                                  options(3));
     EXPECT_EQ(s.videoCodecs, (std::vector<B>{{"avc1", 1, 5}, {"mp4a", 1, 5}}));
 }
 
@@ -283,7 +279,8 @@ TEST(FolderStatsBuilderTest, CameraNames) {
         {"kestrel", "KESTREL Z", "KESTREL Z"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FolderStats::Builder::cameraName(c.make, c.model), c.name) << c.make << "|" << c.model;
+        EXPECT_EQ(FolderStats::Builder::cameraName(c.make, c.model), c.name)
+            << c.make << "|" << c.model;
 }
 
 TEST(FolderStatsBuilderTest, MediaListsFollowTheLimit) {

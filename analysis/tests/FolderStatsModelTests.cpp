@@ -35,11 +35,11 @@ TEST(FolderStatsModelTest, OptionsRaiseTheirLimits) {
 TEST(FolderStatsModelTest, Constants) {
     EXPECT_EQ(FolderStats::ageBucketKeys.front(), "0-1m");
     EXPECT_EQ(FolderStats::ageBucketKeys.back(), "unknown");
-    EXPECT_EQ(FolderStats::columnsRead(),
-              (std::vector<ColumnID>{ColumnID::size, ColumnID::date, ColumnID::dateCreated,
-                                     ColumnID::dateLastOpened, ColumnID::cameraMake,
-                                     ColumnID::cameraModelName, ColumnID::lensModel,
-                                     ColumnID::codecs}));
+    EXPECT_EQ(
+        FolderStats::columnsRead(),
+        (std::vector<ColumnID>{ColumnID::size, ColumnID::date, ColumnID::dateCreated,
+                               ColumnID::dateLastOpened, ColumnID::cameraMake,
+                               ColumnID::cameraModelName, ColumnID::lensModel, ColumnID::codecs}));
 }
 
 TEST(FolderStatsModelTest, JsonKeysInFieldOrderAndRoundTrip) {
@@ -47,11 +47,11 @@ TEST(FolderStatsModelTest, JsonKeysInFieldOrderAndRoundTrip) {
     Json j = s.toJson();
     std::vector<std::string> keys;
     for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{
-                        "totals", "byKind", "byExtension", "byYearModified", "byYearCreated",
-                        "byTopFolder", "largestFiles", "largestFolders", "childFolders",
-                        "filesInFolder", "ageBuckets", "ageFromLastOpened", "oldestFile",
-                        "newestFile", "cameras", "lenses", "videoCodecs"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"totals", "byKind", "byExtension", "byYearModified",
+                                              "byYearCreated", "byTopFolder", "largestFiles",
+                                              "largestFolders", "childFolders", "filesInFolder",
+                                              "ageBuckets", "ageFromLastOpened", "oldestFile",
+                                              "newestFile", "cameras", "lenses", "videoCodecs"}));
     EXPECT_EQ(j["largestFiles"][0]["modified"].get<double>(),
               utcDate(2020, 1, 1).referenceSeconds());
     // A file without a modification date has exactly three keys.
@@ -65,8 +65,8 @@ TEST(FolderStatsModelTest, JsonKeysInFieldOrderAndRoundTrip) {
 }
 
 TEST(FolderStatsModelTest, WithoutChildFoldersTheirKeysAreLeftOut) {
-    FolderStats s = folderStatsOf({}, FolderStats::Options(3, TimePoint(), Calendar::utc(),
-                                                           std::nullopt, std::nullopt));
+    FolderStats s = folderStatsOf(
+        {}, FolderStats::Options(3, TimePoint(), Calendar::utc(), std::nullopt, std::nullopt));
     Json j = s.toJson();
     EXPECT_FALSE(j.contains("childFolders"));
     EXPECT_FALSE(j.contains("filesInFolder"));

@@ -32,9 +32,9 @@ struct FixedTallies {
     std::map<Insight::ID, Insights::Tally> answers;
     std::vector<Insight::ID> asked;
     Insights::Tally operator()(const FileQuery& q) {
-        for (Insight::ID id : {Insight::ID::duplicates, Insight::ID::notOpenedInYears,
-                               Insight::ID::photosWithoutLocation, Insight::ID::largeFiles,
-                               Insight::ID::emptyFiles})
+        for (Insight::ID id :
+             {Insight::ID::duplicates, Insight::ID::notOpenedInYears,
+              Insight::ID::photosWithoutLocation, Insight::ID::largeFiles, Insight::ID::emptyFiles})
             if (Insights::query(id) == q) {
                 asked.push_back(id);
                 return answers[id];
@@ -67,10 +67,9 @@ TEST(InsightTest, DuplicatesCardOfTwoGroups) {
     EXPECT_EQ(cards[0].bytes, 32'000'000);
     EXPECT_EQ(cards[0].reclaimableBytes, 21'000'000);
     EXPECT_EQ(cards[0].query, Insights::query(Insight::ID::duplicates));
-    EXPECT_EQ(tallies.asked, (std::vector<Insight::ID>{Insight::ID::duplicates,
-                                                       Insight::ID::notOpenedInYears,
-                                                       Insight::ID::largeFiles,
-                                                       Insight::ID::emptyFiles}));
+    EXPECT_EQ(tallies.asked,
+              (std::vector<Insight::ID>{Insight::ID::duplicates, Insight::ID::notOpenedInYears,
+                                        Insight::ID::largeFiles, Insight::ID::emptyFiles}));
 }
 
 TEST(InsightTest, ALoneMemberCountsButFreesNothing) {
@@ -131,15 +130,16 @@ TEST(InsightTest, ATallyErrorStopsTheBuilder) {
 
 TEST(InsightTest, QueriesOfTheCards) {
     FileQuery large = Insights::query(Insight::ID::largeFiles);
-    EXPECT_EQ(large.toJson().dump(),
-              R"({"filter":{"and":[{"not":{"kind":["folder"]}},{"column":"size","op":"gt","value":4000000000}]},"sort":[{"column":"size","ascending":false}]})");
+    EXPECT_EQ(
+        large.toJson().dump(),
+        R"({"filter":{"and":[{"not":{"kind":["folder"]}},{"column":"size","op":"gt","value":4000000000}]},"sort":[{"column":"size","ascending":false}]})");
     FileQuery duplicates = Insights::query(Insight::ID::duplicates);
     EXPECT_EQ(duplicates.filter, QueryFilter::duplicatesOnly());
-    EXPECT_EQ(duplicates.sort, (std::vector<QuerySort>{{ColumnID::duplicateGroup, true},
-                                                      {ColumnID::path, true}}));
-    for (Insight::ID id : {Insight::ID::duplicates, Insight::ID::notOpenedInYears,
-                           Insight::ID::photosWithoutLocation, Insight::ID::largeFiles,
-                           Insight::ID::emptyFiles}) {
+    EXPECT_EQ(duplicates.sort,
+              (std::vector<QuerySort>{{ColumnID::duplicateGroup, true}, {ColumnID::path, true}}));
+    for (Insight::ID id :
+         {Insight::ID::duplicates, Insight::ID::notOpenedInYears,
+          Insight::ID::photosWithoutLocation, Insight::ID::largeFiles, Insight::ID::emptyFiles}) {
         FileQuery q = Insights::query(id);
         EXPECT_FALSE(q.limit || q.offset);
         EXPECT_EQ(FileQuery::fromJson(q.toJson()), q);

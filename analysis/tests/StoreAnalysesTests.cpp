@@ -18,8 +18,7 @@ using testing::folderRecord;
 using testing::viewOf;
 
 FolderStats::Options statsOptions() {
-    return FolderStats::Options(12, testing::utcDate(2024, 6, 15), Calendar::utc(), "/r",
-                                200);
+    return FolderStats::Options(12, testing::utcDate(2024, 6, 15), Calendar::utc(), "/r", 200);
 }
 
 class StoreAnalysesTest : public testing::ViewStoreTest {
@@ -33,11 +32,10 @@ class StoreAnalysesTest : public testing::ViewStoreTest {
 };
 
 TEST_F(StoreAnalysesTest, StatisticsOfAViewEqualThoseOfItsRecords) {
-    std::vector<FileRecord> records = {folderRecord(1, "/r/d", "/r"),
-                                       fileRecord(2, "/r/d/a.jpg", "/r", 300, FileKind::image),
-                                       fileRecord(3, "/r/b.txt", "/r", 20, FileKind::text),
-                                       fileRecord(4, "/r/d/c.mov", "/r", std::nullopt,
-                                                  FileKind::video)};
+    std::vector<FileRecord> records = {
+        folderRecord(1, "/r/d", "/r"), fileRecord(2, "/r/d/a.jpg", "/r", 300, FileKind::image),
+        fileRecord(3, "/r/b.txt", "/r", 20, FileKind::text),
+        fileRecord(4, "/r/d/c.mov", "/r", std::nullopt, FileKind::video)};
     records[1].setValue(ColumnID::date, CellValue::date(testing::utcDate(2020, 1, 1)));
     records[1].setValue(ColumnID::cameraMake, CellValue::text("Vela"));
     records[3].setValue(ColumnID::codecs, CellValue::text("hvc1, aac"));
@@ -81,8 +79,8 @@ TEST_F(StoreAnalysesTest, ProbeAndTalliesFollowTheView) {
     located.setValue(ColumnID::pixelWidth, CellValue::integer(640));
     FileRecord empty = fileRecord(3, "/r/e.txt", "/r", 0, FileKind::text);
     FileRecord empty2 = fileRecord(4, "/r/sub/f.txt", "/r", 0, FileKind::text);
-    ListID list = testing::writeList(store, {plain, located, empty, empty2,
-                                             folderRecord(5, "/r/sub", "/r")});
+    ListID list =
+        testing::writeList(store, {plain, located, empty, empty2, folderRecord(5, "/r/sub", "/r")});
     ViewSpec view = viewOf(list);
     EXPECT_TRUE(Insights::viewHasImageMetadata(*store, view, view.now));
 
@@ -97,8 +95,8 @@ TEST_F(StoreAnalysesTest, ProbeAndTalliesFollowTheView) {
     // The view's own filter narrows the probe and every tally.
     view.filter = QueryFilter::kind({FileKind::text});
     EXPECT_FALSE(Insights::viewHasImageMetadata(*store, view, view.now));
-    Insights::Tally texts =
-        Insights::tally(QueryFilter::kind({FileKind::text, FileKind::image}), *store, view, view.now);
+    Insights::Tally texts = Insights::tally(QueryFilter::kind({FileKind::text, FileKind::image}),
+                                            *store, view, view.now);
     EXPECT_EQ(texts.count, 2);
     cards = Insights::derive(*store, view, view.now);
     ASSERT_EQ(cards.size(), 1u);
@@ -160,7 +158,7 @@ TEST_F(StoreAnalysesTest, AnnotatingReplacesTheNumbersOfTheViewOnly) {
     EXPECT_EQ(groupOf(list, 1), 5);             // was 3, now in group 5
     EXPECT_EQ(groupOf(list, 2), std::nullopt);  // marked, in no group
     EXPECT_EQ(groupOf(list, 3), 5);
-    EXPECT_EQ(groupOf(list, 4), 8);             // outside the view
+    EXPECT_EQ(groupOf(list, 4), 8);  // outside the view
 
     annotate(DuplicateReport{}, *store, view);
     for (uint32_t r : {1u, 2u, 3u}) EXPECT_EQ(groupOf(list, r), std::nullopt) << r;

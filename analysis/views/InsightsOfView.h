@@ -15,8 +15,7 @@ namespace kel::Insights {
 
 // The rows of `view` that also match `filter` (relative dates resolved at
 // `reference`), measured with Tally::add.
-Tally tally(const QueryFilter& filter, FileStore& store, const ViewSpec& view,
-            TimePoint reference);
+Tally tally(const QueryFilter& filter, FileStore& store, const ViewSpec& view, TimePoint reference);
 
 // Whether an image of the view has any of the probe columns; the read stops
 // at the first such image.
