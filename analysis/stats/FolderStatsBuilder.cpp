@@ -195,17 +195,6 @@ uint32_t FolderStats::Builder::childNode(uint32_t parent, std::string_view name)
     return node;
 }
 
-std::string FolderStats::Builder::folderPath(uint32_t node) const {
-    std::vector<const std::string*> names;
-    for (uint32_t n = node; n != kNoParent; n = nodes_[n].parent) names.push_back(&nodes_[n].name);
-    std::string path = *names.back();
-    for (auto it = names.rbegin() + 1; it != names.rend(); ++it) {
-        if (path != "/") path += '/';
-        path += **it;
-    }
-    return path;
-}
-
 void FolderStats::Builder::countTopAndFolders(const FileRecord& record, Root& root, int64_t bytes) {
     const std::string full = normalizedPath(record.url);
     if (full.size() <= root.prefix.size() ||

@@ -79,7 +79,6 @@ class FolderStats::Builder {
 
     Root& rootOf(const FileRecord& record);
     uint32_t childNode(uint32_t parent, std::string_view name);
-    std::string folderPath(uint32_t node) const;
     void countTopAndFolders(const FileRecord& record, Root& root, int64_t bytes);
 
     Options options_;
