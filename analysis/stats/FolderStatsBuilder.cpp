@@ -115,7 +115,17 @@ FolderStats::Builder::Builder(Options options)
 std::string FolderStats::Builder::yearKey(std::optional<TimePoint> date, int cacheEntry) {
     if (!date) return std::string(kUnknown);
     YearCache& cache = yearCache_[size_t(cacheEntry)];
-    if (cache.valid && cache.start <= *date && *date < cache.end) return cache.key;
+    auto contains = [&](const YearCache::Interval& i) { return i.start <= *date && *date < i.end; };
+    if (cache.last < cache.intervals.size() && contains(cache.intervals[cache.last]))
+        return cache.intervals[cache.last].key;
+    // The last interval starting at or before the date.
+    auto after = std::upper_bound(
+        cache.intervals.begin(), cache.intervals.end(), *date,
+        [](TimePoint d, const YearCache::Interval& i) { return d < i.start; });
+    if (after != cache.intervals.begin() && contains(*std::prev(after))) {
+        cache.last = size_t(std::prev(after) - cache.intervals.begin());
+        return cache.intervals[cache.last].key;
+    }
     std::optional<DateComponents> parts = options_.calendar.components(*date);
     if (!parts) return std::string(kUnknown);
     std::string key = std::to_string(parts->year);
@@ -123,10 +133,8 @@ std::string FolderStats::Builder::yearKey(std::optional<TimePoint> date, int cac
     std::optional<TimePoint> end =
         start ? options_.calendar.adding(CalendarUnit::year, 1, *start) : std::nullopt;
     if (start && end && *start <= *date && *date < *end) {
-        cache.valid = true;
-        cache.start = *start;
-        cache.end = *end;
-        cache.key = key;
+        auto at = cache.intervals.insert(after, YearCache::Interval{*start, *end, key});
+        cache.last = size_t(at - cache.intervals.begin());
     }
     return key;
 }

@@ -68,10 +68,16 @@ class FolderStats::Builder {
         int64_t count = 0;
         int64_t bytes = 0;
     };
+    // The calendar years met so far in one date column, by start. Records
+    // come in any order, so every year is kept, not only the last one: each
+    // year is asked of the calendar once per column.
     struct YearCache {
-        bool valid = false;
-        TimePoint start, end;
-        std::string key;
+        struct Interval {
+            TimePoint start, end;
+            std::string key;
+        };
+        std::vector<Interval> intervals;
+        size_t last = 0;  // the interval that answered last, when any
     };
     struct LargestFirst {
         bool operator()(const FileEntry& a, const FileEntry& b) const;
