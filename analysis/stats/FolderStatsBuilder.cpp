@@ -18,11 +18,36 @@ constexpr std::string_view kNoExtension = "(none)";
 constexpr std::string_view kOtherExtensions = "(other)";
 constexpr std::string_view kFilesHere = "(files here)";
 
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The path as text: the bytes themselves when they are plain ASCII (the
+// common case, spared the UTF-8 repair), else the lossy UTF-8 text.
+std::string pathText(const FilePath& path) {
+    return isAscii(path.bytes()) ? path.bytes() : path.text();
+}
+
+// True when standardising would change the path: an empty, "." or ".."
+// component, or a trailing slash.
+bool needsStandardizing(const std::string& bytes) {
+    if (bytes.size() > 1 && bytes.back() == '/') return true;
+    for (size_t start = 0; start < bytes.size();) {
+        size_t slash = bytes.find('/', start);
+        if (slash == std::string::npos) slash = bytes.size();
+        std::string_view part(bytes.data() + start, slash - start);
+        if ((part.empty() && start > 0) || part == "." || part == "..") return true;
+        start = slash + 1;
+    }
+    return false;
+}
+
 // The path of a URL as the statistics name it: standardised, without
 // trailing slashes ("/" stays "/").
 std::string normalizedPath(const FilePath& url) {
     if (url.empty()) return {};
-    return url.standardized().text();
+    return needsStandardizing(url.bytes()) ? pathText(url.standardized()) : pathText(url);
 }
 
 std::optional<TimePoint> dateCell(const FileRecord& r, ColumnID column) {
@@ -37,11 +62,6 @@ std::string_view trimmedText(const FileRecord& r, ColumnID column) {
     if (!cell) return {};
     std::optional<std::string_view> text = cell->stringValue();
     return text ? trimmedWhiteSpace(*text) : std::string_view();
-}
-
-bool isAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 std::string lowercaseText(std::string_view text) {
@@ -119,9 +139,9 @@ std::string FolderStats::Builder::yearKey(std::optional<TimePoint> date, int cac
     if (cache.last < cache.intervals.size() && contains(cache.intervals[cache.last]))
         return cache.intervals[cache.last].key;
     // The last interval starting at or before the date.
-    auto after = std::upper_bound(
-        cache.intervals.begin(), cache.intervals.end(), *date,
-        [](TimePoint d, const YearCache::Interval& i) { return d < i.start; });
+    auto after =
+        std::upper_bound(cache.intervals.begin(), cache.intervals.end(), *date,
+                         [](TimePoint d, const YearCache::Interval& i) { return d < i.start; });
     if (after != cache.intervals.begin() && contains(*std::prev(after))) {
         cache.last = size_t(std::prev(after) - cache.intervals.begin());
         return cache.intervals[cache.last].key;
@@ -203,8 +223,7 @@ uint32_t FolderStats::Builder::childNode(uint32_t parent, std::string_view name)
     return node;
 }
 
-void FolderStats::Builder::countTopAndFolders(const FileRecord& record, Root& root, int64_t bytes) {
-    const std::string full = normalizedPath(record.url);
+void FolderStats::Builder::countTopAndFolders(const std::string& full, Root& root, int64_t bytes) {
     if (full.size() <= root.prefix.size() ||
         full.compare(0, root.prefix.size(), root.prefix) != 0) {
         outsideRoots_.count1(bytes);
@@ -245,7 +264,9 @@ void FolderStats::Builder::add(const FileRecord& record) {
     totals_.bytes += bytes;
 
     std::optional<TimePoint> modified = dateCell(record, ColumnID::date);
-    FileEntry entry{record.id, record.path(), bytes, modified};
+    FileEntry entry{record.id, pathText(record.url), bytes, modified};
+    const std::string full =
+        needsStandardizing(record.url.bytes()) ? normalizedPath(record.url) : entry.path;
 
     size_t kindIndex = size_t(record.kind);
     if (kindIndex < kind_.size()) kind_[kindIndex].count1(bytes);
@@ -259,7 +280,7 @@ void FolderStats::Builder::add(const FileRecord& record) {
     yearM_[yearKey(modified, 0)].count1(bytes);
     yearC_[yearKey(dateCell(record, ColumnID::dateCreated), 1)].count1(bytes);
 
-    countTopAndFolders(record, root, bytes);
+    countTopAndFolders(full, root, bytes);
 
     std::optional<TimePoint> opened = dateCell(record, ColumnID::dateLastOpened);
     if (opened) ageFromOpened_ += 1;

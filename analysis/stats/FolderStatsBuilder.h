@@ -85,7 +85,9 @@ class FolderStats::Builder {
 
     Root& rootOf(const FileRecord& record);
     uint32_t childNode(uint32_t parent, std::string_view name);
-    void countTopAndFolders(const FileRecord& record, Root& root, int64_t bytes);
+    // Counts a file at the normalised path `full` under its top folder and
+    // into every folder on its way below the root.
+    void countTopAndFolders(const std::string& full, Root& root, int64_t bytes);
 
     Options options_;
     Totals totals_;

@@ -166,6 +166,18 @@ TEST(FolderStatsBuilderTest, AFileDirectlyInTheRootOfSlash) {
     EXPECT_EQ(s.largestFolders, (std::vector<FE>{{"/d", 1, 4}}));
 }
 
+TEST(FolderStatsBuilderTest, PathsAreStandardisedBeforeTheyAreSplit) {
+    FolderStats s = folderStatsOf(
+        {statsFile(1, "/r/a/./b//f.txt", FileKind::text, 3, std::nullopt, "/r/"),
+         statsFile(2, "/r/a/x/../g.txt", FileKind::text, 4, std::nullopt, "/r"),
+         statsFile(3, "/r/../s/h.txt", FileKind::text, 5, std::nullopt, "/r")},
+        options(12));
+    EXPECT_EQ(s.byTopFolder, (std::vector<B>{{"a", 2, 7}, {"(outside roots)", 1, 5}}));
+    EXPECT_EQ(s.largestFolders, (std::vector<FE>{{"/r/a", 2, 7}, {"/r/a/b", 1, 3}}));
+    // The largest files keep the path as listed.
+    EXPECT_EQ(s.largestFiles.back().path, "/r/a/./b//f.txt");
+}
+
 TEST(FolderStatsBuilderTest, AgeClassesAtTheirCutoffs) {
     FolderStats::Builder builder(options(3));
     struct Case {
