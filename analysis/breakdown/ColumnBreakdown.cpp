@@ -48,18 +48,28 @@ std::vector<std::string> values(const FileRecord& record, ColumnID column) {
 Tally::Tally(std::vector<ColumnID> columns)
     : columns_(std::move(columns)), tables_(columns_.size()) {}
 
+void Tally::count(Table& table, std::string_view key, int64_t bytes) {
+    auto found = table.find(key);
+    if (found == table.end()) found = table.emplace(std::string(key), Total{}).first;
+    found->second.count += 1;
+    found->second.bytes += bytes;
+}
+
 void Tally::add(const FileRecord& record) {
     if (record.isDirectory && !record.isPackage) return;
     counted_ = true;
     const int64_t bytes = record.size().value_or(0);
     for (size_t i = 0; i < columns_.size(); ++i) {
-        std::vector<std::string> keys = values(record, columns_[i]);
-        if (keys.empty()) keys.emplace_back(noValueKey);
-        for (std::string& key : keys) {
-            Total& total = tables_[i][std::move(key)];
-            total.count += 1;
-            total.bytes += bytes;
+        const CellValue* cell = record.values.find(columns_[i]);
+        // A single-valued text cell is counted without copying it.
+        if (cell && cell->isText() && !multiValueColumns().contains(columns_[i])) {
+            std::string_view text = trimmedWithLineEnds(*cell->stringValue());
+            count(tables_[i], text.empty() ? noValueKey : text, bytes);
+            continue;
         }
+        std::vector<std::string> keys = values(record, columns_[i]);
+        if (keys.empty()) count(tables_[i], noValueKey, bytes);
+        for (const std::string& key : keys) count(tables_[i], key, bytes);
     }
 }
 

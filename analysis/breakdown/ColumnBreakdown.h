@@ -55,8 +55,16 @@ class Tally {
         int64_t count = 0;
         int64_t bytes = 0;
     };
+    // Looks keys up by view, so counting an existing key allocates nothing.
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+    };
+    using Table = std::unordered_map<std::string, Total, KeyHash, std::equal_to<>>;
+    void count(Table& table, std::string_view key, int64_t bytes);
+
     std::vector<ColumnID> columns_;
-    std::vector<std::unordered_map<std::string, Total>> tables_;
+    std::vector<Table> tables_;
     bool counted_ = false;
 };
 
