@@ -98,7 +98,11 @@ int runDuplicates(const Arguments& args) {
 
         // Annotating writes the library: its lock is held from the start.
         LibraryWriteAccess access;
-        if (request.annotate) access = openLibraryToWrite(request.common);
+        if (request.annotate) {
+            // A library that isn't there holds no list: refused without making one.
+            openLibraryToRead(request.common, true);
+            access = openLibraryToWrite(request.common);
+        }
         std::shared_ptr<FileStore> store =
             request.annotate ? access.store : openLibraryToRead(request.common, true);
         const KelvaneInfo info = listArgument(*store, request.list);
