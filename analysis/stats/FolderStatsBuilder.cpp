@@ -365,7 +365,7 @@ FolderStats FolderStats::Builder::build() const {
     ClassTable top;
     if (outsideRoots_.count > 0) top[std::string(kOutsideRoots)] = outsideRoots_;
     for (const Root& root : roots_) {
-        std::string_view rootName = FilePath(root.path).lastComponent();
+        const std::string rootName(FilePath(root.path).lastComponent());
         for (const auto& [key, total] : root.top) {
             std::string merged = roots_.size() < 2 ? key : std::string(rootName) + "/" + key;
             ClassTotal& into = top[merged];
