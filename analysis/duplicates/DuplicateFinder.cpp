@@ -199,15 +199,31 @@ std::vector<std::optional<Digest>> Run::hashAll(const std::vector<const Candidat
 }
 
 // The path a record reaches: lexically standardised, then with symbolic
-// links resolved; the standardised path when it can't be resolved.
-std::string resolvedPath(const FilePath& path) {
-    FilePath standard = path.standardized();
-    char* real = ::realpath(standard.c_str(), nullptr);
-    if (!real) return standard.bytes();
-    std::string resolved(real);
-    std::free(real);
-    return resolved;
-}
+// links resolved; the standardised path when it can't be resolved. Files
+// of one folder share the folder's resolution, so each folder is resolved
+// once; the file itself is known not to be a link (the caller looked).
+class PathResolver {
+  public:
+    std::string resolved(const FilePath& path) {
+        const FilePath standard = path.standardized();
+        if (standard.isRoot() || !standard.isAbsolute()) return realOrSame(standard);
+        const std::string folder = standard.parent().bytes();
+        auto [it, added] = folders_.try_emplace(folder);
+        if (added) it->second = realOrSame(FilePath(folder));
+        const std::string& real = it->second;
+        return (real == "/" ? "" : real) + "/" + std::string(standard.lastComponent());
+    }
+
+  private:
+    static std::string realOrSame(const FilePath& path) {
+        char* real = ::realpath(path.c_str(), nullptr);
+        if (!real) return path.bytes();
+        std::string resolved(real);
+        std::free(real);
+        return resolved;
+    }
+    std::unordered_map<std::string, std::string> folders_;
+};
 
 bool isSymbolicLink(const FilePath& path) {
     struct stat st;
@@ -241,15 +257,31 @@ DuplicateReport Run::run(const std::vector<FileRecord>& records,
     // the link's own size, so reading it (which follows the link) can never
     // match that size: a record whose path is a link is left out here,
     // without being called unreadable. Records that reach one file through
-    // a linked folder or "." and ".." count once.
+    // a linked folder or "." and ".." count once. The links are looked for
+    // on the pool, the status of every file being a system call.
+    std::vector<const Candidate*> looked;
+    for (const auto& bucket : buckets)
+        if (bucket.size() >= 2) looked.insert(looked.end(), bucket.begin(), bucket.end());
+    if (!looked.empty())
+        pool_ = std::make_unique<ReadPool>(
+            int(std::min<size_t>(size_t(options_.maxConcurrentReads), looked.size())));
+    std::vector<char> isLink(looked.size(), 0);
+    if (!looked.empty()) {
+        pool_->start(looked.size(), [&](size_t i, std::vector<unsigned char>&) {
+            isLink[i] = isSymbolicLink(looked[i]->record->url);
+        });
+        pool_->wait();
+    }
     std::vector<const Candidate*> sizeCandidates;
+    PathResolver resolver;
+    size_t next = 0;
     for (const auto& bucket : buckets) {
         if (bucket.size() < 2) continue;
         std::vector<const Candidate*> kept;
         std::unordered_set<std::string> seen;
         for (const Candidate* c : bucket) {
-            if (isSymbolicLink(c->record->url)) continue;
-            if (!seen.insert(resolvedPath(c->record->url)).second) {
+            if (isLink[next++]) continue;
+            if (!seen.insert(resolver.resolved(c->record->url)).second) {
                 ++stats.repeatedPaths;
                 continue;
             }
@@ -266,9 +298,6 @@ DuplicateReport Run::run(const std::vector<FileRecord>& records,
     cancel_.throwIfCancelled();
 
     CancellationRegistration linked = cancel_.onCancel([flag = flag_] { flag.cancel(); });
-    if (!sizeCandidates.empty())
-        pool_ = std::make_unique<ReadPool>(
-            int(std::min<size_t>(size_t(options_.maxConcurrentReads), sizeCandidates.size())));
 
     using Key = std::pair<int64_t, std::string>;
     std::map<Key, std::vector<const Candidate*>> whole;

@@ -23,6 +23,9 @@
 
 namespace kel {
 
+struct KeepPlan;
+enum class KeepRule : uint8_t;
+
 struct DuplicateGroup {
     struct Member {
         int64_t recordID = 0;  // the record's id (its number within its list)
@@ -86,6 +89,10 @@ struct DuplicateReport {
     // that lists its id (a later group wins), and removes it from records
     // no group lists.
     void annotate(std::vector<FileRecord>& records) const;
+
+    // The plan that keeps one copy of each group by `rule` (defined with
+    // KeepPlan in analysis/bin/KeepPlan.h, which callers include).
+    KeepPlan keepPlan(KeepRule rule) const;
 
     // {"groupCount", "duplicateFiles", "wastedBytes", "groups", "stats"};
     // "groups" required, "stats" optional (absent: empty statistics), the

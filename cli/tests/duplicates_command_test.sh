@@ -92,15 +92,18 @@ mkdir -p "$slow"
 for i in 1 2 3 4; do truncate -s 3G "$slow/zeros$i"; done
 "$kelvane" scan --library "$library" "$slow" >/dev/null 2>&1 || fail "scan slow"
 slowList=$("$kelvane" lists --library "$library" --json | python3 -c 'import json,sys; print(json.load(sys.stdin)[0]["id"])')
-"$kelvane" duplicates "$slowList" --library "$library" --jobs 2 >"$work/cancelled.out" 2>/dev/null &
+"$kelvane" duplicates "$slowList" --library "$library" --jobs 2 >"$work/cancelled.out" \
+    2>"$work/cancelled.err" &
 pid=$!
-sleep 1
-kill -INT "$pid"
+# The library read and the partial pass take well under a second; reading
+# the 12 GB whole takes several.
+sleep 1.5
+kill -INT "$pid" || fail "the search ended before Ctrl-C"
 set +e
 wait "$pid"
 code=$?
 set -e
-[[ $code == 130 ]] || fail "Ctrl-C exit code $code"
+[[ $code == 130 ]] || fail "Ctrl-C exit code $code: $(cat "$work/cancelled.err")"
 [[ ! -s $work/cancelled.out ]] || fail "output after Ctrl-C: $(cat "$work/cancelled.out")"
 
 if ((failures)); then
