@@ -6,7 +6,9 @@
 // With --bin --keep RULE it makes the keep plan (one copy of each set
 // stays, chosen by the rule) and shows what would be moved to the Trash;
 // with --yes as well, the Bin mover moves those copies that are still
-// identical to the kept copy, and the result is shown.
+// identical to the kept copy, and the result is shown. With --annotate the
+// group numbers are written into the list's duplicate-group column, under
+// the library's lock, for the duplicates-only filter and insights.
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -16,6 +18,7 @@
 #include "analysis/bin/BinMover.h"
 #include "analysis/bin/KeepPlan.h"
 #include "analysis/duplicates/DuplicateFinder.h"
+#include "analysis/views/DuplicatesOfView.h"
 #include "cli/CommandLine.h"
 #include "cli/LibraryAccess.h"
 #include "cli/NumberText.h"
@@ -29,7 +32,8 @@ namespace {
 
 constexpr std::string_view kName = "duplicates";
 constexpr std::string_view kUsage =
-    "LIST [--jobs N] [--bin --keep newest|oldest|nearest [--yes]] [--library FILE] [--json]";
+    "LIST [--jobs N] [--annotate] [--bin --keep newest|oldest|nearest [--yes]] [--library FILE] "
+    "[--json]";
 
 constexpr std::chrono::milliseconds kProgressInterval(100);
 
@@ -37,6 +41,7 @@ struct Request {
     CommonOptions common;
     std::string list;
     std::optional<int> jobs;
+    bool annotate = false;
     bool bin = false;
     std::optional<KeepRule> keep;
     bool yes = false;
@@ -50,6 +55,8 @@ Request parse(const Arguments& args) {
         if (args[i] == "--jobs") {
             request.jobs =
                 int(std::min<int64_t>(integerValue("--jobs", optionValue(args, i), 1), 64));
+        } else if (args[i] == "--annotate") {
+            request.annotate = true;
         } else if (args[i] == "--bin") {
             request.bin = true;
         } else if (args[i] == "--keep") {
@@ -177,22 +184,27 @@ int runDuplicates(const Arguments& args) {
         CancellationSource cancel;
         SignalCancellation signals(cancel);
 
-        std::shared_ptr<FileStore> store = openLibraryToRead(request.common, true);
+        // Annotating writes the library: its lock is held from the start.
+        LibraryWriteAccess access;
+        if (request.annotate) {
+            // A library that isn't there holds no list: refused without making one.
+            openLibraryToRead(request.common, true);
+            access = openLibraryToWrite(request.common);
+        }
+        std::shared_ptr<FileStore> store =
+            request.annotate ? access.store : openLibraryToRead(request.common, true);
         const KelvaneInfo info = listArgument(*store, request.list);
         ViewSpec view;
         view.list = info.id;
         view.includeFolderRows = false;
-        FileStore::SizeCandidates candidates =
-            store->duplicateSizeCandidates(view, {ColumnID::date});
-
         DuplicateFinder::Options options;
         if (request.jobs) options = DuplicateFinder::Options(*request.jobs, options.partialChunk);
         ProgressLine line(stderr);
         std::chrono::steady_clock::time_point lastShown{};
         DuplicateReport report;
         try {
-            report = DuplicateFinder(options).findDuplicates(
-                candidates.records, candidates.count,
+            report = findDuplicates(
+                DuplicateFinder(options), *store, view,
                 [&](const DuplicateProgress& p) {
                     // A report per file: words are made at most ten times a second.
                     const auto now = std::chrono::steady_clock::now();
@@ -208,6 +220,7 @@ int runDuplicates(const Arguments& args) {
             throw;
         }
         line.finish();
+        if (request.annotate) annotate(report, *store, view);
         if (!request.bin) {
             if (request.common.json)
                 printJson(report.toJson());
