@@ -46,6 +46,7 @@ ExportOptions benchOptions() {
 
 void exportInMemory(benchmark::State& state, ExportFormat format) {
     const Exporter exporter(benchOptions());
+    memoryRecords();  // made before the timing starts
     size_t bytes = 0;
     for (auto _ : state) bytes = exporter.exportRecords(memoryRecords(), format).size();
     state.SetItemsProcessed(int64_t(state.iterations()) * kMemoryRows);

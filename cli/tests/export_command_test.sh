@@ -154,6 +154,30 @@ set -e
 [[ $(cat "$work/keep.pdf") == previous ]] || fail "previous pdf replaced"
 [[ -z $(ls -A "$work" | grep '\.partial$') ]] || fail "temporary file left in $work"
 
+# Ctrl-C while the export waits on a slow reader: exit 130. A list large
+# enough to fill the output buffer and the pipe.
+big=$work/big
+mkdir "$big"
+python3 -c '
+import os, sys
+for i in range(15000):
+    open(os.path.join(sys.argv[1], "file-with-a-longer-name-%05d.txt" % i), "w").close()
+' "$big"
+"$kelvane" scan --library "$library" "$big" >/dev/null 2>&1 || fail "scan big"
+mkfifo "$work/pipe"
+"$kelvane" export 2 --library "$library" --output - --format csv >"$work/pipe" 2>/dev/null &
+pid=$!
+exec 3<"$work/pipe"
+sleep 1
+kill -INT $pid
+cat <&3 >/dev/null
+exec 3<&-
+set +e
+wait $pid
+status=$?
+set -e
+[[ $status == 130 ]] || fail "Ctrl-C exit status $status"
+
 if ((failures)); then
     echo "$failures failure(s)" >&2
     exit 1
