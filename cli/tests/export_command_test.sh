@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # kelvane export through the binary, over a scanned fixture whose names hold
 # a comma, a double quote, a newline, CR LF, a tab, U+2028, an apostrophe
-# with a space, a bar and a backslash, and a Latin-1 byte: Python's csv and
+# with a space, a bar and a backslash, a backslash before a bar, markup, and
+# a Latin-1 byte: Python's csv and
 # json modules read every form back to the names (the Latin-1 byte as
 # U+FFFD); cmark-gfm renders the Markdown with equal cells in every row;
 # tidy finds no error in the HTML; the format comes from --format or the
@@ -29,11 +30,12 @@ printf 7 >"$(printf 'caf\xe9.txt')"
 printf 8 >"Tom's file.txt"
 printf 9 >'pipe|back\slash.txt'
 printf 10 >sub/inner.txt
+printf 11 >'bs\|bar <b>x.txt'
 cd "$work"
 library=$work/Library.sqlite
 "$kelvane" scan --library "$library" "$tree" >/dev/null 2>&1 || fail "scan"
 list=1
-count=10
+count=11
 
 # The names as Python sees them, the Latin-1 byte replaced.
 names=$(python3 - "$tree" <<'PY'
@@ -88,7 +90,7 @@ import re, sys
 html = sys.stdin.read()
 rows = re.findall(r"<tr>(.*?)</tr>", html, re.S)
 cells = {len(re.findall(r"<t[hd][ >]", r)) for r in rows}
-assert len(rows) == 11 and cells == {5}, (len(rows), cells)
+assert len(rows) == 12 and cells == {5}, (len(rows), cells)
 ' || fail "cmark-gfm table cells"
 else
     echo "cmark-gfm not installed; Markdown table check skipped" >&2
