@@ -206,7 +206,7 @@ int runExport(const Arguments& args) {
         try {
             if (toStandardOutput) {
                 TextOutput output(STDOUT_FILENO);
-                TextExport::run(*request.format, exporter.makeRenderer(), source, output,
+                TextExport::run(*request.format, exporter.renderer(), source, output,
                                 cancel.token());
             } else {
                 const FilePath target = absolutePath(FilePath(*request.output));

@@ -110,6 +110,59 @@ grep -q 'caf%E9.txt' "$work/list.html" || fail "Latin-1 byte in link"
 grep -q "<h1>Kelvane</h1>" "$work/list.html" || fail "empty title"
 grep -q ">$count items<" "$work/list.html" || fail "item count"
 
+# The page's script, run by node over a stand-in of the table when node is
+# there: modern sorting puts x2 before x10 and flips on a second click,
+# legacy sorting reads leading numbers and compares texts plainly, and the
+# filter box hides rows.
+"$kelvane" export $list --library "$library" --output "$work/legacy.html" --legacy >/dev/null ||
+    fail "export legacy html"
+if command -v node >/dev/null; then
+    cat >"$work/page.js" <<'JS'
+const fs = require("fs");
+const assert = require("assert");
+function load(file) {
+    const html = fs.readFileSync(file, "utf8");
+    const script = html.split("<script>\n")[1].split("</script>")[0];
+    const cell = (text, v) => ({
+        textContent: text, attrs: v === undefined ? {} : { "data-v": v },
+        hasAttribute(n) { return n in this.attrs; },
+        getAttribute(n) { return n in this.attrs ? this.attrs[n] : null; } });
+    const body = { rows: [], appendChild(r) {
+        const i = this.rows.indexOf(r); if (i >= 0) this.rows.splice(i, 1); this.rows.push(r); } };
+    const table = { tBodies: [body], attrs: {},
+        getAttribute(n) { return n in this.attrs ? this.attrs[n] : null; },
+        setAttribute(n, v) { this.attrs[n] = String(v); } };
+    const box = { value: "" };
+    const page = { document: { getElementById: id => (id === "t" ? table : box) } };
+    const run = new Function("document", script + "; return { sortTable, filterRows };");
+    const f = run(page.document);
+    const add = (name, size, v) => body.rows.push({ cells: [cell(name), cell(size, v)],
+        style: { display: "" }, get textContent() { return this.cells.map(c => c.textContent).join(""); } });
+    add("x10", "12 MB", "12000000"); add("x2", "3 MB", "3000000"); add("x1", "200 KB", "");
+    return { f, body, box, names: () => body.rows.map(r => r.cells[0].textContent) };
+}
+const modern = load(process.argv[2]);
+modern.f.sortTable(0);
+assert.deepStrictEqual(modern.names(), ["x1", "x2", "x10"]);
+modern.f.sortTable(0);
+assert.deepStrictEqual(modern.names(), ["x10", "x2", "x1"]);
+modern.f.sortTable(1);
+assert.deepStrictEqual(modern.names(), ["x1", "x2", "x10"]);
+modern.box.value = "X2";
+modern.f.filterRows();
+assert.deepStrictEqual(modern.body.rows.map(r => r.style.display), ["none", "", "none"]);
+const legacy = load(process.argv[3]);
+legacy.f.sortTable(0);
+assert.deepStrictEqual(legacy.names(), ["x1", "x10", "x2"]);
+legacy.f.sortTable(1);
+// An empty data-v gives way to the text, whose leading number is 200.
+assert.deepStrictEqual(legacy.names(), ["x1", "x2", "x10"]);
+JS
+    node "$work/page.js" "$work/list.html" "$work/legacy.html" || fail "page script"
+else
+    echo "node not installed; page script check skipped" >&2
+fi
+
 # The summary and the format from the extension.
 summary=$("$kelvane" export $list --library "$library" --output "$work/list.tsv")
 [[ $summary == "Exported $count rows to $work/list.tsv." ]] || fail "summary: $summary"
