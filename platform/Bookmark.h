@@ -65,11 +65,11 @@ struct Bookmark {
     };
 
     // Nothing when the item can't be examined (gone, unreadable parent).
-    static std::optional<Bookmark> make(const FilePath& path,
-                                        const BookmarkEnvironment& environment =
-                                            BookmarkEnvironment::system());
-    std::optional<Resolution> resolve(const BookmarkEnvironment& environment =
-                                          BookmarkEnvironment::system()) const;
+    static std::optional<Bookmark> make(
+        const FilePath& path,
+        const BookmarkEnvironment& environment = BookmarkEnvironment::system());
+    std::optional<Resolution> resolve(
+        const BookmarkEnvironment& environment = BookmarkEnvironment::system()) const;
 
     // The record's bytes, and back; nothing for bytes that are no record.
     std::string data() const;

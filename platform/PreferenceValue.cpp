@@ -28,34 +28,46 @@ int64_t clampedInteger(double d) {
 
 int64_t PreferenceValue::integerValue() const {
     switch (type()) {
-        case Type::integer: return std::get<int64_t>(value_);
-        case Type::real: return clampedInteger(std::get<double>(value_));
-        case Type::boolean: return std::get<bool>(value_) ? 1 : 0;
+        case Type::integer:
+            return std::get<int64_t>(value_);
+        case Type::real:
+            return clampedInteger(std::get<double>(value_));
+        case Type::boolean:
+            return std::get<bool>(value_) ? 1 : 0;
         case Type::string: {
             const std::string& t = std::get<std::string>(value_);
             if (auto i = parseInt64(t)) return *i;
             if (auto d = parseCLocaleDouble(t)) return clampedInteger(*d);
             return 0;
         }
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
 double PreferenceValue::doubleValue() const {
     switch (type()) {
-        case Type::integer: return static_cast<double>(std::get<int64_t>(value_));
-        case Type::real: return std::get<double>(value_);
-        case Type::boolean: return std::get<bool>(value_) ? 1 : 0;
-        case Type::string: return numericText(std::get<std::string>(value_)).value_or(0);
-        default: return 0;
+        case Type::integer:
+            return static_cast<double>(std::get<int64_t>(value_));
+        case Type::real:
+            return std::get<double>(value_);
+        case Type::boolean:
+            return std::get<bool>(value_) ? 1 : 0;
+        case Type::string:
+            return numericText(std::get<std::string>(value_)).value_or(0);
+        default:
+            return 0;
     }
 }
 
 bool PreferenceValue::boolValue() const {
     switch (type()) {
-        case Type::integer: return std::get<int64_t>(value_) != 0;
-        case Type::real: return std::get<double>(value_) != 0;
-        case Type::boolean: return std::get<bool>(value_);
+        case Type::integer:
+            return std::get<int64_t>(value_) != 0;
+        case Type::real:
+            return std::get<double>(value_) != 0;
+        case Type::boolean:
+            return std::get<bool>(value_);
         case Type::string: {
             const std::string& t = std::get<std::string>(value_);
             std::string lower = asciiLowercased(t);
@@ -63,26 +75,36 @@ bool PreferenceValue::boolValue() const {
             auto d = numericText(t);
             return d && *d != 0;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
 bool PreferenceValue::isEmpty() const {
     switch (type()) {
-        case Type::string: return std::get<std::string>(value_).empty();
-        case Type::data: return std::get<Data>(value_).bytes.empty();
-        case Type::array: return std::get<Array>(value_).empty();
-        case Type::dictionary: return std::get<Dictionary>(value_).empty();
-        default: return false;
+        case Type::string:
+            return std::get<std::string>(value_).empty();
+        case Type::data:
+            return std::get<Data>(value_).bytes.empty();
+        case Type::array:
+            return std::get<Array>(value_).empty();
+        case Type::dictionary:
+            return std::get<Dictionary>(value_).empty();
+        default:
+            return false;
     }
 }
 
 Json PreferenceValue::toJson() const {
     switch (type()) {
-        case Type::string: return std::get<std::string>(value_);
-        case Type::integer: return std::get<int64_t>(value_);
-        case Type::real: return std::get<double>(value_);
-        case Type::boolean: return std::get<bool>(value_);
+        case Type::string:
+            return std::get<std::string>(value_);
+        case Type::integer:
+            return std::get<int64_t>(value_);
+        case Type::real:
+            return std::get<double>(value_);
+        case Type::boolean:
+            return std::get<bool>(value_);
         case Type::data: {
             Json tagged = Json::object();
             tagged[kDataTag] = base64Encoded(std::get<Data>(value_).bytes);
@@ -113,18 +135,23 @@ std::optional<PreferenceValue> PreferenceValue::fromJson(const Json& json) {
         case Json::value_t::null:
         case Json::value_t::discarded:
             return std::nullopt;
-        case Json::value_t::string: return PreferenceValue(json.get<std::string>());
-        case Json::value_t::boolean: return PreferenceValue(json.get<bool>());
-        case Json::value_t::number_integer: return PreferenceValue(json.get<int64_t>());
+        case Json::value_t::string:
+            return PreferenceValue(json.get<std::string>());
+        case Json::value_t::boolean:
+            return PreferenceValue(json.get<bool>());
+        case Json::value_t::number_integer:
+            return PreferenceValue(json.get<int64_t>());
         case Json::value_t::number_unsigned: {
             uint64_t u = json.get<uint64_t>();
             if (u > uint64_t(std::numeric_limits<int64_t>::max()))
                 return PreferenceValue(static_cast<double>(u));
             return PreferenceValue(static_cast<int64_t>(u));
         }
-        case Json::value_t::number_float: return PreferenceValue(json.get<double>());
-        case Json::value_t::binary: return PreferenceValue::data(std::string(
-                                        json.get_binary().begin(), json.get_binary().end()));
+        case Json::value_t::number_float:
+            return PreferenceValue(json.get<double>());
+        case Json::value_t::binary:
+            return PreferenceValue::data(
+                std::string(json.get_binary().begin(), json.get_binary().end()));
         case Json::value_t::array: {
             Array out;
             for (const Json& element : json)

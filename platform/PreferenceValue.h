@@ -39,7 +39,9 @@ class PreferenceValue {
     PreferenceValue(Array array) : value_(std::move(array)) {}
     PreferenceValue(Dictionary dictionary) : value_(std::move(dictionary)) {}
 
-    static PreferenceValue data(std::string bytes) { return PreferenceValue(Data{std::move(bytes)}); }
+    static PreferenceValue data(std::string bytes) {
+        return PreferenceValue(Data{std::move(bytes)});
+    }
 
     Type type() const { return static_cast<Type>(value_.index()); }
 

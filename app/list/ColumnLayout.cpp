@@ -11,33 +11,44 @@ namespace kel {
 
 double ColumnLayout::standardWidth(ColumnID id) {
     switch (id) {
-        case ColumnID::name: return 260;
+        case ColumnID::name:
+            return 260;
         case ColumnID::date:
         case ColumnID::dateCreated:
         case ColumnID::dateLastOpened:
         case ColumnID::dateAdded:
-        case ColumnID::dateTimeOriginal: return 150;
-        case ColumnID::kind: return 110;
-        case ColumnID::size: return 80;
+        case ColumnID::dateTimeOriginal:
+            return 150;
+        case ColumnID::kind:
+            return 110;
+        case ColumnID::size:
+            return 80;
         case ColumnID::path:
         case ColumnID::whereFrom:
-        case ColumnID::mapsLink: return 320;
+        case ColumnID::mapsLink:
+            return 320;
         case ColumnID::parentFolder:
         case ColumnID::location:
         case ColumnID::comments:
         case ColumnID::description:
         case ColumnID::md5:
-        case ColumnID::sha256: return 200;
-        default: break;
+        case ColumnID::sha256:
+            return 200;
+        default:
+            break;
     }
     switch (ColumnRegistry::valueType(id)) {
-        case ColumnValueType::text: return 130;
-        case ColumnValueType::date: return 150;
-        case ColumnValueType::boolean: return 60;
+        case ColumnValueType::text:
+            return 130;
+        case ColumnValueType::date:
+            return 150;
+        case ColumnValueType::boolean:
+            return 60;
         case ColumnValueType::integer:
         case ColumnValueType::decimal:
         case ColumnValueType::bytes:
-        case ColumnValueType::duration: return 80;
+        case ColumnValueType::duration:
+            return 80;
     }
     return 80;
 }
@@ -65,9 +76,9 @@ const std::vector<ColumnLayout::NamedLayout>& ColumnLayout::presets() {
                         C::latitude, C::longitude, C::path})},
         {"Auditor", presetColumns({C::name, C::path, C::size, C::date, C::dateCreated,
                                    C::dateLastOpened, C::kind, C::tags, C::whereFrom, C::sha256})},
-        {"Music", presetColumns({C::name, C::title, C::authors, C::album, C::trackNumber, C::genre,
-                                 C::year, C::duration, C::audioBitRate, C::audioSampleRate,
-                                 C::size})},
+        {"Music",
+         presetColumns({C::name, C::title, C::authors, C::album, C::trackNumber, C::genre, C::year,
+                        C::duration, C::audioBitRate, C::audioSampleRate, C::size})},
         {"Video", presetColumns({C::name, C::duration, C::dimensions, C::codecs, C::videoBitRate,
                                  C::totalBitRate, C::size, C::dateCreated, C::path})},
     };
@@ -118,8 +129,8 @@ void ColumnLayout::addColumn(ColumnID id, std::optional<ColumnID> after) {
 
 void ColumnLayout::removeColumn(ColumnID id) {
     if (columns.size() < 2) return;
-    size_t remaining = std::count_if(columns.begin(), columns.end(),
-                                     [&](const Column& c) { return c.id != id; });
+    size_t remaining =
+        std::count_if(columns.begin(), columns.end(), [&](const Column& c) { return c.id != id; });
     // A layout always keeps a column: [C, C] stays as it is.
     if (remaining == 0) return;
     std::erase_if(columns, [&](const Column& c) { return c.id == id; });
@@ -195,17 +206,28 @@ std::string ColumnLayout::jsonText() const {
 
 std::string_view columnGroupTitle(ColumnGroup group) {
     switch (group) {
-        case ColumnGroup::general: return "General";
-        case ColumnGroup::document: return "Document";
-        case ColumnGroup::audio: return "Audio";
-        case ColumnGroup::image: return "Image";
-        case ColumnGroup::video: return "Video";
-        case ColumnGroup::structure: return "Structure";
-        case ColumnGroup::analysis: return "Analysis";
-        case ColumnGroup::checksum: return "Checksums";
-        case ColumnGroup::exif: return "EXIF";
-        case ColumnGroup::gps: return "GPS";
-        case ColumnGroup::iptc: return "IPTC";
+        case ColumnGroup::general:
+            return "General";
+        case ColumnGroup::document:
+            return "Document";
+        case ColumnGroup::audio:
+            return "Audio";
+        case ColumnGroup::image:
+            return "Image";
+        case ColumnGroup::video:
+            return "Video";
+        case ColumnGroup::structure:
+            return "Structure";
+        case ColumnGroup::analysis:
+            return "Analysis";
+        case ColumnGroup::checksum:
+            return "Checksums";
+        case ColumnGroup::exif:
+            return "EXIF";
+        case ColumnGroup::gps:
+            return "GPS";
+        case ColumnGroup::iptc:
+            return "IPTC";
     }
     return "";
 }

@@ -20,7 +20,9 @@ struct ColumnLayoutOwner {
     int64_t id = 0;
 
     static ColumnLayoutOwner list(ListID list) { return {Kind::list, list.rawValue}; }
-    static ColumnLayoutOwner folder(TrackedFolderID folder) { return {Kind::folder, folder.rawValue}; }
+    static ColumnLayoutOwner folder(TrackedFolderID folder) {
+        return {Kind::folder, folder.rawValue};
+    }
 
     // "l42", "f-3".
     std::string key() const;

@@ -106,6 +106,13 @@ std::optional<ScanPreset> ProfileStore::preset(const Uuid& id) const {
     return std::nullopt;
 }
 
+ScanProfile ProfileStore::selectedScanProfile() const {
+    const ScanPreset& preset = selectedPreset();
+    ScanProfile profile = preset.scan;
+    profile.name = preset.name;
+    return profile;
+}
+
 void ProfileStore::update(ScanPreset preset) {
     auto it = std::find_if(presets_.begin(), presets_.end(),
                            [&](const ScanPreset& p) { return p.id == preset.id; });

@@ -61,6 +61,9 @@ class ProfileStore : public QObject {
     // The built-in "Default", else the first.
     const ScanPreset& defaultPreset() const;
     std::optional<ScanPreset> preset(const Uuid& id) const;
+    // What the next scan uses: the selected preset's profile, named after
+    // the preset.
+    ScanProfile selectedScanProfile() const;
 
     // Replaces the preset of that id; an equal value does nothing. A kind
     // filter of folders forces folders to be listed.

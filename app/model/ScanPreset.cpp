@@ -81,9 +81,9 @@ std::optional<size_t> ScanPreset::builtInPosition(const Uuid& id) {
 const std::vector<ColumnLayout::NamedLayout>& ScanPreset::extraColumnSets() {
     using C = ColumnID;
     static const std::vector<ColumnLayout::NamedLayout> sets = {
-        {"Documents", ColumnLayout::presetColumns({C::name, C::kind, C::numberOfPages, C::authors,
-                                                   C::title, C::size, C::date, C::dateCreated,
-                                                   C::path})}};
+        {"Documents",
+         ColumnLayout::presetColumns({C::name, C::kind, C::numberOfPages, C::authors, C::title,
+                                      C::size, C::date, C::dateCreated, C::path})}};
     return sets;
 }
 
@@ -103,7 +103,8 @@ ScanPreset ScanPreset::fromJson(const Json& value) {
     ScanPreset p;
     std::string idText = json::requireString(value, "id");
     std::optional<Uuid> id = Uuid::parse(idText);
-    if (!id) throw DecodingError::dataCorrupted("Attempted to decode UUID from invalid UUID string.");
+    if (!id)
+        throw DecodingError::dataCorrupted("Attempted to decode UUID from invalid UUID string.");
     p.id = *id;
     p.name = json::requireString(value, "name");
     p.scan = ScanProfile::fromJson(json::require(value, "scan"));

@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "platform/tests/FakeBookmarkEnvironment.h"
 #include "platform/Bookmark.h"
+#include "platform/tests/FakeBookmarkEnvironment.h"
 #include "store/tests/TemporaryFolder.h"
 
 namespace kel {
@@ -50,7 +50,9 @@ TEST(Bookmark, ResolutionOverMounts) {
         std::optional<Bookmark::Resolution> expected;
     };
     const std::vector<Row> rows = {
-        {"in place", {{"/mnt/a/photos", photos}}, {{FilePath("/mnt/a"), FilePath("/"), "U"}},
+        {"in place",
+         {{"/mnt/a/photos", photos}},
+         {{FilePath("/mnt/a"), FilePath("/"), "U"}},
          Bookmark::Resolution{FilePath("/mnt/a/photos"), false}},
         {"moved to another mount point",
          {{"/mnt/b/photos", photos}},

@@ -111,10 +111,10 @@ TEST(Preferences, TypedReadsConvertOnlyWhatTheyMay) {
         bool isText;
     };
     const Row rows[] = {
-        {"int", 7, true, false},         {"double", 2, true, false},
-        {"bool", 1, true, false},        {"numericText", 12, true, true},
-        {"decimalText", 3, true, true},  {"word", 0, false, true},
-        {"data", 0, false, false},       {"array", 0, false, false},
+        {"int", 7, true, false},        {"double", 2, true, false},
+        {"bool", 1, true, false},       {"numericText", 12, true, true},
+        {"decimalText", 3, true, true}, {"word", 0, false, true},
+        {"data", 0, false, false},      {"array", 0, false, false},
         {"missing", 0, false, false},
     };
     for (const Row& row : rows) {

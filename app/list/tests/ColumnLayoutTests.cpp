@@ -10,12 +10,15 @@ using C = ColumnID;
 TEST(ColumnLayout, StandardWidthOfEveryColumn) {
     // The named rules first, then the value type decides.
     const std::map<ColumnID, double> named = {
-        {C::name, 260},        {C::date, 150},          {C::dateCreated, 150},
-        {C::dateLastOpened, 150}, {C::dateAdded, 150},  {C::dateTimeOriginal, 150},
-        {C::kind, 110},        {C::size, 80},           {C::path, 320},
-        {C::whereFrom, 320},   {C::mapsLink, 320},      {C::parentFolder, 200},
-        {C::location, 200},    {C::comments, 200},      {C::description, 200},
-        {C::md5, 200},         {C::sha256, 200},
+        {C::name, 260},        {C::date, 150},
+        {C::dateCreated, 150}, {C::dateLastOpened, 150},
+        {C::dateAdded, 150},   {C::dateTimeOriginal, 150},
+        {C::kind, 110},        {C::size, 80},
+        {C::path, 320},        {C::whereFrom, 320},
+        {C::mapsLink, 320},    {C::parentFolder, 200},
+        {C::location, 200},    {C::comments, 200},
+        {C::description, 200}, {C::md5, 200},
+        {C::sha256, 200},
     };
     size_t checked = 0;
     for (ColumnID id : ColumnRegistry::allColumns()) {
@@ -24,10 +27,18 @@ TEST(ColumnLayout, StandardWidthOfEveryColumn) {
             expected = it->second;
         } else {
             switch (ColumnRegistry::valueType(id)) {
-                case ColumnValueType::text: expected = 130; break;
-                case ColumnValueType::boolean: expected = 60; break;
-                case ColumnValueType::date: expected = 150; break;
-                default: expected = 80; break;
+                case ColumnValueType::text:
+                    expected = 130;
+                    break;
+                case ColumnValueType::boolean:
+                    expected = 60;
+                    break;
+                case ColumnValueType::date:
+                    expected = 150;
+                    break;
+                default:
+                    expected = 80;
+                    break;
             }
         }
         EXPECT_EQ(ColumnLayout::standardWidth(id), expected) << rawValue(id);
@@ -46,21 +57,51 @@ TEST(ColumnLayout, TheFiveBuiltInSetsExactly) {
     const std::vector<std::pair<std::string, std::vector<Entry>>> expected = {
         {"Basic", {{C::name, 260}, {C::date, 150}, {C::kind, 110}, {C::size, 80}, {C::path, 320}}},
         {"Photographer",
-         {{C::name, 260}, {C::dateTimeOriginal, 150}, {C::dimensions, 130},
-          {C::cameraModelName, 130}, {C::lensModel, 130}, {C::fNumber, 80},
-          {C::exposureTime, 130}, {C::iso, 130}, {C::focalLength, 80}, {C::size, 80},
-          {C::latitude, 130}, {C::longitude, 130}, {C::path, 320}}},
+         {{C::name, 260},
+          {C::dateTimeOriginal, 150},
+          {C::dimensions, 130},
+          {C::cameraModelName, 130},
+          {C::lensModel, 130},
+          {C::fNumber, 80},
+          {C::exposureTime, 130},
+          {C::iso, 130},
+          {C::focalLength, 80},
+          {C::size, 80},
+          {C::latitude, 130},
+          {C::longitude, 130},
+          {C::path, 320}}},
         {"Auditor",
-         {{C::name, 260}, {C::path, 320}, {C::size, 80}, {C::date, 150}, {C::dateCreated, 150},
-          {C::dateLastOpened, 150}, {C::kind, 110}, {C::tags, 130}, {C::whereFrom, 320},
+         {{C::name, 260},
+          {C::path, 320},
+          {C::size, 80},
+          {C::date, 150},
+          {C::dateCreated, 150},
+          {C::dateLastOpened, 150},
+          {C::kind, 110},
+          {C::tags, 130},
+          {C::whereFrom, 320},
           {C::sha256, 200}}},
         {"Music",
-         {{C::name, 260}, {C::title, 130}, {C::authors, 130}, {C::album, 130},
-          {C::trackNumber, 80}, {C::genre, 130}, {C::year, 80}, {C::duration, 80},
-          {C::audioBitRate, 80}, {C::audioSampleRate, 80}, {C::size, 80}}},
+         {{C::name, 260},
+          {C::title, 130},
+          {C::authors, 130},
+          {C::album, 130},
+          {C::trackNumber, 80},
+          {C::genre, 130},
+          {C::year, 80},
+          {C::duration, 80},
+          {C::audioBitRate, 80},
+          {C::audioSampleRate, 80},
+          {C::size, 80}}},
         {"Video",
-         {{C::name, 260}, {C::duration, 80}, {C::dimensions, 130}, {C::codecs, 130},
-          {C::videoBitRate, 80}, {C::totalBitRate, 80}, {C::size, 80}, {C::dateCreated, 150},
+         {{C::name, 260},
+          {C::duration, 80},
+          {C::dimensions, 130},
+          {C::codecs, 130},
+          {C::videoBitRate, 80},
+          {C::totalBitRate, 80},
+          {C::size, 80},
+          {C::dateCreated, 150},
           {C::path, 320}}},
     };
     const auto& presets = ColumnLayout::presets();
@@ -105,8 +146,9 @@ TEST(ColumnLayout, Decoding) {
         {"width text", R"({"columns":[{"id":"name","width":"9"}],"titles":{}})", false,
          std::nullopt},
         {"id missing", R"({"columns":[{"width":9}],"titles":{}})", false, std::nullopt},
-        {"unknown id", R"({"columns":[{"id":"name","width":1},{"id":"zork","width":1}],"titles":{}})",
-         false, std::nullopt},
+        {"unknown id",
+         R"({"columns":[{"id":"name","width":1},{"id":"zork","width":1}],"titles":{}})", false,
+         std::nullopt},
         {"check text", R"({"columns":[],"titles":{},"checkColumn":"yes"})", false, std::nullopt},
         {"not an object", R"([1])", false, std::nullopt},
     };
@@ -223,11 +265,11 @@ TEST(ColumnLayout, Titles) {
 
 TEST(ColumnLayout, GroupTitles) {
     const std::vector<std::pair<ColumnGroup, const char*>> rows = {
-        {ColumnGroup::general, "General"},     {ColumnGroup::document, "Document"},
-        {ColumnGroup::audio, "Audio"},         {ColumnGroup::image, "Image"},
-        {ColumnGroup::video, "Video"},         {ColumnGroup::structure, "Structure"},
-        {ColumnGroup::analysis, "Analysis"},   {ColumnGroup::checksum, "Checksums"},
-        {ColumnGroup::exif, "EXIF"},           {ColumnGroup::gps, "GPS"},
+        {ColumnGroup::general, "General"},   {ColumnGroup::document, "Document"},
+        {ColumnGroup::audio, "Audio"},       {ColumnGroup::image, "Image"},
+        {ColumnGroup::video, "Video"},       {ColumnGroup::structure, "Structure"},
+        {ColumnGroup::analysis, "Analysis"}, {ColumnGroup::checksum, "Checksums"},
+        {ColumnGroup::exif, "EXIF"},         {ColumnGroup::gps, "GPS"},
         {ColumnGroup::iptc, "IPTC"},
     };
     for (const auto& [group, title] : rows) EXPECT_EQ(columnGroupTitle(group), title);

@@ -53,9 +53,8 @@ TEST_F(FolderAccessOnDisk, TheDeepestBookmarkedAncestorAtASlashBoundary) {
         std::optional<std::string> expected;
     };
     const Row rows[] = {
-        {"A/B/file.txt", "A/B"}, {"A/file.txt", "A"}, {"A", "A"}, {"A/B", "A/B"},
-        {"Abc", std::nullopt},   {"Abc/x", std::nullopt}, {"C", std::nullopt},
-        {"L/B", "A/B"},
+        {"A/B/file.txt", "A/B"}, {"A/file.txt", "A"},     {"A", "A"},          {"A/B", "A/B"},
+        {"Abc", std::nullopt},   {"Abc/x", std::nullopt}, {"C", std::nullopt}, {"L/B", "A/B"},
     };
     for (const Row& row : rows) {
         auto expected = row.expected ? std::optional(at(*row.expected)) : std::nullopt;

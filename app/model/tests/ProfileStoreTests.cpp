@@ -32,9 +32,8 @@ std::vector<std::string> names(const ProfileStore& store) {
     return out;
 }
 
-const std::vector<std::string> kBuiltInNames = {"Default",  "Photos",          "Videos",
-                                                "Music",    "Documents",       "Quick inventory",
-                                                "Full audit"};
+const std::vector<std::string> kBuiltInNames = {
+    "Default", "Photos", "Videos", "Music", "Documents", "Quick inventory", "Full audit"};
 
 struct Recorder {
     std::vector<std::string> calls;
@@ -57,25 +56,36 @@ TEST(ProfileStore, Loading) {
     const std::vector<Row> rows = {
         {"nothing stored", {}, kBuiltInNames, "Default"},
         {"empty array", {{"ScanProfiles", PreferenceValue::data("[]")}}, kBuiltInNames, "Default"},
-        {"one object without symbol", {{"ScanProfiles", PreferenceValue::data(array.dump())}},
-         kBuiltInNames, "Default"},
+        {"one object without symbol",
+         {{"ScanProfiles", PreferenceValue::data(array.dump())}},
+         kBuiltInNames,
+         "Default"},
         {"not JSON", {{"ScanProfiles", PreferenceValue::data("{")}}, kBuiltInNames, "Default"},
-        {"text instead of data", {{"ScanProfiles", PreferenceValue(encoded({a, b}))}},
-         kBuiltInNames, "Default"},
-        {"two of the user's", {{"ScanProfiles", PreferenceValue::data(encoded({a, b}))}},
-         {"Mine", "Yours"}, "Mine"},
+        {"text instead of data",
+         {{"ScanProfiles", PreferenceValue(encoded({a, b}))}},
+         kBuiltInNames,
+         "Default"},
+        {"two of the user's",
+         {{"ScanProfiles", PreferenceValue::data(encoded({a, b}))}},
+         {"Mine", "Yours"},
+         "Mine"},
         {"last names the second",
          {{"ScanProfiles", PreferenceValue::data(encoded({a, b}))},
           {"LastScanProfile", PreferenceValue(b.id.text())}},
-         {"Mine", "Yours"}, "Yours"},
+         {"Mine", "Yours"},
+         "Yours"},
         {"last in lower case",
          {{"LastScanProfile", PreferenceValue(asciiLowercaseForTest(ScanPreset::builtInID(3)))}},
-         kBuiltInNames, "Videos"},
+         kBuiltInNames,
+         "Videos"},
         {"last names a deleted preset",
          {{"ScanProfiles", PreferenceValue::data(encoded({a, b}))},
           {"LastScanProfile", PreferenceValue(ScanPreset::builtInID(2).text())}},
-         {"Mine", "Yours"}, "Mine"},
-        {"last is no UUID", {{"LastScanProfile", PreferenceValue("Photos")}}, kBuiltInNames,
+         {"Mine", "Yours"},
+         "Mine"},
+        {"last is no UUID",
+         {{"LastScanProfile", PreferenceValue("Photos")}},
+         kBuiltInNames,
          "Default"},
     };
     for (const Row& row : rows) {
@@ -178,9 +188,8 @@ TEST(ProfileStore, DuplicateAndUniqueNames) {
     EXPECT_FALSE(made->isBuiltIn);
     EXPECT_NE(made->id, photos.id);
     EXPECT_EQ(made->scan, photos.scan);
-    EXPECT_EQ(names(store),
-              (std::vector<std::string>{"Photos", "Photos copy 3", "Photos copy", "PHOTOS COPY 2",
-                                        "Tail"}));
+    EXPECT_EQ(names(store), (std::vector<std::string>{"Photos", "Photos copy 3", "Photos copy",
+                                                      "PHOTOS COPY 2", "Tail"}));
     EXPECT_EQ(store.selectedID(), tail.id);
     EXPECT_TRUE(recorder.calls.empty());
     EXPECT_EQ(prefs->writeCount("ScanProfiles"), 1);
@@ -193,8 +202,8 @@ TEST(ProfileStore, DuplicateAndUniqueNames) {
     EXPECT_EQ(store.uniqueName("New"), "New");
 
     // Unicode lower case: "É" and "é" are one name.
-    auto accented = Preferences::inMemory(
-        {{"ScanProfiles", PreferenceValue::data(encoded({own("Été")}))}});
+    auto accented =
+        Preferences::inMemory({{"ScanProfiles", PreferenceValue::data(encoded({own("Été")}))}});
     ProfileStore other(accented);
     EXPECT_EQ(other.uniqueName("éTÉ"), "éTÉ 2");
     auto builtIn = ProfileStore(Preferences::inMemory()).duplicate(ScanPreset::builtInID(2));
@@ -246,14 +255,13 @@ TEST(ProfileStore, Delete) {
 TEST(ProfileStore, RestoreBuiltIns) {
     std::vector<ScanPreset> presets = ScanPreset::builtIns();
     ScanPreset a = own("Mine"), b = own("Yours");
-    presets[1].name = "My photos";              // edited
-    presets.erase(presets.begin() + 3);         // Music deleted
-    presets.insert(presets.begin() + 2, a);     // the user's among them
+    presets[1].name = "My photos";           // edited
+    presets.erase(presets.begin() + 3);      // Music deleted
+    presets.insert(presets.begin() + 2, a);  // the user's among them
     presets.push_back(b);
-    std::swap(presets[0], presets[5]);          // another order
-    auto prefs = Preferences::inMemory(
-        {{"ScanProfiles", PreferenceValue::data(encoded(presets))},
-         {"LastScanProfile", PreferenceValue(a.id.text())}});
+    std::swap(presets[0], presets[5]);  // another order
+    auto prefs = Preferences::inMemory({{"ScanProfiles", PreferenceValue::data(encoded(presets))},
+                                        {"LastScanProfile", PreferenceValue(a.id.text())}});
     ProfileStore store(prefs);
     Recorder recorder;
     recorder.attach(store);

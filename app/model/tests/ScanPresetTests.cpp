@@ -107,8 +107,8 @@ TEST(ScanPreset, Json) {
 }
 
 TEST(ScanPreset, ColumnSetNames) {
-    const std::vector<std::string> base = {"Basic", "Photographer", "Auditor", "Music", "Video",
-                                           "Documents"};
+    const std::vector<std::string> base = {"Basic", "Photographer", "Auditor",
+                                           "Music", "Video",        "Documents"};
     auto prefs = Preferences::inMemory();
     ColumnLayoutStore columns(prefs, ScanPreset::extraColumnSets());
     EXPECT_EQ(presetColumnSetNames(columns), base);
