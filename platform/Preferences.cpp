@@ -215,8 +215,23 @@ bool Preferences::writeFile(const std::vector<Change>& changes) {
     }
 
     // Under the lock: what other processes wrote since stays, except for
-    // the keys of this change.
-    FileContents current = readFile(file);
+    // the keys of this change. A file still as this store wrote it need not
+    // be parsed again.
+    auto stampOf = [](const struct stat& st) {
+        return FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                         static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec),
+                         static_cast<int64_t>(st.st_mtim.tv_nsec)};
+    };
+    FileContents current;
+    struct stat st;
+    if (writtenStamp_ && ::stat(file.c_str(), &st) == 0 && stampOf(st) == *writtenStamp_) {
+        current.exists = true;
+        current.values = std::move(writtenValues_);
+    } else {
+        current = readFile(file);
+    }
+    writtenStamp_.reset();
+    writtenValues_.clear();
     if (current.unreadable) {
         // Kept aside, never silently overwritten.
         if (::rename(file.c_str(), (file.bytes() + ".unreadable").c_str()) != 0) {
@@ -235,11 +250,18 @@ bool Preferences::writeFile(const std::vector<Change>& changes) {
     bool ok = fd >= 0;
     if (ok) {
         ok = writeAll(fd, text) && ::fsync(fd) == 0;
+        struct stat written;
+        std::optional<FileStamp> stamp;
+        if (ok && ::fstat(fd, &written) == 0) stamp = stampOf(written);
         ok = ::close(fd) == 0 && ok;
         if (ok) {
             ::chmod(temporary.c_str(), 0600);
             if (beforeRename_) beforeRename_();
             ok = ::rename(temporary.c_str(), file.c_str()) == 0;
+            if (ok && stamp) {
+                writtenStamp_ = stamp;
+                writtenValues_ = std::move(current.values);
+            }
         }
         if (!ok) ::unlink(temporary.c_str());
     }

@@ -105,6 +105,15 @@ class Preferences {
     int64_t writes_ = 0;
     bool lastWriteFailed_ = false;
     std::function<void()> beforeRename_;
+    // What this store last wrote to the file, and the file's identity then:
+    // while the file is unchanged, the next write need not parse it again.
+    struct FileStamp {
+        uint64_t device = 0, inode = 0;
+        int64_t size = 0, modifiedSeconds = 0, modifiedNanoseconds = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    std::optional<FileStamp> writtenStamp_;
+    PreferenceValue::Dictionary writtenValues_;
 };
 
 }  // namespace kel

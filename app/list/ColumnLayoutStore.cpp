@@ -28,10 +28,34 @@ std::vector<std::pair<std::string, ColumnLayout>> decodeLayoutMap(const std::str
     return entries;
 }
 
-std::string encodeLayoutMap(const std::vector<std::pair<std::string, const ColumnLayout*>>& map) {
-    Json object = Json::object();
-    for (const auto& [key, layout] : map) object[key] = layout->toJson();
-    return object.dump(-1, ' ', false, Json::error_handler_t::replace);
+// The JSON object text of layouts by key. Each layout's text is kept in
+// `cache` with the layout it was made from, so a save after one resize
+// encodes one layout instead of every own layout again.
+template <typename Key>
+std::string encodeLayoutMap(const std::map<Key, ColumnLayout>& map,
+                            std::map<Key, std::pair<ColumnLayout, std::string>>& cache,
+                            std::string (*keyText)(const Key&)) {
+    std::erase_if(cache, [&](const auto& entry) { return map.count(entry.first) == 0; });
+    std::string out = "{";
+    for (const auto& [key, layout] : map) {
+        auto it = cache.find(key);
+        if (it == cache.end() || !(it->second.first == layout))
+            it = cache.insert_or_assign(key, std::make_pair(layout, layout.jsonText())).first;
+        if (out.size() > 1) out += ',';
+        out += Json(keyText(key)).dump(-1, ' ', false, Json::error_handler_t::replace);
+        out += ':';
+        out += it->second.second;
+    }
+    out += '}';
+    return out;
+}
+
+std::string ownerKeyText(const ColumnLayoutOwner& owner) {
+    return owner.key();
+}
+
+std::string setKeyText(const std::string& name) {
+    return name;
 }
 
 }  // namespace
@@ -290,14 +314,12 @@ void ColumnLayoutStore::scheduleSave() {
 
 void ColumnLayoutStore::save() {
     saveScheduled_ = false;
-    std::vector<std::pair<std::string, const ColumnLayout*>> owners;
-    for (const auto& [owner, layout] : ownLayouts_) owners.emplace_back(owner.key(), &layout);
-    std::vector<std::pair<std::string, const ColumnLayout*>> sets;
-    for (const auto& [name, layout] : savedSets_) sets.emplace_back(name, &layout);
     std::vector<Preferences::Change> changes;
     changes.emplace_back(kLayoutKey, PreferenceValue::data(appLayout_.jsonText()));
-    changes.emplace_back(kOwnLayoutsKey, PreferenceValue::data(encodeLayoutMap(owners)));
-    changes.emplace_back(kSetsKey, PreferenceValue::data(encodeLayoutMap(sets)));
+    changes.emplace_back(kOwnLayoutsKey, PreferenceValue::data(encodeLayoutMap(
+                                             ownLayouts_, encodedOwnLayouts_, &ownerKeyText)));
+    changes.emplace_back(kSetsKey, PreferenceValue::data(
+                                       encodeLayoutMap(savedSets_, encodedSets_, &setKeyText)));
     if (activeSetName_)
         changes.emplace_back(kActiveSetKey, PreferenceValue(*activeSetName_));
     else

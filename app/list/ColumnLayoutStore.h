@@ -26,6 +26,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/list/ColumnLayout.h"
@@ -128,6 +129,9 @@ class ColumnLayoutStore : public QObject {
     std::map<std::string, ColumnLayout> savedSets_;
     std::optional<std::string> activeSetName_;
     bool saveScheduled_ = false;
+    // The JSON text of each layout as last saved (see save()).
+    std::map<Owner, std::pair<ColumnLayout, std::string>> encodedOwnLayouts_;
+    std::map<std::string, std::pair<ColumnLayout, std::string>> encodedSets_;
 };
 
 }  // namespace kel
