@@ -6,14 +6,22 @@ namespace kel::ScanCoverage {
 
 std::string_view kindWord(KindFilter filter) {
     switch (filter) {
-        case KindFilter::any: return "any kind";
-        case KindFilter::image: return "images";
-        case KindFilter::video: return "videos";
-        case KindFilter::audio: return "audio files";
-        case KindFilter::text: return "text files";
-        case KindFilter::application: return "applications";
-        case KindFilter::pdf: return "PDF files";
-        case KindFilter::folder: return "folders";
+        case KindFilter::any:
+            return "any kind";
+        case KindFilter::image:
+            return "images";
+        case KindFilter::video:
+            return "videos";
+        case KindFilter::audio:
+            return "audio files";
+        case KindFilter::text:
+            return "text files";
+        case KindFilter::application:
+            return "applications";
+        case KindFilter::pdf:
+            return "PDF files";
+        case KindFilter::folder:
+            return "folders";
     }
     return "";
 }

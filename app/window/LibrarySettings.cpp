@@ -26,8 +26,9 @@ std::set<ListID> unsavedScansToKeep(const std::vector<KelvaneInfo>& lists,
     std::vector<const KelvaneInfo*> unsaved;
     for (const KelvaneInfo& info : lists)
         if (!info.isSaved && !info.trackedFolderID) unsaved.push_back(&info);
-    std::stable_sort(unsaved.begin(), unsaved.end(),
-                     [](const KelvaneInfo* a, const KelvaneInfo* b) { return a->created > b->created; });
+    std::stable_sort(
+        unsaved.begin(), unsaved.end(),
+        [](const KelvaneInfo* a, const KelvaneInfo* b) { return a->created > b->created; });
     const size_t limit = static_cast<size_t>(recentScansToKeepSetting(preferences));
     std::set<ListID> keep;
     for (size_t i = 0; i < unsaved.size() && i < limit; ++i) keep.insert(unsaved[i]->id);

@@ -7,10 +7,10 @@ namespace {
 
 TEST(ScanCoverage, KindWords) {
     const std::vector<std::pair<KindFilter, const char*>> rows = {
-        {KindFilter::any, "any kind"},          {KindFilter::image, "images"},
-        {KindFilter::video, "videos"},          {KindFilter::audio, "audio files"},
-        {KindFilter::text, "text files"},       {KindFilter::application, "applications"},
-        {KindFilter::pdf, "PDF files"},         {KindFilter::folder, "folders"},
+        {KindFilter::any, "any kind"},    {KindFilter::image, "images"},
+        {KindFilter::video, "videos"},    {KindFilter::audio, "audio files"},
+        {KindFilter::text, "text files"}, {KindFilter::application, "applications"},
+        {KindFilter::pdf, "PDF files"},   {KindFilter::folder, "folders"},
     };
     for (const auto& [filter, word] : rows) EXPECT_EQ(ScanCoverage::kindWord(filter), word);
 }

@@ -51,11 +51,17 @@ TEST(LibrarySettings, UnsavedScansToKeep) {
         return info;
     };
     std::vector<KelvaneInfo> lists = {
-        list(1, 100), list(2, 300), list(3, 300, false, std::nullopt, KelvaneInfo::State::scanning),
-        list(4, 500, true), list(5, 600, false, TrackedFolderID(1)), list(6, 200), list(7, 50),
+        list(1, 100),
+        list(2, 300),
+        list(3, 300, false, std::nullopt, KelvaneInfo::State::scanning),
+        list(4, 500, true),
+        list(5, 600, false, TrackedFolderID(1)),
+        list(6, 200),
+        list(7, 50),
     };
     auto prefs = Preferences::inMemory();
-    EXPECT_EQ(unsavedScansToKeep(lists, *prefs), (std::set<ListID>{ListID(2), ListID(3), ListID(6)}));
+    EXPECT_EQ(unsavedScansToKeep(lists, *prefs),
+              (std::set<ListID>{ListID(2), ListID(3), ListID(6)}));
     prefs->set("RecentScansToKeep", PreferenceValue(2));
     EXPECT_EQ(unsavedScansToKeep(lists, *prefs), (std::set<ListID>{ListID(2), ListID(3)}));
     prefs->set("RecentScansToKeep", PreferenceValue(0));
