@@ -77,6 +77,36 @@ rm -rf "$tree/sub"
 if "$kelprobe" bookmark resolve "$data" >/dev/null 2>&1; then fail "a gone folder resolved"; fi
 if "$kelprobe" bookmark make "$tree/sub" >/dev/null 2>&1; then fail "bookmark of a gone folder"; fi
 
+# The model at launch keeps the three newest of five unsaved plain lists
+# (two roots each, so never a tracked folder's scan), and its lists equal
+# `kelvane lists --json` afterwards.
+rm -f "$config/preferences.json"
+mkdir -p "$work/two"
+printf 'z' >"$work/two/c.txt"
+for _ in 1 2 3 4 5; do
+    "$kelvane" scan --library "$work/c.sqlite" "$tree/a.txt" "$work/two" >/dev/null 2>&1 ||
+        fail "plain scan"
+done
+state=$("$kelprobe" app-state --library "$work/c.sqlite" --config "$config")
+lists=$("$kelvane" lists --library "$work/c.sqlite" --json)
+python3 - "$state" "$lists" <<'PY' || fail "app-state: $state"
+import json, sys
+state, lists = json.loads(sys.argv[1]), json.loads(sys.argv[2])
+assert state["isLibraryReady"] and not state["isTemporaryLibrary"], state
+assert state["presentedError"] is None, state
+assert len(state["lists"]) == 3, state["lists"]
+assert state["lists"] == lists, (state["lists"], lists)
+PY
+bad=$work/notalibrary
+mkdir -p "$bad"
+python3 - "$("$kelprobe" app-state --library "$bad" --config "$config")" <<'PY' || fail "temporary library"
+import json, sys
+state = json.loads(sys.argv[1])
+assert state["isLibraryReady"] and state["isTemporaryLibrary"], state
+assert state["presentedError"]["message"].startswith("Your library couldn"), state
+assert state["launchSteps"] == [], state
+PY
+
 if [[ $failures == 0 ]]; then
     echo "1 passed, 0 failed"
 else
