@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "app/history/ScanCoverage.h"
+#include "app/onboarding/LegacyMigration.h"
 #include "app/window/LibrarySettings.h"
 #include "platform/LibraryLock.h"
 #include "store/history/HistoryError.h"
@@ -51,6 +52,13 @@ bool newerScan(const KelvaneInfo& a, const KelvaneInfo& b) {
 }
 
 }  // namespace
+
+AppServices AppModel::systemServices() {
+    AppServices services;
+    services.preferences = Preferences::open(Preferences::defaultPath());
+    services.migrate = &LegacyMigration::run;
+    return services;
+}
 
 std::unique_ptr<AppModel> AppModel::create(AppServices services) {
     if (!services.preferences) throw std::invalid_argument("the model needs its preferences");
@@ -108,11 +116,17 @@ AppModel::AppModel(std::shared_ptr<FileStore> store, std::unique_ptr<FolderAcces
       store_(std::move(store)),
       folderAccess_(std::move(folderAccess)),
       scanProfile_(placeholderProfile()) {
+    // Stores first, in this order: columns, insights, exports, profiles,
+    // smart filters.
     columns_ =
         std::make_unique<ColumnLayoutStore>(services_.preferences, ScanPreset::extraColumnSets());
+    insightSections_ = std::make_unique<InsightSectionStore>(services_.preferences);
+    exports_ = std::make_unique<ExportController>();
     profiles_ = std::make_unique<ProfileStore>(services_.preferences);
+    smartFilters_ = std::make_unique<SmartFilterStore>(services_.preferences);
     isLibraryReady_ = isLibraryReady;
     reloadLists();
+    exports_->setApp(this);
     setScanProfile(profiles_->selectedScanProfile());
     QPointer<AppModel> weak(this);
     profiles_->onSelectedChange = [weak](const ScanPreset& preset) {

@@ -29,6 +29,9 @@
 #include <variant>
 #include <vector>
 
+#include "app/export/ExportController.h"
+#include "app/filters/SmartFilterStore.h"
+#include "app/insights/InsightSectionStore.h"
 #include "app/list/ColumnLayoutStore.h"
 #include "app/model/AppServices.h"
 #include "app/model/FolderAccess.h"
@@ -74,6 +77,9 @@ class AppModel : public QObject {
     // The public initialiser. Throws std::runtime_error only when even the
     // temporary library can't be made.
     static std::unique_ptr<AppModel> create(AppServices services);
+    // The services of the running system: the user's preferences file and
+    // the one-time migration.
+    static AppServices systemServices();
     // The designated initialiser: stores, fields, ready, reload, the profile,
     // the selection callback, the mount watch. No launch work.
     AppModel(std::shared_ptr<FileStore> store, std::unique_ptr<FolderAccess> folderAccess,
@@ -93,6 +99,9 @@ class AppModel : public QObject {
     FolderAccess& folderAccess() { return *folderAccess_; }
     ColumnLayoutStore& columns() { return *columns_; }
     ProfileStore& profiles() { return *profiles_; }
+    InsightSectionStore& insightSections() { return *insightSections_; }
+    ExportController& exports() { return *exports_; }
+    SmartFilterStore& smartFilters() { return *smartFilters_; }
     Preferences& preferences() { return *services_.preferences; }
 
     const std::vector<KelvaneInfo>& lists() const { return lists_; }
@@ -169,7 +178,10 @@ class AppModel : public QObject {
     std::shared_ptr<FileStore> store_;
     std::unique_ptr<FolderAccess> folderAccess_;
     std::unique_ptr<ColumnLayoutStore> columns_;
+    std::unique_ptr<InsightSectionStore> insightSections_;
+    std::unique_ptr<ExportController> exports_;
     std::unique_ptr<ProfileStore> profiles_;
+    std::unique_ptr<SmartFilterStore> smartFilters_;
     std::vector<KelvaneInfo> lists_;
     std::vector<TrackedFolderSummary> folders_;
     std::set<TrackedFolderID> expandedFolders_;

@@ -43,7 +43,7 @@ Json listJson(const KelvaneInfo& info) {
 }
 
 int probeAppState(const Arguments& args) {
-    AppServices services;
+    AppServices services = AppModel::systemServices();
     FilePath config = Preferences::defaultPath();
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--library" && i + 1 < args.size()) {

@@ -134,6 +134,30 @@ TEST(AppModelStartUp, TheMigrationRunsBeforeTheLibraryOpensWhileBelowOne) {
     }
 }
 
+TEST(AppModelStartUp, TheLegacyMigrationHookWritesNothingYet) {
+    auto prefs = Preferences::inMemory();
+    AppServices services = AppModel::systemServices();
+    ASSERT_TRUE(services.migrate);
+    services.migrate(*prefs);
+    EXPECT_EQ(prefs->writeCount(), 0);
+    EXPECT_FALSE(prefs->contains("Migrated3xVersion"));
+}
+
+TEST(AppModelStartUp, ThePlaceholderProfileListsFolders) {
+    TemporaryFolder folder;
+    FakeServices fakes;
+    auto store = FileStore::open(folder.file("Library.sqlite"), testOptions());
+    // The designated initialiser alone: no launch work.
+    AppModel model(store, std::make_unique<FolderAccess>(fakes.preferences), true,
+                   fakes.make(folder.file("Library.sqlite")));
+    EXPECT_EQ(model.scanProfile().name, "Default");
+    EXPECT_TRUE(model.scanProfile().includeFolders);
+    EXPECT_TRUE(model.scanProfile().includeSubfolders);
+    pumpFor(std::chrono::milliseconds(20));
+    EXPECT_TRUE(model.launchSteps().empty());
+    EXPECT_EQ(*fakes.calls, std::vector<std::string>{"mount watch"});
+}
+
 class AppModelLaunch : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -226,6 +250,8 @@ TEST_F(AppModelLaunch, TheScanProfileFollowsTheSelectedPreset) {
     store.reset();
     fakes.preferences->set("LastScanProfile", PreferenceValue(ScanPreset::builtInID(2).text()));
     auto model = readyModel(fakes.make(library));
+    EXPECT_EQ(model->exports().app(), model.get());
+    EXPECT_FALSE(model->exports().job());
     EXPECT_EQ(model->scanProfile().name, "Photos");
     EXPECT_EQ(model->scanProfile().kindFilter, KindFilter::image);
     model->profiles().setSelectedID(ScanPreset::builtInID(7));
