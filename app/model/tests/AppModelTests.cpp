@@ -13,6 +13,12 @@ namespace {
 using namespace kel::testing;
 using State = KelvaneInfo::State;
 
+ListSpec specWith(const std::function<void(ListSpec&)>& set) {
+    ListSpec spec;
+    set(spec);
+    return spec;
+}
+
 std::string fileBytes(const FilePath& path) {
     std::ifstream in(path.bytes(), std::ios::binary);
     std::ostringstream out;
@@ -104,7 +110,9 @@ TEST(AppModelStartUp, ALibraryThatCantBeOpenedGivesATemporaryOne) {
         EXPECT_TRUE(model->launchSteps().empty()) << row.name;
         // Only the migration check and the mount watch ran.
         EXPECT_EQ(*fakes.calls, (std::vector<std::string>{"migrate", "mount watch"})) << row.name;
-        if (!before.empty()) EXPECT_EQ(fileBytes(path), before) << row.name;
+        if (!before.empty()) {
+            EXPECT_EQ(fileBytes(path), before) << row.name;
+        }
         EXPECT_EQ(AppModel::shared(), model.get());
     }
 }
@@ -129,7 +137,9 @@ TEST(AppModelStartUp, TheMigrationRunsBeforeTheLibraryOpensWhileBelowOne) {
         };
         auto model = readyModel(services);
         EXPECT_EQ(runs, row.runs ? 1 : 0);
-        if (row.runs) EXPECT_FALSE(libraryExisted);
+        if (row.runs) {
+            EXPECT_FALSE(libraryExisted);
+        }
         EXPECT_EQ(fakes.preferences->writeCount("Migrated3xVersion"), row.version ? 1 : 0);
     }
 }
@@ -178,10 +188,17 @@ class AppModelLaunch : public ::testing::Test {
 
 TEST_F(AppModelLaunch, KeepsTheThreeNewestUnsavedPlainLists) {
     std::vector<ListID> plain;
-    for (int i = 0; i < 5; ++i) plain.push_back(writeList(store, ListSpec{.created = 100.0 + i}));
-    ListID saved = writeList(store, ListSpec{.created = 10, .saved = true});
+    for (int i = 0; i < 5; ++i)
+        plain.push_back(writeList(store, specWith([&](ListSpec& s) { s.created = 100.0 + i; })));
+    ListID saved = writeList(store, specWith([&](ListSpec& s) {
+                                 s.created = 10;
+                                 s.saved = true;
+                             }));
     TrackedFolderID tracked = insertFolder(store, "/r");
-    ListID scan = writeList(store, ListSpec{.created = 5, .folder = tracked});
+    ListID scan = writeList(store, specWith([&](ListSpec& s) {
+                                s.created = 5;
+                                s.folder = tracked;
+                            }));
     store.reset();
     fakes.preferences->set(
         "ColumnLayoutsByOwner",
@@ -203,7 +220,8 @@ TEST_F(AppModelLaunch, KeepsTheThreeNewestUnsavedPlainLists) {
 }
 
 TEST_F(AppModelLaunch, AFailingListReadDeletesNothingAndPrunesNothing) {
-    for (int i = 0; i < 5; ++i) writeList(store, ListSpec{.created = 100.0 + i});
+    for (int i = 0; i < 5; ++i)
+        writeList(store, specWith([&](ListSpec& s) { s.created = 100.0 + i; }));
     store.reset();
     fakes.preferences->set(
         "ColumnLayoutsByOwner",
@@ -223,8 +241,12 @@ TEST_F(AppModelLaunch, AFailingListReadDeletesNothingAndPrunesNothing) {
 }
 
 TEST_F(AppModelLaunch, AListLeftScanningSurvivesWhileAnotherProcessHoldsTheLock) {
-    ListID live = writeList(store, ListSpec{.created = 1, .state = State::scanning});
-    for (int i = 0; i < 4; ++i) writeList(store, ListSpec{.created = 100.0 + i});
+    ListID live = writeList(store, specWith([&](ListSpec& s) {
+                                s.created = 1;
+                                s.state = State::scanning;
+                            }));
+    for (int i = 0; i < 4; ++i)
+        writeList(store, specWith([&](ListSpec& s) { s.created = 100.0 + i; }));
     store.reset();
     auto lock = LibraryLock::tryAcquire(library);
     ASSERT_TRUE(lock);
@@ -270,16 +292,26 @@ class AppModelFolders : public AppModelLaunch {
 TEST_F(AppModelFolders, ScansLookups) {
     TrackedFolderID f = insertFolder(store, "/r");
     auto scan = [&](double created, State state, int64_t files) {
-        return writeList(store,
-                         ListSpec{.created = created, .state = state, .folder = f, .files = files});
+        return writeList(store, specWith([&](ListSpec& s) {
+                             s.created = created;
+                             s.state = state;
+                             s.folder = f;
+                             s.files = files;
+                         }));
     };
     ListID oldest = scan(10, State::finished, 4);
     ListID sameA = scan(20, State::finished, 3);
     ListID sameB = scan(20, State::cancelled, 1);
     ListID newest = scan(30, State::finished, 2);
-    ListID plain = writeList(store, ListSpec{.created = 40, .saved = true});
-    ListID fromQuery =
-        writeList(store, ListSpec{.query = Json::object(), .created = 41, .saved = true});
+    ListID plain = writeList(store, specWith([&](ListSpec& s) {
+                                 s.created = 40;
+                                 s.saved = true;
+                             }));
+    ListID fromQuery = writeList(store, specWith([&](ListSpec& s) {
+                                     s.query = Json::object();
+                                     s.created = 41;
+                                     s.saved = true;
+                                 }));
     auto model = open();
 
     std::vector<int64_t> order;
@@ -433,8 +465,14 @@ TEST_F(AppModelFolders, RemoveFolder) {
         {
             auto s = FileStore::open(path, testOptions());
             f = insertFolder(s, "/r");
-            older = writeList(s, ListSpec{.created = 1, .folder = f});
-            newest = writeList(s, ListSpec{.created = 2, .folder = f});
+            older = writeList(s, specWith([&](ListSpec& s) {
+                                  s.created = 1;
+                                  s.folder = f;
+                              }));
+            newest = writeList(s, specWith([&](ListSpec& s) {
+                                   s.created = 2;
+                                   s.folder = f;
+                               }));
         }
         FakeServices caseFakes;
         auto model = readyModel(caseFakes.make(path));
@@ -465,7 +503,10 @@ TEST_F(AppModelFolders, RemoveFolder) {
 
 TEST_F(AppModelFolders, RemoveFolderFailures) {
     TrackedFolderID f = insertFolder(store, "/r");
-    ListID scan = writeList(store, ListSpec{.created = 1, .folder = f});
+    ListID scan = writeList(store, specWith([&](ListSpec& s) {
+                                s.created = 1;
+                                s.folder = f;
+                            }));
     auto model = open();
     // Already gone: silent.
     model->removeFolder(TrackedFolderID(999), false);
