@@ -318,8 +318,8 @@ void ColumnLayoutStore::save() {
     changes.emplace_back(kLayoutKey, PreferenceValue::data(appLayout_.jsonText()));
     changes.emplace_back(kOwnLayoutsKey, PreferenceValue::data(encodeLayoutMap(
                                              ownLayouts_, encodedOwnLayouts_, &ownerKeyText)));
-    changes.emplace_back(kSetsKey, PreferenceValue::data(
-                                       encodeLayoutMap(savedSets_, encodedSets_, &setKeyText)));
+    changes.emplace_back(
+        kSetsKey, PreferenceValue::data(encodeLayoutMap(savedSets_, encodedSets_, &setKeyText)));
     if (activeSetName_)
         changes.emplace_back(kActiveSetKey, PreferenceValue(*activeSetName_));
     else
