@@ -70,31 +70,31 @@ inline std::unique_ptr<AppModel> readyModel(AppServices services) {
     return model;
 }
 
-// A list written as a scan leaves it (see HistoryTestSupport's ListSpec).
-inline ListID writeList(const std::shared_ptr<FileStore>& store, const ListSpec& spec) {
+// A list written as a scan leaves it (see HistoryTestSupport.h).
+inline ListID writeList(const std::shared_ptr<FileStore>& store, const ListSpec& wanted) {
     std::vector<FilePath> roots;
     ScanStructure structure;
-    for (const ListRoot& r : spec.roots) {
+    for (const ListRoot& r : wanted.roots) {
         roots.push_back(FilePath(r.path));
         structure.roots.push_back({FilePath(r.path), r.isFolder});
     }
-    auto writer = ListWriter::make(store, "List", spec.profile, roots, spec.query, "test",
-                                   TimePoint::fromReferenceSeconds(spec.created));
+    auto writer = ListWriter::make(store, "List", wanted.profile, roots, wanted.query, "test",
+                                   TimePoint::fromReferenceSeconds(wanted.created));
     writer->addStructure(structure);
     std::vector<FileRecord> batch;
     int64_t id = 0;
-    for (const ListRoot& r : spec.roots)
-        for (int64_t i = 0; i < spec.files; ++i)
+    for (const ListRoot& r : wanted.roots)
+        for (int64_t i = 0; i < wanted.files; ++i)
             batch.push_back(fileRecord(id++, r.path + "/f" + std::to_string(i), r.path, 10));
     writer->appendBatch(batch);
     ListID list = writer->listID();
-    if (spec.state == KelvaneInfo::State::finished) writer->finish();
-    if (spec.state == KelvaneInfo::State::cancelled) writer->cancel(true);
+    if (wanted.state == KelvaneInfo::State::finished) writer->finish();
+    if (wanted.state == KelvaneInfo::State::cancelled) writer->cancel(true);
     store->performWrite([&](db::Connection& c) {
-        c.run("UPDATE list SET created = ?, saved = ? WHERE id = ?", spec.created,
-              int64_t(spec.saved), list.rawValue);
-        if (spec.folder)
-            c.run("UPDATE list SET tracked_folder_id = ? WHERE id = ?", spec.folder->rawValue,
+        c.run("UPDATE list SET created = ?, saved = ? WHERE id = ?", wanted.created,
+              int64_t(wanted.saved), list.rawValue);
+        if (wanted.folder)
+            c.run("UPDATE list SET tracked_folder_id = ? WHERE id = ?", wanted.folder->rawValue,
                   list.rawValue);
     });
     return list;

@@ -14,9 +14,9 @@ using namespace kel::testing;
 using State = KelvaneInfo::State;
 
 ListSpec specWith(const std::function<void(ListSpec&)>& set) {
-    ListSpec spec;
-    set(spec);
-    return spec;
+    ListSpec made;
+    set(made);
+    return made;
 }
 
 std::string fileBytes(const FilePath& path) {
@@ -419,13 +419,13 @@ TEST_F(AppModelFolders, DisplayNames) {
         ASSERT_EQ(model->folders().size(), c.folders.size());
         for (size_t i = 0; i < c.folders.size(); ++i) {
             const TrackedFolder& folder = model->folders()[i].folder;
-            const Folder* spec = nullptr;
+            const Folder* wanted = nullptr;
             for (const Folder& f : c.folders)
                 if (f.name == folder.name && f.uuid == folder.volumeUUID &&
                     f.created == folder.created.referenceSeconds())
-                    spec = &f;
-            ASSERT_TRUE(spec);
-            EXPECT_EQ(model->folderDisplayName(folder), spec->expected) << c.name;
+                    wanted = &f;
+            ASSERT_TRUE(wanted);
+            EXPECT_EQ(model->folderDisplayName(folder), wanted->expected) << c.name;
         }
     }
 }
