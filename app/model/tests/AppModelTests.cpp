@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/model/tests/AppHarness.h"
+#include "app/model/tests/support/AppHarness.h"
 #include "platform/LibraryLock.h"
 
 namespace kel {
