@@ -10,6 +10,7 @@
 
 #include "cli/CommandLine.h"
 #include "model/FilePath.h"
+#include "platform/LibraryLock.h"
 #include "store/FileStore.h"
 
 namespace kel::cli {
@@ -21,23 +22,6 @@ FilePath libraryPath(const std::optional<std::string>& option);
 // Creates the folder that holds the library when it is missing. Throws
 // std::filesystem::filesystem_error.
 void ensureLibraryFolder(const FilePath& library);
-
-// The exclusive lock of one library, released when destroyed.
-class LibraryLock {
-  public:
-    // Nothing when another process holds the lock; throws
-    // std::system_error when the lock file can't be opened.
-    static std::unique_ptr<LibraryLock> tryAcquire(const FilePath& library);
-    ~LibraryLock();
-    LibraryLock(const LibraryLock&) = delete;
-    LibraryLock& operator=(const LibraryLock&) = delete;
-
-    static FilePath lockPath(const FilePath& library);
-
-  private:
-    explicit LibraryLock(int fd) : fd_(fd) {}
-    int fd_;
-};
 
 // The library of a command that only reads it, opened without the lock.
 // When the file does not exist yet: nothing, or with `mustExist` the

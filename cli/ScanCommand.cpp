@@ -17,6 +17,7 @@
 #include "cli/LibraryAccess.h"
 #include "cli/NumberText.h"
 #include "cli/ProgressLine.h"
+#include "cli/ScanProfileChoice.h"
 #include "cli/SignalCancellation.h"
 #include "kit/ScanSession.h"
 #include "metadata/FileClassifier.h"
@@ -44,6 +45,7 @@ struct ScanRequest {
 // Parses the arguments; nothing (after printing why) when they are wrong.
 std::optional<ScanRequest> parse(const Arguments& args) {
     ScanRequest request;
+    request.profile = presetScanProfile();
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];

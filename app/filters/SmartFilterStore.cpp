@@ -1,0 +1,1 @@
+#include "app/filters/SmartFilterStore.h"

@@ -1,0 +1,29 @@
+// The user's saved smart filters, kept in the preferences. Made over the
+// standard preferences and owned by the application model; the filters
+// themselves arrive with the filters screen.
+//
+// Threading: a QObject of the main thread.
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+#include "platform/Preferences.h"
+
+namespace kel {
+
+class SmartFilterStore : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit SmartFilterStore(std::shared_ptr<Preferences> preferences, QObject* parent = nullptr)
+        : QObject(parent), preferences_(std::move(preferences)) {}
+
+    Preferences& preferences() const { return *preferences_; }
+
+  private:
+    std::shared_ptr<Preferences> preferences_;
+};
+
+}  // namespace kel

@@ -1,0 +1,1 @@
+#include "app/insights/InsightSectionStore.h"

@@ -1,0 +1,506 @@
+#include "app/model/AppModel.h"
+
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+
+#include "app/history/ScanCoverage.h"
+#include "app/onboarding/LegacyMigration.h"
+#include "app/window/LibrarySettings.h"
+#include "platform/LibraryLock.h"
+#include "store/history/HistoryError.h"
+
+namespace kel {
+namespace {
+
+std::atomic<AppModel*> sharedModel{nullptr};
+
+// The placeholder until the profile store's selection is taken.
+ScanProfile placeholderProfile() {
+    ScanProfile profile;
+    profile.name = "Default";
+    profile.includeSubfolders = true;
+    profile.includeFolders = true;
+    return profile;
+}
+
+// Creates the library's folder (mode 0700) when it is missing. Throws
+// std::filesystem::filesystem_error.
+void makeLibraryFolder(const FilePath& library) {
+    const std::filesystem::path folder(library.parent().bytes());
+    if (folder.empty() || std::filesystem::is_directory(folder)) return;
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+}
+
+std::vector<KelvaneInfo> readWith(const AppServices& services, FileStore& store) {
+    return services.readLists ? services.readLists(store) : store.lists();
+}
+
+// Newest first; equal dates: higher id first.
+bool newerScan(const KelvaneInfo& a, const KelvaneInfo& b) {
+    if (a.created != b.created) return a.created > b.created;
+    return a.id > b.id;
+}
+
+}  // namespace
+
+AppServices AppModel::systemServices() {
+    AppServices services;
+    services.preferences = Preferences::open(Preferences::defaultPath());
+    services.migrate = &LegacyMigration::run;
+    return services;
+}
+
+std::unique_ptr<AppModel> AppModel::create(AppServices services) {
+    if (!services.preferences) throw std::invalid_argument("the model needs its preferences");
+    Preferences& prefs = *services.preferences;
+    if (prefs.integer("Migrated3xVersion") < 1 && services.migrate) services.migrate(prefs);
+
+    const FilePath path = services.libraryPath.value_or(FileStore::defaultLibraryPath());
+    const BookmarkEnvironment& bookmarks =
+        services.bookmarks ? *services.bookmarks : BookmarkEnvironment::system();
+    std::shared_ptr<FileStore> store;
+    std::string failure;
+    try {
+        makeLibraryFolder(path);
+        store = FileStore::open(path, libraryOptions());
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+
+    if (store) {
+        auto folderAccess = std::make_unique<FolderAccess>(services.preferences, bookmarks);
+        auto setUpNotifications = services.setUpScheduleNotifications;
+        auto model = std::make_unique<AppModel>(std::move(store), std::move(folderAccess), false,
+                                                std::move(services));
+        model->libraryPath_ = path;
+        sharedModel = model.get();
+        if (setUpNotifications) setUpNotifications();
+        model->startLaunchWork();
+        return model;
+    }
+
+    // The library can't be used: a temporary one keeps the application
+    // working, ready at once, with nothing cleaned up, restored or run later.
+    std::shared_ptr<FileStore> temporary;
+    try {
+        temporary = FileStore::temporary(libraryOptions());
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("No library could be opened, not even a temporary "
+                                             "one: ") +
+                                 e.what());
+    }
+    auto folderAccess = std::make_unique<FolderAccess>(services.preferences, bookmarks);
+    auto model = std::make_unique<AppModel>(std::move(temporary), std::move(folderAccess), true,
+                                            std::move(services));
+    model->isTemporaryLibrary_ = true;
+    model->libraryPath_ = path;
+    model->presentError(kLibraryUnavailable, failure);
+    sharedModel = model.get();
+    return model;
+}
+
+AppModel::AppModel(std::shared_ptr<FileStore> store, std::unique_ptr<FolderAccess> folderAccess,
+                   bool isLibraryReady, AppServices services, QObject* parent)
+    : QObject(parent),
+      services_(std::move(services)),
+      store_(std::move(store)),
+      folderAccess_(std::move(folderAccess)),
+      scanProfile_(placeholderProfile()) {
+    // Stores first, in this order: columns, insights, exports, profiles,
+    // smart filters.
+    columns_ =
+        std::make_unique<ColumnLayoutStore>(services_.preferences, ScanPreset::extraColumnSets());
+    insightSections_ = std::make_unique<InsightSectionStore>(services_.preferences);
+    exports_ = std::make_unique<ExportController>();
+    profiles_ = std::make_unique<ProfileStore>(services_.preferences);
+    smartFilters_ = std::make_unique<SmartFilterStore>(services_.preferences);
+    isLibraryReady_ = isLibraryReady;
+    reloadLists();
+    exports_->setApp(this);
+    setScanProfile(profiles_->selectedScanProfile());
+    QPointer<AppModel> weak(this);
+    profiles_->onSelectedChange = [weak](const ScanPreset& preset) {
+        if (!weak) return;
+        ScanProfile profile = preset.scan;
+        profile.name = preset.name;
+        weak->setScanProfile(profile);
+    };
+    if (services_.watchMounts)
+        services_.watchMounts([weak] {
+            if (weak) weak->checkDrives();
+        });
+}
+
+AppModel::~AppModel() {
+    // Jobs hold the store; their posted results are dropped by the guard.
+    jobs_.waitForDone();
+    AppModel* self = this;
+    sharedModel.compare_exchange_strong(self, nullptr);
+}
+
+AppModel* AppModel::shared() {
+    return sharedModel.load();
+}
+
+int64_t AppModel::libraryBytes(const FilePath& library) {
+    if (library.empty()) return 0;
+    int64_t total = 0;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        struct stat st;
+        if (::lstat((library.bytes() + suffix).c_str(), &st) == 0) total += st.st_size;
+    }
+    return total;
+}
+
+void AppModel::assertMainThread() const {
+    Q_ASSERT(QThread::currentThread() == thread());
+}
+
+std::vector<KelvaneInfo> AppModel::readLists() {
+    return readWith(services_, *store_);
+}
+
+void AppModel::startLaunchWork() {
+    QPointer<AppModel> weak(this);
+    QMetaObject::invokeMethod(
+        this,
+        [this, weak] {
+            // Copies only: the job never touches the model.
+            std::shared_ptr<FileStore> store = store_;
+            std::shared_ptr<Preferences> prefs = services_.preferences;
+            AppServices readers;
+            readers.readLists = services_.readLists;
+            const FilePath library = libraryPath_;
+            jobs_.start([weak, store, prefs, readers, library] {
+                LaunchCleanup cleanup;
+                std::vector<KelvaneInfo> lists;
+                try {
+                    lists = readWith(readers, *store);
+                    cleanup.listsRead = true;
+                } catch (const std::exception&) {
+                    // Which unsaved lists to keep is unknown: delete none.
+                }
+                if (cleanup.listsRead) {
+                    // Another process (a kelvane scan) may be writing a list
+                    // that is still "scanning": clean up only under the lock.
+                    std::unique_ptr<LibraryLock> lock;
+                    try {
+                        lock = LibraryLock::tryAcquire(library);
+                    } catch (const std::exception&) {
+                    }
+                    if (lock) {
+                        try {
+                            store->discardUnsavedLists(unsavedScansToKeep(lists, *prefs), true);
+                            cleanup.cleanedUp = true;
+                        } catch (const std::exception&) {
+                        }
+                    }
+                }
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [weak, cleanup] {
+                        if (weak) weak->finishLaunchWork(cleanup);
+                    },
+                    Qt::QueuedConnection);
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+void AppModel::finishLaunchWork(LaunchCleanup cleanup) {
+    assertMainThread();
+    launchSteps_.push_back(cleanup.cleanedUp ? "clean-up" : "clean-up skipped");
+    bool read = reloadLists();
+    launchSteps_.push_back("reload");
+    // With a failed read the sets are incomplete, and pruning would drop
+    // the layouts of lists that still exist.
+    if (cleanup.listsRead && read) {
+        std::set<ListID> lists;
+        for (const KelvaneInfo& info : lists_) lists.insert(info.id);
+        std::set<TrackedFolderID> folders;
+        for (const TrackedFolderSummary& f : folders_) folders.insert(f.id());
+        columns_->pruneOwnLayouts(lists, folders);
+        launchSteps_.push_back("prune");
+    } else {
+        launchSteps_.push_back("prune skipped");
+    }
+    setLibraryReady(true);
+    launchSteps_.push_back("ready");
+    if (services_.restoreSession) services_.restoreSession(*this);
+    launchSteps_.push_back("restore");
+    QTimer::singleShot(services_.compactionDelay, this, [this] {
+        if (services_.compactAfterLaunch) services_.compactAfterLaunch(*this);
+    });
+    launchSteps_.push_back("compaction scheduled");
+    if (services_.startScheduleRunner) services_.startScheduleRunner(*this);
+    launchSteps_.push_back("schedule runner");
+}
+
+void AppModel::setLibraryReady(bool ready) {
+    if (ready == isLibraryReady_) return;
+    isLibraryReady_ = ready;
+    emit isLibraryReadyChanged();
+}
+
+void AppModel::setScanProfile(const ScanProfile& profile) {
+    if (profile == scanProfile_) return;
+    scanProfile_ = profile;
+    emit scanProfileChanged();
+}
+
+void AppModel::setPresentedError(std::optional<PresentedError> error) {
+    presentedError_ = std::move(error);
+    emit presentedErrorChanged();
+}
+
+void AppModel::presentError(const std::string& message, const std::string& detail) {
+    setPresentedError(PresentedError{Uuid::random(), message, detail});
+}
+
+bool AppModel::reloadLists() {
+    assertMainThread();
+    bool ok = true;
+    try {
+        std::vector<KelvaneInfo> lists = readLists();
+        if (lists != lists_) {
+            lists_ = std::move(lists);
+            emit listsChanged();
+        }
+        std::vector<TrackedFolderSummary> folders = store_->trackedFolderSummaries();
+        if (folders != folders_) {
+            folders_ = std::move(folders);
+            emit foldersChanged();
+        }
+    } catch (const std::exception& e) {
+        presentError(kListsUnreadable, e.what());
+        ok = false;
+    }
+    checkDrives();
+    return ok;
+}
+
+std::optional<KelvaneInfo> AppModel::listInfo(ListID list) const {
+    for (const KelvaneInfo& info : lists_)
+        if (info.id == list) return info;
+    return std::nullopt;
+}
+
+void AppModel::setSidebarSelection(std::optional<SidebarItem> item) {
+    assertMainThread();
+    std::optional<SidebarItem> old = sidebarSelection_;
+    sidebarSelection_ = item;
+    emit sidebarSelectionChanged();
+    selectionChanged(old);
+}
+
+void AppModel::selectList(ListID list) {
+    setSidebarSelection(SidebarItem::list(list));
+}
+
+void AppModel::selectionChanged(const std::optional<SidebarItem>&) {
+    // The open list follows the selection once the open-list state lands.
+}
+
+std::optional<ListID> AppModel::selectedListID() const {
+    if (!sidebarSelection_) return std::nullopt;
+    if (sidebarSelection_->kind != SidebarItem::Kind::folder) return ListID(sidebarSelection_->id);
+    std::vector<KelvaneInfo> scans = folderScans(TrackedFolderID(sidebarSelection_->id));
+    if (scans.empty()) return std::nullopt;
+    return scans.front().id;
+}
+
+ColumnLayoutOwner AppModel::layoutOwner(ListID list) const {
+    std::optional<KelvaneInfo> info = listInfo(list);
+    if (info && info->trackedFolderID) return ColumnLayoutOwner::folder(*info->trackedFolderID);
+    return ColumnLayoutOwner::list(list);
+}
+
+std::optional<TrackedFolderSummary> AppModel::folderSummary(TrackedFolderID folder) const {
+    for (const TrackedFolderSummary& f : folders_)
+        if (f.id() == folder) return f;
+    return std::nullopt;
+}
+
+std::vector<KelvaneInfo> AppModel::folderScans(TrackedFolderID folder) const {
+    std::vector<KelvaneInfo> scans;
+    for (const KelvaneInfo& info : lists_)
+        if (info.trackedFolderID == folder) scans.push_back(info);
+    std::stable_sort(scans.begin(), scans.end(), newerScan);
+    return scans;
+}
+
+std::optional<KelvaneInfo> AppModel::previousScan(ListID list) const {
+    std::optional<KelvaneInfo> info = listInfo(list);
+    if (!info || !info->trackedFolderID) return std::nullopt;
+    std::vector<KelvaneInfo> scans = folderScans(*info->trackedFolderID);
+    auto it = std::find_if(scans.begin(), scans.end(),
+                           [&](const KelvaneInfo& s) { return s.id == list; });
+    if (it == scans.end()) return std::nullopt;
+    for (++it; it != scans.end(); ++it)
+        if (it->state == KelvaneInfo::State::finished) return *it;
+    return std::nullopt;
+}
+
+std::optional<int64_t> AppModel::sizeChange(const KelvaneInfo& record) const {
+    if (!record.trackedFolderID) return std::nullopt;
+    std::vector<KelvaneInfo> scans = folderScans(*record.trackedFolderID);
+    auto it = std::find_if(scans.begin(), scans.end(),
+                           [&](const KelvaneInfo& s) { return s.id == record.id; });
+    if (it == scans.end() || it + 1 == scans.end()) return std::nullopt;
+    return record.totalBytes - (it + 1)->totalBytes;
+}
+
+bool AppModel::isOlderScan(ListID list) const {
+    std::optional<KelvaneInfo> info = listInfo(list);
+    if (!info || !info->trackedFolderID) return false;
+    std::vector<KelvaneInfo> scans = folderScans(*info->trackedFolderID);
+    return !scans.empty() && scans.front().id != list;
+}
+
+bool AppModel::canRescan(ListID list) const {
+    if (runningScan_) return false;
+    std::optional<KelvaneInfo> info = listInfo(list);
+    if (!info || info->roots.empty() || info->query) return false;
+    return !isOlderScan(list);
+}
+
+namespace {
+
+// " (words…)", " (custom name)" or " (standard)" on `base`, telling
+// `folder` apart from `others`.
+std::string withProfileSuffix(const TrackedFolder& folder,
+                              const std::vector<const TrackedFolder*>& others,
+                              const std::string& base) {
+    std::vector<std::string> words = ScanCoverage::profileWords(folder.profile);
+    std::vector<std::vector<std::string>> otherWords;
+    for (const TrackedFolder* o : others)
+        otherWords.push_back(ScanCoverage::profileWords(o->profile));
+    std::vector<std::string> distinguishing;
+    for (const std::string& w : words) {
+        bool common = std::all_of(otherWords.begin(), otherWords.end(), [&](const auto& ws) {
+            return std::find(ws.begin(), ws.end(), w) != ws.end();
+        });
+        if (!common) distinguishing.push_back(w);
+    }
+    if (!distinguishing.empty()) {
+        std::string joined;
+        for (const std::string& w : distinguishing) joined += (joined.empty() ? "" : ", ") + w;
+        return base + " (" + joined + ")";
+    }
+    if (auto custom = ScanCoverage::customProfileName(folder.profile)) {
+        bool unique = std::none_of(others.begin(), others.end(), [&](const TrackedFolder* o) {
+            return ScanCoverage::customProfileName(o->profile) == custom;
+        });
+        if (unique) return base + " (" + *custom + ")";
+    }
+    return base + " (standard)";
+}
+
+}  // namespace
+
+std::string AppModel::folderDisplayName(const TrackedFolder& folder) const {
+    std::vector<const TrackedFolder*> namesakes;
+    for (const TrackedFolderSummary& s : folders_)
+        if (s.folder.path == folder.path && s.folder.name == folder.name && s.id() != folder.id)
+            namesakes.push_back(&s.folder);
+    if (namesakes.empty()) return folder.name;
+
+    bool otherDrive = folder.volumeUUID &&
+                      std::any_of(namesakes.begin(), namesakes.end(), [&](const TrackedFolder* n) {
+                          return n->volumeUUID && n->volumeUUID != folder.volumeUUID;
+                      });
+    if (!otherDrive) return withProfileSuffix(folder, namesakes, folder.name);
+
+    // Drives of this path, numbered by their first tracked folder; equal
+    // first dates go by the UUID text ("" for the folders without one).
+    std::map<std::string, TimePoint> firstDates;
+    for (const TrackedFolderSummary& s : folders_) {
+        if (s.folder.path != folder.path) continue;
+        const std::string uuid = s.folder.volumeUUID.value_or("");
+        auto [it, inserted] = firstDates.emplace(uuid, s.folder.created);
+        if (!inserted && s.folder.created < it->second) it->second = s.folder.created;
+    }
+    std::vector<std::pair<TimePoint, std::string>> drives;
+    for (const auto& [uuid, first] : firstDates) drives.emplace_back(first, uuid);
+    std::sort(drives.begin(), drives.end());
+    size_t number = 0;
+    for (size_t i = 0; i < drives.size(); ++i)
+        if (drives[i].second == *folder.volumeUUID) number = i + 1;
+    std::string base = folder.name;
+    if (number > 1) base += " (drive " + std::to_string(number) + ")";
+
+    std::vector<const TrackedFolder*> sameDrive;
+    for (const TrackedFolder* n : namesakes)
+        if (n->volumeUUID == folder.volumeUUID) sameDrive.push_back(n);
+    if (sameDrive.empty()) return base;
+    return withProfileSuffix(folder, sameDrive, base);
+}
+
+void AppModel::renameFolder(TrackedFolderID folder, const std::string& name) {
+    assertMainThread();
+    try {
+        store_->renameTrackedFolder(folder, name);
+    } catch (const std::exception& e) {
+        presentError(kRenameFailed, e.what());
+        return;
+    }
+    reloadLists();
+}
+
+void AppModel::removeFolder(TrackedFolderID folder, bool deleteScans) {
+    assertMainThread();
+    const std::optional<ListID> shown = selectedListID();
+    const std::vector<KelvaneInfo> scans = folderScans(folder);
+    // The running scan writes into one of these lists; deleting its folder
+    // would purge the list under it.
+    if (runningScan_ && std::any_of(scans.begin(), scans.end(),
+                                    [&](const KelvaneInfo& s) { return s.id == *runningScan_; }))
+        return;
+    const ColumnLayoutOwner folderOwner = ColumnLayoutOwner::folder(folder);
+    if (!deleteScans)
+        for (const KelvaneInfo& scan : scans)
+            columns_->copyOwnLayout(folderOwner, ColumnLayoutOwner::list(scan.id));
+    try {
+        store_->deleteTrackedFolder(folder, deleteScans, true);
+    } catch (const HistoryError& e) {
+        if (e.kind() == HistoryError::Kind::trackedFolderNotFound) {
+            expandedFolders_.erase(folder);
+            reloadLists();
+            return;
+        }
+        presentError(kRemoveFailed, e.what());
+        return;
+    } catch (const std::exception& e) {
+        presentError(kRemoveFailed, e.what());
+        return;
+    }
+    columns_->removeOwnLayout(folderOwner);
+    expandedFolders_.erase(folder);
+    reloadLists();
+
+    std::optional<SidebarItem> next;
+    if (sidebarSelection_ == SidebarItem::folder(folder)) {
+        if (!deleteScans && shown) next = SidebarItem::list(*shown);
+    } else {
+        bool shownWasScan =
+            shown && std::any_of(scans.begin(), scans.end(),
+                                 [&](const KelvaneInfo& s) { return s.id == *shown; });
+        if (!shownWasScan || !deleteScans) return;
+    }
+    QPointer<AppModel> weak(this);
+    QTimer::singleShot(0, this, [weak, next] {
+        if (weak) weak->setSidebarSelection(next);
+    });
+}
+
+}  // namespace kel

@@ -1,0 +1,199 @@
+// The application's single model: it opens the library (or, failing that, a
+// temporary one), owns the preference-backed stores, keeps the lists and
+// tracked folders of the library, the sidebar selection and the one
+// user-facing error, and answers questions about tracked folders and their
+// scans.
+//
+// Made through create() (the public initialiser): migration check, library,
+// folder access, the shared pointer, the schedule runner's notifications,
+// then the launch work as a queued call: the clean-up of old unsaved lists
+// in a background job, the reload, pruning the column layouts of vanished
+// lists and folders, ready, the session restore, the compaction after 8 s
+// and the schedule runner.
+//
+// Threading: a QObject of the main thread; every field and operation
+// belongs to it (asserted in debug builds). Background jobs capture copies
+// and the store, never the model; their results come back as queued calls
+// applied only while the model still exists. Destroying the model waits for
+// its jobs and clears shared().
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/export/ExportController.h"
+#include "app/filters/SmartFilterStore.h"
+#include "app/insights/InsightSectionStore.h"
+#include "app/list/ColumnLayoutStore.h"
+#include "app/model/AppServices.h"
+#include "app/model/FolderAccess.h"
+#include "app/model/ProfileStore.h"
+#include "model/Uuid.h"
+#include "store/FileStore.h"
+#include "store/history/TrackedFolder.h"
+
+namespace kel {
+
+// A failure the main window shows: a short sentence and the detail.
+struct PresentedError {
+    Uuid id;
+    std::string message;
+    std::string detail;
+    bool operator==(const PresentedError&) const = default;
+};
+
+// What the sidebar shows selected.
+struct SidebarItem {
+    enum class Kind : uint8_t { list, duplicates, folder };
+    Kind kind = Kind::list;
+    int64_t id = 0;
+
+    static SidebarItem list(ListID list) { return {Kind::list, list.rawValue}; }
+    static SidebarItem duplicates(ListID list) { return {Kind::duplicates, list.rawValue}; }
+    static SidebarItem folder(TrackedFolderID folder) { return {Kind::folder, folder.rawValue}; }
+
+    bool operator==(const SidebarItem&) const = default;
+};
+
+class AppModel : public QObject {
+    Q_OBJECT
+
+  public:
+    static constexpr const char* kLibraryUnavailable =
+        "Your library couldn\u2019t be opened, so lists won\u2019t be kept after you quit.";
+    static constexpr const char* kListsUnreadable = "Your lists couldn\u2019t be read.";
+    static constexpr const char* kRenameFailed = "The folder couldn\u2019t be renamed.";
+    static constexpr const char* kRemoveFailed =
+        "The folder\u2019s history couldn\u2019t be deleted.";
+
+    // The public initialiser. Throws std::runtime_error only when even the
+    // temporary library can't be made.
+    static std::unique_ptr<AppModel> create(AppServices services);
+    // The services of the running system: the user's preferences file and
+    // the one-time migration.
+    static AppServices systemServices();
+    // The designated initialiser: stores, fields, ready, reload, the profile,
+    // the selection callback, the mount watch. No launch work.
+    AppModel(std::shared_ptr<FileStore> store, std::unique_ptr<FolderAccess> folderAccess,
+             bool isLibraryReady, AppServices services, QObject* parent = nullptr);
+    ~AppModel() override;
+
+    // The model made by create(), while it lives.
+    static AppModel* shared();
+
+    // The options the library is opened with.
+    static FileStore::Options libraryOptions() { return FileStore::applicationOptions(); }
+    // The library's file, its "-wal" and "-shm" added up (lstat sizes; a
+    // missing file counts 0).
+    static int64_t libraryBytes(const FilePath& library);
+
+    const std::shared_ptr<FileStore>& store() const { return store_; }
+    FolderAccess& folderAccess() { return *folderAccess_; }
+    ColumnLayoutStore& columns() { return *columns_; }
+    ProfileStore& profiles() { return *profiles_; }
+    InsightSectionStore& insightSections() { return *insightSections_; }
+    ExportController& exports() { return *exports_; }
+    SmartFilterStore& smartFilters() { return *smartFilters_; }
+    Preferences& preferences() { return *services_.preferences; }
+
+    const std::vector<KelvaneInfo>& lists() const { return lists_; }
+    const std::vector<TrackedFolderSummary>& folders() const { return folders_; }
+    bool isLibraryReady() const { return isLibraryReady_; }
+    bool isTemporaryLibrary() const { return isTemporaryLibrary_; }
+    const std::optional<PresentedError>& presentedError() const { return presentedError_; }
+    const ScanProfile& scanProfile() const { return scanProfile_; }
+    const std::optional<SidebarItem>& sidebarSelection() const { return sidebarSelection_; }
+    // The steps of the launch work in the order they ran (for tests and
+    // tools): "clean-up" (or "clean-up skipped"), "reload", "prune" (or
+    // "prune skipped"), "ready", "restore", "compaction scheduled",
+    // "schedule runner".
+    const std::vector<std::string>& launchSteps() const { return launchSteps_; }
+
+    void setPresentedError(std::optional<PresentedError> error);
+    void presentError(const std::string& message, const std::string& detail);
+
+    // Reads the lists, then the folders; a failure is presented and the
+    // unread field keeps its value. False when a read failed.
+    bool reloadLists();
+    std::optional<KelvaneInfo> listInfo(ListID list) const;
+
+    // Always runs the selection-change handling.
+    void setSidebarSelection(std::optional<SidebarItem> item);
+    void selectList(ListID list);
+    // The list shown for the selection: a folder's newest scan.
+    std::optional<ListID> selectedListID() const;
+    // The folder for its scans, the list itself otherwise.
+    ColumnLayoutOwner layoutOwner(ListID list) const;
+
+    // Tracked folders and their scans, from lists() and folders().
+    std::optional<TrackedFolderSummary> folderSummary(TrackedFolderID folder) const;
+    // Newest first; equal dates: higher id first.
+    std::vector<KelvaneInfo> folderScans(TrackedFolderID folder) const;
+    // The next older finished scan (cancelled ones are passed over).
+    std::optional<KelvaneInfo> previousScan(ListID list) const;
+    // The record's bytes minus the next older scan's, whatever its state.
+    std::optional<int64_t> sizeChange(const KelvaneInfo& record) const;
+    bool isOlderScan(ListID list) const;
+    bool canRescan(ListID list) const;
+    std::string folderDisplayName(const TrackedFolder& folder) const;
+    void renameFolder(TrackedFolderID folder, const std::string& name);
+    void removeFolder(TrackedFolderID folder, bool deleteScans);
+
+    // The running scan's list, when a scan runs (scans land later).
+    const std::optional<ListID>& runningScan() const { return runningScan_; }
+    void setRunningScanForTesting(std::optional<ListID> list) { runningScan_ = list; }
+
+  signals:
+    void listsChanged();
+    void foldersChanged();
+    void isLibraryReadyChanged();
+    void presentedErrorChanged();
+    void scanProfileChanged();
+    void sidebarSelectionChanged();
+
+  private:
+    struct LaunchCleanup {
+        bool listsRead = false;
+        bool cleanedUp = false;
+    };
+
+    void startLaunchWork();
+    void finishLaunchWork(LaunchCleanup cleanup);
+    void setLibraryReady(bool ready);
+    void setScanProfile(const ScanProfile& profile);
+    void selectionChanged(const std::optional<SidebarItem>& old);
+    void checkDrives() {}
+    std::vector<KelvaneInfo> readLists();
+    void assertMainThread() const;
+
+    AppServices services_;
+    std::shared_ptr<FileStore> store_;
+    std::unique_ptr<FolderAccess> folderAccess_;
+    std::unique_ptr<ColumnLayoutStore> columns_;
+    std::unique_ptr<InsightSectionStore> insightSections_;
+    std::unique_ptr<ExportController> exports_;
+    std::unique_ptr<ProfileStore> profiles_;
+    std::unique_ptr<SmartFilterStore> smartFilters_;
+    std::vector<KelvaneInfo> lists_;
+    std::vector<TrackedFolderSummary> folders_;
+    std::set<TrackedFolderID> expandedFolders_;
+    bool isLibraryReady_ = false;
+    bool isTemporaryLibrary_ = false;
+    std::optional<SidebarItem> sidebarSelection_;
+    std::optional<PresentedError> presentedError_;
+    ScanProfile scanProfile_;
+    std::optional<ListID> runningScan_;
+    std::vector<std::string> launchSteps_;
+    FilePath libraryPath_;
+    QThreadPool jobs_;
+};
+
+}  // namespace kel

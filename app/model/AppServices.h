@@ -1,0 +1,54 @@
+// What the application model is given from outside: the preferences, where
+// the library lives, and hooks for the neighbours that come later (the
+// one-time migration, the schedule runner, the session restore, the
+// compaction after launch, the mount watch). The application fills it with
+// the Linux services; tests fill it with fakes that record their calls.
+// Every hook may be left empty (it then does nothing).
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "model/FilePath.h"
+#include "platform/Bookmark.h"
+#include "platform/Preferences.h"
+#include "store/StoreTypes.h"
+
+namespace kel {
+
+class AppModel;
+class FileStore;
+
+struct AppServices {
+    // The standard preferences; required.
+    std::shared_ptr<Preferences> preferences;
+    // Where "Library.sqlite" lives; FileStore::defaultLibraryPath() when
+    // absent.
+    std::optional<FilePath> libraryPath;
+    // Bookmarks' view of the system; the running system when null.
+    const BookmarkEnvironment* bookmarks = nullptr;
+
+    // The migration of the previous major version's preferences, run before
+    // the library opens while "Migrated3xVersion" is below 1.
+    std::function<void(Preferences&)> migrate;
+    // The schedule runner: its notifications (set up once the library
+    // opened) and its start (at the end of the launch work).
+    std::function<void()> setUpScheduleNotifications;
+    std::function<void(AppModel&)> startScheduleRunner;
+    // Restores the last open list (launch work, after the model is ready).
+    std::function<void(AppModel&)> restoreSession;
+    // The compaction after launch, run `compactionDelay` after the launch
+    // work scheduled it.
+    std::function<void(AppModel&)> compactAfterLaunch;
+    std::chrono::milliseconds compactionDelay{8000};
+    // Subscribes the model's drives check to mount changes.
+    std::function<void(std::function<void()>)> watchMounts;
+    // Reads the lists (the store's lists() when empty); tests inject
+    // failures here. Called on the main thread and on background threads.
+    std::function<std::vector<KelvaneInfo>(FileStore&)> readLists;
+};
+
+}  // namespace kel

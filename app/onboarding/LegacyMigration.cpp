@@ -1,0 +1,7 @@
+#include "app/onboarding/LegacyMigration.h"
+
+namespace kel::LegacyMigration {
+
+void run(Preferences&) {}
+
+}  // namespace kel::LegacyMigration

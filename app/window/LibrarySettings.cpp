@@ -1,0 +1,38 @@
+#include "app/window/LibrarySettings.h"
+
+#include <algorithm>
+
+namespace kel {
+
+int64_t folderScansToKeepSetting(const Preferences& preferences) {
+    if (!preferences.contains("FolderScansToKeep")) return 10;
+    int64_t value = preferences.integer("FolderScansToKeep");
+    return value >= 3 ? value : 2;
+}
+
+int64_t recentScansToKeepSetting(const Preferences& preferences) {
+    if (!preferences.contains("RecentScansToKeep")) return 3;
+    int64_t value = preferences.integer("RecentScansToKeep");
+    return value >= 1 ? value : 0;
+}
+
+bool keepFiltersSetting(const Preferences& preferences) {
+    if (!preferences.contains("KeepFilters")) return true;
+    return preferences.boolean("KeepFilters");
+}
+
+std::set<ListID> unsavedScansToKeep(const std::vector<KelvaneInfo>& lists,
+                                    const Preferences& preferences) {
+    std::vector<const KelvaneInfo*> unsaved;
+    for (const KelvaneInfo& info : lists)
+        if (!info.isSaved && !info.trackedFolderID) unsaved.push_back(&info);
+    std::stable_sort(
+        unsaved.begin(), unsaved.end(),
+        [](const KelvaneInfo* a, const KelvaneInfo* b) { return a->created > b->created; });
+    const size_t limit = static_cast<size_t>(recentScansToKeepSetting(preferences));
+    std::set<ListID> keep;
+    for (size_t i = 0; i < unsaved.size() && i < limit; ++i) keep.insert(unsaved[i]->id);
+    return keep;
+}
+
+}  // namespace kel
