@@ -24,8 +24,8 @@ mode_t currentUmask() {
 }  // namespace
 
 void writeFileAtomically(const FilePath& target, std::string_view contents) {
-    std::string temporary = target.parent().bytes() + "/." + std::string(target.lastComponent()) +
-                            ".XXXXXX";
+    std::string temporary =
+        target.parent().bytes() + "/." + std::string(target.lastComponent()) + ".XXXXXX";
     int fd = ::mkstemp(temporary.data());
     if (fd < 0) fail(errno, "can't create a file beside " + target.text());
     auto abandon = [&](int error, const std::string& what) {

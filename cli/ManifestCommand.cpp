@@ -62,8 +62,8 @@ int runManifest(const Arguments& args) {
         if (!algorithm) throw CommandError(AutomationError::noChecksums(info.name).message());
         const std::string text = manifest.coreutilsText(*algorithm);
         if (text.empty())
-            throw CommandError("“" + info.name + "” has no " + std::string(displayName(*algorithm)) +
-                                   " checksums.",
+            throw CommandError("“" + info.name + "” has no " +
+                                   std::string(displayName(*algorithm)) + " checksums.",
                                "Leave out --algorithm to write the checksums it has.");
         if (request.output) {
             try {
@@ -76,11 +76,12 @@ int runManifest(const Arguments& args) {
             printJson(toJson(manifest));
         } else if (request.output) {
             const auto count = int64_t(manifest.entriesByAlgorithm().at(*algorithm).size());
-            std::printf("Wrote %s to %s.\n",
-                        countText(count, (std::string(displayName(*algorithm)) + " checksum").c_str(),
-                                  (std::string(displayName(*algorithm)) + " checksums").c_str())
-                            .c_str(),
-                        shownPath(*request.output).c_str());
+            std::printf(
+                "Wrote %s to %s.\n",
+                countText(count, (std::string(displayName(*algorithm)) + " checksum").c_str(),
+                          (std::string(displayName(*algorithm)) + " checksums").c_str())
+                    .c_str(),
+                shownPath(*request.output).c_str());
         } else {
             std::fwrite(text.data(), 1, text.size(), stdout);
         }

@@ -158,8 +158,7 @@ std::string byteProgress(int64_t done, int64_t total) {
     // "3.4 of 9.8 GB" when both have the same unit.
     std::string a = byteCountText(done), b = byteCountText(total);
     size_t space = a.rfind(' ');
-    if (space != std::string::npos && b.size() > space &&
-        b.substr(b.rfind(' ')) == a.substr(space))
+    if (space != std::string::npos && b.size() > space && b.substr(b.rfind(' ')) == a.substr(space))
         a.resize(space);
     return a + " of " + b;
 }
@@ -219,9 +218,9 @@ int runVerify(const Arguments& args) {
                                                     VerifyResult::allStatuses.end()}));
                 if (request.writeManifest) {
                     const Manifest current = result.currentManifest();
-                    const std::string text =
-                        current.mainAlgorithm() ? current.coreutilsText(*current.mainAlgorithm())
-                                                : std::string();
+                    const std::string text = current.mainAlgorithm()
+                                                 ? current.coreutilsText(*current.mainAlgorithm())
+                                                 : std::string();
                     writeFileAtomically(absolutePath(*request.writeManifest), text);
                 }
             } catch (const std::exception& e) {

@@ -66,12 +66,12 @@ std::optional<Manifest::Entry> coreutilsLine(std::string_view line, bool bagMode
     while (digits < line.size() && isHexDigit(line[digits])) ++digits;
     std::optional<ChecksumAlgorithm> algorithm = checksumAlgorithmForHexLength(int64_t(digits));
     if (!algorithm) return std::nullopt;
-    if (digits >= line.size() || (line[digits] != ' ' && line[digits] != '\t'))
-        return std::nullopt;
+    if (digits >= line.size() || (line[digits] != ' ' && line[digits] != '\t')) return std::nullopt;
     std::string_view hash = line.substr(0, digits);
     std::string_view rest = line.substr(digits + 1);
     if (bagMode) {
-        while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+        while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
+            rest.remove_prefix(1);
     } else if (!rest.empty() && (rest.front() == ' ' || rest.front() == '*')) {
         rest.remove_prefix(1);
     }
@@ -98,7 +98,8 @@ std::optional<Manifest::Entry> bsdLine(std::string_view line) {
     std::string_view hash = trimmedSpacesAndTabs(line.substr(separator + 4));
     for (char c : hash)
         if (!isHexDigit(c)) return std::nullopt;
-    std::optional<ChecksumAlgorithm> algorithm = checksumAlgorithmForHexLength(int64_t(hash.size()));
+    std::optional<ChecksumAlgorithm> algorithm =
+        checksumAlgorithmForHexLength(int64_t(hash.size()));
     if (!algorithm || rawValue(*algorithm) != label) return std::nullopt;
     std::string_view path = line.substr(open + 1, separator - open - 1);
     return Manifest::Entry(escaped ? unescapedPath(path) : std::string(path), *algorithm,
@@ -131,9 +132,9 @@ Manifest manifestFromLines(std::string_view text, bool latin1, bool bagMode,
     ParsedLines parsed = parseChecksumLines(text, latin1, bagMode);
     if (parsed.entries.empty()) throw Manifest::ReadError::noChecksums(name);
     const bool bsd = int64_t(parsed.entries.size()) < 2 * parsed.bsdLines;
-    Manifest manifest(std::move(parsed.entries), bsd ? Manifest::Format::bsd
-                                                     : Manifest::Format::coreutils,
-                      name, std::nullopt);
+    Manifest manifest(std::move(parsed.entries),
+                      bsd ? Manifest::Format::bsd : Manifest::Format::coreutils, name,
+                      std::nullopt);
     manifest.skippedLines = parsed.skippedLines;
     return manifest;
 }

@@ -144,7 +144,8 @@ class TableBuilder {
 bool looksLikeChecksumTable(std::string_view text, bool latin1) {
     for (std::string_view line : nonEmptyLines(text, latin1)) {
         std::string lower = asciiLowercased(line);
-        bool separated = lower.find(',') != std::string::npos || lower.find('\t') != std::string::npos;
+        bool separated =
+            lower.find(',') != std::string::npos || lower.find('\t') != std::string::npos;
         return separated &&
                (lower.find("md5") != std::string::npos || lower.find("sha") != std::string::npos);
     }
@@ -156,10 +157,10 @@ void forEachCsvRow(std::string_view text, bool latin1,
     size_t firstBreak = 0;
     while (firstBreak < text.size() && lineBreakLength(text, firstBreak, latin1) == 0) ++firstBreak;
     std::string_view firstLine = text.substr(0, firstBreak);
-    const char delimiter =
-        firstLine.find('\t') != std::string_view::npos && firstLine.find(',') == std::string_view::npos
-            ? '\t'
-            : ',';
+    const char delimiter = firstLine.find('\t') != std::string_view::npos &&
+                                   firstLine.find(',') == std::string_view::npos
+                               ? '\t'
+                               : ',';
 
     std::vector<std::string> fields;
     std::string field;

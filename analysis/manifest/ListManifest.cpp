@@ -85,7 +85,8 @@ Manifest Manifest::fromList(FileStore& store, ListID list, const std::string& na
         if (info.profile->kindFilter != KindFilter::any)
             manifest.discovery.noNewFilesBecause = "The list has only some kinds of files.";
     }
-    if (info.query) manifest.discovery.noNewFilesBecause = "The list was made from picked or filtered rows.";
+    if (info.query)
+        manifest.discovery.noNewFilesBecause = "The list was made from picked or filtered rows.";
     if (info.roots.size() >= 2)
         manifest.discovery.noNewFilesBecause = "The list was made from several folders.";
     return manifest;

@@ -35,8 +35,9 @@ uint64_t Manifest::Discovery::hash() const {
 }
 
 Manifest::ReadError::ReadError(Kind kind, std::string name)
-    : std::runtime_error(kind == Kind::noChecksums ? "“" + name + "” has no checksums Kelvane can read."
-                                                   : "“" + name + "” couldn’t be read."),
+    : std::runtime_error(kind == Kind::noChecksums
+                             ? "“" + name + "” has no checksums Kelvane can read."
+                             : "“" + name + "” couldn’t be read."),
       kind_(kind),
       name_(std::move(name)) {}
 

@@ -89,11 +89,11 @@ class Manifest {
 
     std::vector<Entry> entries;  // in the order they were read
     Format format = Format::coreutils;
-    std::string name;             // display text
-    std::optional<FilePath> root;  // the folder relative paths belong to
-    std::string contentFolder;    // "data" for a bag, else empty
+    std::string name;                // display text
+    std::optional<FilePath> root;    // the folder relative paths belong to
+    std::string contentFolder;       // "data" for a bag, else empty
     std::set<std::string> ownFiles;  // relative paths never reported as new
-    int64_t skippedLines = 0;     // lines or rows that held something but gave no entry
+    int64_t skippedLines = 0;        // lines or rows that held something but gave no entry
     Discovery discovery;
 
     bool operator==(const Manifest&) const = default;

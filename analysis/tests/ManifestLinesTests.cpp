@@ -34,7 +34,7 @@ TEST(ManifestLines, CoreutilsForms) {
         {"\\" + md5 + "  a\\nb", "a\nb"},
         {"\\" + md5 + "  a\\rb\\\\c", "a\rb\\c"},
         {"\\" + md5 + "  a\\tb\\", "a\\tb\\"},  // unknown escape and a lone final backslash stay
-        {md5 + "  a\\nb", "a\\nb"},  // no leading backslash: nothing is unescaped
+        {md5 + "  a\\nb", "a\\nb"},             // no leading backslash: nothing is unescaped
         {hexOf(63) + "  x", std::nullopt},
         {md5 + "x  y", std::nullopt},  // digits run on into a letter
         {md5, std::nullopt},
@@ -64,7 +64,7 @@ TEST(ManifestLines, BsdForms) {
         {"SHA256 (x (1).txt) = " + sha256, "x (1).txt", ChecksumAlgorithm::sha256},
         {"SHA-256 (x) = " + sha256, "x", ChecksumAlgorithm::sha256},
         {"MD5 (x (1).txt) = " + sha256, std::nullopt},  // label and length disagree
-        {"MD5 (a) = b) = " + md5, "a) = b"},          // the separator is the last one
+        {"MD5 (a) = b) = " + md5, "a) = b"},            // the separator is the last one
         {"MD5 ( spaced ) = " + md5, " spaced "},
         {"SHA512 (x) = " + hexOf(128), "x", ChecksumAlgorithm::sha512},
         {"SHA1 (x) = " + hexOf(40), "x", ChecksumAlgorithm::sha1},

@@ -125,10 +125,9 @@ TEST_F(ManifestList, DiscoveryFromProfileAndReasons) {
         Manifest::fromList(*store, write({row}, {FilePath("/r")}, profile, Json::object()), "L");
     EXPECT_EQ(picked.discovery.noNewFilesBecause,
               "The list was made from picked or filtered rows.");
-    Manifest query =
-        Manifest::fromList(*store, write({row}, {FilePath("/r")}, std::nullopt, Json::object()), "L");
-    EXPECT_EQ(query.discovery.noNewFilesBecause,
-              "The list was made from picked or filtered rows.");
+    Manifest query = Manifest::fromList(
+        *store, write({row}, {FilePath("/r")}, std::nullopt, Json::object()), "L");
+    EXPECT_EQ(query.discovery.noNewFilesBecause, "The list was made from picked or filtered rows.");
 }
 
 }  // namespace

@@ -58,7 +58,8 @@ TEST(ManifestRead, ByteOrderMarkIsRemovedAndLatin1IsKeptAsBytes) {
 
 TEST(ManifestRead, NothingThereIsUnreadableAndAnEmptyFileHasNoChecksums) {
     TemporaryFolder folder;
-    EXPECT_EQ(readError(folder.file("gone.sha256")), Manifest::ReadError::unreadable("gone.sha256"));
+    EXPECT_EQ(readError(folder.file("gone.sha256")),
+              Manifest::ReadError::unreadable("gone.sha256"));
     writeBytes(folder.file("empty.sha256"), "");
     EXPECT_EQ(readError(folder.file("empty.sha256")),
               Manifest::ReadError::noChecksums("empty.sha256"));
@@ -83,9 +84,9 @@ class ManifestBag : public ::testing::Test {
 
 TEST_F(ManifestBag, StrongestManifestIsReadWhicheverFileIsChosen) {
     writeBytes(bag.appending("manifest-md5.txt"), md5 + "  data/a.txt\n");
-    writeBytes(bag.appending("manifest-sha256.txt"),
-               hexOf(64, 'E') + "  data/a%20b.txt\n" + sha256 + "\t data/c.txt\n" + sha256 +
-                   "  data/../../etc/passwd\n");
+    writeBytes(bag.appending("manifest-sha256.txt"), hexOf(64, 'E') + "  data/a%20b.txt\n" +
+                                                         sha256 + "\t data/c.txt\n" + sha256 +
+                                                         "  data/../../etc/passwd\n");
     for (const FilePath& chosen : {bag, bag.appending("manifest-md5.txt")}) {
         Manifest m = Manifest::read(chosen);
         EXPECT_EQ(m.format, Manifest::Format::bagit);
@@ -131,7 +132,7 @@ TEST(ManifestRead, CsvExportWithChecksumColumns) {
     TemporaryFolder folder;
     writeBytes(folder.file("export.csv"),
                exportHeader + "a.jpg,/Users/u/Photos/a.jpg,1," + md5 + "," + sha256 + "\n" +
-                   "b.jpg,/Users/u/Photos/x/b.jpg,2," + md5 + ",\n" +  // empty SHA-256: MD5
+                   "b.jpg,/Users/u/Photos/x/b.jpg,2," + md5 + ",\n" +      // empty SHA-256: MD5
                    "c.jpg,/Users/u/Photos/c.jpg,3,," + hexOf(63) + "\n" +  // 63 digits: skipped
                    ",,,,\n");
     Manifest m = Manifest::read(folder.file("export.csv"));
@@ -175,17 +176,15 @@ TEST(ManifestRead, TableCommonFolderCases) {
 }
 
 TEST(ManifestRead, CsvQuotingAndDelimiters) {
-    std::string text =
-        "\"Full Path\",\"SHA256\"\r\n\"a, \"\"quoted\"\"\nname\"," + sha256 + "\r\nplain\"q," +
-        sha256 + "\r\n";
+    std::string text = "\"Full Path\",\"SHA256\"\r\n\"a, \"\"quoted\"\"\nname\"," + sha256 +
+                       "\r\nplain\"q," + sha256 + "\r\n";
     Manifest m = manifest_reading::manifestFromCsv(text, false, "t");
     EXPECT_EQ(pathsOf(m), (std::vector<std::string>{"a, \"quoted\"\nname", "plain\"q"}));
 
     Manifest tsv = manifest_reading::manifestFromCsv("path\tmd5\na,b\t" + md5 + "\n", false, "t");
     EXPECT_EQ(pathsOf(tsv), (std::vector<std::string>{"a,b"}));
     // A first line with both a tab and a comma splits at commas.
-    Manifest both =
-        manifest_reading::manifestFromCsv("path,md5\t\na\tb," + md5 + "\n", false, "t");
+    Manifest both = manifest_reading::manifestFromCsv("path,md5\t\na\tb," + md5 + "\n", false, "t");
     EXPECT_EQ(pathsOf(both), (std::vector<std::string>{"a\tb"}));
 }
 
@@ -222,18 +221,21 @@ TEST(ManifestRead, ChecksumTableIsRecognisedWithoutExtension) {
 
 TEST(ManifestRead, JsonRows) {
     TemporaryFolder folder;
-    writeBytes(folder.file("a.json"),
-               "[{\"Path\": \"x\", \"MD5 Checksum\": \"" + md5 + "\", \"Size\": 5},"
-               "{\"Path\": \"y\", \"SHA256 Checksum\": \"" + sha256 + "\"},"
-               "{\"Path\": \"z\"}, {\"Path\": 7, \"MD5 Checksum\": \"" + md5 + "\"}]");
+    writeBytes(folder.file("a.json"), "[{\"Path\": \"x\", \"MD5 Checksum\": \"" + md5 +
+                                          "\", \"Size\": 5},"
+                                          "{\"Path\": \"y\", \"SHA256 Checksum\": \"" +
+                                          sha256 +
+                                          "\"},"
+                                          "{\"Path\": \"z\"}, {\"Path\": 7, \"MD5 Checksum\": \"" +
+                                          md5 + "\"}]");
     Manifest m = Manifest::read(folder.file("a.json"));
     EXPECT_EQ(m.format, Manifest::Format::json);
     EXPECT_EQ(pathsOf(m), (std::vector<std::string>{"x", "y", "7"}));
     EXPECT_EQ(m.entries[1].algorithm, ChecksumAlgorithm::sha256);
     EXPECT_EQ(m.skippedLines, 1);
 
-    writeBytes(folder.file("files"), "  {\"files\": [{\"path\": \"/r/a\", \"sha1\": \"" +
-                                         hexOf(40) + "\"}]}");
+    writeBytes(folder.file("files"),
+               "  {\"files\": [{\"path\": \"/r/a\", \"sha1\": \"" + hexOf(40) + "\"}]}");
     Manifest files = Manifest::read(folder.file("files"));
     EXPECT_EQ(files.format, Manifest::Format::json);
     EXPECT_EQ(files.root, FilePath("/r"));
@@ -256,8 +258,7 @@ TEST(ManifestRead, JsonErrorsHaveNoFallback) {
 TEST(ManifestRead, Latin1TableKeepsPathBytes) {
     TemporaryFolder folder;
     writeBytes(folder.file("t.csv"), "path,md5\ncaf\xE9," + md5 + "\n");
-    EXPECT_EQ(pathsOf(Manifest::read(folder.file("t.csv"))),
-              (std::vector<std::string>{"caf\xE9"}));
+    EXPECT_EQ(pathsOf(Manifest::read(folder.file("t.csv"))), (std::vector<std::string>{"caf\xE9"}));
     writeBytes(folder.file("t.json"), "[{\"path\": \"caf\xE9\", \"md5\": \"" + md5 + "\"}]");
     EXPECT_EQ(pathsOf(Manifest::read(folder.file("t.json"))),
               (std::vector<std::string>{"caf\xE9"}));

@@ -21,7 +21,9 @@ inline std::string readBytes(const FilePath& path) {
 }
 
 // A hash of `length` hex digits made of one repeated digit.
-inline std::string hexOf(size_t length, char digit = 'a') { return std::string(length, digit); }
+inline std::string hexOf(size_t length, char digit = 'a') {
+    return std::string(length, digit);
+}
 
 inline FilePath pathIn(const TemporaryFolder& folder, const std::string& name = {}) {
     return name.empty() ? FilePath(folder.path().string()) : folder.file(name);

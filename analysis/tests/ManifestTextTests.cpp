@@ -23,20 +23,19 @@ TEST(ManifestText, SortedByCodePointsIndependentOfLocale) {
                              {"A", md5, hexOf(32, '2')},
                              {"a", md5, hexOf(32, '3')},
                              {"x", sha256, hexOf(64)}});
-    EXPECT_EQ(m.coreutilsText(md5), hexOf(32, '2') + "  A\n" + hexOf(32, '3') + "  a\n" +
-                                        hexOf(32, '1') + "  b\n");
+    EXPECT_EQ(m.coreutilsText(md5),
+              hexOf(32, '2') + "  A\n" + hexOf(32, '3') + "  a\n" + hexOf(32, '1') + "  b\n");
     EXPECT_EQ(m.coreutilsText(ChecksumAlgorithm::sha1), "");
 }
 
 TEST(ManifestText, NfcOrderAndStableTies) {
     const std::string nfd = "e\xCC\x81";  // e + combining acute
     const std::string nfc = "\xC3\xA9";   // é
-    Manifest m = manifestOf({{"f", md5, hexOf(32, '1')},
-                             {nfd, md5, hexOf(32, '2')},
-                             {nfc, md5, hexOf(32, '3')}});
+    Manifest m = manifestOf(
+        {{"f", md5, hexOf(32, '1')}, {nfd, md5, hexOf(32, '2')}, {nfc, md5, hexOf(32, '3')}});
     // é (U+00E9) sorts after f; the two forms of é keep their order.
-    EXPECT_EQ(m.coreutilsText(md5), hexOf(32, '1') + "  f\n" + hexOf(32, '2') + "  " + nfd +
-                                        "\n" + hexOf(32, '3') + "  " + nfc + "\n");
+    EXPECT_EQ(m.coreutilsText(md5), hexOf(32, '1') + "  f\n" + hexOf(32, '2') + "  " + nfd + "\n" +
+                                        hexOf(32, '3') + "  " + nfc + "\n");
 }
 
 TEST(ManifestText, EscapesBackslashAndLineBreaks) {
@@ -78,7 +77,8 @@ TEST(ManifestText, AlgorithmQueries) {
     EXPECT_TRUE(empty.algorithms().empty());
     EXPECT_TRUE(empty.entriesByAlgorithm().empty());
 
-    Manifest m = manifestOf({{"a", md5, hexOf(32)}, {"b", sha256, hexOf(64)}, {"c", md5, hexOf(32)}});
+    Manifest m =
+        manifestOf({{"a", md5, hexOf(32)}, {"b", sha256, hexOf(64)}, {"c", md5, hexOf(32)}});
     EXPECT_EQ(m.mainAlgorithm(), md5);
     EXPECT_EQ(m.algorithms(), (std::set<ChecksumAlgorithm>{md5, sha256}));
     auto groups = m.entriesByAlgorithm();

@@ -57,12 +57,13 @@ class VerifierTest : public ::testing::Test {
 TEST_F(VerifierTest, EmptyManifestWithoutSearchGivesOneProgressReport) {
     std::vector<Verifier::Progress> reports;
     std::mutex lock;
-    VerifyResult r = Verifier::run(manifestOf({}), root(), Verifier::Options(false, false, 2),
-                                   [&](const Verifier::Progress& p) {
-                                       std::lock_guard guard(lock);
-                                       reports.push_back(p);
-                                   },
-                                   [] { return true; });
+    VerifyResult r = Verifier::run(
+        manifestOf({}), root(), Verifier::Options(false, false, 2),
+        [&](const Verifier::Progress& p) {
+            std::lock_guard guard(lock);
+            reports.push_back(p);
+        },
+        [] { return true; });
     EXPECT_TRUE(r.items.empty());
     EXPECT_FALSE(r.wasStopped);
     EXPECT_TRUE(r.allOK());
@@ -135,9 +136,9 @@ TEST_F(VerifierTest, SamePathInAnotherFormIsOneItem) {
     const std::string nfc = "\xC3\xA9";
     const std::string nfd = "e\xCC\x81";
     write(nfc, "y");
-    VerifyResult r = verify(manifestOf({entry("./a", "x"), entry("a", "other"), entry(nfc, "y"),
-                                        entry(nfd, "y")}),
-                            true);
+    VerifyResult r = verify(
+        manifestOf({entry("./a", "x"), entry("a", "other"), entry(nfc, "y"), entry(nfd, "y")}),
+        true);
     ASSERT_EQ(r.items.size(), 2u);
     EXPECT_EQ(r.count(Status::ok), 2) << "the first entry of each form wins";
 }
@@ -181,11 +182,10 @@ TEST_F(VerifierTest, PathsOutsideTheFolderAreNeverRead) {
     writeBytes(other.file("outside"), "o");
     write("inside", "i");
     const std::string inside = folder.file("inside").bytes();
-    Manifest m = manifestOf({entry(other.file("outside").bytes(), "o"), entry(inside, "i"),
-                             entry("/etc/passwd", "p"), entry("../x", "x"),
-                             entry(root().bytes() + "/../" + std::string(root().lastComponent()) +
-                                       "/inside",
-                                   "i")});
+    Manifest m = manifestOf(
+        {entry(other.file("outside").bytes(), "o"), entry(inside, "i"), entry("/etc/passwd", "p"),
+         entry("../x", "x"),
+         entry(root().bytes() + "/../" + std::string(root().lastComponent()) + "/inside", "i")});
     VerifyResult r = verify(m);
     ASSERT_EQ(r.items.size(), 5u);
     for (const auto& item : r.items) {
@@ -220,8 +220,7 @@ TEST_F(VerifierTest, BagSearchesOnlyItsContentFolder) {
     ASSERT_EQ(r.items.size(), 2u);
     EXPECT_EQ(itemAt(r, "data/b")->status, Status::newFile);
     // Hidden files are found when asked.
-    VerifyResult hidden =
-        Verifier::run(m, root(), Verifier::Options(true, true, 2), {}, {});
+    VerifyResult hidden = Verifier::run(m, root(), Verifier::Options(true, true, 2), {}, {});
     EXPECT_TRUE(itemAt(hidden, "data/.hidden"));
     EXPECT_FALSE(itemAt(hidden, "data/.DS_Store"));
 }
@@ -249,8 +248,8 @@ TEST_F(VerifierTest, DiscoveryFollowsTheManifest) {
     EXPECT_EQ(r.items[0].path, "top");
     // New files take the most used algorithm of the manifest.
     write("listed", "l");
-    Manifest md5s = manifestOf({Entry("listed", ChecksumAlgorithm::md5,
-                                      digestOf("l", ChecksumAlgorithm::md5))});
+    Manifest md5s = manifestOf(
+        {Entry("listed", ChecksumAlgorithm::md5, digestOf("l", ChecksumAlgorithm::md5))});
     VerifyResult withMd5 = verify(md5s, true);
     EXPECT_EQ(itemAt(withMd5, "top")->algorithm, ChecksumAlgorithm::md5);
 }
@@ -316,7 +315,8 @@ TEST_F(VerifierTest, WorkersNeverOutnumberJobs) {
 TEST_F(VerifierTest, LastFileIsAlwaysReported) {
     for (int i = 0; i < 20; ++i) write("f" + std::to_string(i), std::to_string(i));
     std::vector<Entry> entries;
-    for (int i = 0; i < 20; ++i) entries.push_back(entry("f" + std::to_string(i), std::to_string(i)));
+    for (int i = 0; i < 20; ++i)
+        entries.push_back(entry("f" + std::to_string(i), std::to_string(i)));
     std::mutex lock;
     std::vector<Verifier::Progress> reports;
     Verifier::run(manifestOf(entries), root(), Verifier::Options(true, false, 4),

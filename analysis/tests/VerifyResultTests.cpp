@@ -44,7 +44,8 @@ std::vector<Item> manyItems(int changed, int missing, int added, int unreadable,
 }
 
 TEST(VerifyResult, CountsAndPassing) {
-    VerifyResult r = resultOf({item("a", Status::ok), item("b", Status::ok), item("c", Status::newFile)});
+    VerifyResult r =
+        resultOf({item("a", Status::ok), item("b", Status::ok), item("c", Status::newFile)});
     EXPECT_EQ(r.count(Status::ok), 2);
     EXPECT_EQ(r.count(Status::missing), 0);
     EXPECT_FALSE(r.counts.contains(Status::missing));
@@ -62,14 +63,19 @@ TEST(VerifyResult, CsvReport) {
     const std::string e = hexOf(64, 'e');
     EXPECT_EQ(r.csv({Status::missing}),
               "Status,Path,Algorithm,Expected,Actual,Size,Problem\n"
-              "missing,gone.txt,SHA-256," + e + ",,,\n");
+              "missing,gone.txt,SHA-256," +
+                  e + ",,,\n");
     EXPECT_EQ(r.csv({Status::ok, Status::unreadable}),
               "Status,Path,Algorithm,Expected,Actual,Size,Problem\n"
-              "ok,\"a,b.txt\",SHA-256," + e + "," + e + ",12,\n"
-              "unreadable,x,SHA-256," + e + ",,12,\"say \"\"no\"\"\"\n");
+              "ok,\"a,b.txt\",SHA-256," +
+                  e + "," + e +
+                  ",12,\n"
+                  "unreadable,x,SHA-256," +
+                  e + ",,12,\"say \"\"no\"\"\"\n");
     EXPECT_EQ(r.csv({Status::changed}),
               "Status,Path,Algorithm,Expected,Actual,Size,Problem\n"
-              "changed,\"line\nbreak\",SHA-256," + e + "," + hexOf(64, 'a') + ",12,\n");
+              "changed,\"line\nbreak\",SHA-256," +
+                  e + "," + hexOf(64, 'a') + ",12,\n");
     EXPECT_EQ(r.csv({}), "Status,Path,Algorithm,Expected,Actual,Size,Problem\n");
     Item md5 = item("m", Status::missing);
     md5.algorithm = ChecksumAlgorithm::md5;

@@ -144,8 +144,8 @@ VerifyResult run(const Manifest& manifest, const FilePath& root, const Options& 
     const TimePoint started = TimePoint::now();
     const std::string prefix = rootPrefix(root);
     std::vector<FilePath> allowed;
-    for (const FilePath& folder : options.confinedTo.empty() ? std::vector<FilePath>{root}
-                                                             : options.confinedTo)
+    for (const FilePath& folder :
+         options.confinedTo.empty() ? std::vector<FilePath>{root} : options.confinedTo)
         allowed.push_back(folder.standardized());
 
     // Listed files: gone ones and refused ones become items at once, the
@@ -163,12 +163,12 @@ VerifyResult run(const Manifest& manifest, const FilePath& root, const Options& 
         std::string absolute = entry.path.starts_with('/') ? entry.path : prefix + entry.path;
         struct stat st;
         if (::lstat(absolute.c_str(), &st) != 0) {
-            early.push_back({entry.path, VerifyResult::Status::missing, entry.algorithm,
-                             entry.hash, std::nullopt, std::nullopt, std::nullopt});
+            early.push_back({entry.path, VerifyResult::Status::missing, entry.algorithm, entry.hash,
+                             std::nullopt, std::nullopt, std::nullopt});
             continue;
         }
-        jobs.push_back({entry.path, std::move(absolute), entry.algorithm, entry.hash,
-                        int64_t(st.st_size)});
+        jobs.push_back(
+            {entry.path, std::move(absolute), entry.algorithm, entry.hash, int64_t(st.st_size)});
     }
 
     bool searchRanToEnd = true;
@@ -193,8 +193,8 @@ VerifyResult run(const Manifest& manifest, const FilePath& root, const Options& 
             if (listed.contains(comparisonForm(file.path)) || manifest.ownFiles.contains(file.path))
                 continue;
             std::string absolute = prefix + file.path;
-            jobs.push_back({std::move(file.path), std::move(absolute), algorithm, std::nullopt,
-                            file.size});
+            jobs.push_back(
+                {std::move(file.path), std::move(absolute), algorithm, std::nullopt, file.size});
         }
     }
 

@@ -19,8 +19,8 @@ int probeManifestRead(const Arguments& args) {
         return 0;
     } catch (const Manifest::ReadError& e) {
         Json error = Json::object();
-        error["error"] = e.kind() == Manifest::ReadError::Kind::noChecksums ? "noChecksums"
-                                                                            : "unreadable";
+        error["error"] =
+            e.kind() == Manifest::ReadError::Kind::noChecksums ? "noChecksums" : "unreadable";
         error["name"] = lossyUtf8(e.name());
         error["message"] = lossyUtf8(e.what());
         std::printf("%s\n", error.dump(2).c_str());
