@@ -94,6 +94,11 @@ class TableBuilder {
                     entry = Manifest::Entry(entry.path.substr(prefix.size()), entry.algorithm,
                                             std::move(entry.hash));
         }
+        // A row naming the common folder itself (or ".") names no file.
+        const size_t before = entries_.size();
+        std::erase_if(entries_, [](const Manifest::Entry& e) { return e.path.empty(); });
+        skipped_ += int64_t(before - entries_.size());
+        if (entries_.empty()) throw Manifest::ReadError::noChecksums(name_);
         std::optional<FilePath> root;
         if (common) root = FilePath(*common);
         Manifest manifest(std::move(entries_), format, name_, std::move(root));

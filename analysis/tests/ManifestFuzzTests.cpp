@@ -113,6 +113,8 @@ TEST(ManifestFuzz, KeptCases) {
         hexOf(32) + "  %",
         "path,md5\n\"" + std::string(1, '\0') + "\"," + hexOf(32),
         "\xEF\xBB\xBF",
+        "Name,Path,MD5 Checksum\n\"a,b\",/," + hexOf(32) + "\n",
+        "Path,MD5 Checksum\n./," + hexOf(32) + "\n/a/b," + hexOf(32) + "\n",
         "\xC2",
         "\xE2\x80",
     };
