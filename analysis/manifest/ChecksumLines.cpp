@@ -117,7 +117,7 @@ ParsedLines parseChecksumLines(std::string_view text, bool latin1, bool bagMode)
             entry = bsdLine(line);
             bsd = entry.has_value();
         }
-        if (!entry || entry->path.empty() || hasParentComponent(entry->path)) {
+        if (!entry || !isUsableEntryPath(entry->path)) {
             ++parsed.skippedLines;
             continue;
         }

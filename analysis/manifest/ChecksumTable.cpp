@@ -68,7 +68,7 @@ class TableBuilder {
     template <class ValueOf>
     void add(const ValueOf& value) {
         const std::string* path = value(columns_.path);
-        if (!path || path->empty() || hasParentComponent(*path)) {
+        if (!path || !isUsableEntryPath(*path)) {
             ++skipped_;
             return;
         }

@@ -170,6 +170,10 @@ bool hasParentComponent(std::string_view path) {
     return false;
 }
 
+bool isUsableEntryPath(std::string_view path) {
+    return !path.empty() && path.find('\0') == std::string_view::npos && !hasParentComponent(path);
+}
+
 Json toJson(const Manifest& manifest) {
     Json j = Json::object();
     j["format"] = std::string(rawValue(manifest.format));

@@ -142,5 +142,9 @@ Json toJson(const Manifest& manifest);
 
 // Whether a path (bytes) has a ".." component.
 bool hasParentComponent(std::string_view path);
+// Whether a read entry's path can name a file inside its folder: not
+// empty, no ".." component, no NUL byte (which no file name holds, and
+// which would cut the name short at the system call).
+bool isUsableEntryPath(std::string_view path);
 
 }  // namespace kel

@@ -56,8 +56,7 @@ std::string mutate(std::string text, std::mt19937_64& random) {
 
 void expectSound(const Manifest& m) {
     for (const Manifest::Entry& e : m.entries) {
-        ASSERT_FALSE(e.path.empty());
-        ASSERT_FALSE(hasParentComponent(e.path)) << e.path;
+        ASSERT_TRUE(isUsableEntryPath(e.path)) << ::testing::PrintToString(e.path);
         ASSERT_EQ(int64_t(e.hash.size()), hexLength(e.algorithm));
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "analysis/manifest/ChecksumLines.h"
 #include "analysis/manifest/ChecksumTable.h"
 #include "analysis/tests/ManifestTestSupport.h"
 
@@ -271,6 +272,18 @@ TEST(ManifestRead, Latin1TableKeepsPathBytes) {
     writeBytes(folder.file("t.json"), "[{\"path\": \"caf\xE9\", \"md5\": \"" + md5 + "\"}]");
     EXPECT_EQ(pathsOf(Manifest::read(folder.file("t.json"))),
               (std::vector<std::string>{"caf\xE9"}));
+}
+
+TEST(ManifestRead, PathsWithNulBytesAreSkipped) {
+    TemporaryFolder folder;
+    writeBytes(folder.file("nul.json"), "[{\"path\": \"a\\u0000b\", \"md5\": \"" + md5 +
+                                            "\"}, {\"path\": \"c\", \"md5\": \"" + md5 + "\"}]");
+    Manifest m = Manifest::read(folder.file("nul.json"));
+    EXPECT_EQ(pathsOf(m), (std::vector<std::string>{"c"}));
+    EXPECT_EQ(m.skippedLines, 1);
+    Manifest lines = manifest_reading::manifestFromLines(
+        md5 + "  a" + std::string(1, '\0') + "b\n" + md5 + "  c\n", false, false, "m");
+    EXPECT_EQ(pathsOf(lines), (std::vector<std::string>{"c"}));
 }
 
 TEST(ManifestRead, FormatRawValues) {

@@ -206,6 +206,14 @@ TEST_F(VerifierTest, PathsOutsideTheFolderAreNeverRead) {
     EXPECT_EQ(itemAt(wide, "/etc/passwd")->status, Status::unreadable);
 }
 
+TEST_F(VerifierTest, PathWithANulByteIsNeverRead) {
+    write("in", "i");
+    VerifyResult r = verify(manifestOf({entry(std::string("in\0side", 7), "i")}));
+    ASSERT_EQ(r.items.size(), 1u);
+    EXPECT_EQ(r.items[0].status, Status::unreadable);
+    EXPECT_EQ(r.items[0].problem, std::string(Verifier::kOutsideProblem));
+}
+
 TEST_F(VerifierTest, BagSearchesOnlyItsContentFolder) {
     ::mkdir(folder.file("data").c_str(), 0755);
     write("bagit.txt", "BagIt-Version: 0.97\n");

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 
@@ -113,7 +114,7 @@ std::optional<VerifyResult::Item> check(const Job& job, RunState& state,
 // Whether an entry may be opened: relative without "..", or absolute inside
 // one of the allowed folders.
 bool isConfined(const std::string& path, const std::vector<FilePath>& allowed) {
-    if (hasParentComponent(path)) return false;
+    if (hasParentComponent(path) || path.find('\0') != std::string::npos) return false;
     if (!path.starts_with('/')) return true;
     const FilePath file = FilePath(path).standardized();
     return std::any_of(allowed.begin(), allowed.end(),
@@ -226,7 +227,13 @@ VerifyResult run(const Manifest& manifest, const FilePath& root, const Options& 
     };
     std::vector<std::thread> workers;
     const int64_t count = workerCount(int64_t(jobs.size()), options.concurrency);
-    for (int64_t i = 0; i < count; ++i) workers.emplace_back(worker);
+    try {
+        for (int64_t i = 0; i < count; ++i) workers.emplace_back(worker);
+    } catch (const std::system_error&) {
+        // The system refused another thread: the ones started share the
+        // jobs, or the calling thread does them all.
+        if (workers.empty()) worker();
+    }
     for (std::thread& thread : workers) thread.join();
 
     std::vector<VerifyResult::Item> items = std::move(early);
