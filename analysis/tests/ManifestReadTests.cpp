@@ -177,8 +177,8 @@ TEST(ManifestRead, TableCommonFolderCases) {
 }
 
 TEST(ManifestRead, RowNamingTheCommonFolderItselfIsSkipped) {
-    Manifest m = manifest_reading::manifestFromCsv(
-        "path,md5\n/," + md5 + "\n/a/x," + md5 + "\n", false, "t");
+    Manifest m = manifest_reading::manifestFromCsv("path,md5\n/," + md5 + "\n/a/x," + md5 + "\n",
+                                                   false, "t");
     EXPECT_EQ(pathsOf(m), (std::vector<std::string>{"a/x"}));
     EXPECT_EQ(m.skippedLines, 1);
     EXPECT_THROW(manifest_reading::manifestFromCsv("path,md5\n./," + md5 + "\n", false, "t"),
