@@ -1,7 +1,10 @@
 // The verifier: statuses of listed and new files, the search for new files,
 // confinement, stopping, progress and the number of workers.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -165,16 +168,40 @@ TEST_F(VerifierTest, LinksFifosAndFoldersAreUnreadable) {
     EXPECT_EQ(itemAt(r, "target")->status, Status::newFile);
 }
 
+// Drops the capabilities that let root read any file, for this process.
+bool dropPermissionOverride() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0) return false;
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+        data[cap / 32].effective &= ~(1u << (cap % 32));
+        data[cap / 32].permitted &= ~(1u << (cap % 32));
+    }
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
 TEST_F(VerifierTest, UnreadableFileHasTheSystemsMessage) {
     write("secret", "s");
     ::chmod(folder.file("secret").c_str(), 0);
-    if (::access(folder.file("secret").c_str(), R_OK) == 0)
-        GTEST_SKIP() << "permissions are not enforced for this user";
-    VerifyResult r = verify(manifestOf({entry("secret", "s")}));
-    ASSERT_EQ(r.items.size(), 1u);
-    EXPECT_EQ(r.items[0].status, Status::unreadable);
-    EXPECT_EQ(r.items[0].problem, std::string(std::strerror(EACCES)));
-    EXPECT_EQ(r.items[0].size, 1);
+    const Manifest m = manifestOf({entry("secret", "s")});
+    // Checked in a child process, which can give up root's override of
+    // file permissions without affecting the other tests.
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!dropPermissionOverride() || ::access(folder.file("secret").c_str(), R_OK) == 0)
+            ::_exit(2);
+        VerifyResult r = verify(m);
+        bool expected = r.items.size() == 1 && r.items[0].status == Status::unreadable &&
+                        r.items[0].problem == std::string(std::strerror(EACCES)) &&
+                        r.items[0].size == 1;
+        ::_exit(expected ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "permissions can't be enforced here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "not unreadable with the message for EACCES";
 }
 
 TEST_F(VerifierTest, PathsOutsideTheFolderAreNeverRead) {
