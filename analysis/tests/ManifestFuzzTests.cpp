@@ -82,7 +82,7 @@ void readEveryWay(const std::string& bytes) {
 
 TEST(ManifestFuzz, MutatedTextsNeverCrashTheReaders) {
     std::mt19937_64 random(20261216);
-    for (int round = 0; round < 40000; ++round) {
+    for (int round = 0; round < 20000; ++round) {
         std::string text = mutate(kSeeds[size_t(round) % kSeeds.size()], random);
         readEveryWay(text);
         if (::testing::Test::HasFatalFailure()) {

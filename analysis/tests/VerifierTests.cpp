@@ -374,7 +374,7 @@ TEST_F(VerifierTest, PresentFractionSamplesEveryNthEntry) {
     EXPECT_EQ(Verifier::presentFraction(manifestOf({}), root(), 400), 1.0);
     std::vector<Entry> entries;
     for (int i = 0; i < 1000; ++i) {
-        entries.push_back(entry("f" + std::to_string(i), ""));
+        entries.emplace_back("f" + std::to_string(i), sha256, std::string(64, '0'));
         if (i % 2 == 0) write("f" + std::to_string(i), "");
     }
     // Step 2 tests only the even entries, which all exist.
