@@ -1,0 +1,142 @@
+#include "analysis/manifest/ChecksumLines.h"
+
+#include "analysis/manifest/ManifestSource.h"
+#include "model/Text.h"
+
+namespace kel::manifest_reading {
+
+std::string unescapedPath(std::string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (path[i] != '\\' || i + 1 >= path.size()) {
+            out += path[i];
+            continue;
+        }
+        char next = path[i + 1];
+        if (next == 'n') {
+            out += '\n';
+        } else if (next == 'r') {
+            out += '\r';
+        } else if (next == '\\') {
+            out += '\\';
+        } else {
+            out += '\\';
+            out += next;
+        }
+        ++i;
+    }
+    return out;
+}
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return c - 'A' + 10;
+}
+
+}  // namespace
+
+std::optional<std::string> percentDecoded(std::string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (path[i] != '%') {
+            out += path[i];
+            continue;
+        }
+        if (i + 2 >= path.size() || !isHexDigit(path[i + 1]) || !isHexDigit(path[i + 2]))
+            return std::nullopt;
+        out += static_cast<char>(hexValue(path[i + 1]) * 16 + hexValue(path[i + 2]));
+        i += 2;
+    }
+    if (!isValidUtf8(out)) return std::nullopt;
+    return out;
+}
+
+std::optional<Manifest::Entry> coreutilsLine(std::string_view line, bool bagMode) {
+    bool escaped = false;
+    if (!line.empty() && line.front() == '\\') {
+        escaped = true;
+        line.remove_prefix(1);
+    }
+    size_t digits = 0;
+    while (digits < line.size() && isHexDigit(line[digits])) ++digits;
+    std::optional<ChecksumAlgorithm> algorithm = checksumAlgorithmForHexLength(int64_t(digits));
+    if (!algorithm) return std::nullopt;
+    if (digits >= line.size() || (line[digits] != ' ' && line[digits] != '\t')) return std::nullopt;
+    std::string_view hash = line.substr(0, digits);
+    std::string_view rest = line.substr(digits + 1);
+    if (bagMode) {
+        while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
+            rest.remove_prefix(1);
+    } else if (!rest.empty() && (rest.front() == ' ' || rest.front() == '*')) {
+        rest.remove_prefix(1);
+    }
+    if (rest.empty()) return std::nullopt;
+    std::string path = escaped ? unescapedPath(rest) : std::string(rest);
+    if (bagMode) {
+        if (std::optional<std::string> decoded = percentDecoded(path)) path = std::move(*decoded);
+    }
+    return Manifest::Entry(std::move(path), *algorithm, std::string(hash));
+}
+
+std::optional<Manifest::Entry> bsdLine(std::string_view line) {
+    bool escaped = false;
+    if (!line.empty() && line.front() == '\\') {
+        escaped = true;
+        line.remove_prefix(1);
+    }
+    size_t open = line.find('(');
+    size_t separator = line.rfind(") = ");
+    if (open == std::string_view::npos || separator == std::string_view::npos || open > separator)
+        return std::nullopt;
+    std::string label = asciiLowercased(trimmedSpacesAndTabs(line.substr(0, open)));
+    std::erase(label, '-');
+    std::string_view hash = trimmedSpacesAndTabs(line.substr(separator + 4));
+    for (char c : hash)
+        if (!isHexDigit(c)) return std::nullopt;
+    std::optional<ChecksumAlgorithm> algorithm =
+        checksumAlgorithmForHexLength(int64_t(hash.size()));
+    if (!algorithm || rawValue(*algorithm) != label) return std::nullopt;
+    std::string_view path = line.substr(open + 1, separator - open - 1);
+    return Manifest::Entry(escaped ? unescapedPath(path) : std::string(path), *algorithm,
+                           std::string(hash));
+}
+
+ParsedLines parseChecksumLines(std::string_view text, bool latin1, bool bagMode) {
+    ParsedLines parsed;
+    for (std::string_view raw : nonEmptyLines(text, latin1)) {
+        std::string_view line = trimmedSpacesAndTabs(raw);
+        if (line.empty() || line.front() == '#') continue;
+        std::optional<Manifest::Entry> entry = coreutilsLine(line, bagMode);
+        bool bsd = false;
+        if (!entry) {
+            entry = bsdLine(line);
+            bsd = entry.has_value();
+        }
+        if (!entry || !isUsableEntryPath(entry->path)) {
+            ++parsed.skippedLines;
+            continue;
+        }
+        if (bsd) ++parsed.bsdLines;
+        parsed.entries.push_back(std::move(*entry));
+    }
+    return parsed;
+}
+
+Manifest manifestFromLines(std::string_view text, bool latin1, bool bagMode,
+                           const std::string& name) {
+    ParsedLines parsed = parseChecksumLines(text, latin1, bagMode);
+    if (parsed.entries.empty()) throw Manifest::ReadError::noChecksums(name);
+    const bool bsd = int64_t(parsed.entries.size()) < 2 * parsed.bsdLines;
+    Manifest manifest(std::move(parsed.entries),
+                      bsd ? Manifest::Format::bsd : Manifest::Format::coreutils, name,
+                      std::nullopt);
+    manifest.skippedLines = parsed.skippedLines;
+    return manifest;
+}
+
+}  // namespace kel::manifest_reading

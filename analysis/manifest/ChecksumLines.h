@@ -1,0 +1,49 @@
+// Checksum lines, the coreutils form ("HASH  PATH", "HASH *PATH", a leading
+// "\" for an escaped path) and the BSD form ("LABEL (PATH) = HASH"), as
+// written by md5sum, sha1sum, sha256sum, sha512sum (with or without --tag)
+// and shasum; also the lines of a BagIt bag's manifest files ("bag mode":
+// any run of spaces and tabs separates hash and path, and the path is
+// percent-encoded).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/manifest/Manifest.h"
+
+namespace kel::manifest_reading {
+
+// One line trimmed of spaces and tabs, in the coreutils form.
+std::optional<Manifest::Entry> coreutilsLine(std::string_view line, bool bagMode);
+// One line trimmed of spaces and tabs, in the BSD form. A line that starts
+// with "\" (what the --tag output of sha256sum writes for a name holding
+// "\", LF or CR) has its path unescaped like a coreutils line.
+std::optional<Manifest::Entry> bsdLine(std::string_view line);
+
+// The coreutils unescaping: "\n" → LF, "\r" → CR, "\\" → "\"; any other
+// backslash stays, with the character after it.
+std::string unescapedPath(std::string_view path);
+// "%20" → " ", and so on; nothing when a "%" is not followed by two hex
+// digits or the result is not UTF-8.
+std::optional<std::string> percentDecoded(std::string_view path);
+
+struct ParsedLines {
+    std::vector<Manifest::Entry> entries;
+    int64_t bsdLines = 0;
+    int64_t skippedLines = 0;  // lines with something in them that gave no entry
+};
+
+// Every line of the text. Blank lines and lines starting with "#" are
+// ignored; an entry with a ".." component counts as a skipped line.
+ParsedLines parseChecksumLines(std::string_view text, bool latin1, bool bagMode);
+
+// The manifest of checksum lines (format bsd when more than half of the
+// entries came from BSD lines, else coreutils; no root). Throws
+// ReadError::noChecksums(name) when no line gave an entry.
+Manifest manifestFromLines(std::string_view text, bool latin1, bool bagMode,
+                           const std::string& name);
+
+}  // namespace kel::manifest_reading

@@ -1,0 +1,88 @@
+// Checks a folder against a manifest: every listed file is read again and
+// its checksum compared with the saved one, listed files that are gone are
+// noted, and, when asked, the folder is searched for files the manifest
+// does not list.
+//
+// Threading: run() blocks its caller while at most `concurrency` worker
+// threads (never more than there are files to read) read files in 1 MiB
+// blocks. The progress callback is called from the calling thread and from
+// the workers, outside every lock, at most once per 0.2 s plus the final
+// report; two reports may overlap or arrive out of order. The
+// should-continue callback is asked by the workers between files and after
+// every block, and by the search every 512 items; answering false stops the
+// run. Both callbacks must be safe to call from any thread.
+//
+// Paths are confined: an absolute entry outside the verified folder (or
+// outside every folder of `Options::confinedTo`) and an entry with a ".."
+// component are never opened; they become unreadable items with the
+// problem "The path lies outside the verified folder.".
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analysis/manifest/Manifest.h"
+#include "analysis/verify/VerifyResult.h"
+#include "model/FilePath.h"
+
+namespace kel::Verifier {
+
+inline constexpr int64_t kBlockSize = 1048576;
+inline constexpr const char* kOutsideProblem = "The path lies outside the verified folder.";
+inline constexpr const char* kChangedWhileReadProblem = "The file changed while it was read.";
+
+struct Options {
+    Options(bool findNewFiles, bool includeHiddenFiles, int64_t concurrency,
+            std::vector<FilePath> confinedTo = {})
+        : findNewFiles(findNewFiles),
+          includeHiddenFiles(includeHiddenFiles),
+          concurrency(concurrency < 1 ? 1 : concurrency),
+          confinedTo(std::move(confinedTo)) {}
+
+    bool findNewFiles;
+    bool includeHiddenFiles;
+    int64_t concurrency;  // most files read at once; at least 1
+    // The folders absolute entries may lie in; empty means the root. A
+    // manifest of a list of several folders is checked against the list's
+    // roots.
+    std::vector<FilePath> confinedTo;
+};
+
+struct Progress {
+    int64_t filesDone = 0;
+    int64_t filesTotal = 0;
+    int64_t bytesDone = 0;
+    int64_t bytesTotal = 0;
+    bool isListing = false;  // searching for new files; the counts mean nothing yet
+
+    bool operator==(const Progress&) const = default;
+};
+
+using ProgressCallback = std::function<void(const Progress&)>;
+using ShouldContinue = std::function<bool()>;
+
+// Checks `root` against `manifest`. Never throws: every problem ends up in
+// an item or in `wasStopped`.
+VerifyResult run(const Manifest& manifest, const FilePath& root, const Options& options,
+                 const ProgressCallback& progress, const ShouldContinue& shouldContinue);
+
+// The share of a sample of the manifest's entries (every n-th, so that at
+// most about 2 × `sample` are tested) that exist under `root`; 1 without
+// entries. `sample` is at least 1.
+double presentFraction(const Manifest& manifest, const FilePath& root, int64_t sample);
+
+// How many workers a run with `jobs` files starts: min(max(jobs, 1),
+// concurrency).
+int64_t workerCount(int64_t jobs, int64_t concurrency);
+
+// The folder path with trailing "/" removed, then one "/" added ("/" for
+// the file-system root).
+std::string rootPrefix(const FilePath& root);
+
+// The form in which two paths name the same listed file: NFC (for UTF-8
+// paths) with every leading "./" removed.
+std::string comparisonForm(std::string_view path);
+
+}  // namespace kel::Verifier

@@ -1,0 +1,185 @@
+#include "analysis/verify/VerifyResult.h"
+
+#include "model/Hasher.h"
+#include "model/Text.h"
+
+namespace kel {
+
+uint64_t VerifyResult::Item::hash() const {
+    Hasher h;
+    h.feed(path);
+    h.feed(int(status));
+    h.feed(int(algorithm));
+    for (const auto* text : {&expected, &actual, &problem}) {
+        h.feed(text->has_value());
+        if (*text) h.feed(**text);
+    }
+    h.feed(size.has_value());
+    if (size) h.feed(*size);
+    return h.value();
+}
+
+VerifyResult::VerifyResult(Manifest manifest, FilePath root, std::vector<Item> items,
+                           int64_t filesRead, int64_t bytesRead, TimePoint started,
+                           TimePoint finished, bool wasStopped)
+    : manifest(std::move(manifest)),
+      root(std::move(root)),
+      items(std::move(items)),
+      filesRead(filesRead),
+      bytesRead(bytesRead),
+      started(started),
+      finished(finished),
+      wasStopped(wasStopped) {
+    for (const Item& item : this->items) ++counts[item.status];
+}
+
+int64_t VerifyResult::count(Status status) const {
+    auto it = counts.find(status);
+    return it == counts.end() ? 0 : it->second;
+}
+
+bool VerifyResult::allOK() const {
+    if (wasStopped) return false;
+    for (const auto& [status, n] : counts)
+        if (status != Status::ok && n > 0) return false;
+    return true;
+}
+
+Manifest VerifyResult::currentManifest() const {
+    std::vector<Manifest::Entry> entries;
+    for (const Item& item : items) {
+        if (!item.actual || item.status == Status::missing || item.status == Status::unreadable)
+            continue;
+        entries.emplace_back(item.path, item.algorithm, *item.actual);
+    }
+    Manifest current(std::move(entries), Manifest::Format::coreutils,
+                     std::string(root.lastComponent()), root);
+    current.contentFolder = manifest.contentFolder;
+    current.ownFiles = manifest.ownFiles;
+    return current;
+}
+
+namespace {
+
+bool needsQuotes(std::string_view field) {
+    for (size_t i = 0; i < field.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(field[i]);
+        if (c == ',' || c == '"' || (c >= 0x0A && c <= 0x0D)) return true;
+        if (c == 0xC2 && i + 1 < field.size() && static_cast<unsigned char>(field[i + 1]) == 0x85)
+            return true;
+        if (c == 0xE2 && i + 2 < field.size() && static_cast<unsigned char>(field[i + 1]) == 0x80 &&
+            (static_cast<unsigned char>(field[i + 2]) == 0xA8 ||
+             static_cast<unsigned char>(field[i + 2]) == 0xA9))
+            return true;
+    }
+    return false;
+}
+
+void appendField(std::string& line, std::string_view field) {
+    if (!needsQuotes(field)) {
+        line += field;
+        return;
+    }
+    line += '"';
+    for (char c : field) {
+        if (c == '"') line += '"';
+        line += c;
+    }
+    line += '"';
+}
+
+}  // namespace
+
+std::string VerifyResult::csv(const std::set<Status>& statuses) const {
+    std::string text = "Status,Path,Algorithm,Expected,Actual,Size,Problem\n";
+    for (const Item& item : items) {
+        if (!statuses.contains(item.status)) continue;
+        text += rawValue(item.status);
+        text += ',';
+        appendField(text, lossyUtf8(item.path));
+        text += ',';
+        text += displayName(item.algorithm);
+        text += ',';
+        appendField(text, item.expected.value_or(""));
+        text += ',';
+        appendField(text, item.actual.value_or(""));
+        text += ',';
+        if (item.size) text += std::to_string(*item.size);
+        text += ',';
+        appendField(text, item.problem.value_or(""));
+        text += '\n';
+    }
+    return text;
+}
+
+std::string_view rawValue(VerifyResult::Status status) {
+    switch (status) {
+        case VerifyResult::Status::ok:
+            return "ok";
+        case VerifyResult::Status::changed:
+            return "changed";
+        case VerifyResult::Status::missing:
+            return "missing";
+        case VerifyResult::Status::newFile:
+            return "new";
+        case VerifyResult::Status::unreadable:
+            return "unreadable";
+    }
+    return "ok";
+}
+
+std::optional<VerifyResult::Status> verifyStatusFromRawValue(std::string_view text) {
+    for (VerifyResult::Status status : VerifyResult::allStatuses)
+        if (rawValue(status) == text) return status;
+    return std::nullopt;
+}
+
+std::string verifyResultSentence(const VerifyResult& result) {
+    const int64_t ok = result.count(VerifyResult::Status::ok);
+    if (result.allOK())
+        return ok == 1 ? "The file is intact." : "All " + std::to_string(ok) + " files are intact.";
+    std::string parts;
+    for (VerifyResult::Status status :
+         {VerifyResult::Status::changed, VerifyResult::Status::missing,
+          VerifyResult::Status::newFile, VerifyResult::Status::unreadable}) {
+        int64_t n = result.count(status);
+        if (n <= 0) continue;
+        if (!parts.empty()) parts += ", ";
+        parts += std::to_string(n) + " " + std::string(rawValue(status));
+    }
+    // A stopped run with no problem counted has no parts: it opens with
+    // the intact count.
+    std::string sentence = parts.empty() ? std::to_string(ok) + " intact."
+                                         : parts + ", " + std::to_string(ok) + " intact.";
+    if (result.wasStopped) sentence += " The check was stopped before the end.";
+    return sentence;
+}
+
+Json toJson(const VerifyResult& result) {
+    Json j = Json::object();
+    Json counts = Json::object();
+    for (VerifyResult::Status status : VerifyResult::allStatuses)
+        counts[std::string(rawValue(status))] = result.count(status);
+    j["counts"] = counts;
+    j["allOK"] = result.allOK();
+    j["wasStopped"] = result.wasStopped;
+    j["filesRead"] = result.filesRead;
+    j["bytesRead"] = result.bytesRead;
+    j["root"] = result.root.text();
+    Json items = Json::array();
+    for (const VerifyResult::Item& item : result.items) {
+        Json i = Json::object();
+        i["path"] = lossyUtf8(item.path);
+        i["status"] = std::string(rawValue(item.status));
+        i["algorithm"] = std::string(rawValue(item.algorithm));
+        i["expected"] = item.expected ? Json(*item.expected) : Json(nullptr);
+        i["actual"] = item.actual ? Json(*item.actual) : Json(nullptr);
+        i["size"] = item.size ? Json(*item.size) : Json(nullptr);
+        i["problem"] = item.problem ? Json(*item.problem) : Json(nullptr);
+        items.push_back(std::move(i));
+    }
+    j["items"] = std::move(items);
+    return j;
+}
+
+}  // namespace kel

@@ -1,0 +1,80 @@
+// The outcome of checking a folder against a manifest: one item per listed
+// or new file with its status, the amount read, the times, whether the run
+// was stopped, and the number of items per status. A plain value; its
+// queries never fail.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/manifest/Manifest.h"
+#include "model/TimePoint.h"
+
+namespace kel {
+
+class VerifyResult {
+  public:
+    enum class Status : uint8_t { ok, changed, missing, newFile, unreadable };
+    static constexpr std::array<Status, 5> allStatuses{Status::ok, Status::changed, Status::missing,
+                                                       Status::newFile, Status::unreadable};
+
+    struct Item {
+        std::string path;  // bytes: as in the manifest, or relative to the root for a new file
+        Status status = Status::ok;
+        ChecksumAlgorithm algorithm = ChecksumAlgorithm::sha256;
+        std::optional<std::string> expected;  // the saved hash
+        std::optional<std::string> actual;    // the digest just computed
+        std::optional<int64_t> size;          // bytes, as stated before reading
+        std::optional<std::string> problem;   // why the file could not be read
+
+        bool operator==(const Item&) const = default;
+        uint64_t hash() const;
+    };
+
+    VerifyResult() = default;
+    // Counts the items' statuses.
+    VerifyResult(Manifest manifest, FilePath root, std::vector<Item> items, int64_t filesRead,
+                 int64_t bytesRead, TimePoint started, TimePoint finished, bool wasStopped);
+
+    Manifest manifest;
+    FilePath root;
+    std::vector<Item> items;  // sorted by path
+    int64_t filesRead = 0;
+    int64_t bytesRead = 0;
+    TimePoint started;
+    TimePoint finished;
+    bool wasStopped = false;
+    std::map<Status, int64_t> counts;  // a status without items has no entry
+
+    int64_t count(Status status) const;
+    // Not stopped, and every item ok (no items at all passes).
+    bool allOK() const;
+    // The folder's checksums as they are now: ok, changed and new items with
+    // their digests; format coreutils, named after the root, keeping the
+    // verified manifest's content folder and own files.
+    Manifest currentManifest() const;
+    // The report of the items whose status is in `statuses`: a header line,
+    // then one line per item; fields quoted only when they hold a comma, a
+    // double quote or a line break; LF after every line.
+    std::string csv(const std::set<Status>& statuses) const;
+};
+
+std::string_view rawValue(VerifyResult::Status status);  // "ok", "changed", "missing", "new", ...
+std::optional<VerifyResult::Status> verifyStatusFromRawValue(std::string_view text);
+
+// The one-sentence summary: "All 42 files are intact.", "The file is
+// intact.", or the problem counts ("2 changed, 1 new, 40 intact."), with
+// " The check was stopped before the end." after a stopped run.
+std::string verifyResultSentence(const VerifyResult& result);
+
+// The result as JSON: counts, allOK, wasStopped, filesRead, bytesRead and
+// the items; paths are lossy UTF-8.
+Json toJson(const VerifyResult& result);
+
+}  // namespace kel

@@ -1,0 +1,244 @@
+// kelvane verify: checks a folder against a manifest (a checksum file, a
+// bag folder, a CSV or JSON table, or a stored list's checksums) and
+// prints the verdict with one line per file that is not intact.
+//
+// Exit codes: 0 every file intact, 1 checked but not all intact, 2 wrong
+// usage, 3 the manifest could not be read, has no checksums or the library
+// failed; 128 + signal when Ctrl-C or SIGTERM stopped the check (the
+// stopped result is still printed; no file is written).
+#include <sched.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "analysis/manifest/Manifest.h"
+#include "analysis/verify/Verifier.h"
+#include "cli/CommandLine.h"
+#include "cli/FileOutput.h"
+#include "cli/LibraryAccess.h"
+#include "cli/NumberText.h"
+#include "cli/ProgressLine.h"
+#include "cli/SignalCancellation.h"
+
+namespace kel::cli {
+namespace {
+
+constexpr std::string_view kName = "verify";
+constexpr std::string_view kUsage =
+    "FOLDER [MANIFEST] | --list LIST [FOLDER]  [--no-new-files] [--hidden] [--jobs N]\n"
+    "              [--report FILE] [--write-manifest FILE] [--library FILE] [--json]";
+constexpr int kExitNoManifest = 3;
+constexpr int64_t kPresenceSample = 400;
+constexpr double kFewPresent = 0.2;
+
+struct VerifyRequest {
+    CommonOptions common;
+    std::optional<std::string> list;
+    std::vector<std::string> positional;
+    bool findNewFiles = true;
+    bool hidden = false;
+    std::optional<int64_t> jobs;
+    std::optional<FilePath> report;
+    std::optional<FilePath> writeManifest;
+};
+
+VerifyRequest parse(const Arguments& args) {
+    VerifyRequest request;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (takeCommonOption(request.common, args, i)) continue;
+        if (a == "--list") {
+            request.list = optionValue(args, i);
+        } else if (a == "--no-new-files") {
+            request.findNewFiles = false;
+        } else if (a == "--hidden") {
+            request.hidden = true;
+        } else if (a == "--jobs") {
+            request.jobs = integerValue(a, optionValue(args, i), 1);
+        } else if (a == "--report" || a == "--write-manifest") {
+            const std::string& file = optionValue(args, i);
+            if (file.empty()) throw UsageError(a + " needs a file name");
+            (a == "--report" ? request.report : request.writeManifest) = FilePath(file);
+        } else if (isOption(a)) {
+            throw UsageError("unknown option '" + a + "'");
+        } else {
+            request.positional.push_back(a);
+        }
+    }
+    if (request.list ? request.positional.size() > 1
+                     : request.positional.empty() || request.positional.size() > 2)
+        throw UsageError(request.list ? "name at most one FOLDER after --list LIST"
+                                      : "name a FOLDER and at most one MANIFEST");
+    return request;
+}
+
+// The CPUs this process may run on.
+int64_t availableProcessors() {
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(CPU_COUNT(&set), 1);
+    return std::max<int64_t>(std::thread::hardware_concurrency(), 1);
+}
+
+FilePath folderArgumentPath(const std::string& text) {
+    const FilePath folder = absolutePath(FilePath(text));
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw CommandError("There is no folder at " + shownPath(folder) + ".", {}, kExitUsage);
+    return folder;
+}
+
+// What to check and where.
+struct Check {
+    Manifest manifest;
+    FilePath root;
+    std::vector<FilePath> confinedTo;
+};
+
+Check listCheck(const VerifyRequest& request) {
+    Check check;
+    KelvaneInfo info;
+    try {
+        std::shared_ptr<FileStore> store = openLibraryToRead(request.common, true);
+        info = listArgument(*store, *request.list);
+        if (!Manifest::listHasChecksums(*store, info.id))
+            throw CommandError(AutomationError::noChecksums(info.name).message(), {},
+                               kExitNoManifest);
+        check.manifest = Manifest::fromList(*store, info.id, info.name);
+    } catch (const UsageError&) {
+        throw;
+    } catch (const CommandError& e) {
+        throw CommandError(e.what(), e.detail, kExitNoManifest);
+    } catch (const std::exception& e) {
+        throw CommandError("The library couldn’t be read.", e.what(), kExitNoManifest);
+    }
+    if (check.manifest.entries.empty())
+        throw CommandError(AutomationError::noChecksums(info.name).message(), {}, kExitNoManifest);
+    if (request.positional.size() == 1) {
+        check.root = folderArgumentPath(request.positional.front());
+    } else if (check.manifest.root) {
+        check.root = *check.manifest.root;
+    } else {
+        // A list of several folders: its entries are absolute, each checked
+        // at its own file inside one of the list's roots.
+        check.root = info.roots.empty() ? FilePath("/") : info.roots.front();
+        check.confinedTo = info.roots;
+    }
+    return check;
+}
+
+Check fileCheck(const VerifyRequest& request) {
+    Check check;
+    check.root = folderArgumentPath(request.positional.front());
+    if (request.positional.size() < 2) {
+        // No manifest: every file of the folder is new.
+        check.manifest = Manifest({}, Manifest::Format::coreutils,
+                                  std::string(check.root.lastComponent()), check.root);
+        return check;
+    }
+    const FilePath file = absolutePath(FilePath(request.positional[1]));
+    try {
+        check.manifest = Manifest::read(file);
+    } catch (const Manifest::ReadError& e) {
+        throw CommandError(shownText(e.what()), {}, kExitNoManifest);
+    }
+    // The manifest's own file is never new in the folder it lies in; in
+    // another folder a file of that name is an ordinary file.
+    check.manifest.ownFiles.clear();
+    if (check.manifest.format != Manifest::Format::bagit && file.isWithin(check.root))
+        check.manifest.ownFiles.insert(std::string(file.relativeTo(check.root)));
+    return check;
+}
+
+std::string byteProgress(int64_t done, int64_t total) {
+    // "3.4 of 9.8 GB" when both have the same unit.
+    std::string a = byteCountText(done), b = byteCountText(total);
+    size_t space = a.rfind(' ');
+    if (space != std::string::npos && b.size() > space && b.substr(b.rfind(' ')) == a.substr(space))
+        a.resize(space);
+    return a + " of " + b;
+}
+
+void printHuman(const VerifyResult& result) {
+    std::printf("%s\n", verifyResultSentence(result).c_str());
+    for (const VerifyResult::Item& item : result.items) {
+        if (item.status == VerifyResult::Status::ok) continue;
+        std::string line = std::string(rawValue(item.status)) + "\t" + shownText(item.path);
+        if (item.status == VerifyResult::Status::unreadable && item.problem)
+            line += "\t" + shownText(*item.problem);
+        std::printf("%s\n", line.c_str());
+    }
+}
+
+int runVerify(const Arguments& args) {
+    return runCommand(kName, kUsage, [&] {
+        const VerifyRequest request = parse(args);
+        // Before any thread starts, so that every thread inherits the mask.
+        CancellationSource cancel;
+        SignalCancellation signals(cancel);
+
+        const Check check = request.list ? listCheck(request) : fileCheck(request);
+        if (!check.manifest.entries.empty()) {
+            double present = Verifier::presentFraction(check.manifest, check.root, kPresenceSample);
+            if (present < kFewPresent)
+                std::fprintf(stderr, "Only %d%% of the listed files are in %s.\n",
+                             int(std::floor(present * 100)), shownPath(check.root).c_str());
+        }
+
+        ProgressLine line(stderr);
+        std::mutex lineLock;
+        const Verifier::Options options(request.findNewFiles, request.hidden,
+                                        request.jobs.value_or(availableProcessors()),
+                                        check.confinedTo);
+        const CancellationToken token = cancel.token();
+        VerifyResult result = Verifier::run(
+            check.manifest, check.root, options,
+            [&](const Verifier::Progress& p) {
+                std::lock_guard guard(lineLock);
+                if (p.isListing)
+                    line.show("Looking for new files…");
+                else
+                    line.show("Checking: " + groupedDigits(p.filesDone) + " of " +
+                              countText(p.filesTotal, "file", "files") + ", " +
+                              byteProgress(p.bytesDone, p.bytesTotal));
+            },
+            [&] { return !token.isCancelled(); });
+        line.finish();
+
+        const bool cancelled = token.isCancelled();
+        if (!cancelled) {
+            try {
+                if (request.report)
+                    writeFileAtomically(absolutePath(*request.report),
+                                        result.csv({VerifyResult::allStatuses.begin(),
+                                                    VerifyResult::allStatuses.end()}));
+                if (request.writeManifest) {
+                    const Manifest current = result.currentManifest();
+                    const std::string text = current.mainAlgorithm()
+                                                 ? current.coreutilsText(*current.mainAlgorithm())
+                                                 : std::string();
+                    writeFileAtomically(absolutePath(*request.writeManifest), text);
+                }
+            } catch (const std::exception& e) {
+                throw CommandError("The file couldn’t be written.", e.what());
+            }
+        }
+        if (request.common.json)
+            printJson(toJson(result));
+        else
+            printHuman(result);
+        if (cancelled) return 128 + (signals.signal() ? signals.signal() : SIGINT);
+        return result.allOK() ? kExitSuccess : kExitFailure;
+    });
+}
+
+const Registration registration({kName, kUsage,
+                                 "Checks a folder's files against their saved checksums.",
+                                 runVerify});
+
+}  // namespace
+}  // namespace kel::cli
