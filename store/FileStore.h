@@ -48,6 +48,8 @@
 namespace kel {
 
 class Calendar;
+struct DiffOptions;
+struct DiffResult;
 struct FileQuery;
 struct KelvaneDocument;
 class ListWriter;
@@ -317,6 +319,9 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // not decode gives none.
     std::vector<std::string> unreadableFolders(ListID list);
     static std::vector<std::string> fetchUnreadableFolders(db::Connection& c, ListID list);
+
+    // ---- Comparing two scans (store/diff/DiffEngine.h) ----
+    std::shared_ptr<const DiffResult> diff(ListID base, ListID target, const DiffOptions& options);
 
     // ---- Library storage ----
 

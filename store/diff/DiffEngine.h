@@ -125,7 +125,16 @@ class DiffEngine {
         std::vector<std::string> unreadable;  // keys of unreadable folders
     };
 
-    DiffEngine(db::Connection& db, DiffOptions options) : db_(db), options_(options) {}
+    // Where the time of one comparison went, in seconds (benchmarks).
+    struct Timings {
+        double baseQuery = 0;    // reading the base side
+        double targetQuery = 0;  // reading the target side, pairing by path as it comes
+        double pairing = 0;      // moves and unpaired items
+        double finishing = 0;    // sorting entries and folders
+    };
+
+    DiffEngine(db::Connection& db, DiffOptions options, Timings* timings = nullptr)
+        : db_(db), options_(options), timings_(timings) {}
 
     // Throws HistoryError (baseNotComparable, targetStillScanning,
     // notAFolderScan, settingsMismatch), FileStoreError::listNotFound and
@@ -170,6 +179,7 @@ class DiffEngine {
   private:
     db::Connection& db_;
     DiffOptions options_;
+    Timings* timings_;
 };
 
 }  // namespace kel
