@@ -1,3 +1,7 @@
+// kelprobe diff DB BASE TARGET [--no-moves] [--unchanged]: compares two
+// stored lists and prints the whole result, each entry with its "Change"
+// text and the hexadecimal bytes of its path.
+//
 // kelprobe diff-build FILE.json: runs the result builder of a comparison on
 // items written by hand and prints the finished result as JSON, entries
 // included. The document:
@@ -18,6 +22,9 @@
 
 #include "cli/CommandRegistry.h"
 #include "model/Json.h"
+#include "model/Text.h"
+#include "store/FileStore.h"
+#include "store/diff/ChangeWording.h"
 #include "store/diff/ResultBuilder.h"
 
 namespace kel::cli {
@@ -133,6 +140,48 @@ int probeDiffBuild(const Arguments& args) {
     }
 }
 
+std::string hexBytes(const std::string& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+int probeDiff(const Arguments& args) {
+    if (args.size() < 3) return 2;
+    std::optional<int64_t> base = parseInt64(args[1]), target = parseInt64(args[2]);
+    if (!base || !target) return 2;
+    DiffOptions options;
+    for (size_t i = 3; i < args.size(); ++i) {
+        if (args[i] == "--no-moves")
+            options.detectMoves = false;
+        else if (args[i] == "--unchanged")
+            options.includeUnchanged = true;
+        else
+            return 2;
+    }
+    try {
+        auto store = FileStore::open(FilePath(args[0]), FileStore::applicationOptions());
+        DiffResultPtr result = store->diff(ListID(*base), ListID(*target), options);
+        Json out = toJson(*result, true);
+        for (size_t i = 0; i < result->entries.size(); ++i) {
+            const ChangeEntry& entry = result->entries[i];
+            out["entries"][i]["changeText"] = changeExportText(entry);
+            out["entries"][i]["pathHex"] = hexBytes(entry.path.bytes());
+        }
+        std::printf("%s\n", out.dump(2).c_str());
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kelprobe diff: %s\n", e.what());
+        return 1;
+    }
+}
+
+const Registration diffLists({"diff", "DB BASE TARGET [--no-moves] [--unchanged]",
+                              "Compares two stored lists and prints every change.", probeDiff});
 const Registration diffBuild({"diff-build", "FILE.json",
                               "Records hand-written comparison items and prints the result.",
                               probeDiffBuild});
