@@ -4,7 +4,6 @@
 #include <chrono>
 #include <memory>
 
-#include "model/Text.h"
 #include "store/FileStore.h"
 #include "store/diff/ResultBuilder.h"
 #include "store/history/HistoryError.h"
@@ -97,7 +96,7 @@ DiffResultPtr DiffEngine::compare(ListID baseID, ListID targetID) {
     if (foldersDiffer && options_.includeFolderRows)
         warnings.push_back(DiffWarning::of(DiffWarning::Kind::folderRowsIgnored));
     const bool includeFolders = foldersDiffer ? false : options_.includeFolderRows;
-    if (!canonicallyEqual(baseRoot->bytes(), targetRoot->bytes()))
+    if (comparisonKey(baseRoot->bytes()) != comparisonKey(targetRoot->bytes()))
         warnings.push_back(DiffWarning::of(DiffWarning::Kind::differentRoots));
     if (!baseUnreadable.empty() || !targetUnreadable.empty())
         warnings.push_back(

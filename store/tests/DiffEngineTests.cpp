@@ -380,6 +380,9 @@ TEST_F(DiffEngineTest, DifferentRoots) {
     DiffResultPtr r = diff(scan({{{"a", 1, 5, 1}}, "/r"}), scan({{{"a", 1, 5, 1}}, "/s"}));
     EXPECT_TRUE(r->entries.empty());
     EXPECT_EQ(warningKinds(*r), (std::vector<K>{K::differentRoots, K::noFileIdentity}));
+    // Two spellings of one folder name are one folder.
+    r = diff(scan({{{"a", 1, 5, 1}}, "/caf\xC3\xA9"}), scan({{{"a", 1, 5, 1}}, "/cafe\xCC\x81"}));
+    EXPECT_EQ(warningKinds(*r), (std::vector<K>{K::noFileIdentity}));
 }
 
 TEST_F(DiffEngineTest, NamesThatDifferOnlyInInvalidBytes) {
