@@ -49,12 +49,12 @@ struct DiffWarning {
     int64_t targetCount = 0;
 
     static DiffWarning settingsDiffer(std::vector<ScanSettingDifference> differences) {
-        return {Kind::settingsDiffer, std::move(differences)};
+        return {Kind::settingsDiffer, std::move(differences), 0, 0};
     }
     static DiffWarning unreadableFolders(int64_t base, int64_t target) {
         return {Kind::unreadableFolders, {}, base, target};
     }
-    static DiffWarning of(Kind kind) { return {kind}; }
+    static DiffWarning of(Kind kind) { return {kind, {}, 0, 0}; }
 
     bool operator==(const DiffWarning&) const = default;
     uint64_t hash() const;

@@ -4,6 +4,9 @@
 // the engine reads (volume order, exact path bytes, sizes and checksums).
 #include <cstdio>
 
+// Tables of items name only the fields that matter; the rest stay empty.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 #include "model/Text.h"
 #include "store/diff/DiffEngine.h"
 #include "store/tests/HistoryTestSupport.h"

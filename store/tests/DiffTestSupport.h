@@ -2,6 +2,9 @@
 // checksum word and an identity, each optional.
 #pragma once
 
+// Tables of items name only the fields that matter; the rest stay empty.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 #include <optional>
 #include <string>
 
