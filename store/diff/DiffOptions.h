@@ -2,6 +2,9 @@
 // application passes.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 namespace kel {
 
 struct DiffOptions {
@@ -19,6 +22,13 @@ struct DiffOptions {
     bool includeFolderRows = true;
 
     bool operator==(const DiffOptions&) const = default;
+    uint64_t hash() const {
+        uint64_t h = std::hash<double>()(dateTolerance);
+        for (bool flag : {includeUnchanged, compareModificationDates, allowSettingsMismatch,
+                          detectMoves, includeFolderRows})
+            h = h * 31 + (flag ? 1 : 2);
+        return h;
+    }
 };
 
 }  // namespace kel

@@ -24,6 +24,10 @@ struct ChangeTotals {
     int64_t delta = 0;  // net change in bytes, positive for growth
 
     bool operator==(const ChangeTotals&) const = default;
+    uint64_t hash() const {
+        return (static_cast<uint64_t>(count) * 31 + static_cast<uint64_t>(bytes)) * 31 +
+               static_cast<uint64_t>(delta);
+    }
 
     // {"count", "bytes", "delta"}; all three are required when decoding
     // (DecodingError otherwise).

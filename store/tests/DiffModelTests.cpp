@@ -159,6 +159,11 @@ TEST(DiffOptionsValues, DefaultsOfEveryCaller) {
     EXPECT_TRUE(o.allowSettingsMismatch);
     EXPECT_TRUE(o.detectMoves);
     EXPECT_TRUE(o.includeFolderRows);
+    DiffOptions other;
+    other.detectMoves = false;
+    EXPECT_NE(o, other);
+    EXPECT_NE(o.hash(), other.hash());
+    EXPECT_EQ(o.hash(), DiffOptions{}.hash());
 }
 
 ChangeEntry entryOf(ChangeType type, ChangeDetail detail,
