@@ -26,11 +26,29 @@ struct ContentKeyHash {
     }
 };
 
-using IdentCounts = std::unordered_map<DiffEngine::Ident, int32_t, IdentHash>;
+// How many items of one side carry each identity: every identity met,
+// sorted once the side is read. Most identities occur once; a sorted array
+// counts them without a node per identity.
+class IdentCounts {
+  public:
+    void reserve(size_t n) { idents_.reserve(n); }
+    void add(const DiffEngine::Ident& ident) { idents_.push_back(ident); }
+    void seal() { std::sort(idents_.begin(), idents_.end(), less); }
+    bool empty() const { return idents_.empty(); }
+    int64_t count(const DiffEngine::Ident& ident) const {
+        auto [first, last] = std::equal_range(idents_.begin(), idents_.end(), ident, less);
+        return last - first;
+    }
 
-int32_t countOf(const IdentCounts& counts, const DiffEngine::Ident& ident) {
-    auto it = counts.find(ident);
-    return it == counts.end() ? 0 : it->second;
+  private:
+    static bool less(const DiffEngine::Ident& a, const DiffEngine::Ident& b) {
+        return a.volume != b.volume ? a.volume < b.volume : a.inode < b.inode;
+    }
+    std::vector<DiffEngine::Ident> idents_;
+};
+
+int64_t countOf(const IdentCounts& counts, const DiffEngine::Ident& ident) {
+    return counts.count(ident);
 }
 
 class Stopwatch {
@@ -117,11 +135,15 @@ DiffResultPtr DiffEngine::compare(ListID baseID, ListID targetID) {
         for (const std::string& key : side->unreadable) unreadable.insert(key);
 
     // Base pass.
+    // Sized from the stored row counts, so the passes never rehash.
     std::vector<Item> baseItems;
+    baseItems.reserve(static_cast<size_t>(std::max<int64_t>(base.info.rowCount, 0)));
     IdentCounts baseIdents, targetIdents;
+    baseIdents.reserve(baseItems.capacity());
+    targetIdents.reserve(static_cast<size_t>(std::max<int64_t>(target.info.rowCount, 0)));
     int64_t baseChecksums = 0, targetChecksums = 0;
     forEachItem(base, includeFolders, [&](Item&& item) {
-        if (std::optional<Ident> ident = item.ident()) ++baseIdents[*ident];
+        if (std::optional<Ident> ident = item.ident()) baseIdents.add(*ident);
         if (item.digest()) ++baseChecksums;
         baseItems.push_back(std::move(item));
     });
@@ -140,7 +162,7 @@ DiffResultPtr DiffEngine::compare(ListID baseID, ListID targetID) {
     std::vector<Item> targetItems;  // the unmatched ones
     int64_t targetBytes = 0;
     forEachItem(target, includeFolders, [&](Item&& item) {
-        if (std::optional<Ident> ident = item.ident()) ++targetIdents[*ident];
+        if (std::optional<Ident> ident = item.ident()) targetIdents.add(*ident);
         if (item.digest()) ++targetChecksums;
         targetBytes += item.sizeOrZero();
         auto it = pathIndex.find(item.key());
@@ -154,6 +176,8 @@ DiffResultPtr DiffEngine::compare(ListID baseID, ListID targetID) {
         targetItems.push_back(std::move(item));
     });
     builder.targetBytes = targetBytes;
+    baseIdents.seal();
+    targetIdents.seal();
     watch.lap(&Timings::targetQuery, timings_);
 
     if (baseIdents.empty() && targetIdents.empty())
