@@ -1,0 +1,385 @@
+#include "store/diff/DiffEngine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+#include "store/FileStore.h"
+#include "store/diff/ResultBuilder.h"
+#include "store/history/HistoryError.h"
+#include "store/history/ScanSettingDifference.h"
+
+namespace kel {
+
+namespace {
+
+struct IdentHash {
+    size_t operator()(const DiffEngine::Ident& i) const noexcept {
+        return mixHash(i.inode ^ (static_cast<uint64_t>(static_cast<uint32_t>(i.volume)) << 48) ^
+                       static_cast<uint64_t>(i.volume));
+    }
+};
+
+struct ContentKeyHash {
+    size_t operator()(const DiffEngine::ContentKey& k) const noexcept {
+        return mixHash(k.digest.a ^ mixHash(k.digest.d ^ static_cast<uint64_t>(k.size)));
+    }
+};
+
+// How many items of one side carry each identity: every identity met,
+// sorted once the side is read. Most identities occur once; a sorted array
+// counts them without a node per identity.
+class IdentCounts {
+  public:
+    void reserve(size_t n) { idents_.reserve(n); }
+    void add(const DiffEngine::Ident& ident) { idents_.push_back(ident); }
+    void seal() { std::sort(idents_.begin(), idents_.end(), less); }
+    bool empty() const { return idents_.empty(); }
+    int64_t count(const DiffEngine::Ident& ident) const {
+        auto [first, last] = std::equal_range(idents_.begin(), idents_.end(), ident, less);
+        return last - first;
+    }
+
+  private:
+    static bool less(const DiffEngine::Ident& a, const DiffEngine::Ident& b) {
+        return a.volume != b.volume ? a.volume < b.volume : a.inode < b.inode;
+    }
+    std::vector<DiffEngine::Ident> idents_;
+};
+
+int64_t countOf(const IdentCounts& counts, const DiffEngine::Ident& ident) {
+    return counts.count(ident);
+}
+
+// Base key → position of the first base item with that key: open
+// addressing over a power-of-two table, each slot a part of the hash and the
+// position, so a lookup touches one slot and, on a hash match, the item.
+class PathIndex {
+  public:
+    explicit PathIndex(const std::vector<DiffEngine::Item>& items) : items_(items) {
+        size_t capacity = 16;
+        while (capacity < items.size() * 2) capacity <<= 1;
+        slots_.assign(capacity, Slot{});
+        mask_ = capacity - 1;
+        for (uint32_t i = 0; i < items.size(); ++i) {
+            size_t slot = probe(items[i].key());
+            if (slots_[slot].position == 0) slots_[slot] = Slot{tagOf(items[i].key()), i + 1};
+        }
+    }
+    std::optional<uint32_t> find(std::string_view key) const {
+        const Slot& slot = slots_[probe(key)];
+        if (slot.position == 0) return std::nullopt;
+        return slot.position - 1;
+    }
+
+  private:
+    struct Slot {
+        uint32_t tag = 0;
+        uint32_t position = 0;  // the item's position + 1; 0 for an empty slot
+    };
+    static uint64_t hashOf(std::string_view key) {
+        return mixHash(std::hash<std::string_view>()(key));
+    }
+    static uint32_t tagOf(std::string_view key) { return static_cast<uint32_t>(hashOf(key) >> 32); }
+    // The slot holding `key`, or the empty slot where it would go.
+    size_t probe(std::string_view key) const {
+        const uint64_t h = hashOf(key);
+        const uint32_t tag = static_cast<uint32_t>(h >> 32);
+        size_t i = h & mask_;
+        while (slots_[i].position != 0) {
+            if (slots_[i].tag == tag && items_[slots_[i].position - 1].key() == key) return i;
+            i = (i + 1) & mask_;
+        }
+        return i;
+    }
+
+    const std::vector<DiffEngine::Item>& items_;
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+};
+
+class Stopwatch {
+  public:
+    Stopwatch() : start_(std::chrono::steady_clock::now()) {}
+    // Adds the time since the last lap (or the start) to the sink.
+    void lap(double DiffEngine::Timings::*field, DiffEngine::Timings* timings) {
+        auto now = std::chrono::steady_clock::now();
+        if (timings) timings->*field += std::chrono::duration<double>(now - start_).count();
+        start_ = now;
+    }
+
+  private:
+    std::chrono::steady_clock::time_point start_;
+};
+
+// The targets of one content key in target order, with a cursor past the
+// consumed ones at the front and, for long lists, the positions by name,
+// so that many files of one content (empty files) are not scanned again
+// and again.
+struct ContentBucket {
+    std::vector<uint32_t> targets;
+    size_t cursor = 0;
+    std::unique_ptr<std::unordered_map<std::string_view, std::pair<std::vector<uint32_t>, size_t>>>
+        byName;
+};
+
+constexpr size_t kLinearBucket = 16;
+
+}  // namespace
+
+DiffResultPtr DiffEngine::compare(ListID baseID, ListID targetID) {
+    Stopwatch watch;
+
+    // Comparability, in order; the first failure ends the comparison.
+    KelvaneInfo baseInfo = FileStore::listInfo(db_, baseID);
+    KelvaneInfo targetInfo = FileStore::listInfo(db_, targetID);
+    if (baseInfo.state != KelvaneInfo::State::finished)
+        throw HistoryError::baseNotComparable(baseID, baseInfo.state);
+    if (targetInfo.state == KelvaneInfo::State::scanning)
+        throw HistoryError::targetStillScanning(targetID);
+    std::optional<FilePath> baseRoot = FileStore::singleFolderRoot(db_, baseInfo);
+    if (!baseRoot) throw HistoryError::notAFolderScan(baseID);
+    std::optional<FilePath> targetRoot = FileStore::singleFolderRoot(db_, targetInfo);
+    if (!targetRoot) throw HistoryError::notAFolderScan(targetID);
+    const std::vector<ScanSettingDifference> differences =
+        compareScanSettings(baseInfo.profile, targetInfo.profile);
+    std::vector<ScanSettingDifference> blocking = listingDifferences(differences);
+    if (!blocking.empty() && !options_.allowSettingsMismatch)
+        throw HistoryError::settingsMismatch(std::move(blocking));
+
+    const bool targetCancelled = targetInfo.state == KelvaneInfo::State::cancelled;
+    const std::vector<std::string> baseUnreadable = FileStore::fetchUnreadableFolders(db_, baseID);
+    const std::vector<std::string> targetUnreadable =
+        FileStore::fetchUnreadableFolders(db_, targetID);
+
+    // Warnings known before the rows are read.
+    std::vector<DiffWarning> warnings;
+    if (!differences.empty()) warnings.push_back(DiffWarning::settingsDiffer(differences));
+    const bool foldersDiffer =
+        std::find(differences.begin(), differences.end(), ScanSettingDifference::includeFolders) !=
+        differences.end();
+    if (foldersDiffer && options_.includeFolderRows)
+        warnings.push_back(DiffWarning::of(DiffWarning::Kind::folderRowsIgnored));
+    const bool includeFolders = foldersDiffer ? false : options_.includeFolderRows;
+    if (comparisonKey(baseRoot->bytes()) != comparisonKey(targetRoot->bytes()))
+        warnings.push_back(DiffWarning::of(DiffWarning::Kind::differentRoots));
+    if (!baseUnreadable.empty() || !targetUnreadable.empty())
+        warnings.push_back(
+            DiffWarning::unreadableFolders(static_cast<int64_t>(baseUnreadable.size()),
+                                           static_cast<int64_t>(targetUnreadable.size())));
+    if (targetCancelled) warnings.push_back(DiffWarning::of(DiffWarning::Kind::targetIncomplete));
+
+    // Sides; volume numbers are shared, the base numbered first.
+    std::unordered_map<std::string, int32_t> numbering;
+    Side base{baseInfo, baseRoot->bytes(), {}, {}};
+    base.volumes = volumeNumbers(baseID, numbering);
+    base.unreadable = unreadableKeys(baseUnreadable, base.root);
+    Side target{targetInfo, targetRoot->bytes(), {}, {}};
+    target.volumes = volumeNumbers(targetID, numbering);
+    target.unreadable = unreadableKeys(targetUnreadable, target.root);
+    TextSet unreadable;
+    for (const Side* side : {&base, &target})
+        for (const std::string& key : side->unreadable) unreadable.insert(key);
+
+    // Base pass.
+    // Sized from the stored row counts, so the passes never rehash.
+    std::vector<Item> baseItems;
+    baseItems.reserve(static_cast<size_t>(std::max<int64_t>(base.info.rowCount, 0)));
+    IdentCounts baseIdents, targetIdents;
+    baseIdents.reserve(baseItems.capacity());
+    targetIdents.reserve(static_cast<size_t>(std::max<int64_t>(target.info.rowCount, 0)));
+    int64_t baseChecksums = 0, targetChecksums = 0;
+    forEachItem(base, includeFolders, [&](Item&& item) {
+        if (std::optional<Ident> ident = item.ident()) baseIdents.add(*ident);
+        if (item.digest()) ++baseChecksums;
+        baseItems.push_back(std::move(item));
+    });
+    if (baseItems.size() > static_cast<size_t>(INT32_MAX))
+        throw std::length_error("The older scan has too many rows to compare.");
+    // The first base item with a key wins; the index refers to baseItems,
+    // which does not change from here on.
+    const PathIndex pathIndex(baseItems);
+    std::vector<bool> baseMatched(baseItems.size(), false);
+    ResultBuilder builder(options_.includeUnchanged);
+    watch.lap(&Timings::baseQuery, timings_);
+
+    // Target pass: pairing by path as the rows come.
+    std::vector<Item> targetItems;  // the unmatched ones
+    int64_t targetBytes = 0;
+    forEachItem(target, includeFolders, [&](Item&& item) {
+        if (std::optional<Ident> ident = item.ident()) targetIdents.add(*ident);
+        if (item.digest()) ++targetChecksums;
+        targetBytes += item.sizeOrZero();
+        std::optional<uint32_t> position = pathIndex.find(item.key());
+        if (position && !baseMatched[*position]) {
+            baseMatched[*position] = true;
+            const Item& partner = baseItems[*position];
+            auto [type, detail] = classifyPair(partner, item, options_);
+            builder.record(type, detail, &partner, &item);
+            return;
+        }
+        targetItems.push_back(std::move(item));
+    });
+    builder.targetBytes = targetBytes;
+    baseIdents.seal();
+    targetIdents.seal();
+    watch.lap(&Timings::targetQuery, timings_);
+
+    if (baseIdents.empty() && targetIdents.empty())
+        warnings.push_back(DiffWarning::of(DiffWarning::Kind::noFileIdentity));
+    if (baseChecksums == 0 || targetChecksums == 0)
+        warnings.push_back(DiffWarning::of(DiffWarning::Kind::noChecksums));
+    for (const Item& item : baseItems) builder.baseBytes += item.sizeOrZero();
+
+    std::vector<uint32_t> baseLeft;
+    for (uint32_t i = 0; i < baseItems.size(); ++i)
+        if (!baseMatched[i]) baseLeft.push_back(i);
+    std::vector<bool> baseInside(baseLeft.size()), baseConsumed(baseLeft.size(), false);
+    for (size_t i = 0; i < baseLeft.size(); ++i)
+        baseInside[i] = isInsideUnreadable(baseItems[baseLeft[i]].key(), unreadable);
+    std::vector<bool> targetInside(targetItems.size()), targetConsumed(targetItems.size(), false);
+    for (size_t i = 0; i < targetItems.size(); ++i)
+        targetInside[i] = isInsideUnreadable(targetItems[i].key(), unreadable);
+
+    if (options_.detectMoves) {
+        // By identity: both identities unique on their side.
+        std::unordered_map<Ident, uint32_t, IdentHash> byIdentity;
+        for (uint32_t i = 0; i < targetItems.size(); ++i) {
+            std::optional<Ident> ident = targetItems[i].ident();
+            if (!targetInside[i] && ident && countOf(targetIdents, *ident) == 1)
+                byIdentity.emplace(*ident, i);
+        }
+        if (!byIdentity.empty()) {
+            for (size_t b = 0; b < baseLeft.size(); ++b) {
+                const Item& old = baseItems[baseLeft[b]];
+                std::optional<Ident> ident = old.ident();
+                if (baseInside[b] || !ident || countOf(baseIdents, *ident) != 1) continue;
+                auto it = byIdentity.find(*ident);
+                if (it == byIdentity.end() || targetConsumed[it->second]) continue;
+                const Item& now = targetItems[it->second];
+                // The file number alone may have been reused: the creation
+                // dates, else the sizes, must agree; never a file with a folder.
+                if (old.isFolder != now.isFolder) continue;
+                if (old.created() && now.created()) {
+                    if (*old.created() != *now.created()) continue;
+                } else if (old.size() && now.size()) {
+                    if (*old.size() != *now.size()) continue;
+                } else if (!(old.isFolder && now.isFolder)) {
+                    continue;
+                }
+                baseConsumed[b] = true;
+                targetConsumed[it->second] = true;
+                builder.recordMove(old, now, classifyPair(old, now, options_).second,
+                                   ChangeDetail::matchedByIdentity);
+            }
+        }
+
+        // By content: equal checksum and size.
+        std::unordered_map<ContentKey, ContentBucket, ContentKeyHash> byContent;
+        for (uint32_t i = 0; i < targetItems.size(); ++i) {
+            const Item& item = targetItems[i];
+            if (targetConsumed[i] || item.isFolder || targetInside[i]) continue;
+            std::optional<Digest> digest = item.digest();
+            std::optional<int64_t> size = item.size();
+            if (!digest || !size) continue;
+            if (std::optional<Ident> ident = item.ident();
+                ident && countOf(targetIdents, *ident) > 1)
+                continue;
+            byContent[ContentKey{*digest, *size}].targets.push_back(i);
+        }
+        if (!byContent.empty()) {
+            for (size_t b = 0; b < baseLeft.size(); ++b) {
+                const Item& old = baseItems[baseLeft[b]];
+                if (baseConsumed[b] || baseInside[b] || old.isFolder) continue;
+                std::optional<Digest> digest = old.digest();
+                std::optional<int64_t> size = old.size();
+                if (!digest || !size) continue;
+                if (std::optional<Ident> ident = old.ident();
+                    ident && countOf(baseIdents, *ident) > 1)
+                    continue;
+                auto it = byContent.find(ContentKey{*digest, *size});
+                if (it == byContent.end()) continue;
+                ContentBucket& bucket = it->second;
+                while (bucket.cursor < bucket.targets.size() &&
+                       targetConsumed[bucket.targets[bucket.cursor]])
+                    ++bucket.cursor;
+                if (bucket.cursor == bucket.targets.size()) continue;
+
+                // The first remaining target with the same name, else the first.
+                const std::string_view name = nameOfPath(old.key());
+                std::optional<uint32_t> chosen;
+                if (bucket.targets.size() - bucket.cursor <= kLinearBucket) {
+                    for (size_t k = bucket.cursor; k < bucket.targets.size(); ++k) {
+                        uint32_t t = bucket.targets[k];
+                        if (!targetConsumed[t] && nameOfPath(targetItems[t].key()) == name) {
+                            chosen = t;
+                            break;
+                        }
+                    }
+                } else {
+                    if (!bucket.byName) {
+                        bucket.byName = std::make_unique<std::unordered_map<
+                            std::string_view, std::pair<std::vector<uint32_t>, size_t>>>();
+                        for (size_t k = bucket.cursor; k < bucket.targets.size(); ++k) {
+                            uint32_t t = bucket.targets[k];
+                            (*bucket.byName)[nameOfPath(targetItems[t].key())].first.push_back(t);
+                        }
+                    }
+                    auto named = bucket.byName->find(name);
+                    if (named != bucket.byName->end()) {
+                        auto& [list, cursor] = named->second;
+                        while (cursor < list.size() && targetConsumed[list[cursor]]) ++cursor;
+                        if (cursor < list.size()) chosen = list[cursor];
+                    }
+                }
+                const uint32_t t = chosen ? *chosen : bucket.targets[bucket.cursor];
+                const Item& now = targetItems[t];
+                baseConsumed[b] = true;
+                targetConsumed[t] = true;
+                builder.recordMove(old, now, classifyPair(old, now, options_).second,
+                                   ChangeDetail::matchedByContent);
+            }
+        }
+    }
+
+    // What is left on either side.
+    for (size_t b = 0; b < baseLeft.size(); ++b) {
+        if (baseConsumed[b]) continue;
+        const Item& item = baseItems[baseLeft[b]];
+        ChangeDetail detail;
+        if (item.isFolder) detail.insert(ChangeDetail::folder);
+        if (std::optional<Ident> ident = item.ident(); ident && countOf(baseIdents, *ident) >= 2)
+            detail.insert(ChangeDetail::sharedIdentity);
+        ChangeType type = ChangeType::removed;
+        if (baseInside[b]) {
+            type = ChangeType::unknown;
+            detail.insert(ChangeDetail::folderUnreadable);
+        } else if (targetCancelled) {
+            type = ChangeType::unknown;
+            detail.insert(ChangeDetail::scanStopped);
+        }
+        builder.record(type, detail, &item, nullptr);
+    }
+    for (size_t t = 0; t < targetItems.size(); ++t) {
+        if (targetConsumed[t]) continue;
+        const Item& item = targetItems[t];
+        ChangeDetail detail;
+        if (item.isFolder) detail.insert(ChangeDetail::folder);
+        if (std::optional<Ident> ident = item.ident(); ident && countOf(targetIdents, *ident) >= 2)
+            detail.insert(ChangeDetail::sharedIdentity);
+        ChangeType type = ChangeType::added;
+        if (targetInside[t]) {
+            type = ChangeType::unknown;
+            detail.insert(ChangeDetail::folderUnreadable);
+        }
+        builder.record(type, detail, nullptr, &item);
+    }
+    watch.lap(&Timings::pairing, timings_);
+
+    DiffResultPtr result =
+        builder.finish(std::move(baseInfo), std::move(targetInfo), std::move(warnings));
+    watch.lap(&Timings::finishing, timings_);
+    return result;
+}
+
+}  // namespace kel

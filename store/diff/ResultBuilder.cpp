@@ -1,0 +1,252 @@
+#include "store/diff/ResultBuilder.h"
+
+#include <algorithm>
+#include <numeric>
+#include <set>
+
+namespace kel {
+
+namespace {
+
+std::optional<RowID> rowOf(const DiffEngine::Item* item) {
+    return item ? std::optional<RowID>(RowID(item->row)) : std::nullopt;
+}
+
+std::optional<int64_t> sizeOf(const DiffEngine::Item* item) {
+    return item ? item->size() : std::nullopt;
+}
+
+FolderChange& entryIn(TextMap<FolderChange>& map, std::string_view key) {
+    auto it = map.find(key);
+    if (it == map.end()) it = map.emplace(std::string(key), FolderChange{}).first;
+    return it->second;
+}
+
+}  // namespace
+
+FolderChange& ResultBuilder::direct(std::string_view folderKey) {
+    return entryIn(direct_, folderKey);
+}
+
+FolderChange& ResultBuilder::total(std::string_view folderKey) {
+    return entryIn(total_, folderKey);
+}
+
+std::vector<std::string> ResultBuilder::folderChain(std::string_view folder) {
+    std::vector<std::string> chain;
+    while (!folder.empty()) {
+        chain.emplace_back(folder);
+        folder = folderOfPath(folder);
+    }
+    chain.emplace_back();
+    return chain;
+}
+
+template <class F>
+void ResultBuilder::forEachInChain(std::string_view folder, F&& body) {
+    // ASCII folders are their own keys: no text is made.
+    const bool ascii = isAscii(folder);
+    while (true) {
+        if (ascii)
+            body(total(folder));
+        else
+            body(total(comparisonKey(folder)));
+        if (folder.empty()) break;
+        folder = folderOfPath(folder);
+    }
+}
+
+void ResultBuilder::record(ChangeType type, ChangeDetail detail, const Item* base,
+                           const Item* target) {
+    const int64_t tS = target ? target->sizeOrZero() : 0;
+    const int64_t bS = base ? base->sizeOrZero() : 0;
+
+    ChangeTotals& t = totals_[type];
+    t.count += 1;
+    switch (type) {
+        case ChangeType::added:
+            t.bytes += tS;
+            t.delta += tS;
+            break;
+        case ChangeType::removed:
+            t.bytes += bS;
+            t.delta -= bS;
+            break;
+        case ChangeType::modified:
+        case ChangeType::moved:
+            t.bytes += tS;
+            t.delta += tS - bS;
+            break;
+        case ChangeType::unknown:
+            t.bytes += target ? tS : bS;
+            break;
+        case ChangeType::unchanged:
+            t.bytes += tS;
+            break;
+    }
+    if (type == ChangeType::unchanged && !includeUnchanged_) return;
+    if (type == ChangeType::modified) {
+        if (detail.contains(ChangeDetail::content))
+            content_ += 1;
+        else if (detail.contains(ChangeDetail::touchedOnly))
+            touched_ += 1;
+        else
+            unverified_ += 1;
+    }
+
+    const Item* shown = target ? target : base;
+    ChangeEntry& entry = entries_.emplace_back();
+    entry.change = type;
+    entry.detail = detail;
+    entry.base = rowOf(base);
+    entry.target = rowOf(target);
+    entry.path = FilePath(shown->path);
+    entry.kind = shown->kind;
+    entry.baseSize = sizeOf(base);
+    entry.targetSize = sizeOf(target);
+    if (type == ChangeType::unchanged) return;
+
+    const std::string_view folder = folderOfPath(shown->path);
+    if (isAscii(folder))
+        direct(folder).apply(type, tS, bS);
+    else
+        direct(comparisonKey(folder)).apply(type, tS, bS);
+    forEachInChain(folder, [&](FolderChange& change) { change.apply(type, tS, bS); });
+}
+
+void ResultBuilder::recordMove(const Item& base, const Item& target, ChangeDetail detail,
+                               ChangeDetail::Member match) {
+    detail.insert(match);
+    const std::string_view baseKey = base.key(), targetKey = target.key();
+    if (comparisonKey(nameOfPath(baseKey)) != comparisonKey(nameOfPath(targetKey)))
+        detail.insert(ChangeDetail::renamed);
+    if (comparisonKey(folderOfPath(baseKey)) != comparisonKey(folderOfPath(targetKey)))
+        detail.insert(ChangeDetail::folderChanged);
+
+    const int64_t tS = target.sizeOrZero(), bS = base.sizeOrZero();
+    ChangeTotals& t = totals_[ChangeType::moved];
+    t.count += 1;
+    t.bytes += tS;
+    t.delta += tS - bS;
+
+    ChangeEntry& entry = entries_.emplace_back();
+    entry.change = ChangeType::moved;
+    entry.detail = detail;
+    entry.base = RowID(base.row);
+    entry.target = RowID(target.row);
+    entry.path = FilePath(target.path);
+    entry.previousPath = FilePath(base.path);
+    entry.kind = target.kind;
+    entry.baseSize = base.size();
+    entry.targetSize = target.size();
+
+    // Folders come from the stored paths.
+    const std::string baseFolder = comparisonKey(folderOfPath(base.path));
+    const std::string targetFolder = comparisonKey(folderOfPath(target.path));
+    if (baseFolder == targetFolder) {
+        FolderChange& d = direct(targetFolder);
+        d.renamed += 1;
+        d.bytesDelta += tS - bS;
+        total(targetFolder).renamed += 1;
+        if (tS != bS)
+            for (const std::string& f : folderChain(targetFolder)) total(f).bytesDelta += tS - bS;
+        return;
+    }
+    FolderChange& in = direct(targetFolder);
+    in.movedIn += 1;
+    in.bytesDelta += tS;
+    FolderChange& out = direct(baseFolder);
+    out.movedOut += 1;
+    out.bytesDelta -= bS;
+
+    const std::vector<std::string> targetChain = folderChain(targetFolder);
+    const std::vector<std::string> baseChain = folderChain(baseFolder);
+    const std::set<std::string> baseSet(baseChain.begin(), baseChain.end());
+    std::set<std::string> common;
+    for (const std::string& f : targetChain)
+        if (baseSet.count(f)) common.insert(f);
+    for (const std::string& f : targetChain) {
+        if (common.count(f)) continue;
+        FolderChange& c = total(f);
+        c.movedIn += 1;
+        c.bytesDelta += tS;
+    }
+    for (const std::string& f : baseChain) {
+        if (common.count(f)) continue;
+        FolderChange& c = total(f);
+        c.movedOut += 1;
+        c.bytesDelta -= bS;
+    }
+    if (tS != bS)
+        for (const std::string& f : common) total(f).bytesDelta += tS - bS;
+}
+
+bool ResultBuilder::entryPrecedes(const ChangeEntry& a, const ChangeEntry& b) {
+    const std::string ka = comparisonKey(a.path.bytes()), kb = comparisonKey(b.path.bytes());
+    if (ka != kb) return ka < kb;
+    return a.change < b.change;
+}
+
+void ResultBuilder::sortEntries(std::vector<ChangeEntry>& entries) {
+    // Each path normalised once; ASCII paths are their own keys. Byte order
+    // of UTF-8 is scalar-value order, and canonically equivalent paths get
+    // one key, so they stay in recording order.
+    const size_t n = entries.size();
+    std::vector<std::string> owned(n);
+    std::vector<std::string_view> keys(n);
+    for (size_t i = 0; i < n; ++i) {
+        const std::string& path = entries[i].path.bytes();
+        if (isAscii(path)) {
+            keys[i] = path;
+        } else {
+            owned[i] = comparisonKey(path);
+            keys[i] = owned[i];
+        }
+    }
+    std::vector<uint32_t> order(n);
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
+        int c = keys[x].compare(keys[y]);
+        if (c != 0) return c < 0;
+        return entries[x].change < entries[y].change;
+    });
+    std::vector<ChangeEntry> sorted;
+    sorted.reserve(n);
+    for (uint32_t i : order) sorted.push_back(std::move(entries[i]));
+    entries = std::move(sorted);
+}
+
+DiffResultPtr ResultBuilder::finish(KelvaneInfo base, KelvaneInfo target,
+                                    std::vector<DiffWarning> warnings) {
+    auto result = std::make_shared<DiffResult>();
+    result->base = std::move(base);
+    result->target = std::move(target);
+    DiffSummary& s = result->summary;
+    s.totals = std::move(totals_);
+    s.modifiedContent = content_;
+    s.modifiedTouched = touched_;
+    s.modifiedUnverified = unverified_;
+    s.baseBytes = baseBytes;
+    s.targetBytes = targetBytes;
+    s.warnings = std::move(warnings);
+
+    sortEntries(entries_);
+    result->entries = std::move(entries_);
+
+    auto keep = [&](const std::string& path) {
+        if (result->folders.count(path)) return;
+        FolderChanges changes;
+        if (auto it = direct_.find(path); it != direct_.end()) changes.direct = it->second;
+        if (auto it = total_.find(path); it != total_.end()) changes.total = it->second;
+        if (changes.total.isEmpty() && changes.total.bytesDelta == 0 && changes.direct.isEmpty())
+            return;
+        result->folders.emplace(path, changes);
+    };
+    for (const auto& [path, change] : direct_) keep(path);
+    for (const auto& [path, change] : total_) keep(path);
+    direct_.clear();
+    total_.clear();
+    return result;
+}
+
+}  // namespace kel
