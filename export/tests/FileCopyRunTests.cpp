@@ -145,6 +145,7 @@ TEST_F(FileCopyRunTest, EveryOrganizationCopiesContentsModeTimesAndUserAttribute
     for (const auto& c : cases) {
         fs::remove_all(destination);
         fs::create_directories(destination);
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
         FileCopyResult result = run({a}, options(c.kind));
         ASSERT_TRUE(result.failures.empty()) << c.folder << result.failures[0].reason;
         const fs::path copy = destination / (std::string(c.folder) + "a.txt");
