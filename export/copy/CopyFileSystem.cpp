@@ -218,6 +218,15 @@ FolderHandle CopyFileSystem::openFolder(const FilePath& folder) {
     return FolderHandle(fd);
 }
 
+void CopyFileSystem::createFolders(const FilePath& folder) {
+    const std::string& path = folder.bytes();
+    for (size_t at = 1; at <= path.size(); ++at) {
+        if (at < path.size() && path[at] != '/') continue;
+        const std::string prefix = path.substr(0, at);
+        if (::mkdir(prefix.c_str(), 0777) < 0 && errno != EEXIST) throwErrno();
+    }
+}
+
 FolderHandle CopyFileSystem::enterSubfolder(const FolderHandle& folder,
                                             std::string_view relativePath) {
     FolderHandle current;

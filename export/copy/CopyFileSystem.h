@@ -51,6 +51,8 @@ class CopyFileSystem {
     // The destination folder itself (the user chose it, so a link to it is
     // followed).
     virtual FolderHandle openFolder(const FilePath& folder);
+    // Creates `folder` and every missing folder above it.
+    virtual void createFolders(const FilePath& folder);
     // The folder `relativePath` ("x/y") below `folder`, each missing
     // component created; a component that is a link, or ".." or ".", fails.
     virtual FolderHandle enterSubfolder(const FolderHandle& folder, std::string_view relativePath);

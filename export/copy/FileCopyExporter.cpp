@@ -107,9 +107,16 @@ FileCopyResult FileCopyExporter::copyFiles(const std::vector<FileRecord>& record
             std::exception_ptr folderError;
             try {
                 folder.handle = fs.openFolder(destination);
-            } catch (const std::system_error&) {
-                if (subfolder) throw;
-                folderError = std::current_exception();
+            } catch (const std::system_error& e) {
+                if (!subfolder) {
+                    folderError = std::current_exception();
+                } else if (e.code().value() == ENOENT) {
+                    // A subfolder is created with every folder above it.
+                    fs.createFolders(destination);
+                    folder.handle = fs.openFolder(destination);
+                } else {
+                    throw;
+                }
             }
             if (subfolder) {
                 folder.handle = fs.enterSubfolder(folder.handle, *subfolder);

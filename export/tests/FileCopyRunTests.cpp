@@ -345,6 +345,15 @@ TEST_F(FileCopyRunTest, AMissingFlatDestinationFailsEachCopy) {
     EXPECT_FALSE(fs::exists(destination));
 }
 
+TEST_F(FileCopyRunTest, AMissingDestinationIsCreatedForSubfolders) {
+    FileRecord a = addFile("x/a.txt", "a");
+    fs::remove_all(destination);
+    destination = destination / "deeper";
+    FileCopyResult result = run({a}, options(Kind::keepStructure));
+    EXPECT_TRUE(result.failures.empty());
+    EXPECT_EQ(readFile(destination / "x/a.txt"), "a");
+}
+
 TEST_F(FileCopyRunTest, TemporaryNamesAreHiddenUniqueAndFitTheNameLimit) {
     std::string name = temporaryCopyName("a.txt");
     EXPECT_EQ(name.rfind(".a.txt.kel-", 0), 0u);
