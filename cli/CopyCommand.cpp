@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <unicode/locid.h>
@@ -35,14 +36,16 @@ using Policy = FileCopyOptions::ConflictPolicy;
 
 Kind organizationOf(const std::string& text) {
     static const std::pair<const char*, Kind> kNames[] = {
-        {"flat", Kind::flat},           {"structure", Kind::keepStructure},
-        {"kind", Kind::byKind},         {"extension", Kind::byExtension},
-        {"tag", Kind::byFirstTag},      {"modified", Kind::byDateModified},
-        {"added", Kind::byDateAdded},   {"created", Kind::byDateCreated}};
+        {"flat", Kind::flat},         {"structure", Kind::keepStructure},
+        {"kind", Kind::byKind},       {"extension", Kind::byExtension},
+        {"tag", Kind::byFirstTag},    {"modified", Kind::byDateModified},
+        {"added", Kind::byDateAdded}, {"created", Kind::byDateCreated}};
     for (const auto& [name, kind] : kNames)
         if (text == name) return kind;
-    throw UsageError("--organize takes flat, structure, kind, extension, tag, modified, added or "
-                     "created, not '" + text + "'");
+    throw UsageError(
+        "--organize takes flat, structure, kind, extension, tag, modified, added or "
+        "created, not '" +
+        text + "'");
 }
 
 Style dateStyleOf(const std::string& text) {
@@ -128,13 +131,22 @@ int runCopy(const Arguments& args) {
         std::vector<RowID> ids = store->viewIDs(view);
         std::vector<FileRecord> records;
         records.reserve(ids.size());
-        store->forEachRecordByID(
-            ids, {ColumnID::date, ColumnID::dateAdded, ColumnID::dateCreated, ColumnID::kind,
-                  ColumnID::tags},
-            [&](FileRecord&& record) {
-                records.push_back(std::move(record));
-                return true;
-            });
+        store->forEachRecordByID(ids,
+                                 {ColumnID::date, ColumnID::dateAdded, ColumnID::dateCreated,
+                                  ColumnID::kind, ColumnID::tags},
+                                 [&](FileRecord&& record) {
+                                     records.push_back(std::move(record));
+                                     return true;
+                                 });
+
+        // The command makes the destination it was given; the exporter then
+        // only creates subfolders.
+        try {
+            CopyFileSystem().createFolders(destination);
+        } catch (const std::system_error& e) {
+            throw CommandError("The destination folder can't be created.",
+                               shownPath(destination) + ": " + e.code().message());
+        }
 
         ProgressLine line(stderr);
         FileCopyExporter exporter(options);

@@ -19,15 +19,21 @@ namespace {
 // cancellation is noticed quickly.
 constexpr size_t kChunkBytes = size_t(8) << 20;
 
-[[noreturn]] void throwError(int error) { throw std::system_error(error, std::generic_category()); }
-[[noreturn]] void throwErrno() { throwError(errno); }
+[[noreturn]] void throwError(int error) {
+    throw std::system_error(error, std::generic_category());
+}
+[[noreturn]] void throwErrno() {
+    throwError(errno);
+}
 
 int checked(int result) {
     if (result < 0) throwErrno();
     return result;
 }
 
-bool isDotName(std::string_view name) { return name.empty() || name == "." || name == ".."; }
+bool isDotName(std::string_view name) {
+    return name.empty() || name == "." || name == "..";
+}
 
 // Copies the "user." attributes of `from` onto `to`. File systems that keep
 // no user attributes are skipped silently; other failures throw.
@@ -168,8 +174,8 @@ void copyAt(int fromFolder, const char* fromName, int toFolder, const char* toNa
         return;
     }
     if (S_ISDIR(st.st_mode)) {
-        Descriptor from(::openat(fromFolder, fromName,
-                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        Descriptor from(
+            ::openat(fromFolder, fromName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (from.get() < 0) throwErrno();
         checked(::mkdirat(toFolder, toName, 0700));
         Descriptor to(::openat(toFolder, toName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));

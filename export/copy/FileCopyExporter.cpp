@@ -127,8 +127,8 @@ FileCopyResult FileCopyExporter::copyFiles(const std::vector<FileRecord>& record
                 continue;
             }
             if (folderError) std::rethrow_exception(folderError);
-            if (name.empty() || name == "." || name == "..") throw std::system_error(
-                EINVAL, std::generic_category());
+            if (name.empty() || name == "." || name == "..")
+                throw std::system_error(EINVAL, std::generic_category());
 
             std::string target = name;
             std::string temporary;

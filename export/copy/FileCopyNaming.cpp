@@ -30,10 +30,14 @@ std::optional<std::string> textCell(const FileRecord& record, ColumnID column) {
 std::optional<ColumnID> dateColumn(FileCopyOptions::Organization::Kind kind) {
     using Kind = FileCopyOptions::Organization::Kind;
     switch (kind) {
-        case Kind::byDateModified: return ColumnID::date;
-        case Kind::byDateAdded: return ColumnID::dateAdded;
-        case Kind::byDateCreated: return ColumnID::dateCreated;
-        default: return std::nullopt;
+        case Kind::byDateModified:
+            return ColumnID::date;
+        case Kind::byDateAdded:
+            return ColumnID::dateAdded;
+        case Kind::byDateCreated:
+            return ColumnID::dateCreated;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -92,8 +96,8 @@ std::string dateFolderName(TimePoint date, FileCopyOptions::DateFolderStyle styl
     int32_t count = 0;
     const icu::UnicodeString* months =
         U_SUCCESS(symbolStatus) ? symbols.getShortMonths(count) : nullptr;
-    std::string monthText = months && month >= 1 && month <= count ? utf8(months[month - 1])
-                                                                   : std::to_string(month);
+    std::string monthText =
+        months && month >= 1 && month <= count ? utf8(months[month - 1]) : std::to_string(month);
     return monthText + " " + yearText;
 }
 

@@ -13,16 +13,19 @@ FileCopyOptions::DateFolderStyle FileCopyOptions::dateFolderStyleFromJson(const 
     int64_t raw = json::asInt64(value);
     std::optional<DateFolderStyle> style = dateFolderStyle(raw);
     if (!style)
-        throw DecodingError::dataCorrupted("Cannot initialize DateFolderStyle from invalid Int value " +
-                                           std::to_string(raw));
+        throw DecodingError::dataCorrupted(
+            "Cannot initialize DateFolderStyle from invalid Int value " + std::to_string(raw));
     return *style;
 }
 
 std::string_view FileCopyOptions::name(ConflictPolicy policy) {
     switch (policy) {
-        case ConflictPolicy::skip: return "skip";
-        case ConflictPolicy::overwrite: return "overwrite";
-        case ConflictPolicy::keepBoth: return "keepBoth";
+        case ConflictPolicy::skip:
+            return "skip";
+        case ConflictPolicy::overwrite:
+            return "overwrite";
+        case ConflictPolicy::keepBoth:
+            return "keepBoth";
     }
     return "skip";
 }

@@ -29,14 +29,14 @@ struct FileCopyOptions {
     // carry a style; the others ignore it.
     struct Organization {
         enum class Kind : uint8_t {
-            flat,           // the destination itself
-            keepStructure,  // the parent folder path below the scan root
-            byKind,         // the text of the `kind` column
-            byExtension,    // the URL's extension, letter case kept
-            byFirstTag,     // the first tag of the `tags` column
-            byDateModified, // the `date` column
-            byDateAdded,    // the `dateAdded` column
-            byDateCreated,  // the `dateCreated` column
+            flat,            // the destination itself
+            keepStructure,   // the parent folder path below the scan root
+            byKind,          // the text of the `kind` column
+            byExtension,     // the URL's extension, letter case kept
+            byFirstTag,      // the first tag of the `tags` column
+            byDateModified,  // the `date` column
+            byDateAdded,     // the `dateAdded` column
+            byDateCreated,   // the `dateCreated` column
         };
         Kind kind = Kind::flat;
         DateFolderStyle dateStyle = DateFolderStyle::full;
@@ -63,8 +63,8 @@ struct FileCopyOptions {
 
     Organization organization;
     ConflictPolicy conflictPolicy = ConflictPolicy::skip;
-    std::string locale = "en_US";    // an ICU locale identifier ("de_DE")
-    std::string timeZone = "UTC";    // an IANA zone identifier
+    std::string locale = "en_US";  // an ICU locale identifier ("de_DE")
+    std::string timeZone = "UTC";  // an IANA zone identifier
 
     bool operator==(const FileCopyOptions&) const = default;
     uint64_t hash() const;

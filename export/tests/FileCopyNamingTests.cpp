@@ -37,8 +37,8 @@ TEST(FileCopyNaming, DateFolderNamesInUnitedStatesEnglish) {
 }
 
 TEST(FileCopyNaming, DatesAreTakenInTheOptionsTimeZone) {
-    FileCopyOptions options = optionsFor(Kind::byDateModified, Style::full, "en_US",
-                                         "America/Los_Angeles");
+    FileCopyOptions options =
+        optionsFor(Kind::byDateModified, Style::full, "en_US", "America/Los_Angeles");
     EXPECT_EQ(dateFolderName(kJan5Early, Style::full, options), "Jan 4, 2024");
     // Just after midnight UTC on New Year's Day is still last year in the west.
     const TimePoint newYear = TimePoint::fromUnixSeconds(1704067260);  // 2024-01-01 00:01 UTC

@@ -114,8 +114,8 @@ TEST_F(FileCopyRunTest, ProgressBeforeEachFileAndAtTheEnd) {
     std::vector<FileRecord> records = {addFile("a.txt", "a"), fileRecord("x", FileKind::folder),
                                        addFile("x/b.txt", "b")};
     FileCopyResult result = run(records, options(Kind::flat));
-    EXPECT_EQ(progress, (std::vector<FileCopyProgress>{{0, 2, "a.txt"}, {1, 2, "b.txt"},
-                                                       {2, 2, ""}}));
+    EXPECT_EQ(progress,
+              (std::vector<FileCopyProgress>{{0, 2, "a.txt"}, {1, 2, "b.txt"}, {2, 2, ""}}));
     ASSERT_EQ(result.copied.size(), 2u);
     EXPECT_EQ(result.copied[1], FilePath((destination / "b.txt").string()));
 }
