@@ -2,14 +2,14 @@
 
 namespace kel {
 
-void addKinds(KindCounts& counts, RecordBatch records) {
+void addKinds(ExportKindCounts& counts, ExportBatch records) {
     for (const FileRecord& record : records) ++counts[record.kind];
 }
 
-KindCounts ExportRecordSource::kindCounts(const CancellationToken& token) const {
-    KindCounts counts;
-    std::unique_ptr<RecordBatchStream> stream = batches();
-    while (std::optional<RecordBatch> batch = stream->next(token)) addKinds(counts, *batch);
+ExportKindCounts ExportRecordSource::kindCounts(const CancellationToken& token) const {
+    ExportKindCounts counts;
+    std::unique_ptr<ExportBatchStream> stream = batches();
+    while (std::optional<ExportBatch> batch = stream->next(token)) addKinds(counts, *batch);
     return counts;
 }
 

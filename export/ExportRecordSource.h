@@ -30,17 +30,17 @@ namespace kel {
 
 // One batch of records. It stays valid until the next pull of its stream or
 // the stream's destruction, whichever comes first.
-using RecordBatch = std::span<const FileRecord>;
+using ExportBatch = std::span<const FileRecord>;
 
 // Kinds without records are absent.
-using KindCounts = std::map<FileKind, int64_t>;
+using ExportKindCounts = std::map<FileKind, int64_t>;
 
-class RecordBatchStream {
+class ExportBatchStream {
   public:
-    virtual ~RecordBatchStream() = default;
+    virtual ~ExportBatchStream() = default;
     // The next batch, or nothing at the end of the records. Throws the
     // source's failure (after which the stream is over) or CancellationError.
-    virtual std::optional<RecordBatch> next(const CancellationToken& token) = 0;
+    virtual std::optional<ExportBatch> next(const CancellationToken& token) = 0;
 };
 
 class ExportRecordSource {
@@ -50,12 +50,12 @@ class ExportRecordSource {
     virtual int64_t count(const CancellationToken& token) const = 0;
     // By default: a new stream read to its end, counting each record's kind;
     // a failing pull fails the whole count.
-    virtual KindCounts kindCounts(const CancellationToken& token) const;
+    virtual ExportKindCounts kindCounts(const CancellationToken& token) const;
     // A new pass; never fails itself (failures come with the pulls).
-    virtual std::unique_ptr<RecordBatchStream> batches() const = 0;
+    virtual std::unique_ptr<ExportBatchStream> batches() const = 0;
 };
 
 // Adds each record's kind to `counts`.
-void addKinds(KindCounts& counts, RecordBatch records);
+void addKinds(ExportKindCounts& counts, ExportBatch records);
 
 }  // namespace kel

@@ -6,17 +6,17 @@ namespace kel {
 namespace {
 
 // The cursor of one pass: the position of the next record.
-class ArrayStream : public RecordBatchStream {
+class ArrayStream : public ExportBatchStream {
   public:
     ArrayStream(std::shared_ptr<const std::vector<FileRecord>> owned,
                 std::span<const FileRecord> records, size_t batchSize)
         : owned_(std::move(owned)), records_(records), batchSize_(batchSize) {}
 
-    std::optional<RecordBatch> next(const CancellationToken&) override {
+    std::optional<ExportBatch> next(const CancellationToken&) override {
         if (position_ >= records_.size()) return std::nullopt;
         const size_t end =
             std::min(records_.size(), position_ + std::min(batchSize_, records_.size()));
-        RecordBatch batch = records_.subspan(position_, end - position_);
+        ExportBatch batch = records_.subspan(position_, end - position_);
         position_ = end;
         return batch;
     }
@@ -48,13 +48,13 @@ int64_t RecordArraySource::count(const CancellationToken&) const {
     return int64_t(records_.size());
 }
 
-KindCounts RecordArraySource::kindCounts(const CancellationToken&) const {
-    KindCounts counts;
+ExportKindCounts RecordArraySource::kindCounts(const CancellationToken&) const {
+    ExportKindCounts counts;
     addKinds(counts, records_);
     return counts;
 }
 
-std::unique_ptr<RecordBatchStream> RecordArraySource::batches() const {
+std::unique_ptr<ExportBatchStream> RecordArraySource::batches() const {
     return std::make_unique<ArrayStream>(owned_, records_, size_t(batchSize_));
 }
 

@@ -31,8 +31,8 @@ class RecordArraySource : public ExportRecordSource {
     int64_t batchSize() const { return batchSize_; }
 
     int64_t count(const CancellationToken& token = {}) const override;
-    KindCounts kindCounts(const CancellationToken& token = {}) const override;
-    std::unique_ptr<RecordBatchStream> batches() const override;
+    ExportKindCounts kindCounts(const CancellationToken& token = {}) const override;
+    std::unique_ptr<ExportBatchStream> batches() const override;
 
   private:
     RecordArraySource(std::shared_ptr<const std::vector<FileRecord>> owned,

@@ -49,14 +49,14 @@ class FailingSource : public ExportRecordSource {
         : records_(std::move(records)), batchSize_(batchSize), failingBatch_(failingBatch) {}
 
     int64_t count(const CancellationToken&) const override { return int64_t(records_.size()); }
-    std::unique_ptr<RecordBatchStream> batches() const override {
+    std::unique_ptr<ExportBatchStream> batches() const override {
         return std::make_unique<Stream>(*this);
     }
 
   private:
-    struct Stream : RecordBatchStream {
+    struct Stream : ExportBatchStream {
         explicit Stream(const FailingSource& s) : source(s) {}
-        std::optional<RecordBatch> next(const CancellationToken&) override {
+        std::optional<ExportBatch> next(const CancellationToken&) override {
             ++pulls;
             if (source.failingBatch_ != 0 && pulls == source.failingBatch_)
                 throw std::runtime_error("the source failed");
@@ -65,7 +65,7 @@ class FailingSource : public ExportRecordSource {
             current.assign(source.records_.begin() + long(position),
                            source.records_.begin() + long(end));
             position = end;
-            return RecordBatch(current);
+            return ExportBatch(current);
         }
         const FailingSource& source;
         std::vector<FileRecord> current;

@@ -36,7 +36,7 @@ TEST(RecordArraySource, OneBatchIsTheListItself) {
     std::vector<FileRecord> records = numberedRecords(3);
     RecordArraySource source = RecordArraySource::viewing(records, 1000);
     auto stream = source.batches();
-    std::optional<RecordBatch> batch = stream->next({});
+    std::optional<ExportBatch> batch = stream->next({});
     ASSERT_TRUE(batch);
     EXPECT_EQ(batch->data(), records.data());
     EXPECT_EQ(batch->size(), 3u);
@@ -54,7 +54,7 @@ TEST(RecordArraySource, KindCountsOwnAndDefault) {
     std::vector<FileRecord> records{fileRecord("/a", 1, FileKind::image),
                                     fileRecord("/b", 1, FileKind::image),
                                     fileRecord("/c", 1, FileKind::folder)};
-    KindCounts expected{{FileKind::image, 2}, {FileKind::folder, 1}};
+    ExportKindCounts expected{{FileKind::image, 2}, {FileKind::folder, 1}};
     RecordArraySource source(records, 2);
     EXPECT_EQ(source.kindCounts(), expected);
     EXPECT_EQ(source.ExportRecordSource::kindCounts({}), expected);

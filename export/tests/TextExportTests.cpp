@@ -209,18 +209,18 @@ TEST(TextRun, CancellationBeforeAnyBatchAndAfterTheLast) {
         std::vector<FileRecord> records = numberedRecords(3);
         explicit CancelAtEnd(CancellationSource& c) : cancel(c) {}
         int64_t count(const CancellationToken&) const override { return 3; }
-        std::unique_ptr<RecordBatchStream> batches() const override {
-            struct S : RecordBatchStream {
+        std::unique_ptr<ExportBatchStream> batches() const override {
+            struct S : ExportBatchStream {
                 const CancelAtEnd& source;
                 bool done = false;
                 explicit S(const CancelAtEnd& s) : source(s) {}
-                std::optional<RecordBatch> next(const CancellationToken&) override {
+                std::optional<ExportBatch> next(const CancellationToken&) override {
                     if (done) {
                         source.cancel.cancel();
                         return std::nullopt;
                     }
                     done = true;
-                    return RecordBatch(source.records);
+                    return ExportBatch(source.records);
                 }
             };
             return std::make_unique<S>(*this);

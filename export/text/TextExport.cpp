@@ -41,8 +41,8 @@ void TextExport::run(ExportFormat format, const ColumnRenderer& renderer,
     text.reserve(4096);
     writer->header(count, text);
     output.write(text);
-    std::unique_ptr<RecordBatchStream> stream = source.batches();
-    while (std::optional<RecordBatch> batch = stream->next(token)) {
+    std::unique_ptr<ExportBatchStream> stream = source.batches();
+    while (std::optional<ExportBatch> batch = stream->next(token)) {
         token.throwIfCancelled();
         for (const FileRecord& record : *batch) {
             text.clear();

@@ -41,7 +41,7 @@ void TextOutput::flush() {
         ++systemWrites_;
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw std::system_error(errno, std::generic_category(), "write");
+            throw TextWriteError(errno);
         }
         done += size_t(n);
     }

@@ -4,15 +4,23 @@
 // one write per megabyte rather than one per row.
 //
 // One output serves one export on one thread. It never opens or closes the
-// descriptor; a failed write throws std::system_error with the system's
-// error number (the buffer is already emptied then).
+// descriptor; a failed write throws TextWriteError with the system's error
+// number (the buffer is already emptied then).
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace kel {
+
+// A write(2) of a TextOutput failed; code() holds the error number.
+class TextWriteError : public std::system_error {
+  public:
+    explicit TextWriteError(int errorNumber)
+        : std::system_error(errorNumber, std::generic_category(), "write") {}
+};
 
 class TextOutput {
   public:
