@@ -19,8 +19,8 @@ void exportPdfTable(const ColumnRenderer& renderer, const ExportRecordSource& so
     if (!writer) throw ExportError::pdfRenderingFailed();
 
     try {
-        std::unique_ptr<RecordBatchStream> stream = source.batches();
-        while (std::optional<RecordBatch> batch = stream->next(token)) {
+        std::unique_ptr<ExportBatchStream> stream = source.batches();
+        while (std::optional<ExportBatch> batch = stream->next(token)) {
             token.throwIfCancelled();
             for (const FileRecord& record : *batch) {
                 std::vector<std::string> row;

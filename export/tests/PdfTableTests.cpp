@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "export/ExportError.h"
+#include "export/Exporter.h"
 #include "export/pdf/PdfTableExport.h"
 #include "export/tests/ExportTestRecords.h"
 #include "store/tests/TemporaryFolder.h"
@@ -134,7 +135,7 @@ TEST_F(PdfTableTest, ANoColumnsExportFailsBeforeAskingTheSource) {
             ADD_FAILURE() << "count asked";
             return 0;
         }
-        std::unique_ptr<RecordBatchStream> batches() const override {
+        std::unique_ptr<ExportBatchStream> batches() const override {
             ADD_FAILURE() << "batches asked";
             return nullptr;
         }
@@ -181,6 +182,30 @@ TEST_F(PdfTableTest, IllFormedAndRightToLeftNamesDraw) {
     std::string pdf = exportRecords(records, "t\xFF");
     EXPECT_EQ(pageCount(pdf), 1);
     EXPECT_NE(runOn("pdftotext -layout", pdf).find("caf"), std::string::npos);
+}
+
+TEST_F(PdfTableTest, TheExporterWritesPdfFilesAndLeavesNoneWhenCancelled) {
+    testing::TemporaryFolder folder;
+    const FilePath target((folder.path() / "out.pdf").string());
+    ExportOptions options = testOptions({ColumnID::name, ColumnID::size});
+    options.title = "Exported";
+    Exporter exporter(options);
+    std::vector<FileRecord> records = numberedRecords(100);
+    exporter.exportRecordsToFile(records, ExportFormat::pdf, target);
+    std::ifstream in(target.bytes(), std::ios::binary);
+    std::string pdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(pageCount(pdf), 4);
+    // The same document in memory (only the creation date may differ).
+    EXPECT_EQ(exporter.exportRecords(records, ExportFormat::pdf).size(), pdf.size());
+
+    const FilePath second((folder.path() / "cancelled.pdf").string());
+    CancellationSource cancel;
+    cancel.cancel();
+    EXPECT_THROW(exporter.exportRecordsToFile(records, ExportFormat::pdf, second, cancel.token()),
+                 CancellationError);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST(PdfTableRender, OneShotTableAndItsRefusals) {
