@@ -3,6 +3,7 @@
 #include "export/Exporter.h"
 #include "export/pdf/PdfFileWriter.h"
 #include "export/pdf/PdfTableExport.h"
+#include "export/xlsx/XlsxWorkbookWriter.h"
 
 namespace kel {
 
@@ -19,7 +20,17 @@ std::optional<BinaryExportWriter> Exporter::writerFor(ExportFormat format) {
                     exportPdfTableToFile(renderer, source, path, token);
                 }};
         case ExportFormat::xlsx:
-            return std::nullopt;
+            return BinaryExportWriter{
+                [](const ExportRecordSource& source, const ColumnRenderer& renderer,
+                   const CancellationToken& token) {
+                    return XlsxWorkbookWriter(renderer, Exporter::kMaxDataRowsPerSheet)
+                        .exportData(source, token);
+                },
+                [](const ExportRecordSource& source, const ColumnRenderer& renderer,
+                   const FilePath& path, const CancellationToken& token) {
+                    XlsxWorkbookWriter(renderer, Exporter::kMaxDataRowsPerSheet)
+                        .exportFile(source, path, token);
+                }};
         default:
             return std::nullopt;
     }
