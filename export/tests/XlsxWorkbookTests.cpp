@@ -21,21 +21,24 @@ namespace fs = std::filesystem;
 using testing::fileRecord;
 using testing::testOptions;
 
-const char* python() { return ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
+const char* python() {
+    return ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+}
 
 bool haveOpenpyxl() {
     return std::system((std::string(python()) + " -c 'import openpyxl' 2>/dev/null").c_str()) == 0;
 }
 
-// Runs `script` with the workbook's path as sys.argv[1] and openpyxl's
-// workbook as `wb`; the script's output, or "FAILED: …".
-std::string check(const fs::path& workbook, const std::string& script) {
+// Runs `script` with the workbook's path as sys.argv[1] (and `second` as
+// sys.argv[2]) and openpyxl's workbook as `wb`; the script's output.
+std::string check(const fs::path& workbook, const std::string& script,
+                  const fs::path& second = {}) {
     testing::TemporaryFolder folder;
     const fs::path file = folder.path() / "check.py";
     std::ofstream(file) << "import sys, openpyxl\nwb = openpyxl.load_workbook(sys.argv[1])\n"
                         << script << "\nprint('ok')\n";
-    const std::string command =
-        std::string(python()) + " '" + file.string() + "' '" + workbook.string() + "' 2>&1";
+    const std::string command = std::string(python()) + " '" + file.string() + "' '" +
+                                workbook.string() + "' '" + second.string() + "' 2>&1";
     std::string out;
     if (FILE* p = ::popen(command.c_str(), "r")) {
         char buffer[4096];
@@ -58,7 +61,8 @@ std::string pngOf(int width, int height) {
 
 size_t filesIn(const fs::path& folder) {
     size_t n = 0;
-    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it)
+    for (auto it = fs::recursive_directory_iterator(folder);
+         it != fs::recursive_directory_iterator(); ++it)
         if (!it->is_directory()) ++n;
     return n;
 }
@@ -77,10 +81,11 @@ class XlsxWorkbookTest : public ::testing::Test {
     }
     // Writes the workbook through the writer with a small row limit.
     fs::path write(const ExportOptions& options, const ExportRecordSource& source,
-                   int64_t perSheet = Exporter::kMaxDataRowsPerSheet) {
+                   int64_t perSheet = Exporter::kMaxDataRowsPerSheet,
+                   const std::string& name = "book.xlsx") {
         ColumnRenderer renderer(options);
         XlsxWorkbookWriter writer(renderer, perSheet);
-        const fs::path path = folder.path() / "book.xlsx";
+        const fs::path path = folder.path() / name;
         writer.exportFile(source, FilePath(path.string()), {});
         return path;
     }
@@ -96,9 +101,9 @@ TEST_F(XlsxWorkbookTest, SheetsCellTypesFormatsLinksAndSummary) {
     image.values.set(ColumnID::alphaChannel, CellValue::boolean(true));
     image.values.set(ColumnID::duration, CellValue::real(90));
     FileRecord text = fileRecord("/data/notes.txt", 10, FileKind::text);
-    ExportOptions options = modernOptions({ColumnID::name, ColumnID::size, ColumnID::date,
-                                           ColumnID::pixelWidth, ColumnID::alphaChannel,
-                                           ColumnID::duration, ColumnID::path});
+    ExportOptions options =
+        modernOptions({ColumnID::name, ColumnID::size, ColumnID::date, ColumnID::pixelWidth,
+                       ColumnID::alphaChannel, ColumnID::duration, ColumnID::path});
     options.sizeUnit = SizeUnit::mb;
     options.sheetPerKind = true;
     options.summarySheet = true;
@@ -197,8 +202,10 @@ TEST_F(XlsxWorkbookTest, CountChecksAndTheirMessages) {
 
     options.sheetPerKind = true;
     std::vector<FileRecord> kinds;
-    for (int i = 0; i < 3; ++i) kinds.push_back(fileRecord("/d/i" + std::to_string(i), 1, FileKind::image));
-    for (int i = 0; i < 2; ++i) kinds.push_back(fileRecord("/d/f" + std::to_string(i), 1, FileKind::folder));
+    for (int i = 0; i < 3; ++i)
+        kinds.push_back(fileRecord("/d/i" + std::to_string(i), 1, FileKind::image));
+    for (int i = 0; i < 2; ++i)
+        kinds.push_back(fileRecord("/d/f" + std::to_string(i), 1, FileKind::folder));
     MiscountingSource perKind(kinds, 5, {{FileKind::image, 3}, {FileKind::folder, 2}});
     const fs::path path = write(options, perKind, 3);
     EXPECT_EQ(check(path, "assert wb.sheetnames == ['Folders', 'Images'], wb.sheetnames"), "ok\n");
@@ -261,13 +268,18 @@ assert ws["A3"].hyperlink is not None
 assert len(ws["A4"].value) == 32767
 )PY"),
               "ok\n");
-    const fs::path many = write(options, RecordArraySource(records));
-    EXPECT_EQ(check(many, R"PY(
-ws = wb["Files"]
-assert ws.cell(row=65531, column=1).hyperlink is not None
-assert ws.cell(row=65532, column=1).hyperlink is None
-assert ws.cell(row=65532, column=1).value == "65530"
-)PY"),
+    // openpyxl takes minutes over 65,000 links: read the sheet's XML instead.
+    const fs::path many =
+        write(options, RecordArraySource(records), Exporter::kMaxDataRowsPerSheet, "many.xlsx");
+    EXPECT_EQ(check(small, R"PY(
+import re, zipfile
+xml = zipfile.ZipFile(sys.argv[2]).read("xl/worksheets/sheet1.xml").decode()
+refs = re.findall(r'<hyperlink ref="([A-Z]+[0-9]+)"', xml)
+assert len(refs) == 65530, len(refs)
+assert refs[-1] == "A65531" and "A65532" not in refs, refs[-1]
+assert '<c r="A65532" ' in xml
+)PY",
+                    many),
               "ok\n");
 }
 
@@ -325,8 +337,9 @@ assert len(ws._images) == 0
     fs::remove_all(out);
     fs::create_directories(out);
     MiscountingSource failing(records, 10, {});
-    EXPECT_THROW(exporter.exportFile(failing, ExportFormat::xlsx, FilePath((out / "b.xlsx").string())),
-                 ExportError);
+    EXPECT_THROW(
+        exporter.exportFile(failing, ExportFormat::xlsx, FilePath((out / "b.xlsx").string())),
+        ExportError);
     EXPECT_EQ(filesIn(out), 0u);
 }
 

@@ -18,19 +18,23 @@ const std::map<ColumnID, double>& widthTable() {
     static const std::map<ColumnID, double> table = [] {
         const std::pair<double, const char*> rows[] = {
             {8, "folderFilesCount fNumber"},
-            {10, "year duration audioBitRate audioEncodingApplication dimensions pixelWidth "
-                 "pixelHeight heightDPI widthDPI level iso"},
+            {10,
+             "year duration audioBitRate audioEncodingApplication dimensions pixelWidth "
+             "pixelHeight heightDPI widthDPI level iso"},
             {12, "videoBitRate shutterSpeed"},
             {13, "alphaChannel"},
             {14, "date dateCreated dateLastOpened dateAdded dateTimeOriginal"},
-            {15, "audioSampleRate audioChannels totalPixels totalBitRate audioBitDepth "
-                 "focalLength duplicateGroup"},
-            {20, "size version numberOfPages trackNumber colorSpace colorProfile creator "
-                 "latitude longitude"},
+            {15,
+             "audioSampleRate audioChannels totalPixels totalBitRate audioBitDepth "
+             "focalLength duplicateGroup"},
+            {20,
+             "size version numberOfPages trackNumber colorSpace colorProfile creator "
+             "latitude longitude"},
             {25, "kind parentFolder"},
-            {30, "comments tags whereFrom authors title album genre codecs description md5 "
-                 "cameraMake cameraModelName ownerName serialNumber copyright software lensMake "
-                 "lensSerialNumber orientation keywords category credit caption"},
+            {30,
+             "comments tags whereFrom authors title album genre codecs description md5 "
+             "cameraMake cameraModelName ownerName serialNumber copyright software lensMake "
+             "lensSerialNumber orientation keywords category credit caption"},
             {35, "name flash"},
             {40, "lensModel"},
             {50, "imageDescription exposureTime"},
@@ -44,7 +48,8 @@ const std::map<ColumnID, double>& widthTable() {
                 size_t space = list.find(' ');
                 std::string_view name = list.substr(0, space);
                 if (std::optional<ColumnID> id = columnIDFromRawValue(name)) widths[*id] = width;
-                list = space == std::string_view::npos ? std::string_view() : list.substr(space + 1);
+                list =
+                    space == std::string_view::npos ? std::string_view() : list.substr(space + 1);
             }
         }
         return widths;
@@ -174,19 +179,20 @@ void CellWriter::writeCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col,
     switch (value->kind()) {
         case CellValue::Case::integer: {
             const bool general = column == ColumnID::folderFilesCount ||
-                                 column == ColumnID::trackNumber || type == ColumnValueType::decimal;
-            worksheet_write_number(sheet, row, col, double(*value->intValue()),
-                                   general ? (bold ? f.decimalBold : f.decimal)
-                                           : (bold ? f.integerBold : f.integer));
+                                 column == ColumnID::trackNumber ||
+                                 type == ColumnValueType::decimal;
+            worksheet_write_number(
+                sheet, row, col, double(*value->intValue()),
+                general ? (bold ? f.decimalBold : f.decimal) : (bold ? f.integerBold : f.integer));
             return;
         }
         case CellValue::Case::real: {
             const double number = *value->doubleValue();
             if (!std::isfinite(number)) return;
             const bool whole = type == ColumnValueType::integer;
-            worksheet_write_number(sheet, row, col, number,
-                                   whole ? (bold ? f.integerBold : f.integer)
-                                         : (bold ? f.decimalBold : f.decimal));
+            worksheet_write_number(
+                sheet, row, col, number,
+                whole ? (bold ? f.integerBold : f.integer) : (bold ? f.decimalBold : f.decimal));
             return;
         }
         case CellValue::Case::date:

@@ -38,19 +38,27 @@ lxw_format* makeLink(lxw_workbook* workbook, bool bold) {
 
 const char* sizeNumberFormat(SizeUnit unit) {
     switch (unit) {
-        case SizeUnit::kb: return "#,##0 \"KB\"";
-        case SizeUnit::mb: return "#,##0.0 \"MB\"";
-        case SizeUnit::gb: return "#,##0.00 \"GB\"";
-        default: return "#,##0";
+        case SizeUnit::kb:
+            return "#,##0 \"KB\"";
+        case SizeUnit::mb:
+            return "#,##0.0 \"MB\"";
+        case SizeUnit::gb:
+            return "#,##0.00 \"GB\"";
+        default:
+            return "#,##0";
     }
 }
 
 double sizeDivisor(SizeUnit unit) {
     switch (unit) {
-        case SizeUnit::kb: return 1e3;
-        case SizeUnit::mb: return 1e6;
-        case SizeUnit::gb: return 1e9;
-        default: return 1;
+        case SizeUnit::kb:
+            return 1e3;
+        case SizeUnit::mb:
+            return 1e6;
+        case SizeUnit::gb:
+            return 1e9;
+        default:
+            return 1;
     }
 }
 

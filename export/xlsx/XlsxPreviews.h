@@ -33,7 +33,7 @@ std::map<size_t, std::string> loadThumbnails(std::span<const FileRecord> records
 
 struct PreviewPicture {
     std::string png;
-    double width = 0;   // points: pixels × 0.5
+    double width = 0;  // points: pixels × 0.5
     double height = 0;
 };
 

@@ -46,28 +46,44 @@ std::string sanitizedSheetName(std::string_view title, std::set<std::string>& us
 
 std::string_view sheetTitle(FileKind kind) {
     switch (kind) {
-        case FileKind::image: return "Images";
-        case FileKind::video: return "Videos";
-        case FileKind::audio: return "Audio";
-        case FileKind::text: return "Text";
-        case FileKind::application: return "Applications";
-        case FileKind::pdf: return "PDFs";
-        case FileKind::folder: return "Folders";
-        case FileKind::other: break;
+        case FileKind::image:
+            return "Images";
+        case FileKind::video:
+            return "Videos";
+        case FileKind::audio:
+            return "Audio";
+        case FileKind::text:
+            return "Text";
+        case FileKind::application:
+            return "Applications";
+        case FileKind::pdf:
+            return "PDFs";
+        case FileKind::folder:
+            return "Folders";
+        case FileKind::other:
+            break;
     }
     return "Other";
 }
 
 std::string_view summaryKindName(FileKind kind) {
     switch (kind) {
-        case FileKind::image: return "Image";
-        case FileKind::video: return "Video";
-        case FileKind::audio: return "Audio";
-        case FileKind::text: return "Text";
-        case FileKind::application: return "Application";
-        case FileKind::pdf: return "PDF";
-        case FileKind::folder: return "Folder";
-        case FileKind::other: break;
+        case FileKind::image:
+            return "Image";
+        case FileKind::video:
+            return "Video";
+        case FileKind::audio:
+            return "Audio";
+        case FileKind::text:
+            return "Text";
+        case FileKind::application:
+            return "Application";
+        case FileKind::pdf:
+            return "PDF";
+        case FileKind::folder:
+            return "Folder";
+        case FileKind::other:
+            break;
     }
     return "Other";
 }

@@ -23,7 +23,9 @@ std::string_view sheetTitle(FileKind kind);
 std::string_view summaryKindName(FileKind kind);
 // Folder first, then image … pdf, other last.
 int kindRank(FileKind kind);
-inline bool kindOrder(FileKind a, FileKind b) { return kindRank(a) < kindRank(b); }
+inline bool kindOrder(FileKind a, FileKind b) {
+    return kindRank(a) < kindRank(b);
+}
 // Every kind in that order.
 const std::vector<FileKind>& kindsInOrder();
 

@@ -49,14 +49,22 @@ struct PlanEntry {
 
 std::string_view kindCaseName(FileKind kind) {
     switch (kind) {
-        case FileKind::image: return "image";
-        case FileKind::video: return "video";
-        case FileKind::audio: return "audio";
-        case FileKind::text: return "text";
-        case FileKind::application: return "application";
-        case FileKind::pdf: return "pdf";
-        case FileKind::folder: return "folder";
-        case FileKind::other: break;
+        case FileKind::image:
+            return "image";
+        case FileKind::video:
+            return "video";
+        case FileKind::audio:
+            return "audio";
+        case FileKind::text:
+            return "text";
+        case FileKind::application:
+            return "application";
+        case FileKind::pdf:
+            return "pdf";
+        case FileKind::folder:
+            return "folder";
+        case FileKind::other:
+            break;
     }
     return "other";
 }
@@ -84,8 +92,7 @@ class Workbook {
 
 }  // namespace
 
-XlsxWorkbookWriter::XlsxWorkbookWriter(const ColumnRenderer& renderer,
-                                       int64_t maxDataRowsPerSheet)
+XlsxWorkbookWriter::XlsxWorkbookWriter(const ColumnRenderer& renderer, int64_t maxDataRowsPerSheet)
     : maxDataRowsPerSheet(maxDataRowsPerSheet), renderer_(renderer) {}
 
 std::string XlsxWorkbookWriter::exportData(const ExportRecordSource& source,
@@ -244,8 +251,8 @@ void XlsxWorkbookWriter::writeWorkbook(const ExportRecordSource& source, const F
                         } else if (data) {
                             if (std::optional<PreviewPicture> picture = previewImage(*data)) {
                                 lxw_image_options image{};
-                                image.x_offset = int32_t(
-                                    std::floor((kPreviewCellWidth - picture->width) * 0.5));
+                                image.x_offset =
+                                    int32_t(std::floor((kPreviewCellWidth - picture->width) * 0.5));
                                 image.y_offset = int32_t(
                                     std::floor((kPreviewCellHeight - picture->height) * 0.5));
                                 image.x_scale = 1;
