@@ -98,13 +98,14 @@ std::vector<ExportColumn> ColumnRenderer::extraExportColumns() const {
     std::vector<ExportColumn> columns;
     columns.reserve(options_.extraColumns.size() + options_.columns.size());
     for (size_t i = 0; i < options_.extraColumns.size(); ++i)
-        columns.push_back({ColumnID::comments, options_.extraColumns[i].header, i});
+        columns.push_back({ColumnID::comments, lossyUtf8(options_.extraColumns[i].header), i});
     return columns;
 }
 
 std::string ColumnRenderer::headerWithOverride(ColumnID column, std::string header) const {
     auto found = options_.headerOverrides.find(column);
-    if (found != options_.headerOverrides.end() && !found->second.empty()) return found->second;
+    if (found != options_.headerOverrides.end() && !found->second.empty())
+        return lossyUtf8(found->second);
     return header;
 }
 

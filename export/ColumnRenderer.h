@@ -3,8 +3,9 @@
 // the text, HTML and PDF writers from exportColumns() and text(), the
 // spreadsheet writer from spreadsheetColumns() and the value helpers.
 //
-// Cell texts are UTF-8: names and paths are taken as lossy UTF-8 text (ill-
-// formed bytes become U+FFFD), so no writer ever fails on a file name.
+// Headers and cell texts are UTF-8: names, paths and caller texts are taken
+// as lossy UTF-8 (ill-formed bytes become U+FFFD), so no writer ever fails
+// on a file name.
 //
 // A plain value; every member is a pure function, safe to call from any
 // thread.

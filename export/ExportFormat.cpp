@@ -37,4 +37,26 @@ std::optional<SizeUnit> sizeUnitFromRawValue(int64_t raw) {
     return static_cast<SizeUnit>(raw);
 }
 
+Json toJson(ExportFormat format) {
+    return std::string(rawValue(format));
+}
+
+ExportFormat exportFormatFromJson(const Json& value) {
+    const std::string text = json::asString(value);
+    if (std::optional<ExportFormat> format = exportFormatFromRawValue(text)) return *format;
+    throw DecodingError::dataCorrupted("Cannot initialize ExportFormat from invalid String value " +
+                                       text);
+}
+
+Json toJson(SizeUnit unit) {
+    return rawValue(unit);
+}
+
+SizeUnit sizeUnitFromJson(const Json& value) {
+    const int64_t raw = json::asInt64(value);
+    if (std::optional<SizeUnit> unit = sizeUnitFromRawValue(raw)) return *unit;
+    throw DecodingError::dataCorrupted("Cannot initialize SizeUnit from invalid Int value " +
+                                       std::to_string(raw));
+}
+
 }  // namespace kel

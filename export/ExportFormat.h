@@ -9,6 +9,8 @@
 #include <optional>
 #include <string_view>
 
+#include "model/Json.h"
+
 namespace kel {
 
 // The order is the order of the list of all formats; the first five are the
@@ -42,5 +44,12 @@ inline constexpr int64_t rawValue(SizeUnit unit) {
 }
 // Nothing outside 0 to 4.
 std::optional<SizeUnit> sizeUnitFromRawValue(int64_t raw);
+
+// JSON forms: a format as its raw text, a size unit as its number; anything
+// else is a DecodingError (typeMismatch or dataCorrupted).
+Json toJson(ExportFormat format);
+ExportFormat exportFormatFromJson(const Json& value);
+Json toJson(SizeUnit unit);
+SizeUnit sizeUnitFromJson(const Json& value);
 
 }  // namespace kel

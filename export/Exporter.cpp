@@ -48,13 +48,12 @@ class TemporaryFile {
 
 }  // namespace
 
-ColumnRenderer Exporter::makeRenderer() const {
-    return ColumnRenderer(options_);
-}
+Exporter::Exporter(ExportOptions options)
+    : renderer_(std::make_shared<const ColumnRenderer>(std::move(options))) {}
 
 std::string Exporter::exportData(const ExportRecordSource& source, ExportFormat format,
                                  const CancellationToken& token) const {
-    const ColumnRenderer renderer = makeRenderer();
+    const ColumnRenderer& renderer = *renderer_;
     if (isTextFormat(format)) {
         TextOutput output;
         TextExport::run(format, renderer, source, output, token);
@@ -76,7 +75,7 @@ FilePath Exporter::temporaryPath(const FilePath& target) {
 
 void Exporter::exportFile(const ExportRecordSource& source, ExportFormat format,
                           const FilePath& target, const CancellationToken& token) const {
-    const ColumnRenderer renderer = makeRenderer();
+    const ColumnRenderer& renderer = *renderer_;
     std::optional<BinaryExportWriter> writer;
     if (!isTextFormat(format)) writer = binaryWriter(format);
     if (target.lastComponent().empty() || target.bytes().back() == '/')
@@ -114,7 +113,7 @@ void Exporter::exportRecordsToFile(std::span<const FileRecord> records, ExportFo
 }
 
 std::vector<std::string> Exporter::columnHeaders(ExportFormat format) const {
-    const ColumnRenderer renderer = makeRenderer();
+    const ColumnRenderer& renderer = *renderer_;
     std::vector<std::string> headers;
     for (const ExportColumn& column :
          format == ExportFormat::xlsx ? renderer.spreadsheetColumns() : renderer.exportColumns())
@@ -123,11 +122,11 @@ std::vector<std::string> Exporter::columnHeaders(ExportFormat format) const {
 }
 
 std::string Exporter::cellText(const FileRecord& record, ColumnID column) const {
-    return makeRenderer().text(record, column);
+    return renderer_->text(record, column);
 }
 
 std::string Exporter::tabSeparatedText(std::span<const FileRecord> records) const {
-    return TextExport::delimitedText(records, true, makeRenderer());
+    return TextExport::delimitedText(records, true, *renderer_);
 }
 
 }  // namespace kel

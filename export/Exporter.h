@@ -15,12 +15,13 @@
 // target; a format whose writer is not in the build is
 // ExportFormatUnavailable.
 //
-// An Exporter is an immutable value; every call builds what it needs and
-// runs on the calling thread. Cancellation is observed by the writers before
-// every batch.
+// An Exporter is an immutable value (copies share its renderer); every call
+// runs on the calling thread and keeps nothing between calls. Cancellation is observed by the
+// writers before every batch.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -55,10 +56,13 @@ class Exporter {
     static constexpr int64_t kRecordBatchSize = 1000;
     static constexpr int64_t kMaxDataRowsPerSheet = 1048575;
 
-    explicit Exporter(ExportOptions options) : options_(std::move(options)) {}
+    // Makes the export's renderer once (the locale's separators are looked up
+    // here, not per cell).
+    explicit Exporter(ExportOptions options);
 
-    const ExportOptions& options() const { return options_; }
-    ColumnRenderer makeRenderer() const;
+    const ExportOptions& options() const { return renderer_->options(); }
+    const ColumnRenderer& renderer() const { return *renderer_; }
+    ColumnRenderer makeRenderer() const { return *renderer_; }
 
     // The whole export in memory (bytes).
     std::string exportData(const ExportRecordSource& source, ExportFormat format,
@@ -88,7 +92,7 @@ class Exporter {
     void setSyncForTesting(std::function<int(int fd)> sync) { sync_ = std::move(sync); }
 
   private:
-    ExportOptions options_;
+    std::shared_ptr<const ColumnRenderer> renderer_;
     std::function<int(int fd)> sync_;
 };
 

@@ -83,6 +83,18 @@ TEST(ExportColumnRenderer, OverridesAndExtraColumns) {
     EXPECT_EQ(headers(ColumnRenderer(onlyExtra).spreadsheetColumns()), (Headers{"X"}));
 }
 
+TEST(ExportColumnRenderer, HeadersAreLossyUtf8) {
+    ExportOptions options = optionsWith({ColumnID::size});
+    options.headerOverrides[ColumnID::size] =
+        "Gr\xF6\xDF"
+        "e";
+    options.extraColumns.push_back({"x\xFF", nullptr});
+    EXPECT_EQ(headers(ColumnRenderer(options).exportColumns()),
+              (Headers{"x\xEF\xBF\xBD",
+                       "Gr\xEF\xBF\xBD\xEF\xBF\xBD"
+                       "e"}));
+}
+
 TEST(ExportColumnRenderer, SizeCells) {
     FileRecord empty;
     FileRecord sized;

@@ -37,6 +37,19 @@ TEST(ExportFormat, SizeUnitNumbers) {
     for (SizeUnit unit : kAllSizeUnits) EXPECT_EQ(sizeUnitFromRawValue(rawValue(unit)), unit);
 }
 
+TEST(ExportFormat, JsonForms) {
+    for (ExportFormat format : kAllExportFormats) {
+        EXPECT_EQ(toJson(format), Json(std::string(rawValue(format))));
+        EXPECT_EQ(exportFormatFromJson(toJson(format)), format);
+    }
+    EXPECT_THROW(exportFormatFromJson(Json("md")), DecodingError);
+    EXPECT_THROW(exportFormatFromJson(Json(3)), DecodingError);
+    for (SizeUnit unit : kAllSizeUnits) EXPECT_EQ(sizeUnitFromJson(toJson(unit)), unit);
+    EXPECT_EQ(toJson(SizeUnit::mb), Json(3));
+    EXPECT_THROW(sizeUnitFromJson(Json(5)), DecodingError);
+    EXPECT_THROW(sizeUnitFromJson(Json("kb")), DecodingError);
+}
+
 TEST(ExportOptions, ShortInitialiserDefaults) {
     ExportOptions options({ColumnID::name}, SizeUnit::mb, {{ColumnID::name, "N"}}, "T");
     EXPECT_EQ(options.columns, std::vector<ColumnID>{ColumnID::name});

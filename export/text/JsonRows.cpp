@@ -127,7 +127,7 @@ LegacyJSONRows::LegacyJSONRows(const ColumnRenderer& renderer)
         auto [it, inserted] = members.emplace(column.header, encodedKeys_.size());
         if (inserted) {
             std::string key;
-            appendJsonString(key, column.header, true);
+            appendJsonString(key, lossyUtf8(column.header), true);
             encodedKeys_.push_back(std::move(key));
         }
         memberOf_.push_back(it->second);

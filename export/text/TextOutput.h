@@ -1,5 +1,5 @@
 // The buffered sink of the text exports: text collects in a buffer (64 KiB
-// reserved) and leaves it in pieces of at least 1 MiB, either to an open
+// reserved) and leaves it in chunks of at least 1 MiB, either to an open
 // file descriptor or into an in-memory byte string. So a file export makes
 // one write per megabyte rather than one per row.
 //
