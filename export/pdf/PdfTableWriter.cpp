@@ -136,37 +136,38 @@ double PdfTableWriter::textWidth(const std::string& text, const Style& style) {
 
 std::string PdfTableWriter::fittedText(const std::string& text, const Style& style, double room) {
     if (textWidth(text, style) <= room) return text;
-    // The longest start of the text, cut at a character boundary, that
-    // fits with the truncation mark. The cut is made here rather than by
-    // pango's own ellipsis, whose mark carries the hidden text along as the
-    // PDF's actual text, so that copied or extracted text would differ from
-    // what the page shows.
-    int attributeCount = 0;
-    const PangoLogAttr* attributes = pango_layout_get_log_attrs_readonly(layout_, &attributeCount);
-    std::vector<size_t> cuts;  // byte offsets of the character boundaries
-    const char* start = text.c_str();
-    const char* at = start;
-    for (int i = 0; i < attributeCount; ++i) {
-        if (attributes[i].is_cursor_position) cuts.push_back(size_t(at - start));
-        if (*at) at = g_utf8_next_char(at);
+    // Pango finds where the line must be cut; the cut line is then drawn as
+    // plain text, because pango's own ellipsis carries the hidden text along
+    // as the PDF's actual text, so copied or extracted text would differ
+    // from what the page shows.
+    pango_layout_set_width(layout_, int(std::floor(room * PANGO_SCALE)));
+    pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_END);
+    size_t cut = 0;
+    PangoLayoutLine* line = pango_layout_get_line_readonly(layout_, 0);
+    for (GSList* run = line ? line->runs : nullptr; run; run = run->next) {
+        const PangoItem* item = static_cast<PangoGlyphItem*>(run->data)->item;
+        if (item->analysis.flags & PANGO_ANALYSIS_FLAG_IS_ELLIPSIS) {
+            cut = size_t(item->offset);
+            break;
+        }
     }
-    size_t low = 0, high = cuts.size();  // cuts[low] fits (the empty start always does)
-    while (high - low > 1) {
-        size_t middle = (low + high) / 2;
-        if (textWidth(text.substr(0, cuts[middle]) + kEllipsis, style) <= room)
-            low = middle;
-        else
-            high = middle;
+    pango_layout_set_width(layout_, -1);
+    pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_NONE);
+    // Whole characters only; step back while the measured line is too wide.
+    cut = std::min(cut, text.size());
+    for (;;) {
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+        std::string shown = text.substr(0, cut) + kEllipsis;
+        if (textWidth(shown, style) <= room || cut == 0) return shown;
+        --cut;
     }
-    return text.substr(0, cuts.empty() ? 0 : cuts[low]) + kEllipsis;
 }
 
 void PdfTableWriter::drawLine(const std::string& text, const Style& style, double x,
                               double baseline, double room, double clipX, double clipY,
                               double clipW, double clipH) {
-    const std::string shown = fittedText(text, style, room);
-    pango_layout_set_font_description(layout_, style.font);
-    pango_layout_set_text(layout_, shown.data(), int(shown.size()));
+    // fittedText leaves the layout holding the line it returns, measured.
+    fittedText(text, style, room);
     PangoRectangle logical;
     pango_layout_get_extents(layout_, nullptr, &logical);
     const bool overflows = double(logical.width) / PANGO_SCALE > room;

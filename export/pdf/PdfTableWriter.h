@@ -78,7 +78,8 @@ class PdfTableWriter {
     void endPage();
     double tableWidth() const;
     double textWidth(const std::string& text, const Style& style);
-    // `text`, or its longest start followed by "…" that fits `room`.
+    // `text`, or its longest start followed by "…" that fits `room`; the
+    // layout is left holding the returned line.
     std::string fittedText(const std::string& text, const Style& style, double room);
     // One line of text in `style` with its baseline at `baseline` (PDF y),
     // cut with "…" to `room`, clipped to `clip` (x, y, w, h in PDF units)
