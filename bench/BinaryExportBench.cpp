@@ -1,9 +1,8 @@
-// The PDF table and the XLSX workbook writers: PDF of 10k and 100k records
-// in memory (5 columns) into a file, with pages per second; XLSX of 250k and
-// 1M rows (10 columns) from the stored 1M-row list of the view benchmark
-// into a file, and one run of 1,048,576 rows that rolls over onto
-// "Files (2)". Each reports the file size and the process's peak RSS; run
-// one benchmark per process (--benchmark_filter) to read a peak per case.
+// The PDF table and the XLSX workbook writers over the stored 1M-row list of
+// the view benchmark, into a file: PDF of 10k and 100k rows (5 columns) with
+// pages per second; XLSX of 250k and 1M rows (10 columns), and one run of 1,048,576 rows that rolls
+// over onto "Files (2)". Each reports the file size and the process's peak RSS; run one benchmark
+// per process (--benchmark_filter) to read a peak per case.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -12,7 +11,6 @@
 
 #include "bench/BenchLibrary.h"
 #include "export/Exporter.h"
-#include "export/RecordArraySource.h"
 #include "kit/StoreRecordSource.h"
 
 namespace kel {
@@ -73,12 +71,18 @@ class CyclingSource : public ExportRecordSource {
 
 void BM_PdfTable(benchmark::State& state) {
     const int64_t rows = state.range(0);
-    const std::vector<FileRecord> records = bench::RecordGenerator(kRoot).batch(0, rows);
+    bench::BenchList& list = benchList();
+    ViewSpec view;
+    view.list = list.list;
     ExportOptions options(ExportOptions::defaultColumns(), SizeUnit::automatic, {}, "Bench");
     options.locale = "en_US";
     const Exporter exporter(options);
     const FilePath target(benchTarget("kelvane-bench.pdf"));
-    for (auto _ : state) exporter.exportRecordsToFile(records, ExportFormat::pdf, target);
+    for (auto _ : state) {
+        StoreRecordSource stored = StoreRecordSource::forView(list.store, view);
+        CyclingSource source(stored, rows);
+        exporter.exportFile(source, ExportFormat::pdf, target);
+    }
     const int64_t pages = rows <= 30 ? 1 : 1 + (rows - 30 + 32) / 33;
     state.counters["pages/s"] =
         benchmark::Counter(double(pages * state.iterations()), benchmark::Counter::kIsRate);
