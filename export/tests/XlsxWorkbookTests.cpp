@@ -67,6 +67,16 @@ size_t filesIn(const fs::path& folder) {
     return n;
 }
 
+// Counts what it is told and delivers the records it holds.
+struct MiscountingSource : RecordArraySource {
+    MiscountingSource(std::vector<FileRecord> records, int64_t counted, ExportKindCounts kinds)
+        : RecordArraySource(std::move(records)), counted(counted), kinds(std::move(kinds)) {}
+    int64_t count(const CancellationToken&) const override { return counted; }
+    ExportKindCounts kindCounts(const CancellationToken&) const override { return kinds; }
+    int64_t counted;
+    ExportKindCounts kinds;
+};
+
 class XlsxWorkbookTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -175,16 +185,6 @@ assert wb["Files (2)"]["A2"].value == "file3.txt"
               "ok\n");
 }
 
-// Counts what it is told and delivers the records it holds.
-struct MiscountingSource : RecordArraySource {
-    MiscountingSource(std::vector<FileRecord> records, int64_t counted, ExportKindCounts kinds)
-        : RecordArraySource(std::move(records)), counted(counted), kinds(std::move(kinds)) {}
-    int64_t count(const CancellationToken&) const override { return counted; }
-    ExportKindCounts kindCounts(const CancellationToken&) const override { return kinds; }
-    int64_t counted;
-    ExportKindCounts kinds;
-};
-
 std::string failureOf(const std::function<void()>& body) {
     try {
         body();
@@ -250,6 +250,10 @@ TEST_F(XlsxWorkbookTest, InMemoryExportLeavesNoTemporaryFile) {
     const fs::path copy = folder.path() / "memory.xlsx";
     std::ofstream(copy, std::ios::binary) << bytes;
     EXPECT_EQ(check(copy, "assert wb['Files'].max_row == 6"), "ok\n");
+
+    MiscountingSource short9(testing::numberedRecords(9), 10, {});
+    EXPECT_THROW(exporter.exportData(short9, ExportFormat::xlsx), ExportError);
+    EXPECT_EQ(filesIn(temporary), before);
 }
 
 TEST_F(XlsxWorkbookTest, LinkLimitsAndLongTexts) {
