@@ -61,6 +61,34 @@ TEST_F(ExportExporterTest, TemporaryNameBesideTheTarget) {
     EXPECT_NE(Exporter::temporaryPath(target), Exporter::temporaryPath(target));
 }
 
+// Lists the target's folder while the export streams its records.
+class WatchingSource : public ExportRecordSource {
+  public:
+    WatchingSource(std::vector<FileRecord> records, FilePath folder)
+        : inner_(std::move(records), 1000), folder_(std::move(folder)) {}
+    int64_t count(const CancellationToken& token) const override { return inner_.count(token); }
+    std::unique_ptr<ExportBatchStream> batches() const override {
+        seen = folderNames(folder_);
+        return inner_.batches();
+    }
+    mutable std::vector<std::string> seen;
+
+  private:
+    RecordArraySource inner_;
+    FilePath folder_;
+};
+
+TEST_F(ExportExporterTest, WritesAHiddenTemporaryFileWhileRunning) {
+    WatchingSource source(records, FilePath(folder.path().string()));
+    exporter.exportFile(source, ExportFormat::csv, target);
+    ASSERT_EQ(source.seen.size(), 1u);
+    const std::string& name = source.seen[0];
+    EXPECT_EQ(name.size(), std::string(".list.csv.12345678.partial").size()) << name;
+    EXPECT_EQ(name.rfind(".list.csv.", 0), 0u) << name;
+    EXPECT_EQ(name.substr(name.size() - 8), ".partial") << name;
+    EXPECT_EQ(folderNames(FilePath(folder.path().string())), std::vector<std::string>{"list.csv"});
+}
+
 TEST_F(ExportExporterTest, FileEqualsMemoryAndOnlyTheTargetRemains) {
     exporter.exportRecordsToFile(records, ExportFormat::csv, target);
     const std::string memory = exporter.exportRecords(records, ExportFormat::csv);
