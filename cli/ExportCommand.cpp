@@ -20,6 +20,7 @@
 #include "export/Exporter.h"
 #include "export/text/TextExport.h"
 #include "kit/StoreRecordSource.h"
+#include "thumbnail/ThumbnailProvider.h"
 
 namespace kel::cli {
 namespace {
@@ -27,7 +28,9 @@ namespace {
 constexpr std::string_view kName = "export";
 constexpr std::string_view kUsage =
     "LIST --output FILE|- [--format csv|tsv|json|markdown|md|html|pdf|xlsx] [--columns C,...] "
-    "[--size-unit auto|bytes|kb|mb|gb] [--title T] [--legacy] [--sort C[,asc|desc]] "
+    "[--size-unit auto|bytes|kb|mb|gb] [--title T] [--legacy] [--summary-sheet] "
+    "[--sheet-per-kind] [--no-freeze] [--no-autofilter] [--no-hyperlinks] [--thumbnails "
+    "[--thumbnails-to-folder] [--thumbnail-prefix P] [--thumbnail-size N]] [--sort C[,asc|desc]] "
     "[--filter JSON] [--search TEXT] [--scope FOLDER] [--files-only] [--library FILE] [--json]";
 
 struct ExportRequest {
@@ -39,6 +42,16 @@ struct ExportRequest {
     SizeUnit sizeUnit = SizeUnit::automatic;
     std::optional<std::string> title;
     bool legacy = false;
+    // Workbook switches (xlsx only).
+    bool summarySheet = false;
+    bool sheetPerKind = false;
+    bool freezeHeader = true;
+    bool autoFilter = true;
+    bool hyperlinks = true;
+    bool thumbnails = false;
+    bool thumbnailsToFolder = false;
+    std::string thumbnailPrefix;
+    int64_t thumbnailSize = 200;
 };
 
 ExportFormat formatNamed(const std::string& text) {
@@ -138,6 +151,24 @@ ExportRequest parseRequest(const Arguments& args) {
             request.title = optionValue(args, i);
         } else if (a == "--legacy") {
             request.legacy = true;
+        } else if (a == "--summary-sheet") {
+            request.summarySheet = true;
+        } else if (a == "--sheet-per-kind") {
+            request.sheetPerKind = true;
+        } else if (a == "--no-freeze") {
+            request.freezeHeader = false;
+        } else if (a == "--no-autofilter") {
+            request.autoFilter = false;
+        } else if (a == "--no-hyperlinks") {
+            request.hyperlinks = false;
+        } else if (a == "--thumbnails") {
+            request.thumbnails = true;
+        } else if (a == "--thumbnails-to-folder") {
+            request.thumbnailsToFolder = true;
+        } else if (a == "--thumbnail-prefix") {
+            request.thumbnailPrefix = optionValue(args, i);
+        } else if (a == "--thumbnail-size") {
+            request.thumbnailSize = integerValue(a, optionValue(args, i), 16);
         } else if (a == "--sort" || a == "--filter" || a == "--search" || a == "--scope") {
             ++i;  // view options are read once the store is open
             if (i >= args.size()) throw UsageError(a + " needs a value");
@@ -159,6 +190,8 @@ ExportRequest parseRequest(const Arguments& args) {
             throw UsageError("can't tell the format from '" + *request.output +
                              "'; name it with --format");
     }
+    if ((request.thumbnailsToFolder || request.thumbnailPrefix.size()) && !request.thumbnails)
+        throw UsageError("--thumbnails-to-folder and --thumbnail-prefix go with --thumbnails");
     if (*request.output == "-" && !isTextFormat(*request.format))
         throw UsageError(std::string(rawValue(*request.format)) +
                          " can't be written to standard output; name a file");
@@ -185,16 +218,26 @@ int runExport(const Arguments& args) {
                 a == "--files-only" || a == "--folders-first") {
                 takeViewOption(*store, view, args, i);
             } else if (a == "--output" || a == "-o" || a == "--format" || a == "--columns" ||
-                       a == "--size-unit" || a == "--title" || a == "--library") {
+                       a == "--size-unit" || a == "--title" || a == "--library" ||
+                       a == "--thumbnail-prefix" || a == "--thumbnail-size") {
                 ++i;
             }
         }
 
+        ExportThumbnailProvider thumbnails;
+        if (request.thumbnails) {
+            const double side = double(std::max<int64_t>(232, request.thumbnailSize));
+            thumbnails = [provider = ThumbnailProvider::shared(), side](const FileRecord& record) {
+                return provider->thumbnail(record.url, side, side, 2, ThumbnailFormat::png());
+            };
+        }
         ExportOptions options(request.columns.value_or(ExportOptions::defaultColumns()), {},
                               request.sizeUnit, request.title.value_or(info.name),
                               ExportOptions::currentLocale(), ExportOptions::currentTimeZone(),
-                              false, nullptr, request.legacy, request.legacy, true, true, true,
-                              false, false, 200, false, "");
+                              request.thumbnails, thumbnails, request.legacy, request.legacy,
+                              request.freezeHeader, request.autoFilter, request.hyperlinks,
+                              request.summarySheet, request.sheetPerKind, request.thumbnailSize,
+                              request.thumbnailsToFolder, request.thumbnailPrefix);
         const Exporter exporter(options);
 
         const StoreRecordSource rows =

@@ -207,12 +207,21 @@ else
 fi
 chmod 755 "$locked"
 
-# An export that fails (an unavailable writer) leaves the previous file alone.
-printf previous >"$work/keep.pdf"
+# An export that fails (a link where the preview folder goes) leaves the
+# previous file alone and writes nothing through the link.
+printf previous >"$work/keep.xlsx"
+mkdir -p "$work/elsewhere"
+ln -s "$work/elsewhere" "$work/img"
 set +e
-"$kelvane" export $list --library "$library" --output "$work/keep.pdf" >/dev/null 2>&1
+"$kelvane" export $list --library "$library" --output "$work/keep.xlsx" --thumbnails \
+    --thumbnails-to-folder >/dev/null 2>&1
+status=$?
 set -e
-[[ $(cat "$work/keep.pdf") == previous ]] || fail "previous pdf replaced"
+[[ $status == 1 ]] || fail "export through a linked img folder: exit $status"
+[[ $(cat "$work/keep.xlsx") == previous ]] || fail "previous workbook replaced"
+[[ -z $(ls -A "$work/elsewhere") ]] || fail "wrote through the img link"
+[[ -z $(find "$work" -maxdepth 1 -name '.keep.xlsx*') ]] || fail "temporary file left"
+rm "$work/img"
 [[ -z $(ls -A "$work" | grep '\.partial$') ]] || fail "temporary file left in $work"
 
 # Ctrl-C while the export waits on a slow reader: exit 130. A list large

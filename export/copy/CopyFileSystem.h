@@ -1,0 +1,80 @@
+// The file operations of a file copy run, done through folder descriptors so
+// that a symbolic link found inside the destination never leads a write
+// outside it: subfolders are created and entered one component at a time
+// without following links, and every item is written under a name in a
+// folder the run holds open.
+//
+// Copies keep the item's kind (regular files through copy_file_range with a
+// read/write fallback, symbolic links as links, folders and packages as
+// whole trees), its permission bits, its access and modification times and
+// its "user." extended attributes, where the tags, comments and where-from
+// addresses live.
+//
+// Failures throw std::system_error whose code is the system's error number,
+// so that its message is the platform's text; a cancellation noticed
+// between chunks of a file or entries of a folder throws CancellationError.
+// The operations are virtual so that tests can make one step fail.
+//
+// One instance per run; not shared between threads.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "model/Cancellation.h"
+#include "model/FilePath.h"
+
+namespace kel {
+
+// An open folder descriptor, closed when destroyed.
+class FolderHandle {
+  public:
+    FolderHandle() = default;
+    explicit FolderHandle(int fd) : fd_(fd) {}
+    FolderHandle(FolderHandle&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+    FolderHandle& operator=(FolderHandle&& o) noexcept;
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+    ~FolderHandle();
+
+    int fd() const { return fd_; }
+    bool isOpen() const { return fd_ >= 0; }
+
+  private:
+    int fd_ = -1;
+};
+
+class CopyFileSystem {
+  public:
+    virtual ~CopyFileSystem() = default;
+
+    // The destination folder itself (the user chose it, so a link to it is
+    // followed).
+    virtual FolderHandle openFolder(const FilePath& folder);
+    // Creates `folder` and every missing folder above it.
+    virtual void createFolders(const FilePath& folder);
+    // The folder `relativePath` ("x/y") below `folder`, each missing
+    // component created; a component that is a link, or ".." or ".", fails.
+    virtual FolderHandle enterSubfolder(const FolderHandle& folder, std::string_view relativePath);
+    // Whether the run may read the item at `source`: a readable regular file
+    // or folder, or a symbolic link; every other kind of item is not.
+    virtual bool isReadable(const FilePath& source);
+    // Whether any item (a dangling link included) is named `name` in `folder`.
+    virtual bool exists(const FolderHandle& folder, const std::string& name);
+    // Writes a copy of `source` as the new item `name` in `folder`. The
+    // caller removes `name` when this throws.
+    virtual void copyItem(const FilePath& source, const FolderHandle& folder,
+                          const std::string& name, const CancellationToken& cancel);
+    // Renames `from` to `to` within `folder` unless an item named `to`
+    // exists; false (nothing changed) when one does.
+    virtual bool moveToFreeName(const FolderHandle& folder, const std::string& from,
+                                const std::string& to);
+    // Puts `from` in the place of the existing item `to` in one step and
+    // removes the item it replaced; on failure `to` is left as it was.
+    virtual void replace(const FolderHandle& folder, const std::string& from,
+                         const std::string& to);
+    // Removes `name` (a whole tree for a folder), ignoring every error.
+    virtual void remove(const FolderHandle& folder, const std::string& name) noexcept;
+};
+
+}  // namespace kel

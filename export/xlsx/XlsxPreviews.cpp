@@ -1,0 +1,201 @@
+#include "export/xlsx/XlsxPreviews.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "export/xlsx/XlsxLimits.h"
+#include "model/Uuid.h"
+
+namespace kel::xlsx {
+namespace {
+
+constexpr size_t kThumbnailThreads = 16;
+constexpr size_t kNameMax = 255;
+
+// The image decoded with its orientation applied, its longer side at most
+// `maxPixels` (never enlarged).
+std::optional<QImage> decodedThumbnail(std::string_view data, int maxPixels) {
+    QByteArray bytes(data.data(), qsizetype(data.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && std::max(size.width(), size.height()) > maxPixels) {
+        const double scale = double(maxPixels) / std::max(size.width(), size.height());
+        reader.setScaledSize(QSize(std::max(1, int(std::lround(size.width() * scale))),
+                                   std::max(1, int(std::lround(size.height() * scale)))));
+    }
+    QImage image = reader.read();
+    if (image.isNull()) return std::nullopt;
+    return image;
+}
+
+std::optional<std::string> encoded(const QImage& image, const char* format, int quality) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (quality >= 0) writer.setQuality(quality);
+    if (!writer.write(image)) return std::nullopt;
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+// The first bytes of `text` that fit `limit`, cut at a UTF-8 boundary.
+std::string_view cutAtCharacter(std::string_view text, size_t limit) {
+    if (text.size() <= limit) return text;
+    size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+}  // namespace
+
+bool takesPreview(FileKind kind) {
+    return kind == FileKind::image || kind == FileKind::video || kind == FileKind::audio ||
+           kind == FileKind::application || kind == FileKind::pdf;
+}
+
+std::map<size_t, std::string> loadThumbnails(std::span<const FileRecord> records,
+                                             const ExportThumbnailProvider& provider) {
+    std::map<size_t, std::string> thumbnails;
+    if (!provider) return thumbnails;
+    std::vector<size_t> eligible;
+    for (size_t i = 0; i < records.size(); ++i)
+        if (takesPreview(records[i].kind)) eligible.push_back(i);
+    std::mutex lock;
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t at = next++; at < eligible.size(); at = next++) {
+            std::optional<std::string> data;
+            try {
+                data = provider(records[eligible[at]]);
+            } catch (...) {
+                // A provider failure only leaves the cell without a picture.
+            }
+            if (!data) continue;
+            std::lock_guard guard(lock);
+            thumbnails.emplace(eligible[at], std::move(*data));
+        }
+    };
+    std::vector<std::thread> threads;
+    const size_t count = std::min(kThumbnailThreads, eligible.size());
+    for (size_t t = 1; t < count; ++t) threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads) thread.join();
+    return thumbnails;
+}
+
+std::optional<PreviewPicture> previewImage(std::string_view data) {
+    const double width = kPreviewCellWidth - 4;    // 232
+    const double height = kPreviewCellHeight - 4;  // 109
+    const int maxPixels = int(std::max(width, height) * 2);
+    std::optional<QImage> thumbnail = decodedThumbnail(data, maxPixels);
+    if (!thumbnail) return std::nullopt;
+    QImage image = *thumbnail;
+    const double w = image.width(), h = image.height();
+    const double f = std::min(height * 2 / h, width * 2 / w);
+    const int targetW = std::max(1, int(std::lround(w * f)));
+    const int targetH = std::max(1, int(std::lround(h * f)));
+    if (targetW != image.width() || targetH != image.height()) {
+        QImage scaled =
+            image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                .scaled(targetW, targetH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (!scaled.isNull()) image = scaled;
+    }
+    const int dotsPerMeter = int(std::lround(192 / 0.0254));
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    std::optional<std::string> png = encoded(image, "png", -1);
+    if (!png) return std::nullopt;
+    return PreviewPicture{std::move(*png), image.width() * 0.5, image.height() * 0.5};
+}
+
+std::optional<std::string> previewJpeg(std::string_view data, int64_t maxPixels) {
+    std::optional<QImage> image =
+        decodedThumbnail(data, int(std::clamp<int64_t>(maxPixels, 16, 1 << 15)));
+    if (!image) return std::nullopt;
+    return encoded(image->convertToFormat(QImage::Format_RGB32), "jpeg", 90);
+}
+
+std::string previewFileName(std::string_view prefix, int64_t counter, std::string_view name) {
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%08lld_", static_cast<long long>(counter));
+    std::string base(name);
+    if (size_t dot = base.rfind('.'); dot != std::string::npos && dot > 0) base.resize(dot);
+    std::string head = std::string(prefix) + digits;
+    for (std::string* part : {&head, &base})
+        for (char& c : *part)
+            if (c == '/' || c == '\0') c = '_';
+    const std::string suffix = ".jpg";
+    std::string out(cutAtCharacter(head, kNameMax - suffix.size()));
+    out += cutAtCharacter(base, kNameMax - suffix.size() - out.size());
+    return out + suffix;
+}
+
+PreviewFolder::PreviewFolder(const FilePath& parent, std::string prefix)
+    : prefix_(std::move(prefix)) {
+    const int parentFd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentFd < 0) throw std::system_error(errno, std::generic_category());
+    if (::mkdirat(parentFd, "img", 0777) < 0 && errno != EEXIST) {
+        const int error = errno;
+        ::close(parentFd);
+        throw std::system_error(error, std::generic_category());
+    }
+    fd_ = ::openat(parentFd, "img", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int error = errno;
+    ::close(parentFd);
+    if (fd_ < 0) throw std::system_error(error, std::generic_category());
+}
+
+PreviewFolder::~PreviewFolder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool PreviewFolder::write(const std::string& name, std::string_view bytes) {
+    // Written beside under a hidden name, then renamed over the old file.
+    const std::string temporary = ".kel-" + Uuid::random().text() + ".jpg";
+    const int fd = ::openat(fd_, temporary.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool ok = true;
+    while (ok && !bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) bytes.remove_prefix(size_t(n));
+    }
+    ok = ::close(fd) == 0 && ok;
+    struct stat st;
+    const bool existed = ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (ok && existed && S_ISDIR(st.st_mode)) ok = false;
+    if (ok) ok = ::renameat(fd_, temporary.c_str(), fd_, name.c_str()) == 0;
+    if (!ok) {
+        ::unlinkat(fd_, temporary.c_str(), 0);
+        return false;
+    }
+    if (!existed) created_.push_back(name);
+    return true;
+}
+
+void PreviewFolder::discardCreated() {
+    for (const std::string& name : created_) ::unlinkat(fd_, name.c_str(), 0);
+    created_.clear();
+}
+
+}  // namespace kel::xlsx
