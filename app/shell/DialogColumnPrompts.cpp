@@ -82,7 +82,11 @@ void DialogColumnPrompts::ask(const ColumnAlert& alert,
         field->setFocus();
     }
     open_ = dialog;
-    dialog->open();
+    // open() would make even a parentless dialog window-modal.
+    if (window)
+        dialog->open();
+    else
+        dialog->show();
 }
 
 void DialogColumnPrompts::beep() {

@@ -137,7 +137,9 @@ void TableColumnsController::columnPass(QHeaderView* header, const ColumnLayout&
     for (const std::string& identifier : wanted)
         if (auto section = sectionOfIdentifier(identifier)) isWanted[size_t(*section)] = true;
     for (int section = 0; section < count; ++section) {
-        if (!isWanted[size_t(section)] && !header->isSectionHidden(section)) {
+        if (isWanted[size_t(section)]) continue;
+        made_[size_t(section)] = false;
+        if (!header->isSectionHidden(section)) {
             header->setSectionHidden(section, true);
             ++headerChanges_;
         }
@@ -155,11 +157,21 @@ void TableColumnsController::columnPass(QHeaderView* header, const ColumnLayout&
             header->setSectionResizeMode(*section, mode);
             ++headerChanges_;
         }
-        if (header->isSectionHidden(*section)) {
-            // Comes back as a new column, at the layout's or standard width.
+        if (!made_[size_t(*section)]) {
+            // A new column, at the layout's or standard width.
+            made_[size_t(*section)] = true;
+            if (header->isSectionHidden(*section)) {
+                header->setSectionHidden(*section, false);
+                ++headerChanges_;
+            }
+            const int width = sectionWidth(spec->width, spec->minimumWidth);
+            if (header->sectionSize(*section) != width) {
+                header->resizeSection(*section, width);
+                ++headerChanges_;
+            }
+        } else if (header->isSectionHidden(*section)) {
             header->setSectionHidden(*section, false);
-            header->resizeSection(*section, sectionWidth(spec->width, spec->minimumWidth));
-            headerChanges_ += 2;
+            ++headerChanges_;
         }
         if (header->visualIndex(*section) != position) {
             header->moveSection(header->visualIndex(*section), position);
@@ -182,15 +194,21 @@ void TableColumnsController::columnPass(QHeaderView* header, const ColumnLayout&
             }
             continue;
         }
-        const QString title = qText(spec->title);
-        if (titles_[size_t(*section)] != title) {
-            titles_[size_t(*section)] = title;
-            emit headerTitlesChanged(*section, *section);
-        }
         // Compared only now that the section shows: a hidden one is 0 wide.
         if (std::fabs(header->sectionSize(*section) - spec->width) > kColumnWidthTolerance) {
             header->resizeSection(*section, sectionWidth(spec->width, spec->minimumWidth));
             ++headerChanges_;
+        }
+    }
+
+    // Titles of every data section, shown or not, so the model's header
+    // data always answers the layout's.
+    for (ColumnID id : ColumnRegistry::allColumns()) {
+        const int section = static_cast<int>(index(id));
+        const QString title = qText(layout.columnTitle(id));
+        if (titles_[size_t(section)] != title) {
+            titles_[size_t(section)] = title;
+            emit headerTitlesChanged(section, section);
         }
     }
 

@@ -130,6 +130,9 @@ class TableColumnsController : public QObject {
     std::vector<QMetaObject::Connection> observers_;
     QMetaObject::Connection menuConnection_;
     std::array<QString, kTableSectionCount> titles_;
+    // Sections the column pass has shown as columns; a section that is not
+    // one is made anew (at its layout's or standard width) when wanted.
+    std::array<bool, kTableSectionCount> made_{};
     ColumnMenuActions* actions_;
     int headerChanges_ = 0;
 };
