@@ -98,12 +98,12 @@ HeaderMenuItem columnSetsMenuItem(const ColumnLayoutStore& store) {
     if (!saved.empty()) {
         items.push_back(separator());
         for (const std::string& name : saved)
-            items.push_back(stateItem(name, true,
-                                      setCommand(Command::Kind::chooseColumnSet, name),
+            items.push_back(stateItem(name, true, setCommand(Command::Kind::chooseColumnSet, name),
                                       name == matching));
     }
     items.push_back(separator());
-    items.push_back(actionItem("Save Column Set\u2026", true, commandOf(Command::Kind::saveColumnSet)));
+    items.push_back(
+        actionItem("Save Column Set\u2026", true, commandOf(Command::Kind::saveColumnSet)));
     std::vector<Item> deletions;
     for (const std::string& name : saved)
         deletions.push_back(
@@ -127,8 +127,7 @@ std::vector<HeaderMenuItem> buildHeaderMenu(const ColumnLayoutStore& store, Tabl
                                   columnCommand(Command::Kind::renameColumn, c)));
         // Counted by distinct columns: a column held twice is still the
         // only one, and removing it would leave the layout empty.
-        const bool canHide =
-            shown.size() >= 2 && shown.count(c) && !(tree && c == ColumnID::name);
+        const bool canHide = shown.size() >= 2 && shown.count(c) && !(tree && c == ColumnID::name);
         menu.push_back(actionItem("Hide \u201C" + title + "\u201D", canHide,
                                   columnCommand(Command::Kind::hideColumn, c)));
         menu.push_back(separator());
@@ -165,9 +164,9 @@ std::vector<HeaderMenuItem> buildHeaderMenu(const ColumnLayoutStore& store, Tabl
         menu.push_back(plainItem(list ? "This List Has Its Own Columns"
                                       : "This Folder\u2019s Scans Have Their Own Columns",
                                  false));
-        menu.push_back(actionItem(list ? "Use App Columns for This List"
-                                       : "Use App Columns for This Folder",
-                                  true, commandOf(Command::Kind::useAppColumns)));
+        menu.push_back(
+            actionItem(list ? "Use App Columns for This List" : "Use App Columns for This Folder",
+                       true, commandOf(Command::Kind::useAppColumns)));
         menu.push_back(actionItem("Use These Columns for All Lists", true,
                                   commandOf(Command::Kind::useColumnsForAll)));
     }

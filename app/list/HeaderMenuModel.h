@@ -19,16 +19,16 @@ namespace kel {
 
 struct HeaderMenuCommand {
     enum class Kind : uint8_t {
-        renameColumn,       // column
-        hideColumn,         // column
-        toggleColumn,       // column, anchor
-        setCheckColumn,     // on
-        chooseColumnSet,    // setName
-        saveColumnSet,      //
-        deleteColumnSet,    // setName
-        useAppColumns,      //
-        useColumnsForAll,   //
-        resetColumns,       //
+        renameColumn,      // column
+        hideColumn,        // column
+        toggleColumn,      // column, anchor
+        setCheckColumn,    // on
+        chooseColumnSet,   // setName
+        saveColumnSet,     //
+        deleteColumnSet,   // setName
+        useAppColumns,     //
+        useColumnsForAll,  //
+        resetColumns,      //
     };
     Kind kind = Kind::resetColumns;
     std::optional<ColumnID> column;

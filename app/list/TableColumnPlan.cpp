@@ -32,8 +32,7 @@ std::string_view identifierOfSection(int section) {
 }
 
 bool isFixedColumnIdentifier(std::string_view identifier) {
-    return std::find(kFixedColumns.begin(), kFixedColumns.end(), identifier) !=
-           kFixedColumns.end();
+    return std::find(kFixedColumns.begin(), kFixedColumns.end(), identifier) != kFixedColumns.end();
 }
 
 std::string_view rawValue(TableColumnAlignment alignment) {
@@ -84,58 +83,59 @@ int sectionWidth(double width, double minimum) {
     return static_cast<int>(std::lround(width));
 }
 
-TableColumnSpec makeColumnSpec(ColumnID id, const ColumnLayout& layout) {
-    TableColumnSpec spec;
-    spec.identifier = std::string(rawValue(id));
-    spec.title = layout.columnTitle(id);
-    spec.minimumWidth = minimumColumnWidth(id);
+TableSectionPlan makeDataSection(ColumnID id, const ColumnLayout& layout) {
+    TableSectionPlan look;
+    look.identifier = std::string(rawValue(id));
+    look.title = layout.columnTitle(id);
+    look.minimumWidth = minimumColumnWidth(id);
     double width = layout.defaultWidth(id);
-    if (std::isnan(width)) width = spec.minimumWidth;
-    spec.width = std::clamp(width, spec.minimumWidth, kColumnMaximumWidth);
-    spec.resizing = TableColumnResizing::interactive;
-    spec.alignment = columnAlignment(id);
-    spec.toolTip = std::string(ColumnRegistry::columnTitle(id));
-    spec.firstSortAscending = firstSortAscending(id);
-    return spec;
+    if (std::isnan(width)) width = look.minimumWidth;
+    look.width = std::clamp(width, look.minimumWidth, kColumnMaximumWidth);
+    look.resizing = TableColumnResizing::interactive;
+    look.alignment = columnAlignment(id);
+    look.toolTip = std::string(ColumnRegistry::columnTitle(id));
+    look.firstSortAscending = firstSortAscending(id);
+    return look;
 }
 
-std::optional<TableColumnSpec> fixedColumnSpec(std::string_view identifier) {
-    TableColumnSpec spec;
-    spec.identifier = std::string(identifier);
-    spec.minimumWidth = kFixedNarrowWidth;
+std::optional<TableSectionPlan> fixedSection(std::string_view identifier) {
+    TableSectionPlan look;
+    look.identifier = std::string(identifier);
+    look.minimumWidth = kFixedNarrowWidth;
     if (identifier == kCheckedColumn || identifier == kArtworkColumn) {
-        spec.width = kFixedNarrowWidth;
-        spec.maximumWidth = kFixedNarrowWidth;
-        spec.resizing = TableColumnResizing::fixed;
+        look.width = kFixedNarrowWidth;
+        look.maximumWidth = kFixedNarrowWidth;
+        look.resizing = TableColumnResizing::fixed;
         if (identifier == kCheckedColumn) {
-            spec.title = "\u2713";
-            spec.toolTip = std::string(kCheckToolTip);
-            spec.alignment = TableColumnAlignment::centred;
+            look.title = "\u2713";
+            look.toolTip = std::string(kCheckToolTip);
+            look.alignment = TableColumnAlignment::centred;
         } else {
-            spec.toolTip = "Icon";
+            look.toolTip = "Icon";
         }
     } else if (identifier == kTreeFilesColumn) {
-        spec.title = "Files";
-        spec.width = 70;
-        spec.toolTip = "Listed files below the folder";
-        spec.alignment = TableColumnAlignment::right;
+        look.title = "Files";
+        look.width = 70;
+        look.toolTip = "Listed files below the folder";
+        look.alignment = TableColumnAlignment::right;
     } else if (identifier == kShareOfParentColumn) {
-        spec.title = "Share of parent";
-        spec.width = 110;
-        spec.toolTip = "Listed size as a share of the parent folder's listed size";
+        look.title = "Share of parent";
+        look.width = 110;
+        look.toolTip = "Listed size as a share of the parent folder's listed size";
     } else if (identifier == kKindMixColumn) {
-        spec.title = "Kinds";
-        spec.width = 90;
-        spec.toolTip = "Kinds of the listed files below the folder";
+        look.title = "Kinds";
+        look.width = 90;
+        look.toolTip = "Kinds of the listed files below the folder";
     } else {
         return std::nullopt;
     }
-    return spec;
+    return look;
 }
 
-std::optional<TableColumnSpec> columnSpec(std::string_view identifier, const ColumnLayout& layout) {
-    if (auto id = columnIDFromRawValue(identifier)) return makeColumnSpec(*id, layout);
-    return fixedColumnSpec(identifier);
+std::optional<TableSectionPlan> sectionPlan(std::string_view identifier,
+                                            const ColumnLayout& layout) {
+    if (auto id = columnIDFromRawValue(identifier)) return makeDataSection(*id, layout);
+    return fixedSection(identifier);
 }
 
 std::vector<std::string> wantedIdentifiers(const ColumnLayout& layout, TableColumnsMode mode) {
@@ -161,11 +161,11 @@ std::vector<std::string> wantedIdentifiers(const ColumnLayout& layout, TableColu
     return wanted;
 }
 
-std::vector<TableColumnSpec> plannedColumns(const ColumnLayout& layout, TableColumnsMode mode) {
-    std::vector<TableColumnSpec> specs;
+std::vector<TableSectionPlan> plannedColumns(const ColumnLayout& layout, TableColumnsMode mode) {
+    std::vector<TableSectionPlan> sections;
     for (const std::string& identifier : wantedIdentifiers(layout, mode))
-        if (auto spec = columnSpec(identifier, layout)) specs.push_back(std::move(*spec));
-    return specs;
+        if (auto look = sectionPlan(identifier, layout)) sections.push_back(std::move(*look));
+    return sections;
 }
 
 std::optional<ColumnLayout> writtenBackLayout(const ColumnLayout& applied,
@@ -199,8 +199,8 @@ std::optional<ColumnLayout> writtenBackLayout(const ColumnLayout& applied,
         auto at = std::find_if(applied.columns.begin(), applied.columns.end(),
                                [](const auto& c) { return c.id == ColumnID::name; });
         if (at != applied.columns.end()) {
-            size_t slot = std::min(static_cast<size_t>(at - applied.columns.begin()),
-                                   columns.size());
+            size_t slot =
+                std::min(static_cast<size_t>(at - applied.columns.begin()), columns.size());
             double width = shownNameWidth ? keptWidth(ColumnID::name, *shownNameWidth) : at->width;
             columns.insert(columns.begin() + static_cast<ptrdiff_t>(slot),
                            ColumnLayout::Column{ColumnID::name, width});

@@ -57,7 +57,7 @@ inline constexpr double kColumnMaximumWidth = 10000;
 // Widths closer than this count as equal.
 inline constexpr double kColumnWidthTolerance = 0.5;
 
-struct TableColumnSpec {
+struct TableSectionPlan {
     std::string identifier;
     std::string title;
     double width = 0;
@@ -70,7 +70,7 @@ struct TableColumnSpec {
     // columns, whose clicks sort nothing.
     std::optional<bool> firstSortAscending;
 
-    bool operator==(const TableColumnSpec&) const = default;
+    bool operator==(const TableSectionPlan&) const = default;
 };
 
 // Text columns sort ascending first, every other value type descending.
@@ -81,11 +81,12 @@ double minimumColumnWidth(ColumnID id);
 // The section of a column for `layout`: its title (override or registry),
 // its width (the layout's, else the standard one) kept within its limits,
 // the registry title as tool tip.
-TableColumnSpec makeColumnSpec(ColumnID id, const ColumnLayout& layout);
+TableSectionPlan makeDataSection(ColumnID id, const ColumnLayout& layout);
 // The fixed section of that identifier; none for any other text.
-std::optional<TableColumnSpec> fixedColumnSpec(std::string_view identifier);
+std::optional<TableSectionPlan> fixedSection(std::string_view identifier);
 // Either of the two above.
-std::optional<TableColumnSpec> columnSpec(std::string_view identifier, const ColumnLayout& layout);
+std::optional<TableSectionPlan> sectionPlan(std::string_view identifier,
+                                            const ColumnLayout& layout);
 
 // A width as the section size the widgets use: within [minimum,
 // kColumnMaximumWidth] (not-a-number gives the minimum), then rounded.
@@ -100,7 +101,7 @@ int sectionWidth(double width, double minimum);
 std::vector<std::string> wantedIdentifiers(const ColumnLayout& layout, TableColumnsMode mode);
 
 // Every section of the table for `layout`, in the wanted order.
-std::vector<TableColumnSpec> plannedColumns(const ColumnLayout& layout, TableColumnsMode mode);
+std::vector<TableSectionPlan> plannedColumns(const ColumnLayout& layout, TableColumnsMode mode);
 
 // One shown section, as the user left it.
 struct ShownSection {

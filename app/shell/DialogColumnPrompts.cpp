@@ -63,7 +63,7 @@ void DialogColumnPrompts::ask(const ColumnAlert& alert,
     };
     const int count = static_cast<int>(alert.buttons.size());
     for (int i = 0; i < count; ++i) {
-        const auto role = i == 0 ? QDialogButtonBox::AcceptRole
+        const auto role = i == 0           ? QDialogButtonBox::AcceptRole
                           : i == count - 1 ? QDialogButtonBox::RejectRole
                                            : QDialogButtonBox::ActionRole;
         QPushButton* button = buttons->addButton(qText(alert.buttons[size_t(i)]), role);

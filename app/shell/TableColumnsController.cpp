@@ -48,13 +48,12 @@ constexpr int kHeaderMinimumSectionSize = 20;
 
 }  // namespace
 
-TableColumnsController::TableColumnsController(ColumnLayoutStore& store, Mode mode,
-                                               QObject* parent)
+TableColumnsController::TableColumnsController(ColumnLayoutStore& store, Mode mode, QObject* parent)
     : QObject(parent), store_(store), mode_(mode), actions_(new ColumnMenuActions(store, this)) {
     const ColumnLayout none;
     for (int section = 0; section < kTableSectionCount; ++section)
-        if (auto spec = columnSpec(identifierOfSection(section), none))
-            titles_[static_cast<size_t>(section)] = qText(spec->title);
+        if (auto look = sectionPlan(identifierOfSection(section), none))
+            titles_[static_cast<size_t>(section)] = qText(look->title);
 }
 
 TableColumnsController::~TableColumnsController() {
@@ -95,10 +94,9 @@ void TableColumnsController::attach(QAbstractItemView* table) {
                               &TableColumnsController::showHeaderMenu);
     observers_.push_back(connect(header, &QHeaderView::sectionMoved, this,
                                  [this](int, int, int) { columnsChangedByUser(); }));
-    observers_.push_back(connect(header, &QHeaderView::sectionResized, this,
-                                 [this](int section, int, int newSize) {
-                                     sectionResizedByUser(section, newSize);
-                                 }));
+    observers_.push_back(
+        connect(header, &QHeaderView::sectionResized, this,
+                [this](int section, int, int newSize) { sectionResizedByUser(section, newSize); }));
     observers_.push_back(connect(header, &QHeaderView::sortIndicatorChanged, this,
                                  &TableColumnsController::sortIndicatorChangedByUser));
 }
@@ -123,7 +121,7 @@ void TableColumnsController::apply(const ColumnLayout& layout, const std::vector
 double TableColumnsController::minimumWidthOf(int section) const {
     std::string_view identifier = identifierOfSection(section);
     if (auto id = columnIDFromRawValue(identifier)) return minimumColumnWidth(*id);
-    if (auto spec = fixedColumnSpec(identifier)) return spec->minimumWidth;
+    if (auto look = fixedSection(identifier)) return look->minimumWidth;
     return kHeaderMinimumSectionSize;
 }
 
@@ -150,8 +148,8 @@ void TableColumnsController::columnPass(QHeaderView* header, const ColumnLayout&
         auto section = sectionOfIdentifier(identifier);
         // A model without this column: the table has no place for it.
         if (!section || *section >= count) continue;
-        auto spec = columnSpec(identifier, layout);
-        const auto mode = spec->resizing == TableColumnResizing::fixed ? QHeaderView::Fixed
+        auto look = sectionPlan(identifier, layout);
+        const auto mode = look->resizing == TableColumnResizing::fixed ? QHeaderView::Fixed
                                                                        : QHeaderView::Interactive;
         if (header->sectionResizeMode(*section) != mode) {
             header->setSectionResizeMode(*section, mode);
@@ -164,7 +162,7 @@ void TableColumnsController::columnPass(QHeaderView* header, const ColumnLayout&
                 header->setSectionHidden(*section, false);
                 ++headerChanges_;
             }
-            const int width = sectionWidth(spec->width, spec->minimumWidth);
+            const int width = sectionWidth(look->width, look->minimumWidth);
             if (header->sectionSize(*section) != width) {
                 header->resizeSection(*section, width);
                 ++headerChanges_;
@@ -183,20 +181,20 @@ void TableColumnsController::columnPass(QHeaderView* header, const ColumnLayout&
     for (const std::string& identifier : wanted) {
         auto section = sectionOfIdentifier(identifier);
         if (!section || *section >= count) continue;
-        auto spec = columnSpec(identifier, layout);
+        auto look = sectionPlan(identifier, layout);
         if (!columnIDFromRawValue(identifier)) {
             // A fixed section keeps its own width; the two narrow ones
             // cannot be resized at all.
-            if (spec->resizing == TableColumnResizing::fixed &&
-                header->sectionSize(*section) != sectionWidth(spec->width, spec->minimumWidth)) {
-                header->resizeSection(*section, sectionWidth(spec->width, spec->minimumWidth));
+            if (look->resizing == TableColumnResizing::fixed &&
+                header->sectionSize(*section) != sectionWidth(look->width, look->minimumWidth)) {
+                header->resizeSection(*section, sectionWidth(look->width, look->minimumWidth));
                 ++headerChanges_;
             }
             continue;
         }
         // Compared only now that the section shows: a hidden one is 0 wide.
-        if (std::fabs(header->sectionSize(*section) - spec->width) > kColumnWidthTolerance) {
-            header->resizeSection(*section, sectionWidth(spec->width, spec->minimumWidth));
+        if (std::fabs(header->sectionSize(*section) - look->width) > kColumnWidthTolerance) {
+            header->resizeSection(*section, sectionWidth(look->width, look->minimumWidth));
             ++headerChanges_;
         }
     }
@@ -330,13 +328,12 @@ QVariant TableColumnsController::headerData(int section, Qt::Orientation orienta
         case Qt::DisplayRole:
             return titles_[size_t(section)];
         case Qt::ToolTipRole: {
-            auto spec = id ? std::optional(makeColumnSpec(*id, ColumnLayout{}))
-                           : fixedColumnSpec(identifier);
-            return spec ? QVariant(qText(spec->toolTip)) : QVariant();
+            auto look =
+                id ? std::optional(makeDataSection(*id, ColumnLayout{})) : fixedSection(identifier);
+            return look ? QVariant(qText(look->toolTip)) : QVariant();
         }
         case Qt::TextAlignmentRole: {
-            auto alignment =
-                id ? columnAlignment(*id) : fixedColumnSpec(identifier)->alignment;
+            auto alignment = id ? columnAlignment(*id) : fixedSection(identifier)->alignment;
             return QVariant::fromValue(int(qtAlignment(alignment)));
         }
         case Qt::InitialSortOrderRole:
@@ -396,8 +393,7 @@ void TableColumnsController::fillMenu(QMenu* menu, const std::vector<HeaderMenuI
     }
 }
 
-QMenu* TableColumnsController::makeHeaderMenu(std::optional<ColumnID> underMouse,
-                                              QWidget* parent) {
+QMenu* TableColumnsController::makeHeaderMenu(std::optional<ColumnID> underMouse, QWidget* parent) {
     auto* menu = new QMenu(parent);
     fillMenu(menu, headerMenuModel(underMouse));
     return menu;

@@ -220,8 +220,7 @@ TEST(ColumnMenuActions, ColumnsCheckResetAndSets) {
     f.store.applyColumnSet("Video", owner);
     f.actions.perform(command(Kind::useColumnsForAll));
     EXPECT_FALSE(f.store.hasOwnLayout(owner));
-    EXPECT_EQ(f.store.appLayout().columnIDs(),
-              ColumnLayout::presets()[4].second.columnIDs());
+    EXPECT_EQ(f.store.appLayout().columnIDs(), ColumnLayout::presets()[4].second.columnIDs());
     f.store.applyColumnSet("Music", owner);
     f.actions.perform(command(Kind::useAppColumns));
     EXPECT_FALSE(f.store.hasOwnLayout(owner));

@@ -37,9 +37,9 @@ const Item& named(const std::vector<Item>& items, const std::string& title) {
     return none;
 }
 
-const std::vector<std::string> kGroups = {"General",   "Document", "Audio",     "Image",
-                                          "Video",     "Structure", "Analysis", "Checksums",
-                                          "EXIF",      "GPS",       "IPTC"};
+const std::vector<std::string> kGroups = {"General", "Document",  "Audio",    "Image",
+                                          "Video",   "Structure", "Analysis", "Checksums",
+                                          "EXIF",    "GPS",       "IPTC"};
 
 std::vector<std::string> expectedTop(bool overColumn, const std::string& title,
                                      std::vector<std::string> ownerSection = {}) {
@@ -154,15 +154,14 @@ TEST(HeaderMenuModel, OwnerSection) {
         << "no own layout yet";
     store->useColumnSet("Music", true);
     auto menu = buildHeaderMenu(*store, Mode::list, std::nullopt);
-    EXPECT_EQ(titles(menu), expectedTop(false, "",
-                                        {"-", "This List Has Its Own Columns",
-                                         "Use App Columns for This List",
-                                         "Use These Columns for All Lists"}));
+    EXPECT_EQ(titles(menu),
+              expectedTop(false, "",
+                          {"-", "This List Has Its Own Columns", "Use App Columns for This List",
+                           "Use These Columns for All Lists"}));
     EXPECT_FALSE(named(menu, "This List Has Its Own Columns").enabled);
     EXPECT_FALSE(named(menu, "This List Has Its Own Columns").command);
     EXPECT_EQ(named(menu, "Use App Columns for This List").command->kind, Kind::useAppColumns);
-    EXPECT_EQ(named(menu, "Use These Columns for All Lists").command->kind,
-              Kind::useColumnsForAll);
+    EXPECT_EQ(named(menu, "Use These Columns for All Lists").command->kind, Kind::useColumnsForAll);
 
     store->setActiveOwner(Owner::folder(TrackedFolderID(2)));
     store->useColumnSet("Video", true);
@@ -179,10 +178,9 @@ TEST(HeaderMenuModel, ColumnSets) {
     auto sets = columnSetsMenuItem(*store);
     EXPECT_EQ(sets.title, "Column Sets");
     EXPECT_FALSE(sets.command);
-    EXPECT_EQ(titles(sets.items), (std::vector<std::string>{"Basic", "Photographer", "Auditor",
-                                                             "Music", "Video", "-",
-                                                             "Save Column Set\u2026",
-                                                             "Delete Column Set"}));
+    EXPECT_EQ(titles(sets.items),
+              (std::vector<std::string>{"Basic", "Photographer", "Auditor", "Music", "Video", "-",
+                                        "Save Column Set\u2026", "Delete Column Set"}));
     EXPECT_FALSE(sets.items.back().enabled) << "nothing to delete";
     EXPECT_TRUE(sets.items.back().items.empty());
     for (size_t i = 0; i < 5; ++i) EXPECT_FALSE(sets.items[i].checked);

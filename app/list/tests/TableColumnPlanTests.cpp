@@ -38,8 +38,7 @@ TEST(TableColumnPlan, SectionsNumberEveryIdentifierOnce) {
 
 TEST(TableColumnPlan, WantedIdentifiers) {
     const auto nameSize = layoutOf({{C::name, 200}, {C::size, 80}});
-    const auto sizeNameFiles =
-        layoutOf({{C::size, 80}, {C::name, 200}, {C::folderFilesCount, 80}});
+    const auto sizeNameFiles = layoutOf({{C::size, 80}, {C::name, 200}, {C::folderFilesCount, 80}});
     struct Row {
         const char* label;
         ColumnLayout layout;
@@ -91,7 +90,7 @@ TEST(TableColumnPlan, DataColumnSpec) {
     ColumnLayout layout = layoutOf({{C::name, 300}, {C::size, 12}, {C::kind, 95.25}});
     layout.titles = {{"name", "File"}, {"kind", ""}, {"bogus", "x"}};
 
-    const TableColumnSpec name = makeColumnSpec(C::name, layout);
+    const TableSectionPlan name = makeDataSection(C::name, layout);
     EXPECT_EQ(name.identifier, "name");
     EXPECT_EQ(name.title, "File");
     EXPECT_EQ(name.toolTip, "File Name");  // the registry title, never the override
@@ -101,19 +100,19 @@ TEST(TableColumnPlan, DataColumnSpec) {
     EXPECT_EQ(name.alignment, TableColumnAlignment::left);
     EXPECT_EQ(name.firstSortAscending, true);
 
-    const TableColumnSpec size = makeColumnSpec(C::size, layout);
+    const TableSectionPlan size = makeDataSection(C::size, layout);
     EXPECT_EQ(size.title, "Size");
     EXPECT_EQ(size.minimumWidth, 30);
     EXPECT_EQ(size.width, 30);  // kept within its minimum
     EXPECT_EQ(size.alignment, TableColumnAlignment::right);
     EXPECT_EQ(size.firstSortAscending, false);
 
-    const TableColumnSpec kind = makeColumnSpec(C::kind, layout);
+    const TableSectionPlan kind = makeDataSection(C::kind, layout);
     EXPECT_EQ(kind.title, "Kind");  // an empty override counts as none
     EXPECT_EQ(kind.width, 95.25);
 
     // A column the layout does not hold gets its standard width.
-    EXPECT_EQ(makeColumnSpec(C::path, layout).width, 320);
+    EXPECT_EQ(makeDataSection(C::path, layout).width, 320);
 }
 
 TEST(TableColumnPlan, AlignmentAndFirstDirectionByValueType) {
@@ -134,9 +133,9 @@ TEST(TableColumnPlan, AlignmentAndFirstDirectionByValueType) {
     };
     for (const Row& row : rows) {
         ASSERT_EQ(ColumnRegistry::valueType(row.id), row.type) << rawValue(row.id);
-        const TableColumnSpec spec = makeColumnSpec(row.id, ColumnLayout{});
-        EXPECT_EQ(spec.alignment, row.alignment) << rawValue(row.id);
-        EXPECT_EQ(spec.firstSortAscending, row.ascending) << rawValue(row.id);
+        const TableSectionPlan look = makeDataSection(row.id, ColumnLayout{});
+        EXPECT_EQ(look.alignment, row.alignment) << rawValue(row.id);
+        EXPECT_EQ(look.firstSortAscending, row.ascending) << rawValue(row.id);
     }
 }
 
@@ -158,22 +157,22 @@ TEST(TableColumnPlan, FixedColumnSpecs) {
         {"shareOfParent", "Share of parent", 110, TableColumnResizing::interactive,
          TableColumnAlignment::standard,
          "Listed size as a share of the parent folder's listed size"},
-        {"kindMix", "Kinds", 90, TableColumnResizing::interactive,
-         TableColumnAlignment::standard, "Kinds of the listed files below the folder"},
+        {"kindMix", "Kinds", 90, TableColumnResizing::interactive, TableColumnAlignment::standard,
+         "Kinds of the listed files below the folder"},
     };
     for (const Row& row : rows) {
-        auto spec = fixedColumnSpec(row.identifier);
-        ASSERT_TRUE(spec) << row.identifier;
-        EXPECT_EQ(spec->title, row.title);
-        EXPECT_EQ(spec->width, row.width);
-        EXPECT_EQ(spec->resizing, row.resizing);
-        EXPECT_EQ(spec->alignment, row.alignment);
-        EXPECT_EQ(spec->toolTip, row.toolTip);
-        EXPECT_FALSE(spec->firstSortAscending) << "fixed columns sort nothing";
+        auto look = fixedSection(row.identifier);
+        ASSERT_TRUE(look) << row.identifier;
+        EXPECT_EQ(look->title, row.title);
+        EXPECT_EQ(look->width, row.width);
+        EXPECT_EQ(look->resizing, row.resizing);
+        EXPECT_EQ(look->alignment, row.alignment);
+        EXPECT_EQ(look->toolTip, row.toolTip);
+        EXPECT_FALSE(look->firstSortAscending) << "fixed columns sort nothing";
         EXPECT_TRUE(isFixedColumnIdentifier(row.identifier));
     }
-    EXPECT_EQ(fixedColumnSpec("checked")->maximumWidth, 20);
-    EXPECT_FALSE(fixedColumnSpec("name"));
+    EXPECT_EQ(fixedSection("checked")->maximumWidth, 20);
+    EXPECT_FALSE(fixedSection("name"));
     EXPECT_FALSE(isFixedColumnIdentifier("name"));
 }
 
@@ -187,14 +186,14 @@ TEST(TableColumnPlan, WidthsFromAFileAreKeptSane) {
     EXPECT_EQ(sectionWidth(-5, 30), 30);
     EXPECT_EQ(sectionWidth(120.6, 30), 121);
     const ColumnLayout huge = layoutOf({{C::name, 1e300}, {C::size, nan}});
-    EXPECT_EQ(makeColumnSpec(C::name, huge).width, 10000);
-    EXPECT_EQ(makeColumnSpec(C::size, huge).width, 30);
+    EXPECT_EQ(makeDataSection(C::name, huge).width, 10000);
+    EXPECT_EQ(makeDataSection(C::size, huge).width, 30);
 }
 
 TEST(TableColumnPlan, PlannedColumnsFollowTheWantedOrder) {
     const auto plan = plannedColumns(layoutOf({{C::size, 90}, {C::name, 200}}, true), Mode::tree);
     Ids ids;
-    for (const auto& spec : plan) ids.push_back(spec.identifier);
+    for (const auto& look : plan) ids.push_back(look.identifier);
     EXPECT_EQ(ids, (Ids{"checked", "name", "treeFiles", "shareOfParent", "kindMix", "size"}));
     EXPECT_EQ(plan[1].width, 200);
 }
@@ -209,8 +208,8 @@ TEST(TableColumnPlan, WriteBackFromTheVisualOrder) {
         applied, S{{"checked", 20}, {"artwork", 20}, {"name", 200}, {"size", 80}, {"kind", 110}},
         Mode::list);
     ASSERT_TRUE(moved);
-    EXPECT_EQ(moved->columns, (std::vector<ColumnLayout::Column>{
-                                  {C::name, 200}, {C::size, 80}, {C::kind, 110}}));
+    EXPECT_EQ(moved->columns,
+              (std::vector<ColumnLayout::Column>{{C::name, 200}, {C::size, 80}, {C::kind, 110}}));
     EXPECT_EQ(moved->titles, applied.titles);
     EXPECT_EQ(moved->checkColumn, true);
 
@@ -229,15 +228,14 @@ TEST(TableColumnPlan, WriteBackFromTheVisualOrder) {
                                     {"size", 80}},
                                   Mode::tree);
     ASSERT_TRUE(tree);
-    EXPECT_EQ(tree->columns, (std::vector<ColumnLayout::Column>{
-                                 {C::kind, 110}, {C::name, 250}, {C::size, 80}}));
+    EXPECT_EQ(tree->columns,
+              (std::vector<ColumnLayout::Column>{{C::kind, 110}, {C::name, 250}, {C::size, 80}}));
 
     // Tree mode, fewer columns shown than the name's index: name goes last.
     ColumnLayout late = layoutOf({{C::size, 80}, {C::kind, 110}, {C::name, 200}});
     auto shrunk = writtenBackLayout(late, S{{"name", 200}, {"size", 80}}, Mode::tree);
     ASSERT_TRUE(shrunk);
-    EXPECT_EQ(shrunk->columns,
-              (std::vector<ColumnLayout::Column>{{C::size, 80}, {C::name, 200}}));
+    EXPECT_EQ(shrunk->columns, (std::vector<ColumnLayout::Column>{{C::size, 80}, {C::name, 200}}));
 
     // Tree mode, the layout has no name: none is added.
     ColumnLayout noName = layoutOf({{C::size, 80}});

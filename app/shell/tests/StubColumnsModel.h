@@ -13,10 +13,9 @@ namespace kel {
 class StubColumnsModel : public QAbstractTableModel {
   public:
     explicit StubColumnsModel(TableColumnsController* controller) : controller_(controller) {
-        QObject::connect(controller, &TableColumnsController::headerTitlesChanged, this,
-                         [this](int first, int last) {
-                             emit headerDataChanged(Qt::Horizontal, first, last);
-                         });
+        QObject::connect(
+            controller, &TableColumnsController::headerTitlesChanged, this,
+            [this](int first, int last) { emit headerDataChanged(Qt::Horizontal, first, last); });
     }
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 3; }
     int columnCount(const QModelIndex& = {}) const override { return kTableSectionCount; }

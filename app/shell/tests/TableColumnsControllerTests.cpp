@@ -51,8 +51,7 @@ struct Bench {
         Ids ids;
         for (int visual = 0; visual < header()->count(); ++visual) {
             const int section = header()->logicalIndex(visual);
-            if (!header()->isSectionHidden(section))
-                ids.emplace_back(identifierOfSection(section));
+            if (!header()->isSectionHidden(section)) ids.emplace_back(identifierOfSection(section));
         }
         return ids;
     }
@@ -199,7 +198,8 @@ TEST(TableColumnsController, AUserMoveAndResizeAreWrittenOnce) {
     b.header()->moveSection(b.header()->visualIndex(sectionOf("kind")),
                             b.header()->visualIndex(sectionOf("name")));
     EXPECT_EQ(b.layoutWrites, 1);
-    EXPECT_EQ(b.store.currentLayout().columnIDs(), (std::vector<ColumnID>{C::kind, C::name, C::size}));
+    EXPECT_EQ(b.store.currentLayout().columnIDs(),
+              (std::vector<ColumnID>{C::kind, C::name, C::size}));
     EXPECT_EQ(b.store.currentLayout().checkColumn, true);
     EXPECT_EQ(b.prefs->writeCount(), writes) << "saved after this turn of the event loop";
     QApplication::processEvents();
@@ -218,8 +218,7 @@ TEST(TableColumnsController, AUserMoveAndResizeAreWrittenOnce) {
 
     // Moving a fixed section writes no fixed column.
     b.header()->moveSection(b.header()->visualIndex(sectionOf("checked")), 4);
-    for (ColumnID id : b.store.currentLayout().columnIDs())
-        EXPECT_NE(rawValue(id), "checked");
+    for (ColumnID id : b.store.currentLayout().columnIDs()) EXPECT_NE(rawValue(id), "checked");
 
     // An apply after the write-back changes nothing in the header.
     const int changes = b.controller.headerChanges();
@@ -254,9 +253,9 @@ TEST(TableColumnsController, HeaderClicksSort) {
     ASSERT_EQ(b.sorts.size(), 1u);
     EXPECT_EQ(b.sorts[0], (std::vector<QuerySort>{{C::size, false}})) << "bytes: descending first";
     EXPECT_TRUE(b.controller.appliedSort().empty());
-    b.controller.apply(b.store.currentLayout().columns.empty() ? ColumnLayout{}
-                                                              : *b.controller.appliedLayout(),
-                       b.sorts.back());
+    b.controller.apply(
+        b.store.currentLayout().columns.empty() ? ColumnLayout{} : *b.controller.appliedLayout(),
+        b.sorts.back());
     b.click("size");
     ASSERT_EQ(b.sorts.size(), 2u);
     EXPECT_EQ(b.sorts[1], (std::vector<QuerySort>{{C::size, true}}));
@@ -286,7 +285,8 @@ TEST(TableColumnsController, ASortOnAColumnNotShownShowsNoIndicator) {
     b.controller.apply(layout, {{C::path, true}, {C::size, false}});
     EXPECT_EQ(b.header()->sortIndicatorSection(), -1);
     EXPECT_FALSE(b.controller.highlightedColumn());
-    EXPECT_EQ(b.controller.tableSort(), (std::vector<QuerySort>{{C::path, true}, {C::size, false}}));
+    EXPECT_EQ(b.controller.tableSort(),
+              (std::vector<QuerySort>{{C::path, true}, {C::size, false}}));
     b.controller.apply(layout, {{C::size, true}});
     b.controller.apply(layout, {});
     EXPECT_EQ(b.header()->sortIndicatorSection(), -1);
@@ -296,8 +296,8 @@ TEST(TableColumnsController, ASortOnAColumnNotShownShowsNoIndicator) {
 TEST(TableColumnsController, TreeMode) {
     Bench<QTreeView> b(Mode::tree);
     b.controller.apply(layoutOf({{C::size, 80}, {C::kind, 110}, {C::name, 250}}, true), {});
-    EXPECT_EQ(b.shown(), (Ids{"checked", "name", "treeFiles", "shareOfParent", "kindMix", "size",
-                              "kind"}));
+    EXPECT_EQ(b.shown(),
+              (Ids{"checked", "name", "treeFiles", "shareOfParent", "kindMix", "size", "kind"}));
     EXPECT_EQ(b.view.treePosition(), sectionOf("name"));
     EXPECT_EQ(b.width("treeFiles"), 70);
     EXPECT_EQ(b.width("name"), 250);
