@@ -72,6 +72,15 @@ void TableColumnsController::setPrompts(std::shared_ptr<ColumnPrompts> prompts) 
 
 void TableColumnsController::attach(QAbstractItemView* table) {
     detach();
+    if (table_ != table) {
+        // Another table shows none of what was applied to the last one.
+        appliedLayout_.reset();
+        appliedOwner_.reset();
+        appliedSort_.clear();
+        tableSort_.clear();
+        made_ = {};
+        setHighlighted(std::nullopt);
+    }
     table_ = table;
     QHeaderView* header = this->header();
     if (!actions_->prompts()) actions_->setPrompts(std::make_shared<DialogColumnPrompts>(table));
@@ -368,7 +377,7 @@ void TableColumnsController::fillMenu(QMenu* menu, const std::vector<HeaderMenuI
             case HeaderMenuItem::Kind::submenu: {
                 QMenu* sub = menu->addMenu(qText(item.title));
                 sub->setTitle(qText(item.title));
-                sub->setEnabled(item.enabled);
+                sub->menuAction()->setEnabled(item.enabled);
                 fillMenu(sub, item.items);
                 break;
             }

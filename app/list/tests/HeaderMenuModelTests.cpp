@@ -75,8 +75,8 @@ TEST(HeaderMenuModel, WhereTheMouseIs) {
         EXPECT_EQ(titles(menu), row.titles) << row.label;
     }
     const auto menu = buildHeaderMenu(*store, Mode::list, C::size);
-    EXPECT_EQ(menu[0].command, (HeaderMenuCommand{Kind::renameColumn, C::size}));
-    EXPECT_EQ(menu[1].command, (HeaderMenuCommand{Kind::hideColumn, C::size}));
+    EXPECT_EQ(menu[0].command, (HeaderMenuCommand{Kind::renameColumn, C::size, {}, false, ""}));
+    EXPECT_EQ(menu[1].command, (HeaderMenuCommand{Kind::hideColumn, C::size, {}, false, ""}));
     EXPECT_TRUE(menu[1].enabled);
     EXPECT_FALSE(menu[0].checkable);
 
@@ -88,7 +88,7 @@ TEST(HeaderMenuModel, WhereTheMouseIs) {
     const Item& size = named(general.items, "Bytes");
     EXPECT_TRUE(size.checked);
     EXPECT_TRUE(size.checkable);
-    EXPECT_EQ(size.command, (HeaderMenuCommand{Kind::toggleColumn, C::size, C::size}));
+    EXPECT_EQ(size.command, (HeaderMenuCommand{Kind::toggleColumn, C::size, C::size, false, ""}));
     const Item& path = named(general.items, "Path");
     EXPECT_FALSE(path.checked);
     EXPECT_TRUE(path.enabled);

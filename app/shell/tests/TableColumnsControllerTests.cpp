@@ -315,6 +315,20 @@ TEST(TableColumnsController, TreeMode) {
     EXPECT_EQ(b.shown(), (Ids{"name", "shareOfParent", "kindMix", "folderFilesCount"}));
 }
 
+TEST(TableColumnsController, AttachingAnotherTableAppliesAgain) {
+    Bench<QTableView> b(Mode::list);
+    const ColumnLayout layout = layoutOf({{C::name, 200}, {C::size, 80}});
+    b.controller.apply(layout, {{C::size, true}});
+    QTableView other;
+    other.setModel(&b.model);
+    b.controller.attach(&other);
+    EXPECT_FALSE(b.controller.appliedLayout());
+    b.controller.apply(layout, {{C::size, true}});
+    EXPECT_TRUE(other.horizontalHeader()->isSectionHidden(sectionOf("path")));
+    EXPECT_EQ(other.horizontalHeader()->sectionSize(sectionOf("size")), 80);
+    EXPECT_EQ(other.horizontalHeader()->sortIndicatorSection(), sectionOf("size"));
+}
+
 TEST(TableColumnsController, ARepeatedColumnIsShownOnce) {
     Bench<QTableView> b(Mode::list);
     b.controller.apply(layoutOf({{C::size, 80}, {C::name, 200}, {C::size, 120}}), {});
@@ -358,6 +372,14 @@ TEST(TableColumnsController, HeaderMenu) {
     actions[1]->trigger();
     EXPECT_EQ(b.store.currentLayout().columnIDs(), (std::vector<ColumnID>{C::name, C::path}));
 
+    QMenu* sets = nullptr;
+    for (QAction* action : actions)
+        if (action->text() == "Column Sets") sets = action->menu();
+    ASSERT_TRUE(sets);
+    EXPECT_EQ(sets->actions().last()->text(), "Delete Column Set");
+    EXPECT_FALSE(sets->actions().last()->isEnabled()) << "no set saved";
+    EXPECT_TRUE(sets->toolTipsVisible());
+
     // A menu outliving its controller acts no more.
     std::unique_ptr<QMenu> stale(controller->makeHeaderMenu(C::name, nullptr));
     delete controller;
@@ -377,6 +399,30 @@ TEST(TableColumnsController, HeaderMenu) {
     EXPECT_EQ(b.store.currentLayout().columnTitle(C::name), "Title");
     b.controller.apply(b.store.currentLayout(), {});
     EXPECT_EQ(b.title("name"), "Title");
+}
+
+TEST(TableColumnsController, TheContextMenuIsBuiltOnEveryRequest) {
+    Bench<QTableView> b(Mode::list);
+    b.store.setCurrentLayout(layoutOf({{C::name, 200}, {C::size, 80}}));
+    b.controller.apply(b.store.currentLayout(), {});
+    const auto request = [&](std::string_view identifier) -> QMenu* {
+        const QPoint at(b.header()->sectionViewportPosition(sectionOf(identifier)) + 4, 4);
+        emit b.header()->customContextMenuRequested(at);
+        const auto menus = b.header()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
+        return menus.isEmpty() ? nullptr : menus.last();
+    };
+    QMenu* first = request("size");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->actions()[0]->text(), "Rename \u201CSize\u201D\u2026");
+    first->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(b.header()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly).isEmpty());
+    b.store.setCurrentLayout(layoutOf({{C::size, 80}, {C::name, 200}, {C::kind, 90}}));
+    QMenu* second = request("artwork");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->actions()[0]->text(), "General") << "no Rename over a fixed column";
+    second->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(TableColumnsController, DialogsAreModalOnTheTablesWindow) {
