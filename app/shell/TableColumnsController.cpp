@@ -1,6 +1,7 @@
 #include "app/shell/TableColumnsController.h"
 
 #include <QTableView>
+#include <QThread>
 #include <QTreeView>
 
 #include <cmath>
@@ -48,6 +49,9 @@ constexpr int kHeaderMinimumSectionSize = 20;
 
 }  // namespace
 
+// Every entry point runs on the thread the controller lives on, the main one.
+#define KEL_ASSERT_OWN_THREAD() Q_ASSERT(QThread::currentThread() == thread())
+
 TableColumnsController::TableColumnsController(ColumnLayoutStore& store, Mode mode, QObject* parent)
     : QObject(parent), store_(store), mode_(mode), actions_(new ColumnMenuActions(store, this)) {
     const ColumnLayout none;
@@ -71,6 +75,7 @@ void TableColumnsController::setPrompts(std::shared_ptr<ColumnPrompts> prompts) 
 }
 
 void TableColumnsController::attach(QAbstractItemView* table) {
+    KEL_ASSERT_OWN_THREAD();
     detach();
     if (table_ != table) {
         // Another table shows none of what was applied to the last one.
@@ -111,11 +116,13 @@ void TableColumnsController::attach(QAbstractItemView* table) {
 }
 
 void TableColumnsController::detach() {
+    KEL_ASSERT_OWN_THREAD();
     for (const auto& connection : observers_) QObject::disconnect(connection);
     observers_.clear();
 }
 
 void TableColumnsController::apply(const ColumnLayout& layout, const std::vector<QuerySort>& sort) {
+    KEL_ASSERT_OWN_THREAD();
     QHeaderView* header = this->header();
     if (!table_ || !header) return;
     ApplyingScope scope(applying_);
@@ -286,6 +293,7 @@ void TableColumnsController::sectionResizedByUser(int section, int newSize) {
 }
 
 void TableColumnsController::columnsChangedByUser() {
+    KEL_ASSERT_OWN_THREAD();
     if (applying_ || !appliedLayout_) return;
     QHeaderView* header = this->header();
     if (!table_ || !header) return;
@@ -319,6 +327,7 @@ void TableColumnsController::sortIndicatorChangedByUser(int section, Qt::SortOrd
 }
 
 void TableColumnsController::sortDescriptorsChanged() {
+    KEL_ASSERT_OWN_THREAD();
     if (applying_ || !table_) return;
     if (tableSort_.empty()) return;
     std::vector<QuerySort> sort{tableSort_.front()};
@@ -409,6 +418,7 @@ QMenu* TableColumnsController::makeHeaderMenu(std::optional<ColumnID> underMouse
 }
 
 void TableColumnsController::showHeaderMenu(const QPoint& position) {
+    KEL_ASSERT_OWN_THREAD();
     QHeaderView* header = this->header();
     if (!header) return;
     QMenu* menu = makeHeaderMenu(columnAt(position), header);
