@@ -4,6 +4,12 @@
 
 #include <QApplication>
 
+// Under the leak checker: the font and platform libraries keep caches for
+// the life of the process, which are not leaks of this program.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\nleak:libglib-2.0\nleak:libdbus-1\nleak:libQt6Gui\n";
+}
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
