@@ -468,7 +468,8 @@ TEST(TableColumnsController, DialogsAreModalOnTheTablesWindow) {
     loose.openDialog()->reject();
     EXPECT_EQ(answers, (std::vector<int>{ColumnAlertAnswer::kSecondButton,
                                          ColumnAlertAnswer::kThirdButton}));
-    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(loose.openDialog()) << "a dialog is gone once answered";
 }
 
 // With KEL_HEADER_GRABS set to a folder, writes pictures of a list-mode and
