@@ -11,7 +11,7 @@
 
 #include "bench/BenchRecords.h"
 #include "store/FileStore.h"
-#include "store/ListWriter.h"
+#include "store/write/ListWriter.h"
 
 namespace kel::bench {
 

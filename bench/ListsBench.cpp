@@ -8,8 +8,8 @@
 #include "model/Calendar.h"
 #include "model/FileQuery.h"
 #include "store/FileStore.h"
-#include "store/ListWriter.h"
-#include "store/RecordStream.h"
+#include "store/views/RecordStream.h"
+#include "store/write/ListWriter.h"
 
 namespace kel {
 namespace {

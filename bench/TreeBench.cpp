@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchLibrary.h"
+#include "store/types/RemovedRows.h"
 #include "store/views/ViewSpec.h"
 
 namespace kel {

@@ -32,8 +32,9 @@
 #include "model/Json.h"
 #include "model/Text.h"
 #include "store/FileStore.h"
-#include "store/FileStoreError.h"
 #include "store/history/HistoryError.h"
+#include "store/history/TrackedFolder.h"
+#include "store/types/FileStoreError.h"
 
 namespace kel::cli {
 

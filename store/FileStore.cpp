@@ -1,4 +1,6 @@
 #include "store/FileStore.h"
+#include "store/types/FileStoreError.h"
+#include "store/types/StoredBytes.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +11,11 @@
 #include <system_error>
 
 #include "model/Hasher.h"
-#include "store/Schema.h"
+#include "store/db/Migrator.h"
+#include "store/format/CellCodec.h"
+#include "store/format/Schema.h"
+#include "store/history/FolderIdentity.h"
+#include "store/lists/BackgroundPurge.h"
 
 namespace kel {
 
@@ -123,7 +129,10 @@ uint64_t FileStore::Options::hash() const {
 }
 
 FileStore::FileStore(FilePath url, Options options, bool isTemporary)
-    : url_(std::move(url)), options_(options), isTemporary_(isTemporary) {}
+    : url_(std::move(url)),
+      options_(options),
+      isTemporary_(isTemporary),
+      purge_(std::make_unique<BackgroundPurge>()) {}
 
 std::shared_ptr<FileStore> FileStore::open(const FilePath& path, const Options& options) {
     std::shared_ptr<FileStore> store(new FileStore(path, options, false));
@@ -209,12 +218,12 @@ void FileStore::openDatabase() {
 
 FileStore::~FileStore() {
     {
-        std::lock_guard lock(purgeMutex_);
-        stopping_ = true;
-        stopPurge_ = true;
+        std::lock_guard lock(purge_->mutex);
+        purge_->stopping = true;
+        purge_->stop = true;
     }
-    purgeChanged_.notify_all();
-    if (purgeThread_.joinable()) purgeThread_.join();
+    purge_->changed.notify_all();
+    if (purge_->thread.joinable()) purge_->thread.join();
     uiQueue_.reset();
     pool_.reset();
     if (isTemporary_) {

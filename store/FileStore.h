@@ -10,53 +10,50 @@
 // Every write is one write transaction of the pool's single writer.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
-#include <cstdint>
+// What the declarations below need whole; everything else is declared
+// ahead. StoreTypes.h brings the store's vocabulary (identifiers, list and
+// folder records, FilePath, Json, ScanProfile, TimePoint) with <cstdint>,
+// <optional>, <string> and <vector>; RootsCache.h brings FileRecord.
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <set>
 #include <span>
-#include <string>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
-#include <vector>
 
-#include "model/FilePath.h"
-#include "model/ScanProfile.h"
-#include "model/TimePoint.h"
-#include "store/CellCodec.h"
-#include "store/FileStoreError.h"
-#include "store/FolderTotals.h"
-#include "store/RemovedRows.h"
-#include "store/RootsCache.h"
-#include "store/StoreTypes.h"
-#include "store/StoredBytes.h"
-#include "store/TreeKey.h"
 #include "store/db/DatabasePool.h"
 #include "store/db/DatabaseQueue.h"
-#include "store/db/Migrator.h"
-#include "store/db/Value.h"
-#include "store/history/FolderIdentity.h"
-#include "store/history/StorageInfo.h"
-#include "store/history/TrackedFolder.h"
+#include "store/lists/RootsCache.h"
+#include "store/types/StoreTypes.h"
 
 namespace kel {
 
+namespace db {
+class Migrator;
+class Value;
+}  // namespace db
+
+class BackgroundPurge;
 class Calendar;
+class ColumnStorageClasses;
 struct FileQuery;
+struct FolderAccumulator;
+struct FolderIdentity;
 struct KelvaneDocument;
 class ListWriter;
 class PageReader;
 struct RecordColumns;
 class RecordStream;
+struct RemovedRows;
+struct StorageInfo;
+struct TrackedFolder;
+struct TrackedFolderSummary;
 struct ViewSpec;
 struct ViewSQL;
 
+// Where the bodies are: each section below names the folder of store/
+// that holds its members, one file per group of members.
 class FileStore : public std::enable_shared_from_this<FileStore> {
   public:
     struct Options {
@@ -71,6 +68,8 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
         bool operator==(const Options&) const = default;
         uint64_t hash() const;
     };
+
+    // ---- Opening, locations and read routing (store/FileStore.cpp) ----
 
     // The options the application opens its library with.
     static Options applicationOptions() { return Options{}; }
@@ -112,7 +111,7 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     bool hasTrigramIndex();
 
     // The migrator with every migration of the schema, in order; "trigram"
-    // only when asked for.
+    // only when asked for (store/format/Migrations.cpp).
     static db::Migrator migrator(bool trigramIndex);
 
     // One read, routed as described above; the body's errors pass through.
@@ -124,7 +123,7 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
         return pool_->write(std::forward<F>(body));
     }
 
-    // ---- Lists ----
+    // ---- Lists (store/lists/ListRecords.cpp; the writer in store/write/) ----
 
     // All lists not being deleted, newest first (equal dates: highest id first).
     std::vector<KelvaneInfo> lists();
@@ -132,6 +131,10 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // when it does not exist or is being deleted.
     static KelvaneInfo listInfo(db::Connection& c, ListID list);
     KelvaneInfo info(ListID list);
+    // The storage classes of each stored column of a list (list.column_types,
+    // padded with "unknown"); listNotFound when the list has no row. A list
+    // being deleted still answers.
+    static ColumnStorageClasses columnTypes(db::Connection& c, ListID list);
     void rename(ListID list, const std::string& name);
     void setSaved(ListID list, bool saved);
     // Deletes the list now, in one write, with everything it holds.
@@ -153,7 +156,7 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
                                                const std::optional<std::string>& generator,
                                                TimePoint created);
 
-    // ---- Folders ----
+    // ---- Folders (store/folders/FolderHierarchy.cpp, FolderAggregates.cpp) ----
 
     // Recomputes the totals of every folder of the list, inside the
     // caller's write.
@@ -170,7 +173,7 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // The folder's own order key and the key just past its subtree.
     static std::pair<db::Bytes, db::Bytes> folderKeyRange(db::Connection& c, FolderID folder);
 
-    // ---- Folder lookups ----
+    // ---- Folder lookups (store/folders/FolderLookups.cpp) ----
     // Each one read; folders in tree order (order_key) wherever ordered.
 
     FolderNode folder(FolderID folder);
@@ -185,7 +188,7 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     std::vector<FolderNode> subtreeFolders(FolderID folder);
     std::vector<FolderNode> allFolders(ListID list);
 
-    // ---- Deleting ----
+    // ---- Deleting (store/lists/ListDeletion.cpp) ----
 
     // Purges every list marked for deletion before returning; the first
     // error is thrown and the rest is left for a later purge.
@@ -205,7 +208,7 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // Waits until no background purge is pending or running (tests, quit).
     void waitForBackgroundPurge();
 
-    // ---- Maintenance ----
+    // ---- Maintenance (store/Maintenance.cpp) ----
 
     // PRAGMA quick_check and the full-text integrity checks; throws the
     // first problem, repairs nothing.
@@ -220,7 +223,7 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // Identifier of the current locale, as stored with name keys.
     static std::string currentLocaleIdentifier();
 
-    // ---- Tracked folders and snapshots ----
+    // ---- Tracked folders and snapshots (store/history/) ----
     //
     // A tracked folder's scans are its snapshots: lists whose
     // tracked_folder_id names it. Every write below is one write
@@ -229,15 +232,14 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // FileStoreError::listNotFound where a list is missing or being deleted.
 
     // The list-column SELECT that reads whole list records, and the decoding
-    // of one of its rows (shared by every read of list records).
+    // of one of its rows (shared by every read of list records;
+    // store/lists/ListRecords.cpp).
     static const std::string& listColumnsSelect();
     static KelvaneInfo decodeListRow(const db::Row& row);
 
     // The identity of a path, as the application asks for it when a
     // folder's drive is mounted at another place.
-    static std::optional<FolderIdentity> folderIdentity(const FilePath& path) {
-        return kel::folderIdentity(path);
-    }
+    static std::optional<FolderIdentity> folderIdentity(const FilePath& path);
 
     // Finds the tracked folder a scan of `folder` with `profile` belongs to,
     // or registers a new one (name: the given one, else the folder's name;
@@ -318,7 +320,7 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     std::vector<std::string> unreadableFolders(ListID list);
     static std::vector<std::string> fetchUnreadableFolders(db::Connection& c, ListID list);
 
-    // ---- Library storage ----
+    // ---- Library storage (store/history/StorageInfo.cpp) ----
 
     StorageInfo storageInfo();
     // Rebuilds the database file without its free pages when the free space
@@ -326,14 +328,10 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // file shrank by (0 when nothing was done or it did not shrink).
     int64_t compact(int64_t minimumFreeBytes, double minimumFreeFraction);
 
-    // ---- Views and record reads ----
-    // (store/views/ViewSQL.h defines performViewRead; store/RecordReads.h
-    // defines RecordColumns; store/PageReader.h the page reader.)
-
-    // The storage classes of each stored column of a list (list.column_types,
-    // padded with "unknown"); listNotFound when the list has no row. A list
-    // being deleted still answers.
-    static ColumnStorageClasses columnTypes(db::Connection& c, ListID list);
+    // ---- Views and record reads (store/views/) ----
+    // ViewSQL.h defines performViewRead, ViewOrder.cpp the view's ids and
+    // totals, RecordReads.cpp every read of records by identifier (and
+    // RecordReads.h RecordColumns), PageReader.h the page reader.
 
     // One read (routed as performRead) that compiles the view and runs
     // body(connection, const ViewSQL&) with kel_leaf installed for the
@@ -391,9 +389,11 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // "id, root, kind, flags, url, c_name, …, c_caption, inode, vol".
     static const std::string& fullSelectList();
 
-    // ---- Record streams, query reads, lists made from rows, list documents ----
-    // (store/RecordStream.h defines the stream, model/ListDocument.h the
-    // document; callers of document() include store/views/ViewSpec.h.)
+    // ---- Record streams, query reads (store/views/RecordStreams.cpp,
+    // QueryReads.cpp), lists made from rows, list documents (store/lists/
+    // ListsFromRows.cpp, DocumentImport.cpp, DocumentExport.cpp) ----
+    // (store/views/RecordStream.h defines the stream, model/ListDocument.h
+    // the document; callers of document() include store/views/ViewSpec.h.)
 
     // The records of `ids`, in that order, in batches of `batchSize` ids (1
     // when below 1), produced on a thread of the stream's own; each batch is
@@ -454,7 +454,7 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
 
     // ---- Kind counts, duplicate groups, removing rows, outline, top folders ----
     // (store/views/KindCounts.cpp, store/views/DuplicateGroups.cpp,
-    // store/RowRemoval.cpp, store/views/OutlineTree.cpp,
+    // store/lists/RowRemoval.cpp, store/views/OutlineTree.cpp,
     // store/views/TopFolders.cpp.) The reads are view reads (one read each,
     // so what one call reports comes from one snapshot); the writes are one
     // write transaction each, all or nothing.
@@ -503,7 +503,7 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     static void recountList(db::Connection& c, ListID list);
     // Brings the totals of the folders whose own rows changed, and of every
     // folder above them, up to date from their rows and the stored totals
-    // of their other children (store/FolderAggregates.cpp). False, having
+    // of their other children (store/folders/FolderAggregates.cpp). False, having
     // written nothing, when a stored total it would build on is missing;
     // the caller then computes the whole list's totals.
     static bool updateFolderAggregates(db::Connection& c, ListID list,
@@ -560,14 +560,9 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     RootsCache roots_;
 
     // The background purge: one worker thread, started on first use and
-    // joined when the store goes; it stops between batches.
-    std::mutex purgeMutex_;
-    std::condition_variable purgeChanged_;
-    std::thread purgeThread_;
-    bool purgeRequested_ = false;
-    bool purgeRunning_ = false;
-    bool stopping_ = false;
-    std::atomic<bool> stopPurge_{false};
+    // joined when the store goes; it stops between batches
+    // (store/lists/BackgroundPurge.h).
+    std::unique_ptr<BackgroundPurge> purge_;
 };
 
 bool isMainThread();

@@ -8,7 +8,9 @@
 #include "kit/ScanSession.h"
 #include "scanner/tests/TempTree.h"
 #include "store/history/HistoryError.h"
+#include "store/history/TrackedFolder.h"
 #include "store/tests/StoreTestSupport.h"
+#include "store/types/FileStoreError.h"
 
 namespace kel {
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "store/tests/ViewTestSupport.h"
+#include "store/types/FileStoreError.h"
 #include "store/views/ViewSQL.h"
 
 namespace kel {

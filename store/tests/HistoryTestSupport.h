@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "store/ListWriter.h"
-#include "store/StoredBytes.h"
 #include "store/history/HistoryError.h"
 #include "store/tests/StoreTestSupport.h"
+#include "store/types/FileStoreError.h"
+#include "store/types/StoredBytes.h"
+#include "store/write/ListWriter.h"
 
 namespace kel::testing {
 

@@ -7,8 +7,11 @@
 #include <random>
 #include <set>
 
-#include "store/Schema.h"
+#include "store/db/Migrator.h"
+#include "store/format/Schema.h"
 #include "store/tests/StoreTestSupport.h"
+#include "store/types/FileStoreError.h"
+#include "store/types/StoredBytes.h"
 
 namespace kel {
 namespace {

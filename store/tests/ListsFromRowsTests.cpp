@@ -1,7 +1,10 @@
-#include "store/ListWriter.h"
+#include "store/history/TrackedFolder.h"
 #include "store/tests/HistoryTestSupport.h"
 #include "store/tests/ViewTestSupport.h"
 #include "store/tests/WriteBatches.h"
+#include "store/types/FileStoreError.h"
+#include "store/types/StoredBytes.h"
+#include "store/write/ListWriter.h"
 
 namespace kel {
 namespace {

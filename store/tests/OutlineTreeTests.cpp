@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "store/tests/ViewTestSupport.h"
+#include "store/types/FileStoreError.h"
 
 namespace kel {
 namespace {

@@ -4,6 +4,7 @@
 // ordering in memory otherwise), the same slice.
 #include "model/FileQuery.h"
 #include "store/tests/ViewTestSupport.h"
+#include "store/types/FileStoreError.h"
 
 namespace kel {
 namespace {

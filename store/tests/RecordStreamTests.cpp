@@ -1,4 +1,5 @@
-#include "store/RecordStream.h"
+#include "store/types/FileStoreError.h"
+#include "store/views/RecordStream.h"
 
 #include <atomic>
 #include <future>

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 
+#include "store/history/StorageInfo.h"
 #include "store/tests/HistoryTestSupport.h"
+#include "store/types/StoredBytes.h"
 
 namespace kel {
 namespace {

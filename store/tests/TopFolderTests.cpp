@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "store/tests/ViewTestSupport.h"
+#include "store/types/FileStoreError.h"
 
 namespace kel {
 namespace {

@@ -8,9 +8,12 @@
 #include <filesystem>
 #include <functional>
 
-#include "store/ListStates.h"
 #include "store/history/FolderIdentity.h"
+#include "store/history/StorageInfo.h"
+#include "store/history/TrackedFolder.h"
 #include "store/tests/HistoryTestSupport.h"
+#include "store/types/ListStates.h"
+#include "store/types/StoredBytes.h"
 
 namespace kel {
 namespace {

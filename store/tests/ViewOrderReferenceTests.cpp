@@ -10,6 +10,7 @@
 
 #include "model/Calendar.h"
 #include "store/tests/ViewTestSupport.h"
+#include "store/types/StoredBytes.h"
 #include "store/views/ViewSQL.h"
 
 namespace kel {

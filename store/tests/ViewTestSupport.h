@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "model/CompiledQueryFilter.h"
-#include "store/ListWriter.h"
 #include "store/tests/StoreTestSupport.h"
+#include "store/types/StoredBytes.h"
 #include "store/views/ViewSpec.h"
+#include "store/write/ListWriter.h"
 
 namespace kel::testing {
 

@@ -6,6 +6,8 @@
 #include "cli/CommandRegistry.h"
 #include "model/Text.h"
 #include "store/FileStore.h"
+#include "store/history/StorageInfo.h"
+#include "store/history/TrackedFolder.h"
 #include "tools/kelprobe/StoreJson.h"
 
 namespace kel::cli {

@@ -9,7 +9,8 @@
 #include "cli/CommandRegistry.h"
 #include "model/Text.h"
 #include "store/FileStore.h"
-#include "store/ListWriter.h"
+#include "store/db/Migrator.h"
+#include "store/write/ListWriter.h"
 #include "tools/kelprobe/StoreJson.h"
 
 namespace kel::cli {
