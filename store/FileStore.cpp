@@ -7,10 +7,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <random>
 #include <system_error>
 
 #include "model/Hasher.h"
+#include "model/Uuid.h"
 #include "store/db/Migrator.h"
 #include "store/format/CellCodec.h"
 #include "store/format/Schema.h"
@@ -60,22 +60,6 @@ void precheckExistingFile(const FilePath& path, double busyTimeout) {
     } catch (const db::DatabaseError& e) {
         if (isNotALibraryCode(e)) throw;
     }
-}
-
-std::string randomUUIDText() {
-    std::random_device device;
-    uint8_t b[16];
-    for (uint8_t& x : b) x = static_cast<uint8_t>(device());
-    b[6] = (b[6] & 0x0F) | 0x40;
-    b[8] = (b[8] & 0x3F) | 0x80;
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
-        out.push_back(kHex[b[i] >> 4]);
-        out.push_back(kHex[b[i] & 0xF]);
-    }
-    return out;
 }
 
 [[noreturn]] void throwErrno(const std::string& what) {
@@ -142,7 +126,7 @@ std::shared_ptr<FileStore> FileStore::open(const FilePath& path, const Options& 
 
 std::shared_ptr<FileStore> FileStore::temporaryIn(const FilePath& folder, const Options& options) {
     ensureFolderWithParents(folder.bytes());
-    FilePath path = folder.appending("store-" + randomUUIDText() + ".sqlite");
+    FilePath path = folder.appending("store-" + Uuid::random().text() + ".sqlite");
     std::shared_ptr<FileStore> store(new FileStore(path, options, true));
     store->openDatabase();
     return store;

@@ -192,6 +192,18 @@ TEST_F(ExtractorFixture, AVanishedItemKeepsItsPathValues) {
     EXPECT_FALSE(gone.device);
 }
 
+TEST_F(ExtractorFixture, ACancellationWhileHashingReachesTheCaller) {
+    // Only a hashing error leaves the digest out; a cancelled scan must not
+    // be taken for an unreadable file.
+    CancellationSource source;
+    source.cancel();
+    ExtractionContext context;
+    context.cancellation = source.token();
+    EXPECT_THROW(extract("notes.txt", false, modernOptions(true), context), CancellationError);
+    // The same file hashes when nothing is cancelled.
+    EXPECT_TRUE(cell(extract("notes.txt", false, modernOptions(true)), ColumnID::md5));
+}
+
 TEST_F(ExtractorFixture, ATrippedGateFlagsTheItemAndKeepsFileSystemValues) {
     MediaGate blocking(1, 0.05, 0, 60);
     FakeAttributeSource slow;

@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "model/Text.h"
+#include "model/Unicode.h"
 
 namespace kel {
 
@@ -176,11 +177,6 @@ uint8_t scalarWeight(UChar32 c) {
 // ---------------------------------------------------------------------------
 // Unicode helpers.
 
-bool isAscii(std::string_view s) {
-    return std::all_of(s.begin(), s.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // The value of a digit (ASCII, or a decimal or digit numeric type with a
 // whole value 0 to 9), else -1.
 int digitValue(UChar32 c) {
@@ -202,23 +198,7 @@ std::u32string scalars(const icu::UnicodeString& s) {
 }
 
 const icu::Normalizer2& normalizer(bool decompose) {
-    static const icu::Normalizer2* nfd = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        return icu::Normalizer2::getNFDInstance(status);
-    }();
-    static const icu::Normalizer2* nfc = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        return icu::Normalizer2::getNFCInstance(status);
-    }();
-    return decompose ? *nfd : *nfc;
-}
-
-const icu::Normalizer2& nfkd() {
-    static const icu::Normalizer2* instance = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        return icu::Normalizer2::getNFKDInstance(status);
-    }();
-    return *instance;
+    return decompose ? nfdNormalizer() : nfcNormalizer();
 }
 
 // Full-width and half-width forms become their ordinary forms.
@@ -228,7 +208,7 @@ icu::UnicodeString widthFolded(const icu::UnicodeString& s) {
         UChar32 c = s.char32At(i);
         int type = u_getIntPropertyValue(c, UCHAR_DECOMPOSITION_TYPE);
         icu::UnicodeString d;
-        if ((type == U_DT_WIDE || type == U_DT_NARROW) && nfkd().getDecomposition(c, d))
+        if ((type == U_DT_WIDE || type == U_DT_NARROW) && nfkdNormalizer().getDecomposition(c, d))
             out.append(d);
         else
             out.append(c);
