@@ -5,7 +5,7 @@
 
 #include "metadata/ColumnSources.h"
 #include "metadata/MetadataExtractor.h"
-#include "metadata/tests/MediaFixtures.h"
+#include "testing/MediaFiles.h"
 
 namespace kel {
 namespace {

@@ -6,11 +6,11 @@
 
 #include "store/folders/FolderHierarchy.h"
 #include "store/folders/FolderTotals.h"
-#include "store/tests/StoreTestSupport.h"
 #include "store/types/FileStoreError.h"
 #include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
 #include "store/write/ListWriter.h"
+#include "testing/StoreTestSupport.h"
 
 namespace kel {
 namespace {

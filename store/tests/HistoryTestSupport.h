@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "store/history/HistoryError.h"
-#include "store/tests/StoreTestSupport.h"
 #include "store/types/FileStoreError.h"
 #include "store/types/StoredBytes.h"
 #include "store/write/ListWriter.h"
+#include "testing/StoreTestSupport.h"
 
 namespace kel::testing {
 

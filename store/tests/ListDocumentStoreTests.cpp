@@ -1,5 +1,7 @@
 // Stored lists as list documents and list documents imported as stored
 // lists.
+#include <gtest/gtest.h>
+
 #include "model/ListDocument.h"
 #include "store/tests/HistoryTestSupport.h"
 #include "store/tests/ViewTestSupport.h"

@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include "store/history/TrackedFolder.h"
 #include "store/tests/HistoryTestSupport.h"
 #include "store/tests/ViewTestSupport.h"

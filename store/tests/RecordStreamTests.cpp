@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include "store/types/FileStoreError.h"
 #include "store/views/RecordStream.h"
 

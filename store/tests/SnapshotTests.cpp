@@ -1,6 +1,8 @@
 // A tracked folder's snapshots: order, the newest finished one, the
 // single-folder root, attaching, linking and unlinking lists, retention,
 // and the unreadable folders of a scan.
+#include <gtest/gtest.h>
+
 #include "store/tests/HistoryTestSupport.h"
 #include "store/types/FileStoreError.h"
 #include "store/types/ListStates.h"

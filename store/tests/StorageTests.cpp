@@ -1,4 +1,6 @@
 // Library storage figures and compaction.
+#include <gtest/gtest.h>
+
 #include <sqlite3.h>
 #include <sys/stat.h>
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "model/CompiledQueryFilter.h"
-#include "store/tests/StoreTestSupport.h"
 #include "store/types/StoredBytes.h"
 #include "store/views/ViewSpec.h"
 #include "store/write/ListWriter.h"
+#include "testing/StoreTestSupport.h"
 
 namespace kel::testing {
 

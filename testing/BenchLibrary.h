@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "bench/BenchRecords.h"
 #include "store/FileStore.h"
 #include "store/write/ListWriter.h"
+#include "testing/BenchRecords.h"
 
 namespace kel::bench {
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,7 +12,8 @@
 
 #include "model/FileRecord.h"
 #include "store/FileStore.h"
-#include "store/tests/TemporaryFolder.h"
+#include "testing/Files.h"
+#include "testing/TemporaryFolder.h"
 
 namespace kel::testing {
 
@@ -86,16 +86,6 @@ inline FileRecord folderRecord(int64_t id, const std::string& path, const std::s
     FileRecord r = fileRecord(id, path, root, std::nullopt, FileKind::folder);
     r.isDirectory = true;
     return r;
-}
-
-inline void writeFile(const FilePath& path, const std::string& bytes) {
-    std::ofstream out(path.bytes(), std::ios::binary);
-    out << bytes;
-}
-
-inline std::string readFile(const FilePath& path) {
-    std::ifstream in(path.bytes(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace kel::testing

@@ -1,5 +1,5 @@
-// Helpers shared by the store benchmarks: a temporary folder and records
-// as a scan of a photo and document folder produces them.
+// Helpers shared by the store benchmarks: a scratch folder and records as a
+// scan of a photo and document folder produces them.
 #pragma once
 
 #include <stdlib.h>
@@ -11,24 +11,14 @@
 #include <vector>
 
 #include "model/FileRecord.h"
+#include "testing/TemporaryFolder.h"
 
 namespace kel::bench {
 
-class BenchFolder {
+// A scratch folder of a benchmark.
+class BenchFolder : public testing::TemporaryFolder {
   public:
-    BenchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kelbench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~BenchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    FilePath file(const std::string& name) const { return FilePath((path_ / name).string()); }
-
-  private:
-    std::filesystem::path path_;
+    BenchFolder() : TemporaryFolder("kelbench") {}
 };
 
 // Records as a scan of a photo and document folder produces them: 40 files

@@ -1,4 +1,4 @@
-#include "MediaFixtures.h"
+#include "testing/MediaFiles.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -29,30 +29,6 @@ void put16le(std::string& s, uint16_t v) {
 }
 
 }  // namespace
-
-TemporaryFolder::TemporaryFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kel-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = FilePath(pattern);
-}
-
-TemporaryFolder::~TemporaryFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_.bytes(), ignored);
-}
-
-void writeFile(const FilePath& path, const std::string& bytes) {
-    std::ofstream out(path.bytes(), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path.bytes());
-}
-
-std::string readFile(const FilePath& path) {
-    std::ifstream in(path.bytes(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string makeWav(int sampleRate, int channels, double seconds,
                     const std::map<std::string, std::string>& info) {

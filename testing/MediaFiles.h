@@ -1,4 +1,5 @@
-// Small media and document files made by the tests themselves.
+// Small media and document files made by the tests themselves, and the
+// extended attributes tests set on them.
 #pragma once
 
 #include <cstdint>
@@ -7,23 +8,10 @@
 #include <string>
 
 #include "model/FilePath.h"
+#include "testing/Files.h"
+#include "testing/TemporaryFolder.h"
 
 namespace kel::testing {
-
-// A folder under the system's temporary folder, removed with its contents.
-class TemporaryFolder {
-  public:
-    TemporaryFolder();
-    ~TemporaryFolder();
-    const FilePath& path() const { return path_; }
-    FilePath file(const std::string& name) const { return path_.appending(name); }
-
-  private:
-    FilePath path_;
-};
-
-void writeFile(const FilePath& path, const std::string& bytes);
-std::string readFile(const FilePath& path);
 
 // 16-bit PCM WAV with an INFO list of the given RIFF tags (INAM, IART, ...).
 std::string makeWav(int sampleRate, int channels, double seconds,
