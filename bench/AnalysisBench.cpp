@@ -9,7 +9,7 @@
 #include "analysis/breakdown/ColumnBreakdown.h"
 #include "analysis/stats/FolderStatsBuilder.h"
 #include "analysis/views/InsightsOfView.h"
-#include "bench/BenchLibrary.h"
+#include "testing/BenchLibrary.h"
 #include "store/views/ViewSpec.h"
 
 namespace kel {

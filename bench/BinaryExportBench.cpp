@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "bench/BenchLibrary.h"
+#include "testing/BenchLibrary.h"
 #include "export/Exporter.h"
 #include "kit/StoreRecordSource.h"
 

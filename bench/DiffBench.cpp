@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <map>
 
-#include "bench/BenchLibrary.h"
+#include "testing/BenchLibrary.h"
 #include "store/diff/DiffEngine.h"
 
 namespace kel {

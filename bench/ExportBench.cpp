@@ -8,12 +8,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "bench/BenchLibrary.h"
+#include "testing/BenchLibrary.h"
 #include "export/Exporter.h"
 #include "export/RecordArraySource.h"
 #include "export/text/TextExport.h"
 #include "kit/StoreRecordSource.h"
-#include "store/RecordStream.h"
+#include "store/views/RecordStream.h"
 #include "store/views/ViewSpec.h"
 
 namespace kel {

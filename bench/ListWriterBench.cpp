@@ -9,9 +9,9 @@
 #include <random>
 #include <string>
 
-#include "bench/BenchRecords.h"
 #include "store/FileStore.h"
-#include "store/ListWriter.h"
+#include "store/write/ListWriter.h"
+#include "testing/BenchRecords.h"
 
 namespace kel {
 namespace {

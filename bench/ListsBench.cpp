@@ -4,12 +4,12 @@
 // memory by the data model), and saving every row as a new list.
 #include <benchmark/benchmark.h>
 
-#include "bench/BenchRecords.h"
 #include "model/Calendar.h"
 #include "model/FileQuery.h"
 #include "store/FileStore.h"
-#include "store/ListWriter.h"
-#include "store/RecordStream.h"
+#include "store/views/RecordStream.h"
+#include "store/write/ListWriter.h"
+#include "testing/BenchRecords.h"
 
 namespace kel {
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "store/NameSortKey.h"
+#include "store/format/NameSortKey.h"
 
 namespace {
 

@@ -7,8 +7,9 @@
 // built once and kept in the temporary directory (kelvane-treebench/Library.sqlite).
 #include <benchmark/benchmark.h>
 
-#include "bench/BenchLibrary.h"
+#include "store/types/RemovedRows.h"
 #include "store/views/ViewSpec.h"
+#include "testing/BenchLibrary.h"
 
 namespace kel {
 namespace {

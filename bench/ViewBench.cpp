@@ -6,8 +6,8 @@
 // delete it to build it again).
 #include <benchmark/benchmark.h>
 
-#include "bench/BenchLibrary.h"
 #include "store/views/ViewSpec.h"
+#include "testing/BenchLibrary.h"
 
 namespace kel {
 namespace {

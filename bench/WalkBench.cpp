@@ -14,6 +14,7 @@
 #include "scanner/DirectoryWalk.h"
 #include "scanner/PathOrder.h"
 #include "scanner/WalkClassifiers.h"
+#include "testing/TemporaryFolder.h"
 
 namespace kel {
 namespace {
@@ -25,20 +26,12 @@ constexpr int kFilesPerFolder = 500;  // 20 × 20 × 500 = 200,000 files
 const char* const kExtensions[] = {"jpg", "txt", "pdf", "mp3",  "mov",
                                    "png", "md",  "c",   "json", "dat"};
 
-// The generated tree's path, kept outside any static object so that the
-// clean-up at exit can still read it.
-char gTreePath[256];
-
-void removeTree() {
-    if (gTreePath[0]) std::system((std::string("rm -rf '") + gTreePath + "'").c_str());
-}
-
 // A tree of mostly small files with a mix of kinds, made once per process.
 const std::string& generatedTree() {
+    // Removed with the folder when the process exits.
+    static const testing::TemporaryFolder folder("kelwalk");
     static const std::string root = [] {
-        std::string base =
-            std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/kelwalk-XXXXXX";
-        if (!::mkdtemp(base.data())) std::abort();
+        const std::string base = folder.path().bytes();
         std::string payload(512, 'x');
         for (int a = 0; a < kTopFolders; ++a) {
             std::string top = base + "/top" + std::to_string(a);
@@ -56,8 +49,6 @@ const std::string& generatedTree() {
                 }
             }
         }
-        std::snprintf(gTreePath, sizeof gTreePath, "%s", base.c_str());
-        std::atexit(removeTree);
         return base;
     }();
     return root;

@@ -8,7 +8,7 @@
 
 #include "model/Calendar.h"
 #include "model/TimePoint.h"
-#include "store/StoreTypes.h"
+#include "store/types/StoreTypes.h"
 #include "store/diff/DiffSummary.h"
 
 namespace kel::cli {

@@ -34,8 +34,9 @@
 #include "model/Text.h"
 #include "model/TimePoint.h"
 #include "store/FileStore.h"
-#include "store/FileStoreError.h"
 #include "store/history/HistoryError.h"
+#include "store/history/TrackedFolder.h"
+#include "store/types/FileStoreError.h"
 
 namespace kel::cli {
 

@@ -1,6 +1,6 @@
 #include "cli/NumberText.h"
 
-#include <cstdio>
+#include "model/ByteSize.h"
 
 namespace kel::cli {
 
@@ -18,19 +18,7 @@ std::string groupedDigits(int64_t value) {
 }
 
 std::string byteCountText(int64_t bytes) {
-    if (bytes == 1) return "1 byte";
-    if (bytes < 1000 && bytes > -1000) return groupedDigits(bytes) + " bytes";
-    static const char* const kUnits[] = {"kB", "MB", "GB", "TB", "PB", "EB"};
-    double value = static_cast<double>(bytes) / 1000.0;
-    size_t unit = 0;
-    // Move up while the rounded figure would read 1000.0 or more.
-    while (unit + 1 < sizeof kUnits / sizeof *kUnits && (value >= 999.95 || value <= -999.95)) {
-        value /= 1000.0;
-        ++unit;
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
-    return text;
+    return ByteSize::format(bytes);
 }
 
 std::string countText(int64_t count, const char* singular, const char* plural) {

@@ -1,5 +1,5 @@
 // Numbers as the tool prints them for people: digits grouped by thousands
-// with commas, byte counts in decimal units with one decimal.
+// with commas, byte counts as the rest of the system shows them.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,9 @@ namespace kel::cli {
 // 1234567 → "1,234,567".
 std::string groupedDigits(int64_t value);
 
-// 0 → "0 bytes", 1 → "1 byte", 999 → "999 bytes", 56700000 → "56.7 MB",
-// then kB, MB, GB, TB, PB (powers of 1000).
+// The system's byte-size text (model/ByteSize.h, ByteSize::format): 0 →
+// "0 bytes", 1 → "1 byte", 999 → "999 bytes", 56700000 → "56.7 MB",
+// 250000000 → "250 MB"; KB, MB, GB, TB, PB (powers of 1000).
 std::string byteCountText(int64_t bytes);
 
 // "1 item", "1,234 items".

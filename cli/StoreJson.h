@@ -4,8 +4,8 @@
 #include "model/FileKindNames.h"
 #include "model/Json.h"
 #include "model/Text.h"
-#include "store/StoreTypes.h"
 #include "store/history/TrackedFolder.h"
+#include "store/types/StoreTypes.h"
 
 namespace kel::cli {
 

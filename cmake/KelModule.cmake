@@ -3,6 +3,7 @@
 #   library named <target>, with the repository root on the include path, and
 #   every tests/*.cpp into one GoogleTest executable <target>Tests. With
 #   OWN_TEST_MAIN the tests bring their own main() instead of gtest_main.
+#   Tests link the test support library (testing/, KelTesting).
 #   The target joins the global property KEL_MODULES, which the command-line
 #   tools and the benchmarks link.
 function(kel_module target)
@@ -17,6 +18,10 @@ function(kel_module target)
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
     if(tests)
       add_executable(${target}Tests ${tests})
+      # Every module's tests share the test support library.
+      if(NOT target STREQUAL "KelTesting")
+        target_link_libraries(${target}Tests PRIVATE KelTesting)
+      endif()
       if(ARG_OWN_TEST_MAIN)
         target_link_libraries(${target}Tests PRIVATE ${target} ${ARG_TEST_LIBS} GTest::gtest GTest::gmock)
       else()

@@ -23,8 +23,9 @@
 #include "model/ScanProfile.h"
 #include "scanner/Scanner.h"
 #include "store/FileStore.h"
-#include "store/ListWriter.h"
-#include "store/StoreTypes.h"
+#include "store/history/TrackedFolder.h"
+#include "store/types/StoreTypes.h"
+#include "store/write/ListWriter.h"
 
 namespace kel {
 

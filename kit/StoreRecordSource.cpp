@@ -1,6 +1,6 @@
 #include "kit/StoreRecordSource.h"
 
-#include "store/RecordStream.h"
+#include "store/views/RecordStream.h"
 
 namespace kel {
 namespace {

@@ -13,12 +13,6 @@
 
 namespace kel {
 
-uint64_t monotonicNanoseconds() {
-    struct timespec ts {};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000ULL + static_cast<uint64_t>(ts.tv_nsec);
-}
-
 namespace {
 
 // Seconds as a nanosecond count; negative and NaN give 0, too large saturates.

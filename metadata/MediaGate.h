@@ -29,12 +29,9 @@
 
 #include "metadata/WorkerThreads.h"
 #include "model/Cancellation.h"
+#include "model/MonotonicClock.h"
 
 namespace kel {
-
-// Nanoseconds of the monotonic clock (which does not advance while the
-// machine sleeps).
-uint64_t monotonicNanoseconds();
 
 namespace detail {
 class GateCore;

@@ -103,7 +103,10 @@ void applyChecksums(LegacyFile& record, const FilePath& item, const ExtractionOp
             if (!record.md5) record.md5 = "";
             if (!record.sha256) record.sha256 = "";
         }
-    } catch (...) {
+    } catch (const FileHasher::HashError&) {
+        // An unreadable or changing file has no digest. A cancellation or a
+        // failure of the machine (out of memory) is not a hashing error and
+        // goes to the caller.
         if (emptyWhenMissing) {
             record.md5 = "";
             record.sha256 = "";

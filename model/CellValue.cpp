@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/Hasher.h"
+#include "model/TaggedValue.h"
 #include "model/Text.h"
 
 namespace kel {
@@ -42,43 +43,11 @@ std::optional<bool> CellValue::boolValue() const {
 }
 
 bool CellValue::operator==(const CellValue& other) const {
-    if (payload_.index() != other.payload_.index()) return false;
-    switch (kind()) {
-        case Case::text:
-            return canonicallyEqual(std::get<0>(payload_), std::get<0>(other.payload_));
-        case Case::integer:
-            return std::get<1>(payload_) == std::get<1>(other.payload_);
-        case Case::real:
-            return std::get<2>(payload_) == std::get<2>(other.payload_);
-        case Case::date:
-            return std::get<3>(payload_) == std::get<3>(other.payload_);
-        case Case::boolean:
-            return std::get<4>(payload_) == std::get<4>(other.payload_);
-    }
-    return false;
+    return tagged::equal(payload_, other.payload_);
 }
 
 uint64_t CellValue::hash() const {
-    Hasher h;
-    h.feed(static_cast<uint64_t>(payload_.index()));
-    switch (kind()) {
-        case Case::text:
-            h.feed(canonicalHash(std::get<0>(payload_)));
-            break;
-        case Case::integer:
-            h.feed(std::get<1>(payload_));
-            break;
-        case Case::real:
-            h.feed(std::get<2>(payload_));
-            break;
-        case Case::date:
-            h.feed(std::get<3>(payload_).unixSeconds());
-            break;
-        case Case::boolean:
-            h.feed(std::get<4>(payload_));
-            break;
-    }
-    return h.value();
+    return tagged::hash(payload_);
 }
 
 std::string_view CellValue::caseName(Case c) {

@@ -6,6 +6,7 @@
 #include "model/DateCoding.h"
 #include "model/Hasher.h"
 #include "model/NumberText.h"
+#include "model/TaggedValue.h"
 #include "model/Text.h"
 
 namespace kel {
@@ -91,32 +92,11 @@ std::string JSONScalar::quotedText() const {
 }
 
 bool JSONScalar::operator==(const JSONScalar& o) const {
-    if (kind() != o.kind()) return false;
-    if (kind() == Case::string)
-        return canonicallyEqual(std::get<0>(payload_), std::get<0>(o.payload_));
-    return payload_ == o.payload_;
+    return tagged::equal(payload_, o.payload_);
 }
 
 uint64_t JSONScalar::hash() const {
-    Hasher h;
-    h.feed(static_cast<uint64_t>(payload_.index()));
-    switch (kind()) {
-        case Case::string:
-            h.feed(canonicalHash(std::get<0>(payload_)));
-            break;
-        case Case::integer:
-            h.feed(std::get<1>(payload_));
-            break;
-        case Case::real:
-            h.feed(std::get<2>(payload_));
-            break;
-        case Case::boolean:
-            h.feed(std::get<3>(payload_));
-            break;
-        case Case::null:
-            break;
-    }
-    return h.value();
+    return tagged::hash(payload_);
 }
 
 // MARK: QueryValue
@@ -201,36 +181,11 @@ CellValue QueryValue::cellValue(TimePoint reference, const Calendar& calendar) c
 }
 
 bool QueryValue::operator==(const QueryValue& o) const {
-    if (kind() != o.kind()) return false;
-    if (kind() == Case::text)
-        return canonicallyEqual(std::get<0>(payload_), std::get<0>(o.payload_));
-    return payload_ == o.payload_;
+    return tagged::equal(payload_, o.payload_);
 }
 
 uint64_t QueryValue::hash() const {
-    Hasher h;
-    h.feed(static_cast<uint64_t>(payload_.index()));
-    switch (kind()) {
-        case Case::text:
-            h.feed(canonicalHash(std::get<0>(payload_)));
-            break;
-        case Case::integer:
-            h.feed(std::get<1>(payload_));
-            break;
-        case Case::real:
-            h.feed(std::get<2>(payload_));
-            break;
-        case Case::date:
-            h.feed(std::get<3>(payload_).unixSeconds());
-            break;
-        case Case::relativeDate:
-            h.feed(std::get<4>(payload_).hash());
-            break;
-        case Case::boolean:
-            h.feed(std::get<5>(payload_));
-            break;
-    }
-    return h.value();
+    return tagged::hash(payload_);
 }
 
 // MARK: Coercion

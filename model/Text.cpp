@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "model/Hasher.h"
+#include "model/Unicode.h"
 
 namespace kel {
 
@@ -50,23 +51,13 @@ size_t utf8SequenceLength(std::string_view s, size_t i) {
     return need + 1;
 }
 
+}  // namespace
+
 bool isAscii(std::string_view s) {
     for (unsigned char c : s)
         if (c >= 0x80) return false;
     return true;
 }
-
-const icu::Normalizer2& nfc() {
-    static const icu::Normalizer2* instance = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
-        if (U_FAILURE(status)) throw std::runtime_error("ICU normalizer unavailable");
-        return n;
-    }();
-    return *instance;
-}
-
-}  // namespace
 
 bool isValidUtf8(std::string_view bytes) {
     for (size_t i = 0; i < bytes.size();) {
@@ -99,9 +90,9 @@ std::string toNFC(std::string_view text) {
     std::string valid = lossyUtf8(text);
     icu::UnicodeString u = icu::UnicodeString::fromUTF8(valid);
     UErrorCode status = U_ZERO_ERROR;
-    if (nfc().isNormalized(u, status) && U_SUCCESS(status)) return valid;
+    if (nfcNormalizer().isNormalized(u, status) && U_SUCCESS(status)) return valid;
     status = U_ZERO_ERROR;
-    icu::UnicodeString normalized = nfc().normalize(u, status);
+    icu::UnicodeString normalized = nfcNormalizer().normalize(u, status);
     if (U_FAILURE(status)) return valid;
     std::string out;
     normalized.toUTF8String(out);

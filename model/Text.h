@@ -9,6 +9,9 @@
 
 namespace kel {
 
+// True when every byte of `s` is below 0x80.
+bool isAscii(std::string_view s);
+
 // True when `bytes` is well-formed UTF-8.
 bool isValidUtf8(std::string_view bytes);
 

@@ -8,16 +8,11 @@
 #include <stdexcept>
 
 #include "model/Text.h"
+#include "model/Unicode.h"
 
 namespace kel {
 
 namespace {
-
-bool isAscii(std::string_view s) {
-    for (unsigned char c : s)
-        if (c >= 0x80) return false;
-    return true;
-}
 
 inline char asciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -26,26 +21,16 @@ inline bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-const icu::Normalizer2& nfd() {
-    static const icu::Normalizer2* instance = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        const icu::Normalizer2* n = icu::Normalizer2::getNFDInstance(status);
-        if (U_FAILURE(status)) throw std::runtime_error("ICU normalizer unavailable");
-        return n;
-    }();
-    return *instance;
-}
-
 // NFD(fold(NFD(text))): the canonical caseless form (or just NFD).
 std::string decomposedKey(std::string_view text, bool caseSensitive) {
     icu::UnicodeString u = icu::UnicodeString::fromUTF8(lossyUtf8(text));
     UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString d = nfd().normalize(u, status);
+    icu::UnicodeString d = nfdNormalizer().normalize(u, status);
     if (U_FAILURE(status)) d = u;
     if (!caseSensitive) {
         d.foldCase(U_FOLD_CASE_DEFAULT);
         status = U_ZERO_ERROR;
-        icu::UnicodeString again = nfd().normalize(d, status);
+        icu::UnicodeString again = nfdNormalizer().normalize(d, status);
         if (U_SUCCESS(status)) d = again;
     }
     std::string out;

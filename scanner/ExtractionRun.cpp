@@ -19,7 +19,7 @@ int64_t activeProcessorCount() {
     return static_cast<int64_t>(std::thread::hardware_concurrency());
 }
 
-int64_t scanConcurrency(const std::vector<FilePath>& roots, const Scanner& scanner) {
+int64_t scanConcurrency(const std::vector<FilePath>& roots, const ScannerSettings& scanner) {
     if (scanner.maxConcurrency) return std::max<int64_t>(1, *scanner.maxConcurrency);
     int64_t n = std::max<int64_t>(1, activeProcessorCount());
     if (!roots.empty()) {
@@ -37,7 +37,7 @@ int64_t mediaConcurrencyFor(int64_t cores, int64_t concurrency,
     return std::max<int64_t>(1, std::min(concurrency, cores / 4));
 }
 
-int64_t mediaConcurrency(int64_t concurrency, const Scanner& scanner) {
+int64_t mediaConcurrency(int64_t concurrency, const ScannerSettings& scanner) {
     return mediaConcurrencyFor(activeProcessorCount(), concurrency,
                                scanner.extractionOptions.maxConcurrentMedia);
 }
@@ -185,7 +185,7 @@ class WorkerGroup {
 }  // namespace
 
 ExtractionTotals extractAll(const ExtractionRequest& request) {
-    const Scanner& scanner = *request.scanner;
+    const ScannerSettings& scanner = *request.scanner;
     const std::vector<CollectedItem>& items = *request.items;
     EventBuffer& buffer = *request.buffer;
     const CancellationToken& cancellation = request.cancellation;

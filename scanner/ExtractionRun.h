@@ -18,7 +18,7 @@
 #include "scanner/EventBuffer.h"
 #include "scanner/ProgressThrottle.h"
 #include "scanner/ScanRoot.h"
-#include "scanner/Scanner.h"
+#include "scanner/ScannerSettings.h"
 
 namespace kel {
 
@@ -28,11 +28,11 @@ int64_t activeProcessorCount();
 // Extraction workers of a scan: the scanner's worker count when it has one
 // (at least 1), else one per processor, at most 4 when the first root's
 // volume is known not to be local.
-int64_t scanConcurrency(const std::vector<FilePath>& roots, const Scanner& scanner);
+int64_t scanConcurrency(const std::vector<FilePath>& roots, const ScannerSettings& scanner);
 
 // Media reads allowed at once: the extraction option when set (at least 1),
 // else max(1, min(processors / 4, concurrency, 4)).
-int64_t mediaConcurrency(int64_t concurrency, const Scanner& scanner);
+int64_t mediaConcurrency(int64_t concurrency, const ScannerSettings& scanner);
 // The same rule for a given processor count and option.
 int64_t mediaConcurrencyFor(int64_t cores, int64_t concurrency,
                             std::optional<int64_t> maxConcurrentMedia);
@@ -40,7 +40,7 @@ int64_t mediaConcurrencyFor(int64_t cores, int64_t concurrency,
 int64_t mediaGateMaxAbandoned(int64_t cores, int64_t mediaConcurrency);
 
 struct ExtractionRequest {
-    const Scanner* scanner = nullptr;
+    const ScannerSettings* scanner = nullptr;
     const std::vector<CollectedItem>* items = nullptr;  // in path order
     const std::vector<ScanRoot>* roots = nullptr;       // indexed by the items' rootIndex
     FolderSizer* folderSizer = nullptr;

@@ -10,26 +10,11 @@
 #include <stdexcept>
 
 #include "model/Text.h"
+#include "model/Unicode.h"
 
 namespace kel {
 
 namespace {
-
-bool isAscii(std::string_view s) {
-    for (unsigned char c : s)
-        if (c >= 0x80) return false;
-    return true;
-}
-
-const icu::Normalizer2& nfd() {
-    static const icu::Normalizer2* instance = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        const icu::Normalizer2* n = icu::Normalizer2::getNFDInstance(status);
-        if (U_FAILURE(status)) throw std::runtime_error("ICU normalizer unavailable");
-        return n;
-    }();
-    return *instance;
-}
 
 std::string decomposed(std::string_view text) {
     std::string valid = lossyUtf8(text);
@@ -37,8 +22,9 @@ std::string decomposed(std::string_view text) {
     out.reserve(valid.size() + valid.size() / 4);
     icu::StringByteSink<std::string> sink(&out);
     UErrorCode status = U_ZERO_ERROR;
-    nfd().normalizeUTF8(0, icu::StringPiece(valid.data(), static_cast<int32_t>(valid.size())), sink,
-                        nullptr, status);
+    nfdNormalizer().normalizeUTF8(
+        0, icu::StringPiece(valid.data(), static_cast<int32_t>(valid.size())), sink, nullptr,
+        status);
     if (U_FAILURE(status)) return valid;  // cannot happen for well-formed input
     return out;
 }

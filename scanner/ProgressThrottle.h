@@ -5,11 +5,9 @@
 
 #include <cstdint>
 
-namespace kel {
+#include "model/MonotonicClock.h"
 
-// Nanoseconds of the monotonic clock; the one the time-out gates use too
-// (defined with them, in the metadata module).
-uint64_t monotonicNanoseconds();
+namespace kel {
 
 struct ProgressThrottle {
     double interval = 0.2;         // seconds

@@ -27,7 +27,7 @@ ScanProgress progressOf(ScanProgress::Phase phase, int64_t examined, int64_t mat
 
 }  // namespace
 
-ScanJob::ScanJob(Scanner scanner, std::vector<FilePath> roots, ScanSink sink,
+ScanJob::ScanJob(ScannerSettings scanner, std::vector<FilePath> roots, ScanSink sink,
                  CancellationToken cancellation)
     : scanner_(std::move(scanner)),
       roots_(std::move(roots)),

@@ -11,7 +11,7 @@
 #include "model/Cancellation.h"
 #include "model/FilePath.h"
 #include "scanner/EventBuffer.h"
-#include "scanner/Scanner.h"
+#include "scanner/ScannerSettings.h"
 
 namespace kel {
 
@@ -22,7 +22,7 @@ struct ScanSink {
 
 class ScanJob {
   public:
-    ScanJob(Scanner scanner, std::vector<FilePath> roots, ScanSink sink,
+    ScanJob(ScannerSettings scanner, std::vector<FilePath> roots, ScanSink sink,
             CancellationToken cancellation);
 
     // Never throws: a failure or a cancellation ends the buffer.
@@ -42,7 +42,7 @@ class ScanJob {
     void prepareFolderSizes(const std::vector<CollectedItem>& items,
                             const std::vector<ScanRoot>& roots, FolderSizer& sizer);
 
-    Scanner scanner_;
+    ScannerSettings scanner_;
     std::vector<FilePath> roots_;
     ScanSink sink_;
     CancellationToken cancellation_;

@@ -5,14 +5,15 @@
 
 namespace kel {
 
-Scanner::Scanner(ScanProfile p, MetadataMode mode)
+ScannerSettings::ScannerSettings(ScanProfile p, MetadataMode mode)
     : profile(std::move(p)),
       extractionOptions(kel::extractionOptions(profile, mode)),
       classifier(fileClassifierForWalk()) {}
 
 namespace {
 
-ScanTreeStream startScan(const Scanner& scanner, std::vector<FilePath> roots, bool wantsStructure) {
+ScanTreeStream startScan(const ScannerSettings& scanner, std::vector<FilePath> roots,
+                         bool wantsStructure) {
     auto buffer = std::make_shared<EventBuffer>(scanner.bufferedBatches);
     CancellationSource task;
     ScanJob job(scanner, std::move(roots), ScanSink{wantsStructure, buffer}, task.token());

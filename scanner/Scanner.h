@@ -1,40 +1,22 @@
-// The scanner's configuration and its entry points. A Scanner is a plain
+// The scanner's entry points over its settings (scanner/ScannerSettings.h). A Scanner is a plain
 // value; each scan works on a copy taken when it starts, and two scans share
 // no state.
 #pragma once
 
-#include <cstdint>
 #include <functional>
-#include <optional>
 #include <vector>
 
-#include "metadata/ExtractionHooks.h"
-#include "metadata/ExtractionOptions.h"
 #include "model/Cancellation.h"
 #include "model/FilePath.h"
 #include "model/FileRecord.h"
-#include "model/ScanProfile.h"
-#include "scanner/DirectoryWalk.h"
 #include "scanner/ScanStream.h"
+#include "scanner/ScannerSettings.h"
 
 namespace kel {
 
-struct Scanner {
-    ScanProfile profile;
-    ExtractionOptions extractionOptions;
-    int64_t batchSize = 256;                // records per batch; below 1 acts as 1
-    std::optional<int64_t> maxConcurrency;  // extraction workers; absent: automatic
-    double progressInterval = 0.2;          // seconds between throttled progress events
-    int64_t bufferedBatches = 4;            // record batches the consumer may fall behind
-    int64_t reorderWindow = 2048;           // items past the oldest unemitted one in flight
-    bool capturesFileIdentity = true;
-    std::optional<ExtractionHooks> hooks;
-    // What the walk asks of file classification (by default the metadata
-    // module's file classifier).
-    WalkClassifier classifier;
-
+struct Scanner : ScannerSettings {
     // A scanner of `profile` whose extraction options derive from it and `mode`.
-    Scanner(ScanProfile profile, MetadataMode mode);
+    Scanner(ScanProfile profile, MetadataMode mode) : ScannerSettings(std::move(profile), mode) {}
     static Scanner legacy(ScanProfile profile) {
         return Scanner(std::move(profile), MetadataMode::legacy);
     }

@@ -1,15 +1,21 @@
 #include "store/FileStore.h"
+#include "store/types/FileStoreError.h"
+#include "store/types/StoredBytes.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <random>
 #include <system_error>
 
 #include "model/Hasher.h"
-#include "store/Schema.h"
+#include "model/Uuid.h"
+#include "store/db/Migrator.h"
+#include "store/format/CellCodec.h"
+#include "store/format/Schema.h"
+#include "store/history/FolderIdentity.h"
+#include "store/lists/BackgroundPurge.h"
 
 namespace kel {
 
@@ -54,22 +60,6 @@ void precheckExistingFile(const FilePath& path, double busyTimeout) {
     } catch (const db::DatabaseError& e) {
         if (isNotALibraryCode(e)) throw;
     }
-}
-
-std::string randomUUIDText() {
-    std::random_device device;
-    uint8_t b[16];
-    for (uint8_t& x : b) x = static_cast<uint8_t>(device());
-    b[6] = (b[6] & 0x0F) | 0x40;
-    b[8] = (b[8] & 0x3F) | 0x80;
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
-        out.push_back(kHex[b[i] >> 4]);
-        out.push_back(kHex[b[i] & 0xF]);
-    }
-    return out;
 }
 
 [[noreturn]] void throwErrno(const std::string& what) {
@@ -123,7 +113,10 @@ uint64_t FileStore::Options::hash() const {
 }
 
 FileStore::FileStore(FilePath url, Options options, bool isTemporary)
-    : url_(std::move(url)), options_(options), isTemporary_(isTemporary) {}
+    : url_(std::move(url)),
+      options_(options),
+      isTemporary_(isTemporary),
+      purge_(std::make_unique<BackgroundPurge>()) {}
 
 std::shared_ptr<FileStore> FileStore::open(const FilePath& path, const Options& options) {
     std::shared_ptr<FileStore> store(new FileStore(path, options, false));
@@ -133,7 +126,7 @@ std::shared_ptr<FileStore> FileStore::open(const FilePath& path, const Options& 
 
 std::shared_ptr<FileStore> FileStore::temporaryIn(const FilePath& folder, const Options& options) {
     ensureFolderWithParents(folder.bytes());
-    FilePath path = folder.appending("store-" + randomUUIDText() + ".sqlite");
+    FilePath path = folder.appending("store-" + Uuid::random().text() + ".sqlite");
     std::shared_ptr<FileStore> store(new FileStore(path, options, true));
     store->openDatabase();
     return store;
@@ -209,12 +202,12 @@ void FileStore::openDatabase() {
 
 FileStore::~FileStore() {
     {
-        std::lock_guard lock(purgeMutex_);
-        stopping_ = true;
-        stopPurge_ = true;
+        std::lock_guard lock(purge_->mutex);
+        purge_->stopping = true;
+        purge_->stop = true;
     }
-    purgeChanged_.notify_all();
-    if (purgeThread_.joinable()) purgeThread_.join();
+    purge_->changed.notify_all();
+    if (purge_->thread.joinable()) purge_->thread.join();
     uiQueue_.reset();
     pool_.reset();
     if (isTemporary_) {

@@ -10,55 +10,52 @@
 // Every write is one write transaction of the pool's single writer.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
-#include <cstdint>
+// What the declarations below need whole; everything else is declared
+// ahead. StoreTypes.h brings the store's vocabulary (identifiers, list and
+// folder records, FilePath, Json, ScanProfile, TimePoint) with <cstdint>,
+// <optional>, <string> and <vector>; RootsCache.h brings FileRecord.
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <set>
 #include <span>
-#include <string>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
-#include <vector>
 
-#include "model/FilePath.h"
-#include "model/ScanProfile.h"
-#include "model/TimePoint.h"
-#include "store/CellCodec.h"
-#include "store/FileStoreError.h"
-#include "store/FolderTotals.h"
-#include "store/RemovedRows.h"
-#include "store/RootsCache.h"
-#include "store/StoreTypes.h"
-#include "store/StoredBytes.h"
-#include "store/TreeKey.h"
 #include "store/db/DatabasePool.h"
 #include "store/db/DatabaseQueue.h"
-#include "store/db/Migrator.h"
-#include "store/db/Value.h"
-#include "store/history/FolderIdentity.h"
-#include "store/history/StorageInfo.h"
-#include "store/history/TrackedFolder.h"
+#include "store/lists/RootsCache.h"
+#include "store/types/StoreTypes.h"
 
 namespace kel {
 
+namespace db {
+class Migrator;
+class Value;
+}  // namespace db
+
+class BackgroundPurge;
 class Calendar;
+class ColumnStorageClasses;
 struct DiffOptions;
 struct DiffResult;
 struct FileQuery;
+struct FolderAccumulator;
+struct FolderIdentity;
 struct KelvaneDocument;
 class ListWriter;
 class PageReader;
 struct RecordColumns;
 class RecordStream;
+struct RemovedRows;
+struct StorageInfo;
+struct TrackedFolder;
+struct TrackedFolderSummary;
 struct ViewSpec;
 struct ViewSQL;
 
+// Where the bodies are: each section below names the folder of store/
+// that holds its members, one file per group of members.
 class FileStore : public std::enable_shared_from_this<FileStore> {
   public:
     struct Options {
@@ -73,6 +70,8 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
         bool operator==(const Options&) const = default;
         uint64_t hash() const;
     };
+
+    // ---- Opening, locations and read routing (store/FileStore.cpp) ----
 
     // The options the application opens its library with.
     static Options applicationOptions() { return Options{}; }
@@ -114,7 +113,7 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     bool hasTrigramIndex();
 
     // The migrator with every migration of the schema, in order; "trigram"
-    // only when asked for.
+    // only when asked for (store/format/Migrations.cpp).
     static db::Migrator migrator(bool trigramIndex);
 
     // One read, routed as described above; the body's errors pass through.
@@ -126,7 +125,7 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
         return pool_->write(std::forward<F>(body));
     }
 
-    // ---- Lists ----
+    // ---- Lists (store/lists/ListRecords.cpp; the writer in store/write/) ----
 
     // All lists not being deleted, newest first (equal dates: highest id first).
     std::vector<KelvaneInfo> lists();
@@ -134,6 +133,10 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // when it does not exist or is being deleted.
     static KelvaneInfo listInfo(db::Connection& c, ListID list);
     KelvaneInfo info(ListID list);
+    // The storage classes of each stored column of a list (list.column_types,
+    // padded with "unknown"); listNotFound when the list has no row. A list
+    // being deleted still answers.
+    static ColumnStorageClasses columnTypes(db::Connection& c, ListID list);
     void rename(ListID list, const std::string& name);
     void setSaved(ListID list, bool saved);
     // Deletes the list now, in one write, with everything it holds.
@@ -155,7 +158,7 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
                                                const std::optional<std::string>& generator,
                                                TimePoint created);
 
-    // ---- Folders ----
+    // ---- Folders (store/folders/FolderHierarchy.cpp, FolderAggregates.cpp) ----
 
     // Recomputes the totals of every folder of the list, inside the
     // caller's write.
@@ -172,7 +175,7 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // The folder's own order key and the key just past its subtree.
     static std::pair<db::Bytes, db::Bytes> folderKeyRange(db::Connection& c, FolderID folder);
 
-    // ---- Folder lookups ----
+    // ---- Folder lookups (store/folders/FolderLookups.cpp) ----
     // Each one read; folders in tree order (order_key) wherever ordered.
 
     FolderNode folder(FolderID folder);
@@ -187,7 +190,7 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     std::vector<FolderNode> subtreeFolders(FolderID folder);
     std::vector<FolderNode> allFolders(ListID list);
 
-    // ---- Deleting ----
+    // ---- Deleting (store/lists/ListDeletion.cpp) ----
 
     // Purges every list marked for deletion before returning; the first
     // error is thrown and the rest is left for a later purge.
@@ -207,7 +210,7 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // Waits until no background purge is pending or running (tests, quit).
     void waitForBackgroundPurge();
 
-    // ---- Maintenance ----
+    // ---- Maintenance (store/Maintenance.cpp) ----
 
     // PRAGMA quick_check and the full-text integrity checks; throws the
     // first problem, repairs nothing.
@@ -222,7 +225,7 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // Identifier of the current locale, as stored with name keys.
     static std::string currentLocaleIdentifier();
 
-    // ---- Tracked folders and snapshots ----
+    // ---- Tracked folders and snapshots (store/history/) ----
     //
     // A tracked folder's scans are its snapshots: lists whose
     // tracked_folder_id names it. Every write below is one write
@@ -231,15 +234,14 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // FileStoreError::listNotFound where a list is missing or being deleted.
 
     // The list-column SELECT that reads whole list records, and the decoding
-    // of one of its rows (shared by every read of list records).
+    // of one of its rows (shared by every read of list records;
+    // store/lists/ListRecords.cpp).
     static const std::string& listColumnsSelect();
     static KelvaneInfo decodeListRow(const db::Row& row);
 
     // The identity of a path, as the application asks for it when a
     // folder's drive is mounted at another place.
-    static std::optional<FolderIdentity> folderIdentity(const FilePath& path) {
-        return kel::folderIdentity(path);
-    }
+    static std::optional<FolderIdentity> folderIdentity(const FilePath& path);
 
     // Finds the tracked folder a scan of `folder` with `profile` belongs to,
     // or registers a new one (name: the given one, else the folder's name;
@@ -295,6 +297,7 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
                                             bool startPurge);
     // Evicts the given lists from the caches and, when asked and there is at
     // least one, starts the background purge. Nothing happens for no lists.
+    // (store/lists/ListDeletion.cpp)
     void scheduleListDeletion(const std::vector<ListID>& lists, bool startPurge);
 
     // The folder's snapshots, newest first; trackedFolderNotFound for a
@@ -321,18 +324,19 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     static std::vector<std::string> fetchUnreadableFolders(db::Connection& c, ListID list);
 
     // Adopts the plain lists that scanned one folder as snapshots of
-    // tracked folders, in one write: lists of one folder and the same
-    // list-changing settings form a group, linked oldest first to the
-    // compatible folder at that path, or to a new folder (the newest list's
-    // profile, the oldest list's date, retention 10) when the group holds at
-    // least max(1, minimumScans) lists. Returns the folders linked, in the
-    // order their groups first occur. Applies no retention.
+    // tracked folders, in one write (store/history/ListAdoption.cpp): lists
+    // of one folder and the same list-changing settings form a group,
+    // linked oldest first to the compatible folder at that path, or to a
+    // new folder (the newest list's profile, the oldest list's date,
+    // retention 10) when the group holds at least max(1, minimumScans)
+    // lists. Returns the folders linked, in the order their groups first
+    // occur. Applies no retention.
     std::vector<TrackedFolderID> trackList(int64_t minimumScans);
 
-    // ---- Comparing two scans (store/diff/DiffEngine.h) ----
+    // ---- Comparing two scans (store/diff/FileStoreDiff.cpp) ----
     std::shared_ptr<const DiffResult> diff(ListID base, ListID target, const DiffOptions& options);
 
-    // ---- Library storage ----
+    // ---- Library storage (store/history/StorageInfo.cpp) ----
 
     StorageInfo storageInfo();
     // Rebuilds the database file without its free pages when the free space
@@ -340,14 +344,10 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // file shrank by (0 when nothing was done or it did not shrink).
     int64_t compact(int64_t minimumFreeBytes, double minimumFreeFraction);
 
-    // ---- Views and record reads ----
-    // (store/views/ViewSQL.h defines performViewRead; store/RecordReads.h
-    // defines RecordColumns; store/PageReader.h the page reader.)
-
-    // The storage classes of each stored column of a list (list.column_types,
-    // padded with "unknown"); listNotFound when the list has no row. A list
-    // being deleted still answers.
-    static ColumnStorageClasses columnTypes(db::Connection& c, ListID list);
+    // ---- Views and record reads (store/views/) ----
+    // ViewSQL.h defines performViewRead, ViewOrder.cpp the view's ids and
+    // totals, RecordReads.cpp every read of records by identifier (and
+    // RecordReads.h RecordColumns), PageReader.h the page reader.
 
     // One read (routed as performRead) that compiles the view and runs
     // body(connection, const ViewSQL&) with kel_leaf installed for the
@@ -405,9 +405,11 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // "id, root, kind, flags, url, c_name, …, c_caption, inode, vol".
     static const std::string& fullSelectList();
 
-    // ---- Record streams, query reads, lists made from rows, list documents ----
-    // (store/RecordStream.h defines the stream, model/ListDocument.h the
-    // document; callers of document() include store/views/ViewSpec.h.)
+    // ---- Record streams, query reads (store/views/RecordStreams.cpp,
+    // QueryReads.cpp), lists made from rows, list documents (store/lists/
+    // ListsFromRows.cpp, DocumentImport.cpp, DocumentExport.cpp) ----
+    // (store/views/RecordStream.h defines the stream, model/ListDocument.h
+    // the document; callers of document() include store/views/ViewSpec.h.)
 
     // The records of `ids`, in that order, in batches of `batchSize` ids (1
     // when below 1), produced on a thread of the stream's own; each batch is
@@ -468,7 +470,7 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
 
     // ---- Kind counts, duplicate groups, removing rows, outline, top folders ----
     // (store/views/KindCounts.cpp, store/views/DuplicateGroups.cpp,
-    // store/RowRemoval.cpp, store/views/OutlineTree.cpp,
+    // store/lists/RowRemoval.cpp, store/views/OutlineTree.cpp,
     // store/views/TopFolders.cpp.) The reads are view reads (one read each,
     // so what one call reports comes from one snapshot); the writes are one
     // write transaction each, all or nothing.
@@ -517,7 +519,7 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     static void recountList(db::Connection& c, ListID list);
     // Brings the totals of the folders whose own rows changed, and of every
     // folder above them, up to date from their rows and the stored totals
-    // of their other children (store/FolderAggregates.cpp). False, having
+    // of their other children (store/folders/FolderAggregates.cpp). False, having
     // written nothing, when a stored total it would build on is missing;
     // the caller then computes the whole list's totals.
     static bool updateFolderAggregates(db::Connection& c, ListID list,
@@ -574,14 +576,9 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     RootsCache roots_;
 
     // The background purge: one worker thread, started on first use and
-    // joined when the store goes; it stops between batches.
-    std::mutex purgeMutex_;
-    std::condition_variable purgeChanged_;
-    std::thread purgeThread_;
-    bool purgeRequested_ = false;
-    bool purgeRunning_ = false;
-    bool stopping_ = false;
-    std::atomic<bool> stopPurge_{false};
+    // joined when the store goes; it stops between batches
+    // (store/lists/BackgroundPurge.h).
+    std::unique_ptr<BackgroundPurge> purge_;
 };
 
 bool isMainThread();

@@ -5,8 +5,11 @@
 #include <unordered_map>
 
 #include "store/FileStore.h"
-#include "store/ListStates.h"
-#include "store/Schema.h"
+#include "store/format/CellCodec.h"
+#include "store/format/Schema.h"
+#include "store/format/TreeKey.h"
+#include "store/types/ListStates.h"
+#include "store/types/StoredBytes.h"
 
 namespace kel {
 

@@ -127,7 +127,7 @@ DuplicateReport::Stats DuplicateReport::Stats::fromJson(const Json& value) {
     const Json& paths = json::require(value, "unreadable");
     if (!paths.is_array()) throw DecodingError::typeMismatch("an array", paths);
     for (const Json& p : paths) s.unreadable.emplace_back(json::asString(p));
-    s.seconds = json::requireDouble(value, "seconds");
+    s.seconds = json::asDouble(json::require(value, "seconds"));
     return s;
 }
 

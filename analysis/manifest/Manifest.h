@@ -26,7 +26,7 @@
 #include "metadata/ChecksumAlgorithm.h"
 #include "model/FilePath.h"
 #include "model/Json.h"
-#include "store/StoreIdentifiers.h"
+#include "store/types/StoreIdentifiers.h"
 
 namespace kel {
 

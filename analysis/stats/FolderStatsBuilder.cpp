@@ -18,11 +18,6 @@ constexpr std::string_view kNoExtension = "(none)";
 constexpr std::string_view kOtherExtensions = "(other)";
 constexpr std::string_view kFilesHere = "(files here)";
 
-bool isAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // The path as text: the bytes themselves when they are plain ASCII (the
 // common case, spared the UTF-8 repair), else the lossy UTF-8 text.
 std::string pathText(const FilePath& path) {

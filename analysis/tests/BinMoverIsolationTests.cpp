@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/bin/BinMover.h"
-#include "scanner/tests/TempTree.h"
+#include "testing/TempTree.h"
 
 namespace kel {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "analysis/bin/BinMover.h"
 #include "analysis/bin/FreedesktopTrash.h"
-#include "scanner/tests/TempTree.h"
+#include "testing/TempTree.h"
 
 namespace kel {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "analysis/breakdown/ColumnBreakdown.h"
 #include "analysis/tests/FolderStatsTestSupport.h"
-#include "store/tests/ViewTestSupport.h"
+#include "testing/ViewTestSupport.h"
 
 namespace kel {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "analysis/duplicates/ContentHasher.h"
 #include "metadata/DigestState.h"
-#include "scanner/tests/TempTree.h"
+#include "testing/TempTree.h"
 
 namespace kel {
 namespace {

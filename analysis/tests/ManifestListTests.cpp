@@ -4,8 +4,8 @@
 
 #include "analysis/manifest/Manifest.h"
 #include "analysis/tests/ManifestTestSupport.h"
-#include "store/ListWriter.h"
-#include "store/tests/StoreTestSupport.h"
+#include "store/write/ListWriter.h"
+#include "testing/StoreTestSupport.h"
 
 namespace kel {
 namespace {

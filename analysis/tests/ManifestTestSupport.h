@@ -6,7 +6,7 @@
 #include <string>
 
 #include "analysis/manifest/Manifest.h"
-#include "store/tests/TemporaryFolder.h"
+#include "testing/TemporaryFolder.h"
 
 namespace kel::testing {
 
@@ -26,7 +26,7 @@ inline std::string hexOf(size_t length, char digit = 'a') {
 }
 
 inline FilePath pathIn(const TemporaryFolder& folder, const std::string& name = {}) {
-    return name.empty() ? FilePath(folder.path().string()) : folder.file(name);
+    return name.empty() ? FilePath(folder.path().bytes()) : folder.file(name);
 }
 
 }  // namespace kel::testing

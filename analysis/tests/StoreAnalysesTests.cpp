@@ -8,7 +8,7 @@
 #include "analysis/views/DuplicatesOfView.h"
 #include "analysis/views/FolderStatsOfView.h"
 #include "analysis/views/InsightsOfView.h"
-#include "store/tests/ViewTestSupport.h"
+#include "testing/ViewTestSupport.h"
 
 namespace kel {
 namespace {
@@ -109,7 +109,7 @@ TEST_F(StoreAnalysesTest, SearchAndAnnotateOverFilesOnDisk) {
         testing::writeFile(path, bytes);
         return path.bytes();
     };
-    const std::string root = folder.path().string();
+    const std::string root = folder.path().bytes();
     std::vector<FileRecord> records = {
         fileRecord(1, write("a", "same bytes"), root, 10),
         fileRecord(2, write("b", "same bytes"), root, 10),

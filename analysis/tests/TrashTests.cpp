@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/bin/FreedesktopTrash.h"
-#include "scanner/tests/TempTree.h"
+#include "testing/TempTree.h"
 
 namespace kel {
 namespace {

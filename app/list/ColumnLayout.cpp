@@ -186,7 +186,7 @@ ColumnLayout ColumnLayout::fromJson(const Json& value) {
     for (const Json& entry : list) {
         json::expectObject(entry);
         ColumnID id = columnIDFromJson(json::require(entry, "id"));
-        layout.columns.push_back(Column{id, json::requireDouble(entry, "width")});
+        layout.columns.push_back(Column{id, json::asDouble(json::require(entry, "width"))});
     }
     const Json& overrides = json::expectObject(json::require(object, "titles"));
     for (auto it = overrides.begin(); it != overrides.end(); ++it)

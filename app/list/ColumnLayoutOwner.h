@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/StoreIdentifiers.h"
+#include "store/types/StoreIdentifiers.h"
 
 namespace kel {
 

@@ -32,7 +32,7 @@
 #include "app/list/ColumnLayout.h"
 #include "app/list/ColumnLayoutOwner.h"
 #include "platform/Preferences.h"
-#include "store/StoreIdentifiers.h"
+#include "store/types/StoreIdentifiers.h"
 
 namespace kel {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "store/NameSortKey.h"
+#include "store/format/NameSortKey.h"
 
 namespace kel {
 

@@ -15,7 +15,7 @@
 #include "model/FilePath.h"
 #include "platform/Bookmark.h"
 #include "platform/Preferences.h"
-#include "store/StoreTypes.h"
+#include "store/types/StoreTypes.h"
 
 namespace kel {
 

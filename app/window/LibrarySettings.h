@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/Preferences.h"
-#include "store/StoreTypes.h"
+#include "store/types/StoreTypes.h"
 
 namespace kel {
 

@@ -10,6 +10,12 @@ set -euo pipefail
 kelvane=$(realpath "$1")
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelbinexporttest-XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# Scans start from the selected scan preset of the user's preferences: keep
+# the user's own out, and pick "Documents" (every kind, no folder rows).
+export XDG_CONFIG_HOME=$work/config
+mkdir -p "$XDG_CONFIG_HOME/Kelvane"
+echo '{"LastScanProfile": "A7B00000-0000-4000-8000-000000000005"}' \
+    >"$XDG_CONFIG_HOME/Kelvane/preferences.json"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 py=/usr/bin/python3
@@ -69,7 +75,7 @@ mkdir -p "$out"
 "$kelvane" export --library "$library" "$list" --output "$out/book.xlsx" --sheet-per-kind \
     --summary-sheet --thumbnails --thumbnails-to-folder --thumbnail-prefix ../x/ >/dev/null \
     2>"$work/err" || fail "xlsx export: $(cat "$work/err")"
-[[ -z $(ls -A "$work" | grep -v -e Library -e '^pdf' -e '^out' -e books -e xlsx -e err) ]] ||
+[[ -z $(ls -A "$work" | grep -v -e Library -e '^pdf' -e '^out' -e books -e xlsx -e err -e config) ]] ||
     fail "files outside: $(ls -A "$work")"
 [[ $(find "$out" -type f | wc -l) == 3 ]] || fail "preview files: $(find "$out")"
 [[ -z $(find "$out/img" -name '*/*' -o -type l) ]] || fail "img holds links"

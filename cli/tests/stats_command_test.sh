@@ -69,7 +69,7 @@ PY
 
 text=$("$kelvane" stats --library "$library" 1 --now $now)
 first=$(head -1 <<<"$text")
-expected="5 files in 4 folders, 8.5 kB. Most of the space is images (5.0 kB). The largest file is a.jpg (4.0 kB)."
+expected="5 files in 4 folders, 8.5 KB. Most of the space is images (5.0 KB). The largest file is a.jpg (4.0 KB)."
 [[ $first == "$expected" ]] || fail "sentence: $first"
 grep -q "^Top folders$" <<<"$text" || fail "tables: $text"
 grep -Eq "^  \(other\) +2 files +510 bytes$" <<<"$text" || fail "extension table: $text"

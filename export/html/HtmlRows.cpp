@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "model/Text.h"
-#include "store/StorePath.h"
+#include "store/format/StorePath.h"
 
 namespace kel {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "export/Exporter.h"
 #include "export/tests/ExportTestRecords.h"
-#include "store/tests/TemporaryFolder.h"
+#include "testing/TemporaryFolder.h"
 
 namespace kel {
 namespace {
@@ -47,7 +47,7 @@ class ExportExporterTest : public ::testing::Test {
 
     void expectOldTargetAlone() {
         EXPECT_EQ(readFile(target), "previous");
-        EXPECT_EQ(folderNames(FilePath(folder.path().string())),
+        EXPECT_EQ(folderNames(FilePath(folder.path().bytes())),
                   std::vector<std::string>{"list.csv"});
     }
 };
@@ -79,21 +79,21 @@ class WatchingSource : public ExportRecordSource {
 };
 
 TEST_F(ExportExporterTest, WritesAHiddenTemporaryFileWhileRunning) {
-    WatchingSource source(records, FilePath(folder.path().string()));
+    WatchingSource source(records, FilePath(folder.path().bytes()));
     exporter.exportFile(source, ExportFormat::csv, target);
     ASSERT_EQ(source.seen.size(), 1u);
     const std::string& name = source.seen[0];
     EXPECT_EQ(name.size(), std::string(".list.csv.12345678.partial").size()) << name;
     EXPECT_EQ(name.rfind(".list.csv.", 0), 0u) << name;
     EXPECT_EQ(name.substr(name.size() - 8), ".partial") << name;
-    EXPECT_EQ(folderNames(FilePath(folder.path().string())), std::vector<std::string>{"list.csv"});
+    EXPECT_EQ(folderNames(FilePath(folder.path().bytes())), std::vector<std::string>{"list.csv"});
 }
 
 TEST_F(ExportExporterTest, FileEqualsMemoryAndOnlyTheTargetRemains) {
     exporter.exportRecordsToFile(records, ExportFormat::csv, target);
     const std::string memory = exporter.exportRecords(records, ExportFormat::csv);
     EXPECT_EQ(readFile(target), memory);
-    EXPECT_EQ(folderNames(FilePath(folder.path().string())), std::vector<std::string>{"list.csv"});
+    EXPECT_EQ(folderNames(FilePath(folder.path().bytes())), std::vector<std::string>{"list.csv"});
     // Replacing an existing file works the same.
     writeFile(target, "previous");
     exporter.exportRecordsToFile(records, ExportFormat::csv, target);
@@ -158,7 +158,7 @@ TEST_F(ExportExporterTest, RenameOntoAFolderFailsAndCleansUp) {
     ASSERT_EQ(::mkdir(folder.file("list.csv").c_str(), 0755), 0);
     ASSERT_EQ(::mkdir(folder.file("list.csv/inside").c_str(), 0755), 0);
     EXPECT_THROW(exporter.exportRecordsToFile(records, ExportFormat::csv, target), ExportFileError);
-    EXPECT_EQ(folderNames(FilePath(folder.path().string())), std::vector<std::string>{"list.csv"});
+    EXPECT_EQ(folderNames(FilePath(folder.path().bytes())), std::vector<std::string>{"list.csv"});
 }
 
 TEST_F(ExportExporterTest, BinaryFormatsAreNotAvailableYet) {
@@ -166,7 +166,7 @@ TEST_F(ExportExporterTest, BinaryFormatsAreNotAvailableYet) {
     EXPECT_THROW(exporter.exportRecords(records, ExportFormat::pdf), ExportFormatUnavailable);
     EXPECT_THROW(exporter.exportRecordsToFile(records, ExportFormat::pdf, target),
                  ExportFormatUnavailable);
-    EXPECT_TRUE(folderNames(FilePath(folder.path().string())).empty());
+    EXPECT_TRUE(folderNames(FilePath(folder.path().bytes())).empty());
 }
 
 TEST_F(ExportExporterTest, ColumnHeadersCellTextAndTabSeparatedText) {

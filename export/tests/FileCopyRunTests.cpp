@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "export/copy/FileCopyExporter.h"
-#include "store/tests/TemporaryFolder.h"
+#include "testing/TemporaryFolder.h"
 
 namespace kel {
 namespace {
@@ -47,8 +47,8 @@ std::vector<std::string> tree(const fs::path& folder) {
 class FileCopyRunTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        source = temp.path() / "source";
-        destination = temp.path() / "destination";
+        source = std::filesystem::path(temp.path().bytes()) / "source";
+        destination = std::filesystem::path(temp.path().bytes()) / "destination";
         fs::create_directories(source);
         fs::create_directories(destination);
     }
@@ -302,7 +302,7 @@ TEST_F(FileCopyRunTest, ATargetThatAppearsDuringTheCopyIsNeverReplaced) {
 
 TEST_F(FileCopyRunTest, APlantedLinkNeverLeadsOutsideTheDestination) {
     FileRecord a = addFile("x/y/a.txt", "a");
-    const fs::path outside = temp.path() / "outside";
+    const fs::path outside = std::filesystem::path(temp.path().bytes()) / "outside";
     fs::create_directories(outside);
     fs::create_directory_symlink(outside, destination / "x");
     FileCopyResult result = run({a}, options(Kind::keepStructure));
@@ -314,7 +314,7 @@ TEST_F(FileCopyRunTest, APlantedLinkNeverLeadsOutsideTheDestination) {
 TEST_F(FileCopyRunTest, FilesDirectlyInTheRootOrOutsideItStayAtTheTop) {
     FileRecord top = addFile("top.txt", "t");
     FileRecord elsewhere = addFile("x/e.txt", "e");
-    elsewhere.scanRoot = FilePath((temp.path() / "other").string());
+    elsewhere.scanRoot = FilePath((std::filesystem::path(temp.path().bytes()) / "other").string());
     FileCopyResult result = run({top, elsewhere}, options(Kind::keepStructure));
     EXPECT_EQ(result.copied.size(), 2u);
     EXPECT_EQ(tree(destination), (std::vector<std::string>{"e.txt", "top.txt"}));

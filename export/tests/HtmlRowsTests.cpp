@@ -4,7 +4,7 @@
 #include "export/Exporter.h"
 #include "export/html/HtmlRows.h"
 #include "export/tests/ExportTestRecords.h"
-#include "store/tests/TemporaryFolder.h"
+#include "testing/TemporaryFolder.h"
 
 namespace kel {
 namespace {
@@ -65,7 +65,7 @@ TEST(HtmlRows, LinksArePercentEscaped) {
 
 TEST(HtmlRows, FoldersLinkWithATrailingSlash) {
     testing::TemporaryFolder folder;
-    const std::string onDisk = folder.path().string() + "/real";
+    const std::string onDisk = folder.path().bytes() + "/real";
     ASSERT_EQ(::mkdir(onDisk.c_str(), 0755), 0);
     FileRecord marked = fileRecord("/data/sub", std::nullopt, FileKind::folder);
     marked.isDirectory = true;

@@ -9,7 +9,7 @@
 #include "export/Exporter.h"
 #include "export/pdf/PdfTableExport.h"
 #include "export/tests/ExportTestRecords.h"
-#include "store/tests/TemporaryFolder.h"
+#include "testing/TemporaryFolder.h"
 
 namespace kel {
 namespace {
@@ -24,7 +24,7 @@ bool havePoppler() {
 // The output of `command` run on `pdf` written to a file.
 std::string runOn(const std::string& command, const std::string& pdf) {
     testing::TemporaryFolder folder;
-    const auto path = folder.path() / "t.pdf";
+    const auto path = std::filesystem::path(folder.path().bytes()) / "t.pdf";
     std::ofstream(path, std::ios::binary) << pdf;
     std::string full = command + " '" + path.string() + "' - 2>&1";
     if (command == "pdfinfo") full = "pdfinfo '" + path.string() + "' 2>&1";
@@ -186,7 +186,7 @@ TEST_F(PdfTableTest, IllFormedAndRightToLeftNamesDraw) {
 
 TEST_F(PdfTableTest, TheExporterWritesPdfFilesAndLeavesNoneWhenCancelled) {
     testing::TemporaryFolder folder;
-    const FilePath target((folder.path() / "out.pdf").string());
+    const FilePath target((std::filesystem::path(folder.path().bytes()) / "out.pdf").string());
     ExportOptions options = testOptions({ColumnID::name, ColumnID::size});
     options.title = "Exported";
     Exporter exporter(options);
@@ -198,12 +198,12 @@ TEST_F(PdfTableTest, TheExporterWritesPdfFilesAndLeavesNoneWhenCancelled) {
     // The same document in memory (only the creation date may differ).
     EXPECT_EQ(exporter.exportRecords(records, ExportFormat::pdf).size(), pdf.size());
 
-    const FilePath second((folder.path() / "cancelled.pdf").string());
+    const FilePath second((std::filesystem::path(folder.path().bytes()) / "cancelled.pdf").string());
     CancellationSource cancel;
     cancel.cancel();
     EXPECT_THROW(exporter.exportRecordsToFile(records, ExportFormat::pdf, second, cancel.token()),
                  CancellationError);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path().bytes()),
                             std::filesystem::directory_iterator()),
               1);
 }

@@ -10,7 +10,7 @@
 #include "export/text/JsonRows.h"
 #include "export/text/MarkdownRows.h"
 #include "export/text/TextExport.h"
-#include "store/tests/TemporaryFolder.h"
+#include "testing/TemporaryFolder.h"
 
 namespace kel {
 namespace {

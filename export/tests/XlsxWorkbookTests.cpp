@@ -12,7 +12,7 @@
 #include "export/tests/ExportTestRecords.h"
 #include "export/xlsx/XlsxWorkbookWriter.h"
 #include "store/FileStore.h"
-#include "store/tests/TemporaryFolder.h"
+#include "testing/TemporaryFolder.h"
 
 namespace kel {
 namespace {
@@ -34,7 +34,7 @@ bool haveOpenpyxl() {
 std::string check(const fs::path& workbook, const std::string& script,
                   const fs::path& second = {}) {
     testing::TemporaryFolder folder;
-    const fs::path file = folder.path() / "check.py";
+    const fs::path file = std::filesystem::path(folder.path().bytes()) / "check.py";
     std::ofstream(file) << "import sys, openpyxl\nwb = openpyxl.load_workbook(sys.argv[1])\n"
                         << script << "\nprint('ok')\n";
     const std::string command = std::string(python()) + " '" + file.string() + "' '" +
@@ -95,7 +95,7 @@ class XlsxWorkbookTest : public ::testing::Test {
                    const std::string& name = "book.xlsx") {
         ColumnRenderer renderer(options);
         XlsxWorkbookWriter writer(renderer, perSheet);
-        const fs::path path = folder.path() / name;
+        const fs::path path = std::filesystem::path(folder.path().bytes()) / name;
         writer.exportFile(source, FilePath(path.string()), {});
         return path;
     }
@@ -226,18 +226,18 @@ TEST_F(XlsxWorkbookTest, CountChecksAndTheirMessages) {
 TEST_F(XlsxWorkbookTest, TheExporterLeavesNoFileAfterAFailure) {
     ExportOptions options = modernOptions({ColumnID::name});
     Exporter exporter(options);
-    const FilePath target((folder.path() / "out.xlsx").string());
+    const FilePath target((std::filesystem::path(folder.path().bytes()) / "out.xlsx").string());
     MiscountingSource short9(testing::numberedRecords(9), 10, {});
     EXPECT_THROW(exporter.exportFile(short9, ExportFormat::xlsx, target), ExportError);
-    EXPECT_EQ(filesIn(folder.path()), 0u);
+    EXPECT_EQ(filesIn(std::filesystem::path(folder.path().bytes())), 0u);
     CancellationSource cancel;
     cancel.cancel();
     EXPECT_THROW(exporter.exportRecordsToFile(testing::numberedRecords(3), ExportFormat::xlsx,
                                               target, cancel.token()),
                  CancellationError);
-    EXPECT_EQ(filesIn(folder.path()), 0u);
+    EXPECT_EQ(filesIn(std::filesystem::path(folder.path().bytes())), 0u);
     exporter.exportRecordsToFile(testing::numberedRecords(3), ExportFormat::xlsx, target);
-    EXPECT_EQ(filesIn(folder.path()), 1u);
+    EXPECT_EQ(filesIn(std::filesystem::path(folder.path().bytes())), 1u);
 }
 
 TEST_F(XlsxWorkbookTest, InMemoryExportLeavesNoTemporaryFile) {
@@ -247,7 +247,7 @@ TEST_F(XlsxWorkbookTest, InMemoryExportLeavesNoTemporaryFile) {
     std::string bytes = exporter.exportRecords(testing::numberedRecords(5), ExportFormat::xlsx);
     EXPECT_EQ(bytes.substr(0, 2), "PK");
     EXPECT_EQ(filesIn(temporary), before);
-    const fs::path copy = folder.path() / "memory.xlsx";
+    const fs::path copy = std::filesystem::path(folder.path().bytes()) / "memory.xlsx";
     std::ofstream(copy, std::ios::binary) << bytes;
     EXPECT_EQ(check(copy, "assert wb['Files'].max_row == 6"), "ok\n");
 
@@ -299,7 +299,7 @@ TEST_F(XlsxWorkbookTest, EmbeddedPreviewsAndRowHeights) {
                                        fileRecord("/d/nothumb.png", 1, FileKind::image),
                                        fileRecord("/d/b.mov", 1, FileKind::video)};
     Exporter exporter(options);
-    const fs::path path = folder.path() / "pictures.xlsx";
+    const fs::path path = std::filesystem::path(folder.path().bytes()) / "pictures.xlsx";
     std::ofstream(path, std::ios::binary) << exporter.exportRecords(records, ExportFormat::xlsx);
     EXPECT_EQ(check(path, R"PY(
 ws = wb["Files"]
@@ -324,12 +324,12 @@ TEST_F(XlsxWorkbookTest, PreviewFilesStayInsideImgAndGoWhenTheExportFails) {
                                        fileRecord("/d/t.txt", 1, FileKind::text),
                                        fileRecord("/d/c.pdf", 1, FileKind::pdf)};
     Exporter exporter(options);
-    const fs::path out = folder.path() / "out";
+    const fs::path out = std::filesystem::path(folder.path().bytes()) / "out";
     fs::create_directories(out);
     exporter.exportRecordsToFile(records, ExportFormat::xlsx, FilePath((out / "b.xlsx").string()));
     EXPECT_TRUE(fs::exists(out / "img" / ".._x_00000001_beach.jpg"));
     EXPECT_TRUE(fs::exists(out / "img" / ".._x_00000002_c.jpg"));
-    EXPECT_EQ(filesIn(folder.path()), 3u);  // the workbook and two pictures, nothing outside
+    EXPECT_EQ(filesIn(std::filesystem::path(folder.path().bytes())), 3u);  // the workbook and two pictures, nothing outside
     EXPECT_EQ(check(out / "b.xlsx", R"PY(
 ws = wb["Files"]
 assert ws["A1"].value == "Preview Name"

@@ -9,7 +9,7 @@
 #include "export/html/HtmlRows.h"
 #include "export/xlsx/XlsxLimits.h"
 #include "model/Text.h"
-#include "store/StorePath.h"
+#include "store/format/StorePath.h"
 
 namespace kel::xlsx {
 namespace {

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "kit/ScanSession.h"
-#include "scanner/tests/TempTree.h"
 #include "store/history/HistoryError.h"
-#include "store/tests/StoreTestSupport.h"
+#include "store/history/TrackedFolder.h"
+#include "store/types/FileStoreError.h"
+#include "testing/StoreTestSupport.h"
+#include "testing/TempTree.h"
 
 namespace kel {
 namespace {

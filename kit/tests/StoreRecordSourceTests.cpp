@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "kit/StoreRecordSource.h"
-#include "store/tests/StoreTestSupport.h"
-#include "store/tests/ViewTestSupport.h"
+#include "testing/StoreTestSupport.h"
+#include "testing/ViewTestSupport.h"
 
 namespace kel {
 namespace {

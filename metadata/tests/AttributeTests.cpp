@@ -4,13 +4,13 @@
 
 #include <random>
 
-#include "MediaFixtures.h"
 #include "metadata/AttributeSource.h"
 #include "metadata/ExtendedAttributes.h"
 #include "metadata/LastOpened.h"
 #include "metadata/PdfInfo.h"
 #include "metadata/PropertyList.h"
 #include "metadata/SupplementalMetadata.h"
+#include "testing/MediaFiles.h"
 
 namespace kel {
 namespace {

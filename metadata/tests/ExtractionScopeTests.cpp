@@ -14,7 +14,7 @@
 #include "metadata/MediaProbe.h"
 #include "metadata/RegularFile.h"
 #include "metadata/SupplementalMetadata.h"
-#include "metadata/tests/MediaFixtures.h"
+#include "testing/MediaFiles.h"
 
 namespace kel {
 namespace {

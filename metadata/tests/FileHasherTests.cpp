@@ -9,14 +9,15 @@
 #include <fstream>
 #include <future>
 
-#include "metadata/tests/TestSupport.h"
+#include "testing/Files.h"
+#include "testing/TemporaryFolder.h"
 
 namespace kel {
 namespace {
 
 using FileHasher::HashError;
 using testing::commandOutput;
-using testing::TempFolder;
+using testing::TemporaryFolder;
 using testing::writeFile;
 
 // The first field of a coreutils checksum line.
@@ -51,7 +52,7 @@ HashError expectHashError(F&& f) {
 }
 
 TEST(FileHasher, DigestsEqualCoreutilsAcrossSizesAndBlockSizes) {
-    TempFolder dir;
+    TemporaryFolder dir;
     const size_t sizes[] = {0,     1,       4095,    4096,    4097,
                             65536, 1048575, 1048576, 1048577, 3 * 1048576 + 17};
     for (size_t size : sizes) {
@@ -74,7 +75,7 @@ TEST(FileHasher, DigestsEqualCoreutilsAcrossSizesAndBlockSizes) {
 }
 
 TEST(FileHasher, EmptyFileGivesTheDigestsOfNoInput) {
-    TempFolder dir;
+    TemporaryFolder dir;
     writeFile(dir / "empty", "");
     int64_t reported = 0;
     const std::string sha512 =
@@ -88,7 +89,7 @@ TEST(FileHasher, EmptyFileGivesTheDigestsOfNoInput) {
 }
 
 TEST(FileHasher, OnlyTheAskedDigestsAreGiven) {
-    TempFolder dir;
+    TemporaryFolder dir;
     writeFile(dir / "a", "abc");
     EXPECT_EQ(FileHasher::digestsOfFile(FilePath(dir / "a"), true, false),
               (FileHasher::Digests{"900150983cd24fb0d6963f7d28e17f72", std::nullopt}));
@@ -102,7 +103,7 @@ TEST(FileHasher, OnlyTheAskedDigestsAreGiven) {
 }
 
 TEST(FileHasher, SmallBlockSizesReadInPagesAndGiveTheSameResult) {
-    TempFolder dir;
+    TemporaryFolder dir;
     writeFile(dir / "f", testing::patternBytes(10000));
     for (int64_t block : {-5, 0, 1, 4095}) {
         std::vector<int64_t> reads;
@@ -113,7 +114,7 @@ TEST(FileHasher, SmallBlockSizesReadInPagesAndGiveTheSameResult) {
 }
 
 TEST(FileHasher, MissingFileCannotBeOpened) {
-    TempFolder dir;
+    TemporaryFolder dir;
     const HashError e =
         expectHashError([&] { FileHasher::digestsOfFile(FilePath(dir / "missing"), true, true); });
     EXPECT_EQ(e.kind(), HashError::Kind::cannotOpen);
@@ -122,7 +123,7 @@ TEST(FileHasher, MissingFileCannotBeOpened) {
 }
 
 TEST(FileHasher, ItemsThatAreNotRegularFilesAreRefusedAtOnce) {
-    TempFolder dir;
+    TemporaryFolder dir;
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0700), 0);
     ASSERT_EQ(::symlink("fifo", (dir / "link-to-fifo").c_str()), 0);
@@ -154,7 +155,7 @@ TEST(FileHasher, ItemsThatAreNotRegularFilesAreRefusedAtOnce) {
 }
 
 TEST(FileHasher, SymbolicLinksToFilesAreFollowed) {
-    TempFolder dir;
+    TemporaryFolder dir;
     writeFile(dir / "f", "abc");
     ASSERT_EQ(::symlink("f", (dir / "link").c_str()), 0);
     EXPECT_EQ(FileHasher::digestsOfFile(FilePath(dir / "link"), true, false).md5,
@@ -162,7 +163,7 @@ TEST(FileHasher, SymbolicLinksToFilesAreFollowed) {
 }
 
 TEST(FileHasher, StopTestEndsTheCallBeforeTheRefusedBlock) {
-    TempFolder dir;
+    TemporaryFolder dir;
     writeFile(dir / "f", testing::patternBytes(3 * 4096));
     int asked = 0;
     std::vector<int64_t> reported;
@@ -175,7 +176,7 @@ TEST(FileHasher, StopTestEndsTheCallBeforeTheRefusedBlock) {
 }
 
 TEST(FileHasher, CancelledWorkStopsBeforeReading) {
-    TempFolder dir;
+    TemporaryFolder dir;
     writeFile(dir / "f", testing::patternBytes(5000));
     CancellationSource source;
     source.cancel();
@@ -199,7 +200,7 @@ TEST(FileHasher, CancelledWorkStopsBeforeReading) {
 }
 
 TEST(FileHasher, FileThatChangesSizeWhileReadIsAFailedRead) {
-    TempFolder dir;
+    TemporaryFolder dir;
     const std::string path = dir / "growing";
     writeFile(path, testing::patternBytes(2 * 4096));
     const HashError grown = expectHashError([&] {
@@ -219,7 +220,7 @@ TEST(FileHasher, FileThatChangesSizeWhileReadIsAFailedRead) {
 }
 
 TEST(FileHasher, DigestsOrEmptyTurnsFailuresIntoEmptyTexts) {
-    TempFolder dir;
+    TemporaryFolder dir;
     writeFile(dir / "f", "abc");
     EXPECT_EQ(FileHasher::digestsOrEmpty(FilePath(dir / "f"), true, false),
               (std::pair<std::string, std::string>{"900150983cd24fb0d6963f7d28e17f72", ""}));
@@ -240,7 +241,7 @@ std::string littleEndian64(uint64_t v) {
 }
 
 TEST(FileHasher, SampledFingerprintCoversSizeAndSamples) {
-    TempFolder dir;
+    TemporaryFolder dir;
     const std::string content = testing::patternBytes(1000);
     writeFile(dir / "f", content);
     const FilePath f(dir / "f");

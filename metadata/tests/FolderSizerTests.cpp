@@ -7,13 +7,14 @@
 #include <sstream>
 #include <thread>
 
-#include "metadata/tests/TestSupport.h"
+#include "testing/Files.h"
+#include "testing/TemporaryFolder.h"
 
 namespace kel {
 namespace {
 
 using testing::commandOutput;
-using testing::TempFolder;
+using testing::TemporaryFolder;
 using testing::WithoutPermissionOverride;
 using testing::writeFile;
 
@@ -67,14 +68,14 @@ void buildFixture(const std::string& root) {
 }
 
 TEST(FolderSizer, TotalsEqualFindWithAndWithoutHiddenItems) {
-    TempFolder dir;
-    buildFixture(dir.path());
+    TemporaryFolder dir;
+    buildFixture(dir.path().bytes());
     for (bool includeHidden : {false, true}) {
         SCOPED_TRACE(includeHidden);
-        const FolderSizer::Result expected = findTotals(dir.path(), includeHidden);
+        const FolderSizer::Result expected = findTotals(dir.path().bytes(), includeHidden);
         WithoutPermissionOverride asUser;
         FolderSizer sizer(includeHidden);
-        EXPECT_EQ(sizer.folderSize(FilePath(dir.path())), expected);
+        EXPECT_EQ(sizer.folderSize(dir.path()), expected);
         // Every subfolder was remembered on the way.
         for (const char* sub : {"sub", "sub/deeper", "Tool.app"})
             EXPECT_EQ(sizer.folderSize(FilePath(dir / sub)), findTotals(dir / sub, includeHidden))
@@ -84,7 +85,7 @@ TEST(FolderSizer, TotalsEqualFindWithAndWithoutHiddenItems) {
 }
 
 TEST(FolderSizer, SmallCases) {
-    TempFolder dir;
+    TemporaryFolder dir;
     makeFolder(dir / "empty");
     makeFolder(dir / "one");
     writeFile(dir / "one/ten", std::string(10, 't'));
@@ -102,7 +103,7 @@ TEST(FolderSizer, SmallCases) {
 }
 
 TEST(FolderSizer, EachFolderIsListedOncePerSizer) {
-    TempFolder dir;
+    TemporaryFolder dir;
     makeFolder(dir / "a");
     makeFolder(dir / "a/b");
     makeFolder(dir / "a/b/c");
@@ -132,7 +133,7 @@ TEST(FolderSizer, EachFolderIsListedOncePerSizer) {
 }
 
 TEST(FolderSizer, CancellationEndsTheWalkAndRemembersNothingUnfinished) {
-    TempFolder dir;
+    TemporaryFolder dir;
     makeFolder(dir / "a");
     writeFile(dir / "a/f", "1");
     CancellationSource source;
@@ -144,24 +145,24 @@ TEST(FolderSizer, CancellationEndsTheWalkAndRemembersNothingUnfinished) {
 }
 
 TEST(FolderSizer, DeepTreesDoNotExhaustTheStack) {
-    TempFolder dir;
-    std::string path = dir.path();
+    TemporaryFolder dir;
+    std::string path = dir.path().bytes();
     for (int i = 0; i < 300; ++i) {
         path += "/d";
         makeFolder(path);
     }
     writeFile(path + "/leaf", "xy");
-    EXPECT_EQ(FolderSizer(false).folderSize(FilePath(dir.path())).fileCount, 1);
+    EXPECT_EQ(FolderSizer(false).folderSize(dir.path()).fileCount, 1);
 }
 
 TEST(FolderSizer, ConcurrentCallersAgree) {
-    TempFolder dir;
-    buildFixture(dir.path());
+    TemporaryFolder dir;
+    buildFixture(dir.path().bytes());
     FolderSizer sizer(true);
     std::vector<FolderSizer::Result> results(4);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < results.size(); ++i)
-        threads.emplace_back([&, i] { results[i] = sizer.folderSize(FilePath(dir.path())); });
+        threads.emplace_back([&, i] { results[i] = sizer.folderSize(dir.path()); });
     for (auto& t : threads) t.join();
     for (const auto& r : results) EXPECT_EQ(r, results[0]);
 }

@@ -1,5 +1,7 @@
 // Small images are parsed from memory, large ones in place: both ways must
 // give the same properties for the same bytes.
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,7 +23,7 @@ const char* const kFixtures[] = {"photo.jpg", "plain-gray.jpg", "alpha.png",
 
 // The properties of `bytes` read in place from a file holding them.
 std::optional<PropertyDictionary> inPlace(const std::string& path, const std::string& bytes) {
-    imagetest::writeBytes(path, bytes);
+    testing::writeFile(path, bytes);
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     EXPECT_GE(fd, 0);
     auto properties = reader::propertiesOfOpenFile(fd);
@@ -34,7 +36,7 @@ TEST(ImageBytes, MemoryAndInPlaceReadsAgree) {
     std::string path = folder.file("image");
     std::mt19937 random(20240611);
     for (const char* fixture : kFixtures) {
-        const std::string original = imagetest::readBytes(fixturePath(fixture));
+        const std::string original = testing::readFile(fixturePath(fixture));
         auto whole = reader::propertiesOfBytes(original);
         ASSERT_TRUE(whole) << fixture;
         EXPECT_EQ(inPlace(path, original), whole) << fixture;
@@ -56,7 +58,7 @@ TEST(ImageBytes, MemoryAndInPlaceReadsAgree) {
 TEST(ImageBytes, FilesBelowAndAboveTheLimitGiveTheirProperties) {
     ScratchFolder folder;
     for (const char* fixture : {"photo.jpg", "alpha.png"}) {
-        const std::string original = imagetest::readBytes(fixturePath(fixture));
+        const std::string original = testing::readFile(fixturePath(fixture));
         auto expected = reader::propertiesOfBytes(original);
         ASSERT_TRUE(expected);
         std::string small = folder.copyOf(fixture, std::string("small-") + fixture);
@@ -66,7 +68,7 @@ TEST(ImageBytes, FilesBelowAndAboveTheLimitGiveTheirProperties) {
         // whole; its properties are the image's all the same.
         std::string padded = original + std::string(size_t(reader::kWholeImageReadLimit), '\0');
         std::string large = folder.file(std::string("large-") + fixture);
-        imagetest::writeBytes(large, padded);
+        testing::writeFile(large, padded);
         EXPECT_EQ(reader::properties(FilePath(large)), expected) << fixture;
         EXPECT_EQ(reader::propertiesOfBytes(padded), expected) << fixture;
     }
@@ -76,7 +78,7 @@ TEST(ImageBytes, ReadsStopAtTheEndInMemoryAsOnDisk) {
     ScratchFolder folder;
     std::string path = folder.file("bytes");
     const std::string content = "0123456789";
-    imagetest::writeBytes(path, content);
+    testing::writeFile(path, content);
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ImageBytes onDisk(fd), inMemory{std::string_view(content)};

@@ -1,5 +1,7 @@
 // Truncated and mutated images must give fewer values, never a crash, a
 // hang or an exception (run under the sanitizers in CI).
+#include <gtest/gtest.h>
+
 #include <random>
 
 #include "metadata/ImageMetadataReader.h"
@@ -31,12 +33,12 @@ TEST(ImageFuzz, TruncatedImages) {
     ScratchFolder folder;
     std::string path = folder.file("cut");
     for (const char* fixture : kFixtures) {
-        std::string bytes = imagetest::readBytes(fixturePath(fixture));
+        std::string bytes = testing::readFile(fixturePath(fixture));
         // Every length near the start and end, and a stride through the middle.
         for (size_t length = 0; length < bytes.size();
              length += (length < 96 || length + 96 > bytes.size()) ? 1 : 13) {
             std::string cut = bytes.substr(0, length);
-            imagetest::writeBytes(path, cut);
+            testing::writeFile(path, cut);
             EXPECT_NO_THROW(readEverything(path, cut)) << fixture << " cut at " << length;
         }
     }
@@ -47,7 +49,7 @@ TEST(ImageFuzz, MutatedImages) {
     std::string path = folder.file("mutant");
     std::mt19937 random(20231216);
     for (const char* fixture : kFixtures) {
-        const std::string original = imagetest::readBytes(fixturePath(fixture));
+        const std::string original = testing::readFile(fixturePath(fixture));
         for (int round = 0; round < 250; ++round) {
             std::string bytes = original;
             int flips = 1 + int(random() % 8);
@@ -65,7 +67,7 @@ TEST(ImageFuzz, MutatedImages) {
                         break;
                 }
             }
-            imagetest::writeBytes(path, bytes);
+            testing::writeFile(path, bytes);
             EXPECT_NO_THROW(readEverything(path, bytes)) << fixture << " round " << round;
         }
     }

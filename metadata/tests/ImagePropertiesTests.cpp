@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include <lcms2.h>
 #include <sys/stat.h>
 
@@ -269,11 +271,11 @@ TEST(ImageProperties, Latin1TextsBecomeUtf8) {
 TEST(ImageProperties, NoPropertiesForWhatIsNotAReadableImage) {
     ScratchFolder folder;
     std::string text = folder.file("notes.jpg");
-    imagetest::writeBytes(text, "just some text, not an image");
+    testing::writeFile(text, "just some text, not an image");
     std::string empty = folder.file("empty.jpg");
-    imagetest::writeBytes(empty, "");
+    testing::writeFile(empty, "");
     std::string truncated = folder.file("truncated.jpg");
-    imagetest::writeBytes(truncated, imagetest::readBytes(fixturePath("photo.jpg")).substr(0, 3));
+    testing::writeFile(truncated, testing::readFile(fixturePath("photo.jpg")).substr(0, 3));
     std::string fifo = folder.file("pipe.jpg");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string& path :
@@ -283,11 +285,11 @@ TEST(ImageProperties, NoPropertiesForWhatIsNotAReadableImage) {
 
 TEST(ImageProperties, DamagedMetadataNeverThrows) {
     ScratchFolder folder;
-    std::string bytes = imagetest::readBytes(fixturePath("photo.jpg"));
+    std::string bytes = testing::readFile(fixturePath("photo.jpg"));
     // Scribble over the EXIF block (it starts right after the JFIF header).
     for (size_t i = 40; i < 400 && i < bytes.size(); i += 7) bytes[i] = char(0xFF);
     std::string path = folder.file("damaged.jpg");
-    imagetest::writeBytes(path, bytes);
+    testing::writeFile(path, bytes);
     std::optional<PropertyDictionary> properties;
     EXPECT_NO_THROW(properties = reader::properties(FilePath(path)));
     if (properties) {

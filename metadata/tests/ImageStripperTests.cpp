@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include "metadata/Exiv2.h"
 #include "metadata/ImageLibrary.h"
 #include "metadata/ImageMetadataReader.h"
@@ -15,7 +17,7 @@ constexpr const char* kEmptyMD5 = "d41d8cd98f00b204e9800998ecf8427e";
 TEST(LegacyImageMD5, NotAnImageOrUnreadableIsTheDigestOfNothing) {
     ScratchFolder folder;
     std::string text = folder.file("notes.png");
-    imagetest::writeBytes(text, "not an image");
+    testing::writeFile(text, "not an image");
     std::string fifo = folder.file("pipe.png");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string& path : {text, fifo, folder.file("missing.png"), folder.file("")})
@@ -27,7 +29,7 @@ TEST(LegacyImageMD5, NotAnImageOrUnreadableIsTheDigestOfNothing) {
 TEST(LegacyImageMD5, StrippedImageKeepsPixelsAndDropsMetadata) {
     initializeImageLibrary();
     for (const char* fixture : {"photo.jpg", "alpha.png", "page.tif", "plain-gray.jpg"}) {
-        std::string original = imagetest::readBytes(fixturePath(fixture));
+        std::string original = testing::readFile(fixturePath(fixture));
         std::optional<std::string> stripped = reader::strippedImageData(original);
         ASSERT_TRUE(stripped && !stripped->empty()) << fixture;
         auto image = Exiv2::ImageFactory::open(
@@ -61,7 +63,7 @@ TEST(LegacyImageMD5, IndependentOfTheMetadata) {
     image->exifData()["Exif.Image.Make"] = std::string("Another make");
     image->xmpData()["Xmp.dc.title"] = "Title";
     image->writeMetadata();
-    EXPECT_NE(imagetest::readBytes(path), imagetest::readBytes(fixturePath("photo.jpg")));
+    EXPECT_NE(testing::readFile(path), testing::readFile(fixturePath("photo.jpg")));
     EXPECT_EQ(reader::legacyImageMD5(FilePath(path)), digest);
 }
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <random>
 
-#include "MediaFixtures.h"
 #include "metadata/AVMetadataReader.h"
 #include "metadata/AttributeSource.h"
 #include "metadata/MediaProbe.h"
+#include "testing/MediaFiles.h"
 
 namespace kel {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "metadata/ColumnSources.h"
 #include "metadata/MetadataExtractor.h"
-#include "metadata/tests/MediaFixtures.h"
+#include "testing/MediaFiles.h"
 
 namespace kel {
 namespace {
@@ -190,6 +190,18 @@ TEST_F(ExtractorFixture, AVanishedItemKeepsItsPathValues) {
     EXPECT_FALSE(cell(gone, ColumnID::md5));
     EXPECT_FALSE(gone.fileNumber);
     EXPECT_FALSE(gone.device);
+}
+
+TEST_F(ExtractorFixture, ACancellationWhileHashingReachesTheCaller) {
+    // Only a hashing error leaves the digest out; a cancelled scan must not
+    // be taken for an unreadable file.
+    CancellationSource source;
+    source.cancel();
+    ExtractionContext context;
+    context.cancellation = source.token();
+    EXPECT_THROW(extract("notes.txt", false, modernOptions(true), context), CancellationError);
+    // The same file hashes when nothing is cancelled.
+    EXPECT_TRUE(cell(extract("notes.txt", false, modernOptions(true)), ColumnID::md5));
 }
 
 TEST_F(ExtractorFixture, ATrippedGateFlagsTheItemAndKeepsFileSystemValues) {

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "metadata/PdfInfo.h"
-#include "metadata/tests/MediaFixtures.h"
+#include "testing/MediaFiles.h"
 
 namespace kel {
 namespace {

@@ -8,7 +8,8 @@
 #include "metadata/ImageMetadataReader.h"
 #include "metadata/RecentReads.h"
 #include "metadata/tests/ImageFixtures.h"
-#include "metadata/tests/TestSupport.h"
+#include "testing/Files.h"
+#include "testing/TemporaryFolder.h"
 
 namespace kel {
 namespace {
@@ -37,7 +38,7 @@ TEST(RecentReads, AnswersOnlyTheSameRevisionAndKeepsTheLatestOnes) {
 }
 
 TEST(RecentReads, ARewrittenFileIsANewRevision) {
-    testing::TempFolder folder;
+    testing::TemporaryFolder folder;
     const std::string path = folder / "note.txt";
     testing::writeFile(path, "first");
     auto before = revisionOfPath(path);
@@ -48,14 +49,14 @@ TEST(RecentReads, ARewrittenFileIsANewRevision) {
 }
 
 TEST(RecentReads, AnImageReplacedInPlaceIsReadAfresh) {
-    testing::TempFolder folder;
+    testing::TemporaryFolder folder;
     const std::string path = folder / "picture.png";
-    imagetest::writeBytes(path, imagetest::readBytes(imagetest::fixturePath("alpha.png")));
+    testing::writeFile(path, testing::readFile(imagetest::fixturePath("alpha.png")));
     auto first = ImageMetadataReader::properties(FilePath(path));
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(ImageMetadataReader::properties(FilePath(path)), first);
 
-    imagetest::writeBytes(path, imagetest::readBytes(imagetest::fixturePath("plain-gray.jpg")));
+    testing::writeFile(path, testing::readFile(imagetest::fixturePath("plain-gray.jpg")));
     auto second = ImageMetadataReader::properties(FilePath(path));
     ASSERT_TRUE(second.has_value());
     EXPECT_NE(second, first);

@@ -5,7 +5,7 @@
 
 #include "platform/Bookmark.h"
 #include "platform/tests/FakeBookmarkEnvironment.h"
-#include "store/tests/TemporaryFolder.h"
+#include "testing/TemporaryFolder.h"
 
 namespace kel {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "platform/Base64.h"
 #include "platform/Preferences.h"
-#include "store/tests/TemporaryFolder.h"
+#include "testing/TemporaryFolder.h"
 
 namespace kel {
 namespace {

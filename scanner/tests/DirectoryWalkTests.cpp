@@ -15,8 +15,8 @@
 
 #include "scanner/DirectoryWalk.h"
 #include "scanner/PathOrder.h"
-#include "scanner/tests/TempTree.h"
 #include "scanner/tests/WalkFixture.h"
+#include "testing/TempTree.h"
 
 namespace kel {
 namespace {

@@ -13,8 +13,8 @@
 
 #include "scanner/ExtractionRun.h"
 #include "scanner/Scanner.h"
-#include "scanner/tests/TempTree.h"
 #include "scanner/tests/WalkFixture.h"
+#include "testing/TempTree.h"
 
 namespace kel {
 namespace {

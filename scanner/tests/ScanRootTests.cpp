@@ -2,7 +2,7 @@
 #include <unistd.h>
 
 #include "scanner/ScanRoot.h"
-#include "scanner/tests/TempTree.h"
+#include "testing/TempTree.h"
 
 namespace kel {
 namespace {

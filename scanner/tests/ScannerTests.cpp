@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "scanner/Scanner.h"
-#include "scanner/tests/TempTree.h"
 #include "scanner/tests/WalkFixture.h"
+#include "testing/TempTree.h"
 
 namespace kel {
 namespace {

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "scanner/VolumeCache.h"
-#include "scanner/tests/TempTree.h"
+#include "testing/TempTree.h"
 
 namespace kel {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "model/FileKind.h"
 #include "model/FilePath.h"
-#include "store/StoreIdentifiers.h"
+#include "store/types/StoreIdentifiers.h"
 #include "store/diff/ChangeType.h"
 
 namespace kel {

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "model/FileKind.h"
-#include "store/StoreTypes.h"
+#include "store/types/StoreTypes.h"
 #include "store/db/Connection.h"
 #include "store/diff/DiffHashing.h"
 #include "store/diff/DiffOptions.h"

@@ -1,15 +1,9 @@
 #include "store/diff/DiffResult.h"
 
 #include "model/Text.h"
-#include "store/StorePath.h"
+#include "store/format/StorePath.h"
 
 namespace kel {
-
-bool isAscii(std::string_view bytes) {
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
 
 std::string comparisonKey(std::string_view path) {
     if (isAscii(path)) return std::string(path);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "model/Json.h"
-#include "store/StoreTypes.h"
+#include "store/types/StoreTypes.h"
 #include "store/diff/ChangeEntry.h"
 #include "store/diff/DiffSummary.h"
 #include "store/diff/FolderChange.h"
@@ -44,7 +44,6 @@ using DiffResultPtr = std::shared_ptr<const DiffResult>;
 // are ASCII, else storepath::canonicalKey (composed UTF-8; ill-formed bytes
 // kept as they are).
 std::string comparisonKey(std::string_view path);
-bool isAscii(std::string_view bytes);
 
 // JSON of a result (what `kelvane compare --json` prints): "base", "target"
 // (list numbers), "summary", "changedCount", "entries" (only with

@@ -2,9 +2,9 @@
 // sides, its unreadable folders as keys, and its rows as compact items.
 #include <mutex>
 
-#include "store/ListRoots.h"
-#include "store/RowFlags.h"
-#include "store/StorePath.h"
+#include "store/lists/ListRoots.h"
+#include "store/format/RowFlags.h"
+#include "store/format/StorePath.h"
 #include "store/diff/DiffEngine.h"
 
 namespace kel {

@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 
+#include "model/Text.h"
 #include "store/diff/DiffEngine.h"
 
 namespace kel {

@@ -4,6 +4,8 @@
 #include <numeric>
 #include <set>
 
+#include "model/Text.h"
+
 namespace kel {
 
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "model/MountTable.h"
-#include "store/StorePath.h"
+#include "store/format/StorePath.h"
 
 namespace kel {
 

@@ -10,9 +10,9 @@
 #include <variant>
 #include <vector>
 
-#include "store/StoreIdentifiers.h"
-#include "store/StoreTypes.h"
 #include "store/history/ScanSettingDifference.h"
+#include "store/types/StoreIdentifiers.h"
+#include "store/types/StoreTypes.h"
 
 namespace kel {
 

@@ -5,10 +5,13 @@
 
 #include "model/Json.h"
 #include "store/FileStore.h"
-#include "store/ListStates.h"
-#include "store/StorePath.h"
+#include "store/format/StorePath.h"
 #include "store/history/HistoryError.h"
 #include "store/history/ScanSettingDifference.h"
+#include "store/history/TrackedFolder.h"
+#include "store/types/FileStoreError.h"
+#include "store/types/ListStates.h"
+#include "store/types/StoredBytes.h"
 
 namespace kel {
 

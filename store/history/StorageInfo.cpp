@@ -10,6 +10,7 @@
 
 #include "model/Hasher.h"
 #include "store/FileStore.h"
+#include "store/types/StoredBytes.h"
 
 namespace kel {
 

@@ -5,7 +5,7 @@
 
 #include "model/Hasher.h"
 #include "model/Json.h"
-#include "store/StoredBytes.h"
+#include "store/types/StoredBytes.h"
 
 namespace kel {
 

@@ -9,9 +9,9 @@
 #include "model/FilePath.h"
 #include "model/ScanProfile.h"
 #include "model/TimePoint.h"
-#include "store/StoreIdentifiers.h"
-#include "store/StoreTypes.h"
 #include "store/db/Statement.h"
+#include "store/types/StoreIdentifiers.h"
+#include "store/types/StoreTypes.h"
 
 namespace kel {
 

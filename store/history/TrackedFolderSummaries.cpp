@@ -4,6 +4,9 @@
 #include <algorithm>
 
 #include "store/FileStore.h"
+#include "store/history/StorageInfo.h"
+#include "store/history/TrackedFolder.h"
+#include "store/types/StoredBytes.h"
 
 namespace kel {
 

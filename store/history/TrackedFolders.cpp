@@ -4,10 +4,12 @@
 #include "model/Json.h"
 #include "model/Text.h"
 #include "store/FileStore.h"
-#include "store/StorePath.h"
-#include "store/StoredBytes.h"
+#include "store/format/StorePath.h"
+#include "store/history/FolderIdentity.h"
 #include "store/history/HistoryError.h"
 #include "store/history/ScanSettingDifference.h"
+#include "store/history/TrackedFolder.h"
+#include "store/types/StoredBytes.h"
 
 namespace kel {
 
@@ -174,6 +176,10 @@ void FileStore::setTrackedFolderBookmark(TrackedFolderID folder,
         updateTrackedFolder(c, "UPDATE tracked_folder SET bookmark = ? WHERE id = ?", folder,
                             bookmark);
     });
+}
+
+std::optional<FolderIdentity> FileStore::folderIdentity(const FilePath& path) {
+    return kel::folderIdentity(path);
 }
 
 }  // namespace kel

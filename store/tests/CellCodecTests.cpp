@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "store/CellCodec.h"
 #include "store/db/Connection.h"
+#include "store/format/CellCodec.h"
 #include "store/tests/TestHex.h"
 
 namespace kel {

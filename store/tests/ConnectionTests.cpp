@@ -5,7 +5,7 @@
 
 #include "store/db/Connection.h"
 #include "store/db/DatabasePool.h"
-#include "store/tests/TemporaryFolder.h"
+#include "testing/TemporaryFolder.h"
 
 namespace kel::db {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "store/db/DatabasePool.h"
 #include "store/db/DatabaseQueue.h"
-#include "store/tests/TemporaryFolder.h"
+#include "testing/TemporaryFolder.h"
 
 namespace kel::db {
 namespace {

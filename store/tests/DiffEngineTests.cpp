@@ -9,7 +9,7 @@
 
 #include "model/Text.h"
 #include "store/diff/DiffEngine.h"
-#include "store/tests/HistoryTestSupport.h"
+#include "testing/HistoryTestSupport.h"
 
 namespace kel {
 namespace {

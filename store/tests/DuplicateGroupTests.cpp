@@ -2,7 +2,8 @@
 // list's column types that let comparisons on it run in SQL.
 #include <gtest/gtest.h>
 
-#include "store/tests/ViewTestSupport.h"
+#include "testing/ViewTestSupport.h"
+#include "store/types/FileStoreError.h"
 #include "store/views/ViewSQL.h"
 
 namespace kel {

@@ -2,8 +2,9 @@
 // ancestor chains, subtrees and the whole list in tree order.
 #include <gtest/gtest.h>
 
-#include "store/ListWriter.h"
-#include "store/tests/StoreTestSupport.h"
+#include "store/types/FileStoreError.h"
+#include "store/write/ListWriter.h"
+#include "testing/StoreTestSupport.h"
 
 namespace kel {
 namespace {

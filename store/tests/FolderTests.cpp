@@ -4,11 +4,13 @@
 
 #include <limits>
 
-#include "store/FolderHierarchy.h"
-#include "store/FolderTotals.h"
-#include "store/ListStates.h"
-#include "store/ListWriter.h"
-#include "store/tests/StoreTestSupport.h"
+#include "store/folders/FolderHierarchy.h"
+#include "store/folders/FolderTotals.h"
+#include "store/types/FileStoreError.h"
+#include "store/types/ListStates.h"
+#include "store/types/StoredBytes.h"
+#include "store/write/ListWriter.h"
+#include "testing/StoreTestSupport.h"
 
 namespace kel {
 namespace {

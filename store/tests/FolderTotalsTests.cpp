@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "store/FolderTotals.h"
+#include "store/folders/FolderTotals.h"
 
 namespace kel {
 namespace {

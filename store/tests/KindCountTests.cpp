@@ -5,7 +5,9 @@
 
 #include "model/Calendar.h"
 #include "model/CompiledQueryFilter.h"
-#include "store/tests/ViewTestSupport.h"
+#include "testing/ViewTestSupport.h"
+#include "store/types/FileStoreError.h"
+#include "store/types/StoredBytes.h"
 
 namespace kel {
 namespace {

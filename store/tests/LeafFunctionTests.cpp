@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "model/Calendar.h"
-#include "store/LeafFunction.h"
-#include "store/ListStates.h"
-#include "store/tests/ViewTestSupport.h"
+#include "testing/ViewTestSupport.h"
+#include "store/types/ListStates.h"
+#include "store/types/StoredBytes.h"
+#include "store/views/LeafFunction.h"
 #include "store/views/ViewSQL.h"
 
 namespace kel {

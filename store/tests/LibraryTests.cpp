@@ -7,8 +7,11 @@
 #include <random>
 #include <set>
 
-#include "store/Schema.h"
-#include "store/tests/StoreTestSupport.h"
+#include "store/db/Migrator.h"
+#include "store/format/Schema.h"
+#include "store/types/FileStoreError.h"
+#include "store/types/StoredBytes.h"
+#include "testing/StoreTestSupport.h"
 
 namespace kel {
 namespace {
@@ -250,9 +253,9 @@ TEST(Library, TemporaryStoresRemoveOnlyTheirOwnFiles) {
 
 TEST(Library, TemporaryFolderIsPrivate) {
     TemporaryFolder folder;
-    std::string runtime = (folder.path() / "run").string();
+    std::string runtime = (std::filesystem::path(folder.path().bytes()) / "run").string();
     ::mkdir(runtime.c_str(), 0755);  // not private: not used
-    std::string tmp = (folder.path() / "tmp").string();
+    std::string tmp = (std::filesystem::path(folder.path().bytes()) / "tmp").string();
     ::mkdir(tmp.c_str(), 0777);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     setenv("TMPDIR", tmp.c_str(), 1);

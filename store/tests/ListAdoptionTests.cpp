@@ -1,7 +1,8 @@
 // Adopting plain lists as tracked folders' snapshots: grouping by folder and
 // list-changing settings, the minimum group size, found and new folders,
 // the lists that are never adopted, and a failure that changes nothing.
-#include "store/tests/HistoryTestSupport.h"
+#include "store/history/TrackedFolder.h"
+#include "testing/HistoryTestSupport.h"
 
 namespace kel {
 namespace {

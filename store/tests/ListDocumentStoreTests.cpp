@@ -1,10 +1,13 @@
 // Stored lists as list documents and list documents imported as stored
 // lists.
+#include <gtest/gtest.h>
+
 #include "model/ListDocument.h"
-#include "store/ListWriter.h"
-#include "store/tests/HistoryTestSupport.h"
-#include "store/tests/ViewTestSupport.h"
+#include "testing/HistoryTestSupport.h"
+#include "testing/ViewTestSupport.h"
 #include "store/tests/WriteBatches.h"
+#include "store/types/FileStoreError.h"
+#include "store/write/ListWriter.h"
 
 namespace kel {
 namespace {

@@ -4,9 +4,11 @@
 
 #include <future>
 
-#include "store/ListStates.h"
-#include "store/ListWriter.h"
-#include "store/tests/StoreTestSupport.h"
+#include "store/types/FileStoreError.h"
+#include "store/types/ListStates.h"
+#include "store/types/StoredBytes.h"
+#include "store/write/ListWriter.h"
+#include "testing/StoreTestSupport.h"
 
 namespace kel {
 namespace {

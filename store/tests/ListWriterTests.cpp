@@ -5,10 +5,12 @@
 
 #include <limits>
 
-#include "store/FolderHierarchy.h"
-#include "store/ListStates.h"
-#include "store/ListWriter.h"
-#include "store/tests/StoreTestSupport.h"
+#include "store/folders/FolderHierarchy.h"
+#include "store/types/FileStoreError.h"
+#include "store/types/ListStates.h"
+#include "store/types/StoredBytes.h"
+#include "store/write/ListWriter.h"
+#include "testing/StoreTestSupport.h"
 
 namespace kel {
 namespace {

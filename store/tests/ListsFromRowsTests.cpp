@@ -1,7 +1,12 @@
-#include "store/ListWriter.h"
-#include "store/tests/HistoryTestSupport.h"
-#include "store/tests/ViewTestSupport.h"
+#include <gtest/gtest.h>
+
+#include "store/history/TrackedFolder.h"
+#include "testing/HistoryTestSupport.h"
+#include "testing/ViewTestSupport.h"
 #include "store/tests/WriteBatches.h"
+#include "store/types/FileStoreError.h"
+#include "store/types/StoredBytes.h"
+#include "store/write/ListWriter.h"
 
 namespace kel {
 namespace {

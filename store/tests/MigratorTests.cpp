@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "store/db/Migrator.h"
-#include "store/tests/TemporaryFolder.h"
+#include "testing/TemporaryFolder.h"
 
 namespace kel::db {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <random>
 
-#include "store/NameSortKey.h"
+#include "store/format/NameSortKey.h"
 #include "store/tests/TestHex.h"
 
 namespace kel {

@@ -5,7 +5,8 @@
 // narrows.
 #include <gtest/gtest.h>
 
-#include "store/tests/ViewTestSupport.h"
+#include "testing/ViewTestSupport.h"
+#include "store/types/FileStoreError.h"
 
 namespace kel {
 namespace {

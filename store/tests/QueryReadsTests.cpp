@@ -2,8 +2,11 @@
 // is applied to the list's records one by one: the same filter, the same
 // order (SQLite's where every sort column is numeric, the model's row
 // ordering in memory otherwise), the same slice.
+#include <gtest/gtest.h>
+
 #include "model/FileQuery.h"
-#include "store/tests/ViewTestSupport.h"
+#include "testing/ViewTestSupport.h"
+#include "store/types/FileStoreError.h"
 
 namespace kel {
 namespace {

@@ -6,10 +6,12 @@
 #include <bit>
 #include <cmath>
 
-#include "store/ListStates.h"
-#include "store/PageReader.h"
-#include "store/RecordReads.h"
-#include "store/tests/ViewTestSupport.h"
+#include "testing/ViewTestSupport.h"
+#include "store/types/FileStoreError.h"
+#include "store/types/ListStates.h"
+#include "store/types/StoredBytes.h"
+#include "store/views/PageReader.h"
+#include "store/views/RecordReads.h"
 #include "store/views/ViewSQL.h"
 
 namespace kel {

@@ -1,11 +1,14 @@
-#include "store/RecordStream.h"
+#include <gtest/gtest.h>
+
+#include "store/types/FileStoreError.h"
+#include "store/views/RecordStream.h"
 
 #include <atomic>
 #include <future>
 #include <stdexcept>
 #include <thread>
 
-#include "store/tests/ViewTestSupport.h"
+#include "testing/ViewTestSupport.h"
 
 namespace kel {
 namespace {

@@ -6,8 +6,12 @@
 
 #include <limits>
 
-#include "store/ListStates.h"
-#include "store/tests/ViewTestSupport.h"
+#include "store/db/Value.h"
+#include "testing/ViewTestSupport.h"
+#include "store/types/FileStoreError.h"
+#include "store/types/ListStates.h"
+#include "store/types/RemovedRows.h"
+#include "store/types/StoredBytes.h"
 
 namespace kel {
 namespace {

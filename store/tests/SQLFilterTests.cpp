@@ -5,7 +5,10 @@
 #include <cmath>
 
 #include "model/Calendar.h"
-#include "store/tests/ViewTestSupport.h"
+#include "store/db/Value.h"
+#include "store/format/CellCodec.h"
+#include "testing/ViewTestSupport.h"
+#include "store/types/FileStoreError.h"
 #include "store/views/SQLFilter.h"
 
 namespace kel {

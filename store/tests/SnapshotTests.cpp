@@ -1,8 +1,12 @@
 // A tracked folder's snapshots: order, the newest finished one, the
 // single-folder root, attaching, linking and unlinking lists, retention,
 // and the unreadable folders of a scan.
-#include "store/ListStates.h"
-#include "store/tests/HistoryTestSupport.h"
+#include <gtest/gtest.h>
+
+#include "testing/HistoryTestSupport.h"
+#include "store/types/FileStoreError.h"
+#include "store/types/ListStates.h"
+#include "store/types/StoredBytes.h"
 
 namespace kel {
 namespace {

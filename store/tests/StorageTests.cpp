@@ -1,10 +1,14 @@
 // Library storage figures and compaction.
+#include <gtest/gtest.h>
+
 #include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
-#include "store/tests/HistoryTestSupport.h"
+#include "store/history/StorageInfo.h"
+#include "testing/HistoryTestSupport.h"
+#include "store/types/StoredBytes.h"
 
 namespace kel {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "store/ListRoots.h"
-#include "store/StorePath.h"
+#include "store/format/StorePath.h"
+#include "store/lists/ListRoots.h"
 
 namespace kel {
 namespace {

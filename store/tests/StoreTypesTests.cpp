@@ -2,9 +2,9 @@
 
 #include <unordered_set>
 
-#include "store/FileStoreError.h"
-#include "store/StoreIdentifiers.h"
-#include "store/StoreTypes.h"
+#include "store/types/FileStoreError.h"
+#include "store/types/StoreIdentifiers.h"
+#include "store/types/StoreTypes.h"
 
 namespace kel {
 namespace {

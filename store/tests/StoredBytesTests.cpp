@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "store/StoredBytes.h"
 #include "store/db/Connection.h"
+#include "store/types/StoredBytes.h"
 
 namespace kel {
 namespace {

@@ -8,7 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "store/tests/ViewTestSupport.h"
+#include "testing/ViewTestSupport.h"
+#include "store/types/FileStoreError.h"
 
 namespace kel {
 namespace {
@@ -113,7 +114,7 @@ TEST_F(TopFolderTest, LargestFolders) {
 // sizes; the store's totals never count folders.)
 TEST_F(TopFolderTest, FolderBytesAreApparentSizeSumsOnDisk) {
     namespace fs = std::filesystem;
-    const fs::path base = folder.path() / "tree";
+    const fs::path base = std::filesystem::path(folder.path().bytes()) / "tree";
     auto put = [&](const std::string& relative, size_t bytes) {
         fs::create_directories((base / relative).parent_path());
         std::ofstream(base / relative, std::ios::binary) << std::string(bytes, 'k');

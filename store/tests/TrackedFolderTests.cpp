@@ -2,15 +2,20 @@
 // folder (by path, and by volume UUID and inode on removable volumes),
 // reading, changing, summaries, and deleting a folder with or without its
 // scans.
+#include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 
-#include "store/ListStates.h"
 #include "store/history/FolderIdentity.h"
-#include "store/tests/HistoryTestSupport.h"
+#include "store/history/StorageInfo.h"
+#include "store/history/TrackedFolder.h"
+#include "testing/HistoryTestSupport.h"
+#include "store/types/ListStates.h"
+#include "store/types/StoredBytes.h"
 
 namespace kel {
 namespace {
@@ -24,7 +29,7 @@ class TrackedFolders : public HistoryStoreTest {
   protected:
     // A real folder under the test's temporary folder.
     FilePath makeFolder(const std::string& name) {
-        std::filesystem::create_directories(folder.path() / name);
+        std::filesystem::create_directories(std::filesystem::path(folder.path().bytes()) / name);
         return canonicalFolderPath(folder.file(name));
     }
     TrackedFolder track(const FilePath& path, const ScanProfile& profile = profileNamed("Default"),
@@ -42,8 +47,9 @@ class TrackedFolders : public HistoryStoreTest {
 
 TEST(FolderPaths, CanonicalFolderPath) {
     testing::TemporaryFolder t;
-    std::filesystem::create_directories(t.path() / "real" / "inner");
-    std::filesystem::create_directory_symlink(t.path() / "real", t.path() / "link");
+    std::filesystem::create_directories(std::filesystem::path(t.path().bytes()) / "real" / "inner");
+    std::filesystem::create_directory_symlink(std::filesystem::path(t.path().bytes()) / "real",
+                                              std::filesystem::path(t.path().bytes()) / "link");
     FilePath real = canonicalFolderPath(t.file("real"));
     EXPECT_EQ(real.bytes().back(), 'l');
     EXPECT_EQ(canonicalFolderPath(FilePath(real.bytes() + "///")), real);
@@ -58,7 +64,7 @@ TEST(FolderPaths, IdentityAndRemovableLocations) {
     testing::TemporaryFolder t;
     struct stat st;
     ASSERT_EQ(::stat(t.path().c_str(), &st), 0);
-    std::optional<FolderIdentity> identity = folderIdentity(FilePath(t.path().string()));
+    std::optional<FolderIdentity> identity = folderIdentity(FilePath(t.path().bytes()));
     ASSERT_TRUE(identity.has_value());
     EXPECT_EQ(identity->fileID, uint64_t(st.st_ino));
     EXPECT_FALSE(folderIdentity(FilePath("/no/such/folder")).has_value());
@@ -72,7 +78,8 @@ TEST(FolderPaths, IdentityAndRemovableLocations) {
 
 TEST_F(TrackedFolders, RegisteringFindsTheSameFolderAgain) {
     FilePath shots = makeFolder("Shots");
-    std::filesystem::create_directory_symlink(shots.bytes(), folder.path() / "ShotsLink");
+    std::filesystem::create_directory_symlink(
+        shots.bytes(), std::filesystem::path(folder.path().bytes()) / "ShotsLink");
 
     TrackedFolder first = store->trackFolder(shots, profileNamed("Default"), std::string("Mine"),
                                              db::Bytes{1, 2, 3}, 5);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <random>
 
-#include "store/TreeKey.h"
 #include "store/db/Connection.h"
+#include "store/format/TreeKey.h"
 #include "store/tests/TestHex.h"
 
 namespace kel {

@@ -12,7 +12,7 @@
 #include "model/CompiledQueryFilter.h"
 #include "model/RelativeDate.h"
 #include "model/Text.h"
-#include "store/tests/ViewTestSupport.h"
+#include "testing/ViewTestSupport.h"
 
 namespace kel {
 namespace {

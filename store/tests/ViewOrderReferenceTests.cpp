@@ -9,7 +9,8 @@
 #include <random>
 
 #include "model/Calendar.h"
-#include "store/tests/ViewTestSupport.h"
+#include "testing/ViewTestSupport.h"
+#include "store/types/StoredBytes.h"
 #include "store/views/ViewSQL.h"
 
 namespace kel {

@@ -2,7 +2,8 @@
 // keys; folders first; the outline order of the path sort) and its totals.
 #include <gtest/gtest.h>
 
-#include "store/tests/ViewTestSupport.h"
+#include "testing/ViewTestSupport.h"
+#include "store/types/StoredBytes.h"
 
 namespace kel {
 namespace {

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "model/Calendar.h"
-#include "store/ListStates.h"
-#include "store/tests/ViewTestSupport.h"
+#include "store/db/Value.h"
+#include "testing/ViewTestSupport.h"
+#include "store/types/FileStoreError.h"
+#include "store/types/ListStates.h"
 #include "store/views/ViewSQL.h"
 
 namespace kel {

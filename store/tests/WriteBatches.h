@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "store/tests/StoreTestSupport.h"
+#include "testing/StoreTestSupport.h"
 
 namespace kel::testing {
 

@@ -7,7 +7,9 @@
 #include <set>
 #include <string>
 
-#include "store/ListStates.h"
+#include "store/format/CellCodec.h"
+#include "store/types/ListStates.h"
+#include "store/types/StoredBytes.h"
 #include "store/views/ViewSQL.h"
 
 namespace kel {

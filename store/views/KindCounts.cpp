@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <string>
 
-#include "store/RecordReads.h"
-#include "store/SizeSQL.h"
+#include "store/format/SizeSQL.h"
+#include "store/types/StoredBytes.h"
+#include "store/views/RecordReads.h"
 #include "store/views/ViewSQL.h"
 
 namespace kel {

@@ -11,7 +11,8 @@
 // ordered in memory exactly as SQLite's ORDER BY would order them
 // (SortedRows), which keeps a folder of a hundred thousand files quick.
 #include "model/Text.h"
-#include "store/IdentifierList.h"
+#include "store/format/IdentifierList.h"
+#include "store/types/StoredBytes.h"
 #include "store/views/SortedRows.h"
 #include "store/views/ViewSQL.h"
 

@@ -9,8 +9,11 @@
 
 #include "model/CompiledQueryFilter.h"
 #include "model/SortKey.h"
-#include "store/LeafFunction.h"
-#include "store/ListStates.h"
+#include "store/db/Value.h"
+#include "store/format/CellCodec.h"
+#include "store/types/ListStates.h"
+#include "store/types/StoredBytes.h"
+#include "store/views/LeafFunction.h"
 #include "store/views/SQLFilter.h"
 
 namespace kel {

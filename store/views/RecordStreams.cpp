@@ -1,7 +1,7 @@
 // The store's record streams: the producer reads each chunk of ids as one
 // read of its own, through the store's cache of list roots. It keeps the
 // store alive until it ends.
-#include "store/RecordStream.h"
+#include "store/views/RecordStream.h"
 #include "store/views/ViewSQL.h"
 
 namespace kel {

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "store/FileStore.h"
-#include "store/Schema.h"
+#include "store/db/Value.h"
+#include "store/format/CellCodec.h"
+#include "store/format/Schema.h"
 
 namespace kel {
 
@@ -210,12 +212,6 @@ std::pair<std::string, std::vector<db::Value>> SQLFilter::conditionForTest(size_
     context.leafLimit = n;
     std::string condition = translate(*root, context);
     return {std::move(condition), std::move(context.arguments)};
-}
-
-ColumnStorageClasses FileStore::columnTypes(db::Connection& c, ListID list) {
-    db::StatementLease s = c.query("SELECT column_types FROM list WHERE id = ?", list.rawValue);
-    if (!s.step() || s.row().isNull(0)) throw FileStoreError::listNotFound(list);
-    return ColumnStorageClasses::fromBlob(s.row().blobView(0));
 }
 
 }  // namespace kel

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "model/CompiledQueryFilter.h"
-#include "store/CellCodec.h"
-#include "store/StoreIdentifiers.h"
 #include "store/db/Connection.h"
 #include "store/db/Value.h"
+#include "store/format/CellCodec.h"
+#include "store/types/StoreIdentifiers.h"
 
 namespace kel {
 

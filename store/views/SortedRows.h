@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "store/StoreIdentifiers.h"
 #include "store/db/Statement.h"
+#include "store/types/StoreIdentifiers.h"
 
 namespace kel {
 

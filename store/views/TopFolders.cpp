@@ -5,10 +5,11 @@
 // done in memory on the list's parent map.
 #include <algorithm>
 
-#include "store/FolderHierarchy.h"
-#include "store/FolderTotals.h"
-#include "store/IdentifierList.h"
-#include "store/SizeSQL.h"
+#include "store/folders/FolderHierarchy.h"
+#include "store/folders/FolderTotals.h"
+#include "store/format/IdentifierList.h"
+#include "store/format/SizeSQL.h"
+#include "store/types/StoredBytes.h"
 #include "store/views/ViewSQL.h"
 
 namespace kel {

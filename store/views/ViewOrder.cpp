@@ -4,13 +4,14 @@
 // as SQLite would (SortedRows); the path sort is the depth-first outline of
 // the list (PathOrder).
 #include "store/views/ViewOrder.h"
+#include "store/types/StoredBytes.h"
 
 #include <algorithm>
 
-#include "store/FolderTotals.h"
-#include "store/ListStates.h"
-#include "store/ListWriter.h"
+#include "store/folders/FolderTotals.h"
+#include "store/types/ListStates.h"
 #include "store/views/SortedRows.h"
+#include "store/write/ListWriter.h"
 
 namespace kel {
 

@@ -1,7 +1,10 @@
 #include "store/views/ViewSQL.h"
+#include "store/db/Value.h"
+#include "store/format/CellCodec.h"
+#include "store/types/StoredBytes.h"
 
 #include "model/Text.h"
-#include "store/ListStates.h"
+#include "store/types/ListStates.h"
 
 namespace kel {
 

@@ -10,7 +10,8 @@
 
 #include "model/Calendar.h"
 #include "store/FileStore.h"
-#include "store/LeafFunction.h"
+#include "store/db/Value.h"
+#include "store/views/LeafFunction.h"
 #include "store/views/SQLFilter.h"
 #include "store/views/ViewSpec.h"
 

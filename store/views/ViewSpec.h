@@ -15,7 +15,7 @@
 
 #include "model/FileQuery.h"
 #include "model/TimePoint.h"
-#include "store/StoreIdentifiers.h"
+#include "store/types/StoreIdentifiers.h"
 
 namespace kel {
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "testing/TemporaryFolder.h"
 #include "thumbnail/ThumbnailProvider.h"
 
 namespace kel {
@@ -113,8 +114,8 @@ TEST(ThumbnailProvider, FailuresAreNotCachedAndRemoveAllEmpties) {
 }
 
 TEST(ThumbnailRenderer, RendersImagesAndRefusesOthers) {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "kel-thumb-test";
-    std::filesystem::create_directories(dir);
+    testing::TemporaryFolder folder("kel-thumb-test");
+    const std::filesystem::path dir(folder.path().bytes());
     QImage source(400, 200, QImage::Format_RGB32);
     source.fill(Qt::red);
     std::string png = (dir / "wide.png").string();

@@ -7,6 +7,8 @@
 #include "model/Text.h"
 #include "store/FileStore.h"
 #include "cli/StoreJson.h"
+#include "store/history/StorageInfo.h"
+#include "store/history/TrackedFolder.h"
 
 namespace kel::cli {
 namespace {

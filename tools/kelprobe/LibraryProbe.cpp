@@ -9,8 +9,9 @@
 #include "cli/CommandRegistry.h"
 #include "model/Text.h"
 #include "store/FileStore.h"
-#include "store/ListWriter.h"
+#include "store/write/ListWriter.h"
 #include "cli/StoreJson.h"
+#include "store/db/Migrator.h"
 
 namespace kel::cli {
 namespace {

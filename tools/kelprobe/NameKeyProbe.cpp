@@ -4,7 +4,7 @@
 
 #include "cli/CommandRegistry.h"
 #include "model/Text.h"
-#include "store/NameSortKey.h"
+#include "store/format/NameSortKey.h"
 
 namespace kel::cli {
 namespace {

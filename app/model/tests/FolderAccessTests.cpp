@@ -5,7 +5,7 @@
 
 #include "app/model/FolderAccess.h"
 #include "platform/tests/FakeBookmarkEnvironment.h"
-#include "store/tests/TemporaryFolder.h"
+#include "testing/TemporaryFolder.h"
 
 namespace kel {
 namespace {
@@ -16,7 +16,7 @@ using testing::FakeBookmarkEnvironment;
 class FolderAccessOnDisk : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = FolderAccess::normalizedPath(FilePath(folder.path().string()));
+        root = FolderAccess::normalizedPath(FilePath(folder.path().bytes()));
         for (const char* sub : {"A", "A/B", "Abc", "C"})
             std::filesystem::create_directories(at(sub).bytes());
         ASSERT_EQ(::symlink(at("A").c_str(), at("L").c_str()), 0);

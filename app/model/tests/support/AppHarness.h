@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/model/AppModel.h"
-#include "store/ListWriter.h"
-#include "store/tests/HistoryTestSupport.h"
+#include "store/write/ListWriter.h"
+#include "testing/HistoryTestSupport.h"
 
 namespace kel::testing {
 

@@ -1,0 +1,88 @@
+// The folders of a stored list as nodes: by identifier, by path, the top
+// folders, the chain above a folder, a subtree and the whole list. Each
+// operation is one read, so a chain or a subtree comes from one snapshot.
+#include <algorithm>
+#include <string>
+
+#include "store/FileStore.h"
+#include "store/folders/FolderHierarchy.h"
+#include "store/types/FileStoreError.h"
+#include "store/types/StoredBytes.h"
+
+namespace kel {
+
+namespace {
+
+std::vector<FolderNode> decodeAll(db::StatementLease& s) {
+    std::vector<FolderNode> nodes;
+    while (s.step()) nodes.push_back(Hierarchy::decodeNode(s.row()));
+    return nodes;
+}
+
+std::string folderSelect(std::string_view where) {
+    return std::string(Hierarchy::folderColumns()) + "FROM folder WHERE " + std::string(where);
+}
+
+}  // namespace
+
+FolderNode FileStore::folder(FolderID folder) {
+    return performRead([&](db::Connection& c) { return fetchFolder(c, folder); });
+}
+
+std::optional<FolderNode> FileStore::folderAtPath(ListID list, const FilePath& path) {
+    // Stored folder paths never end in a separator ("/" alone excepted).
+    std::string normalised = path.bytes();
+    while (normalised.size() > 1 && normalised.back() == '/') normalised.pop_back();
+    static const std::string sql = folderSelect("list_id = ? AND path = ?");
+    return performRead([&](db::Connection& c) -> std::optional<FolderNode> {
+        db::StatementLease s = c.query(sql, list.rawValue, FilePath(std::move(normalised)));
+        if (!s.step()) return std::nullopt;
+        return Hierarchy::decodeNode(s.row());
+    });
+}
+
+std::vector<FolderNode> FileStore::rootFolders(ListID list) {
+    static const std::string sql =
+        folderSelect("list_id = ? AND parent_id IS NULL ORDER BY order_key");
+    return performRead([&](db::Connection& c) {
+        db::StatementLease s = c.query(sql, list.rawValue);
+        return decodeAll(s);
+    });
+}
+
+std::vector<FolderNode> FileStore::ancestors(FolderID folder) {
+    static const std::string sql = folderSelect("id = ?");
+    return performRead([&](db::Connection& c) {
+        std::vector<FolderNode> chain;
+        std::optional<FolderID> next = fetchFolder(c, folder).parentID;
+        while (next) {
+            db::StatementLease s = c.query(sql, next->rawValue);
+            if (!s.step()) throw FileStoreError::folderNotFound(*next);
+            chain.push_back(Hierarchy::decodeNode(s.row()));
+            next = chain.back().parentID;
+        }
+        std::reverse(chain.begin(), chain.end());
+        return chain;
+    });
+}
+
+std::vector<FolderNode> FileStore::subtreeFolders(FolderID folder) {
+    static const std::string sql =
+        folderSelect("list_id = ? AND order_key >= ? AND order_key < ? ORDER BY order_key");
+    return performRead([&](db::Connection& c) {
+        auto [lower, upper] = folderKeyRange(c, folder);
+        db::StatementLease s =
+            c.query(sql, folder.list().rawValue, db::Blob(lower), db::Blob(upper));
+        return decodeAll(s);
+    });
+}
+
+std::vector<FolderNode> FileStore::allFolders(ListID list) {
+    static const std::string sql = folderSelect("list_id = ? ORDER BY order_key");
+    return performRead([&](db::Connection& c) {
+        db::StatementLease s = c.query(sql, list.rawValue);
+        return decodeAll(s);
+    });
+}
+
+}  // namespace kel

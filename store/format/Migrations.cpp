@@ -1,0 +1,84 @@
+// The migrations of the library, in the order they were introduced. A
+// migration that shipped never changes: later structure is a new migration.
+#include "model/TimePoint.h"
+#include "store/FileStore.h"
+#include "store/db/Migrator.h"
+#include "store/format/Schema.h"
+#include "store/types/StoredBytes.h"
+
+namespace kel {
+
+namespace {
+
+void migrateV1(db::Connection& c) {
+    c.execute(schema::kCreateMetaSQL);
+    c.run("INSERT INTO meta (key, value) VALUES ('schema_version', ?), ('created', ?)",
+          schema::kSchemaVersion, TimePoint::now().referenceSeconds());
+    c.execute(schema::createListTableSQL());
+    c.execute(schema::createFolderTableSQL());
+    c.execute("CREATE UNIQUE INDEX folder_path ON folder(list_id, path)");
+    c.execute("CREATE INDEX folder_order ON folder(list_id, order_key)");
+    c.execute("CREATE INDEX folder_parent ON folder(parent_id)");
+    c.execute(schema::createFileTableSQL());
+    c.execute(schema::kCreateFileFtsSQL);
+}
+
+void migrateFolderKindTotals(db::Connection& c) {
+    c.execute("ALTER TABLE folder ADD COLUMN kind_totals BLOB");
+}
+
+void migrateFileFolderIndex(db::Connection& c) {
+    // Earlier libraries kept one folder index per list; one index serves all.
+    std::vector<std::string> old = c.fetchColumn<std::string>(
+        "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'file\\_folder\\_L%' "
+        "ESCAPE '\\'");
+    for (const std::string& name : old) c.execute("DROP INDEX \"" + name + "\"");
+    c.execute("CREATE INDEX file_folder ON file(folder_id)");
+}
+
+void migrateFolderHistory(db::Connection& c) {
+    c.execute("ALTER TABLE file ADD COLUMN inode INTEGER");
+    c.execute("ALTER TABLE file ADD COLUMN vol INTEGER");
+    c.execute("ALTER TABLE list ADD COLUMN volumes TEXT");
+    c.execute("ALTER TABLE list ADD COLUMN unreadable TEXT");
+    c.execute("ALTER TABLE list ADD COLUMN tracked_folder_id INTEGER");
+    c.execute("CREATE INDEX list_tracked ON list(tracked_folder_id)");
+    c.execute(
+        "CREATE TABLE tracked_folder (\n"
+        "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+        "  name TEXT NOT NULL,\n"
+        "  path TEXT NOT NULL,\n"
+        "  bookmark BLOB,\n"
+        "  volume_uuid TEXT,\n"
+        "  file_id INTEGER,\n"
+        "  profile TEXT NOT NULL,\n"
+        "  retention INTEGER NOT NULL DEFAULT 10,\n"
+        "  created REAL NOT NULL\n"
+        ")");
+    c.execute("CREATE INDEX tracked_folder_path ON tracked_folder(path)");
+}
+
+void migrateFolderChildrenIndex(db::Connection& c) {
+    c.execute("CREATE INDEX folder_children ON folder(list_id, parent_id, order_key)");
+}
+
+void migrateTrigram(db::Connection& c) {
+    c.execute(schema::kCreateFileTriSQL);
+    c.execute("INSERT INTO file_tri(file_tri) VALUES ('rebuild')");
+}
+
+}  // namespace
+
+db::Migrator FileStore::migrator(bool trigramIndex) {
+    db::Migrator m;
+    m.registerMigration(std::string(schema::kMigrationV1), migrateV1);
+    m.registerMigration(std::string(schema::kMigrationFolderKindTotals), migrateFolderKindTotals);
+    m.registerMigration(std::string(schema::kMigrationFileFolderIndex), migrateFileFolderIndex);
+    m.registerMigration(std::string(schema::kMigrationFolderHistory), migrateFolderHistory);
+    m.registerMigration(std::string(schema::kMigrationFolderChildrenIndex),
+                        migrateFolderChildrenIndex);
+    if (trigramIndex) m.registerMigration(std::string(schema::kMigrationTrigram), migrateTrigram);
+    return m;
+}
+
+}  // namespace kel

@@ -1,0 +1,234 @@
+// Deleting lists: at once inside the caller's write, or marked first and
+// then purged in batches, each batch its own write so that a running scan's
+// writes go on between them. The full-text tables index `file` as external
+// content, so their entries are removed with the 'delete' command while the
+// rows still exist, or the tables are rebuilt afterwards.
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "model/Text.h"
+#include "store/FileStore.h"
+#include "store/lists/BackgroundPurge.h"
+#include "store/types/FileStoreError.h"
+#include "store/types/ListStates.h"
+#include "store/types/StoredBytes.h"
+
+namespace kel {
+
+namespace {
+
+std::vector<std::string> fullTextTables(db::Connection& c) {
+    std::vector<std::string> tables{"file_fts"};
+    if (c.tableExists("file_tri")) tables.push_back("file_tri");
+    return tables;
+}
+
+std::string fullTextDeleteSQL(const std::string& table, const std::string& condition) {
+    return "INSERT INTO " + table + "(" + table +
+           ", rowid, c_name) SELECT 'delete', id, c_name FROM file WHERE " + condition;
+}
+
+std::string quotedIdentifier(const std::string& name) {
+    std::string out = "\"";
+    for (char ch : name) {
+        if (ch == '"') out.push_back('"');
+        out.push_back(ch);
+    }
+    out.push_back('"');
+    return out;
+}
+
+}  // namespace
+
+std::optional<int64_t> FileStore::listOfIndexName(std::string_view name) {
+    size_t at = name.rfind("_L");
+    if (at == std::string_view::npos) return std::nullopt;
+    std::string_view rest = name.substr(at + 2);
+    std::string_view digits = rest;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-'))
+        digits.remove_prefix(1);
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+        return std::nullopt;
+    if (!rest.empty() && rest.front() == '+') rest.remove_prefix(1);
+    return parseInt64(rest);
+}
+
+std::vector<std::pair<std::string, int64_t>> FileStore::perListIndexes(db::Connection& c) {
+    std::vector<std::pair<std::string, int64_t>> out;
+    std::vector<std::string> names = c.fetchColumn<std::string>(
+        "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'file\\_%\\_L%' ESCAPE "
+        "'\\'");
+    for (std::string& name : names) {
+        if (std::optional<int64_t> list = listOfIndexName(name))
+            out.emplace_back(std::move(name), *list);
+    }
+    return out;
+}
+
+void FileStore::dropListIndexes(ListID list, db::Connection& c) {
+    for (const auto& [name, owner] : perListIndexes(c)) {
+        if (owner == list.rawValue) c.execute("DROP INDEX " + quotedIdentifier(name));
+    }
+}
+
+void FileStore::dropOrphanListIndexes(db::Connection& c) {
+    std::vector<int64_t> ids = c.fetchColumn<int64_t>("SELECT id FROM list");
+    std::unordered_set<int64_t> lists(ids.begin(), ids.end());
+    for (const auto& [name, owner] : perListIndexes(c)) {
+        if (!lists.count(owner)) c.execute("DROP INDEX " + quotedIdentifier(name));
+    }
+}
+
+std::optional<ListID> FileStore::nextDeletedList(db::Connection& c) {
+    static const std::string sql =
+        "SELECT id FROM list WHERE state = " + std::to_string(kListStateDeleted) +
+        " ORDER BY id LIMIT 1";
+    std::optional<int64_t> id = c.fetchOne<int64_t>(sql);
+    if (!id) return std::nullopt;
+    return ListID(*id);
+}
+
+void FileStore::deleteListsNow(db::Connection& c, const std::vector<ListID>& lists) {
+    static const std::string countSQL = "SELECT file_count FROM list WHERE id = ? AND state <> " +
+                                        std::to_string(kListStateDeleted);
+    double deleted = 0;
+    for (ListID list : lists) {
+        std::optional<int64_t> count = c.fetchOne<int64_t>(countSQL, list.rawValue);
+        if (!count) throw FileStoreError::listNotFound(list);
+        deleted += double(*count);
+    }
+    double total = c.fetchOne<double>("SELECT total(file_count) FROM list").value_or(0);
+    double remaining = total - deleted;
+    bool entryByEntry = 2 * remaining >= deleted;
+    std::vector<std::string> tables = fullTextTables(c);
+    for (ListID list : lists) {
+        std::string condition = listRangeCondition(list);
+        dropListIndexes(list, c);
+        if (entryByEntry) {
+            for (const std::string& t : tables) c.execute(fullTextDeleteSQL(t, condition));
+        }
+        c.execute("DELETE FROM file WHERE " + condition);
+        c.run("DELETE FROM folder WHERE list_id = ?", list.rawValue);
+        c.run("DELETE FROM list WHERE id = ?", list.rawValue);
+    }
+    if (!entryByEntry) {
+        for (const std::string& t : tables)
+            c.execute("INSERT INTO " + t + "(" + t + ") VALUES ('rebuild')");
+    }
+}
+
+namespace {
+
+// Runs the purge of one list; `stop` (may be null) is looked at between
+// batches so that a store being released does not wait for a long purge.
+void purgeOne(FileStore& store, ListID list, int64_t batchSize, const std::atomic<bool>* stop) {
+    const int64_t lo = listLowerBound(list);
+    const int64_t hi = listUpperBound(list);
+    const int64_t batch = std::max<int64_t>(1, batchSize);
+    auto stopped = [&] { return stop && stop->load(); };
+
+    int64_t cursor = lo;
+    while (cursor <= hi && !stopped()) {
+        bool more = store.performWrite([&](db::Connection& c) {
+            std::optional<int64_t> first = c.fetchOne<int64_t>(
+                "SELECT id FROM file WHERE id BETWEEN ? AND ? ORDER BY id LIMIT 1", cursor, hi);
+            if (!first) return false;
+            int64_t end = std::min(hi, *first + batch - 1);
+            std::string condition =
+                "id BETWEEN " + std::to_string(*first) + " AND " + std::to_string(end);
+            for (const std::string& t : fullTextTables(c))
+                c.execute(fullTextDeleteSQL(t, condition));
+            c.execute("DELETE FROM file WHERE " + condition);
+            cursor = end + 1;
+            return true;
+        });
+        if (!more) break;
+    }
+
+    const int64_t folderBatch = std::max<int64_t>(1, batch / 4);
+    cursor = lo;
+    while (cursor <= hi && !stopped()) {
+        bool more = store.performWrite([&](db::Connection& c) {
+            std::optional<int64_t> first = c.fetchOne<int64_t>(
+                "SELECT id FROM folder WHERE id BETWEEN ? AND ? ORDER BY id LIMIT 1", cursor, hi);
+            if (!first) return false;
+            int64_t end = std::min(hi, *first + folderBatch - 1);
+            c.run("DELETE FROM folder WHERE id BETWEEN ? AND ?", *first, end);
+            cursor = end + 1;
+            return true;
+        });
+        if (!more) break;
+    }
+    if (stopped()) return;
+
+    store.performWrite([&](db::Connection& c) {
+        c.run("DELETE FROM folder WHERE list_id = ?", list.rawValue);
+        FileStore::dropListIndexes(list, c);
+        c.run("DELETE FROM list WHERE id = ?", list.rawValue);
+    });
+    store.rootsCache().remove(list);
+}
+
+void purgeAll(FileStore& store, int64_t batchSize, const std::atomic<bool>* stop) {
+    store.performWrite([](db::Connection& c) { FileStore::dropOrphanListIndexes(c); });
+    const int64_t batch = std::max<int64_t>(1, batchSize);
+    while (!(stop && stop->load())) {
+        std::optional<ListID> next =
+            store.performWrite([](db::Connection& c) { return FileStore::nextDeletedList(c); });
+        if (!next) return;
+        purgeOne(store, *next, batch, stop);
+    }
+}
+
+}  // namespace
+
+void FileStore::purgeList(ListID list, int64_t batchSize) {
+    purgeOne(*this, list, batchSize, nullptr);
+}
+
+void FileStore::purgeDeletedLists(int64_t batchSize) {
+    purgeAll(*this, batchSize, nullptr);
+}
+
+void FileStore::scheduleListDeletion() {
+    std::lock_guard lock(purge_->mutex);
+    if (purge_->stopping) return;
+    purge_->requested = true;
+    if (!purge_->thread.joinable()) purge_->thread = std::thread([this] { backgroundPurgeLoop(); });
+    purge_->changed.notify_all();
+}
+
+void FileStore::scheduleListDeletion(const std::vector<ListID>& lists, bool startPurge) {
+    if (lists.empty()) return;
+    for (ListID list : lists) roots_.remove(list);
+    if (startPurge) scheduleListDeletion();
+}
+
+void FileStore::waitForBackgroundPurge() {
+    std::unique_lock lock(purge_->mutex);
+    purge_->changed.wait(
+        lock, [&] { return purge_->stopping || (!purge_->requested && !purge_->running); });
+}
+
+void FileStore::backgroundPurgeLoop() {
+    std::unique_lock lock(purge_->mutex);
+    while (true) {
+        purge_->changed.wait(lock, [&] { return purge_->stopping || purge_->requested; });
+        if (purge_->stopping) return;
+        purge_->requested = false;
+        purge_->running = true;
+        lock.unlock();
+        try {
+            purgeAll(*this, 8000, &purge_->stop);
+        } catch (const std::exception&) {
+            // Lists still marked are purged by the next run, whoever starts it.
+        }
+        lock.lock();
+        purge_->running = false;
+        purge_->changed.notify_all();
+    }
+}
+
+}  // namespace kel

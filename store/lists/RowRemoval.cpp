@@ -1,0 +1,307 @@
+// Taking rows out of stored lists, and putting them back. Removing rows
+// changes only the library: the name indexes lose the rows' entries, the
+// folders whose own row went keep their place in the tree without a row,
+// and the list's counts and folder totals are computed again. A removal
+// with undo first captures the rows whole (every column with its storage
+// class), so that restoring gives back exactly what was there.
+//
+// A large list's counts and folder totals follow the changed rows (the
+// rows' share is taken away or added, and only their folders and those
+// above them are totalled again) when that gives what counting all rows
+// would; otherwise, and for smaller lists, everything is counted again.
+#include <sqlite3.h>
+
+#include <limits>
+#include <string>
+#include <unordered_set>
+
+#include "store/FileStore.h"
+#include "store/db/Value.h"
+#include "store/folders/FolderTotals.h"
+#include "store/format/IdentifierList.h"
+#include "store/format/SizeSQL.h"
+#include "store/types/ListStates.h"
+#include "store/types/RemovedRows.h"
+#include "store/types/StoredBytes.h"
+#include "store/write/ListWriter.h"
+
+namespace kel {
+
+namespace {
+
+std::map<ListID, std::vector<RowID>> groupByList(std::span<const RowID> ids) {
+    std::map<ListID, std::vector<RowID>> groups;
+    for (RowID id : ids) groups[id.list()].push_back(id);
+    return groups;
+}
+
+// The full-text tables index `file.c_name` with `file` as their content,
+// so an entry can only be deleted while its row still holds the name.
+std::string unindexSQL(std::string_view table) {
+    return "INSERT INTO " + std::string(table) + "(" + std::string(table) +
+           ", rowid, c_name) SELECT 'delete', id, c_name FROM file WHERE id IN (SELECT value FROM "
+           "json_each(?))";
+}
+
+std::string indexSQL(std::string_view table) {
+    return "INSERT INTO " + std::string(table) +
+           "(rowid, c_name) SELECT id, c_name FROM file WHERE id IN (SELECT value FROM "
+           "json_each(?))";
+}
+
+[[noreturn]] void refuse(const std::string& what) {
+    throw db::DatabaseError::sqlite(SQLITE_MISUSE, "removed rows can't be restored: " + what);
+}
+
+// The re-insert names its columns from the captured rows; they must be
+// columns of `file` as this library has it, and every row must fill them.
+// Returns the position of `id` among them.
+size_t checkRestorable(db::Connection& c, const RemovedRows& removed) {
+    const std::vector<std::string> known =
+        c.fetchColumn<std::string>("SELECT name FROM pragma_table_info('file')");
+    const std::unordered_set<std::string> columns(known.begin(), known.end());
+    std::unordered_set<std::string> seen;
+    std::optional<size_t> idColumn;
+    for (size_t i = 0; i < removed.columns.size(); ++i) {
+        const std::string& name = removed.columns[i];
+        if (!columns.count(name)) refuse("the library has no column " + name);
+        if (!seen.insert(name).second) refuse("the column " + name + " appears twice");
+        if (name == "id") idColumn = i;
+    }
+    if (!idColumn) refuse("the rows have no id column");
+    if (removed.ids.size() != removed.rows.size()) refuse("ids and rows differ in number");
+    for (size_t i = 0; i < removed.rows.size(); ++i) {
+        const std::vector<db::Value>& row = removed.rows[i];
+        if (row.size() != removed.columns.size()) refuse("a row does not fill every column");
+        const int64_t* id = row[*idColumn].integerValue();
+        if (!id || *id != removed.ids[i].rawValue) refuse("a row's id differs from its identifier");
+    }
+    return *idColumn;
+}
+
+// What some rows of one list add to its counts, and the folders they lie
+// in (folder rows lie in none: they never count in folder totals).
+struct RowsShare {
+    int64_t rows = 0;
+    int64_t folderRows = 0;
+    int64_t bytes = 0;
+    std::vector<int64_t> folders;
+};
+
+RowsShare shareOf(db::Connection& c, const std::string& json) {
+    RowsShare share;
+    std::set<int64_t> folders;
+    db::Statement s =
+        c.prepare("SELECT flags & 4, " + std::string(kBoundedSizeSQL) +
+                  ", folder_id FROM file WHERE id IN (SELECT value FROM json_each(?))");
+    s.bindText(1, json);
+    while (s.step()) {
+        db::Row row = s.row();
+        ++share.rows;
+        if (row.int64(0) != 0) {
+            ++share.folderRows;
+            continue;
+        }
+        if (!row.isNull(1)) share.bytes = saturatingAdd(share.bytes, row.int64(1));
+        if (!row.isNull(2)) folders.insert(row.int64(2));
+    }
+    share.folders.assign(folders.begin(), folders.end());
+    return share;
+}
+
+// Whether the list's counts and folder totals may follow the changed rows
+// instead of being counted again from all rows. They must be exact now: a
+// finished or cancelled list's were computed by the last writer of its
+// rows. And sums must not depend on their order, which holds when no size
+// is negative (saturating sums of sizes of 0 or more are the exact sum,
+// or the limit); the list's own size index, which only large lists have,
+// tells that without reading the rows.
+bool totalsFollowRows(db::Connection& c, const KelvaneInfo& info) {
+    if (info.state == KelvaneInfo::State::scanning) return false;
+    const std::string index = perListIndexName(info.id, 1);
+    if (!c.fetchOne<int64_t>("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?",
+                             index))
+        return false;
+    try {
+        db::Statement s = c.prepare("SELECT 1 FROM file INDEXED BY " + index + " WHERE " +
+                                    listRangeCondition(info.id) + " AND c_size < 0 LIMIT 1");
+        return !s.step();
+    } catch (const db::DatabaseError&) {
+        return false;  // an index of that name that can't answer
+    }
+}
+
+// Moves the list's counts by the rows' share, taken away or put back, and
+// totals their folders again; false when only counting all rows can.
+bool followRows(db::Connection& c, const KelvaneInfo& info, const RowsShare& share, bool added) {
+    int64_t bytes = 0;
+    if (added) {
+        bytes = saturatingAdd(info.totalBytes, share.bytes);
+    } else {
+        // A saturated total no longer says what remains without it.
+        if (info.totalBytes == std::numeric_limits<int64_t>::max()) return false;
+        bytes = info.totalBytes - share.bytes;
+    }
+    const int64_t sign = added ? 1 : -1;
+    c.run("UPDATE list SET file_count = ?, folder_row_count = ?, total_bytes = ? WHERE id = ?",
+          info.rowCount + sign * share.rows, info.folderRowCount + sign * share.folderRows, bytes,
+          info.id.rawValue);
+    return FileStore::updateFolderAggregates(c, info.id, share.folders);
+}
+
+void countAgain(db::Connection& c, ListID list) {
+    FileStore::recountList(c, list);
+    FileStore::computeFolderAggregates(c, list);
+}
+
+}  // namespace
+
+void FileStore::recountList(db::Connection& c, ListID list) {
+    int64_t rows = 0, folderRows = 0, bytes = 0;
+    {
+        db::Statement s = c.prepare("SELECT flags & 4, " + std::string(kBoundedSizeSQL) +
+                                    " FROM file WHERE " + listRangeCondition(list));
+        while (s.step()) {
+            db::Row row = s.row();
+            ++rows;
+            if (row.int64(0) != 0)
+                ++folderRows;
+            else if (!row.isNull(1))
+                bytes = saturatingAdd(bytes, row.int64(1));
+        }
+    }
+    c.run("UPDATE list SET file_count = ?, folder_row_count = ?, total_bytes = ? WHERE id = ?",
+          rows, folderRows, bytes, list.rawValue);
+}
+
+void FileStore::removeRows(db::Connection& c, const std::map<ListID, std::vector<RowID>>& groups) {
+    const bool trigram = c.tableExists("file_tri");
+    static const std::string unindexFTS = unindexSQL("file_fts");
+    static const std::string unindexTrigram = unindexSQL("file_tri");
+    for (const auto& [list, ids] : groups) {
+        const KelvaneInfo info = listInfo(c, list);  // missing or being deleted: listNotFound
+        const std::string json = identifierArrayJSON(ids);
+        const bool follow = totalsFollowRows(c, info);
+        const RowsShare share = follow ? shareOf(c, json) : RowsShare{};
+        c.run(unindexFTS, json);
+        if (trigram) c.run(unindexTrigram, json);
+        // The folders stay in the tree; only their link to a row goes.
+        c.run(
+            "UPDATE folder SET row_id = NULL WHERE list_id = ? AND row_id IN (SELECT value FROM "
+            "json_each(?))",
+            list.rawValue, json);
+        c.run("DELETE FROM file WHERE id IN (SELECT value FROM json_each(?))", json);
+        if (!follow || !followRows(c, info, share, false)) countAgain(c, list);
+    }
+}
+
+void FileStore::removeRecords(std::span<const RowID> ids) {
+    if (ids.empty()) return;
+    const auto groups = groupByList(ids);
+    performWrite([&](db::Connection& c) { removeRows(c, groups); });
+}
+
+RemovedRows FileStore::captureRemovedRows(std::span<const RowID> ids) {
+    RemovedRows removed;
+    if (ids.empty()) return removed;
+    const std::string json = identifierArrayJSON(ids);
+    performRead([&](db::Connection& c) {
+        {
+            db::StatementLease s =
+                c.query("SELECT * FROM file WHERE id IN (SELECT value FROM json_each(?))", json);
+            while (s.step()) {
+                db::Row row = s.row();
+                const int n = row.columnCount();
+                if (removed.columns.empty()) {
+                    for (int i = 0; i < n; ++i)
+                        removed.columns.emplace_back(sqlite3_column_name(row.handle(), i));
+                }
+                std::vector<db::Value> values;
+                values.reserve(size_t(n));
+                std::optional<int64_t> id;
+                for (int i = 0; i < n; ++i) {
+                    values.push_back(db::Value::fromColumn(row, i));
+                    if (removed.columns[size_t(i)] == "id") id = row.int64(i);
+                }
+                removed.rows.push_back(std::move(values));
+                removed.ids.emplace_back(id.value_or(0));
+            }
+        }
+        db::StatementLease links = c.query(
+            "SELECT id, row_id FROM folder WHERE row_id IN (SELECT value FROM json_each(?))", json);
+        while (links.step())
+            removed.folderLinks.emplace_back(links.row().int64(0), links.row().int64(1));
+    });
+    if (removed.ids.empty()) return removed;
+    // The rows the read found, not the ids asked for, are removed.
+    const auto groups = groupByList(removed.ids);
+    performWrite([&](db::Connection& c) { removeRows(c, groups); });
+    return removed;
+}
+
+void FileStore::restoreRows(db::Connection& c, const RemovedRows& removed,
+                            const std::set<ListID>& lists) {
+    const size_t idColumn = checkRestorable(c, removed);
+    // Restoring into a list that has gone (or is going) would bring back
+    // rows nobody can see and the purge has already passed.
+    std::map<ListID, KelvaneInfo> infos;
+    for (ListID list : lists) infos.emplace(list, listInfo(c, list));
+
+    std::string columns, placeholders;
+    for (size_t i = 0; i < removed.columns.size(); ++i) {
+        if (i) {
+            columns += ", ";
+            placeholders += ", ";
+        }
+        columns += '"' + removed.columns[i] + '"';
+        placeholders += '?';
+    }
+    // A row whose id has been taken again in the meantime is left as it is;
+    // only the rows put back are indexed and relinked, since indexing a row
+    // twice would corrupt the full-text tables.
+    std::vector<RowID> inserted;
+    {
+        db::Statement insert =
+            c.prepare("INSERT OR IGNORE INTO file (" + columns + ") VALUES (" + placeholders + ")");
+        for (const std::vector<db::Value>& row : removed.rows) {
+            insert.reset();
+            db::bindValues(insert, row);
+            insert.run();
+            if (c.changes() > 0) inserted.emplace_back(*row[idColumn].integerValue());
+        }
+    }
+    if (!inserted.empty()) {
+        const std::string json = identifierArrayJSON(inserted);
+        static const std::string indexFTS = indexSQL("file_fts");
+        static const std::string indexTrigram = indexSQL("file_tri");
+        c.run(indexFTS, json);
+        if (c.tableExists("file_tri")) c.run(indexTrigram, json);
+        const std::unordered_set<int64_t> insertedIDs = [&] {
+            std::unordered_set<int64_t> ids;
+            for (RowID id : inserted) ids.insert(id.rawValue);
+            return ids;
+        }();
+        // A folder linked to another row in the meantime keeps that link.
+        for (const auto& [folder, row] : removed.folderLinks) {
+            if (!insertedIDs.count(row)) continue;
+            c.run("UPDATE folder SET row_id = ? WHERE id = ? AND row_id IS NULL", row, folder);
+        }
+    }
+    std::map<ListID, std::vector<RowID>> back;
+    for (RowID id : inserted) back[id.list()].push_back(id);
+    for (const auto& [list, info] : infos) {
+        auto rows = back.find(list);
+        const bool follow = rows != back.end() && totalsFollowRows(c, info);
+        if (!follow || !followRows(c, info, shareOf(c, identifierArrayJSON(rows->second)), true))
+            countAgain(c, list);
+    }
+}
+
+void FileStore::restoreRemovedRows(const RemovedRows& removed) {
+    if (removed.rows.empty()) return;
+    std::set<ListID> lists;
+    for (RowID id : removed.ids) lists.insert(id.list());
+    performWrite([&](db::Connection& c) { restoreRows(c, removed, lists); });
+}
+
+}  // namespace kel

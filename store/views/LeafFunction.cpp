@@ -1,0 +1,303 @@
+#include "store/views/LeafFunction.h"
+#include "store/format/CellCodec.h"
+#include "store/types/StoredBytes.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "store/types/ListStates.h"
+
+namespace kel {
+
+// MARK: The ASCII fast path
+
+AsciiMatch asciiTextMatch(QueryOperator op, std::string_view needle, std::string_view value,
+                          bool caseSensitive) {
+    auto printable = [](std::string_view s) {
+        for (char c : s) {
+            auto b = static_cast<unsigned char>(c);
+            if (b < 0x20 || b > 0x7E) return false;
+        }
+        return true;
+    };
+    if (!printable(needle) || !printable(value)) return AsciiMatch::undecided;
+    if (needle.empty() || needle.size() > value.size()) return AsciiMatch::no;
+    auto fold = [caseSensitive](char c) {
+        return (!caseSensitive && c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
+    };
+    auto equalAt = [&](size_t start) {
+        for (size_t i = 0; i < needle.size(); ++i)
+            if (fold(needle[i]) != fold(value[start + i])) return false;
+        return true;
+    };
+    auto answer = [](bool b) { return b ? AsciiMatch::yes : AsciiMatch::no; };
+    switch (op) {
+        case QueryOperator::contains:
+            for (size_t start = 0; start + needle.size() <= value.size(); ++start)
+                if (equalAt(start)) return AsciiMatch::yes;
+            return AsciiMatch::no;
+        case QueryOperator::beginsWith:
+            return answer(equalAt(0));
+        case QueryOperator::endsWith:
+            return answer(equalAt(value.size() - needle.size()));
+        default:
+            return AsciiMatch::undecided;
+    }
+}
+
+// MARK: The context
+
+LeafFunction::Context::Context(std::vector<ColumnTest> tests) : tests_(std::move(tests)) {
+    types_.reserve(tests_.size());
+    for (const ColumnTest& t : tests_) types_.push_back(ColumnRegistry::valueType(t.column));
+    bits_.resize(tests_.size());
+}
+
+bool LeafFunction::Context::evaluateCell(size_t n, const std::optional<CellValue>& cell) const {
+    const ColumnTest& test = tests_[n];
+    if (const auto* text = std::get_if<ColumnTest::Text>(&test.test); text && cell) {
+        if (std::optional<std::string_view> value = cell->stringValue()) {
+            AsciiMatch m = asciiTextMatch(text->op, text->operand, *value, text->caseSensitive);
+            if (m != AsciiMatch::undecided) return m == AsciiMatch::yes;
+        }
+    }
+    return evaluateColumnTest(cell, test);
+}
+
+bool LeafFunction::Context::evaluate(int64_t n, int64_t rowID, sqlite3_value* value) const {
+    if (n < 0 || uint64_t(n) >= tests_.size()) return false;
+    const size_t index = size_t(n);
+    if (const auto& set = bits_[index]) {
+        auto record = static_cast<uint32_t>(rowID & 0xFFFFFFFF);
+        size_t word = record / 64;
+        return word < set->size() && (((*set)[word] >> (record % 64)) & 1) != 0;
+    }
+    // Text on printable ASCII is decided on SQLite's own bytes.
+    const ColumnTest& test = tests_[index];
+    if (const auto* text = std::get_if<ColumnTest::Text>(&test.test);
+        text && sqlite3_value_type(value) == SQLITE_TEXT) {
+        auto p = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        std::string_view bytes(p ? p : "", size_t(std::max(0, sqlite3_value_bytes(value))));
+        AsciiMatch m = asciiTextMatch(text->op, text->operand, bytes, text->caseSensitive);
+        if (m != AsciiMatch::undecided) return m == AsciiMatch::yes;
+    }
+    return evaluateColumnTest(readCellValue(value, types_[index]), test);
+}
+
+namespace {
+
+constexpr size_t kChunkRows = 2048;
+constexpr uint64_t kMinimumBitBound = uint64_t(1) << 20;
+
+// Runs body(begin, end) over consecutive chunks of `count` items on worker
+// threads; each chunk is handled by exactly one call. The first exception
+// of a body is rethrown once all workers have stopped.
+template <class Body>
+void forEachChunkInParallel(size_t count, size_t chunk, const Body& body) {
+    const size_t chunks = (count + chunk - 1) / chunk;
+    if (chunks == 0) return;
+    const size_t workers =
+        std::min<size_t>(chunks, std::max<unsigned>(1, std::thread::hardware_concurrency()));
+    std::atomic<size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    auto run = [&] {
+        for (size_t i = next++; i < chunks; i = next++) {
+            try {
+                body(i * chunk, std::min(count, (i + 1) * chunk));
+            } catch (...) {
+                std::lock_guard lock(failureMutex);
+                if (!failure) failure = std::current_exception();
+                next = chunks;
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(workers - 1);
+    for (size_t w = 1; w < workers; ++w) threads.emplace_back(run);
+    run();
+    for (std::thread& t : threads) t.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+void LeafFunction::Context::precompute(db::Connection& c, const SQLFilter& filter, ListID list,
+                                       int64_t threshold) {
+    const std::string base = listRangeCondition(list);
+    std::optional<std::optional<int64_t>> rows = c.fetchOne<std::optional<int64_t>>(
+        "SELECT file_count FROM list WHERE id = ?", list.rawValue);
+    if (!rows || !*rows || **rows < threshold || **rows <= 0) return;
+    std::optional<std::optional<int64_t>> top =
+        c.fetchOne<std::optional<int64_t>>("SELECT max(id) FROM file WHERE " + base);
+    if (!top || !*top) return;
+    const uint32_t topRecord = static_cast<uint32_t>(**top & 0xFFFFFFFF);
+    // Record numbers too sparse for a bit set: the calls decide row by row.
+    if (topRecord > std::max(uint64_t(64) * uint64_t(**rows), kMinimumBitBound)) return;
+
+    for (size_t n = 0; n < tests_.size(); ++n) {
+        auto [condition, arguments] = filter.conditionForTest(n);
+        std::string where = condition == "1" ? base : base + " AND " + condition;
+        // Text on printable ASCII is decided while reading, on SQLite's
+        // own bytes; only the other rows are decoded and evaluated on the
+        // worker threads.
+        const auto* text = std::get_if<ColumnTest::Text>(&tests_[n].test);
+        std::vector<uint32_t> records;
+        std::vector<uint8_t> marks;
+        std::vector<std::pair<size_t, std::optional<CellValue>>> undecided;
+        // Record numbers are unique, so there are at most top + 1 rows.
+        const size_t expected =
+            size_t(std::min<uint64_t>(uint64_t(**rows), uint64_t(topRecord) + 1));
+        records.reserve(expected);
+        marks.reserve(expected);
+        {
+            db::Statement s = c.prepare("SELECT id, " + storedColumnName(tests_[n].column) +
+                                        " FROM file WHERE " + where);
+            db::bindValues(s, arguments);
+            while (s.step()) {
+                db::Row row = s.row();
+                records.push_back(static_cast<uint32_t>(row.int64(0) & 0xFFFFFFFF));
+                sqlite3_value* value = row.value(1);
+                if (text && sqlite3_value_type(value) == SQLITE_TEXT) {
+                    std::string_view bytes = row.textView(1);
+                    AsciiMatch m =
+                        asciiTextMatch(text->op, text->operand, bytes, text->caseSensitive);
+                    if (m != AsciiMatch::undecided) {
+                        marks.push_back(m == AsciiMatch::yes ? 1 : 0);
+                        continue;
+                    }
+                }
+                marks.push_back(0);
+                undecided.emplace_back(marks.size() - 1, readCellValue(value, types_[n]));
+            }
+        }
+        forEachChunkInParallel(undecided.size(), kChunkRows, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                marks[undecided[i].first] = evaluateCell(n, undecided[i].second) ? 1 : 0;
+        });
+        std::vector<uint64_t> set(size_t(topRecord / 64) + 1, 0);
+        for (size_t i = 0; i < marks.size(); ++i) {
+            if (!marks[i] || records[i] > topRecord) continue;
+            set[records[i] / 64] |= uint64_t(1) << (records[i] % 64);
+        }
+        bits_[n] = std::move(set);
+    }
+}
+
+// MARK: Registration
+
+namespace {
+
+using ContextHandle = std::shared_ptr<LeafFunction::Context>;
+
+void kelLeafEvaluate(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    if (argc != 3 || !context || !argv) return;
+    void* data = sqlite3_user_data(context);
+    if (!data) return;
+    const LeafFunction::Context& leaf = **static_cast<ContextHandle*>(data);
+    try {
+        bool holds =
+            leaf.evaluate(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]), argv[2]);
+        sqlite3_result_int(context, holds ? 1 : 0);
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(context);
+    } catch (const std::exception& e) {
+        sqlite3_result_error(context, e.what(), -1);
+    }
+}
+
+void releaseContext(void* data) {
+    delete static_cast<ContextHandle*>(data);
+}
+
+[[noreturn]] void failRegistration(int code) {
+    throw db::DatabaseError::sqlite(code, "could not register kel_leaf");
+}
+
+void registerContext(db::Connection& c, const ContextHandle& context) {
+    c.finishStatementsUsing("kel_leaf(");
+    // SQLite gives the reference back through releaseContext when the
+    // function is dropped, and also when this call fails.
+    int rc = sqlite3_create_function_v2(
+        c.handle(), LeafFunction::kName, 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+        new ContextHandle(context), kelLeafEvaluate, nullptr, nullptr, releaseContext);
+    if (rc != SQLITE_OK) failRegistration(rc);
+}
+
+void removeFunction(db::Connection& c) {
+    c.finishStatementsUsing("kel_leaf(");
+    int rc = sqlite3_create_function_v2(c.handle(), LeafFunction::kName, 3, SQLITE_UTF8, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) throw db::DatabaseError::sqlite(rc, "could not remove kel_leaf");
+}
+
+bool hasRunningStatement(db::Connection& c) {
+    for (sqlite3_stmt* s = sqlite3_next_stmt(c.handle(), nullptr); s;
+         s = sqlite3_next_stmt(c.handle(), s))
+        if (sqlite3_stmt_busy(s)) return true;
+    return false;
+}
+
+// The registrations alive on this thread, innermost last. A connection is
+// used by one thread at a time and a registration lives within one call, so
+// a nested registration on the same connection is always found here.
+thread_local std::vector<std::pair<sqlite3*, ContextHandle>> installed;
+
+}  // namespace
+
+LeafFunction::Installation::Installation(db::Connection& c, const SQLFilter& filter,
+                                         int64_t precomputeThreshold)
+    : connection_(c), context_(std::make_shared<Context>(filter.tests)) {
+    // SQLite can't remove a function while any statement of the connection
+    // runs (a view read started from inside a running walk): refuse now
+    // rather than leave the function behind.
+    if (hasRunningStatement(c)) failRegistration(SQLITE_BUSY);
+    registerContext(c, context_);
+    installed.emplace_back(c.handle(), context_);
+    if (filter.list) {
+        try {
+            context_->precompute(c, filter, *filter.list, precomputeThreshold);
+        } catch (...) {
+            try {
+                end();
+            } catch (...) {
+            }
+            throw;
+        }
+    }
+}
+
+LeafFunction::Installation::~Installation() {
+    if (ended_) return;
+    try {
+        end();
+    } catch (...) {
+    }
+}
+
+void LeafFunction::Installation::finish() {
+    end();
+}
+
+void LeafFunction::Installation::end() {
+    ended_ = true;
+    sqlite3* handle = connection_.handle();
+    for (auto it = installed.rbegin(); it != installed.rend(); ++it) {
+        if (it->first == handle && it->second == context_) {
+            installed.erase(std::next(it).base());
+            break;
+        }
+    }
+    for (auto it = installed.rbegin(); it != installed.rend(); ++it) {
+        if (it->first == handle) {
+            registerContext(connection_, it->second);
+            return;
+        }
+    }
+    removeFunction(connection_);
+}
+
+}  // namespace kel

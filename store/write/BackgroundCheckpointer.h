@@ -1,0 +1,48 @@
+// Copies the write-ahead log back into the database on a thread and a
+// connection of its own while the list writer goes on appending. A passive
+// checkpoint never blocks a writer, so the writer only asks for one and
+// goes on; the copying no longer stands between two of its batches.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "model/FilePath.h"
+#include "store/db/Connection.h"
+
+namespace kel {
+
+class BackgroundCheckpointer {
+  public:
+    explicit BackgroundCheckpointer(FilePath database);
+    // Waits for a checkpoint that is running; one only asked for is dropped.
+    ~BackgroundCheckpointer();
+    BackgroundCheckpointer(const BackgroundCheckpointer&) = delete;
+    BackgroundCheckpointer& operator=(const BackgroundCheckpointer&) = delete;
+
+    // Asks for a passive checkpoint; asking again before it has started
+    // still gives one. Failures (a busy log, an unopenable file) are
+    // ignored: the next request or the writer's final checkpoint copies
+    // what this one could not.
+    void request();
+    // Waits until every checkpoint asked for so far has run (tests).
+    void drain();
+
+  private:
+    void run();
+    void checkpointOnce();
+
+    const FilePath database_;
+    std::unique_ptr<db::Connection> connection_;  // opened on the thread, on first use
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool requested_ = false;
+    bool running_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+}  // namespace kel

@@ -1,0 +1,271 @@
+#include "store/write/ListWriter.h"
+#include "store/types/FileStoreError.h"
+
+#include <algorithm>
+
+#include "model/Text.h"
+#include "store/db/CheckpointPause.h"
+#include "store/format/StorePath.h"
+#include "store/types/ListStates.h"
+
+namespace kel {
+
+namespace {
+
+const char* kInsertListSQL =
+    "INSERT INTO list (name, roots, profile, query, generator, created, state, saved,\n"
+    "                  name_key_kind, name_key_version, name_key_locale, column_types)\n"
+    "VALUES (?, ?, ?, ?, ?, ?, 0, 0, ?, ?, ?, ?)";
+
+}  // namespace
+
+std::unique_ptr<ListWriter> ListWriter::make(std::shared_ptr<FileStore> store,
+                                             const std::string& name,
+                                             const std::optional<ScanProfile>& profile,
+                                             const std::vector<FilePath>& roots,
+                                             const std::optional<Json>& query,
+                                             const std::optional<std::string>& generator,
+                                             TimePoint created) {
+    std::unique_ptr<ListWriter> w(new ListWriter(store));
+    w->keyKind_ = NameSortKey::effectiveKind(store->options().nameKey);
+    w->scanPackages_ = profile ? profile->scanPackages : false;
+    std::optional<std::string> profileText, queryText;
+    if (profile) profileText = sortedJsonText(profile->toJson());
+    if (query) queryText = sortedJsonText(*query);
+    for (const FilePath& root : roots) {
+        if (w->rootIndex_.emplace(root.bytes(), int64_t(w->roots_.size())).second)
+            w->roots_.push_back(root);
+    }
+    std::string rootsText = encodeRoots(w->roots_);
+    db::Bytes zeroTypes(kColumnCount, 0);
+    std::string kindText(NameSortKey::rawValue(w->keyKind_));
+    std::string version = NameSortKey::version(w->keyKind_);
+    std::string locale = FileStore::currentLocaleIdentifier();
+    auto [id, trigram] = store->performWrite([&](db::Connection& c) {
+        c.run(kInsertListSQL, name, rootsText, profileText, queryText, generator,
+              created.referenceSeconds(), kindText, version, locale, db::Blob(zeroTypes));
+        return std::make_pair(c.lastInsertRowID(), c.tableExists("file_tri"));
+    });
+    w->listID_ = ListID(id);
+    w->hasTrigram_ = trigram;
+    store->rootsCache().setRoots(w->listID_, w->roots_);
+    return w;
+}
+
+std::unique_ptr<ListWriter> FileStore::makeListWriter(const std::string& name,
+                                                      const std::optional<ScanProfile>& profile,
+                                                      const std::vector<FilePath>& roots,
+                                                      const std::optional<Json>& query,
+                                                      const std::optional<std::string>& generator,
+                                                      TimePoint created) {
+    return ListWriter::make(shared_from_this(), name, profile, roots, query, generator, created);
+}
+
+// A writer whose batch failed is as good as closed: its folder map and
+// counters no longer match the database.
+void ListWriter::refuseWhenClosed() const {
+    if (closed_ || failed_) throw FileStoreError::writerClosed();
+}
+
+void ListWriter::writeChangingMemory(const std::function<void(db::Connection&)>& body) {
+    // The write is rolled back when it fails, but what it added to the
+    // writer's maps and counters is not: from then on the writer refuses
+    // everything but cancel. A write that never began changed nothing.
+    bool began = false;
+    try {
+        // Between the writer's own checkpoints (after batches, and after
+        // finishing) the log only grows.
+        store_->pool().writeWithoutTransaction([&](db::Connection& writer) {
+            db::CheckpointPause pause(writer);
+            writer.inTransaction(db::TransactionKind::immediate, [&](db::Connection& c) {
+                began = true;
+                // A list deleted while it is being written must not get rows
+                // that its purge has already passed: they would outlive it.
+                static const std::string live = "SELECT 1 FROM list WHERE id = ? AND state <> " +
+                                                std::to_string(kListStateDeleted);
+                if (!c.fetchOne<int64_t>(live, listID_.rawValue))
+                    throw FileStoreError::listNotFound(listID_);
+                body(c);
+            });
+        });
+    } catch (...) {
+        if (began) failed_ = true;
+        throw;
+    }
+}
+
+int64_t ListWriter::indexOfRoot(const FilePath& url) {
+    auto [it, inserted] = rootIndex_.emplace(url.bytes(), int64_t(roots_.size()));
+    if (inserted) {
+        roots_.push_back(url);
+        rootsChanged_ = true;
+    }
+    return it->second;
+}
+
+int64_t ListWriter::indexOfVolume(const std::optional<std::string>& uuid, bool local) {
+    StoredVolume volume{uuid, local};
+    auto [it, inserted] = volumeIndex_.emplace(volume, int64_t(volumes_.size()));
+    if (inserted) {
+        volumes_.push_back(std::move(volume));
+        volumesChanged_ = true;
+    }
+    return it->second;
+}
+
+void ListWriter::saveListState(db::Connection& c) {
+    if (rootsChanged_) {
+        c.run("UPDATE list SET roots = ? WHERE id = ?", encodeRoots(roots_), listID_.rawValue);
+        store_->rootsCache().setRoots(listID_, roots_);
+        rootsChanged_ = false;
+    }
+    if (volumesChanged_) {
+        c.run("UPDATE list SET volumes = ? WHERE id = ?", StoredVolume::encodeArray(volumes_),
+              listID_.rawValue);
+        store_->rootsCache().setVolumes(listID_, volumes_);
+        volumesChanged_ = false;
+    }
+    c.run(
+        "UPDATE list SET file_count = ?, folder_row_count = ?, folder_count = ?, total_bytes = ?, "
+        "column_types = ?\nWHERE id = ?",
+        rowCount_, folderRowCount_, int64_t(folders_.size()), totalBytes_,
+        db::Blob(std::span<const uint8_t>(columnTypes_.data(), columnTypes_.size())),
+        listID_.rawValue);
+}
+
+void ListWriter::writeUnreadable(db::Connection& c, const std::vector<std::string>& paths) {
+    std::optional<std::string> value;
+    if (!paths.empty()) {
+        Json array = Json::array();
+        for (const std::string& p : paths)
+            array.push_back(lossyUtf8(storepath::stripTrailingSlashes(p)));
+        try {
+            value = array.dump();
+        } catch (const std::exception&) {
+            value = "[]";
+        }
+    }
+    c.run("UPDATE list SET unreadable = ? WHERE id = ?", value, listID_.rawValue);
+}
+
+void ListWriter::addStructure(const ScanStructure& structure) {
+    std::lock_guard call(callMutex_);
+    refuseWhenClosed();
+    writeChangingMemory([&](db::Connection& c) {
+        struct RootPlace {
+            std::string path;
+            int64_t rootIndex;
+        };
+        std::unordered_map<int64_t, RootPlace> remembered;
+        for (size_t i = 0; i < structure.roots.size(); ++i) {
+            const ScanStructure::Root& root = structure.roots[i];
+            int64_t index = indexOfRoot(root.url);
+            std::string path = storepath::stripTrailingSlashes(root.url.bytes());
+            if (root.isDirectory) {
+                insertFolder(c, path, index, 2);
+                remembered[int64_t(i)] = {path, index};
+            } else {
+                insertFolder(c, storepath::parentPath(path), index, 4);
+            }
+        }
+        for (const ScannedFolder& folder : structure.folders) {
+            auto it = remembered.find(folder.rootIndex);
+            if (it == remembered.end()) continue;
+            ensureFolder(c, storepath::stripTrailingSlashes(folder.path.bytes()), it->second.path,
+                         it->second.rootIndex, folder.isPackage);
+        }
+        writeUnreadable(c, structure.unreadableFolders);
+        saveListState(c);
+    });
+}
+
+void ListWriter::setUnreadableFolders(const std::vector<std::string>& paths) {
+    std::lock_guard call(callMutex_);
+    refuseWhenClosed();
+    store_->performWrite([&](db::Connection& c) { writeUnreadable(c, paths); });
+}
+
+void ListWriter::appendBatch(const std::vector<FileRecord>& records) {
+    appendBatches({std::span<const FileRecord>(records)});
+}
+
+void ListWriter::appendAll(const std::vector<FileRecord>& records, int64_t batchSize) {
+    const size_t slice = size_t(std::max<int64_t>(batchSize, 1));
+    const std::span<const FileRecord> all(records);
+    try {
+        for (size_t start = 0; start < all.size(); start += slice)
+            appendBatches({all.subspan(start, std::min(slice, all.size() - start))});
+        finish();
+    } catch (...) {
+        try {
+            cancel(false);
+        } catch (const std::exception&) {
+            // The first error is the one worth reporting.
+        }
+        throw;
+    }
+}
+
+void ListWriter::appendBatches(const std::vector<std::span<const FileRecord>>& batches) {
+    std::lock_guard call(callMutex_);
+    refuseWhenClosed();
+    int64_t rows = 0;
+    for (std::span<const FileRecord> batch : batches) rows += int64_t(batch.size());
+    if (rows == 0) return;
+    writeChangingMemory([&](db::Connection& c) {
+        BatchStatements statements = prepareBatch(c);
+        for (std::span<const FileRecord> batch : batches)
+            for (const FileRecord& record : batch) insertRow(record, statements, c);
+        saveListState(c);
+    });
+    checkpointAfterBatch(rows);
+}
+
+void ListWriter::checkpointAfterBatch(int64_t appended) {
+    appendedSinceCheckpoint_ += appended;
+    if (appendedSinceCheckpoint_ < kCheckpointInterval) return;
+    appendedSinceCheckpoint_ = 0;
+    ++checkpointsRun_;
+    // The copy runs beside the next batches rather than before them; a
+    // checkpoint that can't run now runs after a later batch.
+    try {
+        if (!checkpointer_) checkpointer_ = std::make_unique<BackgroundCheckpointer>(store_->url());
+        checkpointer_->request();
+    } catch (const std::exception&) {
+        // Without a thread the log waits for the finishing checkpoint.
+    }
+}
+
+void ListWriter::updateAggregates() {
+    std::lock_guard call(callMutex_);
+    refuseWhenClosed();
+    store_->performWrite(
+        [&](db::Connection& c) { FileStore::computeFolderAggregates(c, listID_); });
+}
+
+KelvaneInfo ListWriter::finish() {
+    std::lock_guard call(callMutex_);
+    refuseWhenClosed();
+    closed_ = true;
+    int64_t threshold = store_->options().indexThreshold;
+    KelvaneInfo info =
+        store_->performWrite([&](db::Connection& c) { return finishList(c, threshold); });
+    checkpointer_.reset();
+    try {
+        store_->pool().writeWithoutTransaction(
+            [](db::Connection& c) { FileStore::walCheckpoint(c, db::CheckpointMode::passive); });
+    } catch (const std::exception&) {
+    }
+    return info;
+}
+
+void ListWriter::cancel(bool keepRows) {
+    std::lock_guard call(callMutex_);
+    if (closed_) return;
+    closed_ = true;
+    checkpointer_.reset();
+    store_->performWrite([&](db::Connection& c) { cancelList(c, keepRows); });
+    if (!keepRows) store_->rootsCache().remove(listID_);
+}
+
+}  // namespace kel

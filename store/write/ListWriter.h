@@ -1,0 +1,189 @@
+// The sink one scan writes into. Each writer belongs to exactly one new
+// stored list: creating it inserts the list's row (scanning); it then takes
+// the scan's folder structure and its records batch by batch, each batch in
+// one write transaction together with the list's counters, and is closed by
+// finishing the list (aggregates, per-list indexes for large lists) or by
+// cancelling it (keeping the rows written so far, or deleting everything).
+//
+// One call runs at a time: callers on any thread wait for the previous call
+// to end. After a batch fails and is rolled back, the writer's folder map no
+// longer matches the database, so it refuses every further call except
+// cancel; callers cancel it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "model/FileRecord.h"
+#include "model/Json.h"
+#include "model/ScanProfile.h"
+#include "model/TimePoint.h"
+#include "store/FileStore.h"
+#include "store/format/Schema.h"
+#include "store/lists/ListRoots.h"
+#include "store/types/FileStoreError.h"
+#include "store/types/StoreTypes.h"
+#include "store/write/BackgroundCheckpointer.h"
+#include "store/write/OwnFileTotals.h"
+
+namespace kel {
+
+class ListWriter {
+  public:
+    // Inserts the list row; the writer is then the only writer of its rows.
+    // `query` is the JSON of the list's query, stored with sorted keys.
+    static std::unique_ptr<ListWriter> make(std::shared_ptr<FileStore> store,
+                                            const std::string& name,
+                                            const std::optional<ScanProfile>& profile,
+                                            const std::vector<FilePath>& roots,
+                                            const std::optional<Json>& query,
+                                            const std::optional<std::string>& generator,
+                                            TimePoint created);
+
+    ListID listID() const { return listID_; }
+    NameSortKey::Kind keyKind() const { return keyKind_; }
+
+    // Registers the roots and the folders the walk found, and the unreadable
+    // folders.
+    void addStructure(const ScanStructure& structure);
+    void setUnreadableFolders(const std::vector<std::string>& paths);
+    // Appends one batch of records in one write (an empty batch writes
+    // nothing). Fails with writerClosed, invalidRecordID, duplicateRecordID
+    // or a database error; a failed batch leaves no row behind.
+    void appendBatch(const std::vector<FileRecord>& records);
+    // Appends the records in slices of `batchSize` (1 when below 1), each
+    // as appendBatch, then finishes the list. On any failure the writer is
+    // cancelled without keeping rows (its own failure ignored) and the
+    // first error is passed on, so no half-written list stays behind
+    // unless the finish itself failed.
+    void appendAll(const std::vector<FileRecord>& records, int64_t batchSize);
+    // Appends several batches, in order, in one write: all of them or none.
+    void appendBatches(const std::vector<std::span<const FileRecord>>& batches);
+    // Recomputes the folder aggregates of the rows written so far.
+    void updateAggregates();
+    // Finishes the list and returns its record. The writer is closed first,
+    // so a finish whose write fails leaves a closed writer and a list still
+    // scanning, which the start-up clean-up removes.
+    KelvaneInfo finish();
+    // Closes the list as cancelled with its rows (keepRows) or deletes it.
+    // Does nothing on a closed writer.
+    void cancel(bool keepRows);
+
+    // Counters as the writer has them (tests, progress).
+    int64_t rowCount() const { return rowCount_; }
+    int64_t folderRowCount() const { return folderRowCount_; }
+    int64_t totalBytes() const { return totalBytes_; }
+    size_t folderCount() const { return folders_.size(); }
+    int64_t appendedSinceCheckpoint() const { return appendedSinceCheckpoint_; }
+    // Passive checkpoints asked for after batches (tests).
+    int64_t checkpointsRun() const { return checkpointsRun_; }
+    // Waits for the checkpoints asked for so far (tests).
+    void drainCheckpoints() {
+        if (checkpointer_) checkpointer_->drain();
+    }
+
+    // Rows appended between two passive checkpoints of the log.
+    static constexpr int64_t kCheckpointInterval = 50000;
+    // Root indexes of top folders made for items outside their own root.
+    static constexpr int64_t kOrphanRootBase = 16777216;
+
+    struct Folder {
+        int64_t id = 0;
+        db::Bytes key;
+        int64_t depth = 0;
+        std::string topPath;
+    };
+
+  private:
+    ListWriter(std::shared_ptr<FileStore> store) : store_(std::move(store)) {}
+
+    // The statements of one batch, taken from the connection's cache once:
+    // a row insert for each set of cells the batch's rows have.
+    struct BatchStatements {
+        std::unordered_map<schema::CellMask, db::StatementLease> rows;
+        std::optional<db::StatementLease> fts;
+        std::optional<db::StatementLease> tri;  // only with the trigram table
+        std::optional<db::StatementLease> link;
+    };
+    BatchStatements prepareBatch(db::Connection& c);
+
+    // Everything below runs inside a write the caller holds.
+    void insertRow(const FileRecord& record, BatchStatements& statements, db::Connection& c);
+    int64_t indexOfRoot(const FilePath& url);
+    int64_t indexOfVolume(const std::optional<std::string>& uuid, bool local);
+    const Folder& insertFolder(db::Connection& c, const std::string& path, int64_t rootIndex,
+                               int64_t flags);
+    const Folder& ensureFolder(db::Connection& c, const std::string& path,
+                               const std::string& topPath, int64_t rootIndex, bool isPackage);
+    // The same with the path's canonical key already at hand.
+    const Folder& ensureFolder(db::Connection& c, const std::string& path, std::string key,
+                               const std::string& topPath, int64_t rootIndex, bool isPackage);
+    // The canonical key of a folder that tops many rows (a root, the parent
+    // of items outside every root), computed once.
+    const std::string& topKey(const std::string& path);
+    void insertFolderRow(db::Connection& c, int64_t id, std::optional<int64_t> parent,
+                         int64_t rootIndex, const std::string& name, const db::Bytes& nameKey,
+                         int64_t depth, const std::string& path, const std::string& relativePath,
+                         const db::Bytes& orderKey, int64_t flags);
+    void linkFolderRow(db::Connection& c, int64_t folderID, int64_t rowID);
+    void saveListState(db::Connection& c);
+    void writeUnreadable(db::Connection& c, const std::vector<std::string>& paths);
+    KelvaneInfo finishList(db::Connection& c, int64_t indexThreshold);
+    void cancelList(db::Connection& c, bool keepRows);
+    void recountFromRows(db::Connection& c);
+    void checkpointAfterBatch(int64_t appended);
+    void refuseWhenClosed() const;
+    void writeChangingMemory(const std::function<void(db::Connection&)>& body);
+
+    std::shared_ptr<FileStore> store_;
+    std::mutex callMutex_;
+
+    ListID listID_{0};
+    NameSortKey::Kind keyKind_ = NameSortKey::Kind::v2;
+    bool scanPackages_ = false;
+    bool hasTrigram_ = false;
+    bool closed_ = false;
+    bool failed_ = false;
+
+    std::vector<FilePath> roots_;
+    std::unordered_map<std::string, int64_t> rootIndex_;  // by the root's bytes
+    bool rootsChanged_ = false;
+
+    std::unordered_map<std::string, Folder> folders_;       // by canonical path
+    std::unordered_map<std::string, std::string> topKeys_;  // path → canonical key
+    int64_t nextFolderOrd_ = 0;
+    int64_t orphanTops_ = 0;
+
+    std::vector<StoredVolume> volumes_;
+    std::unordered_map<StoredVolume, int64_t, StoredVolumeHash> volumeIndex_;
+    bool volumesChanged_ = false;
+
+    std::array<uint8_t, kColumnCount> columnTypes_{};
+    // Trusted by finish only while no batch has failed: a rolled-back
+    // batch leaves its rows counted here.
+    OwnFileTotals ownFiles_;
+    int64_t rowCount_ = 0;
+    int64_t folderRowCount_ = 0;
+    int64_t totalBytes_ = 0;
+    int64_t appendedSinceCheckpoint_ = 0;
+    int64_t checkpointsRun_ = 0;
+    // Started by the first checkpoint a batch asks for; stopped before the
+    // list is closed.
+    std::unique_ptr<BackgroundCheckpointer> checkpointer_;
+};
+
+// The statement that makes one of a finished list's own indexes: 0 name
+// key, 1 size, 2 date.
+std::string perListIndexStatement(ListID list, int which);
+// That index's name: "file_namekey_L7", "file_size_L7", "file_date_L7".
+std::string perListIndexName(ListID list, int which);
+
+}  // namespace kel

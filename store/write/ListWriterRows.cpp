@@ -1,0 +1,269 @@
+// What one record becomes in the library: its row in `file`, its rows in the
+// full-text tables, and the folder rows that place it in the list's tree.
+// Folders are kept in memory by their path under canonical equivalence, so
+// nothing is read back from the database while rows are written.
+#include <array>
+#include <optional>
+
+#include "model/Text.h"
+#include "store/folders/FolderTotals.h"
+#include "store/format/CellCodec.h"
+#include "store/format/RowFlags.h"
+#include "store/format/Schema.h"
+#include "store/format/StorePath.h"
+#include "store/format/TreeKey.h"
+#include "store/types/FileStoreError.h"
+#include "store/types/StoredBytes.h"
+#include "store/write/ListWriter.h"
+
+namespace kel {
+
+namespace {
+
+const char* kInsertFolderSQL =
+    "INSERT INTO folder (id, list_id, parent_id, root, name, name_key, depth, path, rel_path, "
+    "order_key, "
+    "flags)\nVALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+const char* kLinkFolderSQL = "UPDATE folder SET row_id = ? WHERE id = ?";
+const char* kInsertFtsSQL = "INSERT INTO file_fts(rowid, c_name) VALUES (?, ?)";
+const char* kInsertTriSQL = "INSERT INTO file_tri(rowid, c_name) VALUES (?, ?)";
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Resets the statement, binds the integers as parameters 1…n and steps once.
+void executeWithIntegers(db::Statement& s, std::initializer_list<int64_t> values) {
+    s.reset();
+    int index = 0;
+    for (int64_t v : values) s.bindInt64(++index, v);
+    if (s.step())
+        throw db::DatabaseError::sqlite(SQLITE_ERROR, "statement returned a row", s.sql());
+}
+
+}  // namespace
+
+ListWriter::BatchStatements ListWriter::prepareBatch(db::Connection& c) {
+    BatchStatements s;
+    s.fts.emplace(c.cached(kInsertFtsSQL));
+    if (hasTrigram_) s.tri.emplace(c.cached(kInsertTriSQL));
+    s.link.emplace(c.cached(kLinkFolderSQL));
+    return s;
+}
+
+void ListWriter::insertFolderRow(db::Connection& c, int64_t id, std::optional<int64_t> parent,
+                                 int64_t rootIndex, const std::string& name,
+                                 const db::Bytes& nameKey, int64_t depth, const std::string& path,
+                                 const std::string& relativePath, const db::Bytes& orderKey,
+                                 int64_t flags) {
+    // Names and paths keep their bytes: TEXT when they are UTF-8, else BLOB.
+    c.run(kInsertFolderSQL, id, listID_.rawValue, parent, rootIndex, FilePath(name),
+          db::Blob(nameKey), depth, FilePath(path), FilePath(relativePath), db::Blob(orderKey),
+          flags);
+}
+
+const std::string& ListWriter::topKey(const std::string& path) {
+    auto it = topKeys_.find(path);
+    if (it == topKeys_.end()) it = topKeys_.emplace(path, storepath::canonicalKey(path)).first;
+    return it->second;
+}
+
+const ListWriter::Folder& ListWriter::insertFolder(db::Connection& c, const std::string& path,
+                                                   int64_t rootIndex, int64_t flags) {
+    const std::string& key = topKey(path);
+    if (auto it = folders_.find(key); it != folders_.end()) return it->second;
+    std::string name = storepath::pathName(path);
+    Folder folder;
+    folder.id = FolderID(listID_, uint32_t(nextFolderOrd_)).rawValue;
+    ++nextFolderOrd_;
+    folder.key = TreeKey::rootKey(static_cast<uint32_t>(rootIndex));
+    folder.depth = 0;
+    folder.topPath = path;
+    insertFolderRow(c, folder.id, std::nullopt, rootIndex, name, NameSortKey::key(name, keyKind_),
+                    0, path, "", folder.key, flags);
+    return folders_.emplace(key, std::move(folder)).first->second;
+}
+
+const ListWriter::Folder& ListWriter::ensureFolder(db::Connection& c, const std::string& path,
+                                                   const std::string& topPath, int64_t rootIndex,
+                                                   bool isPackage) {
+    return ensureFolder(c, path, storepath::canonicalKey(path), topPath, rootIndex, isPackage);
+}
+
+const ListWriter::Folder& ListWriter::ensureFolder(db::Connection& c, const std::string& path,
+                                                   std::string key, const std::string& topPath,
+                                                   int64_t rootIndex, bool isPackage) {
+    if (auto it = folders_.find(key); it != folders_.end()) return it->second;
+    const std::string& topKey = this->topKey(topPath);
+    if (key == topKey || !startsWith(key, storepath::childPrefix(topKey)))
+        return insertFolder(c, path, rootIndex, folder_flag::scanRoot);
+
+    // Every missing ancestor up to the top folder first, outermost first.
+    // (References into the map stay valid while it grows.)
+    const Folder& parent = ensureFolder(c, storepath::parentPath(path), topPath, rootIndex, false);
+    std::string name = storepath::pathName(path);
+    db::Bytes nameKey = NameSortKey::key(name, keyKind_);
+    Folder folder;
+    folder.id = FolderID(listID_, uint32_t(nextFolderOrd_)).rawValue;
+    ++nextFolderOrd_;
+    folder.key = TreeKey::childKey(parent.key, name, nameKey);
+    folder.depth = parent.depth + 1;
+    folder.topPath = parent.topPath;
+    std::string relative = storepath::dropComponents(path, storepath::componentCount(topPath));
+    insertFolderRow(c, folder.id, parent.id, rootIndex, name, nameKey, folder.depth, path, relative,
+                    folder.key, isPackage ? folder_flag::package : 0);
+    return folders_.emplace(std::move(key), std::move(folder)).first->second;
+}
+
+void ListWriter::insertRow(const FileRecord& record, BatchStatements& statements,
+                           db::Connection& c) {
+    if (record.id < 0 || record.id > int64_t(0xFFFFFFFF))
+        throw FileStoreError::invalidRecordID(record.id);
+    const int64_t rowID = RowID(listID_, uint32_t(record.id)).rawValue;
+
+    int64_t flags =
+        (record.isDirectory ? row_flag::directory : 0) | (record.isPackage ? row_flag::package : 0);
+    if (record.issues.contains(RecordIssues::mediaTimedOut())) flags |= row_flag::mediaSkipped;
+    if (record.issues.contains(RecordIssues::metadataTimedOut())) flags |= row_flag::detailsSkipped;
+
+    // Name and path are never NULL: a record without them gets them from
+    // its URL, and the row is flagged so reads can tell.
+    std::optional<CellValue> filledName, filledPath;
+    const CellValue* nameCell = record.values.find(ColumnID::name);
+    if (!nameCell) {
+        nameCell = &filledName.emplace(CellValue::text(record.url.name()));
+        flags |= row_flag::nameFilledIn;
+    }
+    const CellValue* pathCell = record.values.find(ColumnID::path);
+    if (!pathCell) {
+        pathCell = &filledPath.emplace(CellValue::text(record.url.text()));
+        flags |= row_flag::pathFilledIn;
+    }
+    if (storepath::isDirectoryURL(record.url)) flags |= row_flag::directoryURL;
+
+    // The URL is stored only when the path cell does not give it back.
+    std::optional<std::string> urlColumn;
+    std::optional<std::string_view> pathText = pathCell->stringValue();
+    if (!pathText || storepath::rebuiltURL(*pathText, flags & row_flag::directoryURL) != record.url)
+        urlColumn = storepath::fileURLText(record.url);
+
+    const int64_t rootIndex = indexOfRoot(record.scanRoot);
+    // Folders are placed by the paths' bytes; texts are only for cells.
+    const std::string rootPath = storepath::stripTrailingSlashes(record.scanRoot.bytes());
+    const std::string itemPath = storepath::stripTrailingSlashes(record.url.bytes());
+    const bool treatedAsFolder = record.isDirectory && (!record.isPackage || scanPackages_);
+
+    const std::string& rootKey = topKey(rootPath);
+    std::string itemKey = storepath::canonicalKey(itemPath);
+    std::optional<int64_t> folderID;
+    auto linkOwnFolder = [&](const Folder& own) {
+        executeWithIntegers(**statements.link, {rowID, own.id});
+        flags |= row_flag::folderRow;
+    };
+    if (itemKey != rootKey && startsWith(itemKey, storepath::childPrefix(rootKey))) {
+        insertFolder(c, rootPath, rootIndex, folder_flag::scanRoot);
+        int64_t parentID =
+            ensureFolder(c, storepath::parentPath(itemPath), rootPath, rootIndex, false).id;
+        if (treatedAsFolder)
+            linkOwnFolder(ensureFolder(c, itemPath, std::move(itemKey), rootPath, rootIndex,
+                                       record.isPackage));
+        folderID = parentID;
+    } else if (itemKey == rootKey && treatedAsFolder) {
+        linkOwnFolder(insertFolder(c, rootPath, rootIndex, folder_flag::scanRoot));
+    } else {
+        std::string parentPath = storepath::parentPath(itemPath);
+        int64_t topRoot = rootIndex;
+        if (itemKey != rootKey) {
+            topRoot = kOrphanRootBase + orphanTops_;
+            if (!folders_.count(storepath::canonicalKey(parentPath))) ++orphanTops_;
+        }
+        int64_t topID = insertFolder(c, parentPath, topRoot, folder_flag::droppedFilesParent).id;
+        if (treatedAsFolder)
+            linkOwnFolder(ensureFolder(c, itemPath, parentPath, topRoot, record.isPackage));
+        folderID = topID;
+    }
+
+    // The row itself, through the insert that names exactly its cells.
+    // The record's cells are sorted by column, so one pass finds them all;
+    // they outlive the step, so they are bound in place.
+    std::array<const CellValue*, kColumnCount> present;
+    size_t presentCount = 0;
+    schema::CellMask mask;
+    auto cell = record.values.begin();
+    const auto cellsEnd = record.values.end();
+    for (ColumnID id : ColumnRegistry::allColumns()) {
+        size_t i = index(id);
+        while (cell != cellsEnd && index(cell->first) < i) ++cell;
+        const CellValue* value = id == ColumnID::name                    ? nameCell
+                                 : id == ColumnID::path                  ? pathCell
+                                 : cell != cellsEnd && cell->first == id ? &cell->second
+                                                                         : nullptr;
+        if (!value) continue;
+        mask.set(i);
+        present[presentCount++] = value;
+    }
+    auto lease = statements.rows.find(mask);
+    if (lease == statements.rows.end())
+        lease = statements.rows.emplace(mask, c.cached(schema::rowInsertSQL(mask))).first;
+    db::Statement& row = *lease->second;
+    row.reset();  // every parameter NULL until bound
+    row.bindInt64(1, rowID);
+    row.bindInt64(2, rootIndex);
+    row.bindInt64(3, rawValue(record.kind));
+    row.bindInt64(4, flags);
+    if (folderID) row.bindInt64(5, *folderID);
+    // Lower-cased as filters lower-case the extensions they look for, so
+    // "JPÉG" is found by ".jpég" in SQL as it is record by record.
+    row.bindText(6, record.lowercasedExtension());
+    db::Bytes nameKey = nameCell->isText() ? NameSortKey::key(*nameCell->stringValue(), keyKind_)
+                                           : NameSortKey::key(record.url.name(), keyKind_);
+    row.bindBlob(7, nameKey);
+    if (urlColumn) row.bindText(8, *urlColumn);
+    int parameter = schema::kRowInsertFirstCell;
+    OwnFileTotals::StoredCell size, date;
+    for (size_t i = 0, n = 0; n < presentCount; ++i) {
+        if (!mask[i]) continue;
+        const ColumnID id = ColumnRegistry::allColumns()[i];
+        const CellValue* value = present[n++];
+        const uint8_t stored =
+            bindCellValueInPlace(value, ColumnRegistry::valueType(id), row, parameter++);
+        columnTypes_[i] |= stored;
+        if (id == ColumnID::size) size = {stored, value};
+        if (id == ColumnID::date) date = {stored, value};
+    }
+    if (record.identity) {
+        row.bindInt64(parameter, static_cast<int64_t>(record.identity->fileID));
+        row.bindInt64(parameter + 1,
+                      indexOfVolume(record.identity->volumeUUID, record.identity->isLocalVolume));
+    }
+    try {
+        row.step();
+    } catch (const db::DatabaseError& e) {
+        row.reset();
+        if (e.primaryCode() == SQLITE_CONSTRAINT)
+            throw FileStoreError::duplicateRecordID(record.id);
+        throw;
+    }
+    row.reset();
+
+    for (auto* fullText : {&statements.fts, &statements.tri}) {
+        if (!*fullText) continue;
+        db::Statement& s = ***fullText;
+        s.reset();
+        s.bindInt64(1, rowID);
+        bindCellValueInPlace(nameCell, ColumnValueType::text, s, 2);
+        s.step();
+        s.reset();
+    }
+
+    if (folderID && !(flags & row_flag::folderRow))
+        ownFiles_.add(*folderID, record.kind, size, date);
+    ++rowCount_;
+    if (treatedAsFolder) {
+        ++folderRowCount_;
+    } else if (std::optional<int64_t> size = record.size()) {
+        totalBytes_ = saturatingAdd(totalBytes_, *size);
+    }
+}
+
+}  // namespace kel

@@ -1,0 +1,85 @@
+#include "store/write/OwnFileTotals.h"
+
+#include <cmath>
+#include <limits>
+
+#include "store/format/CellCodec.h"
+
+namespace kel {
+
+namespace {
+
+// The number an INTEGER or REAL cell is stored as.
+std::optional<double> storedNumber(const OwnFileTotals::StoredCell& stored) {
+    if (!stored.cell) return std::nullopt;
+    if (stored.storageClass != storage_class_bit::integer &&
+        stored.storageClass != storage_class_bit::real)
+        return std::nullopt;
+    const CellValue& c = *stored.cell;
+    switch (c.kind()) {
+        case CellValue::Case::integer:
+            return double(*c.intValue());
+        case CellValue::Case::real:
+            return *c.doubleValue();
+        case CellValue::Case::date:
+            return c.dateValue()->referenceSeconds();
+        case CellValue::Case::boolean:
+            return *c.boolValue() ? 1.0 : 0.0;
+        case CellValue::Case::text:
+            break;
+    }
+    return std::nullopt;
+}
+
+// CAST(round(x) AS INTEGER) as SQLite computes it: halves away from zero,
+// and values beyond the 64-bit range clamped to its ends.
+int64_t roundedAsInteger(double x) {
+    const double r = std::round(x);
+    if (r <= double(std::numeric_limits<int64_t>::min()))
+        return std::numeric_limits<int64_t>::min();
+    if (r >= double(std::numeric_limits<int64_t>::max()))
+        return std::numeric_limits<int64_t>::max();
+    return int64_t(r);
+}
+
+}  // namespace
+
+void OwnFileTotals::add(int64_t folder, FileKind kind, StoredCell size, StoredCell date) {
+    Folder& f = folders_[folder];
+    const size_t k = size_t(rawValue(kind)) < kFileKindCount ? size_t(rawValue(kind)) : 0;
+    f.files[k] += 1;
+    if (std::optional<double> bytes = storedNumber(size)) {
+        // An integer size counts as it is, a real one rounded.
+        f.sizes[k] += size.storageClass == storage_class_bit::integer
+                          ? *bytes
+                          : double(roundedAsInteger(*bytes));
+    }
+    // Only dates stored as reals count, as in the query.
+    if (date.storageClass == storage_class_bit::real) {
+        if (std::optional<double> seconds = storedNumber(date)) {
+            if (!f.newest || *seconds > *f.newest) f.newest = seconds;
+            if (!f.oldest || *seconds < *f.oldest) f.oldest = seconds;
+        }
+    }
+}
+
+std::unordered_map<int64_t, FolderAccumulator> OwnFileTotals::accumulators() const {
+    std::unordered_map<int64_t, FolderAccumulator> out;
+    out.reserve(folders_.size());
+    for (const auto& [id, f] : folders_) {
+        FolderAccumulator& a = out[id];
+        for (size_t k = 0; k < kFileKindCount; ++k) {
+            if (f.files[k] == 0) continue;
+            const int64_t bytes = saturatingInt64(f.sizes[k]);
+            a.files += f.files[k];
+            a.kindFiles[k] += f.files[k];
+            a.bytes = saturatingAdd(a.bytes, bytes);
+            a.kindBytes[k] = saturatingAdd(a.kindBytes[k], bytes);
+        }
+        a.newest = f.newest;
+        a.oldest = f.oldest;
+    }
+    return out;
+}
+
+}  // namespace kel

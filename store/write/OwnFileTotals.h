@@ -1,0 +1,43 @@
+// What the list writer learns of each folder's own files while it writes
+// them, so that finishing a list needs no pass over its rows: the numbers
+// are those the grouped query over the stored rows would give (file count
+// per kind, summed sizes, newest and oldest dates).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+
+#include "model/CellValue.h"
+#include "model/FileKind.h"
+#include "store/folders/FolderTotals.h"
+
+namespace kel {
+
+class OwnFileTotals {
+  public:
+    // A stored cell as the query reads it: its storage-class bit (as the
+    // cell codec reports it) and the cell, or nothing when there is none.
+    struct StoredCell {
+        uint8_t storageClass = 0;
+        const CellValue* cell = nullptr;
+    };
+
+    // One file row, not a folder's own row, placed in `folder`.
+    void add(int64_t folder, FileKind kind, StoredCell size, StoredCell date);
+    // Each folder's own totals, as the roll-up takes them.
+    std::unordered_map<int64_t, FolderAccumulator> accumulators() const;
+
+  private:
+    struct Folder {
+        std::array<int64_t, kFileKindCount> files{};
+        // Summed as SQLite's total() sums: in doubles.
+        std::array<double, kFileKindCount> sizes{};
+        std::optional<double> newest;
+        std::optional<double> oldest;
+    };
+    std::unordered_map<int64_t, Folder> folders_;
+};
+
+}  // namespace kel

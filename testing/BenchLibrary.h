@@ -1,0 +1,49 @@
+// A stored list of benchmark records kept between runs: the library lives
+// in a folder of the temporary directory and the list is written through
+// the list writer only when it is missing or incomplete (delete the folder
+// to build it again). Building a million rows takes minutes; reading them
+// back takes the benchmarks' time only.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "store/FileStore.h"
+#include "store/write/ListWriter.h"
+#include "testing/BenchRecords.h"
+
+namespace kel::bench {
+
+struct BenchList {
+    std::shared_ptr<FileStore> store;
+    ListID list;
+};
+
+// The finished list `name` of `rows` rows from `generator` in the library
+// `folder`/Library.sqlite; every other list of that library is discarded.
+inline BenchList cachedBenchList(const std::string& folder, const std::string& name, int64_t rows,
+                                 const std::string& root, RecordGenerator generator) {
+    const std::filesystem::path place = std::filesystem::temp_directory_path() / folder;
+    std::filesystem::create_directories(place);
+    BenchList b;
+    b.store = FileStore::open(FilePath((place / "Library.sqlite").string()),
+                              FileStore::applicationOptions());
+    for (const KelvaneInfo& info : b.store->lists()) {
+        if (info.name == name && info.state == KelvaneInfo::State::finished &&
+            info.rowCount == rows) {
+            b.list = info.id;
+            return b;
+        }
+        b.store->discardList(info.id);
+    }
+    auto writer = b.store->makeListWriter(name, std::nullopt, {FilePath(root)}, std::nullopt,
+                                          "bench", TimePoint::now());
+    for (int64_t first = 0; first < rows; first += 2000)
+        writer->appendBatch(generator.batch(first, std::min<int64_t>(2000, rows - first)));
+    b.list = writer->finish().id;
+    b.store->checkpoint(db::CheckpointMode::truncate);
+    return b;
+}
+
+}  // namespace kel::bench

@@ -1,0 +1,41 @@
+// Small media and document files made by the tests themselves, and the
+// extended attributes tests set on them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "model/FilePath.h"
+#include "testing/Files.h"
+#include "testing/TemporaryFolder.h"
+
+namespace kel::testing {
+
+// 16-bit PCM WAV with an INFO list of the given RIFF tags (INAM, IART, ...).
+std::string makeWav(int sampleRate, int channels, double seconds,
+                    const std::map<std::string, std::string>& info = {});
+
+// An MP3 file of silent MPEG-1 Layer III frames (mono, 44.1 kHz, 128 kbit/s)
+// behind an ID3v2.3 tag with the given text frames (TIT2, TRCK, ...).
+std::string makeMp3(int frames, const std::map<std::string, std::string>& id3 = {});
+
+// A PDF with `pages` empty pages and the given Info entries.
+std::string makePdf(int pages, const std::map<std::string, std::string>& info = {});
+
+// Encodes one second with FFmpeg's own encoders into `path`: AAC audio
+// (when audio) and MPEG-4 video of width x height (when width > 0), with
+// container metadata. Returns false when this FFmpeg lacks what it needs.
+bool encodeMedia(const FilePath& path, const char* muxer, bool audio, int width, int height,
+                 const std::map<std::string, std::string>& metadata = {});
+
+// Whether the folder's file system keeps user extended attributes.
+bool supportsUserAttributes(const FilePath& folder);
+bool setAttribute(const FilePath& path, const std::string& name, const std::string& value);
+
+// A last-used date attribute's value: seconds, then nanoseconds, each as
+// eight little-endian bytes.
+std::string lastUsedBytes(int64_t seconds, int64_t nanoseconds);
+
+}  // namespace kel::testing
