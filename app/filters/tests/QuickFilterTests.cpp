@@ -29,7 +29,9 @@ TEST(QuickFilter, OnePartIsItselfAndSeveralAreAnAndInOrder) {
     RelativeDate monthAgo{-1, RelativeDate::Unit::month, false};
     all.modifiedBefore = QuickFilter::Modified::relative(monthAgo);
     all.duplicatesOnly = true;
-    const auto* members = all.queryFilter()->as<QueryFilter::And>();
+    const std::optional<QueryFilter> compiled = all.queryFilter();
+    ASSERT_TRUE(compiled);
+    const auto* members = compiled->as<QueryFilter::And>();
     ASSERT_NE(members, nullptr);
     ASSERT_EQ(members->members.size(), 4u);
     EXPECT_EQ(members->members[2],
