@@ -36,9 +36,7 @@ struct QuickFilter {
 
     bool operator==(const QuickFilter&) const = default;
 
-    bool isEmpty() const {
-        return !kind && !largerThan && !modifiedBefore && !duplicatesOnly;
-    }
+    bool isEmpty() const { return !kind && !largerThan && !modifiedBefore && !duplicatesOnly; }
 
     // The active parts as one filter, in the order kind, size, date,
     // duplicates (one part: itself; several: an `and`); nothing when every

@@ -4,12 +4,18 @@ namespace kel {
 
 std::string_view rawValue(GroupBy group) {
     switch (group) {
-        case GroupBy::folder: return "folder";
-        case GroupBy::kind: return "kind";
-        case GroupBy::yearModified: return "yearModified";
-        case GroupBy::yearCreated: return "yearCreated";
-        case GroupBy::fileExtension: return "fileExtension";
-        case GroupBy::duplicateSet: return "duplicateSet";
+        case GroupBy::folder:
+            return "folder";
+        case GroupBy::kind:
+            return "kind";
+        case GroupBy::yearModified:
+            return "yearModified";
+        case GroupBy::yearCreated:
+            return "yearCreated";
+        case GroupBy::fileExtension:
+            return "fileExtension";
+        case GroupBy::duplicateSet:
+            return "duplicateSet";
     }
     return "folder";
 }

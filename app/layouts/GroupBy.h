@@ -9,7 +9,14 @@
 
 namespace kel {
 
-enum class GroupBy : uint8_t { folder, kind, yearModified, yearCreated, fileExtension, duplicateSet };
+enum class GroupBy : uint8_t {
+    folder,
+    kind,
+    yearModified,
+    yearCreated,
+    fileExtension,
+    duplicateSet
+};
 
 inline constexpr std::array<GroupBy, 6> kAllGroupBys{GroupBy::folder,        GroupBy::kind,
                                                      GroupBy::yearModified,  GroupBy::yearCreated,

@@ -49,11 +49,16 @@ std::shared_ptr<const ListViewReads> ListViewReads::store() {
 
 std::string_view ListViewModel::layoutRawValue(Layout layout) {
     switch (layout) {
-        case Layout::list: return "list";
-        case Layout::tree: return "tree";
-        case Layout::grouped: return "grouped";
-        case Layout::gallery: return "gallery";
-        case Layout::insights: return "insights";
+        case Layout::list:
+            return "list";
+        case Layout::tree:
+            return "tree";
+        case Layout::grouped:
+            return "grouped";
+        case Layout::gallery:
+            return "gallery";
+        case Layout::insights:
+            return "insights";
     }
     return "list";
 }
@@ -363,7 +368,8 @@ void ListViewModel::scheduleRefresh() {
             result->totals = reads->totals(*store, spec);
             result->succeeded = true;
         } catch (const std::exception& e) {
-            log::error(kLogCategory, std::string("A view of the list couldn't be read: ") + e.what());
+            log::error(kLogCategory,
+                       std::string("A view of the list couldn't be read: ") + e.what());
             result = std::make_shared<RefreshResult>();
         }
         postToMainThread([weak, spec, selection, start, result] {

@@ -25,7 +25,8 @@ const Json* optional(const Json& object, const char* key) {
 
 int64_t integerOf(const Json& value) {
     if (!value.is_number_integer()) throw WrongType{};
-    if (value.is_number_unsigned() && value.get<uint64_t>() > uint64_t(INT64_MAX)) throw WrongType{};
+    if (value.is_number_unsigned() && value.get<uint64_t>() > uint64_t(INT64_MAX))
+        throw WrongType{};
     return value.get<int64_t>();
 }
 
@@ -177,9 +178,9 @@ std::optional<SessionState> loadSessionState(const Preferences& preferences) {
 
 void storeSessionState(Preferences& preferences, const SessionState& state) {
     try {
-        preferences.set(SessionState::kPreferenceKey, PreferenceValue::data(state.toJson().dump(
-                                                          -1, ' ', false,
-                                                          Json::error_handler_t::replace)));
+        preferences.set(SessionState::kPreferenceKey,
+                        PreferenceValue::data(
+                            state.toJson().dump(-1, ' ', false, Json::error_handler_t::replace)));
     } catch (const std::exception& e) {
         log::error("session", std::string("The session couldn't be saved: ") + e.what());
     }

@@ -94,7 +94,8 @@ void SessionQuitObserver::install(AppModel& model) {
     if (installed_) return;
     installed_ = true;
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
-                     QCoreApplication::instance(), [] { SessionQuitObserver::shared().handleQuit(); });
+                     QCoreApplication::instance(),
+                     [] { SessionQuitObserver::shared().handleQuit(); });
 }
 
 void SessionQuitObserver::handleQuit() {

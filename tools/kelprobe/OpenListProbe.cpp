@@ -101,7 +101,8 @@ int probeOpenList(const Arguments& args) {
         out["version"] = open.version();
         out["count"] = open.orderedIDs().size();
         if (const auto& t = open.totals())
-            out["totals"] = {{"count", t->count}, {"folderRows", t->folderRows}, {"bytes", t->bytes}};
+            out["totals"] = {
+                {"count", t->count}, {"folderRows", t->folderRows}, {"bytes", t->bytes}};
         else
             out["totals"] = Json();
         Json first = Json::array();
@@ -129,8 +130,7 @@ const Registration registration(
     {"openlist",
      "DB LIST [--sort C[,desc]] [--folders-first] [--files-only] [--search TEXT] "
      "[--filter JSON] [--scope FOLDER] [--kind K] [--larger-than N] [--select ROW...]",
-     "Opens a list in the open-list state and prints its refreshed view (JSON).",
-     probeOpenList});
+     "Opens a list in the open-list state and prints its refreshed view (JSON).", probeOpenList});
 
 }  // namespace
 }  // namespace kel::cli

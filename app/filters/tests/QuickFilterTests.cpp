@@ -34,9 +34,8 @@ TEST(QuickFilter, OnePartIsItselfAndSeveralAreAnAndInOrder) {
     const auto* members = compiled->as<QueryFilter::And>();
     ASSERT_NE(members, nullptr);
     ASSERT_EQ(members->members.size(), 4u);
-    EXPECT_EQ(members->members[2],
-              QueryFilter::predicate(ColumnID::date, QueryOperator::lt,
-                                     QueryValue::relativeDate(monthAgo)));
+    EXPECT_EQ(members->members[2], QueryFilter::predicate(ColumnID::date, QueryOperator::lt,
+                                                          QueryValue::relativeDate(monthAgo)));
     EXPECT_EQ(members->members[3], QueryFilter::duplicatesOnly());
 }
 

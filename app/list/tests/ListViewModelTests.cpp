@@ -10,8 +10,7 @@ using namespace kel::testing;
 using Layout = ListViewModel::Layout;
 
 std::vector<FileRecord> sampleRecords() {
-    return {folderRecord(1, "/r/a", "/r"),
-            fileRecord(2, "/r/a/x.jpg", "/r", 100, FileKind::image),
+    return {folderRecord(1, "/r/a", "/r"), fileRecord(2, "/r/a/x.jpg", "/r", 100, FileKind::image),
             fileRecord(3, "/r/a/y.txt", "/r", 200, FileKind::text),
             fileRecord(4, "/r/b/z.jpg", "/r", 300, FileKind::image),
             fileRecord(5, "/r/c.txt", "/r", 400, FileKind::text)};
@@ -85,8 +84,8 @@ TEST_F(ListViewModelTest, AssignmentsNotifyAndStartTheirFollowUpWork) {
     moreRows.rowCount += 7;
     QuickFilter images;
     images.kind = FileKind::image;
-    const QueryFilter big = QueryFilter::predicate(ColumnID::size, QueryOperator::gt,
-                                                   QueryValue::integer(150));
+    const QueryFilter big =
+        QueryFilter::predicate(ColumnID::size, QueryOperator::gt, QueryValue::integer(150));
     struct Row {
         const char* name;
         std::function<void(ListViewModel&)> assign;
@@ -106,13 +105,19 @@ TEST_F(ListViewModelTest, AssignmentsNotifyAndStartTheirFollowUpWork) {
          &ListViewModel::quickFilterChanged, false, false, false, false},
         {"extra filter", [&](ListViewModel& m) { m.setExtraFilter(big); },
          &ListViewModel::extraFilterChanged, true, true, false, false},
-        {"filter", [&](ListViewModel& m) { m.setFilter(big); }, &ListViewModel::filterChanged,
-         true, true, false, false},
+        {"filter", [&](ListViewModel& m) { m.setFilter(big); }, &ListViewModel::filterChanged, true,
+         true, false, false},
         {"search", [](ListViewModel& m) { m.setSearchText("x"); },
          &ListViewModel::searchTextChanged, true, true, false, false},
-        {"sort", [](ListViewModel& m) { m.setSort({{ColumnID::size, false}}); },
+        {"sort",
+         [](ListViewModel& m) {
+             m.setSort({{ColumnID::size, false}});
+         },
          &ListViewModel::sortChanged, true, true, false, false},
-        {"equal sort", [](ListViewModel& m) { m.setSort({{ColumnID::path, true}}); },
+        {"equal sort",
+         [](ListViewModel& m) {
+             m.setSort({{ColumnID::path, true}});
+         },
          &ListViewModel::sortChanged, false, false, false, false},
         {"folders first", [](ListViewModel& m) { m.setFoldersFirst(true); },
          &ListViewModel::foldersFirstChanged, true, true, false, false},
@@ -149,8 +154,8 @@ TEST_F(ListViewModelTest, AssignmentsNotifyAndStartTheirFollowUpWork) {
 
 TEST_F(ListViewModelTest, TheFilterCombinesTheQuickAndTheExtraFilter) {
     auto model = makeSettled();
-    const QueryFilter big = QueryFilter::predicate(ColumnID::size, QueryOperator::gt,
-                                                   QueryValue::integer(150));
+    const QueryFilter big =
+        QueryFilter::predicate(ColumnID::size, QueryOperator::gt, QueryValue::integer(150));
     model->setExtraFilter(big);
     EXPECT_EQ(model->filter(), big);
     QuickFilter images;
@@ -342,8 +347,8 @@ TEST(ListViewModelSort, TheRememberedSort) {
         {"an unknown column", PreferenceValue::data("[{\"column\":\"nope\",\"ascending\":true}]"),
          fallback},
         {"stored",
-         PreferenceValue::data(
-             "[{\"column\":\"size\",\"ascending\":false},{\"column\":\"name\",\"ascending\":true}]"),
+         PreferenceValue::data("[{\"column\":\"size\",\"ascending\":false},{\"column\":\"name\","
+                               "\"ascending\":true}]"),
          {{ColumnID::size, false}, {ColumnID::name, true}}},
     };
     for (const Row& r : rows) {
@@ -383,15 +388,16 @@ TEST(ListViewModelSearch, NameSearchQueries) {
         {"tax", "\"tax\"*"},
         {"tax   2023", "\"tax\"* \"2023\"*"},
         {"say\"hi\"", "\"say\"\"hi\"\"\"*"},
-        {"\xC2\xA0tax\xE2\x80\x83" "2023", "\"tax\"* \"2023\"*"},
+        {"\xC2\xA0tax\xE2\x80\x83"
+         "2023",
+         "\"tax\"* \"2023\"*"},
     };
     for (const Row& r : rows)
         EXPECT_EQ(ListViewModel::nameSearchQuery(r.text), r.expected) << r.text;
 }
 
 TEST(ListViewModelLayout, RawWords) {
-    const std::vector<std::string_view> words = {"list", "tree", "grouped", "gallery",
-                                                 "insights"};
+    const std::vector<std::string_view> words = {"list", "tree", "grouped", "gallery", "insights"};
     for (size_t i = 0; i < words.size(); ++i) {
         EXPECT_EQ(ListViewModel::layoutRawValue(ListViewModel::allLayouts[i]), words[i]);
         EXPECT_EQ(ListViewModel::layoutFromRawValue(words[i]), ListViewModel::allLayouts[i]);

@@ -48,9 +48,8 @@ TEST_F(AppModelOpenList, TheRememberedLayoutOpensNewLists) {
         std::optional<std::string> stored;
         Layout expected;
     };
-    for (const Row& r : std::vector<Row>{{std::nullopt, Layout::list},
-                                         {"tree", Layout::tree},
-                                         {"bogus", Layout::list}}) {
+    for (const Row& r : std::vector<Row>{
+             {std::nullopt, Layout::list}, {"tree", Layout::tree}, {"bogus", Layout::list}}) {
         FakeServices services;
         if (r.stored) services.preferences->set("LastLayout", *r.stored);
         auto model = readyModel(services.make(library));

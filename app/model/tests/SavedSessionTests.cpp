@@ -71,8 +71,8 @@ class SavedSessionTest : public ::testing::Test {
         quick.modifiedBefore = QuickFilter::Modified::relative({3, RelativeDate::Unit::week, true});
         quick.duplicatesOnly = true;
         open.setQuickFilter(quick);
-        open.setExtraFilter(QueryFilter::predicate(ColumnID::name, QueryOperator::contains,
-                                                   QueryValue::text("f")));
+        open.setExtraFilter(
+            QueryFilter::predicate(ColumnID::name, QueryOperator::contains, QueryValue::text("f")));
         open.setSmartFilterName("Mine");
         open.setSmartFilterID(smartID);
         open.setSearchText("tax 2023");
@@ -110,7 +110,8 @@ TEST_F(SavedSessionTest, EveryFieldComesBack) {
     EXPECT_EQ(open->layout(), Layout::tree);
     EXPECT_EQ(open->scope(), scope);
     EXPECT_TRUE(open->scopeFolder());
-    EXPECT_EQ(open->sort(), (std::vector<QuerySort>{{ColumnID::size, false}, {ColumnID::name, true}}));
+    EXPECT_EQ(open->sort(),
+              (std::vector<QuerySort>{{ColumnID::size, false}, {ColumnID::name, true}}));
     EXPECT_TRUE(open->foldersFirst());
     QuickFilter expected;
     expected.kind = FileKind::image;
@@ -304,13 +305,27 @@ TEST_F(SavedSessionTest, TheApplicationsQuitSavesToThePreferencesFile) {
     pumpUntil([&] { return !m.openList()->isRefreshing(); });
 }
 
+TEST(SavedSessionWiring, TheApplicationsServicesRestoreTheSession) {
+    TemporaryFolder config;
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    const std::string keep = saved ? saved : "";
+    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    AppServices services = AppModel::systemServices();
+    if (saved)
+        ::setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_TRUE(services.restoreSession);
+}
+
 TEST(SessionStateJson, OptionalFieldsAreLeftOut) {
     SessionState state;
     state.listID = 7;
     state.sort = {{ColumnID::path, true}};
     const Json j = state.toJson();
-    EXPECT_EQ(j, parseJson(R"({"listID":7,"layout":"list","sort":[{"column":"path","ascending":true}],)"
-                           R"("foldersFirst":false,"search":""})"));
+    EXPECT_EQ(
+        j, parseJson(R"({"listID":7,"layout":"list","sort":[{"column":"path","ascending":true}],)"
+                     R"("foldersFirst":false,"search":""})"));
     EXPECT_EQ(SessionState::fromJson(j), state);
     EXPECT_FALSE(SessionState::fromJson(parseJson("[]")));
     Json badUuid = j;
