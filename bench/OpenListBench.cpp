@@ -88,7 +88,7 @@ void BM_RefreshAfterSearch(benchmark::State& state) {
     double share = 0;
     int i = 0;
     for (auto _ : state) {
-        list->setSearchText(i++ % 2 ? "IMG" : "DSC");
+        list->setSearchText(i++ % 2 ? "4711" : "jpg");
         share += settle(*list);
     }
     state.counters["rows"] = double(list->orderedIDs().size());

@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <utility>
 
 #include "model/Json.h"
 #include "platform/Log.h"
@@ -27,6 +28,14 @@ void postToMainThread(F&& body) {
                               Qt::QueuedConnection);
 }
 
+// Drops a large value on a pool thread: freeing a set of a million rows
+// takes tens of milliseconds the main thread should not spend.
+template <class T>
+void releaseInBackground(std::shared_ptr<T> value) {
+    if (!value || value.use_count() > 1) return;
+    ListViewModel::backgroundPool().start([value]() mutable { value.reset(); });
+}
+
 }  // namespace
 
 struct ListViewModel::RefreshResult {
@@ -34,6 +43,7 @@ struct ListViewModel::RefreshResult {
     std::vector<RowID> ids;
     ViewTotals totals;
     RowSet kept;  // the snapshot's selected rows that are in `ids`
+    std::shared_ptr<const RowSet> snapshotSelection;
 };
 
 std::shared_ptr<const ListViewReads> ListViewReads::store() {
@@ -372,16 +382,17 @@ void ListViewModel::scheduleRefresh() {
                        std::string("A view of the list couldn't be read: ") + e.what());
             result = std::make_shared<RefreshResult>();
         }
-        postToMainThread([weak, spec, selection, start, result] {
+        result->snapshotSelection = selection;
+        postToMainThread([weak, spec, start, result] {
             if (!weak) return;  // the list was closed: the result is dropped
-            weak->applyRefresh(spec, selection, start, *result);
+            weak->applyRefresh(spec, start, *result);
         });
     });
 }
 
-void ListViewModel::applyRefresh(const ViewSpec& snapshot,
-                                 const std::shared_ptr<const RowSet>& snapshotSelection,
-                                 double startSeconds, RefreshResult& result) {
+void ListViewModel::applyRefresh(const ViewSpec& snapshot, double startSeconds,
+                                 RefreshResult& result) {
+    std::shared_ptr<const RowSet> snapshotSelection = std::move(result.snapshotSelection);
     setIsRefreshing(false);
     const double seconds = steadySeconds() - startSeconds;
     if (seconds != lastRefreshSeconds_) {
@@ -409,7 +420,10 @@ void ListViewModel::applyRefresh(const ViewSpec& snapshot,
         if (selection_ == snapshotSelection) {
             // Unchanged since the snapshot: the kept rows are the selection.
             if (result.kept.size() != selection_->size()) {
-                selection_ = std::make_shared<const RowSet>(std::move(result.kept));
+                std::shared_ptr<const RowSet> old = std::exchange(
+                    selection_, std::make_shared<const RowSet>(std::move(result.kept)));
+                snapshotSelection.reset();
+                releaseInBackground(std::move(old));
                 emit selectionChanged();
             }
         } else {
@@ -420,11 +434,14 @@ void ListViewModel::applyRefresh(const ViewSpec& snapshot,
             for (RowID row : *selection_)
                 if (result.kept.count(row) || !snapshotSelection->count(row)) next.insert(row);
             if (next.size() != selection_->size()) {
-                selection_ = std::make_shared<const RowSet>(std::move(next));
+                releaseInBackground(
+                    std::exchange(selection_, std::make_shared<const RowSet>(std::move(next))));
                 emit selectionChanged();
             }
         }
     }
+
+    releaseInBackground(std::move(snapshotSelection));
 
     if (refreshPending_) {
         setRefreshPending(false);

@@ -216,9 +216,7 @@ class ListViewModel : public QObject {
 
   private:
     struct RefreshResult;
-    void applyRefresh(const ViewSpec& snapshot,
-                      const std::shared_ptr<const RowSet>& snapshotSelection, double startSeconds,
-                      RefreshResult& result);
+    void applyRefresh(const ViewSpec& snapshot, double startSeconds, RefreshResult& result);
     void recombineFilter();
     void setIsRefreshing(bool refreshing);
     void setRefreshPending(bool pending);

@@ -91,7 +91,7 @@ SessionQuitObserver& SessionQuitObserver::shared() {
 
 void SessionQuitObserver::install(AppModel& model) {
     model_ = &model;
-    if (installed_) return;
+    if (installed_ || !QCoreApplication::instance()) return;
     installed_ = true;
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
                      QCoreApplication::instance(),
