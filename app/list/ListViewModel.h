@@ -8,11 +8,11 @@
 // refreshes; the quick and extra filters recombine `filter`; `filter`, the
 // search, the sort, folders-first and folder rows refresh; a change of the
 // list's state reloads the unreadable folders. viewSpecChanged() fires
-// whenever a field the view spec reads changes.
+// whenever a field that viewSpec() reads changes.
 //
 // Refreshes: at most one runs at a time; any number of requests while it
 // runs give exactly one more, with the state of the moment it ends. The
-// reads run as thread-pool jobs that hold copies (the spec, the selection,
+// reads run as thread-pool jobs that hold copies (the ViewSpec, the selection,
 // the store), never this object; their results come back to the main
 // thread and are applied only while the object still exists. A failed read
 // empties the view, still raises `version`, and is logged, not shown.
