@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "app/history/ScanCoverage.h"
+#include "app/model/SavedSession.h"
 #include "app/onboarding/LegacyMigration.h"
 #include "app/window/LibrarySettings.h"
 #include "platform/LibraryLock.h"
@@ -57,6 +58,7 @@ AppServices AppModel::systemServices() {
     AppServices services;
     services.preferences = Preferences::open(Preferences::defaultPath());
     services.migrate = &LegacyMigration::run;
+    services.restoreSession = &restoreLastSession;
     return services;
 }
 
@@ -144,6 +146,9 @@ AppModel::AppModel(std::shared_ptr<FileStore> store, std::unique_ptr<FolderAcces
 AppModel::~AppModel() {
     // Jobs hold the store; their posted results are dropped by the guard.
     jobs_.waitForDone();
+    openList_.reset();
+    comparison_.reset();
+    ListViewModel::backgroundPool().waitForDone();
     AppModel* self = this;
     sharedModel.compare_exchange_strong(self, nullptr);
 }
@@ -286,6 +291,7 @@ bool AppModel::reloadLists() {
         ok = false;
     }
     checkDrives();
+    updateAfterReload();
     return ok;
 }
 
@@ -305,10 +311,6 @@ void AppModel::setSidebarSelection(std::optional<SidebarItem> item) {
 
 void AppModel::selectList(ListID list) {
     setSidebarSelection(SidebarItem::list(list));
-}
-
-void AppModel::selectionChanged(const std::optional<SidebarItem>&) {
-    // The open list follows the selection once the open-list state lands.
 }
 
 std::optional<ListID> AppModel::selectedListID() const {

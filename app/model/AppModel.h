@@ -31,8 +31,10 @@
 
 #include "app/export/ExportController.h"
 #include "app/filters/SmartFilterStore.h"
+#include "app/history/ComparisonModel.h"
 #include "app/insights/InsightSectionStore.h"
 #include "app/list/ColumnLayoutStore.h"
+#include "app/list/ListViewModel.h"
 #include "app/model/AppServices.h"
 #include "app/model/FolderAccess.h"
 #include "app/model/ProfileStore.h"
@@ -151,6 +153,26 @@ class AppModel : public QObject {
     const std::optional<ListID>& runningScan() const { return runningScan_; }
     void setRunningScanForTesting(std::optional<ListID> list) { runningScan_ = list; }
 
+    // ---- The open list and the comparison (AppModelOpenList.cpp) ----
+
+    // The state of the one open list, or null.
+    ListViewModel* openList() const { return openList_.get(); }
+    // Always signals and runs syncLayoutOwner; the previous state is
+    // dropped (its running reads finish and are discarded).
+    void setOpenList(std::unique_ptr<ListViewModel> list);
+    // Makes the open list follow the selection (a new state when none is
+    // open, another list is selected or `force`), remembering the layout
+    // under "LastLayout" and opening with it.
+    void openSelectedList(bool force = false);
+    // Makes the column layouts' active owner the open list's owner.
+    void syncLayoutOwner();
+    // The open changes screen, or null. Every set signals.
+    ComparisonModel* comparison() const { return comparison_.get(); }
+    void setComparison(std::unique_ptr<ComparisonModel> comparison);
+    // Deletes the scans beyond retention that waited for a notice or a
+    // comparison (arrives with retention; nothing is pending before).
+    void applyPendingRetention() {}
+
   signals:
     void listsChanged();
     void foldersChanged();
@@ -158,6 +180,8 @@ class AppModel : public QObject {
     void presentedErrorChanged();
     void scanProfileChanged();
     void sidebarSelectionChanged();
+    void openListChanged();
+    void comparisonChanged();
 
   private:
     struct LaunchCleanup {
@@ -170,6 +194,10 @@ class AppModel : public QObject {
     void setLibraryReady(bool ready);
     void setScanProfile(const ScanProfile& profile);
     void selectionChanged(const std::optional<SidebarItem>& old);
+    // The open list's record and read-only flag, the comparison whose lists
+    // are gone, the layout owner: what a reload brings up to date.
+    void updateAfterReload();
+    void closeComparison();
     void checkDrives() {}
     std::vector<KelvaneInfo> readLists();
     void assertMainThread() const;
@@ -194,6 +222,9 @@ class AppModel : public QObject {
     std::vector<std::string> launchSteps_;
     FilePath libraryPath_;
     QThreadPool jobs_;
+    // Dropped before the store: their background reads hold it.
+    std::unique_ptr<ComparisonModel> comparison_;
+    std::unique_ptr<ListViewModel> openList_;
 };
 
 }  // namespace kel

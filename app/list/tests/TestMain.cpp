@@ -1,11 +1,15 @@
-// The store's saves are queued calls, so the tests run under a
-// QCoreApplication and turn its event loop themselves.
+// The store's saves and the open list's refreshes are queued calls, so the
+// tests run under a QCoreApplication and turn its event loop themselves;
+// the store's main thread is designated for the scope folder reads.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 
+#include "store/FileStore.h"
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    kel::FileStore::designateMainThread();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,1 @@
+#include "app/history/ComparisonModel.h"
