@@ -12,7 +12,7 @@
 #include <chrono>
 
 #include "app/list/ListViewModel.h"
-#include "bench/BenchLibrary.h"
+#include "testing/BenchLibrary.h"
 
 namespace kel {
 namespace {

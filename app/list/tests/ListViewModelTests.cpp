@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/list/tests/ListViewTestSupport.h"
-#include "store/tests/ViewTestSupport.h"
+#include "testing/ViewTestSupport.h"
 
 namespace kel {
 namespace {
