@@ -240,20 +240,29 @@ TEST_F(XlsxWorkbookTest, TheExporterLeavesNoFileAfterAFailure) {
     EXPECT_EQ(filesIn(std::filesystem::path(folder.path().bytes())), 1u);
 }
 
+// The workbook files an in-memory export makes in the shared temporary
+// folder (other tests' files there are not counted).
+size_t workbooksIn(const fs::path& folder) {
+    size_t n = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("workbook-", 0) == 0) ++n;
+    return n;
+}
+
 TEST_F(XlsxWorkbookTest, InMemoryExportLeavesNoTemporaryFile) {
     const fs::path temporary = FileStore::temporaryFolder().bytes();
-    const size_t before = filesIn(temporary);
+    const size_t before = workbooksIn(temporary);
     Exporter exporter(modernOptions({ColumnID::name}));
     std::string bytes = exporter.exportRecords(testing::numberedRecords(5), ExportFormat::xlsx);
     EXPECT_EQ(bytes.substr(0, 2), "PK");
-    EXPECT_EQ(filesIn(temporary), before);
+    EXPECT_EQ(workbooksIn(temporary), before);
     const fs::path copy = std::filesystem::path(folder.path().bytes()) / "memory.xlsx";
     std::ofstream(copy, std::ios::binary) << bytes;
     EXPECT_EQ(check(copy, "assert wb['Files'].max_row == 6"), "ok\n");
 
     MiscountingSource short9(testing::numberedRecords(9), 10, {});
     EXPECT_THROW(exporter.exportData(short9, ExportFormat::xlsx), ExportError);
-    EXPECT_EQ(filesIn(temporary), before);
+    EXPECT_EQ(workbooksIn(temporary), before);
 }
 
 TEST_F(XlsxWorkbookTest, LinkLimitsAndLongTexts) {
