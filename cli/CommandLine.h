@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -31,6 +32,7 @@
 #include "model/FilePath.h"
 #include "model/Json.h"
 #include "model/Text.h"
+#include "model/TimePoint.h"
 #include "store/FileStore.h"
 #include "store/FileStoreError.h"
 #include "store/history/HistoryError.h"
@@ -122,6 +124,16 @@ inline std::string shownText(std::string_view bytes) {
     return shown;
 }
 inline std::string shownPath(const FilePath& path) { return shownText(path.bytes()); }
+
+// A date as the human output shows it: local time, "2026-12-16 10:42:07".
+inline std::string shownTime(TimePoint when) {
+    std::time_t seconds = static_cast<std::time_t>(when.unixSeconds());
+    std::tm parts{};
+    ::localtime_r(&seconds, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+    return text;
+}
 
 // Prints one JSON document on stdout, indented by two spaces.
 inline void printJson(const Json& json) { std::printf("%s\n", json.dump(2).c_str()); }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/CommandLine.h"
 #include "cli/CommandRegistry.h"
 #include "cli/LibraryAccess.h"
 #include "cli/NumberText.h"
@@ -18,15 +19,6 @@ namespace {
 
 constexpr const char* kUsage = "usage: kelvane lists [--library FILE] [--json]\n";
 
-std::string localTimeText(TimePoint when) {
-    std::time_t seconds = static_cast<std::time_t>(when.unixSeconds());
-    std::tm parts{};
-    ::localtime_r(&seconds, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
-    return text;
-}
-
 Json jsonOf(const KelvaneInfo& info) {
     Json j = Json::object();
     j["id"] = info.id.rawValue;
@@ -36,7 +28,7 @@ Json jsonOf(const KelvaneInfo& info) {
     j["folderRows"] = info.folderRowCount;
     j["folders"] = info.folderCount;
     j["bytes"] = info.totalBytes;
-    j["created"] = localTimeText(info.created);
+    j["created"] = shownTime(info.created);
     Json roots = Json::array();
     for (const FilePath& root : info.roots) roots.push_back(root.text());
     j["roots"] = roots;
@@ -86,7 +78,7 @@ int runLists(const Arguments& args) {
         std::printf("%6lld  %-9s  %11s  %10s  %-19s  %s\n",
                     static_cast<long long>(info.id.rawValue), state.c_str(),
                     groupedDigits(info.rowCount).c_str(), byteCountText(info.totalBytes).c_str(),
-                    localTimeText(info.created).c_str(), info.name.c_str());
+                    shownTime(info.created).c_str(), shownText(info.name).c_str());
     }
     return 0;
 }

@@ -1,6 +1,9 @@
-// kelvane scan PATH…: scans folders or files into the library as one new
-// list, with progress on standard error and a one-line summary at the end.
-// Ctrl-C cancels the scan and leaves no list behind.
+// kelvane scan PATH…: scans folders or files into the library, with
+// progress on standard error and a one-line summary at the end. One folder
+// (not a package) is scanned as a tracked folder, as the application and
+// the automation do: it becomes that folder's newest scan and the folder's
+// retention is applied afterwards. Several paths, or a file, make one plain
+// list. Ctrl-C cancels the scan and leaves no list behind.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,25 +12,31 @@
 #include <string>
 #include <vector>
 
+#include "cli/CommandLine.h"
 #include "cli/CommandRegistry.h"
 #include "cli/LibraryAccess.h"
 #include "cli/NumberText.h"
 #include "cli/ProgressLine.h"
 #include "cli/SignalCancellation.h"
 #include "kit/ScanSession.h"
+#include "metadata/FileClassifier.h"
 
 namespace kel::cli {
 namespace {
 
 constexpr const char* kUsage =
     "usage: kelvane scan [--library FILE] [--name NAME] [--quick] [--hidden] [--folders]\n"
-    "                    [--checksums] [--folder-sizes] [--] PATH...\n";
+    "                    [--checksums] [--folder-sizes] [--keep N] [--] PATH...\n";
+
+// Scans a new tracked folder keeps until the preferences say otherwise.
+constexpr int64_t kDefaultFolderScansToKeep = 10;
 
 constexpr int64_t kBufferedBatches = 16;
 
 struct ScanRequest {
     std::optional<std::string> library;
     std::optional<std::string> name;
+    std::optional<int64_t> keep;  // retention of a newly tracked folder
     ScanProfile profile;
     std::vector<FilePath> paths;
 };
@@ -53,6 +62,16 @@ std::optional<ScanRequest> parse(const Arguments& args) {
             if (!(request.library = value())) return std::nullopt;
         } else if (a == "--name") {
             if (!(request.name = value())) return std::nullopt;
+        } else if (a == "--keep") {
+            std::optional<std::string> text = value();
+            if (!text) return std::nullopt;
+            std::optional<int64_t> keep = parseInt64(*text);
+            if (!keep || *keep < 1) {
+                std::fprintf(stderr, "kelvane scan: --keep takes a number of scans, not '%s'\n",
+                             text->c_str());
+                return std::nullopt;
+            }
+            request.keep = keep;
         } else if (a == "--quick") {
             request.profile.quickScan = true;
         } else if (a == "--hidden") {
@@ -75,14 +94,14 @@ std::optional<ScanRequest> parse(const Arguments& args) {
     return request;
 }
 
-// The chosen path as an absolute one, so that "." is named after the
-// folder it stands for.
-FilePath absolutePath(const FilePath& chosen) {
-    if (chosen.isAbsolute()) return chosen.standardized();
-    char* cwd = ::getcwd(nullptr, 0);
-    FilePath base(cwd ? cwd : "/");
-    std::free(cwd);
-    return FilePath(base.bytes() + "/" + chosen.bytes()).standardized();
+// The one folder a scan of `roots` tracks: exactly one root that is a
+// folder and not a package. Nothing for a plain list.
+std::optional<FilePath> trackedRoot(const std::vector<FilePath>& roots) {
+    if (roots.size() != 1) return std::nullopt;
+    struct stat st;
+    if (::stat(roots[0].c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    if (FileClassifier::traits(roots[0].extension()).isPackage) return std::nullopt;
+    return roots[0];
 }
 
 int runScan(const Arguments& args) {
@@ -129,14 +148,38 @@ int runScan(const Arguments& args) {
         // Let the scan run further ahead of the writer, which then takes the
         // waiting batches in larger writes.
         scanner.bufferedBatches = kBufferedBatches;
-        ScanSession session(store, scanner, roots, request->name, std::string(kScanGeneratorLabel));
-        KelvaneInfo info = session.run(
-            false, false, [&](const ScanSession::Progress& p) { line.show(p); }, {},
-            cancel.token());
+        std::optional<TrackedFolder> folder;
+        if (std::optional<FilePath> root = trackedRoot(roots)) {
+            // A found folder is used as stored; --keep only sets the
+            // retention of a folder registered now.
+            folder = store->trackFolder(*root, request->profile, std::nullopt, std::nullopt,
+                                        request->keep.value_or(kDefaultFolderScansToKeep));
+        }
+        std::unique_ptr<ScanSession> session =
+            folder ? std::make_unique<ScanSession>(store, scanner, *folder, request->name,
+                                                   std::string(kScanGeneratorLabel))
+                   : std::make_unique<ScanSession>(store, scanner, roots, request->name,
+                                                   std::string(kScanGeneratorLabel));
+        KelvaneInfo info = session->run(
+            false, folder.has_value(), [&](const ScanSession::Progress& p) { line.show(p); },
+            {}, cancel.token());
+        // Scans pruned by the folder's retention are gone before the tool ends.
+        store->waitForBackgroundPurge();
         line.finish();
-        std::printf("Scanned %s: %s, %s.\n", info.name.c_str(),
-                    countText(info.rowCount, "item", "items").c_str(),
-                    byteCountText(info.totalBytes).c_str());
+        std::string summary = "Scanned " + shownText(info.name) + ": " +
+                              countText(info.rowCount, "item", "items") + ", " +
+                              byteCountText(info.totalBytes);
+        if (folder) {
+            size_t scans = store->snapshots(folder->id).size();
+            summary += ", scan " + groupedDigits(int64_t(scans)) + " of tracked folder " +
+                       std::to_string(folder->id.rawValue) + " (" + shownPath(folder->path) + ")";
+        }
+        std::printf("%s.\n", summary.c_str());
+        std::vector<std::string> unreadable = store->unreadableFolders(info.id);
+        if (!unreadable.empty()) {
+            std::printf("%s couldn\u2019t be read.\n",
+                        countText(int64_t(unreadable.size()), "folder", "folders").c_str());
+        }
         return 0;
     } catch (const CancellationError&) {
         line.finish();
@@ -149,9 +192,9 @@ int runScan(const Arguments& args) {
     }
 }
 
-const Registration registration({"scan", "[--library FILE] [--quick] [--name NAME] PATH...",
-                                 "Scans folders or files into the library as one new list.",
-                                 runScan});
+const Registration registration(
+    {"scan", "[--library FILE] [--quick] [--name NAME] [--keep N] PATH...",
+     "Scans one folder as a tracked folder, or several paths into one new list.", runScan});
 
 }  // namespace
 }  // namespace kel::cli

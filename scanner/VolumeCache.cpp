@@ -27,7 +27,9 @@ VolumeCache::Volume VolumeCache::lookUpVolume(dev_t device, const FilePath& path
 
     MountTable table = MountTable::read(mountInfo_);
     const MountEntry* mount = table.forFile(device, where);
-    Volume volume;
+    // No entry holds the path (a chroot whose root is no mount point, some
+    // containers): an unknown local volume without a UUID.
+    Volume volume{std::nullopt, true};
     if (mount) {
         volume.isLocal = !isNetworkFileSystem(mount->fsType);
         volume.uuid = volumeUUID(device, mount, byUUIDFolder_);
@@ -42,7 +44,7 @@ std::optional<bool> volumeIsLocal(const FilePath& path) {
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
     MountTable table = MountTable::read();
     const MountEntry* mount = table.forFile(st.st_dev, path);
-    if (!mount) return std::nullopt;
+    if (!mount) return true;  // an unknown local volume
     return !isNetworkFileSystem(mount->fsType);
 }
 

@@ -36,7 +36,8 @@ class VolumeCache {
 
     // Reads the facts of `device` (found through the entry at `path`; a
     // symbolic link counts as the folder holding it), stores them and
-    // returns them. A volume that cannot be told gives no UUID and not local.
+    // returns them. A path that no mount-table entry holds is on an unknown
+    // local volume without a UUID.
     Volume lookUpVolume(dev_t device, const FilePath& path);
 
   private:
@@ -46,7 +47,8 @@ class VolumeCache {
     std::unordered_map<dev_t, Volume> state_;
 };
 
-// Whether the volume holding `path` is local; nothing when it cannot be told.
+// Whether the volume holding `path` is local (a volume the mount table
+// doesn't know counts as local); nothing when the path can't be examined.
 std::optional<bool> volumeIsLocal(const FilePath& path);
 
 }  // namespace kel

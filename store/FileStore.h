@@ -121,7 +121,6 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     template <class F>
     auto performRead(F&& body) -> std::invoke_result_t<F&, db::Connection&>;
     // One write transaction of the pool's writer.
-    template <class F>
     auto performWrite(F&& body) -> std::invoke_result_t<F&, db::Connection&> {
         return pool_->write(std::forward<F>(body));
     }
@@ -239,7 +238,6 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // folder's drive is mounted at another place.
     static std::optional<FolderIdentity> folderIdentity(const FilePath& path) {
         return kel::folderIdentity(path);
-    }
 
     // Finds the tracked folder a scan of `folder` with `profile` belongs to,
     // or registers a new one (name: the given one, else the folder's name;
@@ -323,6 +321,15 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // ---- Comparing two scans (store/diff/DiffEngine.h) ----
     std::shared_ptr<const DiffResult> diff(ListID base, ListID target, const DiffOptions& options);
 
+    // Adopts the plain lists that scanned one folder as snapshots of
+    // tracked folders, in one write: lists of one folder and the same
+    // list-changing settings form a group, linked oldest first to the
+    // compatible folder at that path, or to a new folder (the newest list's
+    // profile, the oldest list's date, retention 10) when the group holds at
+    // least max(1, minimumScans) lists. Returns the folders linked, in the
+    // order their groups first occur. Applies no retention.
+    std::vector<TrackedFolderID> trackList(int64_t minimumScans);
+
     // ---- Library storage ----
 
     StorageInfo storageInfo();
@@ -343,7 +350,6 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // One read (routed as performRead) that compiles the view and runs
     // body(connection, const ViewSQL&) with kel_leaf installed for the
     // view's residual tests. Every view read goes through it.
-    template <class F>
     auto performViewRead(const ViewSpec& view, F&& body);
 
     // The view's row ids in the view's order (rows without a value for a
@@ -476,7 +482,6 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
         // Those of them whose size at least one other shares, by ascending
         // row id, with the requested columns and `size`.
         std::vector<FileRecord> records;
-    };
     SizeCandidates duplicateSizeCandidates(const ViewSpec& view,
                                            const std::vector<ColumnID>& columns);
 
@@ -536,7 +541,6 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
         int64_t total = 0;   // direct plus those of every folder below, within the scope
         int64_t bytes = 0;   // size of the counted rows that are not folder rows
         bool operator==(const MatchCount&) const = default;
-    };
     // The folders holding rows of the view, in tree order.
     std::vector<FolderMatch> folderMatches(const ViewSpec& view);
     // Inside a read the caller holds (with kel_leaf installed for the

@@ -68,12 +68,14 @@ TEST(MountTable, TellsNetworkAndRemovableVolumes) {
     EXPECT_FALSE(isRemovableMountPoint(FilePath("/")));
 }
 
+// The system table is read as it stands; `/` need not be a mount point (a
+// chroot), but the table itself lives on the /proc mount.
 TEST(MountTable, ReadsTheSystemTable) {
     MountTable table = MountTable::read();
     ASSERT_FALSE(table.entries().empty());
-    struct stat st;
-    ASSERT_EQ(::stat("/", &st), 0);
-    EXPECT_NE(table.containing(FilePath("/")), nullptr);
+    const MountEntry* proc = table.containing(FilePath("/proc/self/mountinfo"));
+    ASSERT_NE(proc, nullptr);
+    EXPECT_EQ(proc->fsType, "proc");
     EXPECT_TRUE(MountTable::read(FilePath("/nonexistent/mountinfo")).entries().empty());
 }
 

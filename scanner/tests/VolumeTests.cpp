@@ -75,9 +75,14 @@ TEST(VolumeCache, NetworkAndUnknownVolumes) {
               (VolumeCache::Volume{std::nullopt, false}));
     EXPECT_EQ(cache.identity(7, st.st_dev, file), (FileIdentity{7, std::nullopt, false}));
 
-    // No table at all: no UUID, not local, and the answer is cached too.
+    // No entry holds the file (no table at all, as in a chroot whose root is
+    // no mount point): an unknown local volume without a UUID, cached too.
     VolumeCache unknown(t.path("missing"), t.path("missing"));
-    EXPECT_EQ(unknown.identity(1, st.st_dev, file), (FileIdentity{1, std::nullopt, false}));
+    EXPECT_EQ(unknown.identity(1, st.st_dev, file), (FileIdentity{1, std::nullopt, true}));
+    FilePath procOnly = t.path("proc-only");
+    writeText(procOnly, "22 1 0:21 / /proc rw - proc proc rw\n");
+    VolumeCache elsewhere(procOnly, t.dir("no-links"));
+    EXPECT_EQ(elsewhere.identity(2, st.st_dev, file), (FileIdentity{2, std::nullopt, true}));
 }
 
 TEST(VolumeCache, TheSystemVolumeOfATemporaryFolderIsLocal) {

@@ -6,7 +6,7 @@
 #include "cli/CommandRegistry.h"
 #include "model/Text.h"
 #include "store/FileStore.h"
-#include "tools/kelprobe/StoreJson.h"
+#include "cli/StoreJson.h"
 
 namespace kel::cli {
 namespace {

@@ -10,7 +10,7 @@
 #include "model/Text.h"
 #include "store/FileStore.h"
 #include "store/ListWriter.h"
-#include "tools/kelprobe/StoreJson.h"
+#include "cli/StoreJson.h"
 
 namespace kel::cli {
 namespace {

@@ -14,7 +14,7 @@
 #include "model/Text.h"
 #include "store/FileStore.h"
 #include "store/views/ViewSpec.h"
-#include "tools/kelprobe/StoreJson.h"
+#include "cli/StoreJson.h"
 
 namespace kel::cli {
 namespace {

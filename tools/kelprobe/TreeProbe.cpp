@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "cli/CommandRegistry.h"
-#include "tools/kelprobe/StoreJson.h"
+#include "cli/StoreJson.h"
 #include "cli/ViewOptions.h"
 
 namespace kel::cli {

@@ -1,4 +1,4 @@
-// The JSON the store probes print for the store's records.
+// The JSON the tools print for the store's records (kelvane --json, kelprobe).
 #pragma once
 
 #include "model/FileKindNames.h"

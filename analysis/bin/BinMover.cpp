@@ -1,0 +1,234 @@
+#include "analysis/bin/BinMover.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <exception>
+
+#include "analysis/bin/FreedesktopTrash.h"
+#include "analysis/duplicates/ContentHasher.h"
+
+namespace kel {
+
+namespace {
+
+constexpr const char* kSameFile = "same file as the copy to keep";
+constexpr const char* kUnreadable = "missing or unreadable";
+constexpr const char* kChanged = "changed since the scan, no longer identical";
+constexpr const char* kMissing = "missing";
+constexpr const char* kFolder = "folders are never moved by this API";
+constexpr const char* kSizeChanged = "size changed since the plan";
+constexpr const char* kModified = "modified since the plan";
+
+std::string keeperUnreadable(const FilePath& keep) {
+    return "the copy to keep (" + keep.text() + ") cannot be read";
+}
+
+// The path standardised, then with symbolic links resolved; the
+// standardised path when it can't be resolved.
+FilePath canonicalPath(const FilePath& path) {
+    FilePath standard = path.standardized();
+    char* real = ::realpath(standard.c_str(), nullptr);
+    if (!real) return standard;
+    FilePath resolved(real);
+    std::free(real);
+    return resolved;
+}
+
+// What identifies the file that was hashed: a later status must show the
+// same to be the same, unchanged file.
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    static Identity of(const struct stat& st) {
+        return {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    }
+    bool sameFile(const Identity& o) const { return device == o.device && inode == o.inode; }
+    bool operator==(const Identity& o) const {
+        return sameFile(o) && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+struct Hashed {
+    std::string digest;
+    Identity identity;
+};
+
+// The digest of the file at `path` and the identity of the very file read;
+// nothing when it can't be opened or read, or when the token was set
+// meanwhile (the caller's next check then ends the call).
+std::optional<Hashed> hashNow(const FilePath& path, const CancellationToken& cancel,
+                              std::vector<unsigned char>& buffer) {
+    try {
+        RegularFile file = ContentHasher::openForHashing(path);
+        ContentDigest d = ContentHasher::sha256(file, path, cancel, buffer);
+        return Hashed{std::move(d.digest), Identity::of(file.status())};
+    } catch (const HashError&) {
+        return std::nullopt;
+    } catch (const CancellationError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Identity> statusOf(const FilePath& path, bool followLinks) {
+    struct stat st;
+    int rc = followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+    if (rc != 0) return std::nullopt;
+    return Identity::of(st);
+}
+
+// The folder that holds `path` (by name) and the name in it.
+struct Place {
+    std::optional<Identity> folder;
+    std::string name;
+
+    static Place of(const FilePath& path) {
+        FilePath standard = path.standardized();
+        return {statusOf(standard.parent(), true), std::string(standard.lastComponent())};
+    }
+    bool operator==(const Place& o) const {
+        return folder && o.folder && folder->sameFile(*o.folder) && name == o.name;
+    }
+};
+
+}  // namespace
+
+Json BinMover::Item::toJson() const {
+    Json j = Json::object();
+    j["path"] = path.text();
+    if (expectedSize) j["expectedSize"] = *expectedSize;
+    if (expectedModified) j["expectedModified"] = expectedModified->referenceSeconds();
+    return j;
+}
+
+BinMover::Item BinMover::Item::fromJson(const Json& value) {
+    json::expectObject(value);
+    Item item;
+    item.path = FilePath(json::requireString(value, "path"));
+    if (const Json* size = json::optional(value, "expectedSize"))
+        item.expectedSize = json::asInt64(*size);
+    if (const Json* date = json::optional(value, "expectedModified"))
+        item.expectedModified = TimePoint::fromReferenceSeconds(json::asDouble(*date));
+    return item;
+}
+
+BinMover::Trasher BinMover::defaultTrasher() {
+    return [](const FilePath& path) -> std::optional<FilePath> {
+        return FreedesktopTrash().trash(path);
+    };
+}
+
+void BinMover::move(const FilePath& path, int64_t size, BinResult& result) const {
+    std::optional<FilePath> binPath;
+    try {
+        binPath = trasher_(path);
+    } catch (const std::exception& e) {
+        result.failed.push_back({path, e.what()});
+        return;
+    }
+    if (binPath) {
+        // Normalised: no "." or ".." components, no trailing slash.
+        FilePath normal = binPath->standardized();
+        binPath = normal;
+    }
+    result.moved.push_back({path, binPath});
+    result.bytesFreed += size;
+}
+
+BinResult BinMover::execute(const KeepPlan& plan, const CancellationToken& cancel) const {
+    plan.validate();
+    BinResult result;
+    std::vector<unsigned char> buffer;
+    for (const KeepPlan::Group& group : plan.groups) {
+        cancel.throwIfCancelled();
+        const FilePath& keepPath = group.keep.path;
+        auto skipRest = [&](size_t from) {
+            for (size_t i = from; i < group.remove.size(); ++i)
+                result.skipped.push_back({group.remove[i].path, keeperUnreadable(keepPath)});
+        };
+        std::optional<Hashed> keeper = hashNow(keepPath, cancel, buffer);
+        if (!keeper) {
+            skipRest(0);
+            continue;
+        }
+        const FilePath keepCanonical = canonicalPath(keepPath);
+        const Place keepPlace = Place::of(keepPath);
+
+        for (size_t i = 0; i < group.remove.size(); ++i) {
+            cancel.throwIfCancelled();
+            const FilePath& path = group.remove[i].path;
+            if (canonicalPath(path) == keepCanonical) {
+                result.skipped.push_back({path, kSameFile});
+                continue;
+            }
+            // Hard links and bind mounts reach the kept file under another
+            // canonical path: moving one would free nothing.
+            std::optional<Identity> now = statusOf(path, true);
+            if ((now && now->sameFile(keeper->identity)) || Place::of(path) == keepPlace) {
+                result.skipped.push_back({path, kSameFile});
+                continue;
+            }
+            std::optional<Hashed> candidate = hashNow(path, cancel, buffer);
+            if (!candidate) {
+                result.skipped.push_back({path, kUnreadable});
+                continue;
+            }
+            if (candidate->digest != keeper->digest) {
+                result.skipped.push_back({path, kChanged});
+                continue;
+            }
+            // The kept copy must still be the file that was hashed, and the
+            // candidate (as a name, links not followed) the file read.
+            std::optional<Identity> keptNow = statusOf(keepPath, true);
+            if (!keptNow || !(*keptNow == keeper->identity)) {
+                skipRest(i);
+                break;
+            }
+            std::optional<Identity> candidateNow = statusOf(path, false);
+            if (!candidateNow || !(*candidateNow == candidate->identity)) {
+                result.skipped.push_back({path, kChanged});
+                continue;
+            }
+            move(path, group.fileSize, result);
+        }
+    }
+    return result;
+}
+
+BinResult BinMover::moveItems(const std::vector<Item>& items,
+                              const CancellationToken& cancel) const {
+    BinResult result;
+    for (const Item& item : items) {
+        cancel.throwIfCancelled();
+        struct stat st;
+        if (::lstat(item.path.c_str(), &st) != 0) {
+            result.skipped.push_back({item.path, kMissing});
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            result.skipped.push_back({item.path, kFolder});
+            continue;
+        }
+        const int64_t size = int64_t(st.st_size);
+        if (item.expectedSize && *item.expectedSize != size) {
+            result.skipped.push_back({item.path, kSizeChanged});
+            continue;
+        }
+        const TimePoint modified = TimePoint::fromUnixSeconds(double(st.st_mtim.tv_sec) +
+                                                              double(st.st_mtim.tv_nsec) / 1e9);
+        if (item.expectedModified &&
+            std::fabs(modified.secondsSince(*item.expectedModified)) >= 1.0) {
+            result.skipped.push_back({item.path, kModified});
+            continue;
+        }
+        move(item.path, size, result);
+    }
+    return result;
+}
+
+}  // namespace kel

@@ -1,0 +1,74 @@
+// Moves the surplus copies of a keep plan to the Trash, and only copies
+// that are, at this moment, byte for byte the copy being kept. Nothing
+// recorded in the plan is trusted except paths and sizes: the kept copy
+// and each candidate are hashed again, each through an open descriptor.
+//
+// A candidate is left alone ("skipped", with its reason) when it is the
+// kept file itself (equal canonical path, equal device and inode such as a
+// hard link or the same file through a bind mount, or the same name in the
+// same folder), when it can't be read, or when its contents differ. Right
+// before the move the candidate must still be the file that was hashed
+// (device, inode, size, modification time), and the kept copy too, so the
+// kept copy can never be the last one to go.
+//
+// Threading: each call runs on the calling thread, one file at a time, and
+// blocks it; the trasher is called on that thread. Cancelling the token
+// ends the call with CancellationError at the next group or file (a digest
+// in progress stops at its next block); copies moved until then stay in
+// the Trash.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "analysis/bin/BinResult.h"
+#include "analysis/bin/KeepPlan.h"
+#include "model/Cancellation.h"
+#include "model/FilePath.h"
+#include "model/Json.h"
+#include "model/TimePoint.h"
+
+namespace kel {
+
+class BinMover {
+  public:
+    // Moves one item to the Trash and returns where it now lies (or
+    // nothing when that is not known). Throws an exception whose what() is
+    // the reason shown when the item can't be moved.
+    using Trasher = std::function<std::optional<FilePath>(const FilePath& path)>;
+
+    struct Item {
+        FilePath path;
+        std::optional<int64_t> expectedSize;        // nothing: not checked
+        std::optional<TimePoint> expectedModified;  // nothing: not checked
+
+        bool operator==(const Item&) const = default;
+        // {"path", "expectedSize", "expectedModified"}; the last two left
+        // out when none, and optional when read.
+        Json toJson() const;
+        static Item fromJson(const Json& value);
+    };
+
+    // The freedesktop.org Trash of the user (FreedesktopTrash).
+    static Trasher defaultTrasher();
+
+    explicit BinMover(Trasher trasher = defaultTrasher()) : trasher_(std::move(trasher)) {}
+
+    // Validates the plan first (BinError before any file is read), then
+    // moves, group by group, the copies that equal the kept copy now.
+    // bytesFreed counts the group's recorded size per moved copy.
+    BinResult execute(const KeepPlan& plan, const CancellationToken& cancel = {}) const;
+
+    // Moves single files whose size and modification date (within a
+    // second) are still the expected ones; folders never move. bytesFreed
+    // counts the current sizes.
+    BinResult moveItems(const std::vector<Item>& items, const CancellationToken& cancel = {}) const;
+
+  private:
+    void move(const FilePath& path, int64_t size, BinResult& result) const;
+    Trasher trasher_;
+};
+
+}  // namespace kel

@@ -1,0 +1,68 @@
+#include "analysis/bin/BinResult.h"
+
+namespace kel {
+
+namespace {
+
+const Json& requireArray(const Json& object, std::string_view key) {
+    const Json& value = json::require(object, key);
+    if (!value.is_array()) throw DecodingError::typeMismatch("an array", value);
+    return value;
+}
+
+}  // namespace
+
+Json BinResult::Moved::toJson() const {
+    Json j = Json::object();
+    j["path"] = path.text();
+    if (binPath) j["binPath"] = binPath->text();
+    return j;
+}
+
+BinResult::Moved BinResult::Moved::fromJson(const Json& value) {
+    json::expectObject(value);
+    Moved m;
+    m.path = FilePath(json::requireString(value, "path"));
+    if (std::optional<std::string> bin = json::optionalString(value, "binPath"))
+        m.binPath = FilePath(*bin);
+    return m;
+}
+
+Json BinResult::Skipped::toJson() const {
+    Json j = Json::object();
+    j["path"] = path.text();
+    j["reason"] = reason;
+    return j;
+}
+
+BinResult::Skipped BinResult::Skipped::fromJson(const Json& value) {
+    json::expectObject(value);
+    return {FilePath(json::requireString(value, "path")), json::requireString(value, "reason")};
+}
+
+Json BinResult::toJson() const {
+    Json j = Json::object();
+    Json list = Json::array();
+    for (const Moved& m : moved) list.push_back(m.toJson());
+    j["moved"] = std::move(list);
+    list = Json::array();
+    for (const Skipped& s : skipped) list.push_back(s.toJson());
+    j["skipped"] = std::move(list);
+    list = Json::array();
+    for (const Skipped& s : failed) list.push_back(s.toJson());
+    j["failed"] = std::move(list);
+    j["bytesFreed"] = bytesFreed;
+    return j;
+}
+
+BinResult BinResult::fromJson(const Json& value) {
+    json::expectObject(value);
+    BinResult r;
+    for (const Json& m : requireArray(value, "moved")) r.moved.push_back(Moved::fromJson(m));
+    for (const Json& s : requireArray(value, "skipped")) r.skipped.push_back(Skipped::fromJson(s));
+    for (const Json& s : requireArray(value, "failed")) r.failed.push_back(Skipped::fromJson(s));
+    r.bytesFreed = json::requireInt64(value, "bytesFreed");
+    return r;
+}
+
+}  // namespace kel

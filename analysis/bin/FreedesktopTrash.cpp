@@ -1,0 +1,219 @@
+#include "analysis/bin/FreedesktopTrash.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "model/MountTable.h"
+
+namespace kel {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what, int error) {
+    throw TrashError(what + ": " + std::strerror(error));
+}
+
+// rename(2) that refuses to replace an existing `to`, where the file
+// system allows asking for that.
+int renameWithoutReplacing(const FilePath& from, const FilePath& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    return ::rename(from.c_str(), to.c_str());
+}
+
+// Makes `folder` (mode 0700) when it is missing; an existing one is kept.
+void ensureFolder(const FilePath& folder) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        fail("Cannot make the trash folder " + folder.text(), errno);
+}
+
+// Makes every missing folder of `path`, the new ones 0700.
+void ensureFolders(const FilePath& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) return;
+    if (!path.isRoot() && !path.empty()) ensureFolders(path.parent());
+    ensureFolder(path);
+}
+
+// A trash folder we may use: a real folder (not a link) owned by `uid`.
+void checkOwnFolder(const FilePath& folder, uid_t uid) {
+    struct stat st;
+    if (::lstat(folder.c_str(), &st) != 0)
+        fail("Cannot use the trash folder " + folder.text(), errno);
+    if (!S_ISDIR(st.st_mode) || st.st_uid != uid)
+        throw TrashError("Cannot use the trash folder " + folder.text() +
+                         ": it is not a folder of this user.");
+}
+
+// The device of `path`, or of its nearest existing ancestor.
+std::optional<dev_t> deviceOf(FilePath path) {
+    for (;;) {
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0) return st.st_dev;
+        if (path.isRoot() || path.empty() || path.parent() == path) return std::nullopt;
+        path = path.parent();
+    }
+}
+
+FilePath absolute(const FilePath& path) {
+    if (path.isAbsolute()) return path;
+    char* cwd = ::getcwd(nullptr, 0);
+    FilePath base(cwd ? cwd : "/");
+    std::free(cwd);
+    return base.appending(path.bytes());
+}
+
+std::string localDateText(TimePoint when) {
+    std::time_t seconds = static_cast<std::time_t>(when.unixSeconds());
+    std::tm parts{};
+    ::localtime_r(&seconds, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
+    return text;
+}
+
+struct TrashPlace {
+    FilePath folder;     // holds files/ and info/
+    FilePath topFolder;  // Path= is relative to it; empty for the home trash
+};
+
+}  // namespace
+
+FreedesktopTrash::FreedesktopTrash() : homeTrash_(homeTrashFromEnvironment()), uid_(::getuid()) {}
+
+FilePath FreedesktopTrash::homeTrashFromEnvironment() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && *data == '/') return FilePath(data).appending("Trash");
+    const char* home = std::getenv("HOME");
+    return FilePath(home && *home ? home : "/").appending(".local/share/Trash");
+}
+
+std::string FreedesktopTrash::percentEncoded(const std::string& bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size());
+    for (unsigned char c : bytes) {
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                     c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+        if (plain) {
+            out.push_back(char(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0xF]);
+        }
+    }
+    return out;
+}
+
+std::string FreedesktopTrash::trashInfoText(const std::string& encodedPath, TimePoint deletion) {
+    return "[Trash Info]\nPath=" + encodedPath + "\nDeletionDate=" + localDateText(deletion) + "\n";
+}
+
+std::string FreedesktopTrash::numberedName(const std::string& name, int number) {
+    const size_t dot = name.rfind('.');
+    const std::string suffix = "." + std::to_string(number);
+    if (dot == std::string::npos || dot == 0) return name + suffix;
+    return name.substr(0, dot) + suffix + name.substr(dot);
+}
+
+FilePath FreedesktopTrash::trash(const FilePath& given) const {
+    const FilePath path = absolute(given);
+    struct stat item;
+    if (::lstat(path.c_str(), &item) != 0)
+        fail("Cannot move " + path.text() + " to the Trash", errno);
+    if (S_ISDIR(item.st_mode))
+        throw TrashError("Cannot move " + path.text() + " to the Trash: it is a folder.");
+
+    TrashPlace place;
+    if (deviceOf(homeTrash_) == item.st_dev) {
+        ensureFolders(homeTrash_);
+        place.folder = homeTrash_;
+    } else {
+        const MountTable mounts = MountTable::read();
+        const MountEntry* mount = mounts.containing(path);
+        if (!mount || mount->device != item.st_dev) mount = mounts.forFile(item.st_dev, path);
+        if (!mount)
+            throw TrashError("Cannot move " + path.text() +
+                             " to the Trash: no trash can be found for its volume.");
+        place.topFolder = mount->mountPoint;
+        const FilePath shared = place.topFolder.appending(".Trash");
+        struct stat st;
+        if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+            place.folder = shared.appending(std::to_string(uid_));
+            ensureFolder(place.folder);
+        } else {
+            place.folder = place.topFolder.appending(".Trash-" + std::to_string(uid_));
+            ensureFolder(place.folder);
+        }
+        checkOwnFolder(place.folder, uid_);
+    }
+    const FilePath files = place.folder.appending("files");
+    const FilePath info = place.folder.appending("info");
+    ensureFolder(files);
+    ensureFolder(info);
+
+    // Path= is absolute in the home trash and relative to the top folder
+    // in a volume trash (absolute when the path does not lie below it).
+    std::string original = path.bytes();
+    if (!place.topFolder.empty() && path.isWithin(place.topFolder) && !(path == place.topFolder))
+        original = std::string(path.relativeTo(place.topFolder));
+    const std::string text = trashInfoText(percentEncoded(original), TimePoint::now());
+
+    // The .trashinfo name must fit the file system's 255 bytes with its
+    // suffix and a number: a longer name is cut (Path= keeps the original).
+    constexpr size_t kLongestName = 255 - 10 - 8;
+    std::string name(path.lastComponent());
+    if (name.size() > kLongestName) name.resize(kLongestName);
+    for (int number = 1;; ++number) {
+        if (number > 10000)
+            throw TrashError("Cannot move " + path.text() + " to the Trash: no free name.");
+        const std::string candidate = number == 1 ? name : numberedName(name, number);
+        const FilePath infoFile = info.appending(candidate + ".trashinfo");
+        const FilePath target = files.appending(candidate);
+        int fd =
+            ::open(infoFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            fail("Cannot move " + path.text() + " to the Trash", errno);
+        }
+        // A file left in files/ without its .trashinfo still holds the name.
+        struct stat taken;
+        if (::lstat(target.c_str(), &taken) == 0) {
+            ::close(fd);
+            ::unlink(infoFile.c_str());
+            continue;
+        }
+        size_t written = 0;
+        int writeError = 0;
+        while (written < text.size()) {
+            ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                writeError = errno;
+                break;
+            }
+            written += size_t(n);
+        }
+        if (::close(fd) != 0 && !writeError) writeError = errno;
+        if (writeError) {
+            ::unlink(infoFile.c_str());
+            fail("Cannot move " + path.text() + " to the Trash", writeError);
+        }
+        if (renameWithoutReplacing(path, target) != 0) {
+            const int error = errno;
+            ::unlink(infoFile.c_str());
+            if (error == EEXIST) continue;  // taken in files/ meanwhile
+            fail("Cannot move " + path.text() + " to the Trash", error);
+        }
+        return target;
+    }
+}
+
+}  // namespace kel

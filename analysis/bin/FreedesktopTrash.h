@@ -1,0 +1,66 @@
+// The user's Trash as the freedesktop.org Trash standard lays it out,
+// so that file managers and trash-cli list what was moved and can put it
+// back.
+//
+// A file on the same device as the home trash ($XDG_DATA_HOME/Trash, by
+// default ~/.local/share/Trash) goes there; any other file goes to the
+// trash of the top folder of its mount: $topdir/.Trash/$uid when
+// $topdir/.Trash is a real folder with the sticky bit, else
+// $topdir/.Trash-$uid. Trash folders are made 0700 when missing; a volume
+// trash must be a real folder owned by the user.
+//
+// A move first reserves its name by creating info/NAME.trashinfo
+// exclusively (a taken name gets a number), writes the original path and
+// the deletion date into it, then renames the file into files/NAME. A
+// rename that fails (another device included) removes the .trashinfo and
+// fails: files are never copied and deleted. Folders are not moved here.
+//
+// Threading: no state of its own; calls may run on any thread.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "model/FilePath.h"
+#include "model/TimePoint.h"
+
+namespace kel {
+
+// A move to the Trash that failed; what() is the reason shown.
+class TrashError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+class FreedesktopTrash {
+  public:
+    // The home trash from the environment, the process's user id.
+    FreedesktopTrash();
+    FreedesktopTrash(FilePath homeTrash, uid_t uid) : homeTrash_(std::move(homeTrash)), uid_(uid) {}
+
+    // $XDG_DATA_HOME/Trash, else $HOME/.local/share/Trash.
+    static FilePath homeTrashFromEnvironment();
+
+    const FilePath& homeTrash() const { return homeTrash_; }
+
+    // Moves the file (or link, or other non-folder item) at `path` into
+    // the Trash and returns its path in files/. Throws TrashError.
+    FilePath trash(const FilePath& path) const;
+
+    // The text of a .trashinfo file (lines end with "\n").
+    static std::string trashInfoText(const std::string& encodedPath, TimePoint deletion);
+    // The bytes of a path percent-encoded: every byte but the unreserved
+    // ones and "/" as %XX.
+    static std::string percentEncoded(const std::string& bytes);
+    // A name's numbered form: "a.jpg" 2 → "a.2.jpg", "notes" 3 → "notes.3".
+    static std::string numberedName(const std::string& name, int number);
+
+  private:
+    FilePath homeTrash_;
+    uid_t uid_;
+};
+
+}  // namespace kel

@@ -1,0 +1,136 @@
+// The freedesktop.org Trash: folder layout and modes, names, .trashinfo
+// text, and failures that leave nothing behind.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "analysis/bin/FreedesktopTrash.h"
+#include "scanner/tests/TempTree.h"
+
+namespace kel {
+namespace {
+
+using testing::TempTree;
+
+std::string readAll(const FilePath& path) {
+    std::ifstream in(path.bytes(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+mode_t modeOf(const FilePath& path) {
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+TEST(TrashTest, PercentEncodingKeepsUnreservedBytesAndSlashes) {
+    EXPECT_EQ(FreedesktopTrash::percentEncoded("/a b/caf\xE9/x~y_z-1.2"),
+              "/a%20b/caf%E9/x~y_z-1.2");
+    EXPECT_EQ(FreedesktopTrash::percentEncoded("new\nline%"), "new%0Aline%25");
+}
+
+TEST(TrashTest, NumberedNames) {
+    EXPECT_EQ(FreedesktopTrash::numberedName("a.jpg", 2), "a.2.jpg");
+    EXPECT_EQ(FreedesktopTrash::numberedName("notes", 3), "notes.3");
+    EXPECT_EQ(FreedesktopTrash::numberedName(".profile", 2), ".profile.2");
+    EXPECT_EQ(FreedesktopTrash::numberedName("a.tar.gz", 2), "a.tar.2.gz");
+}
+
+TEST(TrashTest, InfoText) {
+    std::string text = FreedesktopTrash::trashInfoText("/x%20y", TimePoint::fromUnixSeconds(0));
+    EXPECT_EQ(text.substr(0, 31), "[Trash Info]\nPath=/x%20y\nDeleti");
+    // YYYY-MM-DDThh:mm:ss in local time, then a line end.
+    const std::string date = text.substr(text.find("DeletionDate=") + 13);
+    ASSERT_EQ(date.size(), 20u) << date;
+    EXPECT_EQ(date[4], '-');
+    EXPECT_EQ(date[10], 'T');
+    EXPECT_EQ(date[19], '\n');
+}
+
+TEST(TrashTest, HomeTrashIsMadePrivateAndKeepsBothNames) {
+    TempTree tree;
+    tree.dir("one");
+    tree.dir("two");
+    FilePath a = tree.file("one/a b.jpg", "first");
+    FilePath b = tree.file("two/a b.jpg", "second");
+    FreedesktopTrash trash(tree.path("data/Trash"), ::getuid());
+    FilePath movedA = trash.trash(a);
+    FilePath movedB = trash.trash(b);
+    EXPECT_EQ(movedA, tree.path("data/Trash/files/a b.jpg"));
+    EXPECT_EQ(movedB, tree.path("data/Trash/files/a b.2.jpg"));
+    EXPECT_EQ(readAll(movedA), "first");
+    EXPECT_EQ(readAll(movedB), "second");
+    EXPECT_EQ(modeOf(tree.path("data/Trash")), 0700u);
+    EXPECT_EQ(modeOf(tree.path("data/Trash/files")), 0700u);
+    EXPECT_EQ(modeOf(tree.path("data/Trash/info")), 0700u);
+    const std::string info = readAll(tree.path("data/Trash/info/a b.2.jpg.trashinfo"));
+    EXPECT_EQ(
+        info.rfind("[Trash Info]\nPath=" + FreedesktopTrash::percentEncoded(b.bytes()) + "\n", 0),
+        0u);
+    struct stat st;
+    EXPECT_NE(::lstat(a.c_str(), &st), 0);
+}
+
+TEST(TrashTest, AnOrphanInFilesStillHoldsItsName) {
+    TempTree tree;
+    FreedesktopTrash trash(tree.path("Trash"), ::getuid());
+    tree.dir("Trash");
+    tree.dir("Trash/files");
+    tree.dir("Trash/info");
+    tree.file("Trash/files/x", "orphan");
+    FilePath moved = trash.trash(tree.file("x", "new"));
+    EXPECT_EQ(moved, tree.path("Trash/files/x.2"));
+    EXPECT_EQ(readAll(tree.path("Trash/files/x")), "orphan");
+    struct stat st;
+    EXPECT_NE(::lstat(tree.path("Trash/info/x.trashinfo").c_str(), &st), 0);
+}
+
+TEST(TrashTest, ALongNameIsCutToFitItsInfoFile) {
+    TempTree tree;
+    const std::string longName(250, 'n');
+    FilePath file = tree.file(longName, "long");
+    FreedesktopTrash trash(tree.path("Trash"), ::getuid());
+    FilePath moved = trash.trash(file);
+    EXPECT_EQ(moved.lastComponent().size(), 237u);
+    EXPECT_EQ(readAll(moved), "long");
+    const std::string info =
+        readAll(tree.path("Trash/info/" + std::string(moved.lastComponent()) + ".trashinfo"));
+    EXPECT_NE(info.find("Path=" + FreedesktopTrash::percentEncoded(file.bytes()) + "\n"),
+              std::string::npos);
+}
+
+TEST(TrashTest, MissingItemsAndFoldersAreRefused) {
+    TempTree tree;
+    FreedesktopTrash trash(tree.path("Trash"), ::getuid());
+    EXPECT_THROW(trash.trash(tree.path("missing")), TrashError);
+    FilePath folder = tree.dir("folder");
+    try {
+        trash.trash(folder);
+        FAIL();
+    } catch (const TrashError& e) {
+        EXPECT_NE(std::string(e.what()).find("it is a folder"), std::string::npos);
+    }
+    struct stat st;
+    EXPECT_EQ(::lstat(folder.c_str(), &st), 0);
+}
+
+TEST(TrashTest, ALinkMovesAsItself) {
+    TempTree tree;
+    FilePath target = tree.file("target", "t");
+    FilePath link = tree.symlink(target.bytes(), "link");
+    FreedesktopTrash trash(tree.path("Trash"), ::getuid());
+    FilePath moved = trash.trash(link);
+    struct stat st;
+    ASSERT_EQ(::lstat(moved.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(::lstat(target.c_str(), &st), 0);
+}
+
+}  // namespace
+}  // namespace kel

@@ -1,0 +1,29 @@
+#include "analysis/views/DuplicatesOfView.h"
+
+#include <map>
+#include <optional>
+
+namespace kel {
+
+DuplicateReport findDuplicates(const DuplicateFinder& finder, FileStore& store,
+                               const ViewSpec& view,
+                               const DuplicateFinder::ProgressCallback& progress,
+                               const CancellationToken& cancel) {
+    FileStore::SizeCandidates candidates = store.duplicateSizeCandidates(view, {ColumnID::date});
+    return finder.findDuplicates(candidates.records, candidates.count, progress, cancel);
+}
+
+void annotate(const DuplicateReport& report, FileStore& store, const ViewSpec& view) {
+    ViewSpec marked = view;
+    marked.sort.clear();
+    marked.foldersFirst = false;
+    marked.filter = QueryFilter::allOf({view.filter, QueryFilter::duplicatesOnly()});
+    std::map<RowID, std::optional<int64_t>> groups;
+    for (RowID id : store.viewIDs(marked)) groups.emplace(id, std::nullopt);
+    for (const DuplicateGroup& group : report.groups)
+        for (const DuplicateGroup::Member& member : group.members)
+            groups[RowID::checked(view.list, member.recordID)] = group.number;
+    store.storeDuplicateGroups(groups);
+}
+
+}  // namespace kel

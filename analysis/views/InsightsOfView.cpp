@@ -1,0 +1,53 @@
+#include "analysis/views/InsightsOfView.h"
+
+namespace kel::Insights {
+namespace {
+
+// The view narrowed by `filter`, unsorted, at the reference date.
+ViewSpec narrowed(const ViewSpec& view, const QueryFilter& filter, TimePoint reference) {
+    ViewSpec copy = view;
+    copy.sort.clear();
+    copy.foldersFirst = false;
+    copy.now = reference;
+    copy.filter = QueryFilter::allOf({view.filter, filter});
+    return copy;
+}
+
+const std::vector<ColumnID>& tallyColumns() {
+    static const std::vector<ColumnID> columns = {ColumnID::size, ColumnID::duplicateGroup};
+    return columns;
+}
+
+}  // namespace
+
+Tally tally(const QueryFilter& filter, FileStore& store, const ViewSpec& view,
+            TimePoint reference) {
+    Tally t;
+    store.forEachRecord(narrowed(view, filter, reference), tallyColumns(),
+                        [&](FileRecord&& record) {
+                            t.add(record);
+                            return true;
+                        });
+    return t;
+}
+
+bool viewHasImageMetadata(FileStore& store, const ViewSpec& view, TimePoint reference) {
+    bool found = false;
+    store.forEachRecord(narrowed(view, QueryFilter::kind({FileKind::image}), reference),
+                        imageProbeColumns(), [&](FileRecord&& record) {
+                            found = hasImageMetadata(record);
+                            return !found;
+                        });
+    return found;
+}
+
+std::vector<Insight> derive(FileStore& store, const ViewSpec& view, TimePoint reference) {
+    const bool imagesHaveMetadata = viewHasImageMetadata(store, view, reference);
+    return buildCards(imagesHaveMetadata, [&](const FileQuery& q) {
+        // Every card's query has a filter; none would measure the whole view.
+        return q.filter ? tally(*q.filter, store, view, reference)
+                        : tally(QueryFilter::andOf({}), store, view, reference);
+    });
+}
+
+}  // namespace kel::Insights

@@ -1,0 +1,106 @@
+// kelvane breakdown LIST COLUMN…: how the files of a stored list spread over
+// the values of each column: per column the groups (key, files, bytes),
+// the largest first, the rest under "(other)" and files without a value
+// under "(none)"; --json prints an object keyed by column.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/breakdown/ColumnBreakdown.h"
+#include "cli/CommandLine.h"
+#include "cli/LibraryAccess.h"
+#include "cli/NumberText.h"
+#include "cli/SignalCancellation.h"
+#include "store/views/ViewSpec.h"
+
+namespace kel::cli {
+namespace {
+
+constexpr std::string_view kName = "breakdown";
+constexpr std::string_view kUsage = "LIST COLUMN... [--limit N] [--library FILE] [--json]";
+
+// As many groups per column as the insights screen shows.
+constexpr int64_t kDefaultLimit = 12;
+
+void printColumn(ColumnID column, const std::vector<FolderStats::Bucket>& buckets) {
+    size_t keyWidth = 0, filesWidth = 0, bytesWidth = 0;
+    std::vector<std::array<std::string, 3>> rows;
+    for (const FolderStats::Bucket& b : buckets) {
+        rows.push_back(
+            {shownText(b.key), countText(b.count, "file", "files"), byteCountText(b.bytes)});
+        keyWidth = std::max(keyWidth, rows.back()[0].size());
+        filesWidth = std::max(filesWidth, rows.back()[1].size());
+        bytesWidth = std::max(bytesWidth, rows.back()[2].size());
+    }
+    std::printf("%s\n", std::string(rawValue(column)).c_str());
+    for (const auto& row : rows)
+        std::printf("  %-*s  %*s  %*s\n", int(keyWidth), row[0].c_str(), int(filesWidth),
+                    row[1].c_str(), int(bytesWidth), row[2].c_str());
+}
+
+int runBreakdown(const Arguments& args) {
+    return runCommand(kName, kUsage, [&] {
+        CommonOptions common;
+        std::optional<std::string> listText;
+        std::vector<ColumnID> columns;
+        int64_t limit = kDefaultLimit;
+        for (size_t i = 0; i < args.size(); ++i) {
+            if (takeCommonOption(common, args, i)) continue;
+            if (args[i] == "--limit") {
+                limit = integerValue("--limit", optionValue(args, i), 1);
+            } else if (isOption(args[i])) {
+                throw UsageError("unknown option " + args[i]);
+            } else if (!listText) {
+                listText = args[i];
+            } else {
+                std::optional<ColumnID> column = columnIDFromRawValue(args[i]);
+                if (!column) throw UsageError("unknown column " + args[i]);
+                if (std::find(columns.begin(), columns.end(), *column) == columns.end())
+                    columns.push_back(*column);
+            }
+        }
+        if (!listText) throw UsageError("LIST is missing");
+        if (columns.empty()) throw UsageError("name at least one COLUMN");
+
+        CancellationSource cancel;
+        SignalCancellation signals(cancel);
+        std::shared_ptr<FileStore> store = openLibraryToRead(common, true);
+        const KelvaneInfo info = listArgument(*store, *listText);
+        ViewSpec view;
+        view.list = info.id;
+        CancellationToken token = cancel.token();
+        ColumnBreakdown::Result result = ColumnBreakdown::compute(
+            *store, view, columns, limit, [&] { return !token.isCancelled(); });
+        token.throwIfCancelled();
+        if (common.json) {
+            Json all = Json::object();
+            for (ColumnID column : columns) {
+                Json buckets = Json::array();
+                if (auto found = result.find(column); found != result.end())
+                    for (const FolderStats::Bucket& b : found->second)
+                        buckets.push_back(b.toJson());
+                all[std::string(rawValue(column))] = buckets;
+            }
+            printJson(all);
+            return kExitSuccess;
+        }
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (i) std::printf("\n");
+            auto found = result.find(columns[i]);
+            printColumn(columns[i],
+                        found == result.end() ? std::vector<FolderStats::Bucket>{} : found->second);
+        }
+        return kExitSuccess;
+    });
+}
+
+const Registration registration({kName, kUsage,
+                                 "Prints how the files of a list spread over the values of "
+                                 "columns.",
+                                 runBreakdown});
+
+}  // namespace
+}  // namespace kel::cli

@@ -1,0 +1,254 @@
+// kelvane export LIST --output FILE|- [--format F] [--columns C,...]
+//   [--size-unit auto|bytes|kb|mb|gb] [--title T] [--legacy] [view options]:
+// writes a stored list (or a view of it) as CSV, TSV, JSON, Markdown, HTML,
+// PDF or XLSX. A file reaches its place only when complete (a failed or
+// cancelled export leaves the previous file as it was); "-" streams a text
+// format to standard output.
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/CommandLine.h"
+#include "cli/LibraryAccess.h"
+#include "cli/NumberText.h"
+#include "cli/ProgressLine.h"
+#include "cli/SignalCancellation.h"
+#include "cli/ViewOptions.h"
+#include "export/Exporter.h"
+#include "export/text/TextExport.h"
+#include "kit/StoreRecordSource.h"
+
+namespace kel::cli {
+namespace {
+
+constexpr std::string_view kName = "export";
+constexpr std::string_view kUsage =
+    "LIST --output FILE|- [--format csv|tsv|json|markdown|md|html|pdf|xlsx] [--columns C,...] "
+    "[--size-unit auto|bytes|kb|mb|gb] [--title T] [--legacy] [--sort C[,asc|desc]] "
+    "[--filter JSON] [--search TEXT] [--scope FOLDER] [--files-only] [--library FILE] [--json]";
+
+struct ExportRequest {
+    CommonOptions common;
+    std::string list;
+    std::optional<std::string> output;
+    std::optional<ExportFormat> format;
+    std::optional<std::vector<ColumnID>> columns;
+    SizeUnit sizeUnit = SizeUnit::automatic;
+    std::optional<std::string> title;
+    bool legacy = false;
+};
+
+ExportFormat formatNamed(const std::string& text) {
+    if (text == "md") return ExportFormat::markdown;
+    if (std::optional<ExportFormat> format = exportFormatFromRawValue(text)) return *format;
+    throw UsageError("unknown format '" + text +
+                     "' (csv, tsv, json, markdown, md, html, pdf or xlsx)");
+}
+
+// The format a file name's extension names, if any.
+std::optional<ExportFormat> formatOfFile(const std::string& path) {
+    std::string extension(FilePath(path).extension());
+    if (extension.empty()) return std::nullopt;
+    for (ExportFormat format : kAllExportFormats)
+        if (fileExtension(format) == extension || rawValue(format) == extension) return format;
+    return std::nullopt;
+}
+
+std::vector<ColumnID> columnsNamed(const std::string& text) {
+    std::vector<ColumnID> columns;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t comma = text.find(',', start);
+        if (comma == std::string::npos) comma = text.size();
+        std::string name = text.substr(start, comma - start);
+        std::optional<ColumnID> column = columnIDFromRawValue(name);
+        if (!column) throw UsageError("unknown column '" + name + "'");
+        columns.push_back(*column);
+        start = comma + 1;
+    }
+    return columns;
+}
+
+SizeUnit sizeUnitNamed(const std::string& text) {
+    if (text == "auto") return SizeUnit::automatic;
+    if (text == "bytes") return SizeUnit::bytes;
+    if (text == "kb") return SizeUnit::kb;
+    if (text == "mb") return SizeUnit::mb;
+    if (text == "gb") return SizeUnit::gb;
+    throw UsageError("--size-unit takes auto, bytes, kb, mb or gb, not '" + text + "'");
+}
+
+// Passes the records on and reports each batch to the progress line.
+class ProgressSource : public ExportRecordSource {
+  public:
+    ProgressSource(const ExportRecordSource& inner, ProgressLine& line, int64_t total)
+        : inner_(inner), line_(line), total_(total) {}
+
+    int64_t count(const CancellationToken& token) const override { return inner_.count(token); }
+    ExportKindCounts kindCounts(const CancellationToken& token) const override {
+        return inner_.kindCounts(token);
+    }
+    std::unique_ptr<ExportBatchStream> batches() const override {
+        delivered_ = 0;
+        return std::make_unique<Stream>(*this, inner_.batches());
+    }
+    int64_t delivered() const { return delivered_; }
+
+  private:
+    struct Stream : ExportBatchStream {
+        Stream(const ProgressSource& s, std::unique_ptr<ExportBatchStream> inner)
+            : source(s), inner(std::move(inner)) {}
+        std::optional<ExportBatch> next(const CancellationToken& token) override {
+            std::optional<ExportBatch> batch = inner->next(token);
+            if (batch) {
+                source.delivered_ += int64_t(batch->size());
+                source.line_.show("Exporting: " + groupedDigits(source.delivered_) + " of " +
+                                  groupedDigits(source.total_) + " rows");
+            }
+            return batch;
+        }
+        const ProgressSource& source;
+        std::unique_ptr<ExportBatchStream> inner;
+    };
+
+    const ExportRecordSource& inner_;
+    ProgressLine& line_;
+    int64_t total_;
+    mutable int64_t delivered_ = 0;
+};
+
+ExportRequest parseRequest(const Arguments& args) {
+    ExportRequest request;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (takeCommonOption(request.common, args, i)) continue;
+        if (a == "--output" || a == "-o") {
+            request.output = optionValue(args, i);
+            if (request.output->empty()) throw UsageError("--output needs a file name or -");
+        } else if (a == "--format") {
+            request.format = formatNamed(optionValue(args, i));
+        } else if (a == "--columns") {
+            request.columns = columnsNamed(optionValue(args, i));
+        } else if (a == "--size-unit") {
+            request.sizeUnit = sizeUnitNamed(optionValue(args, i));
+        } else if (a == "--title") {
+            request.title = optionValue(args, i);
+        } else if (a == "--legacy") {
+            request.legacy = true;
+        } else if (a == "--sort" || a == "--filter" || a == "--search" || a == "--scope") {
+            ++i;  // view options are read once the store is open
+            if (i >= args.size()) throw UsageError(a + " needs a value");
+        } else if (a == "--files-only" || a == "--folders-first") {
+        } else if (isOption(a)) {
+            throw UsageError("unknown option " + a);
+        } else if (request.list.empty()) {
+            request.list = a;
+        } else {
+            throw UsageError("unexpected argument '" + a + "'");
+        }
+    }
+    if (request.list.empty()) throw UsageError("LIST is missing");
+    if (!request.output) throw UsageError("--output is missing");
+    if (!request.format) {
+        if (*request.output == "-") throw UsageError("--format is needed with --output -");
+        request.format = formatOfFile(*request.output);
+        if (!request.format)
+            throw UsageError("can't tell the format from '" + *request.output +
+                             "'; name it with --format");
+    }
+    if (*request.output == "-" && !isTextFormat(*request.format))
+        throw UsageError(std::string(rawValue(*request.format)) +
+                         " can't be written to standard output; name a file");
+    return request;
+}
+
+int runExport(const Arguments& args) {
+    return runCommand(kName, kUsage, [&]() -> int {
+        ExportRequest request = parseRequest(args);
+
+        // Before any thread starts, so that every thread inherits the mask.
+        CancellationSource cancel;
+        SignalCancellation signals(cancel);
+
+        std::shared_ptr<FileStore> store = openLibraryToRead(request.common, true);
+        const KelvaneInfo info = listArgument(*store, request.list);
+
+        ViewSpec view;
+        view.list = info.id;
+        view.includeFolderRows = !info.profile || info.profile->includeFolders;
+        for (size_t i = 0; i < args.size(); ++i) {
+            const std::string& a = args[i];
+            if (a == "--sort" || a == "--filter" || a == "--search" || a == "--scope" ||
+                a == "--files-only" || a == "--folders-first") {
+                takeViewOption(*store, view, args, i);
+            } else if (a == "--output" || a == "-o" || a == "--format" || a == "--columns" ||
+                       a == "--size-unit" || a == "--title" || a == "--library") {
+                ++i;
+            }
+        }
+
+        ExportOptions options(request.columns.value_or(ExportOptions::defaultColumns()), {},
+                              request.sizeUnit, request.title.value_or(info.name),
+                              ExportOptions::currentLocale(), ExportOptions::currentTimeZone(),
+                              false, nullptr, request.legacy, request.legacy, true, true, true,
+                              false, false, 200, false, "");
+        const Exporter exporter(options);
+
+        const StoreRecordSource rows =
+            StoreRecordSource::forView(store, view, StoreRecordSource::kDefaultBatchSize);
+        ProgressLine line(stderr);
+        ProgressSource source(rows, line, rows.count());
+        const bool toStandardOutput = *request.output == "-";
+        std::string shownTarget = "standard output";
+        try {
+            if (toStandardOutput) {
+                TextOutput output(STDOUT_FILENO);
+                TextExport::run(*request.format, exporter.renderer(), source, output,
+                                cancel.token());
+            } else {
+                const FilePath target = absolutePath(FilePath(*request.output));
+                shownTarget = shownPath(target);
+                exporter.exportFile(source, *request.format, target, cancel.token());
+            }
+        } catch (const CancellationError&) {
+            line.finish();
+            std::fprintf(stderr, "Export cancelled; %s was left as it was.\n", shownTarget.c_str());
+            throw;
+        } catch (const ExportFileError& e) {
+            line.finish();
+            throw CommandError("The export could not be saved.", e.what());
+        } catch (const TextWriteError& e) {
+            line.finish();
+            throw CommandError("The export could not be written to standard output.", e.what());
+        } catch (const ExportFormatUnavailable& e) {
+            line.finish();
+            throw CommandError(e.what());
+        }
+        line.finish();
+        if (request.common.json) {
+            Json summary = Json::object();
+            summary["rows"] = source.delivered();
+            summary["format"] = std::string(rawValue(*request.format));
+            summary["output"] = toStandardOutput ? "-" : shownTarget;
+            if (toStandardOutput) {
+                std::fprintf(stderr, "%s\n", summary.dump(2).c_str());
+            } else {
+                printJson(summary);
+            }
+        } else {
+            std::fprintf(toStandardOutput ? stderr : stdout, "Exported %s rows to %s.\n",
+                         groupedDigits(source.delivered()).c_str(), shownTarget.c_str());
+        }
+        return kExitSuccess;
+    });
+}
+
+const Registration registration({kName, kUsage,
+                                 "Writes a list as CSV, TSV, JSON, Markdown, HTML, PDF or XLSX.",
+                                 runExport});
+
+}  // namespace
+}  // namespace kel::cli

@@ -1,0 +1,223 @@
+// kelvane history: the tracked folders and their scans, and the changes
+// the store offers on a folder (retention, name, forgetting it).
+//
+//   kelvane history [--json]                       the folders, newest scan first
+//   kelvane history FOLDER [--json]                its scans, newest first
+//   kelvane history FOLDER --retention N | --rename NAME | --forget [--delete-scans]
+//   kelvane history --adopt [--minimum N]         plain lists of one folder become its scans
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/CommandLine.h"
+#include "cli/CommandRegistry.h"
+#include "cli/LibraryAccess.h"
+#include "cli/NumberText.h"
+#include "cli/StoreJson.h"
+#include "store/FileStore.h"
+#include "store/history/TrackedFolder.h"
+
+namespace kel::cli {
+namespace {
+
+constexpr std::string_view kUsage =
+    "[--library FILE] [--json] [FOLDER [--retention N | --rename NAME | --forget "
+    "[--delete-scans]] | --adopt [--minimum N]]";
+
+struct HistoryRequest {
+    CommonOptions common;
+    std::optional<std::string> folder;
+    std::optional<int64_t> retention;
+    std::optional<std::string> rename;
+    bool forget = false;
+    bool deleteScans = false;
+    bool adopt = false;
+    std::optional<int64_t> minimum;
+
+    bool changes() const { return retention || rename || forget; }
+};
+
+HistoryRequest parse(const Arguments& args) {
+    HistoryRequest r;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (takeCommonOption(r.common, args, i)) continue;
+        if (a == "--retention") {
+            r.retention = integerValue(a, optionValue(args, i), 1);
+        } else if (a == "--rename") {
+            r.rename = optionValue(args, i);
+        } else if (a == "--forget") {
+            r.forget = true;
+        } else if (a == "--delete-scans") {
+            r.deleteScans = true;
+        } else if (a == "--adopt") {
+            r.adopt = true;
+        } else if (a == "--minimum") {
+            r.minimum = integerValue(a, optionValue(args, i));
+        } else if (isOption(a) || r.folder) {
+            throw UsageError("unexpected argument '" + a + "'");
+        } else {
+            r.folder = a;
+        }
+    }
+    if (int(r.retention.has_value()) + int(r.rename.has_value()) + int(r.forget) > 1)
+        throw UsageError("--retention, --rename and --forget go one at a time");
+    if (r.changes() && !r.folder) throw UsageError("name the FOLDER to change");
+    if (r.deleteScans && !r.forget) throw UsageError("--delete-scans goes with --forget");
+    if (r.adopt && (r.folder || r.changes())) throw UsageError("--adopt takes no FOLDER");
+    if (r.minimum && !r.adopt) throw UsageError("--minimum goes with --adopt");
+    return r;
+}
+
+Json summaryJson(const TrackedFolderSummary& s) {
+    Json j = trackedFolderJson(s.folder);
+    j["scans"] = s.snapshotCount;
+    j["rows"] = s.rowCount;
+    j["storageBytes"] = s.storageBytes;
+    j["latest"] = s.latest ? infoJson(*s.latest) : Json();
+    j["latestFinished"] = s.latestFinished ? infoJson(*s.latestFinished) : Json();
+    return j;
+}
+
+int printFolders(FileStore* store, bool json) {
+    std::vector<TrackedFolderSummary> summaries;
+    if (store) summaries = store->trackedFolderSummaries();
+    if (json) {
+        Json all = Json::array();
+        for (const TrackedFolderSummary& s : summaries) all.push_back(summaryJson(s));
+        printJson(all);
+        return kExitSuccess;
+    }
+    if (summaries.empty()) {
+        std::fprintf(stderr, "No tracked folders. Scan a folder to track it: kelvane scan FOLDER\n");
+        return kExitSuccess;
+    }
+    std::printf("%6s  %5s  %-19s  %11s  %10s  %-20s  %s\n", "ID", "Scans", "Newest scan", "Rows",
+                "Storage", "Name", "Path");
+    for (const TrackedFolderSummary& s : summaries) {
+        std::string newest = s.latest ? shownTime(s.latest->created) : "-";
+        std::printf("%6lld  %5lld  %-19s  %11s  %10s  %-20s  %s\n",
+                    static_cast<long long>(s.id().rawValue),
+                    static_cast<long long>(s.snapshotCount), newest.c_str(),
+                    groupedDigits(s.rowCount).c_str(), byteCountText(s.storageBytes).c_str(),
+                    shownText(s.folder.name).c_str(), shownPath(s.folder.path).c_str());
+    }
+    return kExitSuccess;
+}
+
+int printScans(FileStore& store, const TrackedFolder& folder, bool json) {
+    std::vector<KelvaneInfo> scans = store.snapshots(folder.id);
+    if (json) {
+        Json out = trackedFolderJson(folder);
+        Json all = Json::array();
+        for (const KelvaneInfo& info : scans) {
+            Json j = infoJson(info);
+            Json unreadable = Json::array();
+            for (const std::string& path : store.unreadableFolders(info.id))
+                unreadable.push_back(lossyUtf8(path));
+            j["unreadableFolders"] = unreadable;
+            all.push_back(j);
+        }
+        out["scans"] = all;
+        printJson(out);
+        return kExitSuccess;
+    }
+    std::printf("%s — %s, keeps %lld scans\n", shownText(folder.name).c_str(),
+                shownPath(folder.path).c_str(), static_cast<long long>(folder.retention));
+    if (scans.empty()) {
+        std::printf("No scans yet.\n");
+        return kExitSuccess;
+    }
+    std::printf("%6s  %-19s  %-9s  %5s  %11s  %10s  %s\n", "List", "Created", "State", "Saved",
+                "Rows", "Size", "Unreadable folders");
+    for (const KelvaneInfo& info : scans) {
+        std::vector<std::string> unreadable = store.unreadableFolders(info.id);
+        std::printf("%6lld  %-19s  %-9s  %5s  %11s  %10s  %s\n",
+                    static_cast<long long>(info.id.rawValue), shownTime(info.created).c_str(),
+                    std::string(rawValue(info.state)).c_str(), info.isSaved ? "yes" : "no",
+                    groupedDigits(info.rowCount).c_str(), byteCountText(info.totalBytes).c_str(),
+                    groupedDigits(int64_t(unreadable.size())).c_str());
+    }
+    return kExitSuccess;
+}
+
+int change(const HistoryRequest& r) {
+    LibraryWriteAccess access = openLibraryToWrite(r.common);
+    FileStore& store = *access.store;
+    const TrackedFolder folder = folderArgument(store, *r.folder);
+    const std::string name = shownText(folder.name);
+    if (r.retention) {
+        store.setTrackedFolderRetention(folder.id, *r.retention);
+        int64_t stored = store.trackedFolder(folder.id).retention;
+        std::printf("“%s” keeps its %lld newest scans from its next scan on.\n", name.c_str(),
+                    static_cast<long long>(stored));
+    } else if (r.rename) {
+        store.renameTrackedFolder(folder.id, *r.rename);
+        std::printf("Renamed “%s” to “%s”.\n", name.c_str(), shownText(*r.rename).c_str());
+    } else {
+        std::vector<ListID> deleted = store.deleteTrackedFolder(folder.id, r.deleteScans, true);
+        // The purge runs in the background; the tool ends only after it.
+        store.waitForBackgroundPurge();
+        if (r.deleteScans)
+            std::printf("Stopped tracking “%s” and deleted its %s.\n", name.c_str(),
+                        countText(int64_t(deleted.size()), "scan", "scans").c_str());
+        else
+            std::printf("Stopped tracking “%s”; its scans stay as saved lists.\n", name.c_str());
+    }
+    if (r.common.json) printJson(Json::object({{"folder", folder.id.rawValue}}));
+    return kExitSuccess;
+}
+
+// Links the plain lists that scanned one folder to that folder's history
+// and prints each folder that received lists.
+int adopt(const HistoryRequest& r) {
+    LibraryWriteAccess access = openLibraryToWrite(r.common);
+    FileStore& store = *access.store;
+    std::map<TrackedFolderID, int64_t> scansBefore;
+    for (const TrackedFolderSummary& s : store.trackedFolderSummaries())
+        scansBefore[s.id()] = s.snapshotCount;
+    std::vector<TrackedFolderID> adopted = store.trackList(r.minimum.value_or(1));
+    if (r.common.json) {
+        Json ids = Json::array();
+        for (TrackedFolderID id : adopted) ids.push_back(id.rawValue);
+        printJson(ids);
+        return kExitSuccess;
+    }
+    if (adopted.empty()) {
+        std::printf("No plain lists were added to a folder's history.\n");
+        return kExitSuccess;
+    }
+    for (TrackedFolderID id : adopted) {
+        TrackedFolder folder = store.trackedFolder(id);
+        int64_t linked = int64_t(store.snapshots(id).size()) - scansBefore[id];
+        std::printf("%6lld  %s  %s (%s)\n", static_cast<long long>(id.rawValue),
+                    countText(linked, "list added", "lists added").c_str(),
+                    shownText(folder.name).c_str(), shownPath(folder.path).c_str());
+    }
+    std::printf("Scans beyond a folder's retention are removed at its next scan.\n");
+    return kExitSuccess;
+}
+
+int runHistory(const Arguments& args) {
+    return runCommand("history", kUsage, [&] {
+        HistoryRequest r = parse(args);
+        if (r.adopt) return adopt(r);
+        if (r.changes()) return change(r);
+        if (!r.folder) {
+            std::shared_ptr<FileStore> store = openLibraryToRead(r.common, false);
+            return printFolders(store.get(), r.common.json);
+        }
+        std::shared_ptr<FileStore> store = openLibraryToRead(r.common, true);
+        return printScans(*store, folderArgument(*store, *r.folder), r.common.json);
+    });
+}
+
+const Registration registration({"history", kUsage,
+                                 "Prints the tracked folders, or one folder's scans; changes a "
+                                 "folder's retention or name, or forgets it.",
+                                 runHistory});
+
+}  // namespace
+}  // namespace kel::cli

@@ -1,0 +1,71 @@
+// kelvane insights LIST: the suggestion cards of a stored list (duplicates
+// as last annotated, files not opened for years, photos without location,
+// large files, empty files), each as its title and detail; --json prints
+// the cards with their queries.
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "analysis/views/InsightsOfView.h"
+#include "cli/CommandLine.h"
+#include "cli/LibraryAccess.h"
+#include "model/DateCoding.h"
+#include "store/views/ViewSpec.h"
+
+namespace kel::cli {
+namespace {
+
+constexpr std::string_view kName = "insights";
+constexpr std::string_view kUsage = "LIST [--now ISO-DATE] [--library FILE] [--json]";
+
+int runInsights(const Arguments& args) {
+    return runCommand(kName, kUsage, [&] {
+        CommonOptions common;
+        std::optional<std::string> listText;
+        TimePoint now = TimePoint::now();
+        for (size_t i = 0; i < args.size(); ++i) {
+            if (takeCommonOption(common, args, i)) continue;
+            if (args[i] == "--now") {
+                const std::string& text = optionValue(args, i);
+                std::optional<TimePoint> parsed = KelDateCoding::parseISODate(text);
+                if (!parsed) throw UsageError("--now takes an ISO 8601 date, not '" + text + "'");
+                now = *parsed;
+            } else if (isOption(args[i])) {
+                throw UsageError("unknown option " + args[i]);
+            } else if (listText) {
+                throw UsageError("one LIST only");
+            } else {
+                listText = args[i];
+            }
+        }
+        if (!listText) throw UsageError("LIST is missing");
+
+        std::shared_ptr<FileStore> store = openLibraryToRead(common, true);
+        const KelvaneInfo info = listArgument(*store, *listText);
+        ViewSpec view;
+        view.list = info.id;
+        view.now = now;
+        std::vector<Insight> cards = Insights::derive(*store, view, now);
+        if (common.json) {
+            Json all = Json::array();
+            for (const Insight& card : cards) all.push_back(card.toJson());
+            printJson(all);
+        } else if (cards.empty()) {
+            std::printf("No suggestions for this list.\n");
+        } else {
+            for (size_t i = 0; i < cards.size(); ++i)
+                std::printf("%s%s\n  %s\n", i ? "\n" : "", shownText(cards[i].title).c_str(),
+                            shownText(cards[i].detail).c_str());
+        }
+        return kExitSuccess;
+    });
+}
+
+const Registration registration({kName, kUsage,
+                                 "Prints the suggestion cards of a list: duplicates, files not "
+                                 "opened for years, photos without location, large and empty "
+                                 "files.",
+                                 runInsights});
+
+}  // namespace
+}  // namespace kel::cli

@@ -1,0 +1,75 @@
+// kelvane library [--json] [--compact]: how much room the library takes,
+// and compaction on request: the lists pending deletion are purged first,
+// then the file is rebuilt without its free pages whatever their amount.
+#include <cstdio>
+
+#include "cli/CommandLine.h"
+#include "cli/CommandRegistry.h"
+#include "cli/LibraryAccess.h"
+#include "cli/NumberText.h"
+#include "store/FileStore.h"
+#include "store/history/StorageInfo.h"
+
+namespace kel::cli {
+namespace {
+
+constexpr std::string_view kUsage = "[--library FILE] [--json] [--compact]";
+// Rows a purge step deletes at a time when compacting on request.
+constexpr int64_t kPurgeBatchSize = 8000;
+
+Json storageJson(const StorageInfo& info) {
+    return Json::object({{"fileBytes", info.fileBytes},
+                         {"freeBytes", info.freeBytes},
+                         {"walBytes", info.walBytes},
+                         {"freeFraction", info.freeFraction()}});
+}
+
+void printStorage(const StorageInfo& info) {
+    std::printf("Library file: %s (%s bytes)\n", byteCountText(info.fileBytes).c_str(),
+                groupedDigits(info.fileBytes).c_str());
+    std::printf("Free space in it: %s (%.1f%%)\n", byteCountText(info.freeBytes).c_str(),
+                info.freeFraction() * 100);
+    std::printf("Write-ahead log: %s\n", byteCountText(info.walBytes).c_str());
+}
+
+int runLibrary(const Arguments& args) {
+    return runCommand("library", kUsage, [&] {
+        CommonOptions common;
+        bool compact = false;
+        for (size_t i = 0; i < args.size(); ++i) {
+            if (takeCommonOption(common, args, i)) continue;
+            if (args[i] != "--compact") throw UsageError("unexpected argument '" + args[i] + "'");
+            compact = true;
+        }
+        if (!compact) {
+            std::shared_ptr<FileStore> store = openLibraryToRead(common, true);
+            StorageInfo info = store->storageInfo();
+            if (common.json)
+                printJson(storageJson(info));
+            else
+                printStorage(info);
+            return kExitSuccess;
+        }
+        LibraryWriteAccess access = openLibraryToWrite(common);
+        access.store->purgeDeletedLists(kPurgeBatchSize);
+        int64_t reclaimed = access.store->compact(0, 0);
+        StorageInfo info = access.store->storageInfo();
+        if (common.json) {
+            Json j = storageJson(info);
+            j["reclaimedBytes"] = reclaimed;
+            printJson(j);
+        } else {
+            std::printf("Compacted the library: %s reclaimed.\n", byteCountText(reclaimed).c_str());
+            printStorage(info);
+        }
+        return kExitSuccess;
+    });
+}
+
+const Registration registration({"library", kUsage,
+                                 "Prints how much room the library takes; --compact reclaims its "
+                                 "free space.",
+                                 runLibrary});
+
+}  // namespace
+}  // namespace kel::cli

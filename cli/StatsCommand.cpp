@@ -1,0 +1,206 @@
+// kelvane stats LIST: the folder statistics of a stored list (every row,
+// folder rows included): one summary sentence, then each dimension as a
+// short table; --json prints the statistics' JSON form instead.
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/views/FolderStatsOfView.h"
+#include "cli/CommandLine.h"
+#include "cli/LibraryAccess.h"
+#include "cli/NumberText.h"
+#include "model/DateCoding.h"
+#include "model/FileKindNames.h"
+#include "store/views/ViewSpec.h"
+
+namespace kel::cli {
+namespace {
+
+constexpr std::string_view kName = "stats";
+constexpr std::string_view kUsage =
+    "LIST [--top N] [--media-limit N] [--children FOLDER-PATH] [--now ISO-DATE] "
+    "[--library FILE] [--json]";
+
+// The automation action's default: the three largest of each list.
+constexpr int64_t kDefaultTop = 3;
+
+// The lower-case word of a kind in the summary sentence.
+std::string_view kindWord(FileKind kind) {
+    switch (kind) {
+        case FileKind::other:
+            return "other";
+        case FileKind::image:
+            return "images";
+        case FileKind::video:
+            return "videos";
+        case FileKind::audio:
+            return "audio";
+        case FileKind::text:
+            return "text";
+        case FileKind::application:
+            return "applications";
+        case FileKind::pdf:
+            return "pdf";
+        case FileKind::folder:
+            return "folders";
+    }
+    return "other";
+}
+
+// "1,234 files in 56 folders, 7.8 GB. Most of the space is images (5.1 GB).
+// The largest file is clip.mov (1.2 GB)."
+std::string summarySentence(const FolderStats& stats) {
+    std::string text = countText(stats.totals.files, "file", "files") + " in " +
+                       countText(stats.totals.folders, "folder", "folders") + ", " +
+                       byteCountText(stats.totals.bytes) + ".";
+    if (!stats.byKind.empty()) {
+        if (std::optional<FileKind> kind = fileKindNamed(stats.byKind.front().key))
+            text += " Most of the space is " + std::string(kindWord(*kind)) + " (" +
+                    byteCountText(stats.byKind.front().bytes) + ").";
+    }
+    if (!stats.largestFiles.empty()) {
+        const FolderStats::FileEntry& largest = stats.largestFiles.front();
+        text += " The largest file is " + shownText(FilePath(largest.path).lastComponent()) + " (" +
+                byteCountText(largest.bytes) + ").";
+    }
+    return text;
+}
+
+// Rows of a table: a label, then right-aligned columns.
+using Row = std::vector<std::string>;
+
+void printTable(const std::string& title, const std::vector<Row>& rows) {
+    if (rows.empty()) return;
+    std::vector<size_t> widths;
+    for (const Row& row : rows)
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (widths.size() <= i) widths.push_back(0);
+            widths[i] = std::max(widths[i], row[i].size());
+        }
+    std::printf("\n%s\n", title.c_str());
+    for (const Row& row : rows) {
+        std::string line = "  ";
+        for (size_t i = 0; i < row.size(); ++i) {
+            std::string pad(widths[i] - row[i].size(), ' ');
+            // The label left-aligned, the figures right-aligned.
+            line += i == 0 ? row[i] + pad : "  " + pad + row[i];
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        std::printf("%s\n", line.c_str());
+    }
+}
+
+std::vector<Row> bucketRows(const std::vector<FolderStats::Bucket>& buckets) {
+    std::vector<Row> rows;
+    for (const FolderStats::Bucket& b : buckets)
+        rows.push_back(
+            {shownText(b.key), countText(b.count, "file", "files"), byteCountText(b.bytes)});
+    return rows;
+}
+
+std::vector<Row> folderRows(const std::vector<FolderStats::FolderEntry>& folders) {
+    std::vector<Row> rows;
+    for (const FolderStats::FolderEntry& f : folders)
+        rows.push_back(
+            {shownText(f.path), countText(f.files, "file", "files"), byteCountText(f.bytes)});
+    return rows;
+}
+
+Row fileRow(const FolderStats::FileEntry& f) {
+    return {shownText(f.path), byteCountText(f.bytes),
+            f.modified ? KelDateCoding::formatISODate(*f.modified) : std::string()};
+}
+
+void printStats(const FolderStats& s) {
+    std::printf("%s\n", summarySentence(s).c_str());
+    if (s.totals.files == 0 && s.totals.folders == 0) return;
+    printTable("Kinds", bucketRows(s.byKind));
+    printTable("Extensions", bucketRows(s.byExtension));
+    printTable("Years modified", bucketRows(s.byYearModified));
+    printTable("Years created", bucketRows(s.byYearCreated));
+    printTable("Top folders", bucketRows(s.byTopFolder));
+    std::vector<Row> largest;
+    for (const FolderStats::FileEntry& f : s.largestFiles) largest.push_back(fileRow(f));
+    printTable("Largest files", largest);
+    printTable("Largest folders", folderRows(s.largestFolders));
+    if (s.childFolders) {
+        std::vector<Row> rows = folderRows(*s.childFolders);
+        if (s.filesInFolder) rows.push_back(bucketRows({*s.filesInFolder}).front());
+        printTable("Child folders", rows);
+    }
+    std::vector<Row> ages = bucketRows(s.ageBuckets);
+    printTable(
+        "Last used (" + countText(s.ageFromLastOpened, "file", "files") + " by last-opened date)",
+        ages);
+    std::vector<Row> extremes;
+    if (s.oldestFile) {
+        extremes.push_back(fileRow(*s.oldestFile));
+        extremes.back().insert(extremes.back().begin(), "oldest");
+    }
+    if (s.newestFile) {
+        extremes.push_back(fileRow(*s.newestFile));
+        extremes.back().insert(extremes.back().begin(), "newest");
+    }
+    printTable("Oldest and newest", extremes);
+    printTable("Cameras", bucketRows(s.cameras));
+    printTable("Lenses", bucketRows(s.lenses));
+    printTable("Video codecs", bucketRows(s.videoCodecs));
+}
+
+int runStats(const Arguments& args) {
+    return runCommand(kName, kUsage, [&] {
+        CommonOptions common;
+        std::optional<std::string> listText, childrenOf;
+        int64_t top = kDefaultTop;
+        std::optional<int64_t> mediaLimit;
+        TimePoint now = TimePoint::now();
+        for (size_t i = 0; i < args.size(); ++i) {
+            if (takeCommonOption(common, args, i)) continue;
+            if (args[i] == "--top") {
+                top = integerValue("--top", optionValue(args, i), 1);
+            } else if (args[i] == "--media-limit") {
+                mediaLimit = integerValue("--media-limit", optionValue(args, i), 1);
+            } else if (args[i] == "--children") {
+                childrenOf = optionValue(args, i);
+            } else if (args[i] == "--now") {
+                const std::string& text = optionValue(args, i);
+                std::optional<TimePoint> parsed = KelDateCoding::parseISODate(text);
+                if (!parsed) throw UsageError("--now takes an ISO 8601 date, not '" + text + "'");
+                now = *parsed;
+            } else if (isOption(args[i])) {
+                throw UsageError("unknown option " + args[i]);
+            } else if (listText) {
+                throw UsageError("one LIST only");
+            } else {
+                listText = args[i];
+            }
+        }
+        if (!listText) throw UsageError("LIST is missing");
+        if (childrenOf) childrenOf = absolutePath(FilePath(*childrenOf)).text();
+
+        std::shared_ptr<FileStore> store = openLibraryToRead(common, true);
+        const KelvaneInfo info = listArgument(*store, *listText);
+        ViewSpec view;
+        view.list = info.id;
+        view.includeFolderRows = true;
+        view.now = now;
+        FolderStats stats = folderStatsOf(
+            *store, view,
+            FolderStats::Options(top, now, Calendar::current(), childrenOf, mediaLimit));
+        if (common.json)
+            printJson(stats.toJson());
+        else
+            printStats(stats);
+        return kExitSuccess;
+    });
+}
+
+const Registration registration({kName, kUsage,
+                                 "Prints the folder statistics of a list: kinds, extensions, "
+                                 "years, folders, largest files, ages, cameras and codecs.",
+                                 runStats});
+
+}  // namespace
+}  // namespace kel::cli

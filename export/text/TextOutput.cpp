@@ -1,0 +1,50 @@
+#include "export/text/TextOutput.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace kel {
+
+TextOutput::TextOutput() {
+    buffer_.reserve(kReservedBytes);
+}
+
+TextOutput::TextOutput(int fd) : fd_(fd) {
+    buffer_.reserve(kReservedBytes);
+}
+
+void TextOutput::write(std::string_view text) {
+    buffer_.append(text);
+    if (buffer_.size() >= kChunkBytes) flush();
+}
+
+void TextOutput::flush() {
+    if (buffer_.empty()) return;
+    if (fd_ < 0) {
+        if (data_.empty()) {
+            data_.swap(buffer_);
+            buffer_.reserve(kReservedBytes);
+        } else {
+            data_.append(buffer_);
+            buffer_.clear();
+        }
+        return;
+    }
+    std::string pending;
+    pending.swap(buffer_);
+    buffer_.reserve(kReservedBytes);
+    size_t done = 0;
+    while (done < pending.size()) {
+        ssize_t n = ::write(fd_, pending.data() + done, pending.size() - done);
+        ++systemWrites_;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw TextWriteError(errno);
+        }
+        done += size_t(n);
+    }
+}
+
+}  // namespace kel
