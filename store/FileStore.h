@@ -121,6 +121,7 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     template <class F>
     auto performRead(F&& body) -> std::invoke_result_t<F&, db::Connection&>;
     // One write transaction of the pool's writer.
+    template <class F>
     auto performWrite(F&& body) -> std::invoke_result_t<F&, db::Connection&> {
         return pool_->write(std::forward<F>(body));
     }
@@ -238,6 +239,7 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // folder's drive is mounted at another place.
     static std::optional<FolderIdentity> folderIdentity(const FilePath& path) {
         return kel::folderIdentity(path);
+    }
 
     // Finds the tracked folder a scan of `folder` with `profile` belongs to,
     // or registers a new one (name: the given one, else the folder's name;
@@ -350,6 +352,7 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // One read (routed as performRead) that compiles the view and runs
     // body(connection, const ViewSQL&) with kel_leaf installed for the
     // view's residual tests. Every view read goes through it.
+    template <class F>
     auto performViewRead(const ViewSpec& view, F&& body);
 
     // The view's row ids in the view's order (rows without a value for a
@@ -482,6 +485,7 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
         // Those of them whose size at least one other shares, by ascending
         // row id, with the requested columns and `size`.
         std::vector<FileRecord> records;
+    };
     SizeCandidates duplicateSizeCandidates(const ViewSpec& view,
                                            const std::vector<ColumnID>& columns);
 
@@ -541,6 +545,7 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
         int64_t total = 0;   // direct plus those of every folder below, within the scope
         int64_t bytes = 0;   // size of the counted rows that are not folder rows
         bool operator==(const MatchCount&) const = default;
+    };
     // The folders holding rows of the view, in tree order.
     std::vector<FolderMatch> folderMatches(const ViewSpec& view);
     // Inside a read the caller holds (with kel_leaf installed for the
