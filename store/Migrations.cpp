@@ -3,6 +3,7 @@
 #include "model/TimePoint.h"
 #include "store/FileStore.h"
 #include "store/Schema.h"
+#include "store/history/IdentityIndex.h"
 
 namespace kel {
 
@@ -60,6 +61,11 @@ void migrateFolderChildrenIndex(db::Connection& c) {
     c.execute("CREATE INDEX folder_children ON folder(list_id, parent_id, order_key)");
 }
 
+// Snapshots made before the identity index existed get theirs.
+void migrateSnapshotIdentityIndexes(db::Connection& c) {
+    indexAllSnapshotIdentities(c);
+}
+
 void migrateTrigram(db::Connection& c) {
     c.execute(schema::kCreateFileTriSQL);
     c.execute("INSERT INTO file_tri(file_tri) VALUES ('rebuild')");
@@ -75,6 +81,7 @@ db::Migrator FileStore::migrator(bool trigramIndex) {
     m.registerMigration(std::string(schema::kMigrationFolderHistory), migrateFolderHistory);
     m.registerMigration(std::string(schema::kMigrationFolderChildrenIndex),
                         migrateFolderChildrenIndex);
+    m.registerMigration("snapshot-identity-index", migrateSnapshotIdentityIndexes);
     if (trigramIndex) m.registerMigration(std::string(schema::kMigrationTrigram), migrateTrigram);
     return m;
 }

@@ -8,6 +8,7 @@
 #include "store/ListStates.h"
 #include "store/StorePath.h"
 #include "store/history/HistoryError.h"
+#include "store/history/IdentityIndex.h"
 #include "store/history/ScanSettingDifference.h"
 
 namespace kel {
@@ -28,6 +29,7 @@ bool isRetentionCandidate(const KelvaneInfo& info) {
 
 void joinFolder(db::Connection& c, ListID list, TrackedFolderID folder) {
     c.run("UPDATE list SET tracked_folder_id = ? WHERE id = ?", folder.rawValue, list.rawValue);
+    if (c.changes() > 0) indexSnapshotIdentities(c, list);
 }
 
 }  // namespace
