@@ -123,6 +123,10 @@ first=$(head -1 <<<"$text")
 [[ $first =~ ^\+2\ added,\ 1\ removed,\ 2\ changed,\ 2\ moved\ since\ Today\ at\ .+\.\ Size\ \+[0-9]+\ bytes\.$ ]] ||
     fail "summary sentence: $first"
 grep -Eq '^Moved +2 ' <<<"$text" || fail "totals: $text"
+# Backwards the folder shrinks.
+back=$("$kelvane" compare --library "$library" "$listB" "$listA" | head -1)
+[[ $back =~ ^\+1\ added,\ 2\ removed,\ 2\ changed,\ 2\ moved\ since\ .+\.\ Size\ -[0-9]+\ bytes\.$ ]] ||
+    fail "shrinking: $back"
 
 json=$("$kelvane" compare --library "$library" --json --no-moves "$listA" "$listB")
 check "compare --json" '

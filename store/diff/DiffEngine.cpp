@@ -26,12 +26,77 @@ struct ContentKeyHash {
     }
 };
 
-using IdentCounts = std::unordered_map<DiffEngine::Ident, int32_t, IdentHash>;
+// How many items of one side carry each identity: every identity met,
+// sorted once the side is read. Most identities occur once; a sorted array
+// counts them without a node per identity.
+class IdentCounts {
+  public:
+    void reserve(size_t n) { idents_.reserve(n); }
+    void add(const DiffEngine::Ident& ident) { idents_.push_back(ident); }
+    void seal() { std::sort(idents_.begin(), idents_.end(), less); }
+    bool empty() const { return idents_.empty(); }
+    int64_t count(const DiffEngine::Ident& ident) const {
+        auto [first, last] = std::equal_range(idents_.begin(), idents_.end(), ident, less);
+        return last - first;
+    }
 
-int32_t countOf(const IdentCounts& counts, const DiffEngine::Ident& ident) {
-    auto it = counts.find(ident);
-    return it == counts.end() ? 0 : it->second;
+  private:
+    static bool less(const DiffEngine::Ident& a, const DiffEngine::Ident& b) {
+        return a.volume != b.volume ? a.volume < b.volume : a.inode < b.inode;
+    }
+    std::vector<DiffEngine::Ident> idents_;
+};
+
+int64_t countOf(const IdentCounts& counts, const DiffEngine::Ident& ident) {
+    return counts.count(ident);
 }
+
+// Base key → position of the first base item with that key: open
+// addressing over a power-of-two table, each slot a part of the hash and the
+// position, so a lookup touches one slot and, on a hash match, the item.
+class PathIndex {
+  public:
+    explicit PathIndex(const std::vector<DiffEngine::Item>& items) : items_(items) {
+        size_t capacity = 16;
+        while (capacity < items.size() * 2) capacity <<= 1;
+        slots_.assign(capacity, Slot{});
+        mask_ = capacity - 1;
+        for (uint32_t i = 0; i < items.size(); ++i) {
+            size_t slot = probe(items[i].key());
+            if (slots_[slot].position == 0) slots_[slot] = Slot{tagOf(items[i].key()), i + 1};
+        }
+    }
+    std::optional<uint32_t> find(std::string_view key) const {
+        const Slot& slot = slots_[probe(key)];
+        if (slot.position == 0) return std::nullopt;
+        return slot.position - 1;
+    }
+
+  private:
+    struct Slot {
+        uint32_t tag = 0;
+        uint32_t position = 0;  // the item's position + 1; 0 for an empty slot
+    };
+    static uint64_t hashOf(std::string_view key) {
+        return mixHash(std::hash<std::string_view>()(key));
+    }
+    static uint32_t tagOf(std::string_view key) { return static_cast<uint32_t>(hashOf(key) >> 32); }
+    // The slot holding `key`, or the empty slot where it would go.
+    size_t probe(std::string_view key) const {
+        const uint64_t h = hashOf(key);
+        const uint32_t tag = static_cast<uint32_t>(h >> 32);
+        size_t i = h & mask_;
+        while (slots_[i].position != 0) {
+            if (slots_[i].tag == tag && items_[slots_[i].position - 1].key() == key) return i;
+            i = (i + 1) & mask_;
+        }
+        return i;
+    }
+
+    const std::vector<DiffEngine::Item>& items_;
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+};
 
 class Stopwatch {
   public:
@@ -117,21 +182,23 @@ DiffResultPtr DiffEngine::compare(ListID baseID, ListID targetID) {
         for (const std::string& key : side->unreadable) unreadable.insert(key);
 
     // Base pass.
+    // Sized from the stored row counts, so the passes never rehash.
     std::vector<Item> baseItems;
+    baseItems.reserve(static_cast<size_t>(std::max<int64_t>(base.info.rowCount, 0)));
     IdentCounts baseIdents, targetIdents;
+    baseIdents.reserve(baseItems.capacity());
+    targetIdents.reserve(static_cast<size_t>(std::max<int64_t>(target.info.rowCount, 0)));
     int64_t baseChecksums = 0, targetChecksums = 0;
     forEachItem(base, includeFolders, [&](Item&& item) {
-        if (std::optional<Ident> ident = item.ident()) ++baseIdents[*ident];
+        if (std::optional<Ident> ident = item.ident()) baseIdents.add(*ident);
         if (item.digest()) ++baseChecksums;
         baseItems.push_back(std::move(item));
     });
     if (baseItems.size() > static_cast<size_t>(INT32_MAX))
         throw std::length_error("The older scan has too many rows to compare.");
-    // The first base item with a key wins; views point into baseItems,
+    // The first base item with a key wins; the index refers to baseItems,
     // which does not change from here on.
-    std::unordered_map<std::string_view, uint32_t> pathIndex;
-    pathIndex.reserve(baseItems.size());
-    for (uint32_t i = 0; i < baseItems.size(); ++i) pathIndex.emplace(baseItems[i].key(), i);
+    const PathIndex pathIndex(baseItems);
     std::vector<bool> baseMatched(baseItems.size(), false);
     ResultBuilder builder(options_.includeUnchanged);
     watch.lap(&Timings::baseQuery, timings_);
@@ -140,13 +207,13 @@ DiffResultPtr DiffEngine::compare(ListID baseID, ListID targetID) {
     std::vector<Item> targetItems;  // the unmatched ones
     int64_t targetBytes = 0;
     forEachItem(target, includeFolders, [&](Item&& item) {
-        if (std::optional<Ident> ident = item.ident()) ++targetIdents[*ident];
+        if (std::optional<Ident> ident = item.ident()) targetIdents.add(*ident);
         if (item.digest()) ++targetChecksums;
         targetBytes += item.sizeOrZero();
-        auto it = pathIndex.find(item.key());
-        if (it != pathIndex.end() && !baseMatched[it->second]) {
-            baseMatched[it->second] = true;
-            const Item& partner = baseItems[it->second];
+        std::optional<uint32_t> position = pathIndex.find(item.key());
+        if (position && !baseMatched[*position]) {
+            baseMatched[*position] = true;
+            const Item& partner = baseItems[*position];
             auto [type, detail] = classifyPair(partner, item, options_);
             builder.record(type, detail, &partner, &item);
             return;
@@ -154,6 +221,8 @@ DiffResultPtr DiffEngine::compare(ListID baseID, ListID targetID) {
         targetItems.push_back(std::move(item));
     });
     builder.targetBytes = targetBytes;
+    baseIdents.seal();
+    targetIdents.seal();
     watch.lap(&Timings::targetQuery, timings_);
 
     if (baseIdents.empty() && targetIdents.empty())

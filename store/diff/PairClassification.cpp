@@ -1,4 +1,5 @@
 // The items of a comparison and the verdict on one pair of them.
+#include <array>
 #include <cmath>
 
 #include "store/diff/DiffEngine.h"
@@ -68,22 +69,37 @@ std::pair<ChangeType, ChangeDetail> DiffEngine::classifyPair(const Item& base, c
     return {modified ? ChangeType::modified : ChangeType::unchanged, detail};
 }
 
+namespace {
+
+// The value of each hexadecimal digit byte, 16 for every other byte.
+constexpr std::array<uint8_t, 256> kHexValues = [] {
+    std::array<uint8_t, 256> table{};
+    for (auto& v : table) v = 16;
+    for (int i = 0; i < 10; ++i) table['0' + i] = static_cast<uint8_t>(i);
+    for (int i = 0; i < 6; ++i) {
+        table['a' + i] = static_cast<uint8_t>(10 + i);
+        table['A' + i] = static_cast<uint8_t>(10 + i);
+    }
+    return table;
+}();
+
+}  // namespace
+
 std::optional<DiffEngine::Digest> DiffEngine::parseDigest(std::string_view text) {
     if (text.size() != 64) return std::nullopt;
     uint64_t words[4] = {0, 0, 0, 0};
-    for (size_t i = 0; i < 64; ++i) {
-        char ch = text[i];
-        uint64_t v;
-        if (ch >= '0' && ch <= '9')
-            v = static_cast<uint64_t>(ch - '0');
-        else if (ch >= 'a' && ch <= 'f')
-            v = static_cast<uint64_t>(ch - 'a' + 10);
-        else if (ch >= 'A' && ch <= 'F')
-            v = static_cast<uint64_t>(ch - 'A' + 10);
-        else
-            return std::nullopt;
-        words[i / 16] = (words[i / 16] << 4) | v;
+    uint8_t bad = 0;
+    for (size_t w = 0; w < 4; ++w) {
+        uint64_t word = 0;
+        for (size_t i = w * 16; i < w * 16 + 16; ++i) {
+            const uint8_t v = kHexValues[static_cast<unsigned char>(text[i])];
+            bad |= v;
+            word = (word << 4) | (v & 15);
+        }
+        words[w] = word;
     }
+    // Only the value 16 (not a digit) has bit 4 set.
+    if (bad & 16) return std::nullopt;
     return Digest{words[0], words[1], words[2], words[3]};
 }
 
