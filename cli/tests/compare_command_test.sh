@@ -180,8 +180,10 @@ assert d["entries"][0]["change"] == "modified" and d["entries"][0]["pathHex"] ==
 ' "$latin"
 
 # ---- Refusals ----
-out=$("$kelvane" compare --library "$library" "$listB" 2>&1) && fail "a plain list compared"
-[[ $out == "list $listB is not a scan of a single folder (several roots, dropped files or a query result)." ]] ||
+# One folder scanned alone is tracked; two paths make a plain list.
+plain=$(scan "$tree" "$work/stateA")
+out=$("$kelvane" compare --library "$library" "$plain" 2>&1) && fail "a plain list compared"
+[[ $out == "list $plain is not a scan of a single folder (several roots, dropped files or a query result)." ]] ||
     fail "plain list: $out"
 "$kelvane" compare --library "$library" 999 >/dev/null 2>&1 && fail "missing list compared"
 status=0
