@@ -148,6 +148,17 @@ TEST(ChangeFilterTest, TextSearch) {
               (std::vector<std::string>{"r\xC3\xA9sum\xC3\xA9.txt"}));
 }
 
+TEST(ChangeFilterTest, PathsThatAreNotUTF8) {
+    DiffResult r = resultOf({entry(ChangeType::added, "x\xFF/caf\xE9.txt"),
+                             entry(ChangeType::added, "x\xFFz/a.txt")});
+    ChangeFilter f = ChangeFilter::defaultFilter();
+    f.pathContains = "CAF";
+    EXPECT_EQ(paths(entriesMatching(r, f)), (std::vector<std::string>{"x\xFF/caf\xE9.txt"}));
+    f.pathContains.reset();
+    f.folder = "x\xFF";
+    EXPECT_EQ(paths(entriesMatching(r, f)), (std::vector<std::string>{"x\xFF/caf\xE9.txt"}));
+}
+
 TEST(ChangeFilterTest, NoEntries) {
     EXPECT_TRUE(entriesMatching(DiffResult{}, ChangeFilter::defaultFilter()).empty());
     EXPECT_EQ(matchCount(DiffResult{}, ChangeFilter::defaultFilter()), 0);

@@ -249,6 +249,13 @@ TEST_F(IdentityIndexTest, SnapshotsGetOnePlainListsDoNot) {
     EXPECT_FALSE(hasIndex(plain));
 }
 
+TEST_F(IdentityIndexTest, AdoptedListsGetOne) {
+    const ListID plain = writeList({});
+    ASSERT_FALSE(hasIndex(plain));
+    ASSERT_EQ(store->trackList(1).size(), 1u);
+    EXPECT_TRUE(hasIndex(plain));
+}
+
 TEST_F(IdentityIndexTest, AScanStillWritingGetsItWhenItEnds) {
     SnapshotSpec spec{{{"a", 1, 1, std::nullopt, 7}}};
     spec.folder = tracked;
