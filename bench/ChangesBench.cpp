@@ -36,9 +36,8 @@ int64_t benchRows() {
 
 std::string relativePathOf(int64_t id) {
     const int64_t folder = id / 40;
-    return "Year " + std::to_string(2000 + folder % 25) + "/Album " +
-           std::to_string(folder % 400) + "/Part " + std::to_string(folder) + "/IMG_" +
-           std::to_string(id) + ".jpg";
+    return "Year " + std::to_string(2000 + folder % 25) + "/Album " + std::to_string(folder % 400) +
+           "/Part " + std::to_string(folder) + "/IMG_" + std::to_string(id) + ".jpg";
 }
 
 // Row `id` of snapshot `snapshot`: 1% of the files change size per snapshot.
@@ -68,8 +67,8 @@ Library& library() {
     static Library b;
     if (b.store) return b;
     b.rows = benchRows();
-    const auto place = std::filesystem::temp_directory_path() /
-                       ("kelvane-changesbench-" + std::to_string(b.rows));
+    const auto place =
+        std::filesystem::temp_directory_path() / ("kelvane-changesbench-" + std::to_string(b.rows));
     std::filesystem::create_directories(place);
     b.store = FileStore::open(FilePath((place / "Library.sqlite").string()),
                               FileStore::applicationOptions());
@@ -86,8 +85,8 @@ Library& library() {
     }
     for (const KelvaneInfo& info : b.store->lists()) b.store->discardList(info.id);
     b.folder = b.store->performWrite([&](db::Connection& c) {
-        return FileStore::insertTrackedFolder(c, FilePath(kRoot), profile, "Pictures",
-                                              std::nullopt, 20, TimePoint::now())
+        return FileStore::insertTrackedFolder(c, FilePath(kRoot), profile, "Pictures", std::nullopt,
+                                              20, TimePoint::now())
             .id;
     });
     for (int s = 0; s < kSnapshots; ++s) {
@@ -131,8 +130,13 @@ void versionsByIdentity(benchmark::State& state) {
     setIndexes(b, true);
     state.SetLabel(state.range(0) ? "with index" : "without index");
 }
-BENCHMARK(versionsByIdentity)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(40)
-    ->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(versionsByIdentity)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 void versionsByPath(benchmark::State& state) {
     Library& b = library();
@@ -143,7 +147,10 @@ void versionsByPath(benchmark::State& state) {
         benchmark::DoNotOptimize(versions);
     }
 }
-BENCHMARK(versionsByPath)->Unit(benchmark::kMillisecond)->Iterations(40)->Repetitions(3)
+BENCHMARK(versionsByPath)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
 void identityIndexOnFinish(benchmark::State& state) {

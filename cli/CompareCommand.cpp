@@ -43,9 +43,9 @@ constexpr const char* kUsage =
 
 // Which changes to list or export, and where to export them.
 struct ChangesRequest {
-    bool list = false;                       // --changes
-    std::optional<std::string> exportFile;   // --export FILE
-    std::optional<ExportFormat> format;      // --format F
+    bool list = false;                      // --changes
+    std::optional<std::string> exportFile;  // --export FILE
+    std::optional<ExportFormat> format;     // --format F
     std::optional<std::vector<ColumnID>> columns;
     std::optional<std::set<ChangeType>> types;
     std::optional<std::set<FileKind>> kinds;
@@ -222,11 +222,12 @@ ChangeFilter changeFilter(const ChangesRequest& r, const DiffResult& result) {
     if (r.folder) {
         std::string folder = storepath::stripTrailingSlashes(*r.folder);
         if (folder.starts_with("/")) {
-            const std::string root = result.target.roots.empty()
-                                         ? std::string()
-                                         : storepath::stripTrailingSlashes(
-                                               result.target.roots.front().bytes());
-            if (root.empty() || !(folder == root || pathLiesInFolder(folder, root == "/" ? "" : root)))
+            const std::string root =
+                result.target.roots.empty()
+                    ? std::string()
+                    : storepath::stripTrailingSlashes(result.target.roots.front().bytes());
+            if (root.empty() ||
+                !(folder == root || pathLiesInFolder(folder, root == "/" ? "" : root)))
                 throw CommandError("The folder " + shownText(folder) +
                                    " is not inside the compared folder.");
             folder = folder == root ? std::string() : DiffEngine::relativePath(folder, root);
@@ -259,8 +260,8 @@ void exportChanges(const std::shared_ptr<FileStore>& store, const DiffResult& re
                    const ChangesRequest& r, const ChangeFilter& filter,
                    const CancellationToken& token, bool json) {
     const DiffRecordSource source(store, result, filter, DiffRecordSource::kDefaultBatchSize);
-    ExportOptions options(r.columns.value_or(ExportOptions::defaultColumns()),
-                          SizeUnit::automatic, {}, "Changes");
+    ExportOptions options(r.columns.value_or(ExportOptions::defaultColumns()), SizeUnit::automatic,
+                          {}, "Changes");
     options.extraColumns = source.extraColumns();
     const FilePath target = absolutePath(FilePath(*r.exportFile));
     const std::string shown = shownPath(target);
@@ -285,8 +286,8 @@ void exportChanges(const std::shared_ptr<FileStore>& store, const DiffResult& re
                                 {"format", std::string(rawValue(*r.format))},
                                 {"output", shown}}));
     } else {
-        std::printf("Exported %s to %s.\n",
-                    countText(source.count(), "change", "changes").c_str(), shown.c_str());
+        std::printf("Exported %s to %s.\n", countText(source.count(), "change", "changes").c_str(),
+                    shown.c_str());
     }
 }
 

@@ -16,8 +16,8 @@ namespace {
 std::optional<std::string> pathInFolder(const TrackedFolder& folder, const std::string& path) {
     if (!path.starts_with("/")) return storepath::stripTrailingSlashes(path);
     const std::string root = storepath::stripTrailingSlashes(folder.path.bytes());
-    std::string relative =
-        DiffEngine::relativePath(storepath::stripTrailingSlashes(FilePath(path).standardized().bytes()), root);
+    std::string relative = DiffEngine::relativePath(
+        storepath::stripTrailingSlashes(FilePath(path).standardized().bytes()), root);
     if (relative.empty() || relative.starts_with('\x01')) return std::nullopt;
     return relative;
 }
@@ -42,8 +42,8 @@ int printFileVersions(FileStore& store, const TrackedFolder& folder, const std::
     std::optional<std::string> relative = pathInFolder(folder, path);
     if (!relative)
         throw CommandError(shownText(path) + " is not inside “" + name + "”.", {}, kExitUsage);
-    std::vector<VersionRow> rows = store.performRead(
-        [&](db::Connection& c) { return rowsByPath(c, folder.id, *relative); });
+    std::vector<VersionRow> rows =
+        store.performRead([&](db::Connection& c) { return rowsByPath(c, folder.id, *relative); });
     std::optional<RowID> newest;
     for (auto it = rows.rbegin(); it != rows.rend() && !newest; ++it) newest = it->row;
     if (!newest)

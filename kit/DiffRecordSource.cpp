@@ -43,8 +43,7 @@ class DiffBatchStream : public ExportBatchStream {
         for (const auto& [list, ids] : byList) {
             // A stored record carries its number within the list.
             for (FileRecord& record : store_->records(ids))
-                found.insert_or_assign(RowID((list.rawValue << 32) | record.id),
-                                       std::move(record));
+                found.insert_or_assign(RowID((list.rawValue << 32) | record.id), std::move(record));
         }
 
         batch_.clear();

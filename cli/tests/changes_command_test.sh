@@ -113,6 +113,11 @@ only=$(k compare "$first" "$third" --changes --type modified --search CAF)
 [[ $(wc -l <<<"$only") == 1 ]] || fail "type and search filters: $only"
 [[ -z $(k compare "$first" "$third" --changes --in sub) ]] || fail "nothing changed in sub"
 [[ -z $(k compare "$first" "$third" --changes --kind image) ]] || fail "no image changed"
+[[ $(k compare "$first" "$third" --changes --in "$dir/") == "$lines" ]] ||
+    fail "the scanned folder by its absolute path is no limit"
+status=0
+k compare "$first" "$third" --changes --in /elsewhere >/dev/null 2>&1 || status=$?
+[[ $status == 1 ]] || fail "a folder outside the compared one: exit $status"
 entries=$(k compare "$first" "$third" --changes --type modified --json)
 check "entries in JSON" '
 assert "summary" in d and len(d["entries"]) == 1, d

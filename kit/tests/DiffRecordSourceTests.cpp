@@ -83,10 +83,9 @@ TEST_F(DiffRecordSourceTest, PagesCarryTheEntryIndexes) {
 TEST_F(DiffRecordSourceTest, TargetRecordElseBaseRecord) {
     const ListID base = list(3, "b");
     const ListID target = list(3, "t");
-    DiffRecordSource source(store,
-                            {entry(ChangeType::removed, RowID(base, 0), std::nullopt),
-                             entry(ChangeType::added, std::nullopt, RowID(target, 1)),
-                             entry(ChangeType::moved, RowID(base, 2), RowID(target, 2))});
+    DiffRecordSource source(store, {entry(ChangeType::removed, RowID(base, 0), std::nullopt),
+                                    entry(ChangeType::added, std::nullopt, RowID(target, 1)),
+                                    entry(ChangeType::moved, RowID(base, 2), RowID(target, 2))});
     EXPECT_EQ(readAll(source).names, (std::vector<std::string>{"b0", "t1", "t2"}));
 }
 

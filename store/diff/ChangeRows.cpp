@@ -33,9 +33,8 @@ std::vector<ChangeRow> changeRows(const DiffResult& result, const ChangeFilter& 
 
     std::unordered_map<RowID, FileRecord> found;
     for (const auto& [list, ids] : byList) {
-        std::vector<FileRecord> records = store.performRead([&](db::Connection& c) {
-            return FileStore::fetchRecords(c, ids, store.rootsCache());
-        });
+        std::vector<FileRecord> records = store.performRead(
+            [&](db::Connection& c) { return FileStore::fetchRecords(c, ids, store.rootsCache()); });
         // A stored record carries its number within the list; the row's
         // identifier puts the list in front of it.
         for (FileRecord& record : records)

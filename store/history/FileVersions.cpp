@@ -43,15 +43,16 @@ std::string exactRowPath(const db::Row& row, int urlColumn, int textColumn) {
 // The row of the file at `fullPath` in one snapshot, or none.
 std::optional<RowID> rowAtPath(db::Connection& c, ListID list, const std::string& fullPath) {
     const std::string folderPath = storepath::parentPath(fullPath);
-    std::optional<int64_t> folder = c.fetchOne<int64_t>(
-        "SELECT id FROM folder WHERE list_id = ? AND path = ?", list.rawValue,
-        FilePath(folderPath));
+    std::optional<int64_t> folder =
+        c.fetchOne<int64_t>("SELECT id FROM folder WHERE list_id = ? AND path = ?", list.rawValue,
+                            FilePath(folderPath));
     if (!folder) return std::nullopt;
     // c_path holds the path as text (lossy for bytes that are not UTF-8);
     // when several rows share that text, the one whose exact path matches
     // wins, else the first.
-    db::StatementLease s = c.query("SELECT id, url, c_path FROM file WHERE folder_id = ? AND c_path = ?",
-                                   *folder, lossyUtf8(fullPath));
+    db::StatementLease s =
+        c.query("SELECT id, url, c_path FROM file WHERE folder_id = ? AND c_path = ?", *folder,
+                lossyUtf8(fullPath));
     std::optional<RowID> first;
     while (s.step()) {
         const RowID id(s.row().int64(0));
@@ -110,10 +111,9 @@ VersionRow rowByIdentity(db::Connection& c, const KelvaneInfo& snapshot, uint64_
     const int64_t volume = found - volumes.begin();
     // The range is spelt out so that the list's partial index on (inode,
     // vol) serves the lookup; two hits mean the number is not unique.
-    db::StatementLease s =
-        c.query("SELECT id FROM file WHERE " + listRangeCondition(snapshot.id) +
-                    " AND inode = ? AND vol = ? LIMIT 2",
-                static_cast<int64_t>(fileID), volume);
+    db::StatementLease s = c.query("SELECT id FROM file WHERE " + listRangeCondition(snapshot.id) +
+                                       " AND inode = ? AND vol = ? LIMIT 2",
+                                   static_cast<int64_t>(fileID), volume);
     std::vector<int64_t> ids;
     while (s.step()) ids.push_back(s.row().int64(0));
     if (ids.size() == 1) pair.row = RowID(ids.front());
@@ -129,10 +129,10 @@ std::vector<VersionRow> rowsByIdentity(db::Connection& c, TrackedFolderID folder
     return out;
 }
 
-std::optional<ChangeType> versionChange(bool isFirst, const std::optional<FileRecord>& previous,
-                                        const std::optional<FileRecord>& current,
-                                        bool detectMoves,
-                                        const std::function<std::vector<std::string>()>& unreadable) {
+std::optional<ChangeType> versionChange(
+    bool isFirst, const std::optional<FileRecord>& previous,
+    const std::optional<FileRecord>& current, bool detectMoves,
+    const std::function<std::vector<std::string>()>& unreadable) {
     if (isFirst) return std::nullopt;
     if (!previous) return current ? std::optional(ChangeType::added) : std::nullopt;
     if (!current) {
@@ -161,14 +161,12 @@ std::vector<FileVersion> collectFileVersions(FileStore& store, const std::vector
         if (pair.row) version.record = store.record(*pair.row);
         if (version.record) {
             const std::string root = rootPathOf(pair.snapshot, FilePath("/"));
-            version.path =
-                FilePath(DiffEngine::relativePath(version.record->url.bytes(), root));
+            version.path = FilePath(DiffEngine::relativePath(version.record->url.bytes(), root));
         }
         const std::optional<FileRecord> none;
-        version.change = versionChange(i == 0, previous ? *previous : none, version.record,
-                                       detectMoves, [&] {
-                                           return store.unreadableFolders(pair.snapshot.id);
-                                       });
+        version.change =
+            versionChange(i == 0, previous ? *previous : none, version.record, detectMoves,
+                          [&] { return store.unreadableFolders(pair.snapshot.id); });
         out.push_back(std::move(version));
         previous = &out.back().record;
     }

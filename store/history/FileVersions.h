@@ -41,9 +41,9 @@ class FileStore;
 
 struct FileVersion {
     KelvaneInfo snapshot;
-    std::optional<RowID> row;        // absent when the file was not found there
+    std::optional<RowID> row;          // absent when the file was not found there
     std::optional<FileRecord> record;  // absent without a row or a stored record
-    std::optional<FilePath> path;    // relative to the snapshot's root; absent without a record
+    std::optional<FilePath> path;      // relative to the snapshot's root; absent without a record
     // Since the previous version; absent for the first version and when the
     // file is in neither of the two snapshots.
     std::optional<ChangeType> change;
@@ -100,9 +100,9 @@ std::vector<FileVersion> collectFileVersions(FileStore& store, const std::vector
 // (`unreadable` is read only then); removed; moved (only with
 // `detectMoves`, when the paths differ); modified by size, by modification
 // date, or by checksums when both have one; otherwise unchanged.
-std::optional<ChangeType> versionChange(bool isFirst, const std::optional<FileRecord>& previous,
-                                        const std::optional<FileRecord>& current,
-                                        bool detectMoves,
-                                        const std::function<std::vector<std::string>()>& unreadable);
+std::optional<ChangeType> versionChange(
+    bool isFirst, const std::optional<FileRecord>& previous,
+    const std::optional<FileRecord>& current, bool detectMoves,
+    const std::function<std::vector<std::string>()>& unreadable);
 
 }  // namespace kel

@@ -29,7 +29,8 @@ void indexSnapshotIdentities(db::Connection& c, ListID list) {
 }
 
 void indexAllSnapshotIdentities(db::Connection& c) {
-    for (int64_t id : c.fetchColumn<int64_t>(kCompleteSnapshots)) createIdentityIndex(c, ListID(id));
+    for (int64_t id : c.fetchColumn<int64_t>(kCompleteSnapshots))
+        createIdentityIndex(c, ListID(id));
 }
 
 }  // namespace kel

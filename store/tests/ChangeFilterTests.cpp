@@ -54,9 +54,9 @@ TEST(ChangeFilterTest, DefaultPassesEverythingButUnchanged) {
     EXPECT_FALSE(filter.folder || filter.kinds || filter.pathContains);
     EXPECT_EQ(filter, ChangeFilter::defaultFilter());
     EXPECT_EQ(filter.hash(), ChangeFilter::defaultFilter().hash());
-    EXPECT_EQ(paths(entriesMatching(sample(), filter)),
-              (std::vector<std::string>{"a", "a/x.jpg", "ab/y.txt", "b/moved.txt",
-                                        "c/Report.TXT", "d"}));
+    EXPECT_EQ(
+        paths(entriesMatching(sample(), filter)),
+        (std::vector<std::string>{"a", "a/x.jpg", "ab/y.txt", "b/moved.txt", "c/Report.TXT", "d"}));
     EXPECT_EQ(matchCount(sample(), filter), 6);
 }
 
@@ -144,13 +144,12 @@ TEST(ChangeFilterTest, TextSearch) {
                              entry(ChangeType::added, "resume.txt")});
     ChangeFilter f = ChangeFilter::defaultFilter();
     f.pathContains = "R\xC3\x89SUM";
-    EXPECT_EQ(paths(entriesMatching(r, f)),
-              (std::vector<std::string>{"r\xC3\xA9sum\xC3\xA9.txt"}));
+    EXPECT_EQ(paths(entriesMatching(r, f)), (std::vector<std::string>{"r\xC3\xA9sum\xC3\xA9.txt"}));
 }
 
 TEST(ChangeFilterTest, PathsThatAreNotUTF8) {
-    DiffResult r = resultOf({entry(ChangeType::added, "x\xFF/caf\xE9.txt"),
-                             entry(ChangeType::added, "x\xFFz/a.txt")});
+    DiffResult r = resultOf(
+        {entry(ChangeType::added, "x\xFF/caf\xE9.txt"), entry(ChangeType::added, "x\xFFz/a.txt")});
     ChangeFilter f = ChangeFilter::defaultFilter();
     f.pathContains = "CAF";
     EXPECT_EQ(paths(entriesMatching(r, f)), (std::vector<std::string>{"x\xFF/caf\xE9.txt"}));

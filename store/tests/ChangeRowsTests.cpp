@@ -23,12 +23,11 @@ class ChangeRowsTest : public HistoryStoreTest {
                                       {"grow.txt", 100, 1}},
                                      "/r",
                                      100});
-        target = writeSnapshot(store, {{{"keep.txt", 10, 1},
-                                        {"grow.txt", 250, 2},
-                                        {"new1.txt", 5, 1},
-                                        {"new2.txt", 6, 1}},
-                                       "/r",
-                                       200});
+        target = writeSnapshot(
+            store,
+            {{{"keep.txt", 10, 1}, {"grow.txt", 250, 2}, {"new1.txt", 5, 1}, {"new2.txt", 6, 1}},
+             "/r",
+             200});
         result = store->diff(base, target, DiffOptions{});
     }
 

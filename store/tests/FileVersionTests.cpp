@@ -3,8 +3,8 @@
 // their order, unreadable folders telling unknown from removed, paths that
 // are not UTF-8, the errors, and the per-snapshot identity index that keeps
 // the identity lookup off the snapshot's whole row range.
-#include "store/history/FileVersions.h"
 #include "store/ListStates.h"
+#include "store/history/FileVersions.h"
 #include "store/history/IdentityIndex.h"
 #include "store/tests/SnapshotRowsSupport.h"
 
@@ -121,8 +121,7 @@ TEST_F(FileVersionTest, UnreadableFoldersMakeAMissingFileUnknown) {
         {{""}, CT::unknown},            // an empty entry covers everything
         {{"/r/d/a.txt"}, CT::unknown},  // the path itself
         {{"/r/do"}, CT::removed},       // a sibling sharing the prefix
-        {{"/r/d/a"}, CT::removed},
-        {{}, CT::removed},
+        {{"/r/d/a"}, CT::removed},     {{}, CT::removed},
     };
     for (const Case& c : cases) {
         testing::TemporaryFolder own;
@@ -210,8 +209,8 @@ TEST_F(FileVersionTest, Errors) {
     EXPECT_EQ(*missing, FileStoreError::listNotFound(lists[0]));
     EXPECT_TRUE(testing::storeErrorOf([&] { fileVersions(*store, RowID(ListID(999), 0)); }));
 
-    std::optional<HistoryError> gone = testing::historyErrorOf(
-        [&] { fileVersionsByPath(*store, "a", TrackedFolderID(4242)); });
+    std::optional<HistoryError> gone =
+        testing::historyErrorOf([&] { fileVersionsByPath(*store, "a", TrackedFolderID(4242)); });
     ASSERT_TRUE(gone);
     EXPECT_EQ(gone->kind(), HistoryError::Kind::trackedFolderNotFound);
 }
@@ -231,8 +230,8 @@ TEST_F(FileVersionTest, ARecordOutsideItsRootFindsNoRows) {
 class IdentityIndexTest : public FileVersionTest {
   protected:
     bool hasIndex(ListID list) {
-        return count("SELECT count(*) FROM sqlite_master WHERE name = '" +
-                     identityIndexName(list) + "'") == 1;
+        return count("SELECT count(*) FROM sqlite_master WHERE name = '" + identityIndexName(list) +
+                     "'") == 1;
     }
 };
 
@@ -270,10 +269,10 @@ TEST_F(IdentityIndexTest, AScanStillWritingGetsItWhenItEnds) {
 TEST_F(IdentityIndexTest, TheLookupUsesIt) {
     std::vector<ListID> lists = scans({{{"a", 1, 1, std::nullopt, 7}}});
     std::string plan = store->performRead([&](db::Connection& c) {
-        db::StatementLease s = c.query("EXPLAIN QUERY PLAN SELECT id FROM file WHERE " +
-                                       listRangeCondition(lists[0]) +
-                                       " AND inode = ? AND vol = ? LIMIT 2",
-                                       int64_t(7), int64_t(0));
+        db::StatementLease s =
+            c.query("EXPLAIN QUERY PLAN SELECT id FROM file WHERE " + listRangeCondition(lists[0]) +
+                        " AND inode = ? AND vol = ? LIMIT 2",
+                    int64_t(7), int64_t(0));
         std::string all;
         while (s.step()) all += s.row().text(3) + "\n";
         return all;
