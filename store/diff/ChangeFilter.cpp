@@ -1,7 +1,5 @@
 #include "store/diff/ChangeFilter.h"
 
-#include <mutex>
-
 #include "store/diff/DiffHashing.h"
 
 namespace kel {
@@ -19,17 +17,15 @@ uint64_t textHash(const std::optional<std::string>& text, uint64_t absent) {
 }  // namespace
 
 ChangeFilter ChangeFilter::defaultFilter() {
-    static std::once_flag once;
-    static ChangeFilter* made = nullptr;
-    std::call_once(once, [] {
-        made = new ChangeFilter{{ChangeType::added, ChangeType::removed, ChangeType::modified,
-                                 ChangeType::moved, ChangeType::unknown},
-                                std::nullopt,
-                                std::nullopt,
-                                std::nullopt,
-                                true};
-    });
-    return *made;
+    // A function-local static is made once, on first use, even when several
+    // threads ask at the same time.
+    static const ChangeFilter made{{ChangeType::added, ChangeType::removed, ChangeType::modified,
+                                    ChangeType::moved, ChangeType::unknown},
+                                   std::nullopt,
+                                   std::nullopt,
+                                   std::nullopt,
+                                   true};
+    return made;
 }
 
 uint64_t ChangeFilter::hash() const {
