@@ -12,6 +12,7 @@
 // (kelvane-changesbench-N/); delete it to build it again.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -121,12 +122,15 @@ void versionsByIdentity(benchmark::State& state) {
     Library& b = library();
     setIndexes(b, state.range(0) != 0);
     int64_t n = 0;
+    int found = 0;
     for (auto _ : state) {
         const int64_t id = (n++ * 7919) % b.rows;
         auto versions = fileVersionsByIdentity(*b.store, b.folder, uint64_t(1000000 + id),
                                                std::string("0B5E-1A2C"), true);
-        benchmark::DoNotOptimize(versions);
+        found = int(std::count_if(versions.begin(), versions.end(),
+                                  [](const FileVersion& v) { return v.row.has_value(); }));
     }
+    state.counters["found"] = found;
     setIndexes(b, true);
     state.SetLabel(state.range(0) ? "with index" : "without index");
 }
@@ -141,11 +145,14 @@ BENCHMARK(versionsByIdentity)
 void versionsByPath(benchmark::State& state) {
     Library& b = library();
     int64_t n = 0;
+    int found = 0;
     for (auto _ : state) {
         const int64_t id = (n++ * 7919) % b.rows;
         auto versions = fileVersionsByPath(*b.store, relativePathOf(id), b.folder);
-        benchmark::DoNotOptimize(versions);
+        found = int(std::count_if(versions.begin(), versions.end(),
+                                  [](const FileVersion& v) { return v.row.has_value(); }));
     }
+    state.counters["found"] = found;
 }
 BENCHMARK(versionsByPath)
     ->Unit(benchmark::kMillisecond)
