@@ -12,12 +12,13 @@ namespace kel::cli {
 
 namespace {
 
-// The path relative to the folder, or nothing when it lies outside it.
+// The path relative to the folder ("." and ".." resolved), or nothing when
+// it lies outside it or is the folder itself.
 std::optional<std::string> pathInFolder(const TrackedFolder& folder, const std::string& path) {
-    if (!path.starts_with("/")) return storepath::stripTrailingSlashes(path);
     const std::string root = storepath::stripTrailingSlashes(folder.path.bytes());
+    const FilePath full(path.starts_with("/") ? path : root + "/" + path);
     std::string relative = DiffEngine::relativePath(
-        storepath::stripTrailingSlashes(FilePath(path).standardized().bytes()), root);
+        storepath::stripTrailingSlashes(full.standardized().bytes()), root);
     if (relative.empty() || relative.starts_with('\x01')) return std::nullopt;
     return relative;
 }

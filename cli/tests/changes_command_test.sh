@@ -97,9 +97,13 @@ status=0
 k history "$dir" --versions missing.txt >/dev/null 2>"$work/err.txt" || status=$?
 [[ $status == 1 ]] || fail "a path no scan lists: exit $status"
 grep -q 'No scan of' "$work/err.txt" || fail "a path no scan lists: $(cat "$work/err.txt")"
-status=0
-k history "$dir" --versions /elsewhere/x >/dev/null 2>&1 || status=$?
-[[ $status == 2 ]] || fail "a path outside the folder: exit $status"
+[[ $(k history "$dir" --versions ./sub/../b.txt --json) == "$versions" ]] ||
+    fail "a relative path with . and .."
+for outside in /elsewhere/x ../x "$dir"; do
+    status=0
+    k history "$dir" --versions "$outside" >/dev/null 2>&1 || status=$?
+    [[ $status == 2 ]] || fail "a path outside the folder ($outside): exit $status"
+done
 
 # ---- Changes between the first and the third scan ----
 lines=$(k compare "$first" "$third" --changes) || fail "compare --changes"
