@@ -4,16 +4,29 @@
 //   kelvane compare --folder FOLDER   a tracked folder's two newest finished scans
 // Prints the summary sentence, the notices that limit the comparison and
 // the totals per change type, or with --json the comparison as JSON.
+//   --changes          one line per change that passes the filter options
+//                      (--type, --kind, --in, --search, --no-folder-rows)
+//   --export FILE      those changes written as a file, with the columns
+//                      "Change", "Previous Path" and "Size Change" added
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "cli/ChangeSummarySentence.h"
 #include "cli/CommandLine.h"
+#include "cli/ExportArguments.h"
 #include "cli/LibraryAccess.h"
 #include "cli/NumberText.h"
+#include "cli/ProgressLine.h"
+#include "cli/SignalCancellation.h"
+#include "export/Exporter.h"
+#include "kit/DiffRecordSource.h"
+#include "model/FileKindNames.h"
+#include "store/StorePath.h"
+#include "store/diff/ChangeWording.h"
 #include "store/diff/DiffEngine.h"
 
 namespace kel::cli {
@@ -23,20 +36,100 @@ constexpr const char* kName = "compare";
 constexpr const char* kUsage =
     "[--library FILE] [--json] [--no-moves] [--unchanged] [--ignore-dates]\n"
     "       [--date-tolerance SECONDS] [--strict-settings] [--no-folders]\n"
+    "       [--changes | --export FILE [--format F] [--columns C,...]]\n"
+    "       [--type added,removed,modified,moved,unknown,unchanged] [--kind KIND,...]\n"
+    "       [--in FOLDER-PATH] [--search TEXT] [--no-folder-rows]\n"
     "       (LIST_A LIST_B | LIST | --folder FOLDER)";
+
+// Which changes to list or export, and where to export them.
+struct ChangesRequest {
+    bool list = false;                      // --changes
+    std::optional<std::string> exportFile;  // --export FILE
+    std::optional<ExportFormat> format;     // --format F
+    std::optional<std::vector<ColumnID>> columns;
+    std::optional<std::set<ChangeType>> types;
+    std::optional<std::set<FileKind>> kinds;
+    std::optional<std::string> folder;  // --in
+    std::optional<std::string> search;
+    bool noFolderRows = false;
+
+    bool filters() const { return types || kinds || folder || search || noFolderRows; }
+};
 
 struct CompareRequest {
     CommonOptions common;
     DiffOptions options;
+    ChangesRequest changes;
     std::optional<std::string> folder;
     std::vector<std::string> lists;
 };
+
+// The comma-separated words of an option's value, each made into a value
+// by `named` (nothing for an unknown word).
+template <class T, class F>
+std::set<T> wordSet(const std::string& option, const std::string& text, F&& named) {
+    std::set<T> out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t comma = text.find(',', start);
+        if (comma == std::string::npos) comma = text.size();
+        const std::string word = text.substr(start, comma - start);
+        std::optional<T> value = named(word);
+        if (!value) throw UsageError(option + " does not know '" + word + "'");
+        out.insert(*value);
+        start = comma + 1;
+    }
+    return out;
+}
+
+// Takes the option at args[i] when it is one of the change options.
+bool takeChangesOption(ChangesRequest& r, const Arguments& args, size_t& i) {
+    const std::string& a = args[i];
+    if (a == "--changes") {
+        r.list = true;
+    } else if (a == "--export") {
+        r.exportFile = optionValue(args, i);
+        if (r.exportFile->empty()) throw UsageError("--export needs a file name");
+    } else if (a == "--format") {
+        r.format = formatNamed(optionValue(args, i));
+    } else if (a == "--columns") {
+        r.columns = columnsNamed(optionValue(args, i));
+    } else if (a == "--type") {
+        r.types = wordSet<ChangeType>(a, optionValue(args, i), changeTypeFromRawValue);
+    } else if (a == "--kind") {
+        r.kinds = wordSet<FileKind>(a, optionValue(args, i), fileKindNamed);
+    } else if (a == "--in") {
+        r.folder = optionValue(args, i);
+    } else if (a == "--search") {
+        r.search = optionValue(args, i);
+    } else if (a == "--no-folder-rows") {
+        r.noFolderRows = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void checkChangesRequest(ChangesRequest& r) {
+    if (r.list && r.exportFile) throw UsageError("--changes and --export go one at a time");
+    if (r.filters() && !r.list && !r.exportFile)
+        throw UsageError("the filter options go with --changes or --export");
+    if ((r.format || r.columns) && !r.exportFile)
+        throw UsageError("--format and --columns go with --export");
+    if (r.exportFile && !r.format) {
+        r.format = formatOfFile(*r.exportFile);
+        if (!r.format)
+            throw UsageError("can't tell the format from '" + *r.exportFile +
+                             "'; name it with --format");
+    }
+}
 
 CompareRequest parse(const Arguments& args) {
     CompareRequest r;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (takeCommonOption(r.common, args, i)) continue;
+        if (takeChangesOption(r.changes, args, i)) continue;
         if (a == "--no-moves") {
             r.options.detectMoves = false;
         } else if (a == "--unchanged") {
@@ -65,6 +158,7 @@ CompareRequest parse(const Arguments& args) {
     if (r.folder && !r.lists.empty()) throw UsageError("give either LIST arguments or --folder");
     if (!r.folder && (r.lists.empty() || r.lists.size() > 2))
         throw UsageError("give one or two lists, or --folder");
+    checkChangesRequest(r.changes);
     return r;
 }
 
@@ -117,13 +211,102 @@ void printText(const DiffResult& result) {
     }
 }
 
+// The filter the change options ask for. --in takes a folder path inside
+// the scanned folder, or an absolute path inside the newer scan's folder.
+ChangeFilter changeFilter(const ChangesRequest& r, const DiffResult& result) {
+    ChangeFilter filter = ChangeFilter::defaultFilter();
+    if (r.types) filter.changes = *r.types;
+    filter.kinds = r.kinds;
+    filter.pathContains = r.search;
+    filter.includeFolderRows = !r.noFolderRows;
+    if (r.folder) {
+        std::string folder = storepath::stripTrailingSlashes(*r.folder);
+        if (folder.starts_with("/")) {
+            const std::string root =
+                result.target.roots.empty()
+                    ? std::string()
+                    : storepath::stripTrailingSlashes(result.target.roots.front().bytes());
+            if (root.empty() ||
+                !(folder == root || pathLiesInFolder(folder, root == "/" ? "" : root)))
+                throw CommandError("The folder " + shownText(folder) +
+                                   " is not inside the compared folder.");
+            folder = folder == root ? std::string() : DiffEngine::relativePath(folder, root);
+        }
+        filter.folder = folder == "/" ? std::string() : folder;
+    }
+    return filter;
+}
+
+// One line per passing change: its label on the changes list, a tab and
+// its path; with --json the comparison with those entries.
+void printChanges(const DiffResult& result, const ChangeFilter& filter, bool json) {
+    std::vector<ChangeEntry> entries = entriesMatching(result, filter);
+    if (json) {
+        Json out = toJson(result, false);
+        Json all = Json::array();
+        for (const ChangeEntry& entry : entries) all.push_back(toJson(entry));
+        out["entries"] = all;
+        printJson(out);
+        return;
+    }
+    for (const ChangeEntry& entry : entries)
+        std::printf("%s\t%s\n", shownText(changeListLabel(entry)).c_str(),
+                    shownPath(entry.path).c_str());
+}
+
+// Writes the passing changes through the exporter; a file reaches its place
+// only when complete.
+void exportChanges(const std::shared_ptr<FileStore>& store, const DiffResult& result,
+                   const ChangesRequest& r, const ChangeFilter& filter,
+                   const CancellationToken& token, bool json) {
+    const DiffRecordSource source(store, result, filter, DiffRecordSource::kDefaultBatchSize);
+    ExportOptions options(r.columns.value_or(ExportOptions::defaultColumns()), SizeUnit::automatic,
+                          {}, "Changes");
+    options.extraColumns = source.extraColumns();
+    const FilePath target = absolutePath(FilePath(*r.exportFile));
+    const std::string shown = shownPath(target);
+    ProgressLine line(stderr);
+    line.show("Exporting " + groupedDigits(source.count()) + " changes");
+    try {
+        Exporter(options).exportFile(source, *r.format, target, token);
+    } catch (const CancellationError&) {
+        line.finish();
+        std::fprintf(stderr, "Export cancelled; %s was left as it was.\n", shown.c_str());
+        throw;
+    } catch (const ExportFileError& e) {
+        line.finish();
+        throw CommandError("The export could not be saved.", e.what());
+    } catch (const ExportFormatUnavailable& e) {
+        line.finish();
+        throw CommandError(e.what());
+    }
+    line.finish();
+    if (json) {
+        printJson(Json::object({{"changes", source.count()},
+                                {"format", std::string(rawValue(*r.format))},
+                                {"output", shown}}));
+    } else {
+        std::printf("Exported %s to %s.\n", countText(source.count(), "change", "changes").c_str(),
+                    shown.c_str());
+    }
+}
+
 int runCompare(const Arguments& args) {
     return runCommand(kName, kUsage, [&] {
         const CompareRequest request = parse(args);
+        // Before any thread starts, so that every thread inherits the mask.
+        CancellationSource cancel;
+        SignalCancellation signals(cancel);
         std::shared_ptr<FileStore> store = openLibraryToRead(request.common, true);
         auto [base, target] = chooseLists(*store, request);
         DiffResultPtr result = store->diff(base.id, target.id, request.options);
-        if (request.common.json)
+        const ChangesRequest& changes = request.changes;
+        if (changes.exportFile)
+            exportChanges(store, *result, changes, changeFilter(changes, *result), cancel.token(),
+                          request.common.json);
+        else if (changes.list)
+            printChanges(*result, changeFilter(changes, *result), request.common.json);
+        else if (request.common.json)
             printJson(toJson(*result, false));
         else
             printText(*result);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "cli/ExportArguments.h"
 #include "cli/LibraryAccess.h"
 #include "cli/NumberText.h"
 #include "cli/ProgressLine.h"
@@ -53,37 +54,6 @@ struct ExportRequest {
     std::string thumbnailPrefix;
     int64_t thumbnailSize = 200;
 };
-
-ExportFormat formatNamed(const std::string& text) {
-    if (text == "md") return ExportFormat::markdown;
-    if (std::optional<ExportFormat> format = exportFormatFromRawValue(text)) return *format;
-    throw UsageError("unknown format '" + text +
-                     "' (csv, tsv, json, markdown, md, html, pdf or xlsx)");
-}
-
-// The format a file name's extension names, if any.
-std::optional<ExportFormat> formatOfFile(const std::string& path) {
-    std::string extension(FilePath(path).extension());
-    if (extension.empty()) return std::nullopt;
-    for (ExportFormat format : kAllExportFormats)
-        if (fileExtension(format) == extension || rawValue(format) == extension) return format;
-    return std::nullopt;
-}
-
-std::vector<ColumnID> columnsNamed(const std::string& text) {
-    std::vector<ColumnID> columns;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t comma = text.find(',', start);
-        if (comma == std::string::npos) comma = text.size();
-        std::string name = text.substr(start, comma - start);
-        std::optional<ColumnID> column = columnIDFromRawValue(name);
-        if (!column) throw UsageError("unknown column '" + name + "'");
-        columns.push_back(*column);
-        start = comma + 1;
-    }
-    return columns;
-}
 
 SizeUnit sizeUnitNamed(const std::string& text) {
     if (text == "auto") return SizeUnit::automatic;

@@ -5,6 +5,7 @@
 //   kelvane history FOLDER [--json]                its scans, newest first
 //   kelvane history FOLDER --retention N | --rename NAME | --forget [--delete-scans]
 //   kelvane history --adopt [--minimum N]         plain lists of one folder become its scans
+//   kelvane history FOLDER --versions PATH         one file's versions, oldest first
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -13,6 +14,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/CommandRegistry.h"
+#include "cli/FileVersionsOutput.h"
 #include "cli/LibraryAccess.h"
 #include "cli/NumberText.h"
 #include "cli/StoreJson.h"
@@ -24,7 +26,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "[--library FILE] [--json] [FOLDER [--retention N | --rename NAME | --forget "
-    "[--delete-scans]] | --adopt [--minimum N]]";
+    "[--delete-scans] | --versions PATH] | --adopt [--minimum N]]";
 
 struct HistoryRequest {
     CommonOptions common;
@@ -35,6 +37,7 @@ struct HistoryRequest {
     bool deleteScans = false;
     bool adopt = false;
     std::optional<int64_t> minimum;
+    std::optional<std::string> versions;
 
     bool changes() const { return retention || rename || forget; }
 };
@@ -56,6 +59,8 @@ HistoryRequest parse(const Arguments& args) {
             r.adopt = true;
         } else if (a == "--minimum") {
             r.minimum = integerValue(a, optionValue(args, i));
+        } else if (a == "--versions") {
+            r.versions = optionValue(args, i);
         } else if (isOption(a) || r.folder) {
             throw UsageError("unexpected argument '" + a + "'");
         } else {
@@ -68,6 +73,8 @@ HistoryRequest parse(const Arguments& args) {
     if (r.deleteScans && !r.forget) throw UsageError("--delete-scans goes with --forget");
     if (r.adopt && (r.folder || r.changes())) throw UsageError("--adopt takes no FOLDER");
     if (r.minimum && !r.adopt) throw UsageError("--minimum goes with --adopt");
+    if (r.versions && (!r.folder || r.changes() || r.adopt))
+        throw UsageError("--versions goes with a FOLDER alone");
     return r;
 }
 
@@ -210,6 +217,9 @@ int runHistory(const Arguments& args) {
             return printFolders(store.get(), r.common.json);
         }
         std::shared_ptr<FileStore> store = openLibraryToRead(r.common, true);
+        if (r.versions)
+            return printFileVersions(*store, folderArgument(*store, *r.folder), *r.versions,
+                                     r.common.json);
         return printScans(*store, folderArgument(*store, *r.folder), r.common.json);
     });
 }

@@ -4,6 +4,7 @@
 #include "store/FileStore.h"
 #include "store/db/Migrator.h"
 #include "store/format/Schema.h"
+#include "store/history/IdentityIndex.h"
 #include "store/types/StoredBytes.h"
 
 namespace kel {

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "store/FileStore.h"
+#include "store/history/IdentityIndex.h"
 #include "store/history/TrackedFolder.h"
 
 namespace kel {
@@ -82,8 +83,11 @@ std::vector<TrackedFolderID> FileStore::trackList(int64_t minimumScans) {
                                              group.lists.front().created);
             }
             for (const KelvaneInfo& info : group.lists)
+            {
                 c.run("UPDATE list SET tracked_folder_id = ? WHERE id = ?", folder->id.rawValue,
                       info.id.rawValue);
+                indexSnapshotIdentities(c, info.id);
+            }
             adopted.push_back(folder->id);
         }
         return adopted;

@@ -7,6 +7,7 @@
 #include "store/FileStore.h"
 #include "store/format/StorePath.h"
 #include "store/history/HistoryError.h"
+#include "store/history/IdentityIndex.h"
 #include "store/history/ScanSettingDifference.h"
 #include "store/history/TrackedFolder.h"
 #include "store/types/FileStoreError.h"
@@ -31,6 +32,7 @@ bool isRetentionCandidate(const KelvaneInfo& info) {
 
 void joinFolder(db::Connection& c, ListID list, TrackedFolderID folder) {
     c.run("UPDATE list SET tracked_folder_id = ? WHERE id = ?", folder.rawValue, list.rawValue);
+    if (c.changes() > 0) indexSnapshotIdentities(c, list);
 }
 
 }  // namespace
@@ -63,8 +65,11 @@ std::optional<KelvaneInfo> FileStore::latestFinishedSnapshot(TrackedFolderID fol
 
 std::optional<FilePath> FileStore::singleFolderRoot(db::Connection& c, const KelvaneInfo& list) {
     if (list.query || list.roots.size() != 1) return std::nullopt;
+    // Top folders are exactly those without a parent; naming that lets the
+    // (list_id, parent_id) index find them instead of reading every folder.
     std::vector<int64_t> flags = c.fetchColumn<int64_t>(
-        "SELECT flags FROM folder WHERE list_id = ? AND depth = 0", list.id.rawValue);
+        "SELECT flags FROM folder WHERE list_id = ? AND parent_id IS NULL AND depth = 0",
+        list.id.rawValue);
     if (flags.size() != 1) return std::nullopt;
     // Folder flags: 2 scan root, 4 parent of dropped files (1, package, does
     // not matter here).

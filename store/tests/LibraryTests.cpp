@@ -103,7 +103,8 @@ TEST(Library, MigrationsRunOnceAndTrigramIsAddedLater) {
     EXPECT_EQ(
         store->performRead([](db::Connection& c) { return db::Migrator::appliedIdentifiers(c); }),
         (std::vector<std::string>{"v1", "folder-kind-totals", "file-folder-index", "folder-history",
-                                  "folder-children-index", "trigram"}));
+                                  "folder-children-index", "snapshot-identity-index",
+                                  "trigram"}));
 }
 
 TEST(Library, FolderIndexMigrationDropsOldPerListFolderIndexes) {

@@ -6,6 +6,7 @@
 
 #include "model/TimePoint.h"
 #include "store/folders/FolderTotals.h"
+#include "store/history/IdentityIndex.h"
 #include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
 #include "store/write/ListWriter.h"

@@ -1,0 +1,57 @@
+#include "store/diff/ChangeRows.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+#include "store/FileStore.h"
+
+namespace kel {
+
+std::vector<ChangeRow> changeRows(const DiffResult& result, const ChangeFilter& filter,
+                                  int64_t offset, int64_t limit, FileStore& store) {
+    limit = std::max<int64_t>(limit, 1);
+    const ChangeMatcher matcher(filter);
+    std::vector<const ChangeEntry*> page;
+    int64_t skipped = 0;
+    for (const ChangeEntry& entry : result.entries) {
+        if (!matcher.passes(entry)) continue;
+        if (skipped < offset) {
+            ++skipped;
+            continue;
+        }
+        page.push_back(&entry);
+        if (int64_t(page.size()) >= limit) break;
+    }
+    if (page.empty()) return {};
+
+    std::map<ListID, std::vector<RowID>> byList;
+    for (const ChangeEntry* entry : page) {
+        if (entry->base) byList[entry->base->list()].push_back(*entry->base);
+        if (entry->target) byList[entry->target->list()].push_back(*entry->target);
+    }
+
+    std::unordered_map<RowID, FileRecord> found;
+    for (const auto& [list, ids] : byList) {
+        std::vector<FileRecord> records = store.performRead(
+            [&](db::Connection& c) { return FileStore::fetchRecords(c, ids, store.rootsCache()); });
+        // A stored record carries its number within the list; the row's
+        // identifier puts the list in front of it.
+        for (FileRecord& record : records)
+            found.insert_or_assign(RowID((list.rawValue << 32) | record.id), std::move(record));
+    }
+
+    auto recordOf = [&](const std::optional<RowID>& row) -> std::optional<FileRecord> {
+        if (!row) return std::nullopt;
+        auto it = found.find(*row);
+        if (it == found.end()) return std::nullopt;
+        return it->second;
+    };
+    std::vector<ChangeRow> rows;
+    rows.reserve(page.size());
+    for (const ChangeEntry* entry : page)
+        rows.push_back(ChangeRow{*entry, recordOf(entry->base), recordOf(entry->target)});
+    return rows;
+}
+
+}  // namespace kel

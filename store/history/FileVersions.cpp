@@ -1,0 +1,211 @@
+#include "store/history/FileVersions.h"
+
+#include <algorithm>
+
+#include "model/Text.h"
+#include "store/FileStore.h"
+#include "store/ListRoots.h"
+#include "store/ListStates.h"
+#include "store/StorePath.h"
+#include "store/diff/DiffEngine.h"
+#include "store/history/HistoryError.h"
+
+namespace kel {
+
+namespace {
+
+// The snapshot's root path without trailing slashes: its first root, else
+// `fallback`.
+std::string rootPathOf(const KelvaneInfo& snapshot, const FilePath& fallback) {
+    const FilePath& root = snapshot.roots.empty() ? fallback : snapshot.roots.front();
+    return storepath::stripTrailingSlashes(root.bytes());
+}
+
+// The snapshots of the folder, oldest first.
+std::vector<KelvaneInfo> snapshotsOldestFirst(db::Connection& c, TrackedFolderID folder) {
+    FileStore::fetchTrackedFolder(c, folder);
+    std::vector<KelvaneInfo> snapshots = FileStore::fetchSnapshots(c, folder);
+    std::reverse(snapshots.begin(), snapshots.end());
+    return snapshots;
+}
+
+// The exact path of a stored row: its URL column when it has one (paths
+// whose text loses bytes), else its path text.
+std::string exactRowPath(const db::Row& row, int urlColumn, int textColumn) {
+    if (!row.isNull(urlColumn)) {
+        if (std::optional<FilePath> url =
+                storepath::pathFromFileURL(lossyUtf8(row.textView(urlColumn))))
+            return storepath::stripTrailingSlashes(url->bytes());
+    }
+    return storepath::stripTrailingSlashes(readFileSystemBytes(row, textColumn));
+}
+
+// The row of the file at `fullPath` in one snapshot, or none.
+std::optional<RowID> rowAtPath(db::Connection& c, ListID list, const std::string& fullPath) {
+    const std::string folderPath = storepath::parentPath(fullPath);
+    std::optional<int64_t> folder =
+        c.fetchOne<int64_t>("SELECT id FROM folder WHERE list_id = ? AND path = ?", list.rawValue,
+                            FilePath(folderPath));
+    if (!folder) return std::nullopt;
+    // c_path holds the path as text (lossy for bytes that are not UTF-8);
+    // when several rows share that text, the one whose exact path matches
+    // wins, else the first.
+    db::StatementLease s =
+        c.query("SELECT id, url, c_path FROM file WHERE folder_id = ? AND c_path = ?", *folder,
+                lossyUtf8(fullPath));
+    std::optional<RowID> first;
+    while (s.step()) {
+        const RowID id(s.row().int64(0));
+        if (!first) first = id;
+        if (exactRowPath(s.row(), 1, 2) == fullPath) return id;
+    }
+    return first;
+}
+
+bool lacksCell(const FileRecord& r, ColumnID column) {
+    return !r.value(column).has_value();
+}
+
+// Whether the missing file at `path` was inside one of the folders the
+// snapshot's scan could not read.
+bool insideUnreadable(const std::string& path, const std::vector<std::string>& unreadable) {
+    for (const std::string& folder : unreadable) {
+        if (folder.empty() || folder == path) return true;
+        if (folder == "/" && path.starts_with("/")) return true;
+        if (path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/')
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<VersionRow> rowsByPath(db::Connection& c, TrackedFolderID folder,
+                                   std::string_view relativePath) {
+    std::vector<VersionRow> out;
+    for (KelvaneInfo& snapshot : snapshotsOldestFirst(c, folder)) {
+        VersionRow pair{std::move(snapshot), std::nullopt};
+        if (std::optional<FilePath> root = FileStore::singleFolderRoot(c, pair.snapshot)) {
+            const std::string full = root->bytes() == "/"
+                                         ? "/" + std::string(relativePath)
+                                         : root->bytes() + "/" + std::string(relativePath);
+            pair.row = rowAtPath(c, pair.snapshot.id, full);
+        }
+        out.push_back(std::move(pair));
+    }
+    return out;
+}
+
+VersionRow rowByIdentity(db::Connection& c, const KelvaneInfo& snapshot, uint64_t fileID,
+                         const std::optional<std::string>& volumeUUID, bool isLocalVolume) {
+    VersionRow pair{snapshot, std::nullopt};
+    std::optional<std::optional<std::string>> text = c.fetchOne<std::optional<std::string>>(
+        "SELECT volumes FROM list WHERE id = ?", snapshot.id.rawValue);
+    const std::vector<StoredVolume> volumes =
+        StoredVolume::decodeArray(text ? *text : std::nullopt);
+    if (!volumeUUID || volumes.empty()) return pair;
+    auto found = std::find_if(volumes.begin(), volumes.end(), [&](const StoredVolume& v) {
+        return v.uuid && *v.uuid == *volumeUUID && v.local == isLocalVolume;
+    });
+    if (found == volumes.end()) return pair;
+    const int64_t volume = found - volumes.begin();
+    // The range is spelt out so that the list's partial index on (inode,
+    // vol) serves the lookup; two hits mean the number is not unique.
+    db::StatementLease s = c.query("SELECT id FROM file WHERE " + listRangeCondition(snapshot.id) +
+                                       " AND inode = ? AND vol = ? LIMIT 2",
+                                   static_cast<int64_t>(fileID), volume);
+    std::vector<int64_t> ids;
+    while (s.step()) ids.push_back(s.row().int64(0));
+    if (ids.size() == 1) pair.row = RowID(ids.front());
+    return pair;
+}
+
+std::vector<VersionRow> rowsByIdentity(db::Connection& c, TrackedFolderID folder, uint64_t fileID,
+                                       const std::optional<std::string>& volumeUUID,
+                                       bool isLocalVolume) {
+    std::vector<VersionRow> out;
+    for (const KelvaneInfo& snapshot : snapshotsOldestFirst(c, folder))
+        out.push_back(rowByIdentity(c, snapshot, fileID, volumeUUID, isLocalVolume));
+    return out;
+}
+
+std::optional<ChangeType> versionChange(
+    bool isFirst, const std::optional<FileRecord>& previous,
+    const std::optional<FileRecord>& current, bool detectMoves,
+    const std::function<std::vector<std::string>()>& unreadable) {
+    if (isFirst) return std::nullopt;
+    if (!previous) return current ? std::optional(ChangeType::added) : std::nullopt;
+    if (!current) {
+        return insideUnreadable(previous->url.bytes(), unreadable()) ? ChangeType::unknown
+                                                                     : ChangeType::removed;
+    }
+    if (detectMoves && previous->url != current->url) return ChangeType::moved;
+    if (previous->size() != current->size()) return ChangeType::modified;
+    if (previous->value(ColumnID::date) != current->value(ColumnID::date))
+        return ChangeType::modified;
+    if (lacksCell(*previous, ColumnID::sha256) || lacksCell(*current, ColumnID::sha256))
+        return ChangeType::unchanged;
+    return previous->value(ColumnID::sha256) == current->value(ColumnID::sha256)
+               ? ChangeType::unchanged
+               : ChangeType::modified;
+}
+
+std::vector<FileVersion> collectFileVersions(FileStore& store, const std::vector<VersionRow>& rows,
+                                             bool detectMoves) {
+    std::vector<FileVersion> out;
+    out.reserve(rows.size());
+    const std::optional<FileRecord>* previous = nullptr;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const VersionRow& pair = rows[i];
+        FileVersion version{pair.snapshot, pair.row, std::nullopt, std::nullopt, std::nullopt};
+        if (pair.row) version.record = store.record(*pair.row);
+        if (version.record) {
+            const std::string root = rootPathOf(pair.snapshot, FilePath("/"));
+            version.path = FilePath(DiffEngine::relativePath(version.record->url.bytes(), root));
+        }
+        const std::optional<FileRecord> none;
+        version.change =
+            versionChange(i == 0, previous ? *previous : none, version.record, detectMoves,
+                          [&] { return store.unreadableFolders(pair.snapshot.id); });
+        out.push_back(std::move(version));
+        previous = &out.back().record;
+    }
+    return out;
+}
+
+std::vector<FileVersion> fileVersionsByPath(FileStore& store, std::string_view relativePath,
+                                            TrackedFolderID folder) {
+    if (relativePath.starts_with("/")) relativePath.remove_prefix(1);
+    const std::string path = storepath::stripTrailingSlashes(relativePath);
+    std::vector<VersionRow> rows =
+        store.performRead([&](db::Connection& c) { return rowsByPath(c, folder, path); });
+    return collectFileVersions(store, rows, false);
+}
+
+std::vector<FileVersion> fileVersionsByIdentity(FileStore& store, TrackedFolderID folder,
+                                                uint64_t fileID,
+                                                const std::optional<std::string>& volumeUUID,
+                                                bool isLocalVolume) {
+    std::vector<VersionRow> rows = store.performRead([&](db::Connection& c) {
+        return rowsByIdentity(c, folder, fileID, volumeUUID, isLocalVolume);
+    });
+    return collectFileVersions(store, rows, true);
+}
+
+std::vector<FileVersion> fileVersions(FileStore& store, RowID row) {
+    const ListID list = row.list();
+    const KelvaneInfo info =
+        store.performRead([&](db::Connection& c) { return FileStore::listInfo(c, list); });
+    if (!info.trackedFolderID) throw HistoryError::notAFolderScan(list);
+    std::optional<FileRecord> record = store.record(row);
+    if (!record) throw FileStoreError::listNotFound(list);
+    if (record->identity && record->identity->hasLocalVolumeUUID()) {
+        return fileVersionsByIdentity(store, *info.trackedFolderID, record->identity->fileID,
+                                      record->identity->volumeUUID, true);
+    }
+    const std::string root = rootPathOf(info, record->scanRoot);
+    return fileVersionsByPath(store, DiffEngine::relativePath(record->url.bytes(), root),
+                              *info.trackedFolderID);
+}
+
+}  // namespace kel
