@@ -16,8 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "store/ListStates.h"
-#include "store/ListWriter.h"
+#include "store/types/ListStates.h"
+#include "store/write/ListWriter.h"
 #include "store/diff/ChangeRows.h"
 #include "store/diff/DiffEngine.h"
 #include "store/diff/DiffOptions.h"

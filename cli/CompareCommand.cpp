@@ -25,7 +25,7 @@
 #include "export/Exporter.h"
 #include "kit/DiffRecordSource.h"
 #include "model/FileKindNames.h"
-#include "store/StorePath.h"
+#include "store/format/StorePath.h"
 #include "store/diff/ChangeWording.h"
 #include "store/diff/DiffEngine.h"
 

@@ -4,7 +4,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/NumberText.h"
-#include "store/StorePath.h"
+#include "store/format/StorePath.h"
 #include "store/diff/DiffEngine.h"
 #include "store/history/FileVersions.h"
 

@@ -8,8 +8,8 @@
 #include "export/Exporter.h"
 #include "kit/DiffRecordSource.h"
 #include "store/diff/DiffOptions.h"
-#include "store/tests/StoreTestSupport.h"
-#include "store/tests/ViewTestSupport.h"
+#include "testing/StoreTestSupport.h"
+#include "testing/ViewTestSupport.h"
 
 namespace kel {
 namespace {

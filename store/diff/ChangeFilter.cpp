@@ -1,5 +1,6 @@
 #include "store/diff/ChangeFilter.h"
 
+#include "model/Text.h"
 #include "store/diff/DiffHashing.h"
 
 namespace kel {

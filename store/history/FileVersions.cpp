@@ -4,11 +4,13 @@
 
 #include "model/Text.h"
 #include "store/FileStore.h"
-#include "store/ListRoots.h"
-#include "store/ListStates.h"
-#include "store/StorePath.h"
 #include "store/diff/DiffEngine.h"
+#include "store/format/StorePath.h"
 #include "store/history/HistoryError.h"
+#include "store/history/TrackedFolder.h"
+#include "store/lists/ListRoots.h"
+#include "store/types/ListStates.h"
+#include "store/types/StoredBytes.h"
 
 namespace kel {
 

@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "model/FileRecord.h"
-#include "store/StoreIdentifiers.h"
-#include "store/StoreTypes.h"
+#include "store/types/StoreIdentifiers.h"
+#include "store/types/StoreTypes.h"
 #include "store/db/Connection.h"
 #include "store/diff/ChangeType.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "store/ListStates.h"
+#include "store/types/ListStates.h"
 
 namespace kel {
 

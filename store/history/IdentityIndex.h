@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "store/StoreIdentifiers.h"
+#include "store/types/StoreIdentifiers.h"
 #include "store/db/Connection.h"
 
 namespace kel {

@@ -3,7 +3,7 @@
 // their order, unreadable folders telling unknown from removed, paths that
 // are not UTF-8, the errors, and the per-snapshot identity index that keeps
 // the identity lookup off the snapshot's whole row range.
-#include "store/ListStates.h"
+#include "store/types/ListStates.h"
 #include "store/history/FileVersions.h"
 #include "store/history/IdentityIndex.h"
 #include "store/tests/SnapshotRowsSupport.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "model/Text.h"
-#include "store/tests/HistoryTestSupport.h"
+#include "testing/HistoryTestSupport.h"
 
 namespace kel::testing {
 
