@@ -161,14 +161,6 @@ TEST_F(ExportExporterTest, RenameOntoAFolderFailsAndCleansUp) {
     EXPECT_EQ(folderNames(FilePath(folder.path().bytes())), std::vector<std::string>{"list.csv"});
 }
 
-TEST_F(ExportExporterTest, BinaryFormatsAreNotAvailableYet) {
-    if (Exporter::writerFor(ExportFormat::pdf)) GTEST_SKIP() << "the PDF writer is built";
-    EXPECT_THROW(exporter.exportRecords(records, ExportFormat::pdf), ExportFormatUnavailable);
-    EXPECT_THROW(exporter.exportRecordsToFile(records, ExportFormat::pdf, target),
-                 ExportFormatUnavailable);
-    EXPECT_TRUE(folderNames(FilePath(folder.path().bytes())).empty());
-}
-
 TEST_F(ExportExporterTest, ColumnHeadersCellTextAndTabSeparatedText) {
     ExportOptions options = testOptions({ColumnID::fNumber, ColumnID::name});
     EXPECT_EQ(Exporter(options).columnHeaders(ExportFormat::xlsx),

@@ -63,6 +63,11 @@ void migrateFolderChildrenIndex(db::Connection& c) {
     c.execute("CREATE INDEX folder_children ON folder(list_id, parent_id, order_key)");
 }
 
+// Snapshots made before the identity index existed get theirs.
+void migrateSnapshotIdentityIndexes(db::Connection& c) {
+    indexAllSnapshotIdentities(c);
+}
+
 void migrateTrigram(db::Connection& c) {
     c.execute(schema::kCreateFileTriSQL);
     c.execute("INSERT INTO file_tri(file_tri) VALUES ('rebuild')");
@@ -78,6 +83,7 @@ db::Migrator FileStore::migrator(bool trigramIndex) {
     m.registerMigration(std::string(schema::kMigrationFolderHistory), migrateFolderHistory);
     m.registerMigration(std::string(schema::kMigrationFolderChildrenIndex),
                         migrateFolderChildrenIndex);
+    m.registerMigration("snapshot-identity-index", migrateSnapshotIdentityIndexes);
     if (trigramIndex) m.registerMigration(std::string(schema::kMigrationTrigram), migrateTrigram);
     return m;
 }

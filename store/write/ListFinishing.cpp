@@ -43,6 +43,7 @@ KelvaneInfo ListWriter::finishList(db::Connection& c, int64_t indexThreshold) {
     }
     c.run("UPDATE list SET state = 1, finished = ?, indexed = ? WHERE id = ?",
           TimePoint::now().referenceSeconds(), int64_t(indexed ? 1 : 0), listID_.rawValue);
+    indexSnapshotIdentities(c, listID_);
     return FileStore::listInfo(c, listID_);
 }
 
@@ -73,6 +74,7 @@ void ListWriter::cancelList(db::Connection& c, bool keepRows) {
     FileStore::computeFolderAggregates(c, listID_);
     c.run("UPDATE list SET state = 2, finished = ? WHERE id = ?",
           TimePoint::now().referenceSeconds(), listID_.rawValue);
+    indexSnapshotIdentities(c, listID_);
 }
 
 }  // namespace kel
