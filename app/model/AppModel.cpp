@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "app/history/ScanCoverage.h"
+#include "app/model/AppModelScanState.h"
 #include "app/onboarding/LegacyMigration.h"
 #include "app/window/LibrarySettings.h"
 #include "platform/LibraryLock.h"
@@ -57,6 +58,10 @@ AppServices AppModel::systemServices() {
     AppServices services;
     services.preferences = Preferences::open(Preferences::defaultPath());
     services.migrate = &LegacyMigration::run;
+    // The launch work waits the compaction delay before it calls this.
+    services.compactAfterLaunch = [](AppModel& model) {
+        model.compactAfterLaunch(std::chrono::milliseconds(0));
+    };
     return services;
 }
 
@@ -115,7 +120,8 @@ AppModel::AppModel(std::shared_ptr<FileStore> store, std::unique_ptr<FolderAcces
       services_(std::move(services)),
       store_(std::move(store)),
       folderAccess_(std::move(folderAccess)),
-      scanProfile_(placeholderProfile()) {
+      scanProfile_(placeholderProfile()),
+      scans_(std::make_unique<ScanState>()) {
     // Stores first, in this order: columns, insights, exports, profiles,
     // smart filters.
     columns_ =

@@ -20,8 +20,11 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QFuture>
 #include <QThreadPool>
 
+#include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -36,6 +39,9 @@
 #include "app/model/AppServices.h"
 #include "app/model/FolderAccess.h"
 #include "app/model/ProfileStore.h"
+#include "app/model/ScanController.h"
+#include "app/model/ScanIssueCounts.h"
+#include "model/FileQuery.h"
 #include "model/Uuid.h"
 #include "store/FileStore.h"
 #include "store/history/TrackedFolder.h"
@@ -151,6 +157,85 @@ class AppModel : public QObject {
     const std::optional<ListID>& runningScan() const { return runningScan_; }
     void setRunningScanForTesting(std::optional<ListID> list) { runningScan_ = list; }
 
+    // ---- Scans, list operations and compaction ----
+    // (AppModelScans.cpp, AppModelLists.cpp, AppModelReplacement.cpp)
+
+    static constexpr const char* kScanCouldNotStart = "The scan couldn't start.";
+    static constexpr const char* kScanStopped = "The scan stopped because of an error.";
+    static constexpr const char* kLibraryCompacting = "The library is being compacted.";
+    static constexpr const char* kRenameListFailed = "The list couldn't be renamed.";
+    static constexpr const char* kSaveListFailed = "The list couldn't be saved.";
+    static constexpr const char* kDeleteListFailed = "The list couldn't be deleted.";
+    static constexpr const char* kMakeListFailed = "The new list couldn't be made.";
+    static constexpr const char* kAddRowsFailed = "The items couldn't be added to the list.";
+
+    // Starts a scan of `roots`: nothing while a scan runs or without roots;
+    // refused while compacting; deferred until the library is ready. One
+    // folder with no list to replace becomes its tracked folder's next
+    // scan; anything else is a plain list. Failures are presented.
+    void startScan(std::vector<FilePath> roots, std::optional<ScanProfile> profile = std::nullopt,
+                   std::optional<ListID> replacing = std::nullopt,
+                   std::optional<std::string> columnSet = std::nullopt);
+    // The next scan of a tracked folder; returns its list. Throws
+    // AutomationError::scanRunning while a scan runs, and what the store
+    // and the controller throw.
+    ListID startFolderScan(const TrackedFolder& folder, const ScanProfile& profile,
+                           std::vector<FilePath> accessPaths,
+                           std::optional<std::string> columnSet, bool quiet);
+    void cancelScan();
+    void refreshOpenList(ListID list);
+    void scanFinished(ListID list, const ScanResult& result);
+    // Resolves with the list's record once its scan finished; fails with
+    // the scan's error, CancellationError, or AutomationError::scanStopped.
+    QFuture<KelvaneInfo> waitForScan(ListID list);
+    using ScanWaiter = std::function<void(const ScanResult&)>;
+    // Resumed exactly once, in the order registered.
+    void addScanWaiter(ScanWaiter waiter, ListID list);
+    // The one folder (not a package; a link to a folder counts as the
+    // folder) when `roots` is exactly that, else nothing.
+    static std::optional<FilePath> singleFolderRoot(const std::vector<FilePath>& roots);
+
+    ScanController* activeScan() const;
+    bool isCompacting() const;
+    const std::map<ListID, ScanIssueCounts>& scanIssues() const;
+    const std::map<ListID, int64_t>& scanExamined() const;
+    const std::map<ListID, ListID>& replacements() const;
+    const std::set<ListID>& quietScans() const;
+    // (scan, base): compare base with the scan's list once it finished.
+    void setCompareAfterScan(std::optional<std::pair<ListID, ListID>> pair);
+    const ScanServices& scanServices() const { return services_.scans; }
+    // The list shown in the main window, as scans see it; null when none.
+    OpenListForScans* openListForScans() const;
+    void setOpenListForScans(OpenListForScans* list);
+
+    void renameList(ListID list, const std::string& name);
+    void setListSaved(ListID list, bool saved);
+    void deleteList(ListID list);
+    void makeListFromRows(const std::string& name, ListID source, std::vector<RowID> rows,
+                          std::optional<FileQuery> query, bool includeContents);
+    void addRowsToList(std::vector<RowID> rows, ListID source, ListID target);
+    void compactLibrary();
+    void compactAfterLaunch(std::chrono::milliseconds delay);
+    // Whether the launch compaction considers a library of these figures
+    // (none: they couldn't be read).
+    static bool launchCompactionConsiders(const std::optional<StorageInfo>& storage);
+    static constexpr int64_t kLaunchCompactionMaxBytes = 536870911;
+    static constexpr int64_t kLaunchCompactionMinFreeBytes = 16777216;
+    static constexpr double kLaunchCompactionMinFreeFraction = 0.25;
+    static constexpr int64_t kPurgeChunk = 8000;
+    static constexpr int64_t kCopyBatchSize = 2000;
+    // A rescan of `replaced` ended as `replacement`: on success the new list
+    // takes the old one's name, saved flag and selection, and an old plain
+    // list goes; otherwise a selection of the new list returns to the old.
+    void completeReplacement(ListID replaced, ListID replacement, const ScanResult& result);
+
+    // Retention of tracked folders (AppModelRetention.cpp): folders whose
+    // retention waits, applied once nothing shows their scans.
+    void applyPendingRetention();
+    void applyRetention(TrackedFolderID folder);
+    void openComparison(ListID base, ListID target);
+    const std::set<TrackedFolderID>& pendingRetention() const;
+
   signals:
     void listsChanged();
     void foldersChanged();
@@ -158,6 +243,10 @@ class AppModel : public QObject {
     void presentedErrorChanged();
     void scanProfileChanged();
     void sidebarSelectionChanged();
+    void activeScanChanged();
+    void isCompactingChanged();
+    // Pending list work (making a list, adding rows, compacting) ended.
+    void listWorkFinished();
 
   private:
     struct LaunchCleanup {
@@ -194,6 +283,20 @@ class AppModel : public QObject {
     std::vector<std::string> launchSteps_;
     FilePath libraryPath_;
     QThreadPool jobs_;
+
+    // Scans and list work; declared last so that it goes first: its
+    // destructor cancels the running scan and joins it while the store
+    // still exists, and fails the remaining waiters.
+    struct ScanState;
+    void removeFolderNotices(TrackedFolderID folder);
+    void afterScanRetention(ListID list, TrackedFolderID folder, std::optional<ListID> base,
+                            const ScanResult& result);
+    void deferScanStart(std::vector<FilePath> roots, std::optional<ScanProfile> profile,
+                        std::optional<ListID> replacing, std::optional<std::string> columnSet);
+    void startPlainScan(const std::vector<FilePath>& roots, const ScanProfile& profile,
+                        std::optional<ListID> replacing,
+                        const std::optional<std::string>& columnSet);
+    std::unique_ptr<ScanState> scans_;
 };
 
 }  // namespace kel

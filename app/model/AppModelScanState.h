@@ -1,0 +1,46 @@
+// The model's fields for scans and list work, in one place so that their
+// tear-down order is explicit: the running scan is cancelled and joined
+// first (while the store still exists), then the waiters still waiting are
+// resumed with CancellationError, in the order they registered.
+//
+// Threading: main thread only, like the model.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "app/model/AppModel.h"
+#include "app/model/ScanController.h"
+#include "app/model/ScanIssueCounts.h"
+#include "model/Cancellation.h"
+
+namespace kel {
+
+struct AppModel::ScanState {
+    std::unique_ptr<ScanController> activeScan;
+    bool isCompacting = false;
+    // A deferred start is waiting for the library to be ready.
+    bool startDeferred = false;
+    std::map<ListID, ListID> replacements;
+    std::set<ListID> quietScans;
+    std::optional<std::pair<ListID, ListID>> compareAfterScan;
+    std::map<ListID, ScanIssueCounts> scanIssues;
+    std::map<ListID, int64_t> scanExamined;
+    std::map<ListID, std::vector<ScanWaiter>> scanWaiters;
+    OpenListForScans* openList = nullptr;
+    std::set<TrackedFolderID> pendingRetention;
+
+    ~ScanState() {
+        activeScan.reset();
+        auto waiters = std::move(scanWaiters);
+        const ScanResult cancelled = std::make_exception_ptr(CancellationError());
+        for (auto& [list, callbacks] : waiters)
+            for (ScanWaiter& waiter : callbacks) waiter(cancelled);
+    }
+};
+
+}  // namespace kel

@@ -1,0 +1,88 @@
+// The services a scan of the application uses from outside, each replaceable
+// by tests: access to the chosen folders, the system activity that keeps the
+// computer awake, the steady clock of the live refresh, where the scan's
+// events come from, and the open list the scan refreshes.
+//
+// Threading: every service is called on the main thread; the event source
+// is called on the scan's thread (it is handed to the session).
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "kit/ScanSession.h"
+#include "model/FilePath.h"
+#include "store/StoreTypes.h"
+
+namespace kel {
+
+// Access to a folder chosen by the user, opened while a scan reads it. On
+// Linux there is no sandbox: the system service only keeps the bookkeeping
+// and always grants.
+class ScopedAccess {
+  public:
+    virtual ~ScopedAccess() = default;
+    // Whether access was started; only a started access is stopped later.
+    virtual bool start(const FilePath& path) = 0;
+    virtual void stop(const FilePath& path) = 0;
+};
+
+class BookkeepingAccess : public ScopedAccess {
+  public:
+    bool start(const FilePath& path) override {
+        ++open_[path.bytes()];
+        return true;
+    }
+    void stop(const FilePath& path) override {
+        auto it = open_.find(path.bytes());
+        if (it != open_.end() && --it->second == 0) open_.erase(it);
+    }
+    // Paths whose access is open, with how many times.
+    const std::map<std::string, int>& open() const { return open_; }
+
+  private:
+    std::map<std::string, int> open_;
+};
+
+// A system activity held while a scan runs, so the computer doesn't go to
+// sleep when idle. The activity ends when its handle is destroyed.
+class ActivityInhibitor {
+  public:
+    class Activity {
+      public:
+        virtual ~Activity() = default;
+    };
+    virtual ~ActivityInhibitor() = default;
+    // Never fails: without the system's service the handle does nothing.
+    virtual std::unique_ptr<Activity> begin(const std::string& reason) = 0;
+};
+
+// What a scan needs of the list open in the main window.
+class OpenListForScans {
+  public:
+    virtual ~OpenListForScans() = default;
+    virtual ListID listID() const = 0;
+    // How long the list's last refresh of its rows took.
+    virtual double lastRefreshSeconds() const = 0;
+    virtual void scheduleRefresh() = 0;
+    virtual void setScanning(bool scanning) = 0;
+    virtual void setInfo(const KelvaneInfo& info) = 0;
+};
+
+struct ScanServices {
+    using Clock = std::chrono::steady_clock;
+
+    // Null: the bookkeeping access.
+    std::shared_ptr<ScopedAccess> access;
+    // Null: no activity is held.
+    std::shared_ptr<ActivityInhibitor> activity;
+    // Null: the steady clock.
+    std::function<Clock::time_point()> now;
+    // Null: the scanner walks the roots.
+    ScanSession::EventSource eventSource;
+};
+
+}  // namespace kel
