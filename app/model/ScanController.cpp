@@ -150,22 +150,22 @@ void ScanController::cancel() {
 }
 
 void ScanController::handleProgress(const ScanSession::Progress& progress) {
-    if (progress_ != progress) {
-        progress_ = progress;
-        emit changed();
-    }
+    ++reportsHandled_;
+    progress_ = progress;
     double interval = kMinimumRefreshSeconds;
     if (app_)
         if (OpenListForScans* open = app_->openListForScans())
             interval = std::max(kMinimumRefreshSeconds, kRefreshFactor * open->lastRefreshSeconds());
     const Clock::time_point current = now();
-    // lastRefresh starts at the clock's minimum, so the first report always
-    // refreshes (the difference saturates rather than overflows).
+    // lastRefresh starts at the clock's minimum: the first report always
+    // refreshes (and the difference from it is never computed).
     const bool first = lastRefresh_ == Clock::time_point::min();
-    if (!first && std::chrono::duration<double>(current - lastRefresh_).count() <= interval) return;
-    lastRefresh_ = current;
+    if (first || std::chrono::duration<double>(current - lastRefresh_).count() > interval) {
+        lastRefresh_ = current;
+        ++refreshRequests_;
+        if (app_) app_->refreshOpenList(listID_);
+    }
     emit changed();
-    if (app_) app_->refreshOpenList(listID_);
 }
 
 }  // namespace kel

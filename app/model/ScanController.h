@@ -70,6 +70,9 @@ class ScanController : public QObject {
     const std::optional<ScanSession::Progress>& progress() const { return progress_; }
     Clock::time_point lastRefresh() const { return lastRefresh_; }
     bool isRunning() const { return started_; }
+    // Progress reports handled and refresh requests made so far.
+    int64_t reportsHandled() const { return reportsHandled_; }
+    int64_t refreshRequests() const { return refreshRequests_; }
 
     // Opens access, begins the activity and starts the scan thread. Once.
     void start();
@@ -105,6 +108,8 @@ class ScanController : public QObject {
     CancellationSource cancellation_;
     std::thread thread_;
     bool started_ = false;
+    int64_t reportsHandled_ = 0;
+    int64_t refreshRequests_ = 0;
 };
 
 }  // namespace kel

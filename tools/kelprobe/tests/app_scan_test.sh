@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Scans on the headless application model through `kelprobe app-scan`: two
+# folders make a plain list with as many file rows as `find` counts, one
+# folder becomes a tracked folder's scan, a preset names the profile, and a
+# scan cancelled at its first report leaves no list and shows no alert.
+#
+#   bash tools/kelprobe/tests/app_scan_test.sh PATH/TO/kelprobe
+set -euo pipefail
+kelprobe=$1
+work=$(mktemp -d "${TMPDIR:-/tmp}/kelappscan-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+config=$work/config
+mkdir -p "$config" "$work/t/a/sub" "$work/t/b"
+for i in $(seq 1 1500); do printf '%s' "$i" >"$work/t/a/f$i.txt"; done
+printf 'x' >"$work/t/a/sub/x.txt"
+printf 'y' >"$work/t/b/y.txt"
+library=$work/L.sqlite
+
+out=$("$kelprobe" app-scan --library "$library" --config "$config" "$work/t/a" "$work/t/b")
+count=$(find "$work/t/a" "$work/t/b" -type f | wc -l)
+python3 - "$out" "$count" <<'PY' || fail "two folders: $out"
+import json, sys
+o = json.loads(sys.argv[1])
+assert o["list"]["state"] == "finished", o
+assert o["list"]["fileRows"] == int(sys.argv[2]), o
+assert o["list"]["trackedFolder"] is None, o
+assert o["reports"] >= 1 and o["refreshRequests"] >= 1, o
+assert o["scanIssues"] is None and o["scanExamined"] >= int(sys.argv[2]), o
+assert o["presentedError"] is None, o
+PY
+
+out=$("$kelprobe" app-scan --library "$library" --config "$config" --preset Default "$work/t/b")
+python3 - "$out" <<'PY' || fail "one folder: $out"
+import json, sys
+o = json.loads(sys.argv[1])
+assert o["list"]["trackedFolder"] is not None, o
+assert o["list"]["profile"] == "Default", o
+assert o["list"]["fileRows"] == 1, o
+PY
+
+out=$("$kelprobe" app-scan --library "$library" --config "$config" --cancel-after 1 \
+    "$work/t/a" "$work/t/b")
+python3 - "$out" <<'PY' || fail "cancelled: $out"
+import json, sys
+o = json.loads(sys.argv[1])
+assert o["list"] is None, o
+assert o["presentedError"] is None, o
+PY
+
+if "$kelprobe" app-scan --library "$library" --config "$config" --preset "No such" "$work/t/b" \
+    >/dev/null 2>&1; then
+    fail "an unknown preset"
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failure(s)" >&2
+    exit 1
+fi
+echo "app-scan probes passed"
