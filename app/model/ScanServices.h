@@ -15,6 +15,7 @@
 
 #include "kit/ScanSession.h"
 #include "model/FilePath.h"
+#include "platform/ActivityInhibitor.h"
 #include "store/StoreTypes.h"
 
 namespace kel {
@@ -45,19 +46,6 @@ class BookkeepingAccess : public ScopedAccess {
 
   private:
     std::map<std::string, int> open_;
-};
-
-// A system activity held while a scan runs, so the computer doesn't go to
-// sleep when idle. The activity ends when its handle is destroyed.
-class ActivityInhibitor {
-  public:
-    class Activity {
-      public:
-        virtual ~Activity() = default;
-    };
-    virtual ~ActivityInhibitor() = default;
-    // Never fails: without the system's service the handle does nothing.
-    virtual std::unique_ptr<Activity> begin(const std::string& reason) = 0;
 };
 
 // What a scan needs of the list open in the main window.
