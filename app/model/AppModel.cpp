@@ -17,6 +17,7 @@
 #include "app/onboarding/LegacyMigration.h"
 #include "app/window/LibrarySettings.h"
 #include "platform/LibraryLock.h"
+#include "platform/MountWatch.h"
 #include "store/history/HistoryError.h"
 
 namespace kel {
@@ -58,6 +59,12 @@ AppServices AppModel::systemServices() {
     AppServices services;
     services.preferences = Preferences::open(Preferences::defaultPath());
     services.migrate = &LegacyMigration::run;
+    // Every change of the mount table restarts the drives check; the watch
+    // lives as long as the application.
+    services.watchMounts = [](std::function<void()> onChange) {
+        new MountWatch(std::move(onChange), FilePath("/proc/self/mountinfo"),
+                       QCoreApplication::instance());
+    };
     // The launch work waits the compaction delay before it calls this.
     services.compactAfterLaunch = [](AppModel& model) {
         model.compactAfterLaunch(std::chrono::milliseconds(0));

@@ -37,6 +37,7 @@
 #include "app/insights/InsightSectionStore.h"
 #include "app/list/ColumnLayoutStore.h"
 #include "app/model/AppServices.h"
+#include "app/model/DriveLocation.h"
 #include "app/model/FolderAccess.h"
 #include "app/model/ProfileStore.h"
 #include "app/model/ScanController.h"
@@ -236,6 +237,16 @@ class AppModel : public QObject {
     void openComparison(ListID base, ListID target);
     const std::set<TrackedFolderID>& pendingRetention() const;
 
+    // Drives (AppModelDrives.cpp): restarts the check of the external
+    // folders, which runs 0.15 s later unless another start replaces it;
+    // missing folders become disconnected, moved ones get their new path.
+    void checkDrives();
+    const std::set<TrackedFolderID>& disconnectedFolders() const;
+    // Where the folder is now; any thread.
+    DriveLocation driveLocation(const TrackedFolder& folder) const;
+    // Checks whose decisions ran (tests and tools).
+    int64_t driveChecksRun() const;
+
   signals:
     void listsChanged();
     void foldersChanged();
@@ -247,6 +258,7 @@ class AppModel : public QObject {
     void isCompactingChanged();
     // Pending list work (making a list, adding rows, compacting) ended.
     void listWorkFinished();
+    void disconnectedFoldersChanged();
 
   private:
     struct LaunchCleanup {
@@ -259,7 +271,6 @@ class AppModel : public QObject {
     void setLibraryReady(bool ready);
     void setScanProfile(const ScanProfile& profile);
     void selectionChanged(const std::optional<SidebarItem>& old);
-    void checkDrives() {}
     std::vector<KelvaneInfo> readLists();
     void assertMainThread() const;
 

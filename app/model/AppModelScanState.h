@@ -33,6 +33,11 @@ struct AppModel::ScanState {
     std::map<ListID, std::vector<ScanWaiter>> scanWaiters;
     OpenListForScans* openList = nullptr;
     std::set<TrackedFolderID> pendingRetention;
+    std::set<TrackedFolderID> disconnectedFolders;
+    // Raised by every start of the drives check; a check whose number is no
+    // longer current was replaced and applies nothing.
+    uint64_t driveCheck = 0;
+    int64_t driveChecksRun = 0;
 
     ~ScanState() {
         activeScan.reset();
