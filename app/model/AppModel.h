@@ -247,6 +247,21 @@ class AppModel : public QObject {
     // Checks whose decisions ran (tests and tools).
     int64_t driveChecksRun() const;
 
+    // Scanning tracked folders again (AppModelFolderScans.cpp); each
+    // handles its failures itself.
+    static constexpr const char* kProfileChangeFailed = "The folder's profile couldn't be changed.";
+    // "“NAME” isn’t connected."
+    static std::string notConnectedMessage(const std::string& name);
+    void scanFolderAgain(TrackedFolderID folder);
+    void scanTrackedFolder(const TrackedFolder& folder);
+    void rescanFolderWithProfile(TrackedFolderID folder, const ScanPreset& preset);
+    void compareWithFolder(const FilePath& folder, ListID list);
+    std::vector<KelvaneInfo> listsWithSameRoot(ListID list) const;
+    void revealFolder(TrackedFolderID folder);
+    // No difference between the two that changes the listed files.
+    static bool sameCoverage(const ScanProfile& a, const ScanProfile& b);
+    const std::optional<std::pair<ListID, ListID>>& compareAfterScan() const;
+
   signals:
     void listsChanged();
     void foldersChanged();
@@ -259,6 +274,8 @@ class AppModel : public QObject {
     // Pending list work (making a list, adding rows, compacting) ended.
     void listWorkFinished();
     void disconnectedFoldersChanged();
+    // The drive decision of scanFolderAgain was acted on (tests).
+    void folderScanDecided();
 
   private:
     struct LaunchCleanup {
@@ -300,6 +317,7 @@ class AppModel : public QObject {
     // still exists, and fails the remaining waiters.
     struct ScanState;
     void removeFolderNotices(TrackedFolderID folder);
+    void actOnDriveLocation(const TrackedFolder& folder, const DriveLocation& location);
     void afterScanRetention(ListID list, TrackedFolderID folder, std::optional<ListID> base,
                             const ScanResult& result);
     void deferScanStart(std::vector<FilePath> roots, std::optional<ScanProfile> profile,

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -71,6 +72,13 @@ struct ScanServices {
     std::function<Clock::time_point()> now;
     // Null: the scanner walks the roots.
     ScanSession::EventSource eventSource;
+    // Asks the user to choose the folder `name` (the dialog opens at
+    // `directory`, its button "Scan"); the chosen path, or nothing when the
+    // user cancels. Null (headless): nothing, as a cancel.
+    std::function<std::optional<FilePath>(const FilePath& directory, const std::string& name)>
+        askForScanAccess;
+    // Shows the folder in the file manager. Null: nothing.
+    std::function<void(const FilePath& folder)> revealInFileManager;
 };
 
 }  // namespace kel
