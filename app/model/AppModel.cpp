@@ -299,6 +299,8 @@ bool AppModel::reloadLists() {
         ok = false;
     }
     checkDrives();
+    // A notice or a comparison may have gone with the reload.
+    if (scans_) applyPendingRetention();
     return ok;
 }
 

@@ -37,6 +37,7 @@
 #include "app/insights/InsightSectionStore.h"
 #include "app/list/ColumnLayoutStore.h"
 #include "app/model/AppServices.h"
+#include "app/model/ChangeNotice.h"
 #include "app/model/DriveLocation.h"
 #include "app/model/FolderAccess.h"
 #include "app/model/ProfileStore.h"
@@ -232,10 +233,22 @@ class AppModel : public QObject {
 
     // Retention of tracked folders (AppModelRetention.cpp): folders whose
     // retention waits, applied once nothing shows their scans.
+    static constexpr const char* kSettingChangeFailed = "The setting couldn't be changed.";
     void applyPendingRetention();
     void applyRetention(TrackedFolderID folder);
-    void openComparison(ListID base, ListID target);
+    // The folder's scans a retention of `count` would remove (below 3
+    // counts as 2; saved and running scans never count).
+    std::vector<KelvaneInfo> scansBeyondRetention(int64_t count, TrackedFolderID folder) const;
+    void setFolderRetention(int64_t count, TrackedFolderID folder);
+    void dismissChangeNotice(ListID scan);
+    void openComparison(ListID base, ListID target,
+                        std::shared_ptr<const DiffResult> result = nullptr,
+                        std::set<ChangeType> shownTypes = {});
     const std::set<TrackedFolderID>& pendingRetention() const;
+    const std::map<ListID, ChangeNotice>& changeNotices() const;
+    const std::optional<OpenComparison>& comparison() const;
+    // Closing the changes screen (none) applies the retention it held back.
+    void setComparison(std::optional<OpenComparison> comparison);
 
     // Drives (AppModelDrives.cpp): restarts the check of the external
     // folders, which runs 0.15 s later unless another start replaces it;
@@ -274,6 +287,8 @@ class AppModel : public QObject {
     // Pending list work (making a list, adding rows, compacting) ended.
     void listWorkFinished();
     void disconnectedFoldersChanged();
+    void changeNoticesChanged();
+    void comparisonChanged();
     // The drive decision of scanFolderAgain was acted on (tests).
     void folderScanDecided();
 

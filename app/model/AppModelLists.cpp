@@ -44,7 +44,7 @@ void AppModel::deleteList(ListID list) {
     OpenListForScans* open = scans_->openList;
     if ((open && open->listID() == list) || selectedListID() == list)
         setSidebarSelection(std::nullopt);
-    removeFolderNotices(folder.value_or(TrackedFolderID(0)));
+    if (scans_->changeNotices.erase(list)) emit changeNoticesChanged();
     try {
         store_->deleteList(list);
     } catch (const std::exception& e) {

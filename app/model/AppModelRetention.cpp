@@ -1,8 +1,12 @@
-// Retention of tracked folders after their scans.
+// Retention of tracked folders after their scans, and change notices.
+#include <QCoreApplication>
+#include <QPointer>
+
 #include <algorithm>
 
 #include "app/model/AppModel.h"
 #include "app/model/AppModelScanState.h"
+#include "store/diff/DiffOptions.h"
 
 namespace kel {
 
@@ -10,18 +14,50 @@ const std::set<TrackedFolderID>& AppModel::pendingRetention() const {
     return scans_->pendingRetention;
 }
 
-void AppModel::removeFolderNotices(TrackedFolderID) {
-    // No change notices are kept yet.
+const std::map<ListID, ChangeNotice>& AppModel::changeNotices() const {
+    return scans_->changeNotices;
 }
 
-void AppModel::openComparison(ListID, ListID) {
-    // Comparisons open in the window once it has them.
+const std::optional<OpenComparison>& AppModel::comparison() const {
+    return scans_->comparison;
+}
+
+void AppModel::setComparison(std::optional<OpenComparison> comparison) {
+    assertMainThread();
+    const bool closing = scans_->comparison && !comparison;
+    scans_->comparison = std::move(comparison);
+    emit comparisonChanged();
+    if (closing) applyPendingRetention();
+}
+
+void AppModel::removeFolderNotices(TrackedFolderID folder) {
+    bool removed = false;
+    for (auto it = scans_->changeNotices.begin(); it != scans_->changeNotices.end();) {
+        std::optional<KelvaneInfo> target = listInfo(it->first);
+        if (target && target->trackedFolderID == folder) {
+            it = scans_->changeNotices.erase(it);
+            removed = true;
+        } else {
+            ++it;
+        }
+    }
+    if (removed) emit changeNoticesChanged();
 }
 
 void AppModel::applyPendingRetention() {
     assertMainThread();
     const std::set<TrackedFolderID> pending = scans_->pendingRetention;
+    auto belongs = [this](ListID list, TrackedFolderID folder) {
+        std::optional<KelvaneInfo> info = listInfo(list);
+        return info && info->trackedFolderID == folder;
+    };
     for (TrackedFolderID folder : pending) {
+        const std::optional<OpenComparison>& open = scans_->comparison;
+        if (open && belongs(open->base.id, folder)) continue;
+        const bool hasNotice =
+            std::any_of(scans_->changeNotices.begin(), scans_->changeNotices.end(),
+                        [&](const auto& entry) { return belongs(entry.first, folder); });
+        if (hasNotice || (open && belongs(open->target.id, folder))) continue;
         scans_->pendingRetention.erase(folder);
         applyRetention(folder);
     }
@@ -29,49 +65,124 @@ void AppModel::applyPendingRetention() {
 
 void AppModel::applyRetention(TrackedFolderID folder) {
     assertMainThread();
-    const std::optional<ListID> shown = selectedListID();
     std::vector<ListID> removed;
     try {
         removed = store_->applyRetention(folder, true);
     } catch (const std::exception&) {
         // Counts as nothing removed.
     }
+    if (removed.empty()) return;
+    const std::optional<ListID> shown = selectedListID();
     reloadLists();
     if (shown && std::find(removed.begin(), removed.end(), *shown) != removed.end())
         setSidebarSelection(SidebarItem::folder(folder));
 }
 
-void AppModel::afterScanRetention(ListID list, TrackedFolderID folder, std::optional<ListID>,
-                                  const ScanResult& result) {
+std::vector<KelvaneInfo> AppModel::scansBeyondRetention(int64_t count,
+                                                        TrackedFolderID folder) const {
+    const size_t keep = static_cast<size_t>(count < 3 ? 2 : count);
+    std::vector<KelvaneInfo> counted;
+    for (const KelvaneInfo& scan : folderScans(folder))
+        if (!scan.isSaved && scan.state != KelvaneInfo::State::scanning) counted.push_back(scan);
+    if (counted.size() <= keep) return {};
+    return std::vector<KelvaneInfo>(counted.begin() + keep, counted.end());
+}
+
+void AppModel::setFolderRetention(int64_t count, TrackedFolderID folder) {
+    assertMainThread();
+    try {
+        store_->setTrackedFolderRetention(folder, count);
+    } catch (const std::exception& e) {
+        presentError(kSettingChangeFailed, e.what());
+        return;
+    }
+    if (!scans_->pendingRetention.count(folder)) applyRetention(folder);
+    reloadLists();
+}
+
+void AppModel::dismissChangeNotice(ListID scan) {
+    assertMainThread();
+    if (scans_->changeNotices.erase(scan)) emit changeNoticesChanged();
+    applyPendingRetention();
+}
+
+void AppModel::openComparison(ListID base, ListID target, std::shared_ptr<const DiffResult> result,
+                              std::set<ChangeType> shownTypes) {
+    assertMainThread();
+    std::optional<KelvaneInfo> baseInfo = listInfo(base);
+    std::optional<KelvaneInfo> targetInfo = listInfo(target);
+    if (!baseInfo || !targetInfo) return;
+    if (targetInfo->trackedFolderID) expandedFolders_.insert(*targetInfo->trackedFolderID);
+    if (sidebarSelection_ != SidebarItem::list(target)) {
+        // A new selection closes the comparison shown so far.
+        scans_->comparison.reset();
+        selectList(target);
+    }
+    setComparison(OpenComparison{*baseInfo, *targetInfo, std::move(result), std::move(shownTypes)});
+}
+
+void AppModel::afterScanRetention(ListID list, TrackedFolderID folder,
+                                  std::optional<ListID> compareBase, const ScanResult& result) {
     assertMainThread();
     const KelvaneInfo* info = std::get_if<KelvaneInfo>(&result);
-    if (info && info->state == KelvaneInfo::State::finished) {
+    if (!info || info->state != KelvaneInfo::State::finished) {
+        // A scan that didn't finish applies no retention.
+        if (!folderScans(folder).empty()) {
+            if (sidebarSelection_ == SidebarItem::folder(folder) ||
+                sidebarSelection_ == SidebarItem::list(list))
+                setSidebarSelection(SidebarItem::folder(folder));
+            return;
+        }
+        // Its only scan didn't finish: the folder isn't tracked after all.
+        try {
+            store_->deleteTrackedFolder(folder, false, true);
+        } catch (const std::exception&) {
+        }
+        expandedFolders_.erase(folder);
+        reloadLists();
+        const std::optional<ListID> shown = selectedListID();
+        const bool otherShown = shown && *shown != list && listInfo(*shown);
+        if (!otherShown) setSidebarSelection(std::nullopt);
+        return;
+    }
+    if (!compareBase || *compareBase == list) {
         applyRetention(folder);
         return;
     }
-    // A scan that didn't finish applies no retention.
-    std::vector<KelvaneInfo> remaining;
-    try {
-        remaining = store_->snapshots(folder);
-    } catch (const std::exception&) {
-        return;
-    }
-    if (!remaining.empty()) {
-        if (sidebarSelection_ == SidebarItem::folder(folder) ||
-            sidebarSelection_ == SidebarItem::list(list))
-            setSidebarSelection(SidebarItem::folder(folder));
-        return;
-    }
-    // Its only scan didn't finish: the folder isn't tracked after all.
-    try {
-        store_->deleteTrackedFolder(folder, false, true);
-    } catch (const std::exception&) {
-    }
-    expandedFolders_.erase(folder);
-    reloadLists();
-    const bool otherShown = sidebarSelection_ && sidebarSelection_ != SidebarItem::folder(folder) &&
-                            sidebarSelection_ != SidebarItem::list(list) && selectedListID();
-    if (!otherShown && sidebarSelection_) setSidebarSelection(std::nullopt);
+    scans_->pendingRetention.insert(folder);
+    QPointer<AppModel> weak(this);
+    std::shared_ptr<FileStore> store = store_;
+    const ListID base = *compareBase;
+    jobs_.start([weak, store, base, list, folder] {
+        DiffOptions options;
+        options.includeUnchanged = false;
+        options.compareModificationDates = true;
+        options.dateTolerance = 0;
+        options.allowSettingsMismatch = true;
+        options.detectMoves = true;
+        options.includeFolderRows = true;
+        std::shared_ptr<const DiffResult> diff;
+        try {
+            diff = store->diff(base, list, options);
+        } catch (const std::exception&) {
+            // No notice; the retention is applied at once.
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [weak, diff, list, folder] {
+                if (!weak) return;
+                AppModel& model = *weak;
+                if (diff && diff->summary.changedCount() >= 1) {
+                    model.scans_->changeNotices[list] = ChangeNotice{diff->base, list, diff};
+                    emit model.changeNoticesChanged();
+                } else {
+                    model.scans_->pendingRetention.erase(folder);
+                    model.applyRetention(folder);
+                }
+                emit model.listWorkFinished();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 }  // namespace kel

@@ -33,6 +33,8 @@ struct AppModel::ScanState {
     std::map<ListID, std::vector<ScanWaiter>> scanWaiters;
     OpenListForScans* openList = nullptr;
     std::set<TrackedFolderID> pendingRetention;
+    std::map<ListID, ChangeNotice> changeNotices;
+    std::optional<OpenComparison> comparison;
     std::set<TrackedFolderID> disconnectedFolders;
     // Raised by every start of the drives check; a check whose number is no
     // longer current was replaced and applies nothing.
