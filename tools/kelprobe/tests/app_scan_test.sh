@@ -55,6 +55,30 @@ if "$kelprobe" app-scan --library "$library" --config "$config" --preset "No suc
     fail "an unknown preset"
 fi
 
+# One folder chosen twice makes one tracked folder with two scans; scanning
+# it again after a change gives a notice that counts the change.
+mkdir -p "$work/t/c"
+printf 'c' >"$work/t/c/c.txt"
+library2=$work/L2.sqlite
+"$kelprobe" app-scan --library "$library2" --config "$config" "$work/t/c" >/dev/null ||
+    fail "first scan of c"
+"$kelprobe" app-scan --library "$library2" --config "$config" "$work/t/c" >/dev/null ||
+    fail "second scan of c"
+python3 - "$("$kelprobe" tracked "$library2")" <<'PY' || fail "one tracked folder"
+import json, sys
+t = json.loads(sys.argv[1])
+assert len(t) == 1, t
+PY
+printf 'n' >"$work/t/c/new.txt"
+out=$("$kelprobe" app-rescan --library "$library2" --config "$config" 1)
+python3 - "$out" <<'PY' || fail "app-rescan: $out"
+import json, sys
+o = json.loads(sys.argv[1])
+assert o["presentedError"] is None, o
+assert o["notice"].startswith("1 change since "), o
+assert len(o["scans"]) == 3 and o["scans"][0]["rows"] == 2, o
+PY
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)" >&2
     exit 1
