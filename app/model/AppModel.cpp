@@ -481,6 +481,9 @@ void AppModel::removeFolder(TrackedFolderID folder, bool deleteScans) {
     if (runningScan_ && std::any_of(scans.begin(), scans.end(),
                                     [&](const KelvaneInfo& s) { return s.id == *runningScan_; }))
         return;
+    // Its notices and held-back retention go with it.
+    removeFolderNotices(folder);
+    scans_->pendingRetention.erase(folder);
     const ColumnLayoutOwner folderOwner = ColumnLayoutOwner::folder(folder);
     if (!deleteScans)
         for (const KelvaneInfo& scan : scans)

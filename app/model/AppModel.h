@@ -18,9 +18,9 @@
 // its jobs and clears shared().
 #pragma once
 
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
-#include <QFuture>
 #include <QThreadPool>
 
 #include <chrono>
@@ -182,8 +182,8 @@ class AppModel : public QObject {
     // AutomationError::scanRunning while a scan runs, and what the store
     // and the controller throw.
     ListID startFolderScan(const TrackedFolder& folder, const ScanProfile& profile,
-                           std::vector<FilePath> accessPaths,
-                           std::optional<std::string> columnSet, bool quiet);
+                           std::vector<FilePath> accessPaths, std::optional<std::string> columnSet,
+                           bool quiet);
     void cancelScan();
     void refreshOpenList(ListID list);
     void scanFinished(ListID list, const ScanResult& result);

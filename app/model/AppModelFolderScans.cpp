@@ -188,7 +188,8 @@ std::vector<KelvaneInfo> AppModel::listsWithSameRoot(ListID list) const {
 void AppModel::revealFolder(TrackedFolderID id) {
     std::optional<TrackedFolderSummary> summary = folderSummary(id);
     if (!summary) return;
-    if (services_.scans.revealInFileManager) services_.scans.revealInFileManager(summary->folder.url());
+    if (services_.scans.revealInFileManager)
+        services_.scans.revealInFileManager(summary->folder.url());
 }
 
 }  // namespace kel

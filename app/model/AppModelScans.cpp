@@ -38,8 +38,7 @@ std::optional<db::Bytes> bookmarkBytes(const std::optional<std::string>& data) {
 std::string_view extensionOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
-        dot == slash + 1)
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
         return {};
     return std::string_view(path).substr(dot + 1);
 }
@@ -253,8 +252,7 @@ void AppModel::scanFinished(ListID list, const ScanResult& result) {
     }
     // 6.
     if (controller && controller->trackedFolderID())
-        afterScanRetention(list, *controller->trackedFolderID(), controller->compareBase(),
-                           result);
+        afterScanRetention(list, *controller->trackedFolderID(), controller->compareBase(), result);
     // 7.
     if (scans_->compareAfterScan && scans_->compareAfterScan->first == list) {
         const ListID base = scans_->compareAfterScan->second;

@@ -109,8 +109,7 @@ void ScanController::start() {
     };
     auto held = std::make_shared<Held>();
     held->access = access_;
-    for (const FilePath& path : accessPaths_)
-        held->opened.emplace_back(path, access_->start(path));
+    for (const FilePath& path : accessPaths_) held->opened.emplace_back(path, access_->start(path));
     if (activity_) held->activity = activity_->begin(kActivityReason);
     held->lock = std::move(lock_);
 
@@ -155,7 +154,8 @@ void ScanController::handleProgress(const ScanSession::Progress& progress) {
     double interval = kMinimumRefreshSeconds;
     if (app_)
         if (OpenListForScans* open = app_->openListForScans())
-            interval = std::max(kMinimumRefreshSeconds, kRefreshFactor * open->lastRefreshSeconds());
+            interval =
+                std::max(kMinimumRefreshSeconds, kRefreshFactor * open->lastRefreshSeconds());
     const Clock::time_point current = now();
     // lastRefresh starts at the clock's minimum: the first report always
     // refreshes (and the difference from it is never computed).

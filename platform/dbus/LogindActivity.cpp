@@ -36,8 +36,8 @@ std::unique_ptr<ActivityInhibitor::Activity> LogindActivity::begin(const std::st
                      QString::fromStdString(reason), QStringLiteral("block"));
     if (!reply.isValid() || !reply.value().isValid()) return std::make_unique<HeldInhibition>(-1);
     // The reply closes its own copy; keep one of our own.
-    return std::make_unique<HeldInhibition>(::fcntl(reply.value().fileDescriptor(),
-                                                    F_DUPFD_CLOEXEC, 0));
+    return std::make_unique<HeldInhibition>(
+        ::fcntl(reply.value().fileDescriptor(), F_DUPFD_CLOEXEC, 0));
 }
 
 }  // namespace kel

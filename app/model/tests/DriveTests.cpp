@@ -52,9 +52,8 @@ TEST(DriveLocator, Locations) {
          folderAt(old, "U"), DriveLocation::here()},
         {"the path's UUID unknown, the same file number", [&](FakeDisks& d) { d.set(old, 42, {}); },
          folderAt(old, "U", 42), DriveLocation::here()},
-        {"an empty mount point whose UUID is unknown",
-         [&](FakeDisks& d) { d.set(old, 7, {}); }, folderAt(old, "U", 42),
-         DriveLocation::missing()},
+        {"an empty mount point whose UUID is unknown", [&](FakeDisks& d) { d.set(old, 7, {}); },
+         folderAt(old, "U", 42), DriveLocation::missing()},
         {"unplugged", [](FakeDisks&) {}, folderAt(old, "U", 42), DriveLocation::missing()},
         {"remounted at /media/USER/LABEL1",
          [](FakeDisks& d) {
@@ -261,8 +260,9 @@ TEST(AppModelDrives, ARemountElsewhereCorrectsThePath) {
     bool reloaded = false;
     QObject::connect(&model, &AppModel::foldersChanged, [&] { reloaded = true; });
     model.reloadLists();
-    ASSERT_TRUE(pumpUntil(
-        [&] { return model.folderSummary(id)->folder.path == FilePath("/media/me/DISK1/Photos"); }));
+    ASSERT_TRUE(pumpUntil([&] {
+        return model.folderSummary(id)->folder.path == FilePath("/media/me/DISK1/Photos");
+    }));
     EXPECT_TRUE(reloaded);
     pumpFor(std::chrono::milliseconds(400));
     EXPECT_TRUE(model.disconnectedFolders().empty());

@@ -120,8 +120,12 @@ TEST(AppModelFolderScans, WaysToTheFolder) {
         bool otherFolderScanned;
     };
     const std::vector<Row> rows = {
-        {"a bookmark that resolves elsewhere is not used; the prompt is cancelled", true,
-         {std::nullopt}, 1, false, false},
+        {"a bookmark that resolves elsewhere is not used; the prompt is cancelled",
+         true,
+         {std::nullopt},
+         1,
+         false,
+         false},
         {"the user picks the folder", false, {tree.path("photos")}, 1, true, false},
         {"the user picks another folder", false, {tree.path("other")}, 1, false, true},
     };
@@ -130,7 +134,8 @@ TEST(AppModelFolderScans, WaysToTheFolder) {
         FolderFixture f;
         f.answers = row.answers;
         AppModel& model = f.make();
-        const TrackedFolderID id = insertFolder(model.store(), tree.path("photos").bytes(), "Photos");
+        const TrackedFolderID id =
+            insertFolder(model.store(), tree.path("photos").bytes(), "Photos");
         if (row.ownBookmarkElsewhere) {
             const std::string data = Bookmark::make(tree.path("other"))->data();
             model.store()->setTrackedFolderBookmark(id, db::Bytes(data.begin(), data.end()));

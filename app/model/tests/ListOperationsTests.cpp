@@ -76,8 +76,8 @@ TEST(AppModelLists, EveryFailureSentence) {
     const std::vector<Row> rows = {
         {"The list couldn't be renamed.",
          [](AppModel& m, ListID a, ListID) { m.renameList(a, "x"); }, false},
-        {"The list couldn't be saved.", [](AppModel& m, ListID a, ListID) { m.setListSaved(a, true); },
-         false},
+        {"The list couldn't be saved.",
+         [](AppModel& m, ListID a, ListID) { m.setListSaved(a, true); }, false},
         {"The list couldn't be deleted.", [](AppModel& m, ListID a, ListID) { m.deleteList(a); },
          false},
         {"The new list couldn't be made.",
@@ -317,9 +317,9 @@ TEST(AppModelCompaction, TheLaunchDecision) {
         {40 << 20, 20 << 20, true},
     };
     for (const Threshold& t : thresholds)
-        EXPECT_EQ(info(t.file, t.free).meetsCompactionThresholds(
-                      AppModel::kLaunchCompactionMinFreeBytes,
-                      AppModel::kLaunchCompactionMinFreeFraction),
+        EXPECT_EQ(info(t.file, t.free)
+                      .meetsCompactionThresholds(AppModel::kLaunchCompactionMinFreeBytes,
+                                                 AppModel::kLaunchCompactionMinFreeFraction),
                   t.rebuilds)
             << t.file << " " << t.free;
 }

@@ -209,7 +209,7 @@ TEST(ScanController, AccessAndActivityOverEveryEnd) {
     for (End end : {End::finish, End::fail, End::cancel}) {
         SCOPED_TRACE(int(end));
         TempTree tree;
-    fillFixture(tree);
+        fillFixture(tree);
         ScriptedScan script;
         if (end == End::fail)
             script.failure = std::make_exception_ptr(std::runtime_error("disk gone"));
@@ -226,10 +226,9 @@ TEST(ScanController, AccessAndActivityOverEveryEnd) {
         }
         ASSERT_TRUE(f.waitIdle());
         EXPECT_EQ(*f.activity->calls, (std::vector<std::string>{"begin Scanning folders", "end"}));
-        EXPECT_EQ(f.access->calls,
-                  (std::vector<std::string>{"start " + tree.path("a").bytes(),
-                                            "start " + tree.path("b").bytes(),
-                                            "stop " + tree.path("a").bytes()}));
+        EXPECT_EQ(f.access->calls, (std::vector<std::string>{"start " + tree.path("a").bytes(),
+                                                             "start " + tree.path("b").bytes(),
+                                                             "stop " + tree.path("a").bytes()}));
     }
 }
 
@@ -398,7 +397,7 @@ TEST(AppModelScans, AFailureIsShownUnlessTheScanIsQuiet) {
     for (bool quiet : {false, true}) {
         SCOPED_TRACE(quiet);
         TempTree tree;
-    fillFixture(tree);
+        fillFixture(tree);
         ScriptedScan script;
         script.failure = std::make_exception_ptr(std::runtime_error("disk gone"));
         ScanFixture f;
@@ -407,8 +406,8 @@ TEST(AppModelScans, AFailureIsShownUnlessTheScanIsQuiet) {
         if (quiet) {
             const TrackedFolderID id = insertFolder(model.store(), tree.path("a").bytes());
             model.reloadLists();
-            list = model.startFolderScan(model.store()->trackedFolder(id),
-                                         profileNamed("Default"), {}, std::nullopt, true);
+            list = model.startFolderScan(model.store()->trackedFolder(id), profileNamed("Default"),
+                                         {}, std::nullopt, true);
             EXPECT_TRUE(model.quietScans().count(list));
         } else {
             model.startScan({tree.path("a"), tree.path("b")});

@@ -131,8 +131,8 @@ struct ScriptedScan {
                 int64_t id = 0;
                 for (const FilePath& r : roots)
                     for (int i = 0; i < script.files; ++i)
-                        batch.push_back(fileRecord(id++, r.bytes() + "/f" + std::to_string(i),
-                                                   r.bytes(), 10));
+                        batch.push_back(
+                            fileRecord(id++, r.bytes() + "/f" + std::to_string(i), r.bytes(), 10));
                 buffer->offer(std::move(batch));
                 ScanProgress done = script.progress;
                 done.phase = ScanProgress::Phase::finished;
