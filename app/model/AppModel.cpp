@@ -148,6 +148,8 @@ AppModel::AppModel(std::shared_ptr<FileStore> store, std::unique_ptr<FolderAcces
         profile.name = preset.name;
         weak->setScanProfile(profile);
     };
+    // A selection change may have taken a notice or a comparison away.
+    connect(this, &AppModel::sidebarSelectionChanged, this, [this] { applyPendingRetention(); });
     if (services_.watchMounts)
         services_.watchMounts([weak] {
             if (weak) weak->checkDrives();

@@ -591,3 +591,43 @@ TEST(AppModelScans, DestroyingTheModelCancelsTheScanAndFailsItsWaiters) {
 
 }  // namespace
 }  // namespace kel
+
+namespace kel {
+namespace {
+
+using namespace kel::testing;
+
+TEST(ScanController, ATrackedFolderScanPrunesNothingItself) {
+    TempTree tree;
+    tree.dir("p");
+    ScanFixture f;
+    ScriptedScan script;
+    AppModel& model = f.make(script.source());
+    const TrackedFolderID id = model.store()->performWrite([&](db::Connection& c) {
+        c.run(
+            "INSERT INTO tracked_folder (name, path, volume_uuid, file_id, profile, retention, "
+            "created) VALUES ('P', ?, NULL, NULL, ?, 2, 0)",
+            tree.path("p"), sortedJsonText(profileNamed("Default").toJson()));
+        return TrackedFolderID(c.lastInsertRowID());
+    });
+    for (int i = 0; i < 3; ++i) {
+        ListSpec spec;
+        spec.roots = {{tree.path("p").bytes(), true}};
+        spec.folder = id;
+        spec.created = 100 + i;
+        writeList(model.store(), spec);
+    }
+    // Run directly, not as the model's active scan: the model's retention
+    // step doesn't run, so whatever is pruned is the session's doing.
+    auto c = std::make_unique<ScanController>(model, model.store()->trackedFolder(id),
+                                              profileNamed("Default"),
+                                              std::vector<FilePath>{tree.path("p")});
+    c->start();
+    ASSERT_TRUE(
+        pumpUntil([&] { return model.store()->info(c->listID()).state != State::scanning; }));
+    pumpFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(model.store()->snapshots(id).size(), 4u);
+}
+
+}  // namespace
+}  // namespace kel
