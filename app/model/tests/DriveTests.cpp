@@ -218,10 +218,11 @@ TEST(AppModelDrives, AnUnpluggedDrivesFoldersAreDisconnected) {
 
     f.disks.remove("/media/me/DISK/Photos");
     const int64_t before = model.driveChecksRun();
+    QElapsedTimer clock;
+    clock.start();
     f.mountChanged();
-    pumpFor(std::chrono::milliseconds(100));
-    EXPECT_TRUE(model.disconnectedFolders().empty()) << "not before 0.15 s";
     ASSERT_TRUE(pumpUntil([&] { return !model.disconnectedFolders().empty(); }));
+    EXPECT_GE(clock.elapsed(), 150) << "not before 0.15 s";
     EXPECT_EQ(model.disconnectedFolders(), std::set<TrackedFolderID>{inside});
     EXPECT_FALSE(model.disconnectedFolders().count(home)) << "never checked";
     EXPECT_EQ(model.driveChecksRun(), before + 1);
@@ -238,10 +239,15 @@ TEST(AppModelDrives, EventsCloseTogetherMakeOneCheck) {
     model.reloadLists();
     pumpFor(std::chrono::milliseconds(300));
     const int64_t before = model.driveChecksRun();
+    QElapsedTimer clock;
+    clock.start();
     f.mountChanged();
     pumpFor(std::chrono::milliseconds(100));
+    const int64_t apart = clock.elapsed();
     f.mountChanged();
     pumpFor(std::chrono::milliseconds(400));
+    // A starved machine may have let the first check run already.
+    if (apart >= 150 && model.driveChecksRun() == before + 2) GTEST_SKIP() << "too slow here";
     EXPECT_EQ(model.driveChecksRun(), before + 1);
 }
 
