@@ -36,7 +36,7 @@ void AppModel::checkDrives() {
     std::vector<TrackedFolder> external;
     for (const TrackedFolderSummary& s : folders_)
         if (DriveLocator::isExternal(s.folder)) external.push_back(s.folder);
-    const uint64_t check = ++scans_->driveCheck;
+    const uint64_t check = ++*scans_->driveCheck;
     if (external.empty()) {
         if (!scans_->disconnectedFolders.empty()) {
             scans_->disconnectedFolders.clear();
@@ -46,10 +46,13 @@ void AppModel::checkDrives() {
     }
     QPointer<AppModel> weak(this);
     QTimer::singleShot(kDriveCheckDelay, this, [weak, check, external = std::move(external)] {
-        if (!weak || weak->scans_->driveCheck != check) return;
+        if (!weak || *weak->scans_->driveCheck != check) return;
         ++weak->scans_->driveChecksRun;
         const BookmarkEnvironment* environment = &environmentOf(weak->services_);
-        weak->jobs_.start([weak, check, external, environment] {
+        std::shared_ptr<std::atomic<uint64_t>> current = weak->scans_->driveCheck;
+        weak->jobs_.start([weak, check, external, environment, current] {
+            // Replaced while waiting for a worker: decide nothing.
+            if (*current != check) return;
             std::vector<std::pair<TrackedFolderID, DriveLocation>> decisions;
             const DriveLocator locator(*environment);
             for (const TrackedFolder& folder : external)
@@ -57,7 +60,7 @@ void AppModel::checkDrives() {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
                 [weak, check, decisions] {
-                    if (!weak || weak->scans_->driveCheck != check) return;
+                    if (!weak || *weak->scans_->driveCheck != check) return;
                     AppModel& model = *weak;
                     std::set<TrackedFolderID> missing;
                     bool stored = false;

@@ -6,6 +6,7 @@
 // Threading: main thread only, like the model.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -38,7 +39,8 @@ struct AppModel::ScanState {
     std::set<TrackedFolderID> disconnectedFolders;
     // Raised by every start of the drives check; a check whose number is no
     // longer current was replaced and applies nothing.
-    uint64_t driveCheck = 0;
+    // Shared with the decision jobs, which look before they start.
+    std::shared_ptr<std::atomic<uint64_t>> driveCheck = std::make_shared<std::atomic<uint64_t>>(0);
     int64_t driveChecksRun = 0;
 
     ~ScanState() {
