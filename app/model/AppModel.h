@@ -14,8 +14,10 @@
 // Threading: a QObject of the main thread; every field and operation
 // belongs to it (asserted in debug builds). Background jobs capture copies
 // and the store, never the model; their results come back as queued calls
-// applied only while the model still exists. Destroying the model waits for
-// its jobs and clears shared().
+// applied only while the model still exists. The one running scan has a
+// thread of its own (ScanController). Destroying the model waits for its
+// jobs, cancels and joins the scan, fails the remaining scan waiters with
+// CancellationError and clears shared().
 #pragma once
 
 #include <QFuture>

@@ -143,7 +143,9 @@ TEST(AppModelFolderScans, WaysToTheFolder) {
         model.reloadLists();
         model.scanFolderAgain(id);
         EXPECT_EQ(int(f.prompts.size()), row.prompts);
-        if (!f.prompts.empty()) EXPECT_EQ(f.prompts[0], tree.path("photos").bytes() + "/ Photos");
+        if (!f.prompts.empty()) {
+            EXPECT_EQ(f.prompts[0], tree.path("photos").bytes() + "/ Photos");
+        }
         ASSERT_TRUE(f.waitIdle());
         EXPECT_FALSE(model.presentedError());
         EXPECT_EQ(model.folderScans(id).size(), row.thisFolderScanned ? 1u : 0u);

@@ -98,7 +98,9 @@ TEST(AppModelLists, EveryFailureSentence) {
         model.reloadLists();
         f.refuseListWrites();
         row.act(model, a, b);
-        if (row.background) ASSERT_TRUE(f.waitForListWork());
+        if (row.background) {
+            ASSERT_TRUE(f.waitForListWork());
+        }
         ASSERT_TRUE(model.presentedError());
         EXPECT_EQ(model.presentedError()->message, row.expected);
         EXPECT_NE(model.presentedError()->detail.find("refused by the test"), std::string::npos)

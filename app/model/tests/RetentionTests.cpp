@@ -39,7 +39,9 @@ struct RetentionFixture {
         const ListID list = model->activeScan()->listID();
         const bool compares = model->activeScan()->compareBase().has_value();
         EXPECT_TRUE(pumpUntil([&] { return !model->activeScan(); }));
-        if (compares) EXPECT_TRUE(pumpUntil([&] { return listWork > before; }));
+        if (compares) {
+            EXPECT_TRUE(pumpUntil([&] { return listWork > before; }));
+        }
         return list;
     }
     TrackedFolderID folderOf(ListID list) { return *model->listInfo(list)->trackedFolderID; }
