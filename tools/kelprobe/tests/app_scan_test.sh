@@ -4,9 +4,13 @@
 # folder becomes a tracked folder's scan, a preset names the profile, and a
 # scan cancelled at its first report leaves no list and shows no alert.
 #
-#   bash tools/kelprobe/tests/app_scan_test.sh PATH/TO/kelprobe
+# While the application scans a library, `kelvane scan` of that library is
+# refused.
+#
+#   bash tools/kelprobe/tests/app_scan_test.sh PATH/TO/kelprobe PATH/TO/kelvane
 set -euo pipefail
 kelprobe=$1
+kelvane=${2:-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelappscan-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -78,6 +82,33 @@ assert o["presentedError"] is None, o
 assert o["notice"].startswith("1 change since "), o
 assert len(o["scans"]) == 3 and o["scans"][0]["rows"] == 2, o
 PY
+
+# One writer per library: a command-line scan waits for no one, it refuses.
+if [ -n "$kelvane" ] && command -v flock >/dev/null; then
+    mkdir -p "$work/big"
+    for d in $(seq 1 40); do
+        mkdir -p "$work/big/d$d"
+        for i in $(seq 1 500); do : >"$work/big/d$d/f$i"; done
+    done
+    library3=$work/L3.sqlite
+    "$kelprobe" app-scan --library "$library3" --config "$config" "$work/big" "$work/t/b" \
+        >"$work/app.json" 2>&1 &
+    app=$!
+    held=0
+    for _ in $(seq 1 500); do
+        if [ -e "$library3.lock" ] && ! flock -n "$library3.lock" true; then held=1; break; fi
+        kill -0 "$app" 2>/dev/null || break
+        sleep 0.01
+    done
+    if [ "$held" = 1 ]; then
+        if "$kelvane" scan --library "$library3" "$work/t/b" >/dev/null 2>&1; then
+            fail "kelvane scan ran during an application scan"
+        fi
+    else
+        echo "note: the application scan ended before the lock was seen; not checked" >&2
+    fi
+    wait "$app" || fail "the application scan"
+fi
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)" >&2
