@@ -36,6 +36,7 @@
 
 #include "app/filters/QuickFilter.h"
 #include "app/layouts/GroupBy.h"
+#include "app/list/OpenListForScans.h"
 #include "model/FileQuery.h"
 #include "model/Uuid.h"
 #include "platform/Preferences.h"
@@ -56,7 +57,7 @@ struct ListViewReads {
     static std::shared_ptr<const ListViewReads> store();
 };
 
-class ListViewModel : public QObject {
+class ListViewModel : public QObject, public OpenListForScans {
     Q_OBJECT
 
   public:
@@ -98,13 +99,13 @@ class ListViewModel : public QObject {
     static std::optional<std::string> nameSearchQuery(std::string_view text);
 
     const std::shared_ptr<FileStore>& store() const { return store_; }
-    ListID listID() const { return listID_; }
+    ListID listID() const override { return listID_; }
 
     // ---- Observed properties ----
     const std::optional<KelvaneInfo>& info() const { return info_; }
-    void setInfo(std::optional<KelvaneInfo> info);
+    void setInfo(std::optional<KelvaneInfo> info) override;
     bool isScanning() const { return isScanning_; }
-    void setIsScanning(bool scanning);
+    void setIsScanning(bool scanning) override;
     bool isReadOnly() const { return isReadOnly_; }
     void setIsReadOnly(bool readOnly);
     const std::vector<std::string>& unreadableFolders() const { return unreadableFolders_; }
@@ -160,7 +161,7 @@ class ListViewModel : public QObject {
     void setLayoutIsLoading(bool loading);
     // Seconds the last completed refresh took, failures included, from the
     // start noted on the main thread.
-    double lastRefreshSeconds() const { return lastRefreshSeconds_; }
+    double lastRefreshSeconds() const override { return lastRefreshSeconds_; }
 
     FilterState filterState() const;
     void restoreFilterState(const FilterState& state);
@@ -173,7 +174,7 @@ class ListViewModel : public QObject {
     // The view of the current state, `now` the current time.
     ViewSpec viewSpec() const;
     // Starts a refresh, or remembers that one is wanted while one runs.
-    void scheduleRefresh();
+    void scheduleRefresh() override;
     // Sets scopeFolder and ancestors from scope (main-thread reads).
     void loadScopeFolder();
     // Sets unreadableFolders for the list's state: empty while scanning,

@@ -13,10 +13,12 @@
 #include <stdexcept>
 
 #include "app/history/ScanCoverage.h"
+#include "app/model/AppModelScanState.h"
 #include "app/model/SavedSession.h"
 #include "app/onboarding/LegacyMigration.h"
 #include "app/window/LibrarySettings.h"
 #include "platform/LibraryLock.h"
+#include "platform/MountWatch.h"
 #include "store/history/HistoryError.h"
 
 namespace kel {
@@ -59,6 +61,16 @@ AppServices AppModel::systemServices() {
     services.preferences = Preferences::open(Preferences::defaultPath());
     services.migrate = &LegacyMigration::run;
     services.restoreSession = &restoreLastSession;
+    // Every change of the mount table restarts the drives check; the watch
+    // lives as long as the application.
+    services.watchMounts = [](std::function<void()> onChange) {
+        new MountWatch(std::move(onChange), FilePath("/proc/self/mountinfo"),
+                       QCoreApplication::instance());
+    };
+    // The launch work waits the compaction delay before it calls this.
+    services.compactAfterLaunch = [](AppModel& model) {
+        model.compactAfterLaunch(std::chrono::milliseconds(0));
+    };
     return services;
 }
 
@@ -117,7 +129,8 @@ AppModel::AppModel(std::shared_ptr<FileStore> store, std::unique_ptr<FolderAcces
       services_(std::move(services)),
       store_(std::move(store)),
       folderAccess_(std::move(folderAccess)),
-      scanProfile_(placeholderProfile()) {
+      scanProfile_(placeholderProfile()),
+      scans_(std::make_unique<ScanState>()) {
     // Stores first, in this order: columns, insights, exports, profiles,
     // smart filters.
     columns_ =
@@ -137,6 +150,8 @@ AppModel::AppModel(std::shared_ptr<FileStore> store, std::unique_ptr<FolderAcces
         profile.name = preset.name;
         weak->setScanProfile(profile);
     };
+    // A selection change may have taken a notice or a comparison away.
+    connect(this, &AppModel::sidebarSelectionChanged, this, [this] { applyPendingRetention(); });
     if (services_.watchMounts)
         services_.watchMounts([weak] {
             if (weak) weak->checkDrives();
@@ -292,6 +307,8 @@ bool AppModel::reloadLists() {
     }
     checkDrives();
     updateAfterReload();
+    // A notice or a comparison may have gone with the reload.
+    if (scans_) applyPendingRetention();
     return ok;
 }
 
@@ -468,6 +485,9 @@ void AppModel::removeFolder(TrackedFolderID folder, bool deleteScans) {
     if (runningScan_ && std::any_of(scans.begin(), scans.end(),
                                     [&](const KelvaneInfo& s) { return s.id == *runningScan_; }))
         return;
+    // Its notices and held-back retention go with it.
+    removeFolderNotices(folder);
+    scans_->pendingRetention.erase(folder);
     const ColumnLayoutOwner folderOwner = ColumnLayoutOwner::folder(folder);
     if (!deleteScans)
         for (const KelvaneInfo& scan : scans)

@@ -14,14 +14,19 @@
 // Threading: a QObject of the main thread; every field and operation
 // belongs to it (asserted in debug builds). Background jobs capture copies
 // and the store, never the model; their results come back as queued calls
-// applied only while the model still exists. Destroying the model waits for
-// its jobs and clears shared().
+// applied only while the model still exists. The one running scan has a
+// thread of its own (ScanController). Destroying the model waits for its
+// jobs, cancels and joins the scan, fails the remaining scan waiters with
+// CancellationError and clears shared().
 #pragma once
 
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QThreadPool>
 
+#include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -36,10 +41,16 @@
 #include "app/list/ColumnLayoutStore.h"
 #include "app/list/ListViewModel.h"
 #include "app/model/AppServices.h"
+#include "app/model/ChangeNotice.h"
+#include "app/model/DriveLocation.h"
 #include "app/model/FolderAccess.h"
 #include "app/model/ProfileStore.h"
+#include "app/model/ScanController.h"
+#include "app/model/ScanIssueCounts.h"
+#include "model/FileQuery.h"
 #include "model/Uuid.h"
 #include "store/FileStore.h"
+#include "store/history/StorageInfo.h"
 #include "store/history/TrackedFolder.h"
 
 namespace kel {
@@ -166,12 +177,124 @@ class AppModel : public QObject {
     void openSelectedList(bool force = false);
     // Makes the column layouts' active owner the open list's owner.
     void syncLayoutOwner();
-    // The open changes screen, or null. Every set signals.
+    // The open changes screen, or null. Every set signals; closing it
+    // (null after one) applies the retention it held back.
     ComparisonModel* comparison() const { return comparison_.get(); }
     void setComparison(std::unique_ptr<ComparisonModel> comparison);
-    // Deletes the scans beyond retention that waited for a notice or a
-    // comparison (arrives with retention; nothing is pending before).
-    void applyPendingRetention() {}
+
+    // ---- Scans, list operations and compaction ----
+    // (AppModelScans.cpp, AppModelLists.cpp, AppModelReplacement.cpp)
+
+    static constexpr const char* kScanCouldNotStart = "The scan couldn't start.";
+    static constexpr const char* kScanStopped = "The scan stopped because of an error.";
+    static constexpr const char* kLibraryCompacting = "The library is being compacted.";
+    static constexpr const char* kRenameListFailed = "The list couldn't be renamed.";
+    static constexpr const char* kSaveListFailed = "The list couldn't be saved.";
+    static constexpr const char* kDeleteListFailed = "The list couldn't be deleted.";
+    static constexpr const char* kMakeListFailed = "The new list couldn't be made.";
+    static constexpr const char* kAddRowsFailed = "The items couldn't be added to the list.";
+
+    // Starts a scan of `roots`: nothing while a scan runs or without roots;
+    // refused while compacting; deferred until the library is ready. One
+    // folder with no list to replace becomes its tracked folder's next
+    // scan; anything else is a plain list. Failures are presented.
+    void startScan(std::vector<FilePath> roots, std::optional<ScanProfile> profile = std::nullopt,
+                   std::optional<ListID> replacing = std::nullopt,
+                   std::optional<std::string> columnSet = std::nullopt);
+    // The next scan of a tracked folder; returns its list. Throws
+    // AutomationError::scanRunning while a scan runs, and what the store
+    // and the controller throw.
+    ListID startFolderScan(const TrackedFolder& folder, const ScanProfile& profile,
+                           std::vector<FilePath> accessPaths, std::optional<std::string> columnSet,
+                           bool quiet);
+    void cancelScan();
+    void refreshOpenList(ListID list);
+    void scanFinished(ListID list, const ScanResult& result);
+    // Resolves with the list's record once its scan finished; fails with
+    // the scan's error, CancellationError, or AutomationError::scanStopped.
+    QFuture<KelvaneInfo> waitForScan(ListID list);
+    using ScanWaiter = std::function<void(const ScanResult&)>;
+    // Resumed exactly once, in the order registered.
+    void addScanWaiter(ScanWaiter waiter, ListID list);
+    // The one folder (not a package; a link to a folder counts as the
+    // folder) when `roots` is exactly that, else nothing.
+    static std::optional<FilePath> singleFolderRoot(const std::vector<FilePath>& roots);
+
+    ScanController* activeScan() const;
+    bool isCompacting() const;
+    const std::map<ListID, ScanIssueCounts>& scanIssues() const;
+    const std::map<ListID, int64_t>& scanExamined() const;
+    const std::map<ListID, ListID>& replacements() const;
+    const std::set<ListID>& quietScans() const;
+    // (scan, base): compare base with the scan's list once it finished.
+    void setCompareAfterScan(std::optional<std::pair<ListID, ListID>> pair);
+    const ScanServices& scanServices() const { return services_.scans; }
+    // The list shown in the main window as scans see it: the open list,
+    // else null; a stand-in set by tests takes its place.
+    OpenListForScans* openListForScans() const;
+    void setOpenListStandInForTesting(OpenListForScans* list);
+
+    void renameList(ListID list, const std::string& name);
+    void setListSaved(ListID list, bool saved);
+    void deleteList(ListID list);
+    void makeListFromRows(const std::string& name, ListID source, std::vector<RowID> rows,
+                          std::optional<FileQuery> query, bool includeContents);
+    void addRowsToList(std::vector<RowID> rows, ListID source, ListID target);
+    void compactLibrary();
+    void compactAfterLaunch(std::chrono::milliseconds delay);
+    // Whether the launch compaction considers a library of these figures
+    // (none: they couldn't be read).
+    static bool launchCompactionConsiders(const std::optional<StorageInfo>& storage);
+    static constexpr int64_t kLaunchCompactionMaxBytes = 536870911;
+    static constexpr int64_t kLaunchCompactionMinFreeBytes = 16777216;
+    static constexpr double kLaunchCompactionMinFreeFraction = 0.25;
+    static constexpr int64_t kPurgeChunk = 8000;
+    static constexpr int64_t kCopyBatchSize = 2000;
+    // A rescan of `replaced` ended as `replacement`: on success the new list
+    // takes the old one's name, saved flag and selection, and an old plain
+    // list goes; otherwise a selection of the new list returns to the old.
+    void completeReplacement(ListID replaced, ListID replacement, const ScanResult& result);
+
+    // Retention of tracked folders (AppModelRetention.cpp): folders whose
+    // retention waits, applied once nothing shows their scans.
+    static constexpr const char* kSettingChangeFailed = "The setting couldn't be changed.";
+    void applyPendingRetention();
+    void applyRetention(TrackedFolderID folder);
+    // The folder's scans a retention of `count` would remove (below 3
+    // counts as 2; saved and running scans never count).
+    std::vector<KelvaneInfo> scansBeyondRetention(int64_t count, TrackedFolderID folder) const;
+    void setFolderRetention(int64_t count, TrackedFolderID folder);
+    void dismissChangeNotice(ListID scan);
+    void openComparison(ListID base, ListID target,
+                        std::shared_ptr<const DiffResult> result = nullptr,
+                        std::set<ChangeType> shownTypes = {});
+    const std::set<TrackedFolderID>& pendingRetention() const;
+    const std::map<ListID, ChangeNotice>& changeNotices() const;
+
+    // Drives (AppModelDrives.cpp): restarts the check of the external
+    // folders, which runs 0.15 s later unless another start replaces it;
+    // missing folders become disconnected, moved ones get their new path.
+    void checkDrives();
+    const std::set<TrackedFolderID>& disconnectedFolders() const;
+    // Where the folder is now; any thread.
+    DriveLocation driveLocation(const TrackedFolder& folder) const;
+    // Checks whose decisions ran (tests and tools).
+    int64_t driveChecksRun() const;
+
+    // Scanning tracked folders again (AppModelFolderScans.cpp); each
+    // handles its failures itself.
+    static constexpr const char* kProfileChangeFailed = "The folder's profile couldn't be changed.";
+    // "“NAME” isn’t connected."
+    static std::string notConnectedMessage(const std::string& name);
+    void scanFolderAgain(TrackedFolderID folder);
+    void scanTrackedFolder(const TrackedFolder& folder);
+    void rescanFolderWithProfile(TrackedFolderID folder, const ScanPreset& preset);
+    void compareWithFolder(const FilePath& folder, ListID list);
+    std::vector<KelvaneInfo> listsWithSameRoot(ListID list) const;
+    void revealFolder(TrackedFolderID folder);
+    // No difference between the two that changes the listed files.
+    static bool sameCoverage(const ScanProfile& a, const ScanProfile& b);
+    const std::optional<std::pair<ListID, ListID>>& compareAfterScan() const;
 
   signals:
     void listsChanged();
@@ -181,7 +304,15 @@ class AppModel : public QObject {
     void scanProfileChanged();
     void sidebarSelectionChanged();
     void openListChanged();
+    void activeScanChanged();
+    void isCompactingChanged();
+    // Pending list work (making a list, adding rows, compacting) ended.
+    void listWorkFinished();
+    void disconnectedFoldersChanged();
+    void changeNoticesChanged();
     void comparisonChanged();
+    // The drive decision of scanFolderAgain was acted on (tests).
+    void folderScanDecided();
 
   private:
     struct LaunchCleanup {
@@ -198,7 +329,6 @@ class AppModel : public QObject {
     // are gone, the layout owner: what a reload brings up to date.
     void updateAfterReload();
     void closeComparison();
-    void checkDrives() {}
     std::vector<KelvaneInfo> readLists();
     void assertMainThread() const;
 
@@ -225,6 +355,21 @@ class AppModel : public QObject {
     // Dropped before the store: their background reads hold it.
     std::unique_ptr<ComparisonModel> comparison_;
     std::unique_ptr<ListViewModel> openList_;
+
+    // Scans and list work; declared last so that it goes first: its
+    // destructor cancels the running scan and joins it while the store
+    // still exists, and fails the remaining waiters.
+    struct ScanState;
+    void removeFolderNotices(TrackedFolderID folder);
+    void actOnDriveLocation(const TrackedFolder& folder, const DriveLocation& location);
+    void afterScanRetention(ListID list, TrackedFolderID folder, std::optional<ListID> base,
+                            const ScanResult& result);
+    void deferScanStart(std::vector<FilePath> roots, std::optional<ScanProfile> profile,
+                        std::optional<ListID> replacing, std::optional<std::string> columnSet);
+    void startPlainScan(const std::vector<FilePath>& roots, const ScanProfile& profile,
+                        std::optional<ListID> replacing,
+                        const std::optional<std::string>& columnSet);
+    std::unique_ptr<ScanState> scans_;
 };
 
 }  // namespace kel

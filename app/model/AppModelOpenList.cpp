@@ -24,14 +24,15 @@ void AppModel::setOpenList(std::unique_ptr<ListViewModel> list) {
 void AppModel::setComparison(std::unique_ptr<ComparisonModel> comparison) {
     assertMainThread();
     std::unique_ptr<ComparisonModel> previous = std::move(comparison_);
+    const bool closing = previous && !comparison;
     comparison_ = std::move(comparison);
     emit comparisonChanged();
     previous.reset();
+    if (closing) applyPendingRetention();
 }
 
 void AppModel::closeComparison() {
     setComparison(nullptr);
-    applyPendingRetention();
 }
 
 void AppModel::selectionChanged(const std::optional<SidebarItem>& old) {
@@ -59,6 +60,8 @@ void AppModel::openSelectedList(bool force) {
     auto list = std::make_unique<ListViewModel>(store_, *selected, listInfo(*selected),
                                                 services_.preferences);
     list->setIsReadOnly(isOlderScan(*selected));
+    // Reopening the running scan's list shows it scanning again.
+    if (runningScan_ == *selected) list->setIsScanning(true);
     std::optional<ListViewModel::Layout> layout;
     if (std::optional<std::string> word = preferences().string(kLastLayoutKey))
         layout = ListViewModel::layoutFromRawValue(*word);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/model/ScanServices.h"
 #include "model/FilePath.h"
 #include "platform/Bookmark.h"
 #include "platform/Preferences.h"
@@ -49,6 +50,9 @@ struct AppServices {
     // Reads the lists (the store's lists() when empty); tests inject
     // failures here. Called on the main thread and on background threads.
     std::function<std::vector<KelvaneInfo>(FileStore&)> readLists;
+    // What scans use: folder access, the system activity, the clock, the
+    // source of the scan's events.
+    ScanServices scans;
 };
 
 }  // namespace kel

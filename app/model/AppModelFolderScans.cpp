@@ -1,0 +1,195 @@
+// Scanning tracked folders again: finding the drive, then a way to read
+// the folder, then its next scan.
+#include <QCoreApplication>
+#include <QPointer>
+
+#include "app/model/AppModel.h"
+#include "app/model/AppModelScanState.h"
+#include "app/model/ListNotices.h"
+#include "store/history/ScanSettingDifference.h"
+
+namespace kel {
+
+std::string AppModel::notConnectedMessage(const std::string& name) {
+    return "\u201C" + name + "\u201D isn\u2019t connected.";
+}
+
+bool AppModel::sameCoverage(const ScanProfile& a, const ScanProfile& b) {
+    for (ScanSettingDifference d : scanSettingDifferencesBetween(a, b))
+        if (changesListedFiles(d)) return false;
+    return true;
+}
+
+const std::optional<std::pair<ListID, ListID>>& AppModel::compareAfterScan() const {
+    return scans_->compareAfterScan;
+}
+
+void AppModel::scanFolderAgain(TrackedFolderID id) {
+    assertMainThread();
+    if (scans_->activeScan) return;
+    TrackedFolder folder;
+    try {
+        folder = store_->trackedFolder(id);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (!DriveLocator::isExternal(folder)) {
+        scanTrackedFolder(folder);
+        return;
+    }
+    QPointer<AppModel> weak(this);
+    const BookmarkEnvironment* environment =
+        services_.bookmarks ? services_.bookmarks : &BookmarkEnvironment::system();
+    jobs_.start([weak, folder, environment] {
+        const DriveLocation location = DriveLocator(*environment).locate(folder);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [weak, folder, location] {
+                if (!weak) return;
+                AppModel& model = *weak;
+                // The user may have started another scan meanwhile.
+                if (!model.scans_->activeScan) model.actOnDriveLocation(folder, location);
+                emit model.folderScanDecided();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AppModel::actOnDriveLocation(const TrackedFolder& folder, const DriveLocation& location) {
+    std::set<TrackedFolderID>& disconnected = scans_->disconnectedFolders;
+    switch (location.kind) {
+        case DriveLocation::Kind::here:
+            if (disconnected.erase(folder.id)) emit disconnectedFoldersChanged();
+            scanTrackedFolder(folder);
+            return;
+        case DriveLocation::Kind::missing:
+            if (disconnected.insert(folder.id).second) emit disconnectedFoldersChanged();
+            presentError(notConnectedMessage(folder.name),
+                         DriveNotConnected(folder.name).description());
+            return;
+        case DriveLocation::Kind::moved: {
+            try {
+                store_->setTrackedFolderPath(folder.id, location.path);
+            } catch (const std::exception&) {
+            }
+            reloadLists();
+            TrackedFolder again;
+            try {
+                again = store_->trackedFolder(folder.id);
+            } catch (const std::exception&) {
+                return;
+            }
+            scanTrackedFolder(again);
+            return;
+        }
+    }
+}
+
+void AppModel::scanTrackedFolder(const TrackedFolder& folder) {
+    assertMainThread();
+    const FilePath wanted = FolderAccess::normalizedPath(folder.path);
+    std::optional<FilePath> url;
+    // 1. The folder's own bookmark, only when it still finds this path.
+    if (folder.bookmark) {
+        const std::string data(folder.bookmark->begin(), folder.bookmark->end());
+        const BookmarkEnvironment& environment =
+            services_.bookmarks ? *services_.bookmarks : BookmarkEnvironment::system();
+        if (auto bookmark = Bookmark::fromData(data))
+            if (auto resolved = bookmark->resolve(environment))
+                if (FolderAccess::normalizedPath(resolved->path) == wanted) url = resolved->path;
+    }
+    // 2. A remembered bookmark of the folder or a folder above it.
+    if (!url) url = folderAccess_->resolvedURL(folder.path);
+    // 3. The user's choice.
+    if (!url) {
+        std::optional<FilePath> chosen;
+        if (services_.scans.askForScanAccess)
+            chosen = services_.scans.askForScanAccess(folder.url(), folder.name);
+        if (!chosen) return;
+        folderAccess_->remember({*chosen});
+        if (FolderAccess::normalizedPath(*chosen) != wanted) {
+            // Another folder: an ordinary scan of it.
+            startScan({*chosen}, folder.profile, std::nullopt, std::nullopt);
+            return;
+        }
+        if (std::optional<std::string> data = folderAccess_->bookmarkData(folder.path)) {
+            try {
+                store_->setTrackedFolderBookmark(folder.id, db::Bytes(data->begin(), data->end()));
+            } catch (const std::exception&) {
+            }
+        }
+        url = chosen;
+    }
+    try {
+        startFolderScan(folder, folder.profile, {*url}, std::nullopt, false);
+    } catch (const std::exception& e) {
+        presentError(kScanCouldNotStart, e.what());
+    }
+}
+
+void AppModel::rescanFolderWithProfile(TrackedFolderID id, const ScanPreset& preset) {
+    assertMainThread();
+    if (scans_->activeScan) return;
+    TrackedFolder folder;
+    try {
+        folder = store_->trackedFolder(id);
+    } catch (const std::exception&) {
+        return;
+    }
+    ScanProfile profile = preset.scan;
+    profile.name = preset.name;
+    if (!sameCoverage(folder.profile, profile)) {
+        for (const TrackedFolderSummary& s : folders_) {
+            if (s.id() == id || s.folder.path.bytes() != folder.path.bytes()) continue;
+            if (sameCoverage(s.folder.profile, profile)) {
+                rescanFolderWithProfile(s.id(), preset);
+                return;
+            }
+        }
+    }
+    if (folder.profile == profile) {
+        scanFolderAgain(id);
+        return;
+    }
+    try {
+        store_->setTrackedFolderProfile(id, profile);
+    } catch (const std::exception& e) {
+        presentError(kProfileChangeFailed, e.what());
+        return;
+    }
+    reloadLists();
+    scanFolderAgain(id);
+}
+
+void AppModel::compareWithFolder(const FilePath& folder, ListID list) {
+    assertMainThread();
+    if (scans_->activeScan) return;
+    std::optional<KelvaneInfo> info = listInfo(list);
+    if (!info) return;
+    const ScanProfile profile = info->profile.value_or(scanProfile_);
+    startScan({folder}, profile, std::nullopt, std::nullopt);
+    if (scans_->activeScan) scans_->compareAfterScan = {{scans_->activeScan->listID(), list}};
+}
+
+std::vector<KelvaneInfo> AppModel::listsWithSameRoot(ListID list) const {
+    std::optional<KelvaneInfo> info = listInfo(list);
+    if (!info || info->roots.size() != 1) return {};
+    const FilePath reference = FolderAccess::normalizedPath(info->roots.front());
+    std::vector<KelvaneInfo> same;
+    for (const KelvaneInfo& other : lists_) {
+        if (other.id == list || other.state != KelvaneInfo::State::finished || other.query ||
+            other.roots.size() != 1)
+            continue;
+        if (FolderAccess::normalizedPath(other.roots.front()) == reference) same.push_back(other);
+    }
+    return same;
+}
+
+void AppModel::revealFolder(TrackedFolderID id) {
+    std::optional<TrackedFolderSummary> summary = folderSummary(id);
+    if (!summary) return;
+    if (services_.scans.revealInFileManager)
+        services_.scans.revealInFileManager(summary->folder.url());
+}
+
+}  // namespace kel

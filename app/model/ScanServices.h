@@ -1,0 +1,73 @@
+// The services a scan of the application uses from outside, each replaceable
+// by tests: access to the chosen folders, the system activity that keeps the
+// computer awake, the steady clock of the live refresh, and where the
+// scan's events come from.
+//
+// Threading: every service is called on the main thread; the event source
+// is called on the scan's thread (it is handed to the session).
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/list/OpenListForScans.h"
+#include "kit/ScanSession.h"
+#include "model/FilePath.h"
+#include "platform/ActivityInhibitor.h"
+#include "store/types/StoreTypes.h"
+
+namespace kel {
+
+// Access to a folder chosen by the user, opened while a scan reads it. On
+// Linux there is no sandbox: the system service only keeps the bookkeeping
+// and always grants.
+class ScopedAccess {
+  public:
+    virtual ~ScopedAccess() = default;
+    // Whether access was started; only a started access is stopped later.
+    virtual bool start(const FilePath& path) = 0;
+    virtual void stop(const FilePath& path) = 0;
+};
+
+class BookkeepingAccess : public ScopedAccess {
+  public:
+    bool start(const FilePath& path) override {
+        ++open_[path.bytes()];
+        return true;
+    }
+    void stop(const FilePath& path) override {
+        auto it = open_.find(path.bytes());
+        if (it != open_.end() && --it->second == 0) open_.erase(it);
+    }
+    // Paths whose access is open, with how many times.
+    const std::map<std::string, int>& open() const { return open_; }
+
+  private:
+    std::map<std::string, int> open_;
+};
+
+struct ScanServices {
+    using Clock = std::chrono::steady_clock;
+
+    // Null: the bookkeeping access.
+    std::shared_ptr<ScopedAccess> access;
+    // Null: no activity is held.
+    std::shared_ptr<ActivityInhibitor> activity;
+    // Null: the steady clock.
+    std::function<Clock::time_point()> now;
+    // Null: the scanner walks the roots.
+    ScanSession::EventSource eventSource;
+    // Asks the user to choose the folder `name` (the dialog opens at
+    // `directory`, its button "Scan"); the chosen path, or nothing when the
+    // user cancels. Null (headless): nothing, as a cancel.
+    std::function<std::optional<FilePath>(const FilePath& directory, const std::string& name)>
+        askForScanAccess;
+    // Shows the folder in the file manager. Null: nothing.
+    std::function<void(const FilePath& folder)> revealInFileManager;
+};
+
+}  // namespace kel

@@ -1,0 +1,119 @@
+// kelprobe app-rescan [--library FILE] [--config DIR] FOLDER-ID: scans the
+// tracked folder again on the headless application model (its drive first,
+// then its bookmark; the headless model answers no access prompt), waits
+// for the scan and its change notice, and prints as JSON: the presented
+// error, the notice text (or null), the folder's stored path and its scans
+// after retention, newest first.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+
+#include "app/model/AppModel.h"
+#include "cli/CommandRegistry.h"
+#include "model/Json.h"
+
+namespace kel::cli {
+namespace {
+
+bool pumpUntil(const std::function<bool()>& done, int64_t milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > milliseconds) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+int probeAppRescan(const Arguments& args) {
+    AppServices services = AppModel::systemServices();
+    services.compactAfterLaunch = nullptr;
+    services.watchMounts = nullptr;
+    FilePath config = Preferences::defaultPath();
+    std::optional<int64_t> id;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--library" && i + 1 < args.size()) {
+            services.libraryPath = FilePath(args[++i]);
+        } else if (args[i] == "--config" && i + 1 < args.size()) {
+            config = Preferences::pathInFolder(FilePath(args[++i]));
+        } else if (!id) {
+            try {
+                id = std::stoll(args[i]);
+            } catch (const std::exception&) {
+                id.reset();
+                break;
+            }
+        } else {
+            id.reset();
+            break;
+        }
+    }
+    if (!id) {
+        std::fprintf(stderr,
+                     "usage: kelprobe app-rescan [--library FILE] [--config DIR] FOLDER-ID\n");
+        return 2;
+    }
+    services.preferences = Preferences::open(config);
+    int argc = 1;
+    char name[] = "kelprobe";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    FileStore::designateMainThread();
+    try {
+        auto model = AppModel::create(services);
+        if (!pumpUntil([&] { return model->isLibraryReady() && !model->launchSteps().empty(); },
+                       60000))
+            return 1;
+        const TrackedFolderID folder(*id);
+        bool decided = !DriveLocator::isExternal(model->store()->trackedFolder(folder));
+        QObject::connect(model.get(), &AppModel::folderScanDecided, [&] { decided = true; });
+        int work = 0;
+        QObject::connect(model.get(), &AppModel::listWorkFinished, [&] { ++work; });
+        model->scanFolderAgain(folder);
+        pumpUntil([&] { return decided; }, 60000);
+        bool compares = false;
+        if (ScanController* scan = model->activeScan()) compares = scan->compareBase().has_value();
+        pumpUntil([&] { return !model->activeScan(); }, 600000);
+        if (compares) pumpUntil([&] { return work > 0; }, 600000);
+
+        Json out = Json::object();
+        if (const auto& error = model->presentedError()) {
+            Json e = Json::object();
+            e["message"] = error->message;
+            e["detail"] = error->detail;
+            out["presentedError"] = std::move(e);
+        } else {
+            out["presentedError"] = Json();
+        }
+        out["notice"] = Json();
+        for (const auto& [target, notice] : model->changeNotices()) {
+            std::optional<KelvaneInfo> info = model->listInfo(target);
+            if (info && info->trackedFolderID == folder) out["notice"] = changesText(notice);
+        }
+        std::optional<TrackedFolderSummary> summary = model->folderSummary(folder);
+        out["path"] = summary ? Json(summary->folder.path.text()) : Json();
+        out["disconnected"] = model->disconnectedFolders().count(folder) > 0;
+        Json scans = Json::array();
+        for (const KelvaneInfo& s : model->folderScans(folder)) {
+            Json j = Json::object();
+            j["id"] = s.id.rawValue;
+            j["state"] = std::string(rawValue(s.state));
+            j["rows"] = s.rowCount;
+            scans.push_back(std::move(j));
+        }
+        out["scans"] = std::move(scans);
+        std::printf("%s\n", out.dump(2, ' ', false, Json::error_handler_t::replace).c_str());
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kelprobe: %s\n", e.what());
+        return 1;
+    }
+}
+
+const Registration registration({"app-rescan", "[--library FILE] [--config DIR] FOLDER-ID",
+                                 "Scans a tracked folder again on the headless model.",
+                                 probeAppRescan});
+
+}  // namespace
+}  // namespace kel::cli

@@ -1,0 +1,153 @@
+// kelprobe app-scan [--library FILE] [--config DIR] [--preset NAME]
+// [--cancel-after N] PATH…: starts a scan of the paths on the headless
+// application model (as the main window's open panel does), waits for its
+// end and prints as JSON: the progress reports handled, the refresh
+// requests, the final list (or null), the scan's issues with their summary,
+// the examined count and the presented error. With --cancel-after the scan
+// is cancelled once that many reports were handled.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <string>
+
+#include "app/model/AppModel.h"
+#include "cli/CommandRegistry.h"
+#include "model/Json.h"
+
+namespace kel::cli {
+namespace {
+
+bool pump(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 600000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: kelprobe app-scan [--library FILE] [--config DIR] [--preset NAME] "
+                 "[--cancel-after N] PATH...\n");
+    return 2;
+}
+
+int probeAppScan(const Arguments& args) {
+    AppServices services = AppModel::systemServices();
+    services.compactAfterLaunch = nullptr;
+    FilePath config = Preferences::defaultPath();
+    std::optional<std::string> preset;
+    int64_t cancelAfter = 0;
+    std::vector<FilePath> roots;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--library" && i + 1 < args.size()) {
+            services.libraryPath = FilePath(args[++i]);
+        } else if (a == "--config" && i + 1 < args.size()) {
+            config = Preferences::pathInFolder(FilePath(args[++i]));
+        } else if (a == "--preset" && i + 1 < args.size()) {
+            preset = args[++i];
+        } else if (a == "--cancel-after" && i + 1 < args.size()) {
+            try {
+                cancelAfter = std::stoll(args[++i]);
+            } catch (const std::exception&) {
+                return usage();
+            }
+        } else if (!a.empty() && a[0] == '-') {
+            return usage();
+        } else {
+            roots.push_back(FilePath(a));
+        }
+    }
+    if (roots.empty()) return usage();
+    services.preferences = Preferences::open(config);
+    int argc = 1;
+    char name[] = "kelprobe";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    FileStore::designateMainThread();
+    try {
+        auto model = AppModel::create(services);
+        if (preset) {
+            bool found = false;
+            for (const ScanPreset& p : model->profiles().presets())
+                if (p.name == *preset) {
+                    model->profiles().setSelectedID(p.id);
+                    found = true;
+                }
+            if (!found) {
+                std::fprintf(stderr, "kelprobe: no preset named %s\n", preset->c_str());
+                return 1;
+            }
+        }
+        model->startScan(roots);
+        if (!pump([&] { return model->activeScan() || model->presentedError(); })) return 1;
+        int64_t reports = 0;
+        int64_t refreshes = 0;
+        std::optional<ListID> list;
+        if (ScanController* scan = model->activeScan()) {
+            list = scan->listID();
+            QObject::connect(scan, &ScanController::changed, [&, scan] {
+                reports = scan->reportsHandled();
+                refreshes = scan->refreshRequests();
+                if (cancelAfter > 0 && reports == cancelAfter) model->cancelScan();
+            });
+            if (!pump([&] { return !model->activeScan(); })) return 1;
+        }
+        Json out = Json::object();
+        out["reports"] = reports;
+        out["refreshRequests"] = refreshes;
+        std::optional<KelvaneInfo> info;
+        if (list) info = model->listInfo(*list);
+        if (info) {
+            Json j = Json::object();
+            j["id"] = info->id.rawValue;
+            j["name"] = info->name;
+            j["state"] = std::string(rawValue(info->state));
+            j["rows"] = info->rowCount;
+            j["fileRows"] = info->fileRowCount();
+            j["trackedFolder"] =
+                info->trackedFolderID ? Json(info->trackedFolderID->rawValue) : Json();
+            j["profile"] = info->profile ? Json(info->profile->name) : Json();
+            out["list"] = std::move(j);
+        } else {
+            out["list"] = Json();
+        }
+        Json issues;
+        if (list && model->scanIssues().count(*list)) {
+            const ScanIssueCounts& c = model->scanIssues().at(*list);
+            issues = Json::object();
+            issues["unreadableFolders"] = c.unreadableFolders;
+            issues["mediaTimeouts"] = c.mediaTimeouts;
+            issues["metadataTimeouts"] = c.metadataTimeouts;
+            issues["summary"] = c.summary();
+        }
+        out["scanIssues"] = issues;
+        out["scanExamined"] = list && model->scanExamined().count(*list)
+                                  ? Json(model->scanExamined().at(*list))
+                                  : Json();
+        if (const auto& error = model->presentedError()) {
+            Json e = Json::object();
+            e["message"] = error->message;
+            e["detail"] = error->detail;
+            out["presentedError"] = std::move(e);
+        } else {
+            out["presentedError"] = Json();
+        }
+        std::printf("%s\n", out.dump(2, ' ', false, Json::error_handler_t::replace).c_str());
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kelprobe: %s\n", e.what());
+        return 1;
+    }
+}
+
+const Registration registration(
+    {"app-scan", "[--library FILE] [--config DIR] [--preset NAME] [--cancel-after N] PATH...",
+     "A scan on the headless application model, followed to its end.", probeAppScan});
+
+}  // namespace
+}  // namespace kel::cli
