@@ -238,3 +238,44 @@ TEST(ChangeNotice, Texts) {
 
 }  // namespace
 }  // namespace kel
+
+namespace kel {
+namespace {
+
+TEST(AppModelRetention, TheChangesScreenCarriesTheNoticeAndHoldsRetentionUntilItCloses) {
+    TempTree tree;
+    tree.dir("p");
+    writeFile(tree.path("p/a.txt"), "a");
+    RetentionFixture f;
+    AppModel& model = f.make(2);
+    const ListID first = f.scan(tree.path("p"));
+    const TrackedFolderID folder = f.folderOf(first);
+    const ListID second = f.scan(tree.path("p"));
+    writeFile(tree.path("p/b.txt"), "b");
+    const ListID third = f.scan(tree.path("p"));
+    ASSERT_TRUE(model.changeNotices().count(third));
+    const DiffResultPtr result = model.changeNotices().at(third).result;
+    model.openComparison(second, third, result, {ChangeType::added});
+    ASSERT_TRUE(model.comparison());
+    EXPECT_EQ(model.comparison()->base().id, second);
+    EXPECT_EQ(model.comparison()->target().id, third);
+    EXPECT_EQ(model.comparison()->result(), result);
+    EXPECT_EQ(model.comparison()->shownTypes(), std::set<ChangeType>{ChangeType::added});
+    model.dismissChangeNotice(third);
+
+    // Opening another comparison in its place releases nothing.
+    model.openComparison(second, third, result);
+    ASSERT_TRUE(model.comparison());
+    EXPECT_TRUE(model.comparison()->shownTypes().empty());
+    EXPECT_EQ(f.scansOf(folder), 3u);
+    EXPECT_TRUE(model.pendingRetention().count(folder));
+
+    // Leaving its target closes it and applies the retention it held back.
+    model.setSidebarSelection(SidebarItem::folder(folder));
+    EXPECT_EQ(model.comparison(), nullptr);
+    EXPECT_EQ(f.scansOf(folder), 2u);
+    EXPECT_TRUE(model.pendingRetention().empty());
+}
+
+}  // namespace
+}  // namespace kel

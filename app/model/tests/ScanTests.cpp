@@ -631,3 +631,39 @@ TEST(ScanController, ATrackedFolderScanPrunesNothingItself) {
 
 }  // namespace
 }  // namespace kel
+
+namespace kel {
+namespace {
+
+TEST(AppModelScans, TheOpenListShowsTheScanFromStartToEnd) {
+    TempTree tree;
+    fillFixture(tree);
+    ScanFixture f;
+    AppModel& model = f.make();
+    model.startScan({tree.path("a"), tree.path("b")});
+    ASSERT_TRUE(model.activeScan());
+    const ListID list = model.activeScan()->listID();
+    ASSERT_TRUE(model.openList());
+    EXPECT_EQ(model.openListForScans(), model.openList()) << "no stand-in: the real open list";
+    EXPECT_EQ(model.openList()->listID(), list);
+    EXPECT_TRUE(model.openList()->isScanning());
+
+    // Leaving the running scan's list and coming back shows it scanning
+    // again (its end is queued to this thread, so it can't have ended).
+    model.setSidebarSelection(std::nullopt);
+    EXPECT_EQ(model.openList(), nullptr);
+    model.setSidebarSelection(SidebarItem::list(list));
+    ASSERT_TRUE(model.openList());
+    EXPECT_TRUE(model.openList()->isScanning());
+
+    ASSERT_TRUE(f.waitIdle());
+    ASSERT_TRUE(model.openList());
+    EXPECT_EQ(model.openList()->listID(), list);
+    EXPECT_FALSE(model.openList()->isScanning());
+    ASSERT_TRUE(model.openList()->info());
+    EXPECT_EQ(model.openList()->info()->state, State::finished);
+    EXPECT_EQ(model.openList()->info()->fileRowCount(), 4);
+}
+
+}  // namespace
+}  // namespace kel
