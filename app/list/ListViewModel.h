@@ -17,6 +17,10 @@
 // thread and are applied only while the object still exists. A failed read
 // empties the view, still raises `version`, and is logged, not shown.
 //
+// It is also what a running scan sees of the open list (OpenListForScans):
+// the scan sets isScanning, asks for refreshes at a pace that follows
+// lastRefreshSeconds, and sets the final record.
+//
 // Threading: a QObject of the main thread; every member belongs to it. The
 // scope folder is read synchronously through the store's main-thread
 // connection.

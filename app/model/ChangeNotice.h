@@ -6,8 +6,8 @@
 #include <string>
 
 #include "model/TimePoint.h"
-#include "store/types/StoreTypes.h"
 #include "store/diff/DiffResult.h"
+#include "store/types/StoreTypes.h"
 
 namespace kel {
 

@@ -10,8 +10,8 @@
 #include "app/model/tests/support/AppHarness.h"
 #include "app/model/tests/support/ScanFakes.h"
 #include "platform/LibraryLock.h"
-#include "testing/TempTree.h"
 #include "store/history/HistoryError.h"
+#include "testing/TempTree.h"
 
 namespace kel {
 namespace {
