@@ -101,8 +101,8 @@ void AppModel::openComparison(ListID base, ListID target, std::shared_ptr<const 
     std::optional<KelvaneInfo> targetInfo = listInfo(target);
     if (!baseInfo || !targetInfo) return;
     if (targetInfo->trackedFolderID) expandedFolders_.insert(*targetInfo->trackedFolderID);
-    // The comparison shown so far goes without applying the retention it
-    // held back: the new one may hold back the same folder. Kept alive
+    // The comparison shown so far closes first: the selection change below
+    // runs without it (and applies the retention it held back). Kept alive
     // until observers have heard of the new one.
     std::unique_ptr<ComparisonModel> previous = std::move(comparison_);
     if (sidebarSelection_ != SidebarItem::list(target)) selectList(target);
