@@ -11,6 +11,7 @@
 #include "store/folders/FolderTotals.h"
 #include "store/types/ListStates.h"
 #include "store/views/SortedRows.h"
+#include "store/views/StoredTotals.h"
 #include "store/write/ListWriter.h"
 
 namespace kel {
@@ -165,6 +166,7 @@ std::vector<RowID> FileStore::viewIDs(const ViewSpec& view) {
 
 ViewTotals FileStore::viewTotals(const ViewSpec& view) {
     return performViewRead(view, [&](db::Connection& c, const ViewSQL& sql) {
+        if (std::optional<ViewTotals> stored = storedViewTotals(c, view, sql)) return *stored;
         db::Statement s =
             sql.select(c,
                        "count(*), total(flags & 4 <> 0), total(CASE WHEN flags & 4 = 0 THEN "
