@@ -11,6 +11,7 @@
 #include "store/folders/FolderTotals.h"
 #include "store/types/ListStates.h"
 #include "store/views/SortedRows.h"
+#include "store/views/StoredTotals.h"
 #include "store/write/ListWriter.h"
 
 namespace kel {
@@ -29,6 +30,28 @@ std::string andClause(const std::string& condition) {
 
 void appendIDs(db::Statement& s, std::vector<RowID>& out) {
     while (s.step()) out.emplace_back(s.row().int64(0));
+}
+
+// Orders distinct ids of one list ascending. A list numbers its rows densely,
+// so unless the numbers are sparse the ids are ordered by marking each one's
+// offset from the list's first id in a bit map, in linear time.
+void sortDistinctIDs(std::vector<RowID>& ids, ListID list) {
+    const int64_t first = listLowerBound(list);
+    const uint64_t limit = 4 * uint64_t(ids.size()) + 64;
+    std::vector<bool> present(limit);
+    uint64_t end = 0;
+    for (RowID id : ids) {
+        const uint64_t offset = uint64_t(id.rawValue - first);
+        if (id.rawValue < first || offset >= limit) {
+            std::sort(ids.begin(), ids.end());
+            return;
+        }
+        present[offset] = true;
+        end = std::max(end, offset + 1);
+    }
+    size_t next = 0;
+    for (uint64_t offset = 0; offset < end; ++offset)
+        if (present[offset]) ids[next++] = RowID(first + int64_t(offset));
 }
 
 // The stored expression a sort key orders by.
@@ -133,7 +156,7 @@ std::optional<std::vector<RowID>> indexOrderedIDs(db::Connection& c, const ViewS
     std::vector<RowID> out;
     if (!key) {
         appendIDs(statements[0], out);
-        std::sort(out.begin(), out.end());
+        sortDistinctIDs(out, view.list);
         return out;
     }
     if (key->ascending) {
@@ -165,6 +188,7 @@ std::vector<RowID> FileStore::viewIDs(const ViewSpec& view) {
 
 ViewTotals FileStore::viewTotals(const ViewSpec& view) {
     return performViewRead(view, [&](db::Connection& c, const ViewSQL& sql) {
+        if (std::optional<ViewTotals> stored = storedViewTotals(c, view, sql)) return *stored;
         db::Statement s =
             sql.select(c,
                        "count(*), total(flags & 4 <> 0), total(CASE WHEN flags & 4 = 0 THEN "
