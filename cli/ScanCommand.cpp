@@ -123,8 +123,7 @@ int runScan(const Arguments& args) {
 
     ProgressLine line(stderr);
     try {
-        std::shared_ptr<FileStore> store =
-            FileStore::open(library, FileStore::applicationOptions());
+        std::shared_ptr<FileStore> store = openLockedLibrary(*lock);
         Scanner scanner(request->profile, MetadataMode::modern);
         // Let the scan run further ahead of the writer, which then takes the
         // waiting batches in larger writes.

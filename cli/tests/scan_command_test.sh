@@ -45,7 +45,7 @@ PY
 
 # One writer per library.
 if command -v flock >/dev/null; then
-    flock "$library.lock" sleep 3 &
+    flock "$library" sleep 3 &
     holder=$!
     sleep 0.5
     if "$kelvane" scan --library "$library" "$tree" >/dev/null 2>"$work/locked.txt"; then

@@ -50,7 +50,9 @@ AsciiMatch asciiTextMatch(QueryOperator op, std::string_view needle, std::string
 
 // MARK: The context
 
-LeafFunction::Context::Context(std::vector<ColumnTest> tests) : tests_(std::move(tests)) {
+LeafFunction::Context::Context(std::vector<ColumnTest> tests,
+                               std::vector<FilterGroupProgram> groups)
+    : tests_(std::move(tests)), groups_(std::move(groups)) {
     types_.reserve(tests_.size());
     for (const ColumnTest& t : tests_) types_.push_back(ColumnRegistry::valueType(t.column));
     bits_.resize(tests_.size());
@@ -65,6 +67,11 @@ bool LeafFunction::Context::evaluateCell(size_t n, const std::optional<CellValue
         }
     }
     return evaluateColumnTest(cell, test);
+}
+
+bool LeafFunction::Context::evaluateGroup(int64_t g, const std::vector<int64_t>& packed) const {
+    if (g < 0 || uint64_t(g) >= groups_.size()) return false;
+    return groups_[size_t(g)].evaluate(packed);
 }
 
 bool LeafFunction::Context::evaluate(int64_t n, int64_t rowID, sqlite3_value* value) const {
@@ -209,6 +216,23 @@ void kelLeafEvaluate(sqlite3_context* context, int argc, sqlite3_value** argv) {
     }
 }
 
+void kelGroupEvaluate(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    if (argc < 2 || !context || !argv) return;
+    void* data = sqlite3_user_data(context);
+    if (!data) return;
+    const LeafFunction::Context& leaf = **static_cast<ContextHandle*>(data);
+    try {
+        std::vector<int64_t> packed;
+        packed.reserve(size_t(argc - 2));
+        for (int i = 2; i < argc; ++i) packed.push_back(sqlite3_value_int64(argv[i]));
+        sqlite3_result_int(context, leaf.evaluateGroup(sqlite3_value_int64(argv[0]), packed));
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(context);
+    } catch (const std::exception& e) {
+        sqlite3_result_error(context, e.what(), -1);
+    }
+}
+
 void releaseContext(void* data) {
     delete static_cast<ContextHandle*>(data);
 }
@@ -225,6 +249,11 @@ void registerContext(db::Connection& c, const ContextHandle& context) {
         c.handle(), LeafFunction::kName, 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
         new ContextHandle(context), kelLeafEvaluate, nullptr, nullptr, releaseContext);
     if (rc != SQLITE_OK) failRegistration(rc);
+    c.finishStatementsUsing("kel_group(");
+    rc = sqlite3_create_function_v2(c.handle(), LeafFunction::kGroupName, -1,
+                                    SQLITE_UTF8 | SQLITE_DETERMINISTIC, new ContextHandle(context),
+                                    kelGroupEvaluate, nullptr, nullptr, releaseContext);
+    if (rc != SQLITE_OK) failRegistration(rc);
 }
 
 void removeFunction(db::Connection& c) {
@@ -232,6 +261,10 @@ void removeFunction(db::Connection& c) {
     int rc = sqlite3_create_function_v2(c.handle(), LeafFunction::kName, 3, SQLITE_UTF8, nullptr,
                                         nullptr, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) throw db::DatabaseError::sqlite(rc, "could not remove kel_leaf");
+    c.finishStatementsUsing("kel_group(");
+    rc = sqlite3_create_function_v2(c.handle(), LeafFunction::kGroupName, -1, SQLITE_UTF8, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) throw db::DatabaseError::sqlite(rc, "could not remove kel_group");
 }
 
 bool hasRunningStatement(db::Connection& c) {
@@ -250,7 +283,7 @@ thread_local std::vector<std::pair<sqlite3*, ContextHandle>> installed;
 
 LeafFunction::Installation::Installation(db::Connection& c, const SQLFilter& filter,
                                          int64_t precomputeThreshold)
-    : connection_(c), context_(std::make_shared<Context>(filter.tests)) {
+    : connection_(c), context_(std::make_shared<Context>(filter.tests, filter.groups)) {
     // SQLite can't remove a function while any statement of the connection
     // runs (a view read started from inside a running walk): refuse now
     // rather than leave the function behind.

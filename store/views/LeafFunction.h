@@ -39,11 +39,14 @@ AsciiMatch asciiTextMatch(QueryOperator op, std::string_view needle, std::string
 class LeafFunction {
   public:
     static constexpr const char* kName = "kel_leaf";
+    // Deeply nested groups of the filter (SQLFilter), registered with kel_leaf.
+    static constexpr const char* kGroupName = "kel_group";
 
     // The residual tests of one query: the user data of one registration.
     class Context {
       public:
-        explicit Context(std::vector<ColumnTest> tests);
+        explicit Context(std::vector<ColumnTest> tests,
+                         std::vector<FilterGroupProgram> groups = {});
 
         size_t testCount() const { return tests_.size(); }
         const ColumnTest& test(size_t n) const { return tests_[n]; }
@@ -56,6 +59,9 @@ class LeafFunction {
         bool evaluate(int64_t n, int64_t rowID, sqlite3_value* value) const;
         // Test n on one decoded cell, exactly as the function decides it.
         bool evaluateCell(size_t n, const std::optional<CellValue>& cell) const;
+        // Group g of the filter from its members' packed bits; false for a
+        // group number out of range.
+        bool evaluateGroup(int64_t g, const std::vector<int64_t>& packed) const;
 
         // Evaluates every test over the rows of `list` in advance when the
         // list has at least `threshold` rows and its record numbers are
@@ -66,6 +72,7 @@ class LeafFunction {
 
       private:
         std::vector<ColumnTest> tests_;
+        std::vector<FilterGroupProgram> groups_;
         std::vector<ColumnValueType> types_;
         std::vector<std::optional<std::vector<uint64_t>>> bits_;
     };
