@@ -62,7 +62,8 @@ int runLists(const Arguments& args) {
     // A library that does not exist yet holds no lists; it is not created here.
     if (::stat(library.c_str(), &st) == 0) {
         try {
-            lists = FileStore::open(library, FileStore::applicationOptions())->lists();
+            lists = FileStore::open(resolvedLibraryPath(library), FileStore::applicationOptions())
+                        ->lists();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "kelvane lists: can't read the library %s: %s\n",
                          library.text().c_str(), e.what());
