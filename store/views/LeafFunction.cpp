@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "model/MonotonicClock.h"
 #include "store/types/ListStates.h"
 
 namespace kel {
@@ -51,8 +52,12 @@ AsciiMatch asciiTextMatch(QueryOperator op, std::string_view needle, std::string
 // MARK: The context
 
 LeafFunction::Context::Context(std::vector<ColumnTest> tests,
-                               std::vector<FilterGroupProgram> groups)
-    : tests_(std::move(tests)), groups_(std::move(groups)) {
+                               std::vector<FilterGroupProgram> groups,
+                               int64_t regexBudgetNanoseconds)
+    : tests_(std::move(tests)),
+      groups_(std::move(groups)),
+      regexBudget_(regexBudgetNanoseconds),
+      regexSpent_(std::make_unique<std::atomic<int64_t>[]>(tests_.size())) {
     types_.reserve(tests_.size());
     for (const ColumnTest& t : tests_) types_.push_back(ColumnRegistry::valueType(t.column));
     bits_.resize(tests_.size());
@@ -66,7 +71,21 @@ bool LeafFunction::Context::evaluateCell(size_t n, const std::optional<CellValue
             if (m != AsciiMatch::undecided) return m == AsciiMatch::yes;
         }
     }
-    return evaluateColumnTest(cell, test);
+    return evaluateTimed(n, cell);
+}
+
+bool LeafFunction::Context::evaluateTimed(size_t n, const std::optional<CellValue>& cell) const {
+    const ColumnTest& test = tests_[n];
+    const auto* regex = std::get_if<ColumnTest::Regex>(&test.test);
+    if (!regex) return evaluateColumnTest(cell, test);
+    // Each match has its own time limit; this bounds their sum, so a
+    // pathological pattern can't run for minutes over many rows.
+    const int64_t start = monotonicNanoseconds();
+    const bool holds = evaluateColumnTest(cell, test);
+    const int64_t spent = monotonicNanoseconds() - start;
+    if (regexSpent_[n].fetch_add(spent, std::memory_order_relaxed) + spent > regexBudget_)
+        throw RegexBudgetExceeded(regex->regex ? regex->regex->pattern() : std::string());
+    return holds;
 }
 
 bool LeafFunction::Context::evaluateGroup(int64_t g, const std::vector<int64_t>& packed) const {
@@ -91,7 +110,7 @@ bool LeafFunction::Context::evaluate(int64_t n, int64_t rowID, sqlite3_value* va
         AsciiMatch m = asciiTextMatch(text->op, text->operand, bytes, text->caseSensitive);
         if (m != AsciiMatch::undecided) return m == AsciiMatch::yes;
     }
-    return evaluateColumnTest(readCellValue(value, types_[index]), test);
+    return evaluateTimed(index, readCellValue(value, types_[index]));
 }
 
 namespace {
@@ -209,6 +228,9 @@ void kelLeafEvaluate(sqlite3_context* context, int argc, sqlite3_value** argv) {
         bool holds =
             leaf.evaluate(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]), argv[2]);
         sqlite3_result_int(context, holds ? 1 : 0);
+    } catch (const RegexBudgetExceeded& e) {
+        leaf.noteFailure(std::current_exception());
+        sqlite3_result_error(context, e.what(), -1);
     } catch (const std::bad_alloc&) {
         sqlite3_result_error_nomem(context);
     } catch (const std::exception& e) {
