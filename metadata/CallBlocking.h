@@ -21,19 +21,12 @@ namespace kel {
 // no flag is ever set.
 template <typename T>
 std::optional<T> callBlocking(std::function<std::optional<T>()> body, MediaGate* gate,
-                              RecordIssues& issues, const CancellationToken& cancel = {});
-
-// The same for a body that can stop early: `body` gets a token that is
-// cancelled when the gate gives up on it. The body must own what it uses.
-template <typename T>
-std::optional<T> callCancellable(std::function<std::optional<T>(const CancellationToken&)> body,
-                                 MediaGate* gate, RecordIssues& issues,
-                                 const CancellationToken& cancel = {}) {
-    if (!gate) return body(cancel);
+                              RecordIssues& issues, const CancellationToken& cancel = {}) {
+    if (!gate) return body();
     auto inScope = [facts = ExtractionScope::current(),
-                    body = std::move(body)](const CancellationToken& token) {
+                    body = std::move(body)](const CancellationToken&) {
         ExtractionScope scope(facts);
-        return body(token);
+        return body();
     };
     auto outcome = gate->run<std::optional<T>>(std::move(inScope), cancel);
     switch (outcome.kind) {
@@ -47,13 +40,6 @@ std::optional<T> callCancellable(std::function<std::optional<T>(const Cancellati
             return std::nullopt;
     }
     return std::nullopt;
-}
-
-template <typename T>
-std::optional<T> callBlocking(std::function<std::optional<T>()> body, MediaGate* gate,
-                              RecordIssues& issues, const CancellationToken& cancel) {
-    return callCancellable<T>([body = std::move(body)](const CancellationToken&) { return body(); },
-                              gate, issues, cancel);
 }
 
 }  // namespace kel

@@ -27,8 +27,9 @@ struct ExtractionContext {
 
 // Fails only with CancellationError, when `context.cancellation` is cancelled
 // while the item's checksums are computed: what cannot be read stays
-// absent, and a read a gate gave up on is recorded in the item's issues. `root` is the scan root the item was
-// found under (empty: none); the level column counts components below it.
+// absent, and a read a gate gave up on is recorded in the item's issues.
+// `root` is the scan root the item was found under (empty: none); the level
+// column counts components below it.
 ExtractedItem extractItem(const FilePath& item, bool isDirectory, const FilePath& root,
                           const ExtractionOptions& options, const ExtractionContext& context = {});
 

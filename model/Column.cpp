@@ -224,12 +224,6 @@ std::string_view rawValue(ColumnGroup group) {
 std::optional<ColumnID> columnIDFromRawValue(std::string_view text) {
     return parseName<ColumnID>(kColumnNames, text);
 }
-std::optional<ColumnValueType> columnValueTypeFromRawValue(std::string_view text) {
-    return parseName<ColumnValueType>(kTypeNames, text);
-}
-std::optional<ColumnGroup> columnGroupFromRawValue(std::string_view text) {
-    return parseName<ColumnGroup>(kGroupNames, text);
-}
 
 uint64_t hashValue(const ColumnDescriptor& d) {
     Hasher h;

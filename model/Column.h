@@ -123,8 +123,6 @@ std::string_view rawValue(ColumnID id);
 std::string_view rawValue(ColumnValueType type);
 std::string_view rawValue(ColumnGroup group);
 std::optional<ColumnID> columnIDFromRawValue(std::string_view text);
-std::optional<ColumnValueType> columnValueTypeFromRawValue(std::string_view text);
-std::optional<ColumnGroup> columnGroupFromRawValue(std::string_view text);
 
 inline constexpr size_t index(ColumnID id) {
     return static_cast<size_t>(id);

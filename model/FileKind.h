@@ -1,4 +1,5 @@
-// The coarse kind of a listed item. The numbers are the persisted form.
+// The coarse kind of a listed item, and the kind filter of a scan. The
+// numbers are the persisted form.
 #pragma once
 
 #include <array>
@@ -33,5 +34,18 @@ std::optional<FileKind> fileKindFromRawValue(int64_t raw);
 // JSON form: the number; any other number is dataCorrupted.
 Json toJson(FileKind kind);
 FileKind fileKindFromJson(const Json& value);
+
+// The kind a scan is limited to: every kind (`any`, numbered where FileKind
+// has `other`) or one FileKind, with FileKind's numbers.
+enum class KindFilter : uint8_t { any, image, video, audio, text, application, pdf, folder };
+inline constexpr size_t kKindFilterCount = kFileKindCount;
+static_assert(static_cast<int>(KindFilter::folder) == static_cast<int>(FileKind::folder));
+
+inline constexpr int64_t rawValue(KindFilter f) {
+    return static_cast<int64_t>(f);
+}
+std::optional<KindFilter> kindFilterFromRawValue(int64_t raw);
+Json toJson(KindFilter filter);
+KindFilter kindFilterFromJson(const Json& value);
 
 }  // namespace kel

@@ -28,7 +28,6 @@ struct RecordIssues {
     constexpr void insert(RecordIssues o) { rawValue |= o.rawValue; }
     constexpr void remove(RecordIssues o) { rawValue &= ~o.rawValue; }
     constexpr RecordIssues unioned(RecordIssues o) const { return {rawValue | o.rawValue}; }
-    constexpr RecordIssues intersected(RecordIssues o) const { return {rawValue & o.rawValue}; }
     constexpr RecordIssues subtracting(RecordIssues o) const { return {rawValue & ~o.rawValue}; }
     constexpr bool operator==(const RecordIssues&) const = default;
 

@@ -147,9 +147,6 @@ bool requireBool(const Json& object, std::string_view key) {
 int64_t requireInt64(const Json& object, std::string_view key) {
     return asInt64(require(object, key));
 }
-double requireDouble(const Json& object, std::string_view key) {
-    return asDouble(require(object, key));
-}
 
 std::optional<std::string> optionalString(const Json& object, std::string_view key) {
     const Json* v = optional(object, key);

@@ -68,7 +68,6 @@ double asDouble(const Json& value);
 std::string requireString(const Json& object, std::string_view key);
 bool requireBool(const Json& object, std::string_view key);
 int64_t requireInt64(const Json& object, std::string_view key);
-double requireDouble(const Json& object, std::string_view key);
 std::optional<std::string> optionalString(const Json& object, std::string_view key);
 
 }  // namespace json

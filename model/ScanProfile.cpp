@@ -8,22 +8,6 @@
 
 namespace kel {
 
-std::optional<KindFilter> kindFilterFromRawValue(int64_t raw) {
-    if (raw < 0 || raw >= static_cast<int64_t>(kKindFilterCount)) return std::nullopt;
-    return static_cast<KindFilter>(raw);
-}
-
-Json toJson(KindFilter filter) {
-    return Json(rawValue(filter));
-}
-
-KindFilter kindFilterFromJson(const Json& value) {
-    int64_t raw = json::asInt64(value);
-    if (auto filter = kindFilterFromRawValue(raw)) return *filter;
-    throw DecodingError::dataCorrupted("Cannot initialize KindFilter from invalid Int value " +
-                                       std::to_string(raw));
-}
-
 bool ScanProfile::wants(ColumnID column) const {
     return !columns || std::find(columns->begin(), columns->end(), column) != columns->end();
 }

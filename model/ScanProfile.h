@@ -14,26 +14,6 @@
 
 namespace kel {
 
-// The kind a scan is limited to; numbers match FileKind (any stands where
-// FileKind has other).
-enum class KindFilter : uint8_t {
-    any = 0,
-    image = 1,
-    video = 2,
-    audio = 3,
-    text = 4,
-    application = 5,
-    pdf = 6,
-    folder = 7
-};
-inline constexpr size_t kKindFilterCount = 8;
-inline constexpr int64_t rawValue(KindFilter f) {
-    return static_cast<int64_t>(f);
-}
-std::optional<KindFilter> kindFilterFromRawValue(int64_t raw);
-Json toJson(KindFilter filter);
-KindFilter kindFilterFromJson(const Json& value);
-
 struct ScanProfile {
     std::string name;
     bool includeSubfolders = true;

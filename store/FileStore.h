@@ -295,6 +295,7 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
                                             bool startPurge);
     // Evicts the given lists from the caches and, when asked and there is at
     // least one, starts the background purge. Nothing happens for no lists.
+    // (store/lists/ListDeletion.cpp)
     void scheduleListDeletion(const std::vector<ListID>& lists, bool startPurge);
 
     // The folder's snapshots, newest first; trackedFolderNotFound for a

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "model/FilePath.h"
 
@@ -16,8 +17,13 @@ class TemporaryFolder {
     // Throws std::runtime_error when the folder cannot be made.
     explicit TemporaryFolder(std::string_view prefix = "kel-test");
     ~TemporaryFolder();
+    // A moved-from folder owns nothing and removes nothing.
+    TemporaryFolder(TemporaryFolder&& other) noexcept : path_(std::move(other.path_)) {
+        other.path_ = FilePath();
+    }
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(TemporaryFolder&&) = delete;
 
     const FilePath& path() const { return path_; }
     // The path of `name` inside the folder (nothing is created).

@@ -179,15 +179,6 @@ void Connection::finishStatementsUsing(std::string_view fragment) {
     }
 }
 
-void Connection::clearStatementCache() {
-    for (auto it = cache_.begin(); it != cache_.end();) {
-        if (it->second.inUse)
-            ++it;
-        else
-            it = cache_.erase(it);
-    }
-}
-
 bool Connection::tableExists(std::string_view name) {
     return fetchOne<int64_t>(
                "SELECT 1 FROM sqlite_schema WHERE type IN ('table', 'view') AND name = ? "

@@ -165,8 +165,6 @@ class Connection {
     // registration it was prepared under.
     void finishStatementsUsing(std::string_view fragment);
 
-    // Finalizes every idle cached statement.
-    void clearStatementCache();
     size_t cachedStatementCount() const { return cache_.size(); }
 
     // Throws the connection's current error for result code `code`.

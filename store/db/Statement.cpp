@@ -32,9 +32,6 @@ std::optional<double> Row::optionalReal(int column) const {
 std::optional<std::string> Row::optionalText(int column) const {
     return get<std::optional<std::string>>(column);
 }
-std::optional<Bytes> Row::optionalBlob(int column) const {
-    return get<std::optional<Bytes>>(column);
-}
 
 Statement& Statement::operator=(Statement&& o) noexcept {
     if (this != &o) {

@@ -57,7 +57,6 @@ class Row {
     std::optional<int64_t> optionalInt64(int column) const;
     std::optional<double> optionalReal(int column) const;
     std::optional<std::string> optionalText(int column) const;
-    std::optional<Bytes> optionalBlob(int column) const;
 
     // The protected value, for readers that dispatch on the storage class.
     sqlite3_value* value(int column) const { return sqlite3_column_value(statement_, column); }
@@ -86,7 +85,6 @@ class Statement {
     sqlite3_stmt* handle() const { return statement_; }
     explicit operator bool() const { return statement_ != nullptr; }
     std::string_view sql() const;
-    int parameterCount() const { return sqlite3_bind_parameter_count(statement_); }
 
     void bindNull(int index);
     void bindInt64(int index, int64_t value);

@@ -12,16 +12,6 @@ const std::array<std::string, kColumnCount>& storedColumnNames() {
     return names;
 }
 
-const std::array<uint8_t, kColumnCount>& storedColumnValueTypes() {
-    static const std::array<uint8_t, kColumnCount> types = [] {
-        std::array<uint8_t, kColumnCount> out{};
-        for (ColumnID id : ColumnRegistry::allColumns())
-            out[index(id)] = static_cast<uint8_t>(ColumnRegistry::valueType(id));
-        return out;
-    }();
-    return types;
-}
-
 namespace {
 
 std::string joinedStoredColumns() {

@@ -15,8 +15,6 @@ namespace kel::schema {
 
 // "c_" + the column's raw value, in registry order (position = column number).
 const std::array<std::string, kColumnCount>& storedColumnNames();
-// The value-type byte of each stored column, in the same order.
-const std::array<uint8_t, kColumnCount>& storedColumnValueTypes();
 inline size_t storedColumnPosition(ColumnID id) {
     return index(id);
 }

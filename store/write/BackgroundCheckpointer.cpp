@@ -27,11 +27,6 @@ void BackgroundCheckpointer::drain() {
     changed_.wait(lock, [&] { return (!requested_ && !running_) || stopping_; });
 }
 
-int64_t BackgroundCheckpointer::completed() const {
-    std::lock_guard lock(mutex_);
-    return completed_;
-}
-
 void BackgroundCheckpointer::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -43,7 +38,6 @@ void BackgroundCheckpointer::run() {
         checkpointOnce();
         lock.lock();
         running_ = false;
-        ++completed_;
         changed_.notify_all();
     }
 }

@@ -30,8 +30,6 @@ class BackgroundCheckpointer {
     void request();
     // Waits until every checkpoint asked for so far has run (tests).
     void drain();
-    // Checkpoints that have run, failed ones included.
-    int64_t completed() const;
 
   private:
     void run();
@@ -44,7 +42,6 @@ class BackgroundCheckpointer {
     bool requested_ = false;
     bool running_ = false;
     bool stopping_ = false;
-    int64_t completed_ = 0;
     std::thread thread_;
 };
 
