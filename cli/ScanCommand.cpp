@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "cli/NumberText.h"
 #include "cli/ProgressLine.h"
 #include "cli/SignalCancellation.h"
+#include "cli/UnreadableFolders.h"
 #include "kit/ScanSession.h"
 
 namespace kel::cli {
@@ -21,7 +24,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kelvane scan [--library FILE] [--name NAME] [--quick] [--hidden] [--folders]\n"
-    "                    [--checksums] [--folder-sizes] [--] PATH...\n";
+    "                    [--checksums] [--folder-sizes] [--show-unreadable] [--] PATH...\n";
 
 constexpr int64_t kBufferedBatches = 16;
 
@@ -30,6 +33,7 @@ struct ScanRequest {
     std::optional<std::string> name;
     ScanProfile profile;
     std::vector<FilePath> paths;
+    bool showUnreadable = false;
 };
 
 // Parses the arguments; nothing (after printing why) when they are wrong.
@@ -63,6 +67,8 @@ std::optional<ScanRequest> parse(const Arguments& args) {
             request.profile.calculateChecksums = true;
         } else if (a == "--folder-sizes") {
             request.profile.calculateFolderSizes = true;
+        } else if (a == "--show-unreadable") {
+            request.showUnreadable = true;
         } else {
             std::fprintf(stderr, "kelvane scan: unknown option '%s'\n%s", a.c_str(), kUsage);
             return std::nullopt;
@@ -85,6 +91,16 @@ FilePath absolutePath(const FilePath& chosen) {
     return FilePath(base.bytes() + "/" + chosen.bytes()).standardized();
 }
 
+// Says which folders couldn't be read; a scan whose root itself couldn't
+// be read failed (exit 1), one with unreadable folders below succeeded.
+int unreadableRootsStatus(FileStore& store, const KelvaneInfo& info, bool showPaths) {
+    const std::vector<std::string> paths = reportUnreadableFolders(store, info.id, showPaths, stdout);
+    for (const FilePath& root : info.roots)
+        for (const std::string& path : paths)
+            if (FilePath(path) == root) return 1;
+    return 0;
+}
+
 int runScan(const Arguments& args) {
     std::optional<ScanRequest> request = parse(args);
     if (!request) return 2;
@@ -93,7 +109,15 @@ int runScan(const Arguments& args) {
     for (const FilePath& path : request->paths) {
         struct stat st;
         if (::lstat(path.c_str(), &st) != 0) {
-            std::fprintf(stderr, "kelvane scan: no such file or folder: %s\n", path.text().c_str());
+            // Only a missing path is "no such file"; a folder above it that
+            // can't be searched is another matter.
+            const int error = errno;
+            if (error == ENOENT)
+                std::fprintf(stderr, "kelvane scan: no such file or folder: %s\n",
+                             shownPath(path).c_str());
+            else
+                std::fprintf(stderr, "kelvane scan: %s can't be reached: %s\n",
+                             shownPath(path).c_str(), std::strerror(error));
             return 1;
         }
         roots.push_back(absolutePath(path));
@@ -136,7 +160,7 @@ int runScan(const Arguments& args) {
         std::printf("Scanned %s: %s, %s.\n", info.name.c_str(),
                     countText(info.rowCount, "item", "items").c_str(),
                     byteCountText(info.totalBytes).c_str());
-        return 0;
+        return unreadableRootsStatus(*store, info, request->showUnreadable);
     } catch (const CancellationError&) {
         line.finish();
         std::fprintf(stderr, "Scan cancelled; no list was kept.\n");
