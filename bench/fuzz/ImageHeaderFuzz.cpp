@@ -6,6 +6,7 @@
 #include "metadata/ImageMetadataReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    (void)kel::propertiesOfBytes(std::string_view(reinterpret_cast<const char*>(data), size));
+    (void)kel::ImageMetadataReader::propertiesOfBytes(
+        std::string_view(reinterpret_cast<const char*>(data), size));
     return 0;
 }
