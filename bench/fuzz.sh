@@ -53,11 +53,15 @@ seed() {
         rm -f "$dir"/*.sh
         if [[ $target == IccProfileFuzz ]]; then
             for icc in /usr/share/color/icc/*.icc /usr/share/color/icc/*/*.icc; do
-                [[ -f $icc ]] && cp "$icc" "$dir/" && break
+                if [[ -f $icc ]]; then
+                    cp "$icc" "$dir/"
+                    break
+                fi
             done
         fi
         ;;
     esac
+    return 0
 }
 
 printf '%-20s %12s %8s %s\n' target executions corpus findings
