@@ -1,15 +1,10 @@
 #include "cli/LibraryAccess.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/file.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
-#include <system_error>
 
-#include "store/FileStore.h"
+#include "store/lists/InterruptedScans.h"
 
 namespace kel::cli {
 
@@ -23,9 +18,12 @@ void ensureLibraryFolder(const FilePath& library) {
     if (!folder.empty()) std::filesystem::create_directories(folder.bytes());
 }
 
-}  // namespace kel::cli
-
-namespace kel::cli {
+std::shared_ptr<FileStore> openLockedLibrary(const LibraryLock& lock) {
+    std::shared_ptr<FileStore> store =
+        FileStore::open(lock.library(), FileStore::applicationOptions());
+    discardInterruptedScans(*store);
+    return store;
+}
 
 std::shared_ptr<FileStore> openLibraryToRead(const CommonOptions& options, bool mustExist) {
     const FilePath library = libraryPath(options.library);
@@ -37,7 +35,8 @@ std::shared_ptr<FileStore> openLibraryToRead(const CommonOptions& options, bool 
                            "There is no library at " + shownPath(library) + ".");
     }
     try {
-        return FileStore::open(library, FileStore::applicationOptions());
+        return FileStore::open(LibraryLock::resolvedPath(library),
+                               FileStore::applicationOptions());
     } catch (const std::exception& e) {
         throw CommandError("The library " + shownPath(library) + " couldn’t be opened.", e.what());
     }
@@ -54,9 +53,9 @@ LibraryWriteAccess openLibraryToWrite(const CommonOptions& options) {
     }
     if (!access.lock)
         throw CommandError("Another kelvane command is writing to the library " +
-                               shownPath(library) + "; try again when it has finished.");
+                           shownPath(library) + "; try again when it has finished.");
     try {
-        access.store = FileStore::open(library, FileStore::applicationOptions());
+        access.store = openLockedLibrary(*access.lock);
     } catch (const std::exception& e) {
         throw CommandError("The library " + shownPath(library) + " couldn’t be opened.", e.what());
     }

@@ -1,7 +1,7 @@
 // How the tool finds and guards the library: the user's library unless
-// --library names another file, and an advisory lock on a file beside it
-// held for as long as the tool writes, so that one writer at a time
-// changes a library.
+// --library names another file, opened by its resolved path, and the
+// library's lock (platform/LibraryLock.h) held for as long as the tool
+// writes, so that one writer at a time changes a library.
 #pragma once
 
 #include <memory>
@@ -23,10 +23,15 @@ FilePath libraryPath(const std::optional<std::string>& option);
 // std::filesystem::filesystem_error.
 void ensureLibraryFolder(const FilePath& library);
 
-// The library of a command that only reads it, opened without the lock.
-// When the file does not exist yet: nothing, or with `mustExist` the
-// notFound sentence (a LIST or FOLDER can't be in a library that isn't
-// there). Other failures throw CommandError.
+// Opens the locked library by its resolved path and, since the lock holder
+// knows no other writer runs, removes the lists other writers left scanning
+// when they died. Throws what FileStore::open throws.
+std::shared_ptr<FileStore> openLockedLibrary(const LibraryLock& lock);
+
+// The library of a command that only reads it, opened without the lock by
+// its resolved path. When the file does not exist yet: nothing, or with
+// `mustExist` the notFound sentence (a LIST or FOLDER can't be in a library
+// that isn't there). Other failures throw CommandError.
 std::shared_ptr<FileStore> openLibraryToRead(const CommonOptions& options, bool mustExist);
 
 // A library opened for a command that writes it, with its lock held for as

@@ -11,6 +11,7 @@
 #include "cli/CommandRegistry.h"
 #include "cli/LibraryAccess.h"
 #include "cli/NumberText.h"
+#include "cli/UnreadableFolders.h"
 #include "model/Json.h"
 #include "store/FileStore.h"
 
@@ -50,11 +51,16 @@ int runLists(const Arguments& args) {
     }
     const FilePath library = libraryPath(libraryOption);
     std::vector<KelvaneInfo> lists;
+    std::vector<int64_t> unreadable;  // folders that couldn't be read, per list
     struct stat st;
     // A library that does not exist yet holds no lists; it is not created here.
     if (::stat(library.c_str(), &st) == 0) {
         try {
-            lists = FileStore::open(library, FileStore::applicationOptions())->lists();
+            std::shared_ptr<FileStore> store =
+                FileStore::open(LibraryLock::resolvedPath(library), FileStore::applicationOptions());
+            lists = store->lists();
+            for (const KelvaneInfo& info : lists)
+                unreadable.push_back(int64_t(store->unreadableFolders(info.id).size()));
         } catch (const std::exception& e) {
             std::fprintf(stderr, "kelvane lists: can't read the library %s: %s\n",
                          library.text().c_str(), e.what());
@@ -63,7 +69,11 @@ int runLists(const Arguments& args) {
     }
     if (json) {
         Json all = Json::array();
-        for (const KelvaneInfo& info : lists) all.push_back(jsonOf(info));
+        for (size_t i = 0; i < lists.size(); ++i) {
+            Json entry = jsonOf(lists[i]);
+            entry["unreadableFolders"] = unreadable[i];
+            all.push_back(std::move(entry));
+        }
         std::printf("%s\n", all.dump(2).c_str());
         return 0;
     }
@@ -73,12 +83,15 @@ int runLists(const Arguments& args) {
     }
     std::printf("%6s  %-9s  %11s  %10s  %-19s  %s\n", "ID", "State", "Items", "Size", "Created",
                 "Name");
-    for (const KelvaneInfo& info : lists) {
+    for (size_t i = 0; i < lists.size(); ++i) {
+        const KelvaneInfo& info = lists[i];
         std::string state(rawValue(info.state));
         std::printf("%6lld  %-9s  %11s  %10s  %-19s  %s\n",
                     static_cast<long long>(info.id.rawValue), state.c_str(),
                     groupedDigits(info.rowCount).c_str(), byteCountText(info.totalBytes).c_str(),
                     shownTime(info.created).c_str(), shownText(info.name).c_str());
+        const std::string sentence = unreadableFoldersSentence(unreadable[i]);
+        if (!sentence.empty()) std::printf("%6s  %s\n", "", sentence.c_str());
     }
     return 0;
 }

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "cli/ProgressLine.h"
 #include "cli/ScanProfileChoice.h"
 #include "cli/SignalCancellation.h"
+#include "cli/UnreadableFolders.h"
 #include "kit/ScanSession.h"
 #include "metadata/FileClassifier.h"
 
@@ -27,7 +30,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kelvane scan [--library FILE] [--name NAME] [--quick] [--hidden] [--folders]\n"
-    "                    [--checksums] [--folder-sizes] [--keep N] [--] PATH...\n";
+    "                    [--checksums] [--folder-sizes] [--keep N] [--show-unreadable] [--] PATH...\n";
 
 // Scans a new tracked folder keeps until the preferences say otherwise.
 constexpr int64_t kDefaultFolderScansToKeep = 10;
@@ -40,6 +43,7 @@ struct ScanRequest {
     std::optional<int64_t> keep;  // retention of a newly tracked folder
     ScanProfile profile;
     std::vector<FilePath> paths;
+    bool showUnreadable = false;
 };
 
 // Parses the arguments; nothing (after printing why) when they are wrong.
@@ -84,6 +88,8 @@ std::optional<ScanRequest> parse(const Arguments& args) {
             request.profile.calculateChecksums = true;
         } else if (a == "--folder-sizes") {
             request.profile.calculateFolderSizes = true;
+        } else if (a == "--show-unreadable") {
+            request.showUnreadable = true;
         } else {
             std::fprintf(stderr, "kelvane scan: unknown option '%s'\n%s", a.c_str(), kUsage);
             return std::nullopt;
@@ -106,6 +112,16 @@ std::optional<FilePath> trackedRoot(const std::vector<FilePath>& roots) {
     return roots[0];
 }
 
+// Says which folders couldn't be read; a scan whose root itself couldn't
+// be read failed (exit 1), one with unreadable folders below succeeded.
+int unreadableRootsStatus(FileStore& store, const KelvaneInfo& info, bool showPaths) {
+    const std::vector<std::string> paths = reportUnreadableFolders(store, info.id, showPaths, stdout);
+    for (const FilePath& root : info.roots)
+        for (const std::string& path : paths)
+            if (FilePath(path) == root) return 1;
+    return 0;
+}
+
 int runScan(const Arguments& args) {
     std::optional<ScanRequest> request = parse(args);
     if (!request) return 2;
@@ -114,7 +130,15 @@ int runScan(const Arguments& args) {
     for (const FilePath& path : request->paths) {
         struct stat st;
         if (::lstat(path.c_str(), &st) != 0) {
-            std::fprintf(stderr, "kelvane scan: no such file or folder: %s\n", path.text().c_str());
+            // Only a missing path is "no such file"; a folder above it that
+            // can't be searched is another matter.
+            const int error = errno;
+            if (error == ENOENT)
+                std::fprintf(stderr, "kelvane scan: no such file or folder: %s\n",
+                             shownPath(path).c_str());
+            else
+                std::fprintf(stderr, "kelvane scan: %s can't be reached: %s\n",
+                             shownPath(path).c_str(), std::strerror(error));
             return 1;
         }
         roots.push_back(absolutePath(path));
@@ -144,8 +168,7 @@ int runScan(const Arguments& args) {
 
     ProgressLine line(stderr);
     try {
-        std::shared_ptr<FileStore> store =
-            FileStore::open(library, FileStore::applicationOptions());
+        std::shared_ptr<FileStore> store = openLockedLibrary(*lock);
         Scanner scanner(request->profile, MetadataMode::modern);
         // Let the scan run further ahead of the writer, which then takes the
         // waiting batches in larger writes.
@@ -177,12 +200,7 @@ int runScan(const Arguments& args) {
                        std::to_string(folder->id.rawValue) + " (" + shownPath(folder->path) + ")";
         }
         std::printf("%s.\n", summary.c_str());
-        std::vector<std::string> unreadable = store->unreadableFolders(info.id);
-        if (!unreadable.empty()) {
-            std::printf("%s couldn\u2019t be read.\n",
-                        countText(int64_t(unreadable.size()), "folder", "folders").c_str());
-        }
-        return 0;
+        return unreadableRootsStatus(*store, info, request->showUnreadable);
     } catch (const CancellationError&) {
         line.finish();
         std::fprintf(stderr, "Scan cancelled; no list was kept.\n");

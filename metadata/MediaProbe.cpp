@@ -8,6 +8,7 @@ extern "C" {
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <mutex>
@@ -22,19 +23,33 @@ namespace kel {
 namespace {
 
 constexpr int kBufferSize = 64 * 1024;
+// Bytes one probe may read in all, whatever it seeks past: headers, tags
+// and indexes fit easily, and a file that makes a demuxer read on (a
+// zero-filled file it keeps searching for a frame in) can't make the probe's
+// time and memory grow with its size.
+constexpr int64_t kReadBudget = 32 * 1024 * 1024;
+// What stream analysis may look at before it settles.
+constexpr int64_t kProbeSize = 4 * 1024 * 1024;
+constexpr int64_t kAnalyzeDuration = 5 * int64_t(AV_TIME_BASE);
 
 struct IoState {
     int fd;
     int64_t size;
     const CancellationToken* cancel;
+    int64_t read = 0;
 };
 
 int readPacket(void* opaque, uint8_t* buffer, int size) {
     auto* io = static_cast<IoState*>(opaque);
     if (io->cancel->isCancelled()) return AVERROR_EXIT;
+    if (io->read >= kReadBudget) return AVERROR_EOF;
+    size = static_cast<int>(std::min<int64_t>(size, kReadBudget - io->read));
     for (;;) {
         ssize_t n = ::read(io->fd, buffer, static_cast<size_t>(size));
-        if (n > 0) return static_cast<int>(n);
+        if (n > 0) {
+            io->read += n;
+            return static_cast<int>(n);
+        }
         if (n == 0) return AVERROR_EOF;
         if (errno != EINTR) return AVERROR(errno);
     }
@@ -165,6 +180,8 @@ std::optional<MediaProbe> probeOpenFile(const RegularFile& file, const FilePath&
     session.format->pb = session.io;
     session.format->flags |= AVFMT_FLAG_CUSTOM_IO;
     session.format->interrupt_callback = AVIOInterruptCB{interrupted, &state};
+    session.format->probesize = kProbeSize;
+    session.format->max_analyze_duration = kAnalyzeDuration;
     // The name only helps the demuxers guess by extension; reads go through
     // the descriptor opened above.
     if (avformat_open_input(&session.format, path.c_str(), nullptr, nullptr) < 0) {

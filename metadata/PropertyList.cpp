@@ -77,7 +77,8 @@ class BinaryReader {
     }
 
     std::optional<PropertyList> object(uint64_t ref, int depth) {
-        if (depth > kMaxDepth || onPath_[ref]) return std::nullopt;
+        // A reference comes from the file: range-checked before it indexes.
+        if (depth > kMaxDepth || ref >= objectCount_ || onPath_[ref]) return std::nullopt;
         auto offset = offsetOf(ref);
         if (!offset) return std::nullopt;
         onPath_[ref] = true;

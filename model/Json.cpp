@@ -48,11 +48,23 @@ DecodingError DecodingError::dataCorrupted(std::string message) {
 }
 
 Json parseJson(std::string_view text) {
+    // Values are copied, compared and printed recursively, so nesting from
+    // outside is bounded here, once for every reader.
+    bool tooDeep = false;
+    const Json::parser_callback_t limitDepth = [&tooDeep](int depth, Json::parse_event_t, Json&) {
+        if (depth > kMaxJsonDepth) tooDeep = true;
+        return !tooDeep;
+    };
+    Json value;
     try {
-        return Json::parse(text.begin(), text.end());
+        value = Json::parse(text.begin(), text.end(), limitDepth);
     } catch (const nlohmann::json::exception&) {
         throw DecodingError::dataCorrupted("The given data was not valid JSON.");
     }
+    if (tooDeep)
+        throw DecodingError::dataCorrupted("The given data nests deeper than " +
+                                           std::to_string(kMaxJsonDepth) + " levels.");
+    return value;
 }
 
 std::string sortedJsonText(const Json& value) {

@@ -39,8 +39,12 @@ class DecodingError : public std::runtime_error {
 // JSON type name as decoding errors quote it ("a string", "a number", ...).
 std::string jsonTypeDescription(const Json& value);
 
+// Arrays and objects nested deeper than this are refused by parseJson.
+inline constexpr int kMaxJsonDepth = 512;
+
 // Parses JSON text; a syntax error becomes a dataCorrupted DecodingError
-// ("The given data was not valid JSON.").
+// ("The given data was not valid JSON."), and so does nesting deeper than
+// kMaxJsonDepth.
 Json parseJson(std::string_view text);
 
 // Compact JSON text with the members of every object in sorted key order

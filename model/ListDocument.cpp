@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "model/DateCoding.h"
 #include "model/FileKindNames.h"
@@ -23,6 +24,30 @@ std::optional<std::string> placeUnder(const std::string& path, const std::string
         path[root.size()] == '/')
         return path.substr(root.size() + 1);
     return std::nullopt;
+}
+
+// The cells a document derives from an item's path (path, name, location,
+// parent folder, level) are outside input like the rest: when present they
+// are made to agree with the item's confined path, so an item can never show
+// or filter as another file.
+void confinePathColumns(FileRecord& record, bool underRoot) {
+    CellMap& values = record.values;
+    const FilePath& url = record.url;
+    if (values.find(ColumnID::path)) values.set(ColumnID::path, CellValue::text(url.text()));
+    if (values.find(ColumnID::name)) values.set(ColumnID::name, CellValue::text(url.name()));
+    const FilePath holder = url.parent();
+    if (values.find(ColumnID::location))
+        values.set(ColumnID::location,
+                   CellValue::text(record.kind == FileKind::folder ? url.text() : holder.text()));
+    if (values.find(ColumnID::parentFolder))
+        values.set(ColumnID::parentFolder,
+                   CellValue::text(holder.isRoot() ? std::string("/") : holder.name()));
+    if (underRoot && values.find(ColumnID::level)) {
+        const std::string_view relative = url.relativeTo(record.scanRoot);
+        values.set(
+            ColumnID::level,
+            CellValue::integer(int64_t(FilePath(std::string(relative)).components().size())));
+    }
 }
 
 bool hasParentComponent(std::string_view path) {
@@ -215,7 +240,16 @@ void confineDocumentPaths(const KelvaneDocument& document) {
         if (hasParentComponent(file.path))
             throw DecodingError::dataCorrupted("The item '" + file.path +
                                                "' leaves its root (its path contains '..').");
-        if (file.root && *file.root >= 0 && *file.root < rootCount) continue;
+        if (file.root && *file.root >= 0 && *file.root < rootCount) {
+            // An absolute path under a root is taken as the full path it is,
+            // so it must lie under that root.
+            if (!file.path.empty() && file.path[0] == '/' &&
+                !placeUnder(normalizedPath(FilePath(file.path)),
+                            normalizedPath(FilePath(document.roots[size_t(*file.root)]))))
+                throw DecodingError::dataCorrupted("The item '" + file.path +
+                                                   "' lies outside its root.");
+            continue;
+        }
         if (file.path.empty() || file.path[0] != '/')
             throw DecodingError::dataCorrupted("The item '" + file.path +
                                                "' has no root and is not an absolute path.");
@@ -279,6 +313,7 @@ std::vector<FileRecord> documentRecords(const KelvaneDocument& document) {
 
     std::vector<FileRecord> records;
     records.reserve(document.files.size());
+    std::unordered_set<std::string> seen;  // standardised item paths
     for (const KelvaneDocument::File& file : document.files) {
         FileRecord record;
         record.id = file.id;
@@ -286,14 +321,23 @@ std::vector<FileRecord> documentRecords(const KelvaneDocument& document) {
         record.isDirectory = file.isDirectory;
         record.isPackage = file.isPackage;
         record.values = file.values;
-        if (file.root && *file.root >= 0 && *file.root < int64_t(roots.size())) {
+        const bool hasRoot = file.root && *file.root >= 0 && *file.root < int64_t(roots.size());
+        if (hasRoot) {
             const FilePath& root = roots[size_t(*file.root)];
             record.scanRoot = root;
-            record.url = file.path.empty() ? root : root.appending(file.path);
+            if (file.path.empty())
+                record.url = root;
+            else if (file.path[0] == '/')
+                record.url = FilePath(file.path).standardized();
+            else
+                record.url = root.appending(file.path).standardized();
         } else {
             record.url = FilePath(file.path);
             record.scanRoot = record.url.parent();
         }
+        // One row per item: a later item with the same path is dropped.
+        if (!seen.insert(record.url.standardized().bytes()).second) continue;
+        confinePathColumns(record, hasRoot);
         records.push_back(std::move(record));
     }
     return records;

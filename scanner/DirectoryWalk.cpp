@@ -1,7 +1,9 @@
 #include "scanner/DirectoryWalk.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <optional>
@@ -28,6 +30,14 @@ std::string_view extensionOf(const FilePath& path) {
 bool isExistingFolder(const FilePath& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Whether the folder's entries can be reached (search permission); a
+// folder that can't even be listed is reported by its listing instead.
+bool isSearchable(const FilePath& folder) {
+    if (::faccessat(AT_FDCWD, folder.c_str(), X_OK, AT_EACCESS) == 0 || errno != EACCES)
+        return true;
+    return ::faccessat(AT_FDCWD, folder.c_str(), R_OK, AT_EACCESS) != 0;
 }
 
 class Walk {
@@ -112,7 +122,9 @@ class Walk {
             }
 
             DirectoryEnumerator enumerator(folder, options);
+            bool listedEntries = false;
             while (enumerator.next(entry)) {
+                listedEntries = true;
                 if (seen && !seen->empty() && seen->count(entry.path.bytes())) continue;
                 result_.examined += 1;
                 if (result_.examined % kCancellationStride == 0) r_.cancellation.throwIfCancelled();
@@ -120,6 +132,9 @@ class Walk {
                 if (seen) seen->insert(entry.path.bytes());
                 report(entry.path);
             }
+
+            // (Folders below are checked as they are met.)
+            if (listedEntries && !isSearchable(folder)) result_.unreadableFolders.push_back(folder);
 
             for (DirectoryEnumerator::Failure& failure : enumerator.takeFailures()) {
                 bool retry = false;
@@ -141,6 +156,12 @@ class Walk {
     void visit(const DirectoryEnumerator::Entry& entry, DirectoryEnumerator& enumerator) {
         const ScanProfile& profile = r_.profile;
         if (entry.isDirectory) {
+            // A folder that lists its names but can't be searched gives no
+            // size, date or contents of its entries: it is unreadable too,
+            // so its items show as unknown rather than as empty files.
+            if (profile.includeSubfolders && !(entry.isPackage && !profile.scanPackages) &&
+                !isSearchable(entry.path))
+                result_.unreadableFolders.push_back(entry.path);
             if (profile.includeSubfolders && entry.identity &&
                 !visited_.insert(*entry.identity).second)
                 enumerator.skipDescendants();  // reached before: a cycle or a second path to it

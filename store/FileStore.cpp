@@ -23,9 +23,15 @@ namespace {
 
 std::atomic<std::thread::id> mainThreadID{};
 
+// Only a file that is no database at all is "not a library"; a damaged one
+// (SQLITE_CORRUPT: cut short, overwritten in part) keeps its database error,
+// which callers can tell by its code.
 bool isNotALibraryCode(const db::DatabaseError& e) {
-    return e.kind() == db::DatabaseError::Kind::sqlite &&
-           (e.primaryCode() == SQLITE_NOTADB || e.primaryCode() == SQLITE_CORRUPT);
+    return e.kind() == db::DatabaseError::Kind::sqlite && e.primaryCode() == SQLITE_NOTADB;
+}
+
+bool isDamagedCode(const db::DatabaseError& e) {
+    return e.kind() == db::DatabaseError::Kind::sqlite && e.primaryCode() == SQLITE_CORRUPT;
 }
 
 // The schema version recorded in the file; nothing for a new file.
@@ -58,7 +64,7 @@ void precheckExistingFile(const FilePath& path, double busyTimeout) {
         c->inTransaction(db::TransactionKind::deferred,
                          [](db::Connection& conn) { checkSchemaVersion(conn); });
     } catch (const db::DatabaseError& e) {
-        if (isNotALibraryCode(e)) throw;
+        if (isNotALibraryCode(e) || isDamagedCode(e)) throw;
     }
 }
 

@@ -234,6 +234,36 @@ TEST(DirectoryWalk, UnreadableFolderIsReportedWithoutRetry) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+TEST(DirectoryWalk, AFolderReadableButNotSearchableIsReportedUnreadable) {
+    TempTree t;
+    t.dir("listed");
+    t.file("listed/inside.txt");
+    t.file("open.txt");
+    ASSERT_EQ(::chmod(t.root().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(t.path("listed").c_str(), 0444), 0);
+    auto check = [&] {
+        WalkResult result = walkFolders(request(t.root(), profile(true, false, false)));
+        return result.unreadableFolders == std::vector<FilePath>{t.path("listed")};
+    };
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(check());
+        ::chmod(t.path("listed").c_str(), 0755);
+        return;
+    }
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
+        ::_exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::chmod(t.path("listed").c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop privileges";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // Counts listings per folder and fails them as a script says.
 struct FaultScript {
     std::map<std::string, std::vector<int>> errors;  // per path: errno of the 1st, 2nd ... listing

@@ -6,14 +6,15 @@ namespace kel::db {
 
 DatabaseError DatabaseError::sqlite(int code, std::string sqliteMessage, std::string_view sql) {
     if (sqliteMessage.empty()) sqliteMessage = sqlite3_errstr(code);
+    // The statement stays in sql() for logs and tests; the text is what a
+    // user may see, so it never carries SQL.
     std::string text = "SQLite error " + std::to_string(code) + ": " + sqliteMessage;
-    if (!sql.empty()) text += " (in: " + std::string(sql) + ")";
     return DatabaseError(Kind::sqlite, code, std::move(sqliteMessage), std::string(sql), text);
 }
 
 DatabaseError DatabaseError::noRow(std::string_view sql) {
     return DatabaseError(Kind::noRow, 0, {}, std::string(sql),
-                         "The query returned no row: " + std::string(sql));
+                         "The query returned no row.");
 }
 
 DatabaseError DatabaseError::nestedWrite() {

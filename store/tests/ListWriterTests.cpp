@@ -514,18 +514,30 @@ TEST_F(ListWriterTest, AFailedFinishIsCleanedUpAtStartUp) {
     EXPECT_THROW(writer->finish(), FileStoreError);
     writer->cancel(true);  // closed: does nothing
 
-    auto second = makeWriter();
-    second->appendBatch({fileRecord(1, "/r/a", "/r")});
-    // A finish that fails inside its write leaves the list scanning ...
-    store->performWrite([](db::Connection& c) { c.execute("CREATE TABLE block (x)"); });
+    // A finish that fails inside its write deletes the list ...
+    auto deleted = makeWriter();
+    deleted->appendBatch({fileRecord(1, "/r/a", "/r")});
     store->performWrite([](db::Connection& c) {
         c.execute(
             "CREATE TRIGGER no_finish BEFORE UPDATE OF state ON list BEGIN SELECT RAISE(ABORT, "
             "'no'); END");
     });
+    EXPECT_THROW(deleted->finish(), db::DatabaseError);
+    EXPECT_THROW(store->info(deleted->listID()), FileStoreError);
+
+    // ... or, when even the delete fails, leaves it scanning ...
+    auto second = makeWriter();
+    second->appendBatch({fileRecord(1, "/r/a", "/r")});
+    store->performWrite([](db::Connection& c) {
+        c.execute(
+            "CREATE TRIGGER no_delete BEFORE DELETE ON list BEGIN SELECT RAISE(ABORT, 'no'); END");
+    });
     EXPECT_THROW(second->finish(), db::DatabaseError);
     EXPECT_EQ(store->info(second->listID()).state, KelvaneInfo::State::scanning);
-    store->performWrite([](db::Connection& c) { c.execute("DROP TRIGGER no_finish"); });
+    store->performWrite([](db::Connection& c) {
+        c.execute("DROP TRIGGER no_finish");
+        c.execute("DROP TRIGGER no_delete");
+    });
     // ... which the start-up clean-up removes, even when asked to keep it.
     std::vector<ListID> marked = store->discardUnsavedLists({second->listID()}, false);
     EXPECT_EQ(marked, std::vector<ListID>{second->listID()});

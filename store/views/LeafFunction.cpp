@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "model/MonotonicClock.h"
 #include "store/types/ListStates.h"
 
 namespace kel {
@@ -50,7 +51,13 @@ AsciiMatch asciiTextMatch(QueryOperator op, std::string_view needle, std::string
 
 // MARK: The context
 
-LeafFunction::Context::Context(std::vector<ColumnTest> tests) : tests_(std::move(tests)) {
+LeafFunction::Context::Context(std::vector<ColumnTest> tests,
+                               std::vector<FilterGroupProgram> groups,
+                               int64_t regexBudgetNanoseconds)
+    : tests_(std::move(tests)),
+      groups_(std::move(groups)),
+      regexBudget_(regexBudgetNanoseconds),
+      regexSpent_(std::make_unique<std::atomic<int64_t>[]>(tests_.size())) {
     types_.reserve(tests_.size());
     for (const ColumnTest& t : tests_) types_.push_back(ColumnRegistry::valueType(t.column));
     bits_.resize(tests_.size());
@@ -64,7 +71,26 @@ bool LeafFunction::Context::evaluateCell(size_t n, const std::optional<CellValue
             if (m != AsciiMatch::undecided) return m == AsciiMatch::yes;
         }
     }
-    return evaluateColumnTest(cell, test);
+    return evaluateTimed(n, cell);
+}
+
+bool LeafFunction::Context::evaluateTimed(size_t n, const std::optional<CellValue>& cell) const {
+    const ColumnTest& test = tests_[n];
+    const auto* regex = std::get_if<ColumnTest::Regex>(&test.test);
+    if (!regex) return evaluateColumnTest(cell, test);
+    // Each match has its own time limit; this bounds their sum, so a
+    // pathological pattern can't run for minutes over many rows.
+    const int64_t start = monotonicNanoseconds();
+    const bool holds = evaluateColumnTest(cell, test);
+    const int64_t spent = monotonicNanoseconds() - start;
+    if (regexSpent_[n].fetch_add(spent, std::memory_order_relaxed) + spent > regexBudget_)
+        throw RegexBudgetExceeded(regex->regex ? regex->regex->pattern() : std::string());
+    return holds;
+}
+
+bool LeafFunction::Context::evaluateGroup(int64_t g, const std::vector<int64_t>& packed) const {
+    if (g < 0 || uint64_t(g) >= groups_.size()) return false;
+    return groups_[size_t(g)].evaluate(packed);
 }
 
 bool LeafFunction::Context::evaluate(int64_t n, int64_t rowID, sqlite3_value* value) const {
@@ -84,7 +110,7 @@ bool LeafFunction::Context::evaluate(int64_t n, int64_t rowID, sqlite3_value* va
         AsciiMatch m = asciiTextMatch(text->op, text->operand, bytes, text->caseSensitive);
         if (m != AsciiMatch::undecided) return m == AsciiMatch::yes;
     }
-    return evaluateColumnTest(readCellValue(value, types_[index]), test);
+    return evaluateTimed(index, readCellValue(value, types_[index]));
 }
 
 namespace {
@@ -202,6 +228,26 @@ void kelLeafEvaluate(sqlite3_context* context, int argc, sqlite3_value** argv) {
         bool holds =
             leaf.evaluate(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]), argv[2]);
         sqlite3_result_int(context, holds ? 1 : 0);
+    } catch (const RegexBudgetExceeded& e) {
+        leaf.noteFailure(std::current_exception());
+        sqlite3_result_error(context, e.what(), -1);
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(context);
+    } catch (const std::exception& e) {
+        sqlite3_result_error(context, e.what(), -1);
+    }
+}
+
+void kelGroupEvaluate(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    if (argc < 2 || !context || !argv) return;
+    void* data = sqlite3_user_data(context);
+    if (!data) return;
+    const LeafFunction::Context& leaf = **static_cast<ContextHandle*>(data);
+    try {
+        std::vector<int64_t> packed;
+        packed.reserve(size_t(argc - 2));
+        for (int i = 2; i < argc; ++i) packed.push_back(sqlite3_value_int64(argv[i]));
+        sqlite3_result_int(context, leaf.evaluateGroup(sqlite3_value_int64(argv[0]), packed));
     } catch (const std::bad_alloc&) {
         sqlite3_result_error_nomem(context);
     } catch (const std::exception& e) {
@@ -225,6 +271,11 @@ void registerContext(db::Connection& c, const ContextHandle& context) {
         c.handle(), LeafFunction::kName, 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
         new ContextHandle(context), kelLeafEvaluate, nullptr, nullptr, releaseContext);
     if (rc != SQLITE_OK) failRegistration(rc);
+    c.finishStatementsUsing("kel_group(");
+    rc = sqlite3_create_function_v2(c.handle(), LeafFunction::kGroupName, -1,
+                                    SQLITE_UTF8 | SQLITE_DETERMINISTIC, new ContextHandle(context),
+                                    kelGroupEvaluate, nullptr, nullptr, releaseContext);
+    if (rc != SQLITE_OK) failRegistration(rc);
 }
 
 void removeFunction(db::Connection& c) {
@@ -232,6 +283,10 @@ void removeFunction(db::Connection& c) {
     int rc = sqlite3_create_function_v2(c.handle(), LeafFunction::kName, 3, SQLITE_UTF8, nullptr,
                                         nullptr, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) throw db::DatabaseError::sqlite(rc, "could not remove kel_leaf");
+    c.finishStatementsUsing("kel_group(");
+    rc = sqlite3_create_function_v2(c.handle(), LeafFunction::kGroupName, -1, SQLITE_UTF8, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) throw db::DatabaseError::sqlite(rc, "could not remove kel_group");
 }
 
 bool hasRunningStatement(db::Connection& c) {
@@ -250,7 +305,7 @@ thread_local std::vector<std::pair<sqlite3*, ContextHandle>> installed;
 
 LeafFunction::Installation::Installation(db::Connection& c, const SQLFilter& filter,
                                          int64_t precomputeThreshold)
-    : connection_(c), context_(std::make_shared<Context>(filter.tests)) {
+    : connection_(c), context_(std::make_shared<Context>(filter.tests, filter.groups)) {
     // SQLite can't remove a function while any statement of the connection
     // runs (a view read started from inside a running walk): refuse now
     // rather than leave the function behind.

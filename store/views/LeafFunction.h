@@ -17,9 +17,14 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -36,14 +41,29 @@ enum class AsciiMatch : uint8_t { no, yes, undecided };
 AsciiMatch asciiTextMatch(QueryOperator op, std::string_view needle, std::string_view value,
                           bool caseSensitive);
 
+// A regular expression that used up its time over one view: the view ends
+// with this error rather than with a silently partial result.
+struct RegexBudgetExceeded : std::runtime_error {
+    explicit RegexBudgetExceeded(const std::string& pattern)
+        : std::runtime_error("The regular expression \u201C" + pattern +
+                             "\u201D took too long over this view, so the view was stopped.") {}
+};
+
 class LeafFunction {
   public:
     static constexpr const char* kName = "kel_leaf";
+    // Deeply nested groups of the filter (SQLFilter), registered with kel_leaf.
+    static constexpr const char* kGroupName = "kel_group";
 
     // The residual tests of one query: the user data of one registration.
     class Context {
       public:
-        explicit Context(std::vector<ColumnTest> tests);
+        // Time one regular expression may take over the whole query, all
+        // its rows and threads together: past it the query fails.
+        static constexpr int64_t kRegexBudgetNanoseconds = 10'000'000'000;
+
+        explicit Context(std::vector<ColumnTest> tests, std::vector<FilterGroupProgram> groups = {},
+                         int64_t regexBudgetNanoseconds = kRegexBudgetNanoseconds);
 
         size_t testCount() const { return tests_.size(); }
         const ColumnTest& test(size_t n) const { return tests_[n]; }
@@ -55,7 +75,12 @@ class LeafFunction {
         // number out of range gives false.
         bool evaluate(int64_t n, int64_t rowID, sqlite3_value* value) const;
         // Test n on one decoded cell, exactly as the function decides it.
+        // Both fail with RegexBudgetExceeded once test n, a regular
+        // expression, has used up its time over the query.
         bool evaluateCell(size_t n, const std::optional<CellValue>& cell) const;
+        // Group g of the filter from its members' packed bits; false for a
+        // group number out of range.
+        bool evaluateGroup(int64_t g, const std::vector<int64_t>& packed) const;
 
         // Evaluates every test over the rows of `list` in advance when the
         // list has at least `threshold` rows and its record numbers are
@@ -66,6 +91,28 @@ class LeafFunction {
 
       private:
         std::vector<ColumnTest> tests_;
+        std::vector<FilterGroupProgram> groups_;
+        int64_t regexBudget_;
+        // Matching time spent so far by each test (regular expressions only).
+        std::unique_ptr<std::atomic<int64_t>[]> regexSpent_;
+
+        bool evaluateTimed(size_t n, const std::optional<CellValue>& cell) const;
+
+      public:
+        // The budget error a call raised, kept so the query's caller gets it
+        // instead of the database error SQLite makes of it.
+        void noteFailure(std::exception_ptr error) const {
+            std::lock_guard lock(failureMutex_);
+            if (!failure_) failure_ = std::move(error);
+        }
+        std::exception_ptr failure() const {
+            std::lock_guard lock(failureMutex_);
+            return failure_;
+        }
+
+      private:
+        mutable std::mutex failureMutex_;
+        mutable std::exception_ptr failure_;
         std::vector<ColumnValueType> types_;
         std::vector<std::optional<std::vector<uint64_t>>> bits_;
     };
@@ -90,6 +137,10 @@ class LeafFunction {
         // Ends the registration after the work succeeded; its errors are
         // thrown (after a failed work the destructor ends it quietly).
         void finish();
+        // Rethrows the error a call of the function noted, if any.
+        void rethrowNotedFailure() const {
+            if (std::exception_ptr error = context_->failure()) std::rethrow_exception(error);
+        }
 
       private:
         void end();
@@ -105,13 +156,18 @@ auto LeafFunction::withInstalled(db::Connection& c, const SQLFilter& filter,
     -> std::invoke_result_t<F&> {
     if (!filter.hasResidualTests()) return work();
     Installation installation(c, filter, options.predicatePrecomputeThreshold);
-    if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
-        work();
-        installation.finish();
-    } else {
-        auto result = work();
-        installation.finish();
-        return result;
+    try {
+        if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+            work();
+            installation.finish();
+        } else {
+            auto result = work();
+            installation.finish();
+            return result;
+        }
+    } catch (const db::DatabaseError&) {
+        installation.rethrowNotedFailure();
+        throw;
     }
 }
 

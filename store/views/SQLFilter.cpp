@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "store/FileStore.h"
 #include "store/db/Value.h"
@@ -28,7 +29,13 @@ struct CompileContext {
     std::vector<ColumnTest> tests;
     size_t leafLimit = 0;  // narrowing only: residual tests still written as calls
     size_t leafCount = 0;  // residual tests met so far, written or not
+    std::vector<FilterGroupProgram> groups;
+    int depth = 0;  // and/or/not levels written as SQL around the current node
 };
+
+// And/or/not levels written as nested SQL; deeper groups go to kel_group.
+// SQLite's parser overflows its stack at about 45 levels.
+constexpr int kSQLNestingLimit = 16;
 
 std::string translate(const CompiledQueryFilter::Node& node, CompileContext& context);
 
@@ -102,7 +109,81 @@ std::string translateColumn(const ColumnTest& test, CompileContext& context) {
     return residual(test, context);  // text tests and regular expressions
 }
 
+std::string translateNode(const CompiledQueryFilter::Node& node, CompileContext& context);
+
+bool isGroup(const CompiledQueryFilter::Node& node) {
+    using F = CompiledQueryFilter;
+    return std::holds_alternative<F::And>(node.value) ||
+           std::holds_alternative<F::Or>(node.value) || std::holds_alternative<F::Not>(node.value);
+}
+
+// Appends the postfix steps of `node`, translating every member that is no
+// group into `members`. Recursion is bounded by the filter's own nesting,
+// which the filter reader limits.
+void appendGroupSteps(const CompiledQueryFilter::Node& node, CompileContext& context,
+                      FilterGroupProgram& program, std::vector<std::string>& members) {
+    using F = CompiledQueryFilter;
+    using Op = FilterGroupProgram::Op;
+    if (const auto* all = std::get_if<F::And>(&node.value)) {
+        for (const auto& member : all->members) appendGroupSteps(member, context, program, members);
+        program.steps.push_back({Op::all, uint32_t(all->members.size())});
+    } else if (const auto* any = std::get_if<F::Or>(&node.value)) {
+        for (const auto& member : any->members) appendGroupSteps(member, context, program, members);
+        program.steps.push_back({Op::any, uint32_t(any->members.size())});
+    } else if (const auto* negation = std::get_if<F::Not>(&node.value)) {
+        appendGroupSteps(*negation->inner, context, program, members);
+        program.steps.push_back({Op::negate, 0});
+    } else {
+        program.steps.push_back({Op::member, uint32_t(members.size())});
+        members.push_back(translateNode(node, context));
+    }
+}
+
+std::string translateGroup(const CompiledQueryFilter::Node& node, CompileContext& context) {
+    if (context.polarity != Polarity::view) {
+        // Narrowing: the group keeps every row (or, negated, none is sure to
+        // pass); its residual tests are still counted so later calls keep
+        // their numbers.
+        CompileContext scratch(context.columnTypes);
+        scratch.leafCount = context.leafCount;
+        FilterGroupProgram ignored;
+        std::vector<std::string> members;
+        appendGroupSteps(node, scratch, ignored, members);
+        context.leafCount = scratch.leafCount;
+        return context.polarity == Polarity::positive ? "1" : "0";
+    }
+    FilterGroupProgram program;
+    std::vector<std::string> members;
+    appendGroupSteps(node, context, program, members);
+    program.memberCount = members.size();
+    if (members.size() >
+        FilterGroupProgram::kBitsPerArgument * FilterGroupProgram::kMaximumArguments)
+        throw std::length_error("The filter has too many tests to evaluate.");
+    const size_t g = context.groups.size();
+    context.groups.push_back(std::move(program));
+    // Each member counts as 1 only when its SQL value is exactly 1; the
+    // sums are flat chains, which the parser reads without nesting.
+    std::string out = "kel_group(" + std::to_string(g) + ", id";
+    for (size_t i = 0; i < members.size(); ++i) {
+        const size_t bit = i % FilterGroupProgram::kBitsPerArgument;
+        out += bit == 0 ? ", " : " + ";
+        out += "((" + members[i] + ") IS 1)";
+        if (bit) out += "*" + std::to_string(int64_t(1) << bit);
+    }
+    if (members.empty()) out += ", 0";
+    return out + ")";
+}
+
 std::string translate(const CompiledQueryFilter::Node& node, CompileContext& context) {
+    if (!isGroup(node)) return translateNode(node, context);
+    if (context.depth >= kSQLNestingLimit) return translateGroup(node, context);
+    ++context.depth;
+    std::string sql = translateNode(node, context);
+    --context.depth;
+    return sql;
+}
+
+std::string translateNode(const CompiledQueryFilter::Node& node, CompileContext& context) {
     using F = CompiledQueryFilter;
     if (const auto* all = std::get_if<F::And>(&node.value))
         return all->members.empty() ? "1" : joined(all->members, " AND ", context);
@@ -186,6 +267,36 @@ std::optional<db::Value> bindableValue(const CellValue& value, ColumnID column,
     return std::nullopt;
 }
 
+bool FilterGroupProgram::evaluate(const std::vector<int64_t>& packed) const {
+    std::vector<bool> stack;
+    stack.reserve(steps.size());
+    for (const Step& step : steps) {
+        switch (step.op) {
+            case Op::member: {
+                const size_t argument = step.count / kBitsPerArgument;
+                if (argument >= packed.size()) return false;
+                stack.push_back(((packed[argument] >> (step.count % kBitsPerArgument)) & 1) != 0);
+                break;
+            }
+            case Op::all:
+            case Op::any: {
+                if (stack.size() < step.count) return false;
+                bool value = step.op == Op::all;
+                for (size_t i = stack.size() - step.count; i < stack.size(); ++i)
+                    value = step.op == Op::all ? value && stack[i] : value || stack[i];
+                stack.resize(stack.size() - step.count);
+                stack.push_back(value);
+                break;
+            }
+            case Op::negate:
+                if (stack.empty()) return false;
+                stack.back() = !stack.back();
+                break;
+        }
+    }
+    return stack.size() == 1 && stack.back();
+}
+
 SQLFilter SQLFilter::failed() {
     SQLFilter f;
     f.sql = "0";
@@ -200,6 +311,7 @@ SQLFilter SQLFilter::compile(std::shared_ptr<const CompiledQueryFilter::Node> ro
     f.sql = translate(*root, context);
     f.arguments = std::move(context.arguments);
     f.tests = std::move(context.tests);
+    f.groups = std::move(context.groups);
     f.list = list;
     f.root = std::move(root);
     return f;

@@ -25,11 +25,34 @@
 
 namespace kel {
 
+// A group of a filter nested too deeply to be written as SQL (SQLite's
+// parser has a small fixed stack): its members' SQL values are packed as
+// bits into the arguments of one call "kel_group(g, id, packed…)", and the
+// group's and/or/not structure is evaluated from those bits in the program,
+// without recursion.
+struct FilterGroupProgram {
+    enum class Op : uint8_t { member, all, any, negate };
+    struct Step {
+        Op op;
+        uint32_t count;  // member: its bit; all/any: how many values they take
+    };
+    static constexpr size_t kBitsPerArgument = 62;
+    static constexpr size_t kMaximumArguments = 100;
+
+    std::vector<Step> steps;  // in postfix order
+    size_t memberCount = 0;
+
+    // The group's value for packed member bits (argument k holds members
+    // 62k…62k+61); false for a malformed call.
+    bool evaluate(const std::vector<int64_t>& packed) const;
+};
+
 struct SQLFilter {
     std::string sql = "1";  // "1": no filter; "0": a filter that did not compile
     std::vector<db::Value> arguments;
-    std::vector<ColumnTest> tests;  // test n is the one kel_leaf(n, …) evaluates
-    std::optional<ListID> list;     // present exactly when `root` is
+    std::vector<ColumnTest> tests;           // test n is the one kel_leaf(n, …) evaluates
+    std::vector<FilterGroupProgram> groups;  // group g is the one kel_group(g, …) evaluates
+    std::optional<ListID> list;              // present exactly when `root` is
     std::shared_ptr<const CompiledQueryFilter::Node> root;
     ColumnStorageClasses columnTypes;
 
@@ -42,7 +65,8 @@ struct SQLFilter {
     static SQLFilter compile(std::shared_ptr<const CompiledQueryFilter::Node> root, ListID list,
                              const ColumnStorageClasses& columnTypes);
 
-    bool hasResidualTests() const { return !tests.empty(); }
+    // Whether the SQL calls the program (kel_leaf or kel_group).
+    bool hasResidualTests() const { return !tests.empty() || !groups.empty(); }
 
     // The narrowing condition for precomputing residual test n: the tree
     // compiled again with the tests from n on replaced by whatever keeps

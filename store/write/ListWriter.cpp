@@ -248,8 +248,21 @@ KelvaneInfo ListWriter::finish() {
     refuseWhenClosed();
     closed_ = true;
     int64_t threshold = store_->options().indexThreshold;
-    KelvaneInfo info =
-        store_->performWrite([&](db::Connection& c) { return finishList(c, threshold); });
+    KelvaneInfo info;
+    try {
+        info = store_->performWrite([&](db::Connection& c) { return finishList(c, threshold); });
+    } catch (...) {
+        // A list that could not be finished (a full disk at commit) is not
+        // whole: it goes, or stays scanning for the next writer's clean-up
+        // when even the delete fails.
+        checkpointer_.reset();
+        try {
+            store_->performWrite([&](db::Connection& c) { cancelList(c, false); });
+            store_->rootsCache().remove(listID_);
+        } catch (...) {
+        }
+        throw;
+    }
     checkpointer_.reset();
     try {
         store_->pool().writeWithoutTransaction(

@@ -69,9 +69,10 @@ class ListWriter {
     void appendBatches(const std::vector<std::span<const FileRecord>>& batches);
     // Recomputes the folder aggregates of the rows written so far.
     void updateAggregates();
-    // Finishes the list and returns its record. The writer is closed first,
-    // so a finish whose write fails leaves a closed writer and a list still
-    // scanning, which the start-up clean-up removes.
+    // Finishes the list and returns its record. The writer is closed first;
+    // a finish whose write fails (a full disk) deletes the list, or leaves
+    // it scanning for the clean-up of the next writer when even the delete
+    // fails, and passes the error on.
     KelvaneInfo finish();
     // Closes the list as cancelled with its rows (keepRows) or deletes it.
     // Does nothing on a closed writer.

@@ -4,6 +4,8 @@
 // nothing is read back from the database while rows are written.
 #include <array>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "model/Text.h"
 #include "store/folders/FolderTotals.h"
@@ -95,24 +97,63 @@ const ListWriter::Folder& ListWriter::ensureFolder(db::Connection& c, const std:
                                                    int64_t rootIndex, bool isPackage) {
     if (auto it = folders_.find(key); it != folders_.end()) return it->second;
     const std::string& topKey = this->topKey(topPath);
-    if (key == topKey || !startsWith(key, storepath::childPrefix(topKey)))
-        return insertFolder(c, path, rootIndex, folder_flag::scanRoot);
+    const std::string topPrefix = storepath::childPrefix(topKey);
 
-    // Every missing ancestor up to the top folder first, outermost first.
-    // (References into the map stay valid while it grows.)
-    const Folder& parent = ensureFolder(c, storepath::parentPath(path), topPath, rootIndex, false);
-    std::string name = storepath::pathName(path);
-    db::Bytes nameKey = NameSortKey::key(name, keyKind_);
-    Folder folder;
-    folder.id = FolderID(listID_, uint32_t(nextFolderOrd_)).rawValue;
-    ++nextFolderOrd_;
-    folder.key = TreeKey::childKey(parent.key, name, nameKey);
-    folder.depth = parent.depth + 1;
-    folder.topPath = parent.topPath;
-    std::string relative = storepath::dropComponents(path, storepath::componentCount(topPath));
-    insertFolderRow(c, folder.id, parent.id, rootIndex, name, nameKey, folder.depth, path, relative,
-                    folder.key, isPackage ? folder_flag::package : 0);
-    return folders_.emplace(std::move(key), std::move(folder)).first->second;
+    // Climbs to the nearest folder already made (or the top folder), noting
+    // the missing ones innermost first. Iterative, so no depth of input can
+    // exhaust the stack; a key is derived from its child's key ("/" is never
+    // part of a composition, so the canonical form of a UTF-8 path is that
+    // of its components), so canonical equivalence is computed once a chain.
+    struct Missing {
+        std::string path;
+        std::string key;
+    };
+    std::vector<Missing> missing;
+    std::string currentPath = path;
+    std::string currentKey = std::move(key);
+    bool validText = isValidUtf8(currentPath);
+    const Folder* parent = nullptr;
+    for (;;) {
+        if (auto it = folders_.find(currentKey); it != folders_.end()) {
+            parent = &it->second;
+            break;
+        }
+        if (currentKey == topKey || !startsWith(currentKey, topPrefix)) {
+            parent = &insertFolder(c, currentPath, rootIndex, folder_flag::scanRoot);
+            break;
+        }
+        std::string parentPath = storepath::parentPath(currentPath);
+        std::string parentKey;
+        if (validText) {
+            parentKey = storepath::parentPath(currentKey);
+        } else {
+            validText = isValidUtf8(parentPath);
+            parentKey = storepath::canonicalKey(parentPath);
+        }
+        missing.push_back({std::move(currentPath), std::move(currentKey)});
+        currentPath = std::move(parentPath);
+        currentKey = std::move(parentKey);
+    }
+
+    // The missing folders, outermost first. (References into the map stay
+    // valid while it grows.)
+    const size_t topComponents = storepath::componentCount(topPath);
+    for (size_t i = missing.size(); i-- > 0;) {
+        Missing& m = missing[i];
+        std::string name = storepath::pathName(m.path);
+        db::Bytes nameKey = NameSortKey::key(name, keyKind_);
+        Folder folder;
+        folder.id = FolderID(listID_, uint32_t(nextFolderOrd_)).rawValue;
+        ++nextFolderOrd_;
+        folder.key = TreeKey::childKey(parent->key, name, nameKey);
+        folder.depth = parent->depth + 1;
+        folder.topPath = parent->topPath;
+        std::string relative = storepath::dropComponents(m.path, topComponents);
+        insertFolderRow(c, folder.id, parent->id, rootIndex, name, nameKey, folder.depth, m.path,
+                        relative, folder.key, i == 0 && isPackage ? folder_flag::package : 0);
+        parent = &folders_.emplace(std::move(m.key), std::move(folder)).first->second;
+    }
+    return *parent;
 }
 
 void ListWriter::insertRow(const FileRecord& record, BatchStatements& statements,

@@ -6,11 +6,11 @@
 #include <cstdio>
 
 #include "cli/CommandRegistry.h"
+#include "cli/ViewOptions.h"
 #include "model/FileKindNames.h"
 #include "model/Text.h"
 #include "store/FileStore.h"
 #include "store/views/ViewSpec.h"
-#include "cli/ViewOptions.h"
 
 namespace kel::cli {
 namespace {
@@ -64,7 +64,11 @@ int probeView(const Arguments& args) {
 
         std::vector<RowID> ids = store->viewIDs(view);
         const size_t count = ids.size();
-        const size_t start = std::min<size_t>(count, size_t(page) * size_t(size));
+        // A page past the end is empty, however large its number: the
+        // product is never formed when it would wrap around.
+        const size_t start = size == 0 || size_t(page) >= (count + size_t(size) - 1) / size_t(size)
+                                 ? count
+                                 : size_t(page) * size_t(size);
         const size_t end = std::min<size_t>(count, start + size_t(size));
         std::vector<RowID> pageIDs(ids.begin() + long(start), ids.begin() + long(end));
         std::vector<FileRecord> records = store->records(pageIDs);

@@ -49,6 +49,10 @@ assert d["count"] == 4, d["count"]
 assert [r["url"].rsplit("/", 1)[1] for r in d["rows"]] == ["b.bin", "a.md"], d["rows"]
 assert d["totals"] == {"count": 4, "folderRows": 0, "bytes": int(a[0])}, d["totals"]' "$view" "$bytes"
 
+# Page numbers near the top of the range give an empty page, not the first.
+far=$("$kelprobe" view "$library" 1 --page 4611686018427387904 --size 4)
+check "far page" 'assert d["rows"] == [], d["rows"]' "$far"
+
 search=$("$kelprobe" view "$library" 1 --search readme)
 check "name search" 'assert [r["url"].rsplit("/", 1)[1] for r in d["rows"]] == ["readme.txt"]' "$search"
 

@@ -1,0 +1,23 @@
+// Inputs found by fuzzing the property-list reader: each is refused cleanly.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "metadata/PropertyList.h"
+
+namespace kel {
+namespace {
+
+TEST(PropertyListFuzzRegressions, ReferencesPastTheObjectTableAreRefused) {
+    // A dictionary whose key refers to object 6 of a table of 3.
+    const unsigned char bytes[] = {0x62, 0x70, 0x6c, 0x69, 0x73, 0x74, 0x30, 0x30, 0xd1, 0x61,
+                                   0x51, 0x01, 0x02, 0x06, 0x01, 0x08, 0x0b, 0x0d, 0x00, 0x00,
+                                   0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00,
+                                   0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0f};
+    const std::string input(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    EXPECT_FALSE(decodePropertyList(input));
+}
+
+}  // namespace
+}  // namespace kel
