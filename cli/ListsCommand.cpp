@@ -11,6 +11,7 @@
 #include "cli/CommandRegistry.h"
 #include "cli/LibraryAccess.h"
 #include "cli/NumberText.h"
+#include "cli/StoreJson.h"
 #include "cli/UnreadableFolders.h"
 #include "model/Json.h"
 #include "store/FileStore.h"
@@ -19,22 +20,6 @@ namespace kel::cli {
 namespace {
 
 constexpr const char* kUsage = "usage: kelvane lists [--library FILE] [--json]\n";
-
-Json jsonOf(const KelvaneInfo& info) {
-    Json j = Json::object();
-    j["id"] = info.id.rawValue;
-    j["name"] = info.name;
-    j["state"] = std::string(rawValue(info.state));
-    j["rows"] = info.rowCount;
-    j["folderRows"] = info.folderRowCount;
-    j["folders"] = info.folderCount;
-    j["bytes"] = info.totalBytes;
-    j["created"] = shownTime(info.created);
-    Json roots = Json::array();
-    for (const FilePath& root : info.roots) roots.push_back(root.text());
-    j["roots"] = roots;
-    return j;
-}
 
 int runLists(const Arguments& args) {
     std::optional<std::string> libraryOption;
@@ -70,8 +55,7 @@ int runLists(const Arguments& args) {
     if (json) {
         Json all = Json::array();
         for (size_t i = 0; i < lists.size(); ++i) {
-            Json entry = jsonOf(lists[i]);
-            entry["unreadableFolders"] = unreadable[i];
+            Json entry = listSummaryJson(lists[i], unreadable[i]);
             all.push_back(std::move(entry));
         }
         std::printf("%s\n", all.dump(2).c_str());

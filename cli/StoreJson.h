@@ -1,6 +1,7 @@
 // The JSON the tools print for the store's records (kelvane --json, kelprobe).
 #pragma once
 
+#include "cli/CommandLine.h"
 #include "model/FileKindNames.h"
 #include "model/Json.h"
 #include "model/Text.h"
@@ -31,6 +32,26 @@ inline Json infoJson(const KelvaneInfo& info) {
     out["isIndexed"] = info.isIndexed;
     out["trackedFolderID"] = info.trackedFolderID ? Json(info.trackedFolderID->rawValue) : Json();
     return out;
+}
+
+// A list as `kelvane lists --json` prints it (and `kelprobe app-state`):
+// the creation date as local time text, and the count of folders its scan
+// could not read.
+inline Json listSummaryJson(const KelvaneInfo& info, int64_t unreadableFolders) {
+    Json j = Json::object();
+    j["id"] = info.id.rawValue;
+    j["name"] = info.name;
+    j["state"] = std::string(rawValue(info.state));
+    j["rows"] = info.rowCount;
+    j["folderRows"] = info.folderRowCount;
+    j["folders"] = info.folderCount;
+    j["bytes"] = info.totalBytes;
+    j["created"] = shownTime(info.created);
+    Json roots = Json::array();
+    for (const FilePath& root : info.roots) roots.push_back(root.text());
+    j["roots"] = roots;
+    j["unreadableFolders"] = unreadableFolders;
+    return j;
 }
 
 inline Json trackedFolderJson(const TrackedFolder& folder) {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "store/tests/ViewTestSupport.h"
+#include "testing/ViewTestSupport.h"
 #include "store/types/FileStoreError.h"
 
 namespace kel {

@@ -3,7 +3,7 @@
 // error shows the statement it happened in.
 #include <gtest/gtest.h>
 
-#include "store/tests/ViewTestSupport.h"
+#include "testing/ViewTestSupport.h"
 #include "store/views/SQLFilter.h"
 
 namespace kel {

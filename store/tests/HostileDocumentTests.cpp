@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "model/ListDocument.h"
-#include "store/tests/ViewTestSupport.h"
+#include "testing/ViewTestSupport.h"
 
 namespace kel {
 namespace {

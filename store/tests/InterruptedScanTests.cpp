@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "store/lists/InterruptedScans.h"
-#include "store/tests/ViewTestSupport.h"
+#include "testing/ViewTestSupport.h"
 #include "store/types/ListStates.h"
 
 namespace kel {

@@ -12,35 +12,10 @@
 
 #include "app/model/AppModel.h"
 #include "cli/CommandRegistry.h"
+#include "cli/StoreJson.h"
 
 namespace kel::cli {
 namespace {
-
-std::string localTimeText(TimePoint when) {
-    std::time_t seconds = static_cast<std::time_t>(when.unixSeconds());
-    std::tm parts{};
-    ::localtime_r(&seconds, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
-    return text;
-}
-
-// The form `kelvane lists --json` prints.
-Json listJson(const KelvaneInfo& info) {
-    Json j = Json::object();
-    j["id"] = info.id.rawValue;
-    j["name"] = info.name;
-    j["state"] = std::string(rawValue(info.state));
-    j["rows"] = info.rowCount;
-    j["folderRows"] = info.folderRowCount;
-    j["folders"] = info.folderCount;
-    j["bytes"] = info.totalBytes;
-    j["created"] = localTimeText(info.created);
-    Json roots = Json::array();
-    for (const FilePath& root : info.roots) roots.push_back(root.text());
-    j["roots"] = roots;
-    return j;
-}
 
 int probeAppState(const Arguments& args) {
     AppServices services = AppModel::systemServices();
@@ -85,7 +60,9 @@ int probeAppState(const Arguments& args) {
             out["presentedError"] = Json();
         }
         Json lists = Json::array();
-        for (const KelvaneInfo& info : model->lists()) lists.push_back(listJson(info));
+        for (const KelvaneInfo& info : model->lists())
+            lists.push_back(listSummaryJson(
+                info, int64_t(model->store()->unreadableFolders(info.id).size())));
         out["lists"] = std::move(lists);
         Json folders = Json::array();
         for (const TrackedFolderSummary& s : model->folders()) {
