@@ -10,12 +10,7 @@ set -euo pipefail
 kelvane=$1
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelunreadabletest-XXXXXX")
 trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work"' EXIT
-# Scans start from the selected scan preset of the user's preferences: keep
-# the user's own out, and pick "Documents" (every kind, no folder rows).
-export XDG_CONFIG_HOME=$work/config
-mkdir -p "$XDG_CONFIG_HOME/Kelvane"
-echo '{"LastScanProfile": "A7B00000-0000-4000-8000-000000000005"}' \
-    >"$XDG_CONFIG_HOME/Kelvane/preferences.json"
+. "$(dirname "$0")/isolated_preferences.sh"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 

@@ -4,40 +4,25 @@
 // for the scan and its change notice, and prints as JSON: the presented
 // error, the notice text (or null), the folder's stored path and its scans
 // after retention, newest first.
-#include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <cstdio>
 
 #include "app/model/AppModel.h"
 #include "cli/CommandRegistry.h"
+#include "tools/kelprobe/HeadlessModel.h"
 #include "model/Json.h"
 
 namespace kel::cli {
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done, int64_t milliseconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > milliseconds) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 int probeAppRescan(const Arguments& args) {
-    AppServices services = AppModel::systemServices();
-    services.compactAfterLaunch = nullptr;
-    services.watchMounts = nullptr;
-    FilePath config = Preferences::defaultPath();
+    HeadlessModelOptions options;
+    options.services.compactAfterLaunch = nullptr;
+    options.services.watchMounts = nullptr;
     std::optional<int64_t> id;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--library" && i + 1 < args.size()) {
-            services.libraryPath = FilePath(args[++i]);
-        } else if (args[i] == "--config" && i + 1 < args.size()) {
-            config = Preferences::pathInFolder(FilePath(args[++i]));
-        } else if (!id) {
+        if (options.take(args, i)) continue;
+        if (!id) {
             try {
                 id = std::stoll(args[i]);
             } catch (const std::exception&) {
@@ -54,14 +39,9 @@ int probeAppRescan(const Arguments& args) {
                      "usage: kelprobe app-rescan [--library FILE] [--config DIR] FOLDER-ID\n");
         return 2;
     }
-    services.preferences = Preferences::open(config);
-    int argc = 1;
-    char name[] = "kelprobe";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
-    FileStore::designateMainThread();
+    HeadlessApplication app;
     try {
-        auto model = AppModel::create(services);
+        auto model = makeHeadlessModel(options);
         if (!pumpUntil([&] { return model->isLibraryReady() && !model->launchSteps().empty(); },
                        60000))
             return 1;

@@ -5,28 +5,20 @@
 // requests, the final list (or null), the scan's issues with their summary,
 // the examined count and the presented error. With --cancel-after the scan
 // is cancelled once that many reports were handled.
-#include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <cstdio>
 #include <string>
 
 #include "app/model/AppModel.h"
 #include "cli/CommandRegistry.h"
+#include "tools/kelprobe/HeadlessModel.h"
 #include "model/Json.h"
 
 namespace kel::cli {
 namespace {
 
-bool pump(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 600000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+// Waits up to ten minutes, as long as a scan may take.
+bool pump(const std::function<bool()>& done) { return pumpUntil(done, 600000); }
 
 int usage() {
     std::fprintf(stderr,
@@ -36,19 +28,15 @@ int usage() {
 }
 
 int probeAppScan(const Arguments& args) {
-    AppServices services = AppModel::systemServices();
-    services.compactAfterLaunch = nullptr;
-    FilePath config = Preferences::defaultPath();
+    HeadlessModelOptions options;
+    options.services.compactAfterLaunch = nullptr;
     std::optional<std::string> preset;
     int64_t cancelAfter = 0;
     std::vector<FilePath> roots;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--library" && i + 1 < args.size()) {
-            services.libraryPath = FilePath(args[++i]);
-        } else if (a == "--config" && i + 1 < args.size()) {
-            config = Preferences::pathInFolder(FilePath(args[++i]));
-        } else if (a == "--preset" && i + 1 < args.size()) {
+        if (options.take(args, i)) continue;
+        if (a == "--preset" && i + 1 < args.size()) {
             preset = args[++i];
         } else if (a == "--cancel-after" && i + 1 < args.size()) {
             try {
@@ -63,14 +51,9 @@ int probeAppScan(const Arguments& args) {
         }
     }
     if (roots.empty()) return usage();
-    services.preferences = Preferences::open(config);
-    int argc = 1;
-    char name[] = "kelprobe";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
-    FileStore::designateMainThread();
+    HeadlessApplication app;
     try {
-        auto model = AppModel::create(services);
+        auto model = makeHeadlessModel(options);
         if (preset) {
             bool found = false;
             for (const ScanPreset& p : model->profiles().presets())

@@ -3,8 +3,6 @@
 // and prints its state as JSON: readiness, whether the library is
 // temporary, the presented error, the lists (in the form of `kelvane lists
 // --json`) and the tracked folders with their display names.
-#include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <cstdio>
 #include <ctime>
@@ -12,41 +10,31 @@
 
 #include "app/model/AppModel.h"
 #include "cli/CommandRegistry.h"
+#include "tools/kelprobe/HeadlessModel.h"
 #include "cli/StoreJson.h"
 
 namespace kel::cli {
 namespace {
 
 int probeAppState(const Arguments& args) {
-    AppServices services = AppModel::systemServices();
-    FilePath config = Preferences::defaultPath();
+    HeadlessModelOptions options;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--library" && i + 1 < args.size()) {
-            services.libraryPath = FilePath(args[++i]);
-        } else if (args[i] == "--config" && i + 1 < args.size()) {
-            config = Preferences::pathInFolder(FilePath(args[++i]));
-        } else {
+        if (!options.take(args, i)) {
             std::fprintf(stderr, "usage: kelprobe app-state [--library FILE] [--config DIR]\n");
             return 2;
         }
     }
-    services.preferences = Preferences::open(config);
-    int argc = 1;
-    char name[] = "kelprobe";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
-    FileStore::designateMainThread();
+    HeadlessApplication app;
     try {
-        auto model = AppModel::create(services);
-        QElapsedTimer clock;
-        clock.start();
-        while (!(model->isLibraryReady() &&
-                 (model->isTemporaryLibrary() || !model->launchSteps().empty()))) {
-            if (clock.elapsed() > 60000) {
-                std::fprintf(stderr, "kelprobe: the model did not become ready\n");
-                return 1;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        auto model = makeHeadlessModel(options);
+        if (!pumpUntil(
+                [&] {
+                    return model->isLibraryReady() &&
+                           (model->isTemporaryLibrary() || !model->launchSteps().empty());
+                },
+                60000)) {
+            std::fprintf(stderr, "kelprobe: the model did not become ready\n");
+            return 1;
         }
         Json out = Json::object();
         out["isLibraryReady"] = model->isLibraryReady();

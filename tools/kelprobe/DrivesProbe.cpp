@@ -2,41 +2,30 @@
 // of the library, as JSON: its id, name, stored path, whether it is
 // external (on a removable volume's mount point) and where the application
 // model finds it now ("here", "missing" or "moved" with the path).
-#include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <cstdio>
 
 #include "app/model/AppModel.h"
 #include "cli/CommandRegistry.h"
+#include "tools/kelprobe/HeadlessModel.h"
 #include "model/Json.h"
 
 namespace kel::cli {
 namespace {
 
 int probeDrives(const Arguments& args) {
-    AppServices services = AppModel::systemServices();
-    services.compactAfterLaunch = nullptr;
-    services.watchMounts = nullptr;
-    FilePath config = Preferences::defaultPath();
+    HeadlessModelOptions options;
+    options.services.compactAfterLaunch = nullptr;
+    options.services.watchMounts = nullptr;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--library" && i + 1 < args.size()) {
-            services.libraryPath = FilePath(args[++i]);
-        } else if (args[i] == "--config" && i + 1 < args.size()) {
-            config = Preferences::pathInFolder(FilePath(args[++i]));
-        } else {
+        if (!options.take(args, i)) {
             std::fprintf(stderr, "usage: kelprobe drives [--library FILE] [--config DIR]\n");
             return 2;
         }
     }
-    services.preferences = Preferences::open(config);
-    int argc = 1;
-    char name[] = "kelprobe";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
-    FileStore::designateMainThread();
+    HeadlessApplication app;
     try {
-        auto model = AppModel::create(services);
+        auto model = makeHeadlessModel(options);
         Json out = Json::array();
         for (const TrackedFolderSummary& s : model->folders()) {
             const DriveLocation location = model->driveLocation(s.folder);
