@@ -29,6 +29,7 @@
 #include "cli/CommandRegistry.h"
 #include "cli/SignalCancellation.h"
 #include "model/Cancellation.h"
+#include "model/DateCoding.h"
 #include "model/FilePath.h"
 #include "model/Json.h"
 #include "model/Text.h"
@@ -80,6 +81,13 @@ inline int64_t integerValue(const std::string& option, const std::string& text,
     if (*value < minimum)
         throw UsageError(option + " must be at least " + std::to_string(minimum));
     return *value;
+}
+
+// An ISO 8601 date option value, e.g. for --now.
+inline TimePoint dateValue(const std::string& option, const std::string& text) {
+    std::optional<TimePoint> parsed = KelDateCoding::parseISODate(text);
+    if (!parsed) throw UsageError(option + " takes an ISO 8601 date, not '" + text + "'");
+    return *parsed;
 }
 
 // Takes --library FILE or --json at args[i]; false when args[i] is neither.

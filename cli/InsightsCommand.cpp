@@ -26,10 +26,7 @@ int runInsights(const Arguments& args) {
         for (size_t i = 0; i < args.size(); ++i) {
             if (takeCommonOption(common, args, i)) continue;
             if (args[i] == "--now") {
-                const std::string& text = optionValue(args, i);
-                std::optional<TimePoint> parsed = KelDateCoding::parseISODate(text);
-                if (!parsed) throw UsageError("--now takes an ISO 8601 date, not '" + text + "'");
-                now = *parsed;
+                now = dateValue("--now", optionValue(args, i));
             } else if (isOption(args[i])) {
                 throw UsageError("unknown option " + args[i]);
             } else if (listText) {

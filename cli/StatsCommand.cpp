@@ -165,10 +165,7 @@ int runStats(const Arguments& args) {
             } else if (args[i] == "--children") {
                 childrenOf = optionValue(args, i);
             } else if (args[i] == "--now") {
-                const std::string& text = optionValue(args, i);
-                std::optional<TimePoint> parsed = KelDateCoding::parseISODate(text);
-                if (!parsed) throw UsageError("--now takes an ISO 8601 date, not '" + text + "'");
-                now = *parsed;
+                now = dateValue("--now", optionValue(args, i));
             } else if (isOption(args[i])) {
                 throw UsageError("unknown option " + args[i]);
             } else if (listText) {
