@@ -31,7 +31,10 @@ TEST(MediaMemory, ZeroFilledMediaIsProbedInBoundedMemory) {
         const int64_t before = peakResidentKilobytes();
         (void)probeMedia(file);
         const int64_t grown = peakResidentKilobytes() - before;
-        EXPECT_LT(grown, 300 * 1024) << "peak memory grew by " << grown << " KB";
+        // An unbounded probe of such a file takes over 2 GB. The bound leaves
+        // room for the sanitizers' own bookkeeping, which keeps freed memory
+        // in quarantine and counts it as resident.
+        EXPECT_LT(grown, 1024 * 1024) << "peak memory grew by " << grown << " KB";
         ::unlink(file.c_str());
     }
 }
