@@ -73,10 +73,16 @@ int probeAppScan(const Arguments& args) {
         std::optional<ListID> list;
         if (ScanController* scan = model->activeScan()) {
             list = scan->listID();
+            bool cancelled = false;
             QObject::connect(scan, &ScanController::changed, [&, scan] {
                 reports = scan->reportsHandled();
                 refreshes = scan->refreshRequests();
-                if (cancelAfter > 0 && reports == cancelAfter) model->cancelScan();
+                // Reports may have been handled before this connection was
+                // made: cancel at the first change at or past the count.
+                if (cancelAfter > 0 && reports >= cancelAfter && !cancelled) {
+                    cancelled = true;
+                    model->cancelScan();
+                }
             });
             if (!pump([&] { return !model->activeScan(); })) return 1;
         }

@@ -45,8 +45,15 @@ assert o["list"]["profile"] == "Default", o
 assert o["list"]["fileRows"] == 1, o
 PY
 
+# Large enough that the scan is still running when its first report is
+# handled on the main thread.
+big=$work/big
+for d in $(seq 1 40); do
+    mkdir -p "$big/d$d"
+    (cd "$big/d$d" && seq -f "f%g.txt" 1 1000 | xargs touch)
+done
 out=$("$kelprobe" app-scan --library "$library" --config "$config" --cancel-after 1 \
-    "$work/t/a" "$work/t/b")
+    "$big" "$work/t/b")
 python3 - "$out" <<'PY' || fail "cancelled: $out"
 import json, sys
 o = json.loads(sys.argv[1])
