@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/window/LibrarySettings.h"
 #include "cli/CommandLine.h"
 #include "cli/CommandRegistry.h"
 #include "cli/LibraryAccess.h"
@@ -32,8 +33,12 @@ constexpr const char* kUsage =
     "usage: kelvane scan [--library FILE] [--name NAME] [--quick] [--hidden] [--folders]\n"
     "                    [--checksums] [--folder-sizes] [--keep N] [--show-unreadable] [--] PATH...\n";
 
-// Scans a new tracked folder keeps until the preferences say otherwise.
-constexpr int64_t kDefaultFolderScansToKeep = 10;
+// How many scans a folder tracked now keeps: --keep, else the application's
+// "FolderScansToKeep" preference (10 when absent).
+int64_t newFolderRetention(const std::optional<int64_t>& keep) {
+    if (keep) return *keep;
+    return folderScansToKeepSetting(*Preferences::open(Preferences::defaultPath()));
+}
 
 constexpr int64_t kBufferedBatches = 16;
 
@@ -178,7 +183,7 @@ int runScan(const Arguments& args) {
             // A found folder is used as stored; --keep only sets the
             // retention of a folder registered now.
             folder = store->trackFolder(*root, request->profile, std::nullopt, std::nullopt,
-                                        request->keep.value_or(kDefaultFolderScansToKeep));
+                                        newFolderRetention(request->keep));
         }
         std::unique_ptr<ScanSession> session =
             folder ? std::make_unique<ScanSession>(store, scanner, *folder, request->name,

@@ -114,6 +114,16 @@ assert d["created"] == scans[-1]["created"], d' || fail "adopted folder: newest 
 k history --adopt --minimum 2 | grep -q "No plain lists" || fail "nothing adopted, said in words"
 lib=(--library "$work/Library.sqlite")
 
+# A new folder's retention comes from the "FolderScansToKeep" preference.
+prefs=$XDG_CONFIG_HOME/Kelvane/preferences.json
+saved_prefs=$(cat "$prefs")
+python3 -c 'import json,sys; p=json.load(open(sys.argv[1])); p["FolderScansToKeep"]=3; json.dump(p,open(sys.argv[1],"w"))' "$prefs"
+three=$work/Three
+mkdir -p "$three"
+k scan "$three" >/dev/null 2>&1
+[[ $(k history "$three" --json | json 'd["retention"]') == 3 ]] || fail "FolderScansToKeep sets a new folder's retention"
+echo "$saved_prefs" >"$prefs"
+
 # Unknown numbers and wrong options.
 status=0; k history 99 >/dev/null 2>"$work/err.txt" || status=$?
 [[ $status == 1 ]] && grep -q "isn’t in your library any more" "$work/err.txt" || fail "unknown folder: $status"
