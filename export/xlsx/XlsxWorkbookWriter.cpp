@@ -18,6 +18,7 @@
 #include "export/xlsx/XlsxPreviews.h"
 #include "export/xlsx/XlsxSheetNames.h"
 #include "export/xlsx/XlsxSummary.h"
+#include "model/FileKindNames.h"
 #include "model/Text.h"
 #include "store/FileStore.h"
 
@@ -46,28 +47,6 @@ struct PlanEntry {
     std::optional<FileKind> kind;
     int64_t count = 0;
 };
-
-std::string_view kindCaseName(FileKind kind) {
-    switch (kind) {
-        case FileKind::image:
-            return "image";
-        case FileKind::video:
-            return "video";
-        case FileKind::audio:
-            return "audio";
-        case FileKind::text:
-            return "text";
-        case FileKind::application:
-            return "application";
-        case FileKind::pdf:
-            return "pdf";
-        case FileKind::folder:
-            return "folder";
-        case FileKind::other:
-            break;
-    }
-    return "other";
-}
 
 // Closes the workbook exactly once: at the end of a successful run, or on
 // the way out of a failed one (its result then ignored).
@@ -212,7 +191,7 @@ void XlsxWorkbookWriter::writeWorkbook(const ExportRecordSource& source, const F
                         auto it = groupOfKind.find(record.kind);
                         if (it == groupOfKind.end())
                             throw ExportError::xlsx("the source delivered a " +
-                                                    std::string(kindCaseName(record.kind)) +
+                                                    std::string(fileKindName(record.kind)) +
                                                     " record it did not count");
                         group = &groups[it->second];
                     }
