@@ -17,6 +17,7 @@
 #include "metadata/MediaGate.h"
 #include "metadata/MediaProbe.h"
 #include "metadata/PdfInfo.h"
+#include "metadata/ReachablePath.h"
 #include "model/Text.h"
 
 namespace kel {
@@ -304,7 +305,7 @@ std::optional<AttributeMap> ContentAttributeSource::attributes(const FilePath& i
         isRegularFile = known->isRegularFile();
     } else {
         struct stat status {};
-        if (::lstat(item.c_str(), &status) != 0) return std::nullopt;
+        if (statPath(item, status, false) != 0) return std::nullopt;
         isRegularFile = S_ISREG(status.st_mode);
     }
     AttributeMap map;

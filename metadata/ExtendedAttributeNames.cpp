@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "metadata/ReachablePath.h"
+
 namespace kel {
 namespace {
 
@@ -28,13 +30,14 @@ std::vector<std::string> splitNames(const char* list, size_t size) {
 
 std::optional<std::vector<std::string>> listExtendedAttributeNames(const FilePath& item) {
     std::vector<char> buffer(kFirstAttributeListingBytes);
+    const ReachablePath reach(item);
     for (int attempt = 0; attempt < kListingAttempts; ++attempt) {
-        ssize_t size = ::llistxattr(item.c_str(), buffer.data(), buffer.size());
+        ssize_t size = ::llistxattr(reach.c_str(), buffer.data(), buffer.size());
         if (size >= 0) return splitNames(buffer.data(), size_t(size));
         // Any other failure, ENOTSUP included, proves nothing about single
         // names: a FUSE file system may read attributes it cannot list.
         if (errno != ERANGE) return std::nullopt;
-        ssize_t needed = ::llistxattr(item.c_str(), nullptr, 0);
+        ssize_t needed = ::llistxattr(reach.c_str(), nullptr, 0);
         if (needed < 0) return std::nullopt;
         buffer.resize(std::max(buffer.size() * 2, size_t(needed)));
     }

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "metadata/ExtractionScope.h"
+#include "metadata/ReachablePath.h"
 #include "model/Text.h"
 
 namespace kel {
@@ -13,11 +14,12 @@ std::optional<std::string> readExtendedAttribute(const FilePath& item, const std
     if (knownToLackAttribute(item, name)) return std::nullopt;
     // The value may change between asking for its size and reading it; a
     // few retries settle that, after which the read gives up.
+    const ReachablePath reach(item);
     for (int attempt = 0; attempt < 3; ++attempt) {
-        ssize_t size = ::lgetxattr(item.c_str(), name.c_str(), nullptr, 0);
+        ssize_t size = ::lgetxattr(reach.c_str(), name.c_str(), nullptr, 0);
         if (size <= 0) return std::nullopt;
         std::string value(static_cast<size_t>(size), '\0');
-        ssize_t read = ::lgetxattr(item.c_str(), name.c_str(), value.data(), value.size());
+        ssize_t read = ::lgetxattr(reach.c_str(), name.c_str(), value.data(), value.size());
         if (read == size) return value;
         if (read < 0 && errno != ERANGE) return std::nullopt;
         if (read >= 0) return std::nullopt;  // shorter than announced

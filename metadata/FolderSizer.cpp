@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "metadata/ReachablePath.h"
 #include "model/Hasher.h"
 
 namespace kel {
@@ -58,9 +59,11 @@ void add(FolderSizer::Result& into, const FolderSizer::Result& r) {
 int openFolder(const FilePath& path, const FolderID* expected) {
     int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
     if (expected) flags |= O_NOFOLLOW;
+    const ReachablePath reach(path);
+    if (!reach.reached()) return -1;
     int fd;
     do {
-        fd = ::open(path.c_str(), flags);
+        fd = ::openat(reach.folder(), reach.name(), flags);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0 || !expected) return fd;
     struct stat st {};

@@ -7,6 +7,7 @@
 
 #include "metadata/ExtendedAttributes.h"
 #include "metadata/ExtractionScope.h"
+#include "metadata/ReachablePath.h"
 
 namespace kel {
 
@@ -58,7 +59,7 @@ std::optional<TimePoint> lastUsedDate(const FilePath& item) {
     char buffer[16];
     std::string name = foreignAttributeName(kAttributeName);
     if (knownToLackAttribute(item, name)) return std::nullopt;
-    ssize_t n = ::lgetxattr(item.c_str(), name.c_str(), buffer, sizeof buffer);
+    ssize_t n = ::lgetxattr(ReachablePath(item).c_str(), name.c_str(), buffer, sizeof buffer);
     if (n < 16) return std::nullopt;
     return decodeLastUsedDate(std::string_view(buffer, 16));
 }

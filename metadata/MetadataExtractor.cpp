@@ -18,6 +18,7 @@
 #include "metadata/LegacyFile.h"
 #include "metadata/MimeTypes.h"
 #include "metadata/PdfInfo.h"
+#include "metadata/ReachablePath.h"
 #include "metadata/SupplementalMetadata.h"
 #include "model/Text.h"
 
@@ -43,8 +44,9 @@ struct Status {
 Status readStatus(const FilePath& item) {
     Status s;
     struct statx sx;
-    if (::statx(AT_FDCWD, item.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
-                &sx) != 0)
+    const ReachablePath reach(item);
+    if (!reach.reached() || ::statx(reach.folder(), reach.name(), AT_SYMLINK_NOFOLLOW,
+                                    STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
         return s;
     s.ok = true;
     s.isSymbolicLink = S_ISLNK(sx.stx_mode);

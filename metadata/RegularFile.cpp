@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "metadata/ExtractionScope.h"
+#include "metadata/ReachablePath.h"
 
 namespace kel {
 
@@ -18,11 +19,14 @@ std::variant<RegularFile, RegularFile::Failure> RegularFile::open(const FilePath
     // (rewinding a tape, raising a modem line). The status is checked again
     // on the open descriptor in case the item was swapped meanwhile. An
     // extraction that has just found a regular file there has looked already.
+    // A path too long for one call is opened relative to its folder.
+    const ReachablePath reach(path);
+    if (!reach.reached()) return Failure{Failure::Step::open, reach.error()};
     const auto known = knownStatus(path);
     if (!known || !known->isRegularFile()) {
         struct stat before {};
         const int statResult =
-            followLinks ? ::stat(path.c_str(), &before) : ::lstat(path.c_str(), &before);
+            ::fstatat(reach.folder(), reach.name(), &before, followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
         if (statResult != 0) return Failure{Failure::Step::open, errno};
         if (!S_ISREG(before.st_mode)) {
             if (!followLinks && S_ISLNK(before.st_mode)) return Failure{Failure::Step::open, ELOOP};
@@ -35,7 +39,7 @@ std::variant<RegularFile, RegularFile::Failure> RegularFile::open(const FilePath
     if (!followLinks) flags |= O_NOFOLLOW;
     int fd;
     do {
-        fd = ::open(path.c_str(), flags);
+        fd = ::openat(reach.folder(), reach.name(), flags);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return Failure{Failure::Step::open, errno};
 

@@ -29,7 +29,9 @@ class RegularFile {
     };
 
     // Opens `path` read-only; symbolic links are followed unless
-    // `followLinks` is false (then a link fails with ELOOP).
+    // `followLinks` is false (then a link fails with ELOOP). A path longer
+    // than the system takes in one call is reached through the folders
+    // above the file (ReachablePath), with the same result as a short one.
     static std::variant<RegularFile, Failure> open(const FilePath& path, bool followLinks = true);
 
     // The same when only success matters: nothing for any failure.

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "metadata/ReachablePath.h"
 #include "scanner/DirectoryEnumerator.h"
 
 namespace kel {
@@ -29,15 +30,7 @@ std::string_view extensionOf(const FilePath& path) {
 
 bool isExistingFolder(const FilePath& path) {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Whether the folder's entries can be reached (search permission); a
-// folder that can't even be listed is reported by its listing instead.
-bool isSearchable(const FilePath& folder) {
-    if (::faccessat(AT_FDCWD, folder.c_str(), X_OK, AT_EACCESS) == 0 || errno != EACCES)
-        return true;
-    return ::faccessat(AT_FDCWD, folder.c_str(), R_OK, AT_EACCESS) != 0;
+    return statPath(path, st, true) == 0 && S_ISDIR(st.st_mode);
 }
 
 class Walk {
@@ -79,7 +72,7 @@ class Walk {
         const FilePath& path = r_.root.path;
         result_.examined = 1;
         struct stat st;
-        if (::lstat(path.c_str(), &st) != 0) {
+        if (statPath(path, st, false) != 0) {
             result_.unreadableFolders.push_back(path);
             report(path);
             return std::move(result_);
@@ -105,7 +98,7 @@ class Walk {
         options.openFault = r_.listingFault;
 
         struct stat st;
-        if (::stat(r_.root.path.c_str(), &st) == 0)
+        if (statPath(r_.root.path, st, true) == 0)
             visited_.insert(DirectoryIdentity{static_cast<int64_t>(st.st_dev),
                                               static_cast<uint64_t>(st.st_ino)});
 
@@ -122,9 +115,7 @@ class Walk {
             }
 
             DirectoryEnumerator enumerator(folder, options);
-            bool listedEntries = false;
             while (enumerator.next(entry)) {
-                listedEntries = true;
                 if (seen && !seen->empty() && seen->count(entry.path.bytes())) continue;
                 result_.examined += 1;
                 if (result_.examined % kCancellationStride == 0) r_.cancellation.throwIfCancelled();
@@ -132,9 +123,6 @@ class Walk {
                 if (seen) seen->insert(entry.path.bytes());
                 report(entry.path);
             }
-
-            // (Folders below are checked as they are met.)
-            if (listedEntries && !isSearchable(folder)) result_.unreadableFolders.push_back(folder);
 
             for (DirectoryEnumerator::Failure& failure : enumerator.takeFailures()) {
                 bool retry = false;
@@ -146,7 +134,8 @@ class Walk {
                 }
                 if (retry) {
                     queue.emplace_back(std::move(failure.path), attempt + 1);
-                } else {
+                } else if (reported_.insert(failure.path.bytes()).second) {
+                    // (A retry lists a failed folder's subfolders again.)
                     result_.unreadableFolders.push_back(std::move(failure.path));
                 }
             }
@@ -156,12 +145,6 @@ class Walk {
     void visit(const DirectoryEnumerator::Entry& entry, DirectoryEnumerator& enumerator) {
         const ScanProfile& profile = r_.profile;
         if (entry.isDirectory) {
-            // A folder that lists its names but can't be searched gives no
-            // size, date or contents of its entries: it is unreadable too,
-            // so its items show as unknown rather than as empty files.
-            if (profile.includeSubfolders && !(entry.isPackage && !profile.scanPackages) &&
-                !isSearchable(entry.path))
-                result_.unreadableFolders.push_back(entry.path);
             if (profile.includeSubfolders && entry.identity &&
                 !visited_.insert(*entry.identity).second)
                 enumerator.skipDescendants();  // reached before: a cycle or a second path to it
@@ -187,6 +170,7 @@ class Walk {
     const WalkRequest& r_;
     WalkResult result_;
     std::unordered_set<DirectoryIdentity, DirectoryIdentityHash> visited_;
+    std::unordered_set<std::string> reported_;  // the unreadable folders' paths
 };
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+#include "metadata/ReachablePath.h"
+
 namespace kel {
 
 namespace {
@@ -32,7 +34,7 @@ ScanRoot resolveScanRoot(const FilePath& chosen) {
     // standardized() also drops a trailing slash ("/" stays "/").
     FilePath path = absolute(chosen).standardized();
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (statPath(path, st, true) == 0 && S_ISDIR(st.st_mode)) {
         if (auto resolved = realPath(path)) path = *resolved;
         return ScanRoot{path, true};
     }

@@ -1,0 +1,103 @@
+#include "metadata/ReachablePath.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace kel {
+namespace {
+
+static_assert(AT_FDCWD == -100);
+
+// The longest piece taken in one call. Room is left for the
+// "/proc/self/fd/N/" prefix of the short name.
+constexpr size_t kPiece = PATH_MAX - 64;
+
+}  // namespace
+
+bool ReachablePath::isLong(const FilePath& path) {
+    return path.bytes().size() >= PATH_MAX;
+}
+
+ReachablePath::ReachablePath(const FilePath& path) : path_(path.bytes()) {
+    if (!isLong(path)) return;
+    size_t start = 0;
+    while (path_.size() - start > kPiece) {
+        // The piece ends with the last slash that keeps it short enough; a
+        // component longer than a piece is longer than any name can be.
+        const size_t slash = path_.rfind('/', start + kPiece - 1);
+        if (slash == std::string::npos || slash < start) {
+            close();
+            error_ = ENAMETOOLONG;
+            return;
+        }
+        const std::string piece = path_.substr(start, slash + 1 - start);
+        // O_PATH needs search permission only, as a walk through the
+        // folders within one call does; links among them are followed.
+        int next;
+        do {
+            next = ::openat(folder_, piece.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        } while (next < 0 && errno == EINTR);
+        const int error = errno;
+        close();
+        if (next < 0) {
+            error_ = error;
+            return;
+        }
+        folder_ = next;
+        start = slash + 1;
+        while (start < path_.size() && path_[start] == '/') ++start;
+    }
+    rest_ = start < path_.size() ? path_.substr(start) : std::string(".");
+    procName_ = "/proc/self/fd/" + std::to_string(folder_) + "/" + rest_;
+}
+
+ReachablePath::ReachablePath(ReachablePath&& other) noexcept
+    : path_(std::move(other.path_)),
+      rest_(std::move(other.rest_)),
+      procName_(std::move(other.procName_)),
+      folder_(std::exchange(other.folder_, AT_FDCWD)),
+      error_(other.error_) {}
+
+ReachablePath& ReachablePath::operator=(ReachablePath&& other) noexcept {
+    if (this != &other) {
+        close();
+        path_ = std::move(other.path_);
+        rest_ = std::move(other.rest_);
+        procName_ = std::move(other.procName_);
+        folder_ = std::exchange(other.folder_, AT_FDCWD);
+        error_ = other.error_;
+    }
+    return *this;
+}
+
+ReachablePath::~ReachablePath() {
+    close();
+}
+
+void ReachablePath::close() {
+    if (folder_ >= 0) ::close(folder_);
+    folder_ = AT_FDCWD;
+}
+
+const char* ReachablePath::name() const {
+    return folder_ == AT_FDCWD ? path_.c_str() : rest_.c_str();
+}
+
+const char* ReachablePath::c_str() const {
+    return folder_ == AT_FDCWD ? path_.c_str() : procName_.c_str();
+}
+
+int statPath(const FilePath& path, struct stat& out, bool followLinks) {
+    ReachablePath reach(path);
+    if (!reach.reached()) {
+        errno = reach.error();
+        return -1;
+    }
+    return ::fstatat(reach.folder(), reach.name(), &out, followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
+}
+
+}  // namespace kel
