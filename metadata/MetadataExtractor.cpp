@@ -5,6 +5,7 @@
 #include <sys/sysmacros.h>
 
 #include <array>
+#include <cerrno>
 #include <string_view>
 
 #include "metadata/AVMetadataReader.h"
@@ -30,6 +31,7 @@ constexpr int64_t kChecksumBlockSize = 1048576;
 // What lstat-like status the rest of the pipeline needs.
 struct Status {
     bool ok = false;
+    int error = 0;  // errno of the failed query
     bool isSymbolicLink = false;
     int64_t size = 0;
     uint64_t fileNumber = 0;
@@ -45,9 +47,15 @@ Status readStatus(const FilePath& item) {
     Status s;
     struct statx sx;
     const ReachablePath reach(item);
-    if (!reach.reached() || ::statx(reach.folder(), reach.name(), AT_SYMLINK_NOFOLLOW,
-                                    STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+    if (!reach.reached()) {
+        s.error = reach.error();
         return s;
+    }
+    if (::statx(reach.folder(), reach.name(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
+                &sx) != 0) {
+        s.error = errno;
+        return s;
+    }
     s.ok = true;
     s.isSymbolicLink = S_ISLNK(sx.stx_mode);
     s.size = static_cast<int64_t>(sx.stx_size);
@@ -199,6 +207,11 @@ ExtractedItem extractItem(const FilePath& item, bool isDirectory, const FilePath
     if (modern) record.audioBitDepth.reset();
 
     RecordIssues issues;
+    // An item that is there but can't be examined (its folder lists names
+    // without letting them be reached) is marked, so that it shows as
+    // unknown rather than as an empty file; one that has gone is not.
+    const bool unreadable = !status.ok && status.error != ENOENT && status.error != ENOTDIR;
+    if (unreadable) issues.insert(RecordIssues::unreadable());
     AttributeMap attributes;
     if (!options.quickScan) {
         if (readsAttributes(options.mode, kind, extension)) {
@@ -287,6 +300,8 @@ ExtractedItem extractItem(const FilePath& item, bool isDirectory, const FilePath
                        return std::nullopt;
                    }
                });
+    // Its size is unknown, not nothing.
+    if (unreadable && modern && !isDirectory) record.size.reset();
 
     ExtractedItem result;
     result.kind = kind;

@@ -16,6 +16,10 @@ std::string RecordIssues::explanation() const {
         if (!out.empty()) out += ' ';
         out += "Some of its details took too long to read and were skipped.";
     }
+    if (contains(unreadable())) {
+        if (!out.empty()) out += ' ';
+        out += "Its size, dates and other details couldn\u2019t be read.";
+    }
     return out;
 }
 

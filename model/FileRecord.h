@@ -20,8 +20,12 @@ struct RecordIssues {
 
     static constexpr int64_t kMediaTimedOut = 1;
     static constexpr int64_t kMetadataTimedOut = 2;
+    // The item was listed but could not be examined (its folder can't be
+    // searched, or the system refused): its size and dates are unknown.
+    static constexpr int64_t kUnreadable = 4;
     static constexpr RecordIssues mediaTimedOut() { return {kMediaTimedOut}; }
     static constexpr RecordIssues metadataTimedOut() { return {kMetadataTimedOut}; }
+    static constexpr RecordIssues unreadable() { return {kUnreadable}; }
 
     constexpr bool empty() const { return rawValue == 0; }
     constexpr bool contains(RecordIssues o) const { return (rawValue & o.rawValue) == o.rawValue; }

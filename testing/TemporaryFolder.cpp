@@ -1,12 +1,15 @@
 #include "testing/TemporaryFolder.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace kel::testing {
 
@@ -25,22 +28,39 @@ TemporaryFolder::~TemporaryFolder() {
     removeTree(path_.bytes());
 }
 
-void removeTree(const std::string& path) {
+namespace {
+
+// Removes `name` in the folder `parent`, working relative to descriptors so
+// that trees deeper than one path can hold are removed too.
+void removeAt(int parent, const char* name) {
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return;
+    if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
     if (!S_ISDIR(st.st_mode)) {
-        ::unlink(path.c_str());
+        ::unlinkat(parent, name, 0);
         return;
     }
-    ::chmod(path.c_str(), 0755);
-    if (DIR* d = ::opendir(path.c_str())) {
-        while (dirent* e = ::readdir(d)) {
-            std::string name = e->d_name;
-            if (name != "." && name != "..") removeTree(path + "/" + name);
+    ::fchmodat(parent, name, 0755, 0);
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        if (DIR* d = ::fdopendir(fd)) {
+            std::vector<std::string> names;
+            while (dirent* e = ::readdir(d)) {
+                std::string entry = e->d_name;
+                if (entry != "." && entry != "..") names.push_back(std::move(entry));
+            }
+            for (const std::string& entry : names) removeAt(::dirfd(d), entry.c_str());
+            ::closedir(d);
+        } else {
+            ::close(fd);
         }
-        ::closedir(d);
     }
-    ::rmdir(path.c_str());
+    ::unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+}  // namespace
+
+void removeTree(const std::string& path) {
+    removeAt(AT_FDCWD, path.c_str());
 }
 
 }  // namespace kel::testing

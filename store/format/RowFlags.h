@@ -15,6 +15,7 @@ inline constexpr int64_t pathFilledIn = 16;     // c_path is the URL's path
 inline constexpr int64_t directoryURL = 32;     // the URL ends with "/"
 inline constexpr int64_t mediaSkipped = 64;     // RecordIssues 1
 inline constexpr int64_t detailsSkipped = 128;  // RecordIssues 2
+inline constexpr int64_t unreadable = 256;      // RecordIssues 4
 
 }  // namespace kel::row_flag
 

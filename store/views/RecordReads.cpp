@@ -98,6 +98,7 @@ std::pair<RowID, FileRecord> decodeRow(const db::Row& row, const RowLayout& layo
                                        row.int64(layout.inodeColumn + 1), c);
     if (flags & row_flag::mediaSkipped) record.issues.insert(RecordIssues::mediaTimedOut());
     if (flags & row_flag::detailsSkipped) record.issues.insert(RecordIssues::metadataTimedOut());
+    if (flags & row_flag::unreadable) record.issues.insert(RecordIssues::unreadable());
     return {rowID, std::move(record)};
 }
 

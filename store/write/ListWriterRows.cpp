@@ -166,6 +166,7 @@ void ListWriter::insertRow(const FileRecord& record, BatchStatements& statements
         (record.isDirectory ? row_flag::directory : 0) | (record.isPackage ? row_flag::package : 0);
     if (record.issues.contains(RecordIssues::mediaTimedOut())) flags |= row_flag::mediaSkipped;
     if (record.issues.contains(RecordIssues::metadataTimedOut())) flags |= row_flag::detailsSkipped;
+    if (record.issues.contains(RecordIssues::unreadable())) flags |= row_flag::unreadable;
 
     // Name and path are never NULL: a record without them gets them from
     // its URL, and the row is flagged so reads can tell.

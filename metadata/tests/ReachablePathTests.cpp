@@ -1,0 +1,147 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "metadata/MetadataExtractor.h"
+#include "metadata/ReachablePath.h"
+#include "metadata/RegularFile.h"
+#include "testing/DeepTree.h"
+#include "testing/TemporaryFolder.h"
+
+namespace kel {
+namespace {
+
+using testing::TemporaryFolder;
+
+const std::string kName(200, 'n');  // a long folder name, so few levels pass PATH_MAX
+
+TEST(ReachablePath, AShortPathIsUsedAsItIs) {
+    const FilePath path("/tmp/some/file");
+    ReachablePath reach(path);
+    EXPECT_TRUE(reach.reached());
+    EXPECT_EQ(reach.folder(), AT_FDCWD);
+    EXPECT_STREQ(reach.name(), path.c_str());
+    EXPECT_STREQ(reach.c_str(), path.c_str());
+    EXPECT_FALSE(ReachablePath::isLong(path));
+}
+
+TEST(ReachablePath, AFileDeeperThanOneCallTakesOpensAndReadsLikeAnyOther) {
+    TemporaryFolder dir;
+    const FilePath deep = testing::makeDeepFolders(dir.path(), 5000, kName);
+    const FilePath file = deep.appending("bottom.txt");
+    testing::writeDeepFile(file, "hello deep\n");
+    ASSERT_TRUE(ReachablePath::isLong(file));
+
+    struct stat direct {};
+    ASSERT_NE(::lstat(file.c_str(), &direct), 0);  // what one call makes of it
+    EXPECT_EQ(errno, ENAMETOOLONG);
+
+    struct stat reached {};
+    ASSERT_EQ(statPath(file, reached, false), 0);
+    EXPECT_TRUE(S_ISREG(reached.st_mode));
+    EXPECT_EQ(reached.st_size, 11);
+
+    ReachablePath reach(file);
+    ASSERT_TRUE(reach.reached());
+    EXPECT_LT(std::strlen(reach.c_str()), size_t(PATH_MAX));
+    struct stat viaName {};
+    ASSERT_EQ(::lstat(reach.c_str(), &viaName), 0);
+    EXPECT_EQ(viaName.st_ino, reached.st_ino);
+
+    for (bool follow : {true, false}) {
+        auto opened = RegularFile::open(file, follow);
+        ASSERT_TRUE(std::holds_alternative<RegularFile>(opened)) << follow;
+        const RegularFile& f = std::get<RegularFile>(opened);
+        EXPECT_EQ(f.status().st_ino, reached.st_ino);
+        EXPECT_EQ(f.readWhole(100), std::optional<std::string>("hello deep\n"));
+    }
+}
+
+// Long and short paths through the same items give the same answers: a
+// folder reached through a symbolic link is followed, a final link is not
+// followed when asked so, a missing folder is missing, a file in the middle
+// is not a folder.
+TEST(ReachablePath, LongPathsMeetLinksAndFailuresAsShortOnesDo) {
+    TemporaryFolder dir;
+    const FilePath deep = testing::makeDeepFolders(dir.path(), 4500, kName);
+    testing::writeDeepFile(deep.appending("target.txt"), "abc");
+    testing::makeDeepFolder(deep.appending("real"));
+    testing::writeDeepFile(deep.appending("real").appending("inside.txt"), "12345");
+    // Links made next to a short copy of the same layout.
+    ASSERT_EQ(::mkdir(dir.file("short").c_str(), 0755), 0);
+    const FilePath shortFolder = dir.file("short");
+    ASSERT_EQ(::mkdir(shortFolder.appending("real").c_str(), 0755), 0);
+    int fd = ::open(shortFolder.appending("real").appending("inside.txt").c_str(),
+                    O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "12345", 5), 5);
+    ::close(fd);
+    fd = ::open(shortFolder.appending("target.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_EQ(::write(fd, "abc", 3), 3);
+    ::close(fd);
+
+    for (const FilePath& folder : {shortFolder, deep}) {
+        testing::makeDeepSymlink("real", folder.appending("linked"));
+        testing::makeDeepSymlink("target.txt", folder.appending("file-link"));
+    }
+
+    struct Case {
+        const char* relative;
+        bool follow;
+        int error;  // 0: opens
+    } cases[] = {
+        {"linked/inside.txt", false, 0},
+        {"file-link", true, 0},
+        {"file-link", false, ELOOP},
+        {"missing/inside.txt", true, ENOENT},
+        {"target.txt/inside.txt", true, ENOTDIR},
+        {"linked", true, EISDIR},
+    };
+    for (const Case& c : cases) {
+        for (const FilePath& folder : {shortFolder, deep}) {
+            const FilePath path = folder.appending(c.relative);
+            auto opened = RegularFile::open(path, c.follow);
+            const auto* failure = std::get_if<RegularFile::Failure>(&opened);
+            EXPECT_EQ(failure ? failure->errorNumber : 0, c.error)
+                << c.relative << (ReachablePath::isLong(path) ? " (long)" : " (short)");
+        }
+    }
+}
+
+TEST(ReachablePath, AFolderThatCanNotBeReachedGivesItsError) {
+    TemporaryFolder dir;
+    const FilePath deep = testing::makeDeepFolders(dir.path(), 4500, kName);
+    const FilePath missing = deep.appending("gone").appending(kName).appending("file");
+    ReachablePath reach(deep.appending(std::string(4200, 'x')).appending("file"));
+    EXPECT_EQ(reach.error(), ENAMETOOLONG);  // one name longer than any can be
+    struct stat st;
+    EXPECT_NE(statPath(missing, st, false), 0);
+    EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(ReachablePath, AFileDeeperThanPathMaxIsExtractedWithItsSizeAndDates) {
+    TemporaryFolder dir;
+    const FilePath deep = testing::makeDeepFolders(dir.path(), 5000, kName);
+    const FilePath file = deep.appending("notes.txt");
+    testing::writeDeepFile(file, std::string(1234, 'a'));
+    ScanProfile profile;
+    profile.calculateChecksums = true;
+    const ExtractedItem item =
+        extractItem(file, false, dir.path(), extractionOptions(profile, MetadataMode::modern));
+    EXPECT_EQ(item.kind, FileKind::text);
+    const CellValue* size = item.values.find(ColumnID::size);
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->intValue(), 1234);
+    EXPECT_TRUE(item.values.find(ColumnID::date));
+    EXPECT_TRUE(item.values.find(ColumnID::md5));
+    EXPECT_TRUE(item.fileNumber);
+    EXPECT_TRUE(item.issues.empty());
+}
+
+}  // namespace
+}  // namespace kel
