@@ -25,6 +25,7 @@
 #include "cli/UnreadableFolders.h"
 #include "kit/ScanSession.h"
 #include "metadata/FileClassifier.h"
+#include "metadata/ReachablePath.h"
 
 namespace kel::cli {
 namespace {
@@ -112,7 +113,7 @@ std::optional<ScanRequest> parse(const Arguments& args) {
 std::optional<FilePath> trackedRoot(const std::vector<FilePath>& roots) {
     if (roots.size() != 1) return std::nullopt;
     struct stat st;
-    if (::stat(roots[0].c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    if (statPath(roots[0], st, true) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
     if (FileClassifier::traits(roots[0].extension()).isPackage) return std::nullopt;
     return roots[0];
 }
@@ -134,7 +135,7 @@ int runScan(const Arguments& args) {
     std::vector<FilePath> roots;
     for (const FilePath& path : request->paths) {
         struct stat st;
-        if (::lstat(path.c_str(), &st) != 0) {
+        if (statPath(path, st, false) != 0) {
             // Only a missing path is "no such file"; a folder above it that
             // can't be searched is another matter.
             const int error = errno;
