@@ -51,7 +51,7 @@ FileRecord everyColumnRecord(int64_t id) {
     r.scanRoot = FilePath("/r");
     r.kind = FileKind::text;
     r.isPackage = true;
-    r.issues = RecordIssues{3};
+    r.issues = RecordIssues{7};  // every flag
     r.identity = FileIdentity{uint64_t(1) << 63, "5E1F-UUID", true};
     for (ColumnID id : ColumnRegistry::allColumns()) {
         size_t i = index(id);
