@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace kel {
 namespace {
@@ -89,6 +92,68 @@ const char* ReachablePath::name() const {
 
 const char* ReachablePath::c_str() const {
     return folder_ == AT_FDCWD ? path_.c_str() : procName_.c_str();
+}
+
+std::optional<FilePath> resolvedPath(const FilePath& path) {
+    if (!path.isAbsolute()) {
+        errno = EINVAL;
+        return std::nullopt;
+    }
+    if (!ReachablePath::isLong(path)) {
+        std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                             &std::free);
+        if (resolved) return FilePath(resolved.get());
+        if (errno != ENAMETOOLONG) return std::nullopt;
+    }
+    // Component by component; the components still to go are a stack, so
+    // that a link's target is taken in before the rest.
+    constexpr int kMaxLinks = 40;  // as the system allows
+    std::vector<std::string> pending;
+    auto take = [&pending](const FilePath& from) {
+        const std::vector<std::string_view> parts = from.components();
+        for (auto it = parts.rbegin(); it != parts.rend(); ++it) pending.emplace_back(*it);
+    };
+    take(path);
+    std::string resolved = "/";
+    int links = 0;
+    while (!pending.empty()) {
+        const std::string component = std::move(pending.back());
+        pending.pop_back();
+        if (component == ".") continue;
+        if (component == "..") {
+            resolved = FilePath(resolved).parent().bytes();
+            continue;
+        }
+        const FilePath next =
+            FilePath(resolved == "/" ? "/" + component : resolved + "/" + component);
+        struct stat st;
+        if (statPath(next, st, false) != 0) return std::nullopt;
+        if (S_ISLNK(st.st_mode)) {
+            if (++links > kMaxLinks) {
+                errno = ELOOP;
+                return std::nullopt;
+            }
+            const ReachablePath reach(next);
+            if (!reach.reached()) {
+                errno = reach.error();
+                return std::nullopt;
+            }
+            std::string target(PATH_MAX, '\0');
+            const ssize_t length =
+                ::readlinkat(reach.folder(), reach.name(), target.data(), target.size());
+            if (length < 0) return std::nullopt;
+            target.resize(size_t(length));
+            if (!target.empty() && target[0] == '/') resolved = "/";
+            take(FilePath(std::move(target)));
+            continue;
+        }
+        if (!pending.empty() && !S_ISDIR(st.st_mode)) {
+            errno = ENOTDIR;
+            return std::nullopt;
+        }
+        resolved = next.bytes();
+    }
+    return FilePath(std::move(resolved));
 }
 
 int statPath(const FilePath& path, struct stat& out, bool followLinks) {

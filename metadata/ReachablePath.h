@@ -18,6 +18,7 @@
 
 #include <sys/stat.h>
 
+#include <optional>
 #include <string>
 
 #include "model/FilePath.h"
@@ -59,6 +60,12 @@ class ReachablePath {
     int folder_ = -100;     // AT_FDCWD
     int error_ = 0;
 };
+
+// The canonical form of the absolute `path` (every symbolic link resolved,
+// no "." or ".." left), as realpath gives it, for a path of any length;
+// nothing, with errno set, when an item on the way is missing or can't be
+// examined, or for a relative path.
+std::optional<FilePath> resolvedPath(const FilePath& path);
 
 // lstat (or stat, following a final link) through a ReachablePath: 0 or -1
 // with errno set, like the system call.

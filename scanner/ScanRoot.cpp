@@ -14,13 +14,6 @@ namespace kel {
 
 namespace {
 
-std::optional<FilePath> realPath(const FilePath& path) {
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                         &std::free);
-    if (!resolved) return std::nullopt;
-    return FilePath(resolved.get());
-}
-
 FilePath absolute(const FilePath& path) {
     if (path.isAbsolute() || path.empty()) return path;
     std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
@@ -35,13 +28,14 @@ ScanRoot resolveScanRoot(const FilePath& chosen) {
     FilePath path = absolute(chosen).standardized();
     struct stat st;
     if (statPath(path, st, true) == 0 && S_ISDIR(st.st_mode)) {
-        if (auto resolved = realPath(path)) path = *resolved;
+        if (auto resolved = resolvedPath(path)) path = *resolved;
         return ScanRoot{path, true};
     }
     // A file (or nothing): resolve the folders above it, never the entry
     // itself, so a symbolic link stays the link.
     if (!path.isRoot() && !path.empty()) {
-        if (auto parent = realPath(path.parent())) path = parent->appending(path.lastComponent());
+        if (auto parent = resolvedPath(path.parent()))
+            path = parent->appending(path.lastComponent());
     }
     return ScanRoot{path, false};
 }

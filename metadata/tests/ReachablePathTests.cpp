@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -122,6 +123,46 @@ TEST(ReachablePath, AFolderThatCanNotBeReachedGivesItsError) {
     struct stat st;
     EXPECT_NE(statPath(missing, st, false), 0);
     EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(ReachablePath, LongPathsResolveAsRealpathResolvesShortOnes) {
+    TemporaryFolder dir;
+    const FilePath deep = testing::makeDeepFolders(dir.path(), 4500, kName);
+    testing::makeDeepFolder(deep.appending("real"));
+    testing::writeDeepFile(deep.appending("real").appending("f.txt"), "x");
+    testing::makeDeepSymlink("real", deep.appending("to-real"));
+    testing::makeDeepSymlink("loop", deep.appending("loop"));
+    // A short path into the deep tree through two links (no link's text
+    // can be that long), and an absolute link through it.
+    const std::string below = deep.bytes().substr(dir.path().bytes().size() + 1);
+    const size_t half = below.find('/', below.size() / 2);
+    const FilePath middle = dir.path().appending(below.substr(0, half));
+    testing::makeDeepSymlink(below.substr(half + 1), middle.appending("rest"));
+    ASSERT_EQ(::symlink((below.substr(0, half) + "/rest").c_str(), dir.file("short").c_str()), 0);
+    testing::makeDeepSymlink(dir.file("short").appending("real").bytes(),
+                             deep.appending("absolute"));
+    const FilePath real = deep.appending("real");
+    struct Case {
+        FilePath path;
+        std::optional<FilePath> expected;
+    } cases[] = {
+        {real, real},
+        {deep.appending("to-real"), real},
+        {deep.appending("absolute/f.txt"), real.appending("f.txt")},
+        {deep.appending("real/../to-real/./f.txt"), real.appending("f.txt")},
+        {dir.file("short").appending("to-real"), real},
+        {deep.appending("missing"), std::nullopt},
+        {deep.appending("real/f.txt/x"), std::nullopt},
+        {deep.appending("loop"), std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(resolvedPath(c.path), c.expected) << c.path.bytes();
+    // Short paths keep the system's answer.
+    char* system = ::realpath(dir.file("short").c_str(), nullptr);
+    EXPECT_EQ(system, nullptr);  // too long a result for the system
+    std::free(system);
+    EXPECT_EQ(resolvedPath(dir.file("short")), deep);
+    EXPECT_EQ(resolvedPath(FilePath("/")), FilePath("/"));
+    EXPECT_EQ(resolvedPath(FilePath("relative")), std::nullopt);
 }
 
 TEST(ReachablePath, AFileDeeperThanPathMaxIsExtractedWithItsSizeAndDates) {

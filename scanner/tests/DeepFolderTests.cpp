@@ -14,6 +14,7 @@
 
 #include "scanner/DirectoryEnumerator.h"
 #include "scanner/DirectoryWalk.h"
+#include "scanner/ScanRoot.h"
 #include "scanner/Scanner.h"
 #include "scanner/tests/WalkFixture.h"
 #include "testing/DeepTree.h"
@@ -138,6 +139,22 @@ TEST(DeepFolders, AFileDeeperThanPathMaxIsScannedAsANormalItem) {
     EXPECT_TRUE(it->value(ColumnID::date));
     EXPECT_TRUE(it->issues.empty());
     EXPECT_TRUE(it->identity);
+}
+
+TEST(DeepFolders, RootsDeeperThanPathMaxResolveTheirLinks) {
+    TempTree t;
+    const FilePath deep = testing::makeDeepFolders(t.root(), 4600, kLevel);
+    testing::makeDeepFolder(deep.appending("real"));
+    testing::writeDeepFile(deep.appending("real").appending("f.txt"), "f");
+    testing::makeDeepSymlink("real", deep.appending("link"));
+    testing::makeDeepSymlink("real/f.txt", deep.appending("file-link"));
+    const FilePath real = deep.appending("real");
+    EXPECT_EQ(resolveScanRoot(deep.appending("link/")), (ScanRoot{real, true}));
+    EXPECT_EQ(resolveScanRoot(deep.appending("link/f.txt")),
+              (ScanRoot{real.appending("f.txt"), false}));
+    // A link chosen as a file stays the link.
+    EXPECT_EQ(resolveScanRoot(deep.appending("link/../file-link")),
+              (ScanRoot{deep.appending("file-link"), false}));
 }
 
 // Runs `check` as an unprivileged user when the tests run as root (who
