@@ -6,13 +6,13 @@
 #include <bit>
 #include <cmath>
 
+#include "testing/ViewTestSupport.h"
 #include "store/types/FileStoreError.h"
 #include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
 #include "store/views/PageReader.h"
 #include "store/views/RecordReads.h"
 #include "store/views/ViewSQL.h"
-#include "testing/ViewTestSupport.h"
 
 namespace kel {
 namespace {
