@@ -300,8 +300,12 @@ ExtractedItem extractItem(const FilePath& item, bool isDirectory, const FilePath
                        return std::nullopt;
                    }
                });
-    // Its size is unknown, not nothing.
-    if (unreadable && modern && !isDirectory) record.size.reset();
+    // Its size is unknown, not nothing (a folder that can't be reached
+    // measures as empty).
+    if (unreadable && modern) {
+        record.size.reset();
+        if (isDirectory) record.folderFileCount.reset();
+    }
 
     ExtractedItem result;
     result.kind = kind;

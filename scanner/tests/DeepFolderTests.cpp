@@ -181,27 +181,31 @@ TEST(DeepFolders, FilesOfAFolderThatCanNotBeSearchedAreMarkedUnreadable) {
     TempTree t;
     t.dir("listed");
     t.file("listed/inside.txt", "12345");
+    t.dir("listed/sub");
     t.file("open.txt", "abc");
     ASSERT_EQ(::chmod(t.root().c_str(), 0755), 0);
     ASSERT_EQ(::chmod(t.path("listed").c_str(), 0444), 0);
     auto check = [&] {
-        Scanner scanner(subfoldersProfile(), MetadataMode::modern);
+        ScanProfile profile = subfoldersProfile();
+        profile.calculateFolderSizes = true;
+        Scanner scanner(profile, MetadataMode::modern);
         ScanProgress last;
         std::vector<FileRecord> records =
             scanner.collectRecords({t.root()}, [&](const ScanProgress& p) { last = p; });
-        bool ok = last.unreadableFolders == 1;
+        bool ok = last.unreadableFolders == 2;  // listed, and listed/sub that can't be opened
         int found = 0;
         for (const FileRecord& r : records) {
-            if (r.url == t.path("listed/inside.txt")) {
+            if (r.url.isWithin(t.path("listed")) && r.url != t.path("listed")) {
                 ++found;
                 ok = ok && r.issues == RecordIssues::unreadable() && !r.size() &&
-                     !r.value(ColumnID::date) && !r.identity;
+                     !r.value(ColumnID::date) && !r.identity &&
+                     r.value(ColumnID::folderFilesCount).has_value() == !r.isDirectory;
             } else {
                 ok = ok && r.issues.empty();
                 if (r.url == t.path("open.txt")) ok = ok && r.size() == 3;
             }
         }
-        return ok && found == 1;
+        return ok && found == 2;
     };
     runUnprivileged(check);
     ::chmod(t.path("listed").c_str(), 0755);
