@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Folders deeper than one path can name (over 4,096 bytes) scan like any
 # other: the file at the bottom gets its size and date and no folder is
-# called unreadable, also when the scanned folder's own path is that long.
+# called unreadable, also when the scanned folder's own path is that long
+# (and such a root below a folder that can't be searched can't be reached).
 # Files listed in a folder that can't be searched are stored as unreadable
 # items (no size or date claimed) and their folder is reported. Runs without
 # the permission override when run as root.
@@ -78,6 +79,14 @@ if (( ${#run[@]} )); then
     # Listed, marked unreadable (256), with no size or date of its own.
     [[ $(row 3 inside.txt) == "None undated 256" ]] || fail "the unreachable file: $(row 3 inside.txt)"
     [[ $(row 3 open.txt) == "3 dated 0" ]] || fail "the readable file: $(row 3 open.txt)"
+
+    # A deep root below a folder that can't be searched is there, just
+    # unreachable.
+    chmod 600 "$tree/$name"
+    err=$("${run[@]}" scan --library "$library" "$deep" 2>&1 >/dev/null) &&
+        fail "a scan of an unreachable deep root succeeded"
+    chmod 755 "$tree/$name"
+    grep -q "can't be reached: Permission denied" <<<"$err" || fail "unreachable deep root: $err"
 fi
 
 if [[ $failures == 0 ]]; then
