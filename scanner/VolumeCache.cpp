@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "metadata/ReachablePath.h"
 #include "model/MountTable.h"
 
 namespace kel {
@@ -23,7 +24,7 @@ FileIdentity VolumeCache::identity(uint64_t fileID, dev_t device, const FilePath
 VolumeCache::Volume VolumeCache::lookUpVolume(dev_t device, const FilePath& path) {
     FilePath where = path;
     struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) where = path.parent();
+    if (statPath(path, st, false) == 0 && S_ISLNK(st.st_mode)) where = path.parent();
 
     MountTable table = MountTable::read(mountInfo_);
     const MountEntry* mount = table.forFile(device, where);
@@ -41,7 +42,7 @@ VolumeCache::Volume VolumeCache::lookUpVolume(dev_t device, const FilePath& path
 
 std::optional<bool> volumeIsLocal(const FilePath& path) {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    if (statPath(path, st, true) != 0) return std::nullopt;
     MountTable table = MountTable::read();
     const MountEntry* mount = table.forFile(st.st_dev, path);
     if (!mount) return true;  // an unknown local volume
