@@ -15,9 +15,9 @@ namespace {
 
 static_assert(AT_FDCWD == -100);
 
-// The longest piece taken in one call. Room is left for the
+// The longest leg taken in one call. Room is left for the
 // "/proc/self/fd/N/" prefix of the short name.
-constexpr size_t kPiece = PATH_MAX - 64;
+constexpr size_t kLeg = PATH_MAX - 64;
 
 }  // namespace
 
@@ -28,21 +28,21 @@ bool ReachablePath::isLong(const FilePath& path) {
 ReachablePath::ReachablePath(const FilePath& path) : path_(path.bytes()) {
     if (!isLong(path)) return;
     size_t start = 0;
-    while (path_.size() - start > kPiece) {
-        // The piece ends with the last slash that keeps it short enough; a
-        // component longer than a piece is longer than any name can be.
-        const size_t slash = path_.rfind('/', start + kPiece - 1);
+    while (path_.size() - start > kLeg) {
+        // The leg ends with the last slash that keeps it short enough; a
+        // component longer than a leg is longer than any name can be.
+        const size_t slash = path_.rfind('/', start + kLeg - 1);
         if (slash == std::string::npos || slash < start) {
             close();
             error_ = ENAMETOOLONG;
             return;
         }
-        const std::string piece = path_.substr(start, slash + 1 - start);
+        const std::string leg = path_.substr(start, slash + 1 - start);
         // O_PATH needs search permission only, as a walk through the
         // folders within one call does; links among them are followed.
         int next;
         do {
-            next = ::openat(folder_, piece.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            next = ::openat(folder_, leg.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         } while (next < 0 && errno == EINTR);
         const int error = errno;
         close();

@@ -1,9 +1,9 @@
 // Reaching an item by a path of any length. The system takes at most
 // PATH_MAX (4,096) bytes in one call, yet folders nest deeper than that.
 // A shorter path is used as it is, without a system call. A longer one is
-// reached in steps: the folders above the item are opened piece by piece,
-// each piece a run of whole components shorter than the limit, and the item
-// is then named relative to the last folder opened. Each piece is resolved
+// reached in steps: the folders above the item are opened a leg at a time,
+// each leg a run of whole components shorter than the limit, and the item
+// is then named relative to the last folder opened. Each leg is resolved
 // by the system exactly as within one long call (symbolic links among the
 // folders followed, search permission needed on each), so a deep path
 // reaches what a short path with the same components would.
