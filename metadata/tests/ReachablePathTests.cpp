@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "metadata/ExtendedAttributeNames.h"
+#include "metadata/ExtendedAttributes.h"
+#include "metadata/FolderSizer.h"
 #include "metadata/MetadataExtractor.h"
 #include "metadata/ReachablePath.h"
 #include "metadata/RegularFile.h"
@@ -182,6 +186,27 @@ TEST(ReachablePath, AFileDeeperThanPathMaxIsExtractedWithItsSizeAndDates) {
     EXPECT_TRUE(item.values.find(ColumnID::md5));
     EXPECT_TRUE(item.fileNumber);
     EXPECT_TRUE(item.issues.empty());
+}
+
+TEST(ReachablePath, FolderSizesAndAttributesOfDeepItemsAreRead) {
+    TemporaryFolder dir;
+    const FilePath deep = testing::makeDeepFolders(dir.path(), 4700, kName);
+    testing::makeDeepFolder(deep.appending("sub"));
+    testing::writeDeepFile(deep.appending("sub").appending("a.bin"), std::string(100, 'a'));
+    testing::writeDeepFile(deep.appending("b.bin"), std::string(50, 'b'));
+    FolderSizer sizer(false);
+    const FolderSizer::Result measured = sizer.folderSize(deep);
+    EXPECT_EQ(measured.fileCount, 2);
+    EXPECT_GE(measured.size, 150);
+
+    const FilePath file = deep.appending("b.bin");
+    const ReachablePath reach(file);
+    if (::lsetxattr(reach.c_str(), kXdgCommentAttribute, "deep", 4, 0) != 0)
+        GTEST_SKIP() << "no user attributes here";
+    EXPECT_EQ(readExtendedAttribute(file, kXdgCommentAttribute),
+              std::optional<std::string>("deep"));
+    EXPECT_EQ(listExtendedAttributeNames(file),
+              std::optional<std::vector<std::string>>({kXdgCommentAttribute}));
 }
 
 }  // namespace
