@@ -77,8 +77,16 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     static Options applicationOptions() { return Options{}; }
 
     // Opens (creating when missing) the library at `path`. Throws
-    // FileStoreError (notALibrary, unsupportedSchema) or the database's error.
+    // FileStoreError (notALibrary, unsupportedSchema, readOnlyLibrary) or
+    // the database's error.
     static std::shared_ptr<FileStore> open(const FilePath& path, const Options& options);
+    // Opens the existing library at `path` only to read it: nothing is
+    // written to the file or created beside it that the library's own
+    // readers would not share (store/db/ReadOnlyOpening.h), no migration
+    // runs, and every write fails with the database's readOnly error.
+    // Throws FileStoreError (notALibrary, unsupportedSchema, outdatedLibrary
+    // when a migration is due) or the database's error.
+    static std::shared_ptr<FileStore> openToRead(const FilePath& path, const Options& options);
     // A new library in a private temporary folder, removed (database, -wal
     // and -shm files) when the last reference goes.
     static std::shared_ptr<FileStore> temporary(const Options& options);
@@ -104,6 +112,7 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     const FilePath& url() const { return url_; }
     const Options& options() const { return options_; }
     bool isTemporary() const { return isTemporary_; }
+    bool isReadOnly() const { return pool_->isReadOnly(); }
     bool hasMainThreadConnection() const { return uiQueue_ != nullptr; }
     RootsCache& rootsCache() { return roots_; }
     db::DatabasePool& pool() { return *pool_; }
@@ -565,7 +574,7 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
 
   private:
     FileStore(FilePath url, Options options, bool isTemporary);
-    void openDatabase();
+    void openDatabase(bool readOnly = false);
     void backgroundPurgeLoop();
 
     FilePath url_;
