@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "model/Cancellation.h"
 #include "store/db/DatabasePool.h"
 #include "store/db/DatabaseQueue.h"
 #include "store/lists/RootsCache.h"
@@ -360,18 +361,20 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
 
     // One read (routed as performRead) that compiles the view and runs
     // body(connection, const ViewSQL&) with kel_leaf installed for the
-    // view's residual tests. Every view read goes through it.
+    // view's residual tests. Every view read goes through it. Soon after
+    // `cancel` is cancelled the read ends with CancellationError, never with
+    // a partial result.
     template <class F>
-    auto performViewRead(const ViewSpec& view, F&& body);
+    auto performViewRead(const ViewSpec& view, F&& body, const CancellationToken& cancel = {});
 
     // The view's row ids in the view's order (rows without a value for a
     // sort key last, then by id; the path sort in outline order).
-    std::vector<RowID> viewIDs(const ViewSpec& view);
+    std::vector<RowID> viewIDs(const ViewSpec& view, const CancellationToken& cancel = {});
     // The same inside a view read the caller holds.
     static std::vector<RowID> orderedViewIDs(db::Connection& c, const ViewSpec& view,
                                              const ViewSQL& sql);
     // Rows, folder rows and bytes of the view's file rows.
-    ViewTotals viewTotals(const ViewSpec& view);
+    ViewTotals viewTotals(const ViewSpec& view, const CancellationToken& cancel = {});
 
     // Hands each record to `body` until it returns false; records carry
     // only the requested columns (and the URL, root and identity).

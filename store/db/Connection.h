@@ -197,6 +197,9 @@ class Connection {
     };
     // True when the token of a live scope is cancelled.
     bool isCancelled() const;
+    // The tokens of the live scopes, innermost last: for work the
+    // connection's statements hand to other threads.
+    const std::vector<CancellationToken>& cancellationTokens() const { return cancellations_; }
     // CancellationError when isCancelled().
     void throwIfCancelled() const {
         if (isCancelled()) throw CancellationError();
