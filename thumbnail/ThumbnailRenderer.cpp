@@ -29,6 +29,8 @@ extern "C" {
 #include <memory>
 #include <sstream>
 
+#include "metadata/MediaInput.h"
+#include "metadata/RegularFile.h"
 #include "model/Text.h"
 #include "thumbnail/ThumbnailProvider.h"
 
@@ -104,12 +106,17 @@ QImage renderPdf(const QByteArray& data, QSize box) {
     return fitted(view.copy(), box);
 }
 
+// Frames larger than this are not decoded: a header may claim any size.
+constexpr int64_t kMaxFramePixels = 8192 * 8192;
+
 QImage renderVideo(const FilePath& file, QSize box) {
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) != 0) return {};
-    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> formatGuard(
-        format, [](AVFormatContext* f) { avformat_close_input(&f); });
-    if (avformat_find_stream_info(format, nullptr) < 0) return {};
+    // Only a regular file, read through its own descriptor with the bounds
+    // every media read has (MediaInput.h).
+    std::optional<RegularFile> opened = RegularFile::openIfRegular(file);
+    if (!opened) return {};
+    std::unique_ptr<MediaInput> input = MediaInput::open(*opened, file, CancellationToken());
+    if (!input || !input->findStreamInfo()) return {};
+    AVFormatContext* format = input->format();
     const AVCodec* codec = nullptr;
     int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (stream < 0 || !codec) return {};
@@ -118,6 +125,7 @@ QImage renderVideo(const FilePath& file, QSize box) {
     if (!context ||
         avcodec_parameters_to_context(context.get(), format->streams[stream]->codecpar) < 0)
         return {};
+    context->max_pixels = kMaxFramePixels;
     if (avcodec_open2(context.get(), codec, nullptr) < 0) return {};
 
     std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(),
@@ -125,13 +133,14 @@ QImage renderVideo(const FilePath& file, QSize box) {
     std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(av_frame_alloc(),
                                                        [](AVFrame* f) { av_frame_free(&f); });
     bool gotFrame = false;
-    for (int packets = 0; !gotFrame && packets < 500 && av_read_frame(format, packet.get()) >= 0;
+    for (int packets = 0; !gotFrame && packets < 500 && !input->isStopped() &&
+                          av_read_frame(format, packet.get()) >= 0;
          ++packets) {
         if (packet->stream_index == stream && avcodec_send_packet(context.get(), packet.get()) >= 0)
             gotFrame = avcodec_receive_frame(context.get(), frame.get()) >= 0;
         av_packet_unref(packet.get());
     }
-    if (!gotFrame) {
+    if (!gotFrame && !input->isStopped()) {
         avcodec_send_packet(context.get(), nullptr);
         gotFrame = avcodec_receive_frame(context.get(), frame.get()) >= 0;
     }
@@ -187,10 +196,7 @@ ThumbnailBytes renderThumbnail(const FilePath& file, double width, double height
     } else if (data) {
         image = renderImage(*data, *box);
     }
-    if (image.isNull()) {
-        struct stat st;
-        if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) image = renderVideo(file, *box);
-    }
+    if (image.isNull()) image = renderVideo(file, *box);
     return encode(image, format);
 }
 
