@@ -63,11 +63,12 @@ void configureSQLiteOnce() {
     (void)configured;
 }
 
-// "file:" followed by the path's bytes, every byte but unreserved ones and
-// "/" percent-encoded, so no name can add or change a URI parameter.
+// A "file:" URI of the path's bytes, every byte but unreserved ones and "/"
+// percent-encoded, so no name can add or change a URI parameter. An absolute
+// path gets an empty authority, so one starting with "//" names no host.
 std::string fileURI(const FilePath& path) {
     static const char* hex = "0123456789ABCDEF";
-    std::string uri = "file:";
+    std::string uri = path.bytes().starts_with('/') ? "file://" : "file:";
     for (char ch : path.bytes()) {
         const auto b = static_cast<unsigned char>(ch);
         if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||

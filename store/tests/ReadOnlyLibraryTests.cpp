@@ -159,6 +159,31 @@ TEST(ReadOnlyPool, AMissingFileIsNotCreated) {
     EXPECT_FALSE(exists(path.bytes()));
 }
 
+TEST(ReadOnlyPool, ANameThatLooksLikeURIPartsIsReadWithoutTheLog) {
+    testing::TemporaryFolder folder;
+    // Percent signs, question marks, hashes, spaces and a byte that is no
+    // UTF-8 stay part of the name; a doubled slash names no host.
+    const FilePath inner = folder.file("we?ird #%41 na\xFFme");
+    ASSERT_EQ(::mkdir(inner.c_str(), 0755), 0);
+    const FilePath path("/" + folder.path().bytes() + "/we?ird #%41 na\xFFme/x.sqlite?mode=rw");
+    {
+        auto c = db::Connection::open(path, db::ConnectionOptions{});
+        c->execute("PRAGMA journal_mode = WAL; CREATE TABLE t (v); INSERT INTO t VALUES (7)");
+    }
+    ASSERT_EQ(::chmod(inner.c_str(), 0555), 0);
+    {
+        WithoutPermissionOverride ordinaryUser;
+        db::PoolConfiguration configuration;
+        configuration.readOnly = true;
+        db::DatabasePool pool(path, configuration);
+        EXPECT_TRUE(pool.readerOptions().immutable);
+        EXPECT_EQ(
+            pool.read([](db::Connection& c) { return c.fetchValue<int64_t>("SELECT v FROM t"); }),
+            7);
+    }
+    ::chmod(inner.c_str(), 0755);
+}
+
 TEST(ReadOnlyOpening, TheLogIsSharedUnlessItCanNeitherBeMadeNorFound) {
     testing::TemporaryFolder folder;
     const FilePath path = folder.file("x.sqlite");
