@@ -45,5 +45,21 @@ TEST(ThumbnailMemory, ZeroFilledMediaIsRenderedInBoundedMemoryAndTime) {
     }
 }
 
+TEST(ThumbnailMemory, MediaSmallEnoughToReadWholeIsNotHeldInMemory) {
+    testing::TemporaryFolder folder;
+    const FilePath file = folder.file("quiet.mov");
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    // Below the size up to which pictures and PDFs are read whole.
+    ASSERT_EQ(::ftruncate(fd, int64_t(240) << 20), 0);
+    ::close(fd);
+    const int64_t before = peakResidentKilobytes();
+    EXPECT_FALSE(renderThumbnail(file, 128, 128, 1, ThumbnailFormat::png()));
+    const int64_t grown = peakResidentKilobytes() - before;
+    // Only its first bytes tell it is neither picture nor PDF; reading it
+    // whole would hold all 240 MB.
+    EXPECT_LT(grown, 160 * 1024) << "peak memory grew by " << grown << " KB";
+}
+
 }  // namespace
 }  // namespace kel
