@@ -1,6 +1,6 @@
 // The open library: one SQLite database file holding every stored list,
 // opened as a connection pool in write-ahead-log mode and migrated to the
-// current schema. The store is shared by reference between every reader and
+// current schema (or, opened only to read, left exactly as it is). The store is shared by reference between every reader and
 // writer of lists; its fields never change after opening, and the caches it
 // owns guard themselves.
 //
