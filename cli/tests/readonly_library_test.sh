@@ -90,6 +90,10 @@ rm -f "$library.lock"
 
 # 3. A library of an earlier build (a migration not recorded) that can't
 # be written: one clear sentence.
+migrations=$(python3 -c '
+import sqlite3, sys
+print(sqlite3.connect(sys.argv[1]).execute("SELECT count(*) FROM kel_migration").fetchone()[0])
+' "$library")
 python3 - "$library" <<'EOF'
 import sqlite3, sys
 db = sqlite3.connect(sys.argv[1])
@@ -111,6 +115,18 @@ if grep -qiE "insert|create|sqlite error" "$work/err.txt"; then
 fi
 [[ $(ls -A "$work/lib") == "$before" ]] || fail "outdated library: files appeared"
 chmod 755 "$work/lib"
+
+# The same library, writable again, is brought up to date and read.
+chmod 644 "$library"
+"${run[@]}" "$kelvane" lists --library "$library" >"$work/out.txt" 2>"$work/err.txt" ||
+    fail "an outdated writable library: $(cat "$work/err.txt")"
+grep -q "finished" "$work/out.txt" || fail "an outdated writable library lists nothing"
+recorded=$(python3 -c '
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+print(db.execute("SELECT count(*) FROM kel_migration").fetchone()[0])
+' "$library")
+[[ $recorded == "$migrations" ]] || fail "the update was not recorded: $recorded of $migrations"
 
 if ((failures > 0)); then
     echo "$failures failure(s)" >&2
