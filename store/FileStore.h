@@ -1,8 +1,9 @@
 // The open library: one SQLite database file holding every stored list,
 // opened as a connection pool in write-ahead-log mode and migrated to the
-// current schema (or, opened only to read, left exactly as it is). The store is shared by reference between every reader and
-// writer of lists; its fields never change after opening, and the caches it
-// owns guard themselves.
+// current schema (or, opened only to read, left exactly as it is). The
+// store is shared by reference between every reader and writer of lists;
+// its fields never change after opening, and the caches it owns guard
+// themselves.
 //
 // Reads that are not bound to a connection run on the main thread's own
 // read-only connection when called on the main thread (so the interface
