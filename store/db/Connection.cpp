@@ -109,6 +109,15 @@ std::unique_ptr<Connection> Connection::open(const FilePath& path,
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, busyTimeoutMilliseconds(options.busyTimeout));
+    if (options.queryOnly) {
+        rc = sqlite3_exec(db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            std::string message = sqlite3_errmsg(db);
+            int code = sqlite3_extended_errcode(db);
+            sqlite3_close_v2(db);
+            throw DatabaseError::sqlite(code, message + ": " + path.text());
+        }
+    }
     return std::unique_ptr<Connection>(
         new Connection(db, path, options.readOnly, options.statementCacheCapacity));
 }

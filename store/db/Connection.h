@@ -40,6 +40,10 @@ struct ConnectionOptions {
     // it (SQLite's "immutable" mode). Only for a read-only connection to a
     // file nobody can be writing (see store/db/ReadOnlyOpening.h).
     bool immutable = false;
+    // Refuse every change to the database (PRAGMA query_only), for a
+    // connection that is opened for writing only so that SQLite treats it
+    // as a full member of the log (see store/db/ReadOnlyOpening.h).
+    bool queryOnly = false;
     // Seconds a statement waits for another connection's lock before it
     // fails with SQLITE_BUSY. Negative values and NaN count as 0.
     double busyTimeout = 0;

@@ -48,7 +48,17 @@ DatabasePool::DatabasePool(FilePath path, PoolConfiguration configuration)
     readerOptions_.busyTimeout = configuration_.busyTimeout;
     readerOptions_.statementCacheCapacity = configuration_.statementCacheCapacity;
     if (configuration_.readOnly) {
-        readerOptions_.immutable = readOnlyModeFor(path_) == ReadOnlyMode::immutable;
+        switch (readOnlyModeFor(path_)) {
+            case ReadOnlyMode::queryOnly:
+                readerOptions_.readOnly = false;
+                readerOptions_.queryOnly = true;
+                break;
+            case ReadOnlyMode::shared:
+                break;
+            case ReadOnlyMode::immutable:
+                readerOptions_.immutable = true;
+                break;
+        }
         return;
     }
     writer_ = openConnection(false);
@@ -65,6 +75,7 @@ std::unique_ptr<Connection> DatabasePool::openConnection(bool readOnly) {
     if (!readOnly) {
         options.readOnly = false;
         options.create = true;
+        options.queryOnly = false;
     }
     std::unique_ptr<Connection> c = Connection::open(path_, options);
     if (!readOnly) {

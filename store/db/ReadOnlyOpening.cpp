@@ -22,7 +22,7 @@ ReadOnlyMode readOnlyModeFor(const FilePath& database) {
     const std::string& file = database.bytes();
     const FilePath parent = database.parent();
     const std::string folder = parent.empty() ? std::string(".") : parent.bytes();
-    if (writable(file) && writable(folder)) return ReadOnlyMode::shared;
+    if (writable(file) && writable(folder)) return ReadOnlyMode::queryOnly;
     // With a log, only the shared mode reads what was committed to it; a
     // log whose index is missing and can't be made fails there with
     // SQLite's error rather than being read past.

@@ -76,6 +76,20 @@ TEST_F(ReadOnlyLibraryTest, AReadOnlyFolderAndFileAreReadAndNothingAppears) {
     EXPECT_EQ(namesIn(folder.path()), before);
 }
 
+TEST_F(ReadOnlyLibraryTest, AWritableLibraryIsReadWithoutChangesAndLeftAsItWas) {
+    const std::set<std::string> before = namesIn(folder.path());
+    {
+        auto store = FileStore::openToRead(library, testing::testOptions());
+        EXPECT_EQ(store->lists().size(), 1u);
+        // Not even the connection's own SQL can change it.
+        EXPECT_THROW(store->performRead([](db::Connection& c) { c.execute("DELETE FROM list"); }),
+                     db::DatabaseError);
+        EXPECT_EQ(store->lists().size(), 1u);
+    }
+    // The log files the reading made are gone with it.
+    EXPECT_EQ(namesIn(folder.path()), before);
+}
+
 TEST_F(ReadOnlyLibraryTest, AReadOnlyFileInAWritableFolderGetsNoLogFiles) {
     makeReadOnly(false);
     {
@@ -197,7 +211,8 @@ TEST(ReadOnlyOpening, TheLogIsSharedUnlessItCanNeitherBeMadeNorFound) {
         db::ReadOnlyMode expected;
     };
     const Case cases[] = {
-        {0755, 0644, false, db::ReadOnlyMode::shared},
+        {0755, 0644, false, db::ReadOnlyMode::queryOnly},
+        {0755, 0644, true, db::ReadOnlyMode::queryOnly},
         {0755, 0444, false, db::ReadOnlyMode::immutable},
         {0555, 0644, false, db::ReadOnlyMode::immutable},
         {0555, 0444, false, db::ReadOnlyMode::immutable},
