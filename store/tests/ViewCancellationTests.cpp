@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "store/db/DatabasePool.h"
+#include "store/views/RecordStream.h"
 #include "store/views/SortedRows.h"
 #include "testing/ViewTestSupport.h"
 
@@ -148,6 +149,17 @@ TEST_F(ViewCancellationTest, ALargeListEvaluatedInAdvance) {
     store.reset();
     store = FileStore::open(folder.file("Library.sqlite"), options);
     EXPECT_TRUE(endsByCancellation([&](const CancellationToken& t) { store->viewIDs(view, t); }));
+}
+
+TEST_F(ViewCancellationTest, EndingAViewsRecordStreamStopsItsRead) {
+    std::unique_ptr<RecordStream> stream = store->viewRecordStream(view, 10);
+    std::this_thread::sleep_for(200ms);
+    const Clock::time_point start = Clock::now();
+    stream->cancel();
+    stream->waitForProducer();
+    // The ids' read alone would take the pattern's whole budget.
+    EXPECT_LT(Clock::now() - start, 8s);
+    EXPECT_FALSE(stream->next());
 }
 
 TEST_F(ViewCancellationTest, AViewWithoutCancellationStillAnswers) {
