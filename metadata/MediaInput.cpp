@@ -4,14 +4,24 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 
 #include "model/MonotonicClock.h"
 
 namespace kel {
 
 namespace {
+
 constexpr int kBufferSize = 64 * 1024;
+
+// FFmpeg's own messages about files it can't make sense of would land on
+// the user's terminal; every failure here is already an answer.
+void quietLibraries() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
 }
+
+}  // namespace
 
 bool MediaInput::stopped(const Io& io) {
     return io.cancel.isCancelled() || monotonicNanoseconds() > io.deadline;
@@ -47,6 +57,7 @@ int MediaInput::interrupted(void* opaque) {
 
 std::unique_ptr<MediaInput> MediaInput::open(const RegularFile& file, const FilePath& name,
                                              const CancellationToken& cancel) {
+    quietLibraries();
     std::unique_ptr<MediaInput> input(new MediaInput());
     input->io_.fd = file.fd();
     input->io_.size = file.size();

@@ -8,7 +8,6 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 #include "metadata/ExtractionScope.h"
 #include "metadata/MediaInput.h"
@@ -33,11 +32,6 @@ const std::string* findTag(const std::vector<std::pair<std::string, std::string>
     for (const auto& [k, v] : tags)
         if (asciiLowercased(k) == asciiLowercased(key)) return &v;
     return nullptr;
-}
-
-void quietLibraries() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
 }  // namespace
@@ -80,7 +74,6 @@ std::optional<MediaProbe> probeOpenFile(const RegularFile& file, const FilePath&
 }  // namespace
 
 std::optional<MediaProbe> probeMedia(const FilePath& path, const CancellationToken& cancel) {
-    quietLibraries();
     // An extraction asks twice (for the item's attributes and for its media
     // fields); the revision it found answers the second time unopened.
     if (cancel.isCancelled()) return std::nullopt;
