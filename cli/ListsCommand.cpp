@@ -1,7 +1,5 @@
 // kelvane lists: the lists stored in the library, newest first, one line
 // each, or as JSON for scripts.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -37,20 +35,23 @@ int runLists(const Arguments& args) {
     const FilePath library = libraryPath(libraryOption);
     std::vector<KelvaneInfo> lists;
     std::vector<int64_t> unreadable;  // folders that couldn't be read, per list
-    struct stat st;
-    // A library that does not exist yet holds no lists; it is not created here.
-    if (::stat(library.c_str(), &st) == 0) {
-        try {
-            std::shared_ptr<FileStore> store =
-                FileStore::open(LibraryLock::resolvedPath(library), FileStore::applicationOptions());
+    try {
+        CommonOptions common;
+        common.library = libraryOption;
+        // A library that does not exist yet holds no lists; it is not created here.
+        if (std::shared_ptr<FileStore> store = openLibraryToRead(common, false)) {
             lists = store->lists();
             for (const KelvaneInfo& info : lists)
                 unreadable.push_back(int64_t(store->unreadableFolders(info.id).size()));
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "kelvane lists: can't read the library %s: %s\n",
-                         library.text().c_str(), e.what());
-            return 1;
         }
+    } catch (const CommandError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        if (!e.detail.empty()) std::fprintf(stderr, "%s\n", e.detail.c_str());
+        return e.exitCode;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kelvane lists: can't read the library %s: %s\n",
+                     library.text().c_str(), e.what());
+        return 1;
     }
     if (json) {
         Json all = Json::array();

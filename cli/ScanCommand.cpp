@@ -32,7 +32,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kelvane scan [--library FILE] [--name NAME] [--quick] [--hidden] [--folders]\n"
-    "                    [--checksums] [--folder-sizes] [--keep N] [--show-unreadable] [--] PATH...\n";
+    "                    [--checksums] [--folder-sizes] [--keep N] [--show-unreadable] [--] "
+    "PATH...\n";
 
 // How many scans a folder tracked now keeps: --keep, else the application's
 // "FolderScansToKeep" preference (10 when absent).
@@ -121,7 +122,8 @@ std::optional<FilePath> trackedRoot(const std::vector<FilePath>& roots) {
 // Says which folders couldn't be read; a scan whose root itself couldn't
 // be read failed (exit 1), one with unreadable folders below succeeded.
 int unreadableRootsStatus(FileStore& store, const KelvaneInfo& info, bool showPaths) {
-    const std::vector<std::string> paths = reportUnreadableFolders(store, info.id, showPaths, stdout);
+    const std::vector<std::string> paths =
+        reportUnreadableFolders(store, info.id, showPaths, stdout);
     for (const FilePath& root : info.roots)
         for (const std::string& path : paths)
             if (FilePath(path) == root) return 1;
@@ -160,6 +162,10 @@ int runScan(const Arguments& args) {
         ensureLibraryFolder(library);
         lock = LibraryLock::tryAcquire(library);
     } catch (const std::exception& e) {
+        if (isReadOnlyPlace(e)) {
+            std::fprintf(stderr, "%s\n%s\n", readOnlySentence(library).c_str(), e.what());
+            return 1;
+        }
         std::fprintf(stderr, "kelvane scan: can't use the library %s: %s\n", library.text().c_str(),
                      e.what());
         return 1;
@@ -192,8 +198,8 @@ int runScan(const Arguments& args) {
                    : std::make_unique<ScanSession>(store, scanner, roots, request->name,
                                                    std::string(kScanGeneratorLabel));
         KelvaneInfo info = session->run(
-            false, folder.has_value(), [&](const ScanSession::Progress& p) { line.show(p); },
-            {}, cancel.token());
+            false, folder.has_value(), [&](const ScanSession::Progress& p) { line.show(p); }, {},
+            cancel.token());
         // Scans pruned by the folder's retention are gone before the tool ends.
         store->waitForBackgroundPurge();
         line.finish();

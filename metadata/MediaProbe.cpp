@@ -6,14 +6,11 @@ extern "C" {
 #include <libavutil/dict.h>
 }
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <mutex>
 
 #include "metadata/ExtractionScope.h"
+#include "metadata/MediaInput.h"
 #include "metadata/RecentReads.h"
 #include "metadata/RegularFile.h"
 #include "model/Text.h"
@@ -21,51 +18,6 @@ extern "C" {
 namespace kel {
 
 namespace {
-
-constexpr int kBufferSize = 64 * 1024;
-// Bytes one probe may read in all, whatever it seeks past: headers, tags
-// and indexes fit easily, and a file that makes a demuxer read on (a
-// zero-filled file it keeps searching for a frame in) can't make the probe's
-// time and memory grow with its size.
-constexpr int64_t kReadBudget = 32 * 1024 * 1024;
-// What stream analysis may look at before it settles.
-constexpr int64_t kProbeSize = 4 * 1024 * 1024;
-constexpr int64_t kAnalyzeDuration = 5 * int64_t(AV_TIME_BASE);
-
-struct IoState {
-    int fd;
-    int64_t size;
-    const CancellationToken* cancel;
-    int64_t read = 0;
-};
-
-int readPacket(void* opaque, uint8_t* buffer, int size) {
-    auto* io = static_cast<IoState*>(opaque);
-    if (io->cancel->isCancelled()) return AVERROR_EXIT;
-    if (io->read >= kReadBudget) return AVERROR_EOF;
-    size = static_cast<int>(std::min<int64_t>(size, kReadBudget - io->read));
-    for (;;) {
-        ssize_t n = ::read(io->fd, buffer, static_cast<size_t>(size));
-        if (n > 0) {
-            io->read += n;
-            return static_cast<int>(n);
-        }
-        if (n == 0) return AVERROR_EOF;
-        if (errno != EINTR) return AVERROR(errno);
-    }
-}
-
-int64_t seekTo(void* opaque, int64_t offset, int whence) {
-    auto* io = static_cast<IoState*>(opaque);
-    if (whence & AVSEEK_SIZE) return io->size;
-    whence &= ~AVSEEK_FORCE;
-    off_t at = ::lseek(io->fd, static_cast<off_t>(offset), whence);
-    return at < 0 ? AVERROR(errno) : static_cast<int64_t>(at);
-}
-
-int interrupted(void* opaque) {
-    return static_cast<IoState*>(opaque)->cancel->isCancelled() ? 1 : 0;
-}
 
 std::vector<std::pair<std::string, std::string>> tagsOf(const AVDictionary* dictionary) {
     std::vector<std::pair<std::string, std::string>> tags;
@@ -81,24 +33,6 @@ const std::string* findTag(const std::vector<std::pair<std::string, std::string>
         if (asciiLowercased(k) == asciiLowercased(key)) return &v;
     return nullptr;
 }
-
-void quietLibraries() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
-
-// Frees everything an open attempt allocated, whatever stage it reached.
-struct Session {
-    AVIOContext* io = nullptr;
-    AVFormatContext* format = nullptr;
-    ~Session() {
-        if (format) avformat_close_input(&format);  // leaves the custom I/O alone
-        if (io) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
-        }
-    }
-};
 
 }  // namespace
 
@@ -140,7 +74,6 @@ std::optional<MediaProbe> probeOpenFile(const RegularFile& file, const FilePath&
 }  // namespace
 
 std::optional<MediaProbe> probeMedia(const FilePath& path, const CancellationToken& cancel) {
-    quietLibraries();
     // An extraction asks twice (for the item's attributes and for its media
     // fields); the revision it found answers the second time unopened.
     if (cancel.isCancelled()) return std::nullopt;
@@ -165,33 +98,12 @@ namespace {
 
 std::optional<MediaProbe> probeOpenFile(const RegularFile& file, const FilePath& path,
                                         const CancellationToken& cancel) {
-    IoState state{file.fd(), file.size(), &cancel};
+    // Reads bounded in bytes, analysis and time (MediaInput.h); the name
+    // only helps the demuxers guess by extension.
+    std::unique_ptr<MediaInput> input = MediaInput::open(file, path, cancel);
+    if (!input || !input->findStreamInfo() || cancel.isCancelled()) return std::nullopt;
 
-    Session session;
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
-    if (!buffer) return std::nullopt;
-    session.io = avio_alloc_context(buffer, kBufferSize, 0, &state, readPacket, nullptr, seekTo);
-    if (!session.io) {
-        av_free(buffer);
-        return std::nullopt;
-    }
-    session.format = avformat_alloc_context();
-    if (!session.format) return std::nullopt;
-    session.format->pb = session.io;
-    session.format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    session.format->interrupt_callback = AVIOInterruptCB{interrupted, &state};
-    session.format->probesize = kProbeSize;
-    session.format->max_analyze_duration = kAnalyzeDuration;
-    // The name only helps the demuxers guess by extension; reads go through
-    // the descriptor opened above.
-    if (avformat_open_input(&session.format, path.c_str(), nullptr, nullptr) < 0) {
-        session.format = nullptr;  // freed by the failed open
-        return std::nullopt;
-    }
-    if (avformat_find_stream_info(session.format, nullptr) < 0 || cancel.isCancelled())
-        return std::nullopt;
-
-    const AVFormatContext* f = session.format;
+    const AVFormatContext* f = input->format();
     MediaProbe probe;
     probe.formatName = f->iformat && f->iformat->name ? f->iformat->name : "";
     probe.durationSeconds = f->duration == AV_NOPTS_VALUE

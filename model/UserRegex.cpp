@@ -9,6 +9,23 @@ namespace kel {
 
 namespace {
 constexpr size_t kMaxPooledMatchers = 64;
+
+// The token of this thread's innermost CancellationScope.
+thread_local const CancellationToken* scopeToken = nullptr;
+
+// ICU calls this every time unit of matching; false stops the match.
+UBool keepMatching(const void* token, int32_t) {
+    return !static_cast<const CancellationToken*>(token)->isCancelled();
+}
+}  // namespace
+
+UserRegex::CancellationScope::CancellationScope(const CancellationToken& token)
+    : previous_(scopeToken) {
+    scopeToken = &token;
+}
+
+UserRegex::CancellationScope::~CancellationScope() {
+    scopeToken = previous_;
 }
 
 std::shared_ptr<const UserRegex> UserRegex::compile(std::string_view pattern, bool caseInsensitive,
@@ -53,10 +70,18 @@ bool UserRegex::search(std::string_view text) const {
     UText utext = UTEXT_INITIALIZER;
     utext_openUTF8(&utext, input.data(), static_cast<int64_t>(input.size()), &status);
     bool found = false;
+    const CancellationToken* token = scopeToken;
+    if (token && token->canBeCancelled()) matcher->setMatchCallback(keepMatching, token, status);
     if (U_SUCCESS(status)) {
         matcher->reset(&utext);
         found = matcher->find(0, status);
-        if (U_FAILURE(status)) found = false;  // time limit or stack limit reached
+        // The time limit, the stack limit or the caller's cancellation.
+        if (U_FAILURE(status)) found = false;
+    }
+    if (token && token->canBeCancelled()) {
+        // A pooled matcher keeps no pointer to this caller's token.
+        UErrorCode callbackStatus = U_ZERO_ERROR;
+        matcher->setMatchCallback(nullptr, nullptr, callbackStatus);
     }
     // The pooled matcher must not keep pointing at the caller's text.
     UErrorCode emptyStatus = U_ZERO_ERROR;

@@ -14,6 +14,8 @@
 
 #include <unicode/uversion.h>
 
+#include "model/Cancellation.h"
+
 U_NAMESPACE_BEGIN
 class RegexPattern;
 class RegexMatcher;
@@ -37,6 +39,21 @@ class UserRegex {
     // Whether the expression matches anywhere in `text` (UTF-8; ill-formed
     // bytes count as U+FFFD). False when the time limit runs out.
     bool search(std::string_view text) const;
+
+    // While alive, a match made on this thread also gives up (as no match)
+    // within about a millisecond of matching after `token` is cancelled.
+    // The caller looks at its token after the match and drops the answer.
+    // Scopes nest; the token must outlive the scope.
+    class CancellationScope {
+      public:
+        explicit CancellationScope(const CancellationToken& token);
+        ~CancellationScope();
+        CancellationScope(const CancellationScope&) = delete;
+        CancellationScope& operator=(const CancellationScope&) = delete;
+
+      private:
+        const CancellationToken* previous_;
+    };
 
   private:
     UserRegex() = default;

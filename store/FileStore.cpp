@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
@@ -12,6 +13,7 @@
 #include "model/Hasher.h"
 #include "model/Uuid.h"
 #include "store/db/Migrator.h"
+#include "store/db/ReadOnlyOpening.h"
 #include "store/format/CellCodec.h"
 #include "store/format/Schema.h"
 #include "store/history/FolderIdentity.h"
@@ -60,6 +62,9 @@ void precheckExistingFile(const FilePath& path, double busyTimeout) {
         options.readOnly = true;
         options.create = false;
         options.busyTimeout = busyTimeout;
+        // A look that leaves nothing behind when the file turns out to be
+        // read-only (and the opening is refused).
+        options.immutable = db::readOnlyModeFor(path) == db::ReadOnlyMode::immutable;
         c = db::Connection::open(path, options);
         c->inTransaction(db::TransactionKind::deferred,
                          [](db::Connection& conn) { checkSchemaVersion(conn); });
@@ -130,6 +135,12 @@ std::shared_ptr<FileStore> FileStore::open(const FilePath& path, const Options& 
     return store;
 }
 
+std::shared_ptr<FileStore> FileStore::openToRead(const FilePath& path, const Options& options) {
+    std::shared_ptr<FileStore> store(new FileStore(path, options, false));
+    store->openDatabase(true);
+    return store;
+}
+
 std::shared_ptr<FileStore> FileStore::temporaryIn(const FilePath& folder, const Options& options) {
     ensureFolderWithParents(folder.bytes());
     FilePath path = folder.appending("store-" + Uuid::random().text() + ".sqlite");
@@ -172,10 +183,11 @@ FilePath FileStore::temporaryFolder() {
     return FilePath(folder);
 }
 
-void FileStore::openDatabase() {
+void FileStore::openDatabase(bool readOnly) {
     db::PoolConfiguration configuration;
     configuration.maximumReaderCount = std::max(1, options_.maximumReaderCount);
     configuration.busyTimeout = options_.busyTimeout;
+    configuration.readOnly = readOnly;
     const int cacheSize = options_.cacheSizeMB;
     configuration.prepareConnection = [cacheSize](db::Connection& c) {
         c.execute("PRAGMA cache_size = -" + std::to_string(int64_t(cacheSize) * 1024));
@@ -183,24 +195,37 @@ void FileStore::openDatabase() {
         c.execute("PRAGMA journal_size_limit = 67108864");
     };
     try {
-        precheckExistingFile(url_, options_.busyTimeout);
-        pool_ = std::make_unique<db::DatabasePool>(url_, configuration);
-        pool_->write([](db::Connection& c) { checkSchemaVersion(c); });
-        migrator(options_.trigramIndex).migrate(*pool_);
+        if (readOnly) {
+            pool_ = std::make_unique<db::DatabasePool>(url_, configuration);
+            const db::Migrator migrations = migrator(options_.trigramIndex);
+            const bool outdated = pool_->read([&](db::Connection& c) {
+                checkSchemaVersion(c);
+                // An empty file is no library yet: reading it would need the
+                // schema made first.
+                if (!c.tableExists("meta")) return true;
+                const std::vector<std::string> applied = db::Migrator::appliedIdentifiers(c);
+                for (const std::string& id : migrations.identifiers())
+                    if (std::find(applied.begin(), applied.end(), id) == applied.end()) return true;
+                return false;
+            });
+            if (outdated) throw FileStoreError::outdatedLibrary(url_);
+        } else {
+            precheckExistingFile(url_, options_.busyTimeout);
+            pool_ = std::make_unique<db::DatabasePool>(url_, configuration);
+            pool_->write([](db::Connection& c) { checkSchemaVersion(c); });
+            migrator(options_.trigramIndex).migrate(*pool_);
+        }
     } catch (const db::DatabaseError& e) {
         pool_.reset();
         if (isNotALibraryCode(e)) throw FileStoreError::notALibrary(url_);
+        if (e.isReadOnly()) throw FileStoreError::readOnlyLibrary(url_);
         throw;
     } catch (...) {
         pool_.reset();
         throw;
     }
     try {
-        db::ConnectionOptions ui;
-        ui.readOnly = true;
-        ui.create = false;
-        ui.busyTimeout = options_.busyTimeout;
-        uiQueue_ = std::make_unique<db::DatabaseQueue>(url_, ui);
+        uiQueue_ = std::make_unique<db::DatabaseQueue>(url_, pool_->readerOptions());
     } catch (const std::exception&) {
         uiQueue_.reset();  // the store works without it
     }

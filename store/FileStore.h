@@ -1,8 +1,9 @@
 // The open library: one SQLite database file holding every stored list,
 // opened as a connection pool in write-ahead-log mode and migrated to the
-// current schema. The store is shared by reference between every reader and
-// writer of lists; its fields never change after opening, and the caches it
-// owns guard themselves.
+// current schema (or, opened only to read, left exactly as it is). The
+// store is shared by reference between every reader and writer of lists;
+// its fields never change after opening, and the caches it owns guard
+// themselves.
 //
 // Reads that are not bound to a connection run on the main thread's own
 // read-only connection when called on the main thread (so the interface
@@ -22,6 +23,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "model/Cancellation.h"
 #include "store/db/DatabasePool.h"
 #include "store/db/DatabaseQueue.h"
 #include "store/lists/RootsCache.h"
@@ -77,8 +79,16 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     static Options applicationOptions() { return Options{}; }
 
     // Opens (creating when missing) the library at `path`. Throws
-    // FileStoreError (notALibrary, unsupportedSchema) or the database's error.
+    // FileStoreError (notALibrary, unsupportedSchema, readOnlyLibrary) or
+    // the database's error.
     static std::shared_ptr<FileStore> open(const FilePath& path, const Options& options);
+    // Opens the existing library at `path` only to read it: nothing is
+    // written to the file or created beside it that the library's own
+    // readers would not share (store/db/ReadOnlyOpening.h), no migration
+    // runs, and every write fails with the database's readOnly error.
+    // Throws FileStoreError (notALibrary, unsupportedSchema, outdatedLibrary
+    // when a migration is due) or the database's error.
+    static std::shared_ptr<FileStore> openToRead(const FilePath& path, const Options& options);
     // A new library in a private temporary folder, removed (database, -wal
     // and -shm files) when the last reference goes.
     static std::shared_ptr<FileStore> temporary(const Options& options);
@@ -104,6 +114,7 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     const FilePath& url() const { return url_; }
     const Options& options() const { return options_; }
     bool isTemporary() const { return isTemporary_; }
+    bool isReadOnly() const { return pool_->isReadOnly(); }
     bool hasMainThreadConnection() const { return uiQueue_ != nullptr; }
     RootsCache& rootsCache() { return roots_; }
     db::DatabasePool& pool() { return *pool_; }
@@ -351,18 +362,20 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
 
     // One read (routed as performRead) that compiles the view and runs
     // body(connection, const ViewSQL&) with kel_leaf installed for the
-    // view's residual tests. Every view read goes through it.
+    // view's residual tests. Every view read goes through it. Soon after
+    // `cancel` is cancelled the read ends with CancellationError, never with
+    // a partial result.
     template <class F>
-    auto performViewRead(const ViewSpec& view, F&& body);
+    auto performViewRead(const ViewSpec& view, F&& body, const CancellationToken& cancel = {});
 
     // The view's row ids in the view's order (rows without a value for a
     // sort key last, then by id; the path sort in outline order).
-    std::vector<RowID> viewIDs(const ViewSpec& view);
+    std::vector<RowID> viewIDs(const ViewSpec& view, const CancellationToken& cancel = {});
     // The same inside a view read the caller holds.
     static std::vector<RowID> orderedViewIDs(db::Connection& c, const ViewSpec& view,
                                              const ViewSQL& sql);
     // Rows, folder rows and bytes of the view's file rows.
-    ViewTotals viewTotals(const ViewSpec& view);
+    ViewTotals viewTotals(const ViewSpec& view, const CancellationToken& cancel = {});
 
     // Hands each record to `body` until it returns false; records carry
     // only the requested columns (and the URL, root and identity).
@@ -565,7 +578,7 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
 
   private:
     FileStore(FilePath url, Options options, bool isTemporary);
-    void openDatabase();
+    void openDatabase(bool readOnly = false);
     void backgroundPurgeLoop();
 
     FilePath url_;

@@ -19,16 +19,15 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
+#include "metadata/MediaInput.h"
+#include "metadata/RegularFile.h"
 #include "model/Text.h"
 #include "thumbnail/ThumbnailProvider.h"
 
@@ -49,26 +48,26 @@ QImage fitted(const QImage& image, QSize box) {
     return image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-// Reads a regular file whole (PLATFORM: never open FIFOs or devices).
-std::optional<QByteArray> readRegularFile(const FilePath& file, size_t limit) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) > limit) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray data;
-    data.resize(static_cast<qsizetype>(st.st_size));
+// Up to `count` bytes from the start of the file (fewer at its end).
+QByteArray leadingBytes(const RegularFile& file, size_t count) {
+    QByteArray bytes;
+    bytes.resize(static_cast<qsizetype>(count));
     size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+    while (done < count) {
+        ssize_t n = ::pread(file.fd(), bytes.data() + done, count - done, off_t(done));
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
-    ::close(fd);
-    data.resize(static_cast<qsizetype>(done));
-    return data;
+    bytes.resize(static_cast<qsizetype>(done));
+    return bytes;
+}
+
+bool isImage(const QByteArray& head) {
+    QBuffer buffer;
+    buffer.setData(head);
+    buffer.open(QIODevice::ReadOnly);
+    return QImageReader(&buffer).canRead();
 }
 
 QImage renderImage(const QByteArray& data, QSize box) {
@@ -104,12 +103,15 @@ QImage renderPdf(const QByteArray& data, QSize box) {
     return fitted(view.copy(), box);
 }
 
-QImage renderVideo(const FilePath& file, QSize box) {
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) != 0) return {};
-    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> formatGuard(
-        format, [](AVFormatContext* f) { avformat_close_input(&f); });
-    if (avformat_find_stream_info(format, nullptr) < 0) return {};
+// Frames larger than this are not decoded: a header may claim any size.
+constexpr int64_t kMaxFramePixels = 8192 * 8192;
+
+QImage renderVideo(const RegularFile& file, const FilePath& name, QSize box) {
+    // Read through the file's descriptor with the bounds every media read
+    // has (MediaInput.h).
+    std::unique_ptr<MediaInput> input = MediaInput::open(file, name, CancellationToken());
+    if (!input || !input->findStreamInfo()) return {};
+    AVFormatContext* format = input->format();
     const AVCodec* codec = nullptr;
     int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (stream < 0 || !codec) return {};
@@ -118,6 +120,7 @@ QImage renderVideo(const FilePath& file, QSize box) {
     if (!context ||
         avcodec_parameters_to_context(context.get(), format->streams[stream]->codecpar) < 0)
         return {};
+    context->max_pixels = kMaxFramePixels;
     if (avcodec_open2(context.get(), codec, nullptr) < 0) return {};
 
     std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(),
@@ -125,13 +128,14 @@ QImage renderVideo(const FilePath& file, QSize box) {
     std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(av_frame_alloc(),
                                                        [](AVFrame* f) { av_frame_free(&f); });
     bool gotFrame = false;
-    for (int packets = 0; !gotFrame && packets < 500 && av_read_frame(format, packet.get()) >= 0;
+    for (int packets = 0; !gotFrame && packets < 500 && !input->isStopped() &&
+                          av_read_frame(format, packet.get()) >= 0;
          ++packets) {
         if (packet->stream_index == stream && avcodec_send_packet(context.get(), packet.get()) >= 0)
             gotFrame = avcodec_receive_frame(context.get(), frame.get()) >= 0;
         av_packet_unref(packet.get());
     }
-    if (!gotFrame) {
+    if (!gotFrame && !input->isStopped()) {
         avcodec_send_packet(context.get(), nullptr);
         gotFrame = avcodec_receive_frame(context.get(), frame.get()) >= 0;
     }
@@ -178,19 +182,22 @@ ThumbnailBytes renderThumbnail(const FilePath& file, double width, double height
     std::optional<QSize> box = pixelBox(width, height, scale);
     if (!box) return std::nullopt;
 
-    // Small enough files are read once and sniffed; media are left to FFmpeg.
-    constexpr size_t kInMemoryLimit = 256u << 20;
-    std::optional<QByteArray> data = readRegularFile(file, kInMemoryLimit);
+    // Only regular files (never FIFOs or devices). Their first bytes tell
+    // PDFs and images, which are read whole when small enough; everything
+    // else is left to FFmpeg's bounded reads, so a large media file is
+    // never held in memory.
+    std::optional<RegularFile> opened = RegularFile::openIfRegular(file);
+    if (!opened) return std::nullopt;
+    constexpr int64_t kInMemoryLimit = int64_t(256) << 20;
+    constexpr size_t kHeadBytes = 64 * 1024;
+    const QByteArray head = leadingBytes(*opened, kHeadBytes);
+    const bool pdf = looksLikePdf(head.left(8));
     QImage image;
-    if (data && looksLikePdf(data->left(8))) {
-        image = renderPdf(*data, *box);
-    } else if (data) {
-        image = renderImage(*data, *box);
+    if ((pdf || isImage(head)) && opened->size() <= kInMemoryLimit) {
+        const QByteArray data = leadingBytes(*opened, size_t(opened->size()));
+        image = pdf ? renderPdf(data, *box) : renderImage(data, *box);
     }
-    if (image.isNull()) {
-        struct stat st;
-        if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) image = renderVideo(file, *box);
-    }
+    if (image.isNull()) image = renderVideo(*opened, file, *box);
     return encode(image, format);
 }
 

@@ -63,6 +63,26 @@ void configureSQLiteOnce() {
     (void)configured;
 }
 
+// A "file:" URI of the path's bytes, every byte but unreserved ones and "/"
+// percent-encoded, so no name can add or change a URI parameter. An absolute
+// path gets an empty authority, so one starting with "//" names no host.
+std::string fileURI(const FilePath& path) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string uri = path.bytes().starts_with('/') ? "file://" : "file:";
+    for (char ch : path.bytes()) {
+        const auto b = static_cast<unsigned char>(ch);
+        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
+            b == '/' || b == '-' || b == '.' || b == '_' || b == '~') {
+            uri += ch;
+        } else {
+            uri += '%';
+            uri += hex[b >> 4];
+            uri += hex[b & 0xF];
+        }
+    }
+    return uri;
+}
+
 }  // namespace
 
 std::unique_ptr<Connection> Connection::open(const FilePath& path,
@@ -74,8 +94,13 @@ std::unique_ptr<Connection> Connection::open(const FilePath& path,
         flags |= SQLITE_OPEN_READONLY;
     else
         flags |= SQLITE_OPEN_READWRITE | (options.create ? SQLITE_OPEN_CREATE : 0);
+    std::string name = path.bytes();
+    if (options.immutable && options.readOnly) {
+        flags |= SQLITE_OPEN_URI;
+        name = fileURI(path) + "?immutable=1";
+    }
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         int code = db ? sqlite3_extended_errcode(db) : rc;
@@ -84,6 +109,15 @@ std::unique_ptr<Connection> Connection::open(const FilePath& path,
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, busyTimeoutMilliseconds(options.busyTimeout));
+    if (options.queryOnly) {
+        rc = sqlite3_exec(db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            std::string message = sqlite3_errmsg(db);
+            int code = sqlite3_extended_errcode(db);
+            sqlite3_close_v2(db);
+            throw DatabaseError::sqlite(code, message + ": " + path.text());
+        }
+    }
     return std::unique_ptr<Connection>(
         new Connection(db, path, options.readOnly, options.statementCacheCapacity));
 }
@@ -91,6 +125,40 @@ std::unique_ptr<Connection> Connection::open(const FilePath& path,
 Connection::~Connection() {
     cache_.clear();  // finalizes every cached statement first
     sqlite3_close_v2(db_);
+}
+
+namespace {
+
+// SQLite's progress handler: a non-zero answer interrupts the running
+// statement.
+int stopWhenCancelled(void* connection) {
+    return static_cast<const Connection*>(connection)->isCancelled() ? 1 : 0;
+}
+
+// Virtual-machine steps between two looks at the tokens: far below a
+// millisecond of work, and an atomic load or two each time.
+constexpr int kStepsBetweenLooks = 1000;
+
+}  // namespace
+
+Connection::CancellationScope::CancellationScope(Connection& connection, CancellationToken token)
+    : connection_(connection) {
+    if (connection_.cancellations_.empty())
+        sqlite3_progress_handler(connection_.db_, kStepsBetweenLooks, stopWhenCancelled,
+                                 &connection_);
+    connection_.cancellations_.push_back(std::move(token));
+}
+
+Connection::CancellationScope::~CancellationScope() {
+    connection_.cancellations_.pop_back();
+    if (connection_.cancellations_.empty())
+        sqlite3_progress_handler(connection_.db_, 0, nullptr, nullptr);
+}
+
+bool Connection::isCancelled() const {
+    for (const CancellationToken& token : cancellations_)
+        if (token.isCancelled()) return true;
+    return false;
 }
 
 void Connection::fail(int code, std::string_view sql) const {

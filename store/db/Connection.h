@@ -6,6 +6,12 @@
 // and clears its bindings when it goes out of scope, however the scope is
 // left. A stepped statement that is never reset keeps its read transaction
 // open, which blocks checkpoints and makes removing an SQL function fail.
+//
+// Cancellation: while a CancellationScope lives, every statement of the
+// connection stops with SQLITE_INTERRUPT within a few thousand steps of the
+// scope's token being cancelled (SQLite's progress handler, run on the
+// connection's own thread), and work the connection's SQL functions or
+// callers do between rows can ask isCancelled().
 #pragma once
 
 #include <sqlite3.h>
@@ -19,6 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/Cancellation.h"
 #include "model/FilePath.h"
 #include "store/db/DatabaseError.h"
 #include "store/db/Statement.h"
@@ -29,6 +36,14 @@ struct ConnectionOptions {
     bool readOnly = false;
     // Create the file when it is missing (ignored when read-only).
     bool create = true;
+    // Read the file as it is, taking no locks and ignoring any log beside
+    // it (SQLite's "immutable" mode). Only for a read-only connection to a
+    // file nobody can be writing (see store/db/ReadOnlyOpening.h).
+    bool immutable = false;
+    // Refuse every change to the database (PRAGMA query_only), for a
+    // connection that is opened for writing only so that SQLite treats it
+    // as a full member of the log (see store/db/ReadOnlyOpening.h).
+    bool queryOnly = false;
     // Seconds a statement waits for another connection's lock before it
     // fails with SQLITE_BUSY. Negative values and NaN count as 0.
     double busyTimeout = 0;
@@ -170,6 +185,34 @@ class Connection {
     // Throws the connection's current error for result code `code`.
     [[noreturn]] void fail(int code, std::string_view sql = {}) const;
 
+    // Makes `token` stop the connection's statements while the scope lives
+    // (see the top of this file). Scopes nest; the connection counts as
+    // cancelled while any live scope's token is. Made and destroyed on the
+    // thread using the connection.
+    class CancellationScope {
+      public:
+        CancellationScope(Connection& connection, CancellationToken token);
+        ~CancellationScope();
+        CancellationScope(const CancellationScope&) = delete;
+        CancellationScope& operator=(const CancellationScope&) = delete;
+
+      private:
+        Connection& connection_;
+    };
+    // True when the token of a live scope is cancelled.
+    bool isCancelled() const;
+    // The tokens of the live scopes, innermost last: for work the
+    // connection's statements hand to other threads.
+    const std::vector<CancellationToken>& cancellationTokens() const { return cancellations_; }
+    // CancellationError when isCancelled().
+    void throwIfCancelled() const {
+        if (isCancelled()) throw CancellationError();
+    }
+    // Runs `body`; a statement the scope's cancellation interrupted ends it
+    // with CancellationError rather than with the database's error.
+    template <class F>
+    auto withCancellation(const CancellationToken& token, F&& body) -> decltype(body());
+
   private:
     Connection(sqlite3* db, FilePath path, bool readOnly, size_t capacity)
         : db_(db), path_(std::move(path)), readOnly_(readOnly), capacity_(capacity) {}
@@ -195,7 +238,24 @@ class Connection {
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
     };
     std::unordered_map<std::string, CacheEntry, SqlHash, std::equal_to<>> cache_;
+    // Tokens of the live cancellation scopes, innermost last.
+    std::vector<CancellationToken> cancellations_;
 };
+
+template <class F>
+auto Connection::withCancellation(const CancellationToken& token, F&& body) -> decltype(body()) {
+    token.throwIfCancelled();
+    if (!token.canBeCancelled()) return body();
+    CancellationScope scope(*this, token);
+    try {
+        return body();
+    } catch (const DatabaseError& e) {
+        // SQLite reports a stop by the progress handler as an interrupt (or
+        // as the error of a function that saw the cancellation first).
+        if (token.isCancelled()) throw CancellationError();
+        throw;
+    }
+}
 
 template <class F>
 auto Connection::inTransaction(TransactionKind kind, F&& body) -> decltype(body(*this)) {

@@ -13,8 +13,7 @@ DatabaseError DatabaseError::sqlite(int code, std::string sqliteMessage, std::st
 }
 
 DatabaseError DatabaseError::noRow(std::string_view sql) {
-    return DatabaseError(Kind::noRow, 0, {}, std::string(sql),
-                         "The query returned no row.");
+    return DatabaseError(Kind::noRow, 0, {}, std::string(sql), "The query returned no row.");
 }
 
 DatabaseError DatabaseError::nestedWrite() {
@@ -24,6 +23,14 @@ DatabaseError DatabaseError::nestedWrite() {
 
 DatabaseError DatabaseError::closed() {
     return DatabaseError(Kind::closed, 0, {}, {}, "The database connection is closed.");
+}
+
+DatabaseError DatabaseError::readOnly() {
+    return DatabaseError(Kind::readOnly, 0, {}, {}, "The database can only be read.");
+}
+
+bool DatabaseError::isReadOnly() const {
+    return kind_ == Kind::readOnly || (kind_ == Kind::sqlite && primaryCode() == SQLITE_READONLY);
 }
 
 bool DatabaseError::isBusy() const {

@@ -18,6 +18,7 @@ class DatabaseError : public std::runtime_error {
         noRow,        // a query that must return a row returned none
         nestedWrite,  // a write was started on a thread that is already writing
         closed,       // the connection or pool is closed
+        readOnly,     // a write asked of a database that can only be read
     };
 
     // An error SQLite reported: `code` is the extended result code and
@@ -26,6 +27,7 @@ class DatabaseError : public std::runtime_error {
     static DatabaseError noRow(std::string_view sql);
     static DatabaseError nestedWrite();
     static DatabaseError closed();
+    static DatabaseError readOnly();
 
     Kind kind() const { return kind_; }
     // SQLite's extended result code; 0 for the kinds that are not SQLite's.
@@ -36,6 +38,9 @@ class DatabaseError : public std::runtime_error {
     const std::string& sql() const { return sql_; }
 
     bool isBusy() const;  // SQLITE_BUSY: a lock was not granted within the busy time-out
+    // The readOnly kind, or SQLite's SQLITE_READONLY (the file, its folder
+    // or its log can't be written).
+    bool isReadOnly() const;
 
   private:
     DatabaseError(Kind kind, int code, std::string sqliteMessage, std::string sql,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "store/db/ReadOnlyOpening.h"
+
 namespace kel::db {
 
 namespace {
@@ -41,6 +43,24 @@ DatabasePool::DatabasePool(FilePath path, PoolConfiguration configuration)
     : path_(std::move(path)),
       configuration_(std::move(configuration)),
       maximumReaders_(std::max(1, configuration_.maximumReaderCount)) {
+    readerOptions_.readOnly = true;
+    readerOptions_.create = false;
+    readerOptions_.busyTimeout = configuration_.busyTimeout;
+    readerOptions_.statementCacheCapacity = configuration_.statementCacheCapacity;
+    if (configuration_.readOnly) {
+        switch (readOnlyModeFor(path_)) {
+            case ReadOnlyMode::queryOnly:
+                readerOptions_.readOnly = false;
+                readerOptions_.queryOnly = true;
+                break;
+            case ReadOnlyMode::shared:
+                break;
+            case ReadOnlyMode::immutable:
+                readerOptions_.immutable = true;
+                break;
+        }
+        return;
+    }
     writer_ = openConnection(false);
 }
 
@@ -51,12 +71,17 @@ DatabasePool::~DatabasePool() {
 }
 
 std::unique_ptr<Connection> DatabasePool::openConnection(bool readOnly) {
-    ConnectionOptions options;
-    options.readOnly = readOnly;
-    options.busyTimeout = configuration_.busyTimeout;
-    options.statementCacheCapacity = configuration_.statementCacheCapacity;
+    ConnectionOptions options = readerOptions_;
+    if (!readOnly) {
+        options.readOnly = false;
+        options.create = true;
+        options.queryOnly = false;
+    }
     std::unique_ptr<Connection> c = Connection::open(path_, options);
     if (!readOnly) {
+        // SQLite opens a file it may not write read-only without a word;
+        // say so now rather than at the first write.
+        if (sqlite3_db_readonly(c->handle(), "main") == 1) throw DatabaseError::readOnly();
         // The journal mode is kept in the file: set once by the writer, every
         // later connection finds WAL. An in-memory database answers "memory".
         c->fetchOne<std::string>("PRAGMA journal_mode = WAL");
@@ -80,6 +105,7 @@ void DatabasePool::beginSnapshot(Connection& c) {
 DatabasePool::WriterGuard::WriterGuard(DatabasePool& pool) : pool_(pool) {
     if (writerHeldByThisThread(&pool_)) throw DatabaseError::nestedWrite();
     lock_ = std::unique_lock(pool_.writerMutex_);
+    if (pool_.configuration_.readOnly) throw DatabaseError::readOnly();
     if (!pool_.writer_) throw DatabaseError::closed();
     threadUses.push_back({&pool_, nullptr});
 }

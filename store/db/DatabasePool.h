@@ -10,6 +10,10 @@
 // - read: one transaction on a reader; the snapshot is taken when the read
 //   begins, so everything the body reads is from one committed state.
 //
+// A read-only pool has no writer: it never switches the journal mode or
+// creates the file, its readers open as ReadOnlyOpening.h chooses, and
+// every write fails with DatabaseError::readOnly.
+//
 // A connection is never used by two threads at once. A read nested in a
 // read on the same thread reuses the outer read's connection and snapshot;
 // a write nested in a write on the same thread is refused (it would wait
@@ -37,12 +41,16 @@ struct PoolConfiguration {
     // first use: pragmas, SQL functions. An exception fails the opening.
     std::function<void(Connection&)> prepareConnection;
     size_t statementCacheCapacity = 64;
+    // No writer: the file must exist and is only read.
+    bool readOnly = false;
 };
 
 class DatabasePool {
   public:
     // Opens the writer now (creating the file when missing and switching it
-    // to WAL mode); readers open on demand. Throws DatabaseError.
+    // to WAL mode); readers open on demand. Throws DatabaseError, the
+    // readOnly kind when the file can't be written. A read-only pool opens
+    // no writer.
     DatabasePool(FilePath path, PoolConfiguration configuration);
     ~DatabasePool();
     DatabasePool(const DatabasePool&) = delete;
@@ -52,6 +60,10 @@ class DatabasePool {
     int maximumReaderCount() const { return maximumReaders_; }
     // Reader connections opened so far.
     int openReaderCount() const;
+    bool isReadOnly() const { return configuration_.readOnly; }
+    // The options a read-only connection of this pool's database opens
+    // with (the readers', and those of connections the caller keeps).
+    const ConnectionOptions& readerOptions() const { return readerOptions_; }
 
     template <class F>
     auto write(F&& body) -> std::invoke_result_t<F&, Connection&>;
@@ -92,6 +104,7 @@ class DatabasePool {
     FilePath path_;
     PoolConfiguration configuration_;
     int maximumReaders_;
+    ConnectionOptions readerOptions_;
 
     std::mutex writerMutex_;
     std::unique_ptr<Connection> writer_;

@@ -42,6 +42,18 @@ FileStoreError FileStoreError::writerClosed() {
             "The list writer is already finished or cancelled."};
 }
 
+FileStoreError FileStoreError::readOnlyLibrary(FilePath path) {
+    std::string text = "The library " + path.text() + " is read-only, so it can\u2019t be changed.";
+    return {Kind::readOnlyLibrary, std::move(path), text};
+}
+
+FileStoreError FileStoreError::outdatedLibrary(FilePath path) {
+    std::string text = "The library " + path.text() +
+                       " was made by an earlier version and has to be updated before it can "
+                       "be read.";
+    return {Kind::outdatedLibrary, std::move(path), text};
+}
+
 ListID FileStoreError::listID() const {
     auto p = std::get_if<ListID>(&payload_);
     return p ? *p : ListID();

@@ -23,6 +23,8 @@ class FileStoreError : public std::runtime_error {
         notALibrary,
         notAPlainList,
         writerClosed,
+        readOnlyLibrary,
+        outdatedLibrary,
     };
 
     static FileStoreError listNotFound(ListID id);
@@ -33,6 +35,11 @@ class FileStoreError : public std::runtime_error {
     static FileStoreError notALibrary(FilePath path);
     static FileStoreError notAPlainList(ListID id);
     static FileStoreError writerClosed();
+    // The library (or its folder) can't be written.
+    static FileStoreError readOnlyLibrary(FilePath path);
+    // The library was made by an earlier build and must be brought up to
+    // date, which only an opening that may write it does.
+    static FileStoreError outdatedLibrary(FilePath path);
 
     Kind kind() const { return kind_; }
     // The sentence shown to the user (also what()).

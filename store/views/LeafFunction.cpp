@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "model/MonotonicClock.h"
+#include "model/UserRegex.h"
 #include "store/types/ListStates.h"
 
 namespace kel {
@@ -63,6 +64,12 @@ LeafFunction::Context::Context(std::vector<ColumnTest> tests,
     bits_.resize(tests_.size());
 }
 
+bool LeafFunction::Context::isCancelled() const {
+    for (const CancellationToken& token : cancellations_)
+        if (token.isCancelled()) return true;
+    return false;
+}
+
 bool LeafFunction::Context::evaluateCell(size_t n, const std::optional<CellValue>& cell) const {
     const ColumnTest& test = tests_[n];
     if (const auto* text = std::get_if<ColumnTest::Text>(&test.test); text && cell) {
@@ -81,7 +88,15 @@ bool LeafFunction::Context::evaluateTimed(size_t n, const std::optional<CellValu
     // Each match has its own time limit; this bounds their sum, so a
     // pathological pattern can't run for minutes over many rows.
     const int64_t start = monotonicNanoseconds();
-    const bool holds = evaluateColumnTest(cell, test);
+    bool holds = false;
+    if (cancellations_.empty()) {
+        holds = evaluateColumnTest(cell, test);
+    } else {
+        // A match the cancellation cut short answers nothing.
+        UserRegex::CancellationScope scope(cancellations_.back());
+        holds = evaluateColumnTest(cell, test);
+        if (isCancelled()) throw CancellationError();
+    }
     const int64_t spent = monotonicNanoseconds() - start;
     if (regexSpent_[n].fetch_add(spent, std::memory_order_relaxed) + spent > regexBudget_)
         throw RegexBudgetExceeded(regex->regex ? regex->regex->pattern() : std::string());
@@ -89,11 +104,13 @@ bool LeafFunction::Context::evaluateTimed(size_t n, const std::optional<CellValu
 }
 
 bool LeafFunction::Context::evaluateGroup(int64_t g, const std::vector<int64_t>& packed) const {
+    if (isCancelled()) throw CancellationError();
     if (g < 0 || uint64_t(g) >= groups_.size()) return false;
     return groups_[size_t(g)].evaluate(packed);
 }
 
 bool LeafFunction::Context::evaluate(int64_t n, int64_t rowID, sqlite3_value* value) const {
+    if (isCancelled()) throw CancellationError();
     if (n < 0 || uint64_t(n) >= tests_.size()) return false;
     const size_t index = size_t(n);
     if (const auto& set = bits_[index]) {
@@ -200,7 +217,9 @@ void LeafFunction::Context::precompute(db::Connection& c, const SQLFilter& filte
                 undecided.emplace_back(marks.size() - 1, readCellValue(value, types_[n]));
             }
         }
+        if (isCancelled()) throw CancellationError();
         forEachChunkInParallel(undecided.size(), kChunkRows, [&](size_t begin, size_t end) {
+            if (isCancelled()) throw CancellationError();
             for (size_t i = begin; i < end; ++i)
                 marks[undecided[i].first] = evaluateCell(n, undecided[i].second) ? 1 : 0;
         });
@@ -231,6 +250,9 @@ void kelLeafEvaluate(sqlite3_context* context, int argc, sqlite3_value** argv) {
     } catch (const RegexBudgetExceeded& e) {
         leaf.noteFailure(std::current_exception());
         sqlite3_result_error(context, e.what(), -1);
+    } catch (const CancellationError& e) {
+        leaf.noteFailure(std::current_exception());
+        sqlite3_result_error(context, e.what(), -1);
     } catch (const std::bad_alloc&) {
         sqlite3_result_error_nomem(context);
     } catch (const std::exception& e) {
@@ -248,6 +270,9 @@ void kelGroupEvaluate(sqlite3_context* context, int argc, sqlite3_value** argv) 
         packed.reserve(size_t(argc - 2));
         for (int i = 2; i < argc; ++i) packed.push_back(sqlite3_value_int64(argv[i]));
         sqlite3_result_int(context, leaf.evaluateGroup(sqlite3_value_int64(argv[0]), packed));
+    } catch (const CancellationError& e) {
+        leaf.noteFailure(std::current_exception());
+        sqlite3_result_error(context, e.what(), -1);
     } catch (const std::bad_alloc&) {
         sqlite3_result_error_nomem(context);
     } catch (const std::exception& e) {
@@ -306,6 +331,7 @@ thread_local std::vector<std::pair<sqlite3*, ContextHandle>> installed;
 LeafFunction::Installation::Installation(db::Connection& c, const SQLFilter& filter,
                                          int64_t precomputeThreshold)
     : connection_(c), context_(std::make_shared<Context>(filter.tests, filter.groups)) {
+    context_->stopWith(c.cancellationTokens());
     // SQLite can't remove a function while any statement of the connection
     // runs (a view read started from inside a running walk): refuse now
     // rather than leave the function behind.

@@ -82,6 +82,12 @@ class LeafFunction {
         // group number out of range.
         bool evaluateGroup(int64_t g, const std::vector<int64_t>& packed) const;
 
+        // Makes every evaluation (and each regular expression's match) end
+        // with CancellationError soon after one of `tokens` is cancelled.
+        // Set before the first evaluation.
+        void stopWith(std::vector<CancellationToken> tokens) { cancellations_ = std::move(tokens); }
+        bool isCancelled() const;
+
         // Evaluates every test over the rows of `list` in advance when the
         // list has at least `threshold` rows and its record numbers are
         // dense enough (at most 64 bits per row, or 2^20 bits). Runs on the
@@ -115,11 +121,13 @@ class LeafFunction {
         mutable std::exception_ptr failure_;
         std::vector<ColumnValueType> types_;
         std::vector<std::optional<std::vector<uint64_t>>> bits_;
+        std::vector<CancellationToken> cancellations_;
     };
 
     // Runs `work` (no arguments) with kel_leaf registered on `c` for
     // `filter`'s residual tests, precomputed for the filter's list; without
-    // residual tests the work runs directly. Registration failures are
+    // residual tests the work runs directly. The evaluations stop with the
+    // connection's cancellation (its scopes live when the call is made). Registration failures are
     // database errors with "could not register kel_leaf". A registration
     // made inside another one on the same connection (a view read nested
     // in a view read) puts the outer one back when it ends.

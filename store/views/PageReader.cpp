@@ -5,10 +5,7 @@
 namespace kel {
 
 std::shared_ptr<PageReader> FileStore::makePageReader() {
-    db::ConnectionOptions options;
-    options.readOnly = true;
-    options.create = false;
-    options.busyTimeout = options_.busyTimeout;
+    db::ConnectionOptions options = pool_->readerOptions();
     const int cacheSize = options_.cacheSizeMB;
     auto queue = std::make_unique<db::DatabaseQueue>(url_, options, [cacheSize](db::Connection& c) {
         c.execute("PRAGMA cache_size = -" + std::to_string(int64_t(cacheSize) * 1024));

@@ -4,8 +4,10 @@
 // folders' order keys are ranked once so that rows compare by rank.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 
+#include "store/views/SortedRows.h"
 #include "store/views/ViewOrder.h"
 
 namespace kel {
@@ -43,9 +45,16 @@ std::vector<RowID> pathOrderedIDs(db::Connection& c, const ViewSpec& view, const
             folders.push_back({r.int64(0), r.optionalInt64(1), r.blob(2)});
         }
     }
-    std::sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
-        return compareBytes(a.key.data(), a.key.size(), b.key.data(), b.key.size()) < 0;
-    });
+    // A long sort stops soon after the read's cancellation.
+    const std::function<void()> checkpoint = [&c] { c.throwIfCancelled(); };
+    uint32_t comparisons = 0;
+    std::sort(folders.begin(), folders.end(),
+              CheckedLess(
+                  [](const Folder& a, const Folder& b) {
+                      return compareBytes(a.key.data(), a.key.size(), b.key.data(), b.key.size()) <
+                             0;
+                  },
+                  checkpoint, comparisons));
     // Folder numbers are dense within a list, so ranks are looked up by
     // number; a folder of another numbering falls back to a map.
     std::vector<uint32_t> rankByNumber;
@@ -130,7 +139,7 @@ std::vector<RowID> pathOrderedIDs(db::Connection& c, const ViewSpec& view, const
     for (size_t g = 0; g + 1 < start.size(); ++g)
         if (start[g + 1] - start[g] > 1)
             std::sort(grouped.begin() + long(start[g]), grouped.begin() + long(start[g + 1]),
-                      byRankNameAndID);
+                      CheckedLess(byRankNameAndID, checkpoint, comparisons));
     items = std::move(grouped);
     std::vector<RowID> out;
     out.reserve(items.size());

@@ -40,6 +40,13 @@ RecordStream::RecordStream(std::shared_ptr<Shared> shared) : shared_(std::move(s
 
 std::unique_ptr<RecordStream> RecordStream::start(IDSource ids, int64_t batchSize,
                                                   ChunkReader read) {
+    return start(
+        CancellableIDSource([ids = std::move(ids)](const CancellationToken&) { return ids(); }),
+        batchSize, std::move(read));
+}
+
+std::unique_ptr<RecordStream> RecordStream::start(CancellableIDSource ids, int64_t batchSize,
+                                                  ChunkReader read) {
     const size_t chunk = size_t(std::max<int64_t>(batchSize, 1));
     std::unique_ptr<RecordStream> stream(new RecordStream(std::make_shared<Shared>()));
     stream->producer_ =
@@ -48,12 +55,12 @@ std::unique_ptr<RecordStream> RecordStream::start(IDSource ids, int64_t batchSiz
     return stream;
 }
 
-void RecordStream::produce(Shared& shared, const IDSource& ids, size_t batchSize,
+void RecordStream::produce(Shared& shared, const CancellableIDSource& ids, size_t batchSize,
                            const ChunkReader& read) {
     const CancellationToken token = shared.task.token();
     std::exception_ptr failure;
     try {
-        const std::vector<RowID> all = ids();
+        const std::vector<RowID> all = ids(token);
         for (size_t start = 0; start < all.size(); start += batchSize) {
             token.throwIfCancelled();
             const size_t end = std::min(all.size(), start + batchSize);

@@ -38,6 +38,9 @@ class RecordStream {
     using Batch = std::vector<FileRecord>;
     // Runs on the producer's thread; may fail.
     using IDSource = std::function<std::vector<RowID>()>;
+    // The same, handed the producer's token, which is cancelled when the
+    // consumption ends: a long read of the ids can stop at once.
+    using CancellableIDSource = std::function<std::vector<RowID>(const CancellationToken&)>;
     // The records of one chunk of ids, in the order of the ids; may fail.
     using ChunkReader = std::function<Batch(const std::vector<RowID>&)>;
 
@@ -47,6 +50,8 @@ class RecordStream {
     // Starts the producer at once. Chunks hold `batchSize` ids (1 when it is
     // below 1); the last one may be shorter.
     static std::unique_ptr<RecordStream> start(IDSource ids, int64_t batchSize, ChunkReader read);
+    static std::unique_ptr<RecordStream> start(CancellableIDSource ids, int64_t batchSize,
+                                               ChunkReader read);
 
     ~RecordStream();
     RecordStream(const RecordStream&) = delete;
@@ -74,7 +79,7 @@ class RecordStream {
   private:
     struct Shared;
     explicit RecordStream(std::shared_ptr<Shared> shared);
-    static void produce(Shared& shared, const IDSource& ids, size_t batchSize,
+    static void produce(Shared& shared, const CancellableIDSource& ids, size_t batchSize,
                         const ChunkReader& read);
 
     std::shared_ptr<Shared> shared_;

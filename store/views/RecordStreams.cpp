@@ -25,8 +25,11 @@ std::unique_ptr<RecordStream> FileStore::recordStream(std::vector<RowID> ids, in
 
 std::unique_ptr<RecordStream> FileStore::viewRecordStream(const ViewSpec& view, int64_t batchSize) {
     std::shared_ptr<FileStore> store = shared_from_this();
-    return RecordStream::start([store, view] { return store->viewIDs(view); }, batchSize,
-                               chunkReader(store));
+    return RecordStream::start(
+        RecordStream::CancellableIDSource([store, view](const CancellationToken& cancel) {
+            return store->viewIDs(view, cancel);
+        }),
+        batchSize, chunkReader(store));
 }
 
 }  // namespace kel

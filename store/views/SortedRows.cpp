@@ -84,15 +84,21 @@ bool SortedRows::before(size_t a, size_t b) const {
     return ids_[a] < ids_[b];
 }
 
-std::vector<uint32_t> SortedRows::sortedPositions() const {
+std::vector<uint32_t> SortedRows::sortedPositions(const std::function<void()>& checkpoint) const {
     std::vector<uint32_t> order(ids_.size());
     std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return before(a, b); });
+    auto less = [&](uint32_t a, uint32_t b) { return before(a, b); };
+    if (!checkpoint) {
+        std::sort(order.begin(), order.end(), less);
+    } else {
+        uint32_t count = 0;
+        std::sort(order.begin(), order.end(), CheckedLess(less, checkpoint, count));
+    }
     return order;
 }
 
-void SortedRows::appendSorted(std::vector<RowID>& out) {
-    const std::vector<uint32_t> order = sortedPositions();
+void SortedRows::appendSorted(std::vector<RowID>& out, const std::function<void()>& checkpoint) {
+    const std::vector<uint32_t> order = sortedPositions(checkpoint);
     out.reserve(out.size() + order.size());
     for (uint32_t i : order) out.emplace_back(ids_[i]);
 }

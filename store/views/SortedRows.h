@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,27 @@
 #include "store/types/StoreIdentifiers.h"
 
 namespace kel {
+
+// A comparison for std::sort that runs `checkpoint` every few thousand
+// comparisons, so a sort of many rows can be stopped by a checkpoint that
+// throws (std::sort then leaves the range in some order of its elements).
+// Copies share one count. An empty checkpoint is never called.
+template <class Less>
+class CheckedLess {
+  public:
+    CheckedLess(Less less, const std::function<void()>& checkpoint, uint32_t& count)
+        : less_(std::move(less)), checkpoint_(&checkpoint), count_(&count) {}
+    template <class T>
+    bool operator()(const T& a, const T& b) const {
+        if ((++*count_ & 0xFFF) == 0 && *checkpoint_) (*checkpoint_)();
+        return less_(a, b);
+    }
+
+  private:
+    Less less_;
+    const std::function<void()>* checkpoint_;
+    uint32_t* count_;
+};
 
 class SortedRows {
   public:
@@ -32,10 +54,12 @@ class SortedRows {
     size_t size() const { return ids_.size(); }
 
     // Sorts the rows added so far and appends their ids to `out`.
-    void appendSorted(std::vector<RowID>& out);
+    // `checkpoint` runs every few thousand comparisons and may throw to stop
+    // the sort (out is then left as it was).
+    void appendSorted(std::vector<RowID>& out, const std::function<void()>& checkpoint = {});
     // The positions (in the order of adding) of the rows added so far, in
     // sorted order: for callers that keep more of each row than its id.
-    std::vector<uint32_t> sortedPositions() const;
+    std::vector<uint32_t> sortedPositions(const std::function<void()>& checkpoint = {}) const;
     // For rows added in descending key order with ties in descending id
     // order (an index read backwards): puts each run of equal values back
     // into ascending id order and appends the ids to `out`. One key only.

@@ -97,7 +97,7 @@ std::vector<RowID> sqlOrderedIDs(db::Connection& c, const ViewSpec& view, const 
         SortedRows rows(std::move(keys));
         db::Statement s = sql.select(c, columns, andClause(segment));
         while (s.step()) rows.add(s.row());
-        rows.appendSorted(out);
+        rows.appendSorted(out, [&c] { c.throwIfCancelled(); });
     }
     return out;
 }
@@ -181,28 +181,32 @@ std::vector<RowID> FileStore::orderedViewIDs(db::Connection& c, const ViewSpec& 
     return sqlOrderedIDs(c, view, sql);
 }
 
-std::vector<RowID> FileStore::viewIDs(const ViewSpec& view) {
+std::vector<RowID> FileStore::viewIDs(const ViewSpec& view, const CancellationToken& cancel) {
     return performViewRead(
-        view, [&](db::Connection& c, const ViewSQL& sql) { return orderedViewIDs(c, view, sql); });
+        view, [&](db::Connection& c, const ViewSQL& sql) { return orderedViewIDs(c, view, sql); },
+        cancel);
 }
 
-ViewTotals FileStore::viewTotals(const ViewSpec& view) {
-    return performViewRead(view, [&](db::Connection& c, const ViewSQL& sql) {
-        if (std::optional<ViewTotals> stored = storedViewTotals(c, view, sql)) return *stored;
-        db::Statement s =
-            sql.select(c,
-                       "count(*), total(flags & 4 <> 0), total(CASE WHEN flags & 4 = 0 THEN "
-                       "(CASE typeof(c_size) WHEN 'integer' THEN c_size WHEN 'real' THEN "
-                       "CAST(round(c_size) AS INTEGER) END) END)");
-        ViewTotals totals;
-        if (s.step()) {
-            db::Row r = s.row();
-            totals.count = r.int64(0);
-            totals.folderRows = saturatingInt64(r.real(1));
-            totals.bytes = saturatingInt64(r.real(2));
-        }
-        return totals;
-    });
+ViewTotals FileStore::viewTotals(const ViewSpec& view, const CancellationToken& cancel) {
+    return performViewRead(
+        view,
+        [&](db::Connection& c, const ViewSQL& sql) {
+            if (std::optional<ViewTotals> stored = storedViewTotals(c, view, sql)) return *stored;
+            db::Statement s =
+                sql.select(c,
+                           "count(*), total(flags & 4 <> 0), total(CASE WHEN flags & 4 = 0 THEN "
+                           "(CASE typeof(c_size) WHEN 'integer' THEN c_size WHEN 'real' THEN "
+                           "CAST(round(c_size) AS INTEGER) END) END)");
+            ViewTotals totals;
+            if (s.step()) {
+                db::Row r = s.row();
+                totals.count = r.int64(0);
+                totals.folderRows = saturatingInt64(r.real(1));
+                totals.bytes = saturatingInt64(r.real(2));
+            }
+            return totals;
+        },
+        cancel);
 }
 
 }  // namespace kel

@@ -35,17 +35,23 @@ struct ViewSQL {
 
 // One view read: compiles the view with the user's calendar and runs
 // body(connection, viewSQL) with kel_leaf installed for the view's residual
-// tests, on the connection the caller holds.
+// tests, on the connection the caller holds. Soon after `cancel` is
+// cancelled the read ends with CancellationError: its statements are
+// interrupted, kel_leaf stops, and sorts of the body that ask the
+// connection (Connection::throwIfCancelled) stop.
 template <class F>
 auto withViewSQL(db::Connection& c, const ViewSpec& view, const FileStore::Options& options,
-                 F&& body) {
-    ViewSQL sql = ViewSQL::make(c, view, Calendar::current());
-    return LeafFunction::withInstalled(c, sql.filter, options, [&] { return body(c, sql); });
+                 F&& body, const CancellationToken& cancel = {}) {
+    return c.withCancellation(cancel, [&] {
+        ViewSQL sql = ViewSQL::make(c, view, Calendar::current());
+        return LeafFunction::withInstalled(c, sql.filter, options, [&] { return body(c, sql); });
+    });
 }
 
 template <class F>
-auto FileStore::performViewRead(const ViewSpec& view, F&& body) {
-    return performRead([&](db::Connection& c) { return withViewSQL(c, view, options_, body); });
+auto FileStore::performViewRead(const ViewSpec& view, F&& body, const CancellationToken& cancel) {
+    return performRead(
+        [&](db::Connection& c) { return withViewSQL(c, view, options_, body, cancel); });
 }
 
 }  // namespace kel
