@@ -303,6 +303,12 @@ thread_local std::vector<std::pair<sqlite3*, ContextHandle>> installed;
 
 }  // namespace
 
+const LeafFunction::Context* LeafFunction::installedContext(db::Connection& c) {
+    for (auto it = installed.rbegin(); it != installed.rend(); ++it)
+        if (it->first == c.handle()) return it->second.get();
+    return nullptr;
+}
+
 LeafFunction::Installation::Installation(db::Connection& c, const SQLFilter& filter,
                                          int64_t precomputeThreshold)
     : connection_(c), context_(std::make_shared<Context>(filter.tests, filter.groups)) {

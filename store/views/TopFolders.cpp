@@ -16,7 +16,8 @@ namespace kel {
 
 std::unordered_map<FolderID, FileStore::MatchCount> FileStore::matchCounts(db::Connection& c,
                                                                            const ViewSpec& view) {
-    const ViewSQL sql = ViewSQL::make(c, view, Calendar::current());
+    ViewSQL sql = ViewSQL::make(c, view, Calendar::current());
+    sql.narrowToPrecomputedMatches(c);
     std::unordered_map<FolderID, MatchCount> counts;
     std::vector<std::pair<FolderID, MatchCount>> direct;
     {

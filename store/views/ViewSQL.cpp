@@ -8,6 +8,18 @@
 
 namespace kel {
 
+namespace {
+
+// The rows in a folder's subtree: a folder's order key prefixes the keys of
+// every folder below it. `indexed` false keeps SQLite from reading the rows
+// through the folder index, for a condition that names its rows by id.
+std::string scopeClause(ListID list, bool indexed = true) {
+    return std::string(indexed ? "" : "+") + "folder_id IN (SELECT id FROM folder WHERE list_id = " +
+           std::to_string(list.rawValue) + " AND order_key >= ? AND order_key < ?)";
+}
+
+}  // namespace
+
 ViewSQL ViewSQL::make(db::Connection& c, const ViewSpec& view, const Calendar& calendar) {
     ColumnStorageClasses columnTypes = FileStore::columnTypes(c, view.list);
 
@@ -19,9 +31,7 @@ ViewSQL ViewSQL::make(db::Connection& c, const ViewSpec& view, const Calendar& c
         auto [key, bound] = FileStore::folderKeyRange(c, *view.scope);
         // A folder's order key prefixes the keys of every folder below it,
         // so the range is the scope folder with its whole subtree.
-        clauses.push_back("folder_id IN (SELECT id FROM folder WHERE list_id = " +
-                          std::to_string(view.list.rawValue) +
-                          " AND order_key >= ? AND order_key < ?)");
+        clauses.push_back(scopeClause(view.list));
         out.arguments.push_back(db::Value::blob(std::move(key)));
         out.arguments.push_back(db::Value::blob(std::move(bound)));
     }
@@ -52,6 +62,35 @@ ViewSQL ViewSQL::make(db::Connection& c, const ViewSpec& view, const Calendar& c
         out.condition += clauses[i];
     }
     return out;
+}
+
+void ViewSQL::narrowToPrecomputedMatches(db::Connection& c) {
+    if (!filter.list || filter.tests.size() != 1 || !filter.groups.empty()) return;
+    if (filter.sql != "kel_leaf(0, id, " + storedColumnName(filter.tests[0].column) + ")") return;
+    const LeafFunction::Context* context = LeafFunction::installedContext(c);
+    if (!context || context->testCount() != 1) return;
+    const std::vector<uint64_t>* bits = context->precomputedBits(0);
+    if (!bits) return;
+    // Looking a row up by id costs a few times what reading it in a scan
+    // does: beyond one row in eight the scan is the quicker read.
+    size_t matches = 0;
+    for (uint64_t word : *bits) matches += size_t(__builtin_popcountll(word));
+    if (matches > bits->size() * 64 / 8) return;
+    std::string ids = "[";
+    const int64_t first = listLowerBound(*filter.list);
+    for (size_t w = 0; w < bits->size(); ++w) {
+        for (uint64_t word = (*bits)[w]; word != 0; word &= word - 1) {
+            if (ids.size() > 1) ids += ',';
+            ids += std::to_string(first + int64_t(w * 64 + size_t(__builtin_ctzll(word))));
+        }
+    }
+    ids += ']';
+    // Named rows are read by id, never through a scope's folders.
+    const std::string scope = " AND " + scopeClause(*filter.list);
+    if (size_t at = condition.find(scope); at != std::string::npos)
+        condition.replace(at, scope.size(), " AND " + scopeClause(*filter.list, false));
+    condition += " AND id IN (SELECT value FROM json_each(?))";
+    arguments.push_back(db::Value::text(std::move(ids)));
 }
 
 db::Statement ViewSQL::select(db::Connection& c, std::string_view columns,
