@@ -97,16 +97,4 @@ void SortedRows::appendSorted(std::vector<RowID>& out) {
     for (uint32_t i : order) out.emplace_back(ids_[i]);
 }
 
-void SortedRows::appendWithTiesAscending(std::vector<RowID>& out) {
-    out.reserve(out.size() + ids_.size());
-    const size_t n = keys_.size();
-    size_t start = 0;
-    while (start < ids_.size()) {
-        size_t end = start + 1;
-        while (end < ids_.size() && compare(values_[start * n], values_[end * n]) == 0) ++end;
-        for (size_t i = end; i > start; --i) out.emplace_back(ids_[i - 1]);
-        start = end;
-    }
-}
-
 }  // namespace kel

@@ -36,10 +36,6 @@ class SortedRows {
     // The positions (in the order of adding) of the rows added so far, in
     // sorted order: for callers that keep more of each row than its id.
     std::vector<uint32_t> sortedPositions() const;
-    // For rows added in descending key order with ties in descending id
-    // order (an index read backwards): puts each run of equal values back
-    // into ascending id order and appends the ids to `out`. One key only.
-    void appendWithTiesAscending(std::vector<RowID>& out);
 
   private:
     struct Value {
