@@ -3,6 +3,7 @@
 // another file of the view shares. The grouping happens in SQL; only the
 // candidates are decoded, with only the columns asked for.
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "store/format/SizeSQL.h"
@@ -13,25 +14,28 @@
 namespace kel {
 
 std::map<FileKind, int64_t> FileStore::kindCounts(const ViewSpec& view) {
-    // One pass that counts every kind at once: grouping by kind would sort
-    // the whole view first. Kinds this build does not know are told as
+    // One pass that counts every kind at once, reading only the kind of each
+    // row: grouping by kind would sort the whole view first, and a filtered
+    // count per kind costs SQLite as much again as the read. A kind counts
+    // as one of the known kinds when it is stored as that integer (as SQL's
+    // "kind = k" decides); kinds this build does not know are told as
     // other, in one entry with the rows of kind other.
-    static const std::string counts = [] {
-        std::string columns = "count(*)";
-        for (size_t k = 1; k < kFileKindCount; ++k)
-            columns += ", count(*) FILTER (WHERE kind = " + std::to_string(k) + ")";
-        return columns;
-    }();
     return performViewRead(view, [&](db::Connection& c, const ViewSQL& sql) {
+        std::array<int64_t, kFileKindCount> known{};
+        int64_t rows = 0;
+        db::Statement s = sql.select(c, "kind");
+        while (s.step()) {
+            ++rows;
+            sqlite3_value* kind = s.row().value(0);
+            if (sqlite3_value_type(kind) != SQLITE_INTEGER) continue;
+            const int64_t k = sqlite3_value_int64(kind);
+            if (k >= 1 && k < int64_t(kFileKindCount)) ++known[size_t(k)];
+        }
         std::map<FileKind, int64_t> out;
-        db::Statement s = sql.select(c, counts);
-        if (!s.step()) return out;
-        const db::Row row = s.row();
-        int64_t other = row.int64(0);
+        int64_t other = rows;
         for (size_t k = 1; k < kFileKindCount; ++k) {
-            const int64_t n = row.int64(int(k));
-            other -= n;
-            if (n > 0) out[kAllFileKinds[k]] = n;
+            other -= known[k];
+            if (known[k] > 0) out[kAllFileKinds[k]] = known[k];
         }
         if (other > 0) out[FileKind::other] = other;
         return out;
