@@ -252,9 +252,52 @@ std::vector<RowID> FileStore::viewIDs(const ViewSpec& view) {
         view, [&](db::Connection& c, const ViewSQL& sql) { return orderedViewIDs(c, view, sql); });
 }
 
+namespace {
+
+constexpr int64_t kLargestExactReal = int64_t(1) << 53;
+
+// The totals counted in memory from each row's flags and size, equal to
+// what the SQL sums give: flags and sizes stored as integers, sizes of any
+// other class counting as nothing, every partial byte sum within ±2^53 so
+// that a sum of reals is exact. Nothing when a row falls outside that (a
+// size stored as a real, rounded by SQL; flags not stored as an integer).
+std::optional<ViewTotals> countedTotals(db::Connection& c, const ViewSQL& sql) {
+    db::Statement s = sql.select(c, "flags, c_size");
+    ViewTotals totals;
+    while (s.step()) {
+        const db::Row row = s.row();
+        sqlite3_value* flags = row.value(0);
+        if (sqlite3_value_type(flags) != SQLITE_INTEGER) return std::nullopt;
+        ++totals.count;
+        if (sqlite3_value_int64(flags) & 4) {
+            ++totals.folderRows;
+            continue;
+        }
+        sqlite3_value* size = row.value(1);
+        switch (sqlite3_value_type(size)) {
+            case SQLITE_INTEGER: {
+                const int64_t bytes = sqlite3_value_int64(size);
+                if (bytes > kLargestExactReal || bytes < -kLargestExactReal) return std::nullopt;
+                totals.bytes += bytes;
+                if (totals.bytes > kLargestExactReal || totals.bytes < -kLargestExactReal)
+                    return std::nullopt;
+                break;
+            }
+            case SQLITE_FLOAT:
+                return std::nullopt;
+            default:
+                break;
+        }
+    }
+    return totals;
+}
+
+}  // namespace
+
 ViewTotals FileStore::viewTotals(const ViewSpec& view) {
     return performViewRead(view, [&](db::Connection& c, const ViewSQL& sql) {
         if (std::optional<ViewTotals> stored = storedViewTotals(c, view, sql)) return *stored;
+        if (std::optional<ViewTotals> counted = countedTotals(c, sql)) return *counted;
         db::Statement s =
             sql.select(c,
                        "count(*), total(flags & 4 <> 0), total(CASE WHEN flags & 4 = 0 THEN "
