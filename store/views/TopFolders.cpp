@@ -14,26 +14,79 @@
 
 namespace kel {
 
+namespace {
+
+constexpr int64_t kLargestExactReal = int64_t(1) << 53;
+
+// Each folder's rows of the view (folder rows among them) and their bytes,
+// in ascending folder id order, counted in memory as the grouped SQL sums
+// count them: folder ids, flags and sizes stored as integers, sizes of
+// other classes counting as nothing, each folder's partial byte sums within
+// ±2^53 so that its sum of reals is exact. Nothing when a row falls outside
+// that (a size stored as a real, rounded by SQL; anything else not stored
+// as an integer).
+std::optional<std::vector<std::pair<FolderID, FileStore::MatchCount>>> countedDirectMatches(
+    db::Connection& c, const ViewSQL& sql) {
+    std::vector<std::pair<FolderID, FileStore::MatchCount>> direct;
+    std::unordered_map<int64_t, size_t> position;
+    db::Statement s = sql.select(c, "folder_id, flags, c_size", " AND folder_id IS NOT NULL");
+    while (s.step()) {
+        const db::Row row = s.row();
+        sqlite3_value* folder = row.value(0);
+        sqlite3_value* flags = row.value(1);
+        if (sqlite3_value_type(folder) != SQLITE_INTEGER ||
+            sqlite3_value_type(flags) != SQLITE_INTEGER)
+            return std::nullopt;
+        const int64_t id = sqlite3_value_int64(folder);
+        auto [at, added] = position.emplace(id, direct.size());
+        if (added) direct.emplace_back(FolderID(id), FileStore::MatchCount{});
+        FileStore::MatchCount& m = direct[at->second].second;
+        ++m.direct;
+        if (sqlite3_value_int64(flags) & 4) continue;
+        sqlite3_value* size = row.value(2);
+        if (sqlite3_value_type(size) == SQLITE_FLOAT) return std::nullopt;
+        if (sqlite3_value_type(size) != SQLITE_INTEGER) continue;
+        const int64_t bytes = sqlite3_value_int64(size);
+        if (bytes > kLargestExactReal || bytes < -kLargestExactReal) return std::nullopt;
+        m.bytes += bytes;
+        if (m.bytes > kLargestExactReal || m.bytes < -kLargestExactReal) return std::nullopt;
+    }
+    std::sort(direct.begin(), direct.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [id, m] : direct) m.total = m.direct;
+    return direct;
+}
+
+// The same by the grouped SQL sums.
+std::vector<std::pair<FolderID, FileStore::MatchCount>> summedDirectMatches(db::Connection& c,
+                                                                            const ViewSQL& sql) {
+    std::vector<std::pair<FolderID, FileStore::MatchCount>> direct;
+    // Folder rows count as rows when the view has them, never as bytes.
+    db::Statement s = sql.select(c,
+                                 "folder_id, count(*), total(CASE WHEN flags & 4 = 0 THEN " +
+                                     std::string(kRoundedSizeSQL) + " END)",
+                                 " AND folder_id IS NOT NULL GROUP BY folder_id");
+    while (s.step()) {
+        db::Row row = s.row();
+        const int64_t n = row.int64(1);
+        direct.emplace_back(FolderID(row.int64(0)),
+                            FileStore::MatchCount{n, n, saturatingInt64(row.real(2))});
+    }
+    return direct;
+}
+
+}  // namespace
+
 std::unordered_map<FolderID, FileStore::MatchCount> FileStore::matchCounts(db::Connection& c,
                                                                            const ViewSpec& view) {
     ViewSQL sql = ViewSQL::make(c, view, Calendar::current());
     sql.narrowToPrecomputedMatches(c);
     std::unordered_map<FolderID, MatchCount> counts;
-    std::vector<std::pair<FolderID, MatchCount>> direct;
-    {
-        // Folder rows count as rows when the view has them, never as bytes.
-        db::Statement s = sql.select(c,
-                                     "folder_id, count(*), total(CASE WHEN flags & 4 = 0 THEN " +
-                                         std::string(kRoundedSizeSQL) + " END)",
-                                     " AND folder_id IS NOT NULL GROUP BY folder_id");
-        while (s.step()) {
-            db::Row row = s.row();
-            const int64_t n = row.int64(1);
-            const MatchCount m{n, n, saturatingInt64(row.real(2))};
-            direct.emplace_back(FolderID(row.int64(0)), m);
-            counts.emplace(FolderID(row.int64(0)), m);
-        }
-    }
+    std::optional<std::vector<std::pair<FolderID, MatchCount>>> counted =
+        countedDirectMatches(c, sql);
+    const std::vector<std::pair<FolderID, MatchCount>> direct =
+        counted ? std::move(*counted) : summedDirectMatches(c, sql);
+    for (const auto& [folder, m] : direct) counts.emplace(folder, m);
     if (direct.empty()) return counts;
 
     const Hierarchy::Parents tree = Hierarchy::loadParents(c, view.list);
