@@ -21,7 +21,8 @@ std::vector<FileRecord> treeRecords() {
         std::string folder = "/r/d" + std::to_string(random() % 4);
         if (random() % 3) folder += "/e" + std::to_string(random() % 5);
         // Every 97th name holds the needle, in changing case.
-        std::string name = "file" + std::to_string(i) + (i % 97 == 0 ? (i % 2 ? "_NeedLe" : "_needle") : "");
+        std::string name =
+            "file" + std::to_string(i) + (i % 97 == 0 ? (i % 2 ? "_NeedLe" : "_needle") : "");
         FileRecord r = testing::fileRecord(i, folder + "/" + name + ".txt", "/r",
                                            int64_t(random() % 5000), kinds[random() % 3]);
         out.push_back(std::move(r));

@@ -86,10 +86,9 @@ TEST_F(TopFolderTest, CountsSizesOfEveryStoredForm) {
     // does; the root folder's own row has no folder.
     view.scope.reset();
     const int64_t most = std::numeric_limits<int64_t>::max();
-    EXPECT_EQ(counts(view), (Counts{{a, {0, 7, most - 10}},
-                                    {b, {3, 5, -10}},
-                                    {c, {2, 2, 0}},
-                                    {d, {2, 2, most}}}));
+    EXPECT_EQ(
+        counts(view),
+        (Counts{{a, {0, 7, most - 10}}, {b, {3, 5, -10}}, {c, {2, 2, 0}}, {d, {2, 2, most}}}));
 }
 
 TEST_F(TopFolderTest, MatchesInTreeOrder) {

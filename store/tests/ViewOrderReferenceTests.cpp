@@ -197,11 +197,10 @@ TEST_F(ViewOrderReferenceTest, PathOrderOfAnIndexedListIsTheSortedOrder) {
         ListID withIndexes = testing::writeList(indexed, records);
         ListID without = testing::writeList(unindexed, records);
         ASSERT_TRUE(indexed->info(withIndexes).isIndexed);
-        ASSERT_GT(indexed->subtreeFolders(indexed->folderAtPath(withIndexes, FilePath("/r"))
-                                              .value()
-                                              .id)
-                      .size(),
-                  5u);
+        ASSERT_GT(
+            indexed->subtreeFolders(indexed->folderAtPath(withIndexes, FilePath("/r")).value().id)
+                .size(),
+            5u);
         for (bool ascending : {true, false}) {
             for (bool folderRows : {true, false}) {
                 ViewSpec view = testing::viewOf(without);

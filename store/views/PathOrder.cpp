@@ -149,10 +149,11 @@ std::optional<std::vector<RowID>> indexedPathOrder(db::Connection& c, const View
     try {
         byName = c.prepare("SELECT id FROM file INDEXED BY " + index + " WHERE " + range +
                            " ORDER BY name_key, id");
-        byFolder = c.prepare("SELECT id, folder_id FROM file INDEXED BY file_folder WHERE "
-                             "folder_id BETWEEN " +
-                             std::to_string(listLowerBound(view.list)) + " AND " +
-                             std::to_string(listUpperBound(view.list)));
+        byFolder = c.prepare(
+            "SELECT id, folder_id FROM file INDEXED BY file_folder WHERE "
+            "folder_id BETWEEN " +
+            std::to_string(listLowerBound(view.list)) + " AND " +
+            std::to_string(listUpperBound(view.list)));
     } catch (const db::DatabaseError&) {
         return std::nullopt;  // an index of that name that can't serve
     }
@@ -167,9 +168,9 @@ std::optional<std::vector<RowID>> indexedPathOrder(db::Connection& c, const View
         const uint64_t record = uint64_t(id - first);
         if (id < first || record >= limit) return nullptr;
         if (group.size() <= record)
-            group.resize(size_t(std::min<uint64_t>(
-                             limit, std::max<uint64_t>(record + 1, 2 * group.size()))),
-                         1);
+            group.resize(
+                size_t(std::min<uint64_t>(limit, std::max<uint64_t>(record + 1, 2 * group.size()))),
+                1);
         return &group[record];
     };
     const int64_t last = listUpperBound(view.list);

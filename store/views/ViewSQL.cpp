@@ -14,8 +14,9 @@ namespace {
 // every folder below it. `indexed` false keeps SQLite from reading the rows
 // through the folder index, for a condition that names its rows by id.
 std::string scopeClause(ListID list, bool indexed = true) {
-    return std::string(indexed ? "" : "+") + "folder_id IN (SELECT id FROM folder WHERE list_id = " +
-           std::to_string(list.rawValue) + " AND order_key >= ? AND order_key < ?)";
+    return std::string(indexed ? "" : "+") +
+           "folder_id IN (SELECT id FROM folder WHERE list_id = " + std::to_string(list.rawValue) +
+           " AND order_key >= ? AND order_key < ?)";
 }
 
 }  // namespace
