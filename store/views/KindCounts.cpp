@@ -1,11 +1,13 @@
 // Two aggregate reads over a view: how many rows there are of each kind,
 // and the first step of the duplicate search, the plain files whose size
-// another file of the view shares. The grouping happens in SQL; only the
-// candidates are decoded, with only the columns asked for.
+// another file of the view shares. Each reads the view's rows once, only
+// the values it needs, and groups them in memory; only the candidates are
+// decoded, with only the columns asked for.
 #include <algorithm>
 #include <array>
 #include <string>
 
+#include "store/format/IdentifierList.h"
 #include "store/format/SizeSQL.h"
 #include "store/types/StoredBytes.h"
 #include "store/views/RecordReads.h"
@@ -51,24 +53,33 @@ FileStore::SizeCandidates FileStore::duplicateSizeCandidates(const ViewSpec& vie
 
     return performViewRead(view, [&](db::Connection& c, const ViewSQL& sql) {
         // Plain files only: directories and packages never pair up with a
-        // file of the same size.
-        const std::string base = "SELECT id, " + std::string(kBoundedSizeSQL) +
-                                 " AS sz FROM file WHERE " + sql.condition + " AND flags & 3 = 0";
-        SizeCandidates out;
+        // file of the same size. Their sizes are read once; the sizes that
+        // are shared and their rows are found in memory.
+        std::vector<std::pair<int64_t, int64_t>> sized;  // (size, id)
         {
-            db::Statement s = c.prepare("SELECT count(*) FROM (" + base + ") WHERE sz > 0");
+            db::Statement s = c.prepare("SELECT id, sz FROM (SELECT id, " +
+                                        std::string(kBoundedSizeSQL) + " AS sz FROM file WHERE " +
+                                        sql.condition + " AND flags & 3 = 0) WHERE sz > 0");
             db::bindValues(s, sql.arguments);
-            if (s.step()) out.count = s.row().int64(0);
+            while (s.step()) sized.emplace_back(s.row().int64(1), s.row().int64(0));
         }
-        db::Statement s = c.prepare(
-            "WITH f AS (SELECT id, sz FROM (" + base +
-            ") WHERE sz > 0),\n"
-            "     shared AS (SELECT sz FROM f GROUP BY sz HAVING count(*) > 1)\n"
-            "SELECT " +
-            projection.selectList +
-            " FROM file\n"
-            "WHERE id IN (SELECT id FROM f WHERE sz IN (SELECT sz FROM shared)) ORDER BY id");
-        db::bindValues(s, sql.arguments);
+        SizeCandidates out;
+        out.count = int64_t(sized.size());
+        std::sort(sized.begin(), sized.end());
+        std::vector<RowID> shared;
+        for (size_t start = 0; start < sized.size();) {
+            size_t end = start + 1;
+            while (end < sized.size() && sized[end].first == sized[start].first) ++end;
+            if (end - start > 1)
+                for (size_t i = start; i < end; ++i) shared.emplace_back(sized[i].second);
+            start = end;
+        }
+        if (shared.empty()) return out;
+        std::sort(shared.begin(), shared.end());
+        db::Statement s = c.prepare("SELECT " + projection.selectList +
+                                    " FROM file WHERE id IN (SELECT value FROM json_each(?)) "
+                                    "ORDER BY id");
+        s.bindText(1, identifierArrayJSON(shared));
         while (s.step()) out.records.push_back(decodeRecord(s.row(), projection, c, roots_).second);
         return out;
     });
