@@ -554,8 +554,6 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // view's filter): every folder with counted rows in or below it.
     static std::unordered_map<FolderID, MatchCount> matchCounts(db::Connection& c,
                                                                 const ViewSpec& view);
-    static std::unordered_map<FolderID, db::Bytes> orderKeys(db::Connection& c,
-                                                             const std::vector<FolderID>& folders);
     // The largest folders by stored total size, ties in tree order: of the
     // list (its top folders only when `childrenOnly`), or of one folder's
     // subtree without the folder itself (its children when `childrenOnly`).

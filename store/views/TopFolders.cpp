@@ -112,47 +112,28 @@ std::unordered_map<FolderID, FileStore::MatchCount> FileStore::matchCounts(db::C
     return counts;
 }
 
-std::unordered_map<FolderID, db::Bytes> FileStore::orderKeys(db::Connection& c,
-                                                             const std::vector<FolderID>& folders) {
-    std::unordered_map<FolderID, db::Bytes> keys;
-    if (folders.empty()) return keys;
-    db::StatementLease s =
-        c.query("SELECT id, order_key FROM folder WHERE id IN (SELECT value FROM json_each(?))",
-                identifierArrayJSON(folders));
-    while (s.step()) keys.emplace(FolderID(s.row().int64(0)), s.row().blob(1));
-    return keys;
-}
-
 std::vector<FolderMatch> FileStore::folderMatches(const ViewSpec& view) {
     return performViewRead(view, [&](db::Connection& c, const ViewSQL&) {
         const std::unordered_map<FolderID, MatchCount> counts = matchCounts(c, view);
         std::vector<FolderID> folders;
         for (const auto& [id, m] : counts)
             if (m.total >= 1) folders.push_back(id);
-        std::unordered_map<FolderID, FolderNode> nodes = fetchFolders(c, folders);
-        const std::unordered_map<FolderID, db::Bytes> keys = orderKeys(c, folders);
-
-        // Order keys compare byte by byte as unsigned values, a prefix
-        // first: tree order. A folder without a key sorts as the empty key.
-        static const db::Bytes none;
-        auto keyOf = [&](FolderID id) -> const db::Bytes& {
-            auto k = keys.find(id);
-            return k == keys.end() ? none : k->second;
-        };
-        std::sort(folders.begin(), folders.end(), [&](FolderID a, FolderID b) {
-            const db::Bytes &x = keyOf(a), &y = keyOf(b);
-            if (x != y) return x < y;
-            return a < b;
-        });
-
         std::vector<FolderMatch> out;
+        if (folders.empty()) return out;
         out.reserve(folders.size());
-        for (FolderID id : folders) {
-            // A folder counted but gone since is left out.
-            auto node = nodes.find(id);
-            if (node == nodes.end()) continue;
-            const MatchCount& m = counts.at(id);
-            out.push_back(FolderMatch{std::move(node->second), m.direct, m.total, m.bytes});
+        // Tree order: order keys compared byte by byte as unsigned values, a
+        // prefix first, then ids. A folder counted but gone since is left
+        // out.
+        db::Statement s = c.prepare(std::string(Hierarchy::folderColumns()) +
+                                    "FROM folder WHERE id IN (SELECT value FROM json_each(?)) "
+                                    "ORDER BY CAST(order_key AS BLOB), id");
+        s.bindText(1, identifierArrayJSON(folders));
+        while (s.step()) {
+            FolderNode node = Hierarchy::decodeNode(s.row());
+            auto m = counts.find(node.id);
+            if (m == counts.end()) continue;
+            const MatchCount& n = m->second;
+            out.push_back(FolderMatch{std::move(node), n.direct, n.total, n.bytes});
         }
         return out;
     });

@@ -3,6 +3,8 @@
 #include "store/format/CellCodec.h"
 #include "store/types/StoredBytes.h"
 
+#include <variant>
+
 #include "model/Text.h"
 #include "store/types/ListStates.h"
 
@@ -17,6 +19,24 @@ std::string scopeClause(ListID list, bool indexed = true) {
     return std::string(indexed ? "" : "+") +
            "folder_id IN (SELECT id FROM folder WHERE list_id = " + std::to_string(list.rawValue) +
            " AND order_key >= ? AND order_key < ?)";
+}
+
+// Whether two compiled tests decide every cell alike: the registration a
+// read finds on its connection must be the one made for its own filter.
+bool sameColumnTest(const ColumnTest& a, const ColumnTest& b) {
+    if (a.column != b.column || a.test.index() != b.test.index()) return false;
+    if (const auto* x = std::get_if<ColumnTest::Text>(&a.test)) {
+        const auto& y = std::get<ColumnTest::Text>(b.test);
+        return x->op == y.op && x->operand == y.operand && x->caseSensitive == y.caseSensitive;
+    }
+    if (const auto* x = std::get_if<ColumnTest::Compare>(&a.test)) {
+        const auto& y = std::get<ColumnTest::Compare>(b.test);
+        return x->op == y.op && x->value == y.value && x->upperValue == y.upperValue &&
+               x->caseSensitive == y.caseSensitive;
+    }
+    if (const auto* x = std::get_if<ColumnTest::Empty>(&a.test))
+        return x->isEmpty == std::get<ColumnTest::Empty>(b.test).isEmpty;
+    return std::get<ColumnTest::Regex>(a.test).regex == std::get<ColumnTest::Regex>(b.test).regex;
 }
 
 }  // namespace
@@ -69,7 +89,8 @@ void ViewSQL::narrowToPrecomputedMatches(db::Connection& c) {
     if (!filter.list || filter.tests.size() != 1 || !filter.groups.empty()) return;
     if (filter.sql != "kel_leaf(0, id, " + storedColumnName(filter.tests[0].column) + ")") return;
     const LeafFunction::Context* context = LeafFunction::installedContext(c);
-    if (!context || context->testCount() != 1) return;
+    if (!context || context->testCount() != 1 || !sameColumnTest(context->test(0), filter.tests[0]))
+        return;
     const std::vector<uint64_t>* bits = context->precomputedBits(0);
     if (!bits) return;
     // Looking a row up by id costs a few times what reading it in a scan
