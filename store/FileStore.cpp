@@ -172,13 +172,6 @@ FilePath FileStore::temporaryFolder() {
     return FilePath(folder);
 }
 
-namespace {
-
-// How much of the library a reader connection maps: SQLite's own ceiling.
-constexpr int64_t kReaderMapBytes = 0x7fff0000;
-
-}  // namespace
-
 void FileStore::openDatabase() {
     db::PoolConfiguration configuration;
     configuration.maximumReaderCount = std::max(1, options_.maximumReaderCount);
@@ -188,10 +181,10 @@ void FileStore::openDatabase() {
         c.execute("PRAGMA cache_size = -" + std::to_string(int64_t(cacheSize) * 1024));
         c.execute("PRAGMA synchronous = NORMAL");
         c.execute("PRAGMA journal_size_limit = 67108864");
-        // Readers map the file instead of copying every page they visit out
-        // of the kernel's cache: a view of a large list reads most of it.
-        if (sqlite3_db_readonly(c.handle(), "main") == 1)
-            c.execute("PRAGMA mmap_size = " + std::to_string(kReaderMapBytes));
+        // Connections map the file instead of copying every page they read
+        // out of the kernel's cache: a view of a large list reads most of it.
+        // SQLite maps it read-only and still writes through the file.
+        c.execute("PRAGMA mmap_size = " + std::to_string(kMapBytes));
     };
     try {
         precheckExistingFile(url_, options_.busyTimeout);

@@ -572,6 +572,8 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     std::unique_ptr<db::DatabasePool> pool_;
     std::unique_ptr<db::DatabaseQueue> uiQueue_;
     RootsCache roots_;
+    // How much of the library each connection maps: SQLite's own ceiling.
+    static constexpr int64_t kMapBytes = 0x7fff0000;
 
     // The background purge: one worker thread, started on first use and
     // joined when the store goes; it stops between batches

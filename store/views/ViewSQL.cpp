@@ -93,11 +93,12 @@ void ViewSQL::narrowToPrecomputedMatches(db::Connection& c) {
         return;
     const std::vector<uint64_t>* bits = context->precomputedBits(0);
     if (!bits) return;
-    // Looking a row up by id costs a few times what reading it in a scan
-    // does: beyond one row in eight the scan is the quicker read.
+    // Each named row costs SQLite one lookup by id, even where a scope's
+    // folders would have led it to fewer rows. Naming at most one row in 64
+    // bounds that cost to a small part of the scan the precomputation made.
     size_t matches = 0;
     for (uint64_t word : *bits) matches += size_t(__builtin_popcountll(word));
-    if (matches > bits->size() * 64 / 8) return;
+    if (matches > bits->size()) return;
     std::string ids = "[";
     const int64_t first = listLowerBound(*filter.list);
     for (size_t w = 0; w < bits->size(); ++w) {
