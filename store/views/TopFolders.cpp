@@ -1,8 +1,9 @@
 // Per-folder numbers of a view for the outline (rows directly in a folder
 // and in its subtree, and their bytes), the folders holding matches in tree
-// order, and the largest folders by their stored totals. One grouped
-// statement counts the rows per folder; the roll-up up the folder tree is
-// done in memory on the list's parent map.
+// order, and the largest folders by their stored totals. One read of each
+// row's folder, flags and size counts the rows per folder (or one grouped
+// statement, where only SQL's sums give the same bytes); the roll-up up the
+// folder tree is done in memory on the list's parent map.
 #include <algorithm>
 
 #include "store/folders/FolderHierarchy.h"

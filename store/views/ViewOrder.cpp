@@ -1,8 +1,10 @@
 // The rows of a view in the view's order, and its totals. A whole large
-// list sorted by name, size or date is read in order from its own index;
-// every other sort reads the rows' stored values and orders them in memory
-// as SQLite would (SortedRows); the path sort is the depth-first outline of
-// the list (PathOrder).
+// list sorted by name, size or date is read in order from its own index
+// (forwards in both directions); every other sort reads the rows' stored
+// values and orders them in memory as SQLite would (SortedRows); the path
+// sort is the depth-first outline of the list (PathOrder). Totals come from
+// the list's counters when they can, else from one read of each row's flags
+// and size.
 #include "store/views/ViewOrder.h"
 #include "store/types/StoredBytes.h"
 
