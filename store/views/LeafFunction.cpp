@@ -188,7 +188,11 @@ void LeafFunction::Context::precompute(db::Connection& c, const SQLFilter& filte
                 records.push_back(static_cast<uint32_t>(row.int64(0) & 0xFFFFFFFF));
                 sqlite3_value* value = row.value(1);
                 if (text && sqlite3_value_type(value) == SQLITE_TEXT) {
-                    std::string_view bytes = row.textView(1);
+                    // Through the value already in hand: asking the statement
+                    // for the column again costs as much as the match.
+                    auto p = reinterpret_cast<const char*>(sqlite3_value_text(value));
+                    std::string_view bytes(p ? p : "",
+                                           size_t(std::max(0, sqlite3_value_bytes(value))));
                     AsciiMatch m =
                         asciiTextMatch(text->op, text->operand, bytes, text->caseSensitive);
                     if (m != AsciiMatch::undecided) {
