@@ -193,6 +193,10 @@ void FileStore::openDatabase(bool readOnly) {
         c.execute("PRAGMA cache_size = -" + std::to_string(int64_t(cacheSize) * 1024));
         c.execute("PRAGMA synchronous = NORMAL");
         c.execute("PRAGMA journal_size_limit = 67108864");
+        // Connections map the file instead of copying every page they read
+        // out of the kernel's cache: a view of a large list reads most of it.
+        // SQLite maps it read-only and still writes through the file.
+        c.execute("PRAGMA mmap_size = " + std::to_string(kMapBytes));
     };
     try {
         if (readOnly) {

@@ -567,8 +567,6 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // view's filter): every folder with counted rows in or below it.
     static std::unordered_map<FolderID, MatchCount> matchCounts(db::Connection& c,
                                                                 const ViewSpec& view);
-    static std::unordered_map<FolderID, db::Bytes> orderKeys(db::Connection& c,
-                                                             const std::vector<FolderID>& folders);
     // The largest folders by stored total size, ties in tree order: of the
     // list (its top folders only when `childrenOnly`), or of one folder's
     // subtree without the folder itself (its children when `childrenOnly`).
@@ -587,6 +585,8 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     std::unique_ptr<db::DatabasePool> pool_;
     std::unique_ptr<db::DatabaseQueue> uiQueue_;
     RootsCache roots_;
+    // How much of the library each connection maps: SQLite's own ceiling.
+    static constexpr int64_t kMapBytes = 0x7fff0000;
 
     // The background purge: one worker thread, started on first use and
     // joined when the store goes; it stops between batches

@@ -45,6 +45,25 @@ TEST_F(KindCountTest, CountsPerKind) {
     EXPECT_THROW(store->kindCounts(viewOf(ListID(999))), FileStoreError);
 }
 
+TEST_F(KindCountTest, KindsStoredAsAnythingButAKnownIntegerCountAsOther) {
+    std::vector<FileRecord> records;
+    for (int64_t i = 1; i <= 6; ++i)
+        records.push_back(fileRecord(i, "/r/f" + std::to_string(i), "/r", 1, FileKind::image));
+    ListID list = testing::writeList(store, records);
+    auto set = [&](int64_t record, const std::string& kind) {
+        execute("UPDATE file SET kind = " + kind +
+                " WHERE id = " + std::to_string(RowID(list, uint32_t(record)).rawValue));
+    };
+    set(1, "2.5");
+    set(2, "'2'");  // the column's integer affinity stores 2
+    set(3, "'two'");
+    set(4, "x'02'");
+    set(5, "-3");
+    using Counts = std::map<FileKind, int64_t>;
+    EXPECT_EQ(store->kindCounts(viewOf(list)),
+              (Counts{{FileKind::other, 4}, {FileKind::video, 1}, {FileKind::image, 1}}));
+}
+
 TEST_F(KindCountTest, SameSizeCandidates) {
     FileRecord directory = folderRecord(5, "/r/dir", "/r");
     directory.setValue(ColumnID::size, CellValue::integer(10));

@@ -93,6 +93,12 @@ TEST_F(StoredTotalsTest, EqualTheCountForEveryMixOfSizes) {
         {"beyond the exact limit",
          {CellValue::integer(large), CellValue::integer(large), CellValue::integer(3),
           CellValue::integer(5)}},
+        {"a partial sum beyond the exact limit",
+         {CellValue::integer(large), CellValue::integer(large), CellValue::integer(large),
+          CellValue::integer(3), CellValue::integer(-large), CellValue::integer(-large)}},
+        {"other classes",
+         {CellValue::integer(5), CellValue::boolean(true),
+          CellValue::date(TimePoint::fromReferenceSeconds(1000.5)), CellValue::integer(2)}},
         {"saturating",
          {CellValue::integer(std::numeric_limits<int64_t>::max()),
           CellValue::integer(std::numeric_limits<int64_t>::max()), CellValue::integer(1)}},
@@ -101,6 +107,27 @@ TEST_F(StoredTotalsTest, EqualTheCountForEveryMixOfSizes) {
         ListID list = testing::writeList(store, recordsWithSizes(c.sizes));
         ASSERT_TRUE(store->info(list).isIndexed) << c.label;
         expectCountedTotals(list, c.label);
+    }
+}
+
+TEST_F(StoredTotalsTest, FlagsStoredAsAnythingButIntegersCountAsSQLDoes) {
+    std::vector<std::optional<CellValue>> sizes;
+    for (int i = 0; i < 12; ++i) sizes.push_back(CellValue::integer(i * 3));
+    ListID list = testing::writeList(store, recordsWithSizes(sizes));
+    const std::pair<uint32_t, const char*> odd[] = {{2, "4.5"}, {3, "'12'"}, {5, "'x'"}};
+    for (const auto& [record, flags] : odd) {
+        store->performWrite([&](db::Connection& c) {
+            c.execute("UPDATE file SET flags = " + std::string(flags) +
+                      " WHERE id = " + std::to_string(RowID(list, record).rawValue));
+        });
+        // Views that narrow the list: the list's counters, written before
+        // the change, don't answer them.
+        for (bool folderRows : {true, false}) {
+            ViewSpec view = testing::viewOf(list);
+            view.includeFolderRows = folderRows;
+            view.filter = QueryFilter::kind({FileKind::other, FileKind::folder});
+            EXPECT_EQ(store->viewTotals(view), countedTotals(*store, view)) << flags;
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "testing/ViewTestSupport.h"
 #include "store/types/FileStoreError.h"
@@ -62,6 +63,32 @@ TEST_F(TopFolderTest, CountsRollUpTheTree) {
     ViewSpec none = viewOf(list);
     none.filter = QueryFilter::kind({FileKind::video});
     EXPECT_TRUE(counts(none).empty());
+}
+
+TEST_F(TopFolderTest, CountsSizesOfEveryStoredForm) {
+    FileRecord text = fileRecord(5, "/a/b/c/t", "/a");
+    text.setValue(ColumnID::size, CellValue::text("9"));
+    FileRecord flag = fileRecord(7, "/a/b/c/f", "/a");
+    flag.setValue(ColumnID::size, CellValue::boolean(true));
+    const int64_t huge = int64_t(1) << 62;
+    ListID list = testing::writeList(
+        store,
+        {folderRecord(0, "/a", "/a"), fileRecord(2, "/a/b/x", "/a", 10),
+         fileRecord(3, "/a/b/y", "/a", -20), text, folderRecord(6, "/a/b/c", "/a"), flag,
+         fileRecord(8, "/a/d/h1", "/a", huge), fileRecord(9, "/a/d/h2", "/a", huge)},
+        "/a");
+    const FolderID a = at(list, "/a"), b = at(list, "/a/b"), c = at(list, "/a/b/c"),
+                   d = at(list, "/a/d");
+    ViewSpec view = viewOf(list);
+    view.scope = b;
+    EXPECT_EQ(counts(view), (Counts{{b, {3, 5, -10}}, {c, {2, 2, 0}}}));
+    // Bytes past what a sum of reals holds exactly saturate as the SQL sum
+    // does; the root folder's own row has no folder.
+    view.scope.reset();
+    const int64_t most = std::numeric_limits<int64_t>::max();
+    EXPECT_EQ(
+        counts(view),
+        (Counts{{a, {0, 7, most - 10}}, {b, {3, 5, -10}}, {c, {2, 2, 0}}, {d, {2, 2, most}}}));
 }
 
 TEST_F(TopFolderTest, MatchesInTreeOrder) {

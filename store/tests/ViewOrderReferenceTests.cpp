@@ -163,3 +163,59 @@ TEST_F(ViewOrderReferenceTest, AnIndexThatCannotServeTheViewIsLeftAlone) {
 
 }  // namespace
 }  // namespace kel
+
+namespace kel {
+namespace {
+
+// Rows three levels deep with repeated and differently cased names, and
+// (when asked) rows that stand for some of the folders holding them.
+std::vector<FileRecord> nestedRecords(bool withFolderRows) {
+    std::mt19937 random(11);
+    auto pick = [&](uint32_t n) { return random() % n; };
+    const char* const names[] = {"a", "B", "a", "file2", "file10", "Zeta", "é", "ß", "e\u0301"};
+    std::vector<FileRecord> out;
+    int64_t next = 1;
+    if (withFolderRows) {
+        for (const char* folder : {"/r/d1", "/r/d1/e2", "/r/d0", "/r/d2/e0"})
+            out.push_back(testing::folderRecord(next++, folder, "/r"));
+    }
+    for (int i = 0; i < 900; ++i) {
+        std::string name = names[pick(std::size(names))];
+        std::string path = "/r/d" + std::to_string(pick(3));
+        if (pick(3)) path += "/e" + std::to_string(pick(3));
+        path += "/" + name;
+        FileRecord r = testing::fileRecord(next++, path, "/r");
+        r.setValue(ColumnID::name, CellValue::text(name));
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+TEST_F(ViewOrderReferenceTest, PathOrderOfAnIndexedListIsTheSortedOrder) {
+    for (bool withFolderRows : {false, true}) {
+        std::vector<FileRecord> records = nestedRecords(withFolderRows);
+        ListID withIndexes = testing::writeList(indexed, records);
+        ListID without = testing::writeList(unindexed, records);
+        ASSERT_TRUE(indexed->info(withIndexes).isIndexed);
+        ASSERT_GT(
+            indexed->subtreeFolders(indexed->folderAtPath(withIndexes, FilePath("/r")).value().id)
+                .size(),
+            5u);
+        for (bool ascending : {true, false}) {
+            for (bool folderRows : {true, false}) {
+                ViewSpec view = testing::viewOf(without);
+                view.sort = {QuerySort{ColumnID::path, ascending}};
+                view.includeFolderRows = folderRows;
+                std::vector<int64_t> expected = testing::recordNumbers(unindexed->viewIDs(view));
+                ASSERT_EQ(expected.size(),
+                          folderRows || !withFolderRows ? records.size() : records.size() - 4);
+                view.list = withIndexes;
+                EXPECT_EQ(testing::recordNumbers(indexed->viewIDs(view)), expected)
+                    << withFolderRows << ascending << folderRows;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kel

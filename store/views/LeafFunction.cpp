@@ -205,7 +205,11 @@ void LeafFunction::Context::precompute(db::Connection& c, const SQLFilter& filte
                 records.push_back(static_cast<uint32_t>(row.int64(0) & 0xFFFFFFFF));
                 sqlite3_value* value = row.value(1);
                 if (text && sqlite3_value_type(value) == SQLITE_TEXT) {
-                    std::string_view bytes = row.textView(1);
+                    // Through the value already in hand: asking the statement
+                    // for the column again costs as much as the match.
+                    auto p = reinterpret_cast<const char*>(sqlite3_value_text(value));
+                    std::string_view bytes(p ? p : "",
+                                           size_t(std::max(0, sqlite3_value_bytes(value))));
                     AsciiMatch m =
                         asciiTextMatch(text->op, text->operand, bytes, text->caseSensitive);
                     if (m != AsciiMatch::undecided) {
@@ -327,6 +331,12 @@ bool hasRunningStatement(db::Connection& c) {
 thread_local std::vector<std::pair<sqlite3*, ContextHandle>> installed;
 
 }  // namespace
+
+const LeafFunction::Context* LeafFunction::installedContext(db::Connection& c) {
+    for (auto it = installed.rbegin(); it != installed.rend(); ++it)
+        if (it->first == c.handle()) return it->second.get();
+    return nullptr;
+}
 
 LeafFunction::Installation::Installation(db::Connection& c, const SQLFilter& filter,
                                          int64_t precomputeThreshold)

@@ -69,6 +69,10 @@ class LeafFunction {
         const ColumnTest& test(size_t n) const { return tests_[n]; }
         ColumnValueType valueType(size_t n) const { return types_[n]; }
         bool isPrecomputed(size_t n) const { return bits_[n].has_value(); }
+        // Test n's precomputed bit set, or null.
+        const std::vector<uint64_t>* precomputedBits(size_t n) const {
+            return n < bits_.size() && bits_[n] ? &*bits_[n] : nullptr;
+        }
 
         // Whether test n holds for the row `rowID` whose test column holds
         // `value`; from the bit set when the test was precomputed. A test
@@ -135,6 +139,10 @@ class LeafFunction {
     static auto withInstalled(db::Connection& c, const SQLFilter& filter,
                               const FileStore::Options& options, F&& work)
         -> std::invoke_result_t<F&>;
+
+    // The context of the innermost registration on `c` made by this
+    // thread, or null when none is alive.
+    static const Context* installedContext(db::Connection& c);
 
   private:
     // One registration, removed (or replaced by the outer one) when it goes.

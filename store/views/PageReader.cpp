@@ -9,6 +9,7 @@ std::shared_ptr<PageReader> FileStore::makePageReader() {
     const int cacheSize = options_.cacheSizeMB;
     auto queue = std::make_unique<db::DatabaseQueue>(url_, options, [cacheSize](db::Connection& c) {
         c.execute("PRAGMA cache_size = -" + std::to_string(int64_t(cacheSize) * 1024));
+        c.execute("PRAGMA mmap_size = " + std::to_string(kMapBytes));
     });
     return std::shared_ptr<PageReader>(new PageReader(shared_from_this(), std::move(queue)));
 }

@@ -11,33 +11,32 @@ namespace kel {
 void SortedRows::add(const db::Row& row) {
     ids_.push_back(row.int64(0));
     for (size_t k = 0; k < keys_.size(); ++k) {
-        const int column = int(k) + 1;
+        sqlite3_value* stored = row.value(int(k) + 1);
         Value v;
-        switch (row.storageClass(column)) {
-            case db::StorageClass::integer:
+        switch (sqlite3_value_type(stored)) {
+            case SQLITE_INTEGER:
                 v.storage = Value::number;
-                v.integer = row.int64(column);
+                v.integer = sqlite3_value_int64(stored);
                 break;
-            case db::StorageClass::real:
+            case SQLITE_FLOAT:
                 v.storage = Value::number;
                 v.isReal = true;
-                v.real = row.real(column);
+                v.real = sqlite3_value_double(stored);
                 break;
-            case db::StorageClass::text:
-            case db::StorageClass::blob: {
-                bool text = row.storageClass(column) == db::StorageClass::text;
+            case SQLITE_TEXT:
+            case SQLITE_BLOB: {
+                const bool text = sqlite3_value_type(stored) == SQLITE_TEXT;
                 v.storage = text ? Value::text : Value::blob;
-                std::string_view bytes =
-                    text ? row.textView(column)
-                         : std::string_view(
-                               reinterpret_cast<const char*>(row.blobView(column).data()),
-                               row.blobView(column).size());
+                // The length after the pointer: it is that of the converted value.
+                const void* bytes = text ? static_cast<const void*>(sqlite3_value_text(stored))
+                                         : sqlite3_value_blob(stored);
+                const int size = sqlite3_value_bytes(stored);
                 v.offset = arena_.size();
-                v.length = bytes.size();
-                arena_.append(bytes);
+                v.length = uint32_t(bytes && size > 0 ? size : 0);
+                if (v.length > 0) arena_.append(static_cast<const char*>(bytes), v.length);
                 break;
             }
-            case db::StorageClass::null:
+            default:
                 break;
         }
         values_.push_back(v);
@@ -58,7 +57,7 @@ int SortedRows::compare(const Value& a, const Value& b) const {
             return -compareIntDouble(b.integer, a.real);
         case Value::text:
         case Value::blob: {
-            size_t common = std::min(a.length, b.length);
+            const size_t common = std::min(a.length, b.length);
             int c = common ? std::memcmp(arena_.data() + a.offset, arena_.data() + b.offset, common)
                            : 0;
             if (c != 0) return c < 0 ? -1 : 1;
@@ -101,18 +100,6 @@ void SortedRows::appendSorted(std::vector<RowID>& out, const std::function<void(
     const std::vector<uint32_t> order = sortedPositions(checkpoint);
     out.reserve(out.size() + order.size());
     for (uint32_t i : order) out.emplace_back(ids_[i]);
-}
-
-void SortedRows::appendWithTiesAscending(std::vector<RowID>& out) {
-    out.reserve(out.size() + ids_.size());
-    const size_t n = keys_.size();
-    size_t start = 0;
-    while (start < ids_.size()) {
-        size_t end = start + 1;
-        while (end < ids_.size() && compare(values_[start * n], values_[end * n]) == 0) ++end;
-        for (size_t i = end; i > start; --i) out.emplace_back(ids_[i - 1]);
-        start = end;
-    }
 }
 
 }  // namespace kel

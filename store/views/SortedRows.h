@@ -60,20 +60,19 @@ class SortedRows {
     // The positions (in the order of adding) of the rows added so far, in
     // sorted order: for callers that keep more of each row than its id.
     std::vector<uint32_t> sortedPositions(const std::function<void()>& checkpoint = {}) const;
-    // For rows added in descending key order with ties in descending id
-    // order (an index read backwards): puts each run of equal values back
-    // into ascending id order and appends the ids to `out`. One key only.
-    void appendWithTiesAscending(std::vector<RowID>& out);
 
   private:
+    // 16 bytes, so that the values a sort compares stay close together.
     struct Value {
         enum Class : uint8_t { null = 0, number = 1, text = 2, blob = 3 };
         Class storage = null;
         bool isReal = false;
-        int64_t integer = 0;
-        double real = 0;
-        size_t offset = 0;  // texts and blobs: their bytes in the arena
-        size_t length = 0;
+        uint32_t length = 0;  // texts and blobs: their size (SQLite keeps below 2^31)
+        union {
+            int64_t integer = 0;
+            double real;
+            uint64_t offset;  // texts and blobs: their bytes in the arena
+        };
     };
     int compare(const Value& a, const Value& b) const;
     bool before(size_t a, size_t b) const;

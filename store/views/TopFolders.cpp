@@ -1,8 +1,9 @@
 // Per-folder numbers of a view for the outline (rows directly in a folder
 // and in its subtree, and their bytes), the folders holding matches in tree
-// order, and the largest folders by their stored totals. One grouped
-// statement counts the rows per folder; the roll-up up the folder tree is
-// done in memory on the list's parent map.
+// order, and the largest folders by their stored totals. One read of each
+// row's folder, flags and size counts the rows per folder (or one grouped
+// statement, where only SQL's sums give the same bytes); the roll-up up the
+// folder tree is done in memory on the list's parent map.
 #include <algorithm>
 
 #include "store/folders/FolderHierarchy.h"
@@ -14,25 +15,79 @@
 
 namespace kel {
 
+namespace {
+
+constexpr int64_t kLargestExactReal = int64_t(1) << 53;
+
+// Each folder's rows of the view (folder rows among them) and their bytes,
+// in ascending folder id order, counted in memory as the grouped SQL sums
+// count them: folder ids, flags and sizes stored as integers, sizes of
+// other classes counting as nothing, each folder's partial byte sums within
+// ±2^53 so that its sum of reals is exact. Nothing when a row falls outside
+// that (a size stored as a real, rounded by SQL; anything else not stored
+// as an integer).
+std::optional<std::vector<std::pair<FolderID, FileStore::MatchCount>>> countedDirectMatches(
+    db::Connection& c, const ViewSQL& sql) {
+    std::vector<std::pair<FolderID, FileStore::MatchCount>> direct;
+    std::unordered_map<int64_t, size_t> position;
+    db::Statement s = sql.select(c, "folder_id, flags, c_size", " AND folder_id IS NOT NULL");
+    while (s.step()) {
+        const db::Row row = s.row();
+        sqlite3_value* folder = row.value(0);
+        sqlite3_value* flags = row.value(1);
+        if (sqlite3_value_type(folder) != SQLITE_INTEGER ||
+            sqlite3_value_type(flags) != SQLITE_INTEGER)
+            return std::nullopt;
+        const int64_t id = sqlite3_value_int64(folder);
+        auto [at, added] = position.emplace(id, direct.size());
+        if (added) direct.emplace_back(FolderID(id), FileStore::MatchCount{});
+        FileStore::MatchCount& m = direct[at->second].second;
+        ++m.direct;
+        if (sqlite3_value_int64(flags) & 4) continue;
+        sqlite3_value* size = row.value(2);
+        if (sqlite3_value_type(size) == SQLITE_FLOAT) return std::nullopt;
+        if (sqlite3_value_type(size) != SQLITE_INTEGER) continue;
+        const int64_t bytes = sqlite3_value_int64(size);
+        if (bytes > kLargestExactReal || bytes < -kLargestExactReal) return std::nullopt;
+        m.bytes += bytes;
+        if (m.bytes > kLargestExactReal || m.bytes < -kLargestExactReal) return std::nullopt;
+    }
+    std::sort(direct.begin(), direct.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [id, m] : direct) m.total = m.direct;
+    return direct;
+}
+
+// The same by the grouped SQL sums.
+std::vector<std::pair<FolderID, FileStore::MatchCount>> summedDirectMatches(db::Connection& c,
+                                                                            const ViewSQL& sql) {
+    std::vector<std::pair<FolderID, FileStore::MatchCount>> direct;
+    // Folder rows count as rows when the view has them, never as bytes.
+    db::Statement s = sql.select(c,
+                                 "folder_id, count(*), total(CASE WHEN flags & 4 = 0 THEN " +
+                                     std::string(kRoundedSizeSQL) + " END)",
+                                 " AND folder_id IS NOT NULL GROUP BY folder_id");
+    while (s.step()) {
+        db::Row row = s.row();
+        const int64_t n = row.int64(1);
+        direct.emplace_back(FolderID(row.int64(0)),
+                            FileStore::MatchCount{n, n, saturatingInt64(row.real(2))});
+    }
+    return direct;
+}
+
+}  // namespace
+
 std::unordered_map<FolderID, FileStore::MatchCount> FileStore::matchCounts(db::Connection& c,
                                                                            const ViewSpec& view) {
-    const ViewSQL sql = ViewSQL::make(c, view, Calendar::current());
+    ViewSQL sql = ViewSQL::make(c, view, Calendar::current());
+    sql.narrowToPrecomputedMatches(c);
     std::unordered_map<FolderID, MatchCount> counts;
-    std::vector<std::pair<FolderID, MatchCount>> direct;
-    {
-        // Folder rows count as rows when the view has them, never as bytes.
-        db::Statement s = sql.select(c,
-                                     "folder_id, count(*), total(CASE WHEN flags & 4 = 0 THEN " +
-                                         std::string(kRoundedSizeSQL) + " END)",
-                                     " AND folder_id IS NOT NULL GROUP BY folder_id");
-        while (s.step()) {
-            db::Row row = s.row();
-            const int64_t n = row.int64(1);
-            const MatchCount m{n, n, saturatingInt64(row.real(2))};
-            direct.emplace_back(FolderID(row.int64(0)), m);
-            counts.emplace(FolderID(row.int64(0)), m);
-        }
-    }
+    std::optional<std::vector<std::pair<FolderID, MatchCount>>> counted =
+        countedDirectMatches(c, sql);
+    const std::vector<std::pair<FolderID, MatchCount>> direct =
+        counted ? std::move(*counted) : summedDirectMatches(c, sql);
+    for (const auto& [folder, m] : direct) counts.emplace(folder, m);
     if (direct.empty()) return counts;
 
     const Hierarchy::Parents tree = Hierarchy::loadParents(c, view.list);
@@ -58,47 +113,28 @@ std::unordered_map<FolderID, FileStore::MatchCount> FileStore::matchCounts(db::C
     return counts;
 }
 
-std::unordered_map<FolderID, db::Bytes> FileStore::orderKeys(db::Connection& c,
-                                                             const std::vector<FolderID>& folders) {
-    std::unordered_map<FolderID, db::Bytes> keys;
-    if (folders.empty()) return keys;
-    db::StatementLease s =
-        c.query("SELECT id, order_key FROM folder WHERE id IN (SELECT value FROM json_each(?))",
-                identifierArrayJSON(folders));
-    while (s.step()) keys.emplace(FolderID(s.row().int64(0)), s.row().blob(1));
-    return keys;
-}
-
 std::vector<FolderMatch> FileStore::folderMatches(const ViewSpec& view) {
     return performViewRead(view, [&](db::Connection& c, const ViewSQL&) {
         const std::unordered_map<FolderID, MatchCount> counts = matchCounts(c, view);
         std::vector<FolderID> folders;
         for (const auto& [id, m] : counts)
             if (m.total >= 1) folders.push_back(id);
-        std::unordered_map<FolderID, FolderNode> nodes = fetchFolders(c, folders);
-        const std::unordered_map<FolderID, db::Bytes> keys = orderKeys(c, folders);
-
-        // Order keys compare byte by byte as unsigned values, a prefix
-        // first: tree order. A folder without a key sorts as the empty key.
-        static const db::Bytes none;
-        auto keyOf = [&](FolderID id) -> const db::Bytes& {
-            auto k = keys.find(id);
-            return k == keys.end() ? none : k->second;
-        };
-        std::sort(folders.begin(), folders.end(), [&](FolderID a, FolderID b) {
-            const db::Bytes &x = keyOf(a), &y = keyOf(b);
-            if (x != y) return x < y;
-            return a < b;
-        });
-
         std::vector<FolderMatch> out;
+        if (folders.empty()) return out;
         out.reserve(folders.size());
-        for (FolderID id : folders) {
-            // A folder counted but gone since is left out.
-            auto node = nodes.find(id);
-            if (node == nodes.end()) continue;
-            const MatchCount& m = counts.at(id);
-            out.push_back(FolderMatch{std::move(node->second), m.direct, m.total, m.bytes});
+        // Tree order: order keys compared byte by byte as unsigned values, a
+        // prefix first, then ids. A folder counted but gone since is left
+        // out.
+        db::Statement s = c.prepare(std::string(Hierarchy::folderColumns()) +
+                                    "FROM folder WHERE id IN (SELECT value FROM json_each(?)) "
+                                    "ORDER BY CAST(order_key AS BLOB), id");
+        s.bindText(1, identifierArrayJSON(folders));
+        while (s.step()) {
+            FolderNode node = Hierarchy::decodeNode(s.row());
+            auto m = counts.find(node.id);
+            if (m == counts.end()) continue;
+            const MatchCount& n = m->second;
+            out.push_back(FolderMatch{std::move(node), n.direct, n.total, n.bytes});
         }
         return out;
     });

@@ -1,13 +1,17 @@
 // The rows of a view in the view's order, and its totals. A whole large
-// list sorted by name, size or date is read in order from its own index;
-// every other sort reads the rows' stored values and orders them in memory
-// as SQLite would (SortedRows); the path sort is the depth-first outline of
-// the list (PathOrder).
+// list sorted by name, size or date is read in order from its own index
+// (forwards in both directions); every other sort reads the rows' stored
+// values and orders them in memory as SQLite would (SortedRows); the path
+// sort is the depth-first outline of the list (PathOrder). Totals come from
+// the list's counters when they can, else from one read of each row's flags
+// and size.
 #include "store/views/ViewOrder.h"
 #include "store/types/StoredBytes.h"
 
 #include <algorithm>
+#include <string_view>
 
+#include "model/SortKey.h"
 #include "store/folders/FolderTotals.h"
 #include "store/types/ListStates.h"
 #include "store/views/SortedRows.h"
@@ -52,6 +56,75 @@ void sortDistinctIDs(std::vector<RowID>& ids, ListID list) {
     size_t next = 0;
     for (uint64_t offset = 0; offset < end; ++offset)
         if (present[offset]) ids[next++] = RowID(first + int64_t(offset));
+}
+
+// One stored value held between two rows of a read, to tell whether the
+// next row's value equals it as SQLite compares values: numbers by value
+// (an integer equal to a real is equal), texts and blobs byte by byte.
+class HeldValue {
+  public:
+    bool equals(sqlite3_value* next) const {
+        const int type = sqlite3_value_type(next);
+        switch (type_) {
+            case SQLITE_INTEGER:
+                if (type == SQLITE_INTEGER) return sqlite3_value_int64(next) == integer_;
+                return type == SQLITE_FLOAT &&
+                       compareIntDouble(integer_, sqlite3_value_double(next)) == 0;
+            case SQLITE_FLOAT:
+                if (type == SQLITE_FLOAT) return sqlite3_value_double(next) == real_;
+                return type == SQLITE_INTEGER &&
+                       compareIntDouble(sqlite3_value_int64(next), real_) == 0;
+            case SQLITE_TEXT:
+            case SQLITE_BLOB:
+                return type == type_ && bytesOf(next) == bytes_;
+            default:
+                return type == SQLITE_NULL;
+        }
+    }
+    void hold(sqlite3_value* value) {
+        type_ = sqlite3_value_type(value);
+        if (type_ == SQLITE_INTEGER) integer_ = sqlite3_value_int64(value);
+        if (type_ == SQLITE_FLOAT) real_ = sqlite3_value_double(value);
+        if (type_ == SQLITE_TEXT || type_ == SQLITE_BLOB) bytes_.assign(bytesOf(value));
+    }
+
+  private:
+    // The stored bytes of a text or blob, as they are (no conversion).
+    static std::string_view bytesOf(sqlite3_value* value) {
+        const void* p = sqlite3_value_blob(value);
+        const int size = sqlite3_value_bytes(value);
+        return p && size > 0 ? std::string_view(static_cast<const char*>(p), size_t(size))
+                             : std::string_view();
+    }
+
+    int type_ = SQLITE_NULL;
+    int64_t integer_ = 0;
+    double real_ = 0;
+    std::string bytes_;
+};
+
+// Rows read as (id, value) in ascending (value, id) order, appended in
+// descending value order with equal values in ascending id order: the runs
+// of equal values, the last run first.
+void appendDescendingRuns(db::Statement& s, std::vector<RowID>& out) {
+    std::vector<int64_t> ids;
+    std::vector<size_t> runStarts;
+    HeldValue previous;
+    while (s.step()) {
+        const db::Row row = s.row();
+        sqlite3_value* value = row.value(1);
+        if (ids.empty() || !previous.equals(value)) {
+            runStarts.push_back(ids.size());
+            previous.hold(value);
+        }
+        ids.push_back(row.int64(0));
+    }
+    out.reserve(out.size() + ids.size());
+    size_t end = ids.size();
+    for (auto start = runStarts.rbegin(); start != runStarts.rend(); ++start) {
+        for (size_t i = *start; i < end; ++i) out.emplace_back(ids[i]);
+        end = *start;
+    }
 }
 
 // The stored expression a sort key orders by.
@@ -136,11 +209,10 @@ std::optional<std::vector<RowID>> indexOrderedIDs(db::Connection& c, const ViewS
         const std::string& column = sortExpression(key->column);
         const std::string present =
             key->column == ColumnID::name ? "" : " AND " + column + " IS NOT NULL";
-        if (key->ascending)
-            texts.push_back("SELECT id " + from + present + " ORDER BY " + column + ", id");
-        else
-            texts.push_back("SELECT id, " + column + " " + from + present + " ORDER BY " + column +
-                            " DESC, id DESC");
+        // Descending orders read the index forwards too, with the values
+        // that mark where runs of equal values start.
+        texts.push_back("SELECT id" + (key->ascending ? std::string() : ", " + column) + " " +
+                        from + present + " ORDER BY " + column + ", id");
         if (key->column != ColumnID::name)
             texts.push_back("SELECT id " + from + " AND " + column + " IS NULL ORDER BY id");
     }
@@ -162,11 +234,7 @@ std::optional<std::vector<RowID>> indexOrderedIDs(db::Connection& c, const ViewS
     if (key->ascending) {
         appendIDs(statements[0], out);
     } else {
-        // Read backwards, equal values come in descending id order; they
-        // are turned around in memory rather than by SQLite's sorter.
-        SortedRows rows({{true, false}});
-        while (statements[0].step()) rows.add(statements[0].row());
-        rows.appendWithTiesAscending(out);
+        appendDescendingRuns(statements[0], out);
     }
     if (statements.size() > 1) appendIDs(statements[1], out);
     return out;
@@ -187,11 +255,54 @@ std::vector<RowID> FileStore::viewIDs(const ViewSpec& view, const CancellationTo
         cancel);
 }
 
+namespace {
+
+constexpr int64_t kLargestExactReal = int64_t(1) << 53;
+
+// The totals counted in memory from each row's flags and size, equal to
+// what the SQL sums give: flags and sizes stored as integers, sizes of any
+// other class counting as nothing, every partial byte sum within ±2^53 so
+// that a sum of reals is exact. Nothing when a row falls outside that (a
+// size stored as a real, rounded by SQL; flags not stored as an integer).
+std::optional<ViewTotals> countedTotals(db::Connection& c, const ViewSQL& sql) {
+    db::Statement s = sql.select(c, "flags, c_size");
+    ViewTotals totals;
+    while (s.step()) {
+        const db::Row row = s.row();
+        sqlite3_value* flags = row.value(0);
+        if (sqlite3_value_type(flags) != SQLITE_INTEGER) return std::nullopt;
+        ++totals.count;
+        if (sqlite3_value_int64(flags) & 4) {
+            ++totals.folderRows;
+            continue;
+        }
+        sqlite3_value* size = row.value(1);
+        switch (sqlite3_value_type(size)) {
+            case SQLITE_INTEGER: {
+                const int64_t bytes = sqlite3_value_int64(size);
+                if (bytes > kLargestExactReal || bytes < -kLargestExactReal) return std::nullopt;
+                totals.bytes += bytes;
+                if (totals.bytes > kLargestExactReal || totals.bytes < -kLargestExactReal)
+                    return std::nullopt;
+                break;
+            }
+            case SQLITE_FLOAT:
+                return std::nullopt;
+            default:
+                break;
+        }
+    }
+    return totals;
+}
+
+}  // namespace
+
 ViewTotals FileStore::viewTotals(const ViewSpec& view, const CancellationToken& cancel) {
     return performViewRead(
         view,
         [&](db::Connection& c, const ViewSQL& sql) {
             if (std::optional<ViewTotals> stored = storedViewTotals(c, view, sql)) return *stored;
+            if (std::optional<ViewTotals> counted = countedTotals(c, sql)) return *counted;
             db::Statement s =
                 sql.select(c,
                            "count(*), total(flags & 4 <> 0), total(CASE WHEN flags & 4 = 0 THEN "

@@ -3,10 +3,43 @@
 #include "store/format/CellCodec.h"
 #include "store/types/StoredBytes.h"
 
+#include <variant>
+
 #include "model/Text.h"
 #include "store/types/ListStates.h"
 
 namespace kel {
+
+namespace {
+
+// The rows in a folder's subtree: a folder's order key prefixes the keys of
+// every folder below it. `indexed` false keeps SQLite from reading the rows
+// through the folder index, for a condition that names its rows by id.
+std::string scopeClause(ListID list, bool indexed = true) {
+    return std::string(indexed ? "" : "+") +
+           "folder_id IN (SELECT id FROM folder WHERE list_id = " + std::to_string(list.rawValue) +
+           " AND order_key >= ? AND order_key < ?)";
+}
+
+// Whether two compiled tests decide every cell alike: the registration a
+// read finds on its connection must be the one made for its own filter.
+bool sameColumnTest(const ColumnTest& a, const ColumnTest& b) {
+    if (a.column != b.column || a.test.index() != b.test.index()) return false;
+    if (const auto* x = std::get_if<ColumnTest::Text>(&a.test)) {
+        const auto& y = std::get<ColumnTest::Text>(b.test);
+        return x->op == y.op && x->operand == y.operand && x->caseSensitive == y.caseSensitive;
+    }
+    if (const auto* x = std::get_if<ColumnTest::Compare>(&a.test)) {
+        const auto& y = std::get<ColumnTest::Compare>(b.test);
+        return x->op == y.op && x->value == y.value && x->upperValue == y.upperValue &&
+               x->caseSensitive == y.caseSensitive;
+    }
+    if (const auto* x = std::get_if<ColumnTest::Empty>(&a.test))
+        return x->isEmpty == std::get<ColumnTest::Empty>(b.test).isEmpty;
+    return std::get<ColumnTest::Regex>(a.test).regex == std::get<ColumnTest::Regex>(b.test).regex;
+}
+
+}  // namespace
 
 ViewSQL ViewSQL::make(db::Connection& c, const ViewSpec& view, const Calendar& calendar) {
     ColumnStorageClasses columnTypes = FileStore::columnTypes(c, view.list);
@@ -19,9 +52,7 @@ ViewSQL ViewSQL::make(db::Connection& c, const ViewSpec& view, const Calendar& c
         auto [key, bound] = FileStore::folderKeyRange(c, *view.scope);
         // A folder's order key prefixes the keys of every folder below it,
         // so the range is the scope folder with its whole subtree.
-        clauses.push_back("folder_id IN (SELECT id FROM folder WHERE list_id = " +
-                          std::to_string(view.list.rawValue) +
-                          " AND order_key >= ? AND order_key < ?)");
+        clauses.push_back(scopeClause(view.list));
         out.arguments.push_back(db::Value::blob(std::move(key)));
         out.arguments.push_back(db::Value::blob(std::move(bound)));
     }
@@ -52,6 +83,37 @@ ViewSQL ViewSQL::make(db::Connection& c, const ViewSpec& view, const Calendar& c
         out.condition += clauses[i];
     }
     return out;
+}
+
+void ViewSQL::narrowToPrecomputedMatches(db::Connection& c) {
+    if (!filter.list || filter.tests.size() != 1 || !filter.groups.empty()) return;
+    if (filter.sql != "kel_leaf(0, id, " + storedColumnName(filter.tests[0].column) + ")") return;
+    const LeafFunction::Context* context = LeafFunction::installedContext(c);
+    if (!context || context->testCount() != 1 || !sameColumnTest(context->test(0), filter.tests[0]))
+        return;
+    const std::vector<uint64_t>* bits = context->precomputedBits(0);
+    if (!bits) return;
+    // Each named row costs SQLite one lookup by id, even where a scope's
+    // folders would have led it to fewer rows. Naming at most one row in 64
+    // bounds that cost to a small part of the scan the precomputation made.
+    size_t matches = 0;
+    for (uint64_t word : *bits) matches += size_t(__builtin_popcountll(word));
+    if (matches > bits->size()) return;
+    std::string ids = "[";
+    const int64_t first = listLowerBound(*filter.list);
+    for (size_t w = 0; w < bits->size(); ++w) {
+        for (uint64_t word = (*bits)[w]; word != 0; word &= word - 1) {
+            if (ids.size() > 1) ids += ',';
+            ids += std::to_string(first + int64_t(w * 64 + size_t(__builtin_ctzll(word))));
+        }
+    }
+    ids += ']';
+    // Named rows are read by id, never through a scope's folders.
+    const std::string scope = " AND " + scopeClause(*filter.list);
+    if (size_t at = condition.find(scope); at != std::string::npos)
+        condition.replace(at, scope.size(), " AND " + scopeClause(*filter.list, false));
+    condition += " AND id IN (SELECT value FROM json_each(?))";
+    arguments.push_back(db::Value::text(std::move(ids)));
 }
 
 db::Statement ViewSQL::select(db::Connection& c, std::string_view columns,

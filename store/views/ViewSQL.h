@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/Calendar.h"
@@ -27,6 +28,12 @@ struct ViewSQL {
     // view, not an error.
     static ViewSQL make(db::Connection& c, const ViewSpec& view, const Calendar& calendar);
 
+    // With kel_leaf installed for this filter on `c`: when the filter is one
+    // residual test whose answers were precomputed and few rows pass it, the
+    // condition also names those rows by id, so SQLite reads just them
+    // instead of the whole list. The rows selected stay the same.
+    void narrowToPrecomputedMatches(db::Connection& c);
+
     // "SELECT <columns> FROM file WHERE <condition>" followed by `rest`,
     // prepared for this read and bound with the view's arguments.
     db::Statement select(db::Connection& c, std::string_view columns,
@@ -44,7 +51,10 @@ auto withViewSQL(db::Connection& c, const ViewSpec& view, const FileStore::Optio
                  F&& body, const CancellationToken& cancel = {}) {
     return c.withCancellation(cancel, [&] {
         ViewSQL sql = ViewSQL::make(c, view, Calendar::current());
-        return LeafFunction::withInstalled(c, sql.filter, options, [&] { return body(c, sql); });
+        return LeafFunction::withInstalled(c, sql.filter, options, [&] {
+            sql.narrowToPrecomputedMatches(c);
+            return body(c, std::as_const(sql));
+        });
     });
 }
 
