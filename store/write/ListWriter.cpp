@@ -207,15 +207,22 @@ void ListWriter::appendAll(const std::vector<FileRecord>& records, int64_t batch
 }
 
 void ListWriter::appendBatches(const std::vector<std::span<const FileRecord>>& batches) {
+    std::vector<std::vector<EncodedRow>> encoded;
+    encoded.reserve(batches.size());
+    for (std::span<const FileRecord> batch : batches) encoded.push_back(encode(batch));
+    appendEncoded(std::vector<std::span<const EncodedRow>>(encoded.begin(), encoded.end()));
+}
+
+void ListWriter::appendEncoded(const std::vector<std::span<const EncodedRow>>& slices) {
     std::lock_guard call(callMutex_);
     refuseWhenClosed();
     int64_t rows = 0;
-    for (std::span<const FileRecord> batch : batches) rows += int64_t(batch.size());
+    for (std::span<const EncodedRow> slice : slices) rows += int64_t(slice.size());
     if (rows == 0) return;
     writeChangingMemory([&](db::Connection& c) {
         BatchStatements statements = prepareBatch(c);
-        for (std::span<const FileRecord> batch : batches)
-            for (const FileRecord& record : batch) insertRow(record, statements, c);
+        for (std::span<const EncodedRow> slice : slices)
+            for (const EncodedRow& row : slice) insertRow(row, statements, c);
         saveListState(c);
     });
     checkpointAfterBatch(rows);
