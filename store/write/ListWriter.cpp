@@ -94,16 +94,19 @@ void ListWriter::writeChangingMemory(const std::function<void(db::Connection&)>&
     }
 }
 
+// Both are asked once a row: a known root or volume is only looked up.
 int64_t ListWriter::indexOfRoot(const FilePath& url) {
-    auto [it, inserted] = rootIndex_.emplace(url.bytes(), int64_t(roots_.size()));
-    if (inserted) {
-        roots_.push_back(url);
-        rootsChanged_ = true;
-    }
-    return it->second;
+    if (auto it = rootIndex_.find(url.bytes()); it != rootIndex_.end()) return it->second;
+    const int64_t index = int64_t(roots_.size());
+    rootIndex_.emplace(url.bytes(), index);
+    roots_.push_back(url);
+    rootsChanged_ = true;
+    return index;
 }
 
 int64_t ListWriter::indexOfVolume(const std::optional<std::string>& uuid, bool local) {
+    if (!volumes_.empty() && volumes_.back().uuid == uuid && volumes_.back().local == local)
+        return int64_t(volumes_.size()) - 1;
     StoredVolume volume{uuid, local};
     auto [it, inserted] = volumeIndex_.emplace(volume, int64_t(volumes_.size()));
     if (inserted) {

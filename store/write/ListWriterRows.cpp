@@ -289,9 +289,10 @@ void ListWriter::insertRow(const EncodedRow& encoded, BatchStatements& statement
     row.bindInt64(3, rawValue(record.kind));
     row.bindInt64(4, flags);
     if (folderID) row.bindInt64(5, *folderID);
-    row.bindText(6, encoded.extension);
+    // The encoded row outlives the step: its texts are bound in place.
+    row.bindTextInPlace(6, encoded.extension);
     row.bindBlob(7, encoded.nameKey);
-    if (encoded.urlColumn) row.bindText(8, *encoded.urlColumn);
+    if (encoded.urlColumn) row.bindTextInPlace(8, *encoded.urlColumn);
     int parameter = schema::kRowInsertFirstCell;
     OwnFileTotals::StoredCell size, date;
     for (size_t i = 0; i < kColumnCount; ++i) {
