@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/ScanSessionWriter.h"
 #include "model/Cancellation.h"
 #include "model/FilePath.h"
 #include "model/FileRecord.h"
@@ -24,7 +25,6 @@
 #include "store/FileStore.h"
 #include "store/history/TrackedFolder.h"
 #include "store/types/StoreTypes.h"
-#include "kit/ScanSessionWriter.h"
 #include "store/write/ListWriter.h"
 
 namespace kel {

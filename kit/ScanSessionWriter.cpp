@@ -9,7 +9,9 @@ ScanSessionWriter::ScanSessionWriter(ListWriter& writer, size_t rowsWaitingAtMos
     thread_ = std::thread([this] { run(); });
 }
 
-ScanSessionWriter::~ScanSessionWriter() { stop(false); }
+ScanSessionWriter::~ScanSessionWriter() {
+    stop(false);
+}
 
 void ScanSessionWriter::throwFailure() {
     if (failure_) std::rethrow_exception(failure_);
