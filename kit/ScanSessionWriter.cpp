@@ -22,7 +22,7 @@ void ScanSessionWriter::hand(Group group) {
     {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] {
-            return failure_ || waiting_.empty() || rowsWaiting_ < rowsWaitingAtMost_;
+            return failure_ || ended_ || waiting_.empty() || rowsWaiting_ < rowsWaitingAtMost_;
         });
         spent.swap(spent_);
         throwFailure();
@@ -36,7 +36,7 @@ void ScanSessionWriter::hand(Group group) {
 int64_t ScanSessionWriter::drain() {
     std::vector<Group> spent;
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return failure_ || (waiting_.empty() && !writing_); });
+    changed_.wait(lock, [&] { return failure_ || ended_ || (waiting_.empty() && !writing_); });
     spent.swap(spent_);
     throwFailure();
     return rowsWritten_;
@@ -58,7 +58,11 @@ void ScanSessionWriter::run() {
     for (;;) {
         changed_.wait(lock, [&] { return stopping_ || (!waiting_.empty() && !failure_); });
         if (failure_ || waiting_.empty() || (stopping_ && dropWaiting_)) {
-            if (stopping_) return;
+            if (stopping_) {
+                ended_ = true;
+                changed_.notify_all();
+                return;
+            }
             continue;
         }
         // Everything waiting goes in one write.

@@ -46,8 +46,9 @@ class ScanSessionWriter {
     // Queues a group behind the ones handed over before; waits while too
     // many rows wait already. Throws the failure of an earlier write.
     void hand(Group group);
-    // Waits until every group handed over is written and returns the rows
-    // written in all. Throws the failure of a write.
+    // Waits until every group handed over is written (or, after stop,
+    // dropped) and returns the rows written in all. Throws the failure of a
+    // write.
     int64_t drain();
     // Ends the writing thread: the groups still waiting are written first
     // when `writeWaiting` is set, else dropped; a write already running is
@@ -68,6 +69,7 @@ class ScanSessionWriter {
     bool writing_ = false;
     bool stopping_ = false;
     bool dropWaiting_ = false;
+    bool ended_ = false;  // the writing thread has returned
     int64_t rowsWritten_ = 0;
     std::exception_ptr failure_;
     // Written groups, freed by the session's thread, off the writing path.

@@ -125,6 +125,22 @@ TEST(ScanSessionWriter, StoppingWritesTheWaitingGroupsWhenAsked) {
     EXPECT_EQ(writer->finish().rowCount, 2000);
 }
 
+TEST(ScanSessionWriter, StoppingWithoutWritingKeepsWholeWritesOnly) {
+    testing::TemporaryFolder folder;
+    auto store = makeStore(folder);
+    auto writer = makeWriter(*store);
+    ScanSessionWriter writing(*writer, 1000000);
+    for (int64_t first = 1; first <= 2000; first += 200)
+        writing.hand(groupOf(*writer, {{first, 200}}));
+    writing.stop(false);
+    // Whatever had begun is written whole; the rest is dropped.
+    const int64_t written = writing.drain();
+    EXPECT_EQ(written % 200, 0);
+    EXPECT_LE(written, 2000);
+    EXPECT_EQ(writer->rowCount(), written);
+    EXPECT_EQ(writer->finish().rowCount, written);
+}
+
 TEST(ScanSessionWriter, AWriterThatIsNeverHandedAnythingStopsAtOnce) {
     testing::TemporaryFolder folder;
     auto store = makeStore(folder);
