@@ -5,6 +5,10 @@
 # and the ratio of each scan to find, for each tree size.
 #
 #   bash bench/scan_vs_find.sh [BUILD_DIR] [SIZE...]   (defaults: build/dev, 1000 200000)
+#
+# With BASELINE=OTHER_BUILD_DIR set, the other build's kelvane is timed in
+# the same runs, alternating with this one, so that both see the same load;
+# each scan's peak memory (resident, from /usr/bin/time) is printed as well.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/dev}
@@ -54,5 +58,35 @@ n, tf, ts, tq = int(sys.argv[1]), *map(float, sys.argv[2:])
 print("%-8d %9.3f | %9.3f %11.0f %7.2f | %9.3f %11.0f %7.2f" %
       (n, tf, ts, n / ts, ts / tf, tq, n / tq, tq / tf))
 PY
+    if [[ -n ${BASELINE:-} && -x /usr/bin/time ]]; then
+        # Side by side: medians of alternating runs, and peak memory.
+        for ((i = 0; i < runs + 1; i++)); do
+            for which in baseline this; do
+                bin=$kelvane
+                [[ $which == baseline ]] && bin=$BASELINE/cli/kelvane
+                for mode in scan quick; do
+                    q=()
+                    [[ $mode == quick ]] && q=(--quick)
+                    eval "$clean"
+                    /usr/bin/time -f "$which-$mode %e %M" -a -o "$work/side.txt" \
+                        "$bin" scan "${q[@]}" --library "$library" "$tree" >/dev/null 2>&1
+                done
+            done
+        done
+        python3 - "$work/side.txt" "$tf" <<'PY'
+import collections, statistics, sys
+runs = collections.defaultdict(list)
+for line in open(sys.argv[1]):
+    key, wall, rss = line.split()
+    runs[key].append((float(wall), int(rss)))
+tf = float(sys.argv[2])
+for key in sorted(runs):
+    walls = [w for w, _ in runs[key]]
+    print("  %-15s median %7.3f s  %5.2f x find  peak %7.1f MB" %
+          (key, statistics.median(walls), statistics.median(walls) / tf,
+           max(r for _, r in runs[key]) / 1024))
+PY
+        rm -f "$work/side.txt"
+    fi
     rm -rf "$tree" "$library"*
 done

@@ -76,31 +76,25 @@ ScanProgress zeroProgress() {
 
 }  // namespace
 
+// Keeps a batch for the next write, encoded at once: the encoding runs here
+// while the writing thread writes the previous rows.
+void ScanSession::takeBatch(RecordBatch batch, ScanSessionWriter::Group& pending) const {
+    pending.rowCount += batch.size();
+    pending.batches.push_back(std::move(batch));
+    // The batch's records stay where they are while the group moves on.
+    pending.rows.push_back(writer_->encode(pending.batches.back()));
+}
+
 // Takes the batches already waiting behind the stream's head, up to a full
 // write. When the writer falls behind the scan, fewer and larger
 // transactions let it catch up.
-void ScanSession::gatherWaitingBatches(ScanTreeStream& stream, PendingWrite& pending) {
-    while (pending.rows < kRowsPerWrite) {
+void ScanSession::gatherWaitingBatches(ScanTreeStream& stream,
+                                       ScanSessionWriter::Group& pending) const {
+    while (pending.rowCount < kRowsPerWrite) {
         std::optional<RecordBatch> next = stream.nextQueuedBatch();
         if (!next) break;
-        pending.rows += next->size();
-        pending.batches.push_back(std::move(*next));
+        takeBatch(std::move(*next), pending);
     }
-}
-
-// Writes the gathered batches in one transaction and returns the rows
-// written. The batches are freed on another thread, off the writer's path.
-int64_t ScanSession::writePending(PendingWrite& pending) {
-    if (pending.batches.empty()) return 0;
-    std::vector<std::span<const FileRecord>> spans(pending.batches.begin(), pending.batches.end());
-    writer_->appendBatches(spans);
-    const auto rows = static_cast<int64_t>(pending.rows);
-    if (freeing_.valid()) freeing_.wait();
-    freeing_ = std::async(std::launch::async, [batches = std::move(pending.batches)]() mutable {
-        std::vector<RecordBatch>().swap(batches);
-    });
-    pending = PendingWrite();
-    return rows;
 }
 
 KelvaneInfo ScanSession::run(bool keepPartialOnCancel, bool applyingRetention,
@@ -109,15 +103,28 @@ KelvaneInfo ScanSession::run(bool keepPartialOnCancel, bool applyingRetention,
     ScanProgress last = zeroProgress();
     int64_t rowsWritten = 0;
     KelvaneInfo info;
+    // Without a batch callback, rows are written on the writing thread.
+    std::optional<ScanSessionWriter> writing;
     try {
         ScanTreeStream stream =
             events_ ? events_(scanner_, roots_) : scanner_.scanTreeEvents(roots_);
+        if (!onBatch) writing.emplace(*writer_, kRowsPerWrite);
         // Batches wait here until a write is full or another event comes:
         // the scan sends progress at every tick, so rows are never held back
         // longer than one tick, and each transaction carries many batches.
-        PendingWrite pending;
+        ScanSessionWriter::Group pending;
+        auto handPending = [&] {
+            if (pending.rowCount == 0) return;
+            writing->hand(std::move(pending));
+            pending = ScanSessionWriter::Group();
+        };
+        auto writeEverything = [&] {
+            if (!writing) return;
+            handPending();
+            rowsWritten = writing->drain();
+        };
         while (std::optional<ScanTreeEvent> event = stream.next(cancellation)) {
-            if (!std::holds_alternative<RecordBatch>(*event)) rowsWritten += writePending(pending);
+            if (!std::holds_alternative<RecordBatch>(*event)) writeEverything();
             if (auto* p = std::get_if<ScanProgress>(&*event)) {
                 last = std::move(*p);
                 if (progress) progress(Progress{last, rowsWritten});
@@ -130,23 +137,24 @@ KelvaneInfo ScanSession::run(bool keepPartialOnCancel, bool applyingRetention,
                 onBatch(batch);
                 rowsWritten += static_cast<int64_t>(batch.size());
             } else {
-                RecordBatch& batch = std::get<RecordBatch>(*event);
-                pending.rows += batch.size();
-                pending.batches.push_back(std::move(batch));
+                takeBatch(std::move(std::get<RecordBatch>(*event)), pending);
                 gatherWaitingBatches(stream, pending);
-                if (pending.rows >= kRowsPerWrite) rowsWritten += writePending(pending);
+                if (pending.rowCount >= kRowsPerWrite) handPending();
             }
         }
         // Rows gathered before a cancellation matter only to a list kept.
-        if (!cancellation.isCancelled() || keepPartialOnCancel)
-            rowsWritten += writePending(pending);
+        if (!cancellation.isCancelled() || keepPartialOnCancel) writeEverything();
         // A stream that ended because its consumer was cancelled is no
         // finished scan.
         cancellation.throwIfCancelled();
+        if (writing) writing->stop(false);
         info = writer_->finish();
     } catch (...) {
         std::exception_ptr error = std::current_exception();
         const bool cancelled = isCancellation(error) || cancellation.isCancelled();
+        // Rows already handed over are written first only for a list kept;
+        // the writing thread ends before the list is closed.
+        if (writing) writing->stop(cancelled && keepPartialOnCancel);
         try {
             writer_->cancel(cancelled && keepPartialOnCancel);
         } catch (...) {

@@ -10,13 +10,13 @@
 
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "kit/ScanSessionWriter.h"
 #include "model/Cancellation.h"
 #include "model/FilePath.h"
 #include "model/FileRecord.h"
@@ -84,10 +84,12 @@ class ScanSession {
 
     // Runs the scan into the list and returns the finished list's record.
     // The callbacks run on the calling thread, in stream order. Without a
-    // batch callback, batches are gathered into writes of up to
-    // kRowsPerWrite rows, each written before the next progress event and
-    // at the end; with one, each batch is written
-    // (and then handed to the callback) on its own. Cancelling
+    // batch callback, batches are encoded as they arrive and gathered into
+    // writes of kRowsPerWrite rows, written on a thread of their own while
+    // the next ones gather; every row that arrived before a progress event
+    // (or the structure, or the end) is written before it is handled, so
+    // the event carries them in its count. With a batch callback, each
+    // batch is written (and then handed to the callback) on its own. Cancelling
     // `cancellation` ends the scan: the list is then kept as cancelled with
     // the rows written so far when `keepPartialOnCancel` is set, else
     // deleted, and CancellationError is thrown. Any other failure deletes
@@ -103,12 +105,8 @@ class ScanSession {
 
   private:
     void makeList(const std::string& name, const std::optional<std::string>& generator);
-    struct PendingWrite {
-        std::vector<RecordBatch> batches;
-        size_t rows = 0;
-    };
-    void gatherWaitingBatches(ScanTreeStream& stream, PendingWrite& pending);
-    int64_t writePending(PendingWrite& pending);
+    void takeBatch(RecordBatch batch, ScanSessionWriter::Group& pending) const;
+    void gatherWaitingBatches(ScanTreeStream& stream, ScanSessionWriter::Group& pending) const;
 
     std::shared_ptr<FileStore> store_;
     Scanner scanner_;
@@ -117,9 +115,6 @@ class ScanSession {
     ListID listID_{0};
     std::optional<TrackedFolderID> trackedFolderID_;
     EventSource events_;
-    // Written batches are freed on another thread, off the writer's path;
-    // one at a time, so freeing never falls behind by more than one write.
-    std::future<void> freeing_;
 };
 
 // Scans `roots` into a new plain list of `store` and returns its record;

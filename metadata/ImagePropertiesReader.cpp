@@ -205,10 +205,26 @@ std::optional<PropertyValue> exifEntry(const Exiv2::ExifData& data, const EntryS
 
 // ---- XMP values
 
+// The same for XMP names, whose parsing takes the library's lock of its
+// namespace registry: parsed once per thread, not once per image. A name
+// whose namespace is not registered yet is asked again next time, since a
+// packet read meanwhile may register it.
+const Exiv2::XmpKey* parsedXmpKey(const char* key) {
+    thread_local std::unordered_map<const char*, std::unique_ptr<Exiv2::XmpKey>> keys;
+    if (auto it = keys.find(key); it != keys.end()) return it->second.get();
+    try {
+        return keys.emplace(key, std::make_unique<Exiv2::XmpKey>(key)).first->second.get();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
 const Exiv2::Xmpdatum* findXmp(const Exiv2::XmpData& data, const char* key) {
     if (!key) return nullptr;
+    const Exiv2::XmpKey* parsed = parsedXmpKey(key);
+    if (!parsed) return nullptr;
     try {
-        auto it = data.findKey(Exiv2::XmpKey(key));
+        auto it = data.findKey(*parsed);
         return it == data.end() ? nullptr : &*it;
     } catch (...) {
         return nullptr;

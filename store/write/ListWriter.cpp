@@ -94,16 +94,19 @@ void ListWriter::writeChangingMemory(const std::function<void(db::Connection&)>&
     }
 }
 
+// Both are asked once a row: a known root or volume is only looked up.
 int64_t ListWriter::indexOfRoot(const FilePath& url) {
-    auto [it, inserted] = rootIndex_.emplace(url.bytes(), int64_t(roots_.size()));
-    if (inserted) {
-        roots_.push_back(url);
-        rootsChanged_ = true;
-    }
-    return it->second;
+    if (auto it = rootIndex_.find(url.bytes()); it != rootIndex_.end()) return it->second;
+    const int64_t index = int64_t(roots_.size());
+    rootIndex_.emplace(url.bytes(), index);
+    roots_.push_back(url);
+    rootsChanged_ = true;
+    return index;
 }
 
 int64_t ListWriter::indexOfVolume(const std::optional<std::string>& uuid, bool local) {
+    if (!volumes_.empty() && volumes_.back().uuid == uuid && volumes_.back().local == local)
+        return int64_t(volumes_.size()) - 1;
     StoredVolume volume{uuid, local};
     auto [it, inserted] = volumeIndex_.emplace(volume, int64_t(volumes_.size()));
     if (inserted) {
@@ -207,15 +210,22 @@ void ListWriter::appendAll(const std::vector<FileRecord>& records, int64_t batch
 }
 
 void ListWriter::appendBatches(const std::vector<std::span<const FileRecord>>& batches) {
+    std::vector<std::vector<EncodedRow>> encoded;
+    encoded.reserve(batches.size());
+    for (std::span<const FileRecord> batch : batches) encoded.push_back(encode(batch));
+    appendEncoded(std::vector<std::span<const EncodedRow>>(encoded.begin(), encoded.end()));
+}
+
+void ListWriter::appendEncoded(const std::vector<std::span<const EncodedRow>>& slices) {
     std::lock_guard call(callMutex_);
     refuseWhenClosed();
     int64_t rows = 0;
-    for (std::span<const FileRecord> batch : batches) rows += int64_t(batch.size());
+    for (std::span<const EncodedRow> slice : slices) rows += int64_t(slice.size());
     if (rows == 0) return;
     writeChangingMemory([&](db::Connection& c) {
         BatchStatements statements = prepareBatch(c);
-        for (std::span<const FileRecord> batch : batches)
-            for (const FileRecord& record : batch) insertRow(record, statements, c);
+        for (std::span<const EncodedRow> slice : slices)
+            for (const EncodedRow& row : slice) insertRow(row, statements, c);
         saveListState(c);
     });
     checkpointAfterBatch(rows);

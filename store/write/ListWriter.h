@@ -67,6 +67,45 @@ class ListWriter {
     void appendAll(const std::vector<FileRecord>& records, int64_t batchSize);
     // Appends several batches, in order, in one write: all of them or none.
     void appendBatches(const std::vector<std::span<const FileRecord>>& batches);
+
+    // One record's row as far as the record alone decides it: flags, the
+    // cells to bind, the name key, the url column and the paths and
+    // canonical keys that place it among the folders. Only the folder rows,
+    // the root and volume indexes and the counters are left to the write.
+    struct EncodedRow {
+        const FileRecord* record = nullptr;
+        int64_t flags = 0;  // every flag but the folder-row flag
+        // The name and path cells: the record's own, else filled in from
+        // its URL (flagged in `flags`).
+        const CellValue* recordName = nullptr;
+        const CellValue* recordPath = nullptr;
+        std::optional<CellValue> filledName;
+        std::optional<CellValue> filledPath;
+        std::optional<std::string> urlColumn;
+        std::string extension;
+        db::Bytes nameKey;
+        std::string rootPath;    // the scan root's path, without trailing slashes
+        std::string itemPath;    // the item's path, without trailing slashes
+        std::string itemKey;     // canonicalKey(itemPath)
+        std::string parentPath;  // parentPath(itemPath)
+        std::string parentKey;   // canonicalKey(parentPath)
+        bool treatedAsFolder = false;
+        // The columns the row has cells for; `cells` holds the record's
+        // cells in column order, null for the name and path columns.
+        schema::CellMask mask;
+        std::array<const CellValue*, kColumnCount> cells{};
+
+        const CellValue* nameCell() const { return filledName ? &*filledName : recordName; }
+        const CellValue* pathCell() const { return filledPath ? &*filledPath : recordPath; }
+    };
+    // Encodes records for appendEncoded. It reads nothing but the writer's
+    // settings fixed at creation, so it runs on any thread, also while
+    // another call of the writer runs. The rows point into the records,
+    // which must stay alive and unchanged until the rows are written.
+    std::vector<EncodedRow> encode(std::span<const FileRecord> records) const;
+    // Appends encoded rows, the slices in order, in one write, exactly as
+    // appendBatches appends their records.
+    void appendEncoded(const std::vector<std::span<const EncodedRow>>& slices);
     // Recomputes the folder aggregates of the rows written so far.
     void updateAggregates();
     // Finishes the list and returns its record. The writer is closed first;
@@ -116,8 +155,9 @@ class ListWriter {
     };
     BatchStatements prepareBatch(db::Connection& c);
 
+    EncodedRow encodeRow(const FileRecord& record) const;
     // Everything below runs inside a write the caller holds.
-    void insertRow(const FileRecord& record, BatchStatements& statements, db::Connection& c);
+    void insertRow(const EncodedRow& row, BatchStatements& statements, db::Connection& c);
     int64_t indexOfRoot(const FilePath& url);
     int64_t indexOfVolume(const std::optional<std::string>& uuid, bool local);
     const Folder& insertFolder(db::Connection& c, const std::string& path, int64_t rootIndex,
@@ -125,7 +165,7 @@ class ListWriter {
     const Folder& ensureFolder(db::Connection& c, const std::string& path,
                                const std::string& topPath, int64_t rootIndex, bool isPackage);
     // The same with the path's canonical key already at hand.
-    const Folder& ensureFolder(db::Connection& c, const std::string& path, std::string key,
+    const Folder& ensureFolder(db::Connection& c, const std::string& path, const std::string& key,
                                const std::string& topPath, int64_t rootIndex, bool isPackage);
     // The canonical key of a folder that tops many rows (a root, the parent
     // of items outside every root), computed once.

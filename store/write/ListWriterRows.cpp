@@ -93,8 +93,9 @@ const ListWriter::Folder& ListWriter::ensureFolder(db::Connection& c, const std:
 }
 
 const ListWriter::Folder& ListWriter::ensureFolder(db::Connection& c, const std::string& path,
-                                                   std::string key, const std::string& topPath,
-                                                   int64_t rootIndex, bool isPackage) {
+                                                   const std::string& key,
+                                                   const std::string& topPath, int64_t rootIndex,
+                                                   bool isPackage) {
     if (auto it = folders_.find(key); it != folders_.end()) return it->second;
     const std::string& topKey = this->topKey(topPath);
     const std::string topPrefix = storepath::childPrefix(topKey);
@@ -110,7 +111,7 @@ const ListWriter::Folder& ListWriter::ensureFolder(db::Connection& c, const std:
     };
     std::vector<Missing> missing;
     std::string currentPath = path;
-    std::string currentKey = std::move(key);
+    std::string currentKey = key;
     bool validText = isValidUtf8(currentPath);
     const Folder* parent = nullptr;
     for (;;) {
@@ -156,12 +157,9 @@ const ListWriter::Folder& ListWriter::ensureFolder(db::Connection& c, const std:
     return *parent;
 }
 
-void ListWriter::insertRow(const FileRecord& record, BatchStatements& statements,
-                           db::Connection& c) {
-    if (record.id < 0 || record.id > int64_t(0xFFFFFFFF))
-        throw FileStoreError::invalidRecordID(record.id);
-    const int64_t rowID = RowID(listID_, uint32_t(record.id)).rawValue;
-
+ListWriter::EncodedRow ListWriter::encodeRow(const FileRecord& record) const {
+    EncodedRow row;
+    row.record = &record;
     int64_t flags =
         (record.isDirectory ? row_flag::directory : 0) | (record.isPackage ? row_flag::package : 0);
     if (record.issues.contains(RecordIssues::mediaTimedOut())) flags |= row_flag::mediaSkipped;
@@ -170,80 +168,118 @@ void ListWriter::insertRow(const FileRecord& record, BatchStatements& statements
 
     // Name and path are never NULL: a record without them gets them from
     // its URL, and the row is flagged so reads can tell.
-    std::optional<CellValue> filledName, filledPath;
-    const CellValue* nameCell = record.values.find(ColumnID::name);
-    if (!nameCell) {
-        nameCell = &filledName.emplace(CellValue::text(record.url.name()));
+    row.recordName = record.values.find(ColumnID::name);
+    if (!row.recordName) {
+        row.filledName.emplace(CellValue::text(record.url.name()));
         flags |= row_flag::nameFilledIn;
     }
-    const CellValue* pathCell = record.values.find(ColumnID::path);
-    if (!pathCell) {
-        pathCell = &filledPath.emplace(CellValue::text(record.url.text()));
+    row.recordPath = record.values.find(ColumnID::path);
+    if (!row.recordPath) {
+        row.filledPath.emplace(CellValue::text(record.url.text()));
         flags |= row_flag::pathFilledIn;
     }
     if (storepath::isDirectoryURL(record.url)) flags |= row_flag::directoryURL;
+    row.flags = flags;
 
     // The URL is stored only when the path cell does not give it back.
-    std::optional<std::string> urlColumn;
-    std::optional<std::string_view> pathText = pathCell->stringValue();
+    std::optional<std::string_view> pathText = row.pathCell()->stringValue();
     if (!pathText || storepath::rebuiltURL(*pathText, flags & row_flag::directoryURL) != record.url)
-        urlColumn = storepath::fileURLText(record.url);
+        row.urlColumn = storepath::fileURLText(record.url);
+
+    // Lower-cased as filters lower-case the extensions they look for, so
+    // "JPÉG" is found by ".jpég" in SQL as it is record by record.
+    row.extension = record.lowercasedExtension();
+    const CellValue* name = row.nameCell();
+    row.nameKey = name->isText() ? NameSortKey::key(*name->stringValue(), keyKind_)
+                                 : NameSortKey::key(record.url.name(), keyKind_);
+
+    // Folders are placed by the paths' bytes; texts are only for cells.
+    row.rootPath = storepath::stripTrailingSlashes(record.scanRoot.bytes());
+    row.itemPath = storepath::stripTrailingSlashes(record.url.bytes());
+    row.itemKey = storepath::canonicalKey(row.itemPath);
+    row.parentPath = storepath::parentPath(row.itemPath);
+    row.parentKey = storepath::canonicalKey(row.parentPath);
+    row.treatedAsFolder = record.isDirectory && (!record.isPackage || scanPackages_);
+
+    // The record's cells are sorted by column, so one pass finds them all.
+    auto cell = record.values.begin();
+    const auto cellsEnd = record.values.end();
+    for (ColumnID id : ColumnRegistry::allColumns()) {
+        size_t i = index(id);
+        if (id == ColumnID::name || id == ColumnID::path) {
+            row.mask.set(i);
+            continue;
+        }
+        while (cell != cellsEnd && index(cell->first) < i) ++cell;
+        if (cell != cellsEnd && cell->first == id) {
+            row.mask.set(i);
+            row.cells[i] = &cell->second;
+        }
+    }
+    return row;
+}
+
+std::vector<ListWriter::EncodedRow> ListWriter::encode(std::span<const FileRecord> records) const {
+    std::vector<EncodedRow> rows;
+    rows.reserve(records.size());
+    for (const FileRecord& record : records) rows.push_back(encodeRow(record));
+    return rows;
+}
+
+void ListWriter::insertRow(const EncodedRow& encoded, BatchStatements& statements,
+                           db::Connection& c) {
+    const FileRecord& record = *encoded.record;
+    if (record.id < 0 || record.id > int64_t(0xFFFFFFFF))
+        throw FileStoreError::invalidRecordID(record.id);
+    const int64_t rowID = RowID(listID_, uint32_t(record.id)).rawValue;
+    int64_t flags = encoded.flags;
+    const CellValue* nameCell = encoded.nameCell();
+    const CellValue* pathCell = encoded.pathCell();
 
     const int64_t rootIndex = indexOfRoot(record.scanRoot);
-    // Folders are placed by the paths' bytes; texts are only for cells.
-    const std::string rootPath = storepath::stripTrailingSlashes(record.scanRoot.bytes());
-    const std::string itemPath = storepath::stripTrailingSlashes(record.url.bytes());
-    const bool treatedAsFolder = record.isDirectory && (!record.isPackage || scanPackages_);
+    const std::string& rootPath = encoded.rootPath;
+    const std::string& itemPath = encoded.itemPath;
+    const bool treatedAsFolder = encoded.treatedAsFolder;
 
     const std::string& rootKey = topKey(rootPath);
-    std::string itemKey = storepath::canonicalKey(itemPath);
+    const std::string& itemKey = encoded.itemKey;
+    // Inside the root: the item's key starts with the root's key and a "/"
+    // (the root "/" is its own prefix).
+    const bool insideRoot =
+        itemKey != rootKey && startsWith(itemKey, rootKey) &&
+        (rootKey == "/" || (itemKey.size() > rootKey.size() && itemKey[rootKey.size()] == '/'));
     std::optional<int64_t> folderID;
     auto linkOwnFolder = [&](const Folder& own) {
         executeWithIntegers(**statements.link, {rowID, own.id});
         flags |= row_flag::folderRow;
     };
-    if (itemKey != rootKey && startsWith(itemKey, storepath::childPrefix(rootKey))) {
+    if (insideRoot) {
         insertFolder(c, rootPath, rootIndex, folder_flag::scanRoot);
         int64_t parentID =
-            ensureFolder(c, storepath::parentPath(itemPath), rootPath, rootIndex, false).id;
+            ensureFolder(c, encoded.parentPath, encoded.parentKey, rootPath, rootIndex, false).id;
         if (treatedAsFolder)
-            linkOwnFolder(ensureFolder(c, itemPath, std::move(itemKey), rootPath, rootIndex,
-                                       record.isPackage));
+            linkOwnFolder(
+                ensureFolder(c, itemPath, itemKey, rootPath, rootIndex, record.isPackage));
         folderID = parentID;
     } else if (itemKey == rootKey && treatedAsFolder) {
         linkOwnFolder(insertFolder(c, rootPath, rootIndex, folder_flag::scanRoot));
     } else {
-        std::string parentPath = storepath::parentPath(itemPath);
+        const std::string& parentPath = encoded.parentPath;
         int64_t topRoot = rootIndex;
         if (itemKey != rootKey) {
             topRoot = kOrphanRootBase + orphanTops_;
-            if (!folders_.count(storepath::canonicalKey(parentPath))) ++orphanTops_;
+            if (!folders_.count(encoded.parentKey)) ++orphanTops_;
         }
         int64_t topID = insertFolder(c, parentPath, topRoot, folder_flag::droppedFilesParent).id;
         if (treatedAsFolder)
-            linkOwnFolder(ensureFolder(c, itemPath, parentPath, topRoot, record.isPackage));
+            linkOwnFolder(
+                ensureFolder(c, itemPath, itemKey, parentPath, topRoot, record.isPackage));
         folderID = topID;
     }
 
     // The row itself, through the insert that names exactly its cells.
-    // The record's cells are sorted by column, so one pass finds them all;
-    // they outlive the step, so they are bound in place.
-    std::array<const CellValue*, kColumnCount> present;
-    size_t presentCount = 0;
-    schema::CellMask mask;
-    auto cell = record.values.begin();
-    const auto cellsEnd = record.values.end();
-    for (ColumnID id : ColumnRegistry::allColumns()) {
-        size_t i = index(id);
-        while (cell != cellsEnd && index(cell->first) < i) ++cell;
-        const CellValue* value = id == ColumnID::name                    ? nameCell
-                                 : id == ColumnID::path                  ? pathCell
-                                 : cell != cellsEnd && cell->first == id ? &cell->second
-                                                                         : nullptr;
-        if (!value) continue;
-        mask.set(i);
-        present[presentCount++] = value;
-    }
+    // The cells outlive the step, so they are bound in place.
+    const schema::CellMask& mask = encoded.mask;
     auto lease = statements.rows.find(mask);
     if (lease == statements.rows.end())
         lease = statements.rows.emplace(mask, c.cached(schema::rowInsertSQL(mask))).first;
@@ -254,19 +290,18 @@ void ListWriter::insertRow(const FileRecord& record, BatchStatements& statements
     row.bindInt64(3, rawValue(record.kind));
     row.bindInt64(4, flags);
     if (folderID) row.bindInt64(5, *folderID);
-    // Lower-cased as filters lower-case the extensions they look for, so
-    // "JPÉG" is found by ".jpég" in SQL as it is record by record.
-    row.bindText(6, record.lowercasedExtension());
-    db::Bytes nameKey = nameCell->isText() ? NameSortKey::key(*nameCell->stringValue(), keyKind_)
-                                           : NameSortKey::key(record.url.name(), keyKind_);
-    row.bindBlob(7, nameKey);
-    if (urlColumn) row.bindText(8, *urlColumn);
+    // The encoded row outlives the step: its texts are bound in place.
+    row.bindTextInPlace(6, encoded.extension);
+    row.bindBlob(7, encoded.nameKey);
+    if (encoded.urlColumn) row.bindTextInPlace(8, *encoded.urlColumn);
     int parameter = schema::kRowInsertFirstCell;
     OwnFileTotals::StoredCell size, date;
-    for (size_t i = 0, n = 0; n < presentCount; ++i) {
+    for (size_t i = 0; i < kColumnCount; ++i) {
         if (!mask[i]) continue;
         const ColumnID id = ColumnRegistry::allColumns()[i];
-        const CellValue* value = present[n++];
+        const CellValue* value = id == ColumnID::name   ? nameCell
+                                 : id == ColumnID::path ? pathCell
+                                                        : encoded.cells[i];
         const uint8_t stored =
             bindCellValueInPlace(value, ColumnRegistry::valueType(id), row, parameter++);
         columnTypes_[i] |= stored;
