@@ -128,7 +128,7 @@ int runCopy(const Arguments& args) {
             options.organization.dateStyle = *style;
         }
 
-        std::vector<RowID> ids = store->viewIDs(view);
+        std::vector<RowID> ids = store->viewIDs(view, cancel.token());
         std::vector<FileRecord> records;
         records.reserve(ids.size());
         store->forEachRecordByID(ids,

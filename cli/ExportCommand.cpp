@@ -210,8 +210,8 @@ int runExport(const Arguments& args) {
                               request.thumbnailsToFolder, request.thumbnailPrefix);
         const Exporter exporter(options);
 
-        const StoreRecordSource rows =
-            StoreRecordSource::forView(store, view, StoreRecordSource::kDefaultBatchSize);
+        const StoreRecordSource rows = StoreRecordSource::forView(
+            store, view, StoreRecordSource::kDefaultBatchSize, cancel.token());
         ProgressLine line(stderr);
         ProgressSource source(rows, line, rows.count());
         const bool toStandardOutput = *request.output == "-";

@@ -35,8 +35,8 @@ StoreRecordSource::StoreRecordSource(std::shared_ptr<FileStore> store, std::vect
       batchSize_(std::max<int64_t>(batchSize, 1)) {}
 
 StoreRecordSource StoreRecordSource::forView(std::shared_ptr<FileStore> store, const ViewSpec& view,
-                                             int64_t batchSize) {
-    std::vector<RowID> ids = store->viewIDs(view);
+                                             int64_t batchSize, const CancellationToken& cancel) {
+    std::vector<RowID> ids = store->viewIDs(view, cancel);
     return StoreRecordSource(std::move(store), std::move(ids), batchSize);
 }
 

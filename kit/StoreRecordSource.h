@@ -24,9 +24,11 @@ class StoreRecordSource : public ExportRecordSource {
 
     StoreRecordSource(std::shared_ptr<FileStore> store, std::vector<RowID> ids,
                       int64_t batchSize = kDefaultBatchSize);
-    // The view's row ids, read now (FileStore::viewIDs).
+    // The view's row ids, read now (FileStore::viewIDs); the read ends with
+    // CancellationError soon after `cancel` is cancelled.
     static StoreRecordSource forView(std::shared_ptr<FileStore> store, const ViewSpec& view,
-                                     int64_t batchSize = kDefaultBatchSize);
+                                     int64_t batchSize = kDefaultBatchSize,
+                                     const CancellationToken& cancel = {});
 
     const std::vector<RowID>& ids() const { return *ids_; }
 

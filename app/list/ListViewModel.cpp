@@ -49,8 +49,12 @@ struct ListViewModel::RefreshResult {
 std::shared_ptr<const ListViewReads> ListViewReads::store() {
     static const std::shared_ptr<const ListViewReads> reads = [] {
         auto r = std::make_shared<ListViewReads>();
-        r->ids = [](FileStore& s, const ViewSpec& v) { return s.viewIDs(v); };
-        r->totals = [](FileStore& s, const ViewSpec& v) { return s.viewTotals(v); };
+        r->ids = [](FileStore& s, const ViewSpec& v, const CancellationToken& cancel) {
+            return s.viewIDs(v, cancel);
+        };
+        r->totals = [](FileStore& s, const ViewSpec& v, const CancellationToken& cancel) {
+            return s.viewTotals(v, cancel);
+        };
         r->unreadableFolders = [](FileStore& s, ListID l) { return s.unreadableFolders(l); };
         return r;
     }();
@@ -122,7 +126,10 @@ ListViewModel::ListViewModel(std::shared_ptr<FileStore> store, ListID list,
     reloadUnreadableFolders();
 }
 
-ListViewModel::~ListViewModel() = default;
+// A read still running has no one left to show its rows to.
+ListViewModel::~ListViewModel() {
+    refreshCancellation_.cancel();
+}
 
 // ---- Assignments ----
 
@@ -366,17 +373,20 @@ void ListViewModel::scheduleRefresh() {
     QPointer<ListViewModel> weak(this);
     std::shared_ptr<FileStore> store = store_;
     std::shared_ptr<const ListViewReads> reads = reads_;
-    backgroundPool().start([weak, store, reads, spec, selection, start] {
+    const CancellationToken cancel = refreshCancellation_.token();
+    backgroundPool().start([weak, store, reads, spec, selection, start, cancel] {
         auto result = std::make_shared<RefreshResult>();
         try {
-            result->ids = reads->ids(*store, spec);
+            result->ids = reads->ids(*store, spec, cancel);
             if (!selection->empty()) {
                 result->kept.reserve(std::min(selection->size(), result->ids.size()));
                 for (RowID row : result->ids)
                     if (selection->count(row)) result->kept.insert(row);
             }
-            result->totals = reads->totals(*store, spec);
+            result->totals = reads->totals(*store, spec, cancel);
             result->succeeded = true;
+        } catch (const CancellationError&) {
+            return;  // the list closed: nothing to apply
         } catch (const std::exception& e) {
             log::error(kLogCategory,
                        std::string("A view of the list couldn't be read: ") + e.what());

@@ -41,6 +41,7 @@
 #include "app/filters/QuickFilter.h"
 #include "app/layouts/GroupBy.h"
 #include "app/list/OpenListForScans.h"
+#include "model/Cancellation.h"
 #include "model/FileQuery.h"
 #include "model/Uuid.h"
 #include "platform/Preferences.h"
@@ -52,9 +53,11 @@ namespace kel {
 // The store reads a list state makes in the background. Each may throw;
 // tests replace them to hold, release or fail the reads. Called on pool
 // threads.
+// The reads of one refresh. Each ends with CancellationError soon after its
+// token is cancelled (the open list closes while it runs).
 struct ListViewReads {
-    std::function<std::vector<RowID>(FileStore&, const ViewSpec&)> ids;
-    std::function<ViewTotals(FileStore&, const ViewSpec&)> totals;
+    std::function<std::vector<RowID>(FileStore&, const ViewSpec&, const CancellationToken&)> ids;
+    std::function<ViewTotals(FileStore&, const ViewSpec&, const CancellationToken&)> totals;
     std::function<std::vector<std::string>(FileStore&, ListID)> unreadableFolders;
 
     // The store's own reads.
@@ -232,6 +235,8 @@ class ListViewModel : public QObject, public OpenListForScans {
     ListID listID_;
     std::shared_ptr<Preferences> preferences_;
     std::shared_ptr<const ListViewReads> reads_;
+    // Cancels the running refresh's reads when the list closes.
+    CancellationSource refreshCancellation_;
 
     std::optional<KelvaneInfo> info_;
     bool isScanning_ = false;

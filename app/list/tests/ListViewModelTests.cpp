@@ -302,6 +302,8 @@ TEST_F(ListViewModelTest, AListDroppedWhileItsReadsRunDiscardsTheirResults) {
     EXPECT_EQ(applied, 0);
     EXPECT_EQ(gate->idReads, 1);
     EXPECT_EQ(gate->unreadableReads, 1);
+    // The running read was told to stop as the list closed.
+    EXPECT_TRUE(gate->lastToken().isCancelled());
 }
 
 TEST_F(ListViewModelTest, CheckedRowsChangeOneSignalPerRealChange) {

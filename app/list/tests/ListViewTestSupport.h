@@ -61,13 +61,22 @@ class ReadGate {
         std::lock_guard lock(mutex_);
         return lastSpec_;
     }
+    // The cancellation the latest id read was given.
+    CancellationToken lastToken() {
+        std::lock_guard lock(mutex_);
+        return lastToken_;
+    }
 
     std::shared_ptr<const ListViewReads> reads(const std::shared_ptr<ReadGate>& self) {
         auto r = std::make_shared<ListViewReads>();
         std::weak_ptr<ReadGate> weak = self;
-        r->ids = [weak](FileStore& store, const ViewSpec& spec) {
+        r->ids = [weak](FileStore& store, const ViewSpec& spec, const CancellationToken& cancel) {
             auto gate = weak.lock();
-            if (!gate) return store.viewIDs(spec);
+            if (!gate) return store.viewIDs(spec, cancel);
+            {
+                std::lock_guard lock(gate->mutex_);
+                gate->lastToken_ = cancel;
+            }
             gate->pass();
             ++gate->idReads;
             {
@@ -75,12 +84,13 @@ class ReadGate {
                 gate->lastSpec_ = spec;
             }
             if (gate->fail) throw std::runtime_error("injected failure");
-            return store.viewIDs(spec);
+            return store.viewIDs(spec, cancel);
         };
-        r->totals = [weak](FileStore& store, const ViewSpec& spec) {
+        r->totals = [weak](FileStore& store, const ViewSpec& spec,
+                           const CancellationToken& cancel) {
             auto gate = weak.lock();
             if (gate && gate->fail) throw std::runtime_error("injected failure");
-            return store.viewTotals(spec);
+            return store.viewTotals(spec, cancel);
         };
         r->unreadableFolders = [weak](FileStore&, ListID) {
             auto gate = weak.lock();
@@ -101,6 +111,7 @@ class ReadGate {
     std::condition_variable changed_;
     bool held_ = false;
     ViewSpec lastSpec_;
+    CancellationToken lastToken_;
 };
 
 // Waits until no refresh runs or is pending and the background reads are
