@@ -1,6 +1,9 @@
 #include "testing/Files.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -43,6 +46,35 @@ std::string commandOutput(const std::string& command) {
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
     ::pclose(pipe);
     return out;
+}
+
+void writeSparseFile(const FilePath& path, int64_t size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("cannot create " + path.bytes());
+    const bool sized = ::ftruncate(fd, size) == 0;
+    ::close(fd);
+    if (!sized) throw std::runtime_error("cannot size " + path.bytes());
+}
+
+int64_t peakResidentKilobytes() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+std::optional<bool> checkAsOrdinaryUser(const std::function<bool()>& check) {
+    if (::geteuid() != 0) return check();
+    constexpr int kCannotDrop = 77;
+    const pid_t child = ::fork();
+    if (child < 0) return std::nullopt;
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(kCannotDrop);
+        ::_exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return false;
+    if (WEXITSTATUS(status) == kCannotDrop) return std::nullopt;
+    return WEXITSTATUS(status) == 0;
 }
 
 WithoutPermissionOverride::WithoutPermissionOverride() {

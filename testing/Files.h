@@ -6,6 +6,9 @@
 #include <linux/capability.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +33,19 @@ std::string patternBytes(size_t size, unsigned seed = 1);
 
 // Standard output of `command` run by the shell.
 std::string commandOutput(const std::string& command);
+
+// Makes `path` a sparse file of `size` bytes: no disk space, reads as zeros.
+// Throws std::runtime_error when it can't.
+void writeSparseFile(const FilePath& path, int64_t size);
+
+// The process's peak resident memory so far, in kilobytes.
+int64_t peakResidentKilobytes();
+
+// Runs `check` as an ordinary user and gives its result: directly when the
+// tests don't run as root, else in a child process that becomes user and
+// group 65534 (root's capabilities would pass any permission check). Nothing
+// when the child can't drop its privileges: the caller skips.
+std::optional<bool> checkAsOrdinaryUser(const std::function<bool()>& check);
 
 // While alive, the calling thread behaves like an ordinary user towards file
 // permissions even when the tests run as root (root would read a locked

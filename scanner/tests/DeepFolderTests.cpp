@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "scanner/Scanner.h"
 #include "scanner/tests/WalkFixture.h"
 #include "testing/DeepTree.h"
+#include "testing/Files.h"
 #include "testing/TempTree.h"
 
 namespace kel {
@@ -157,26 +157,6 @@ TEST(DeepFolders, RootsDeeperThanPathMaxResolveTheirLinks) {
               (ScanRoot{deep.appending("file-link"), false}));
 }
 
-// Runs `check` as an unprivileged user when the tests run as root (who
-// reads every folder); skips when that is not possible.
-void runUnprivileged(const std::function<bool()>& check) {
-    if (::geteuid() != 0) {
-        EXPECT_TRUE(check());
-        return;
-    }
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
-        ::_exit(check() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop privileges";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-}
-
 TEST(DeepFolders, FilesOfAFolderThatCanNotBeSearchedAreMarkedUnreadable) {
     TempTree t;
     t.dir("listed");
@@ -207,8 +187,10 @@ TEST(DeepFolders, FilesOfAFolderThatCanNotBeSearchedAreMarkedUnreadable) {
         }
         return ok && found == 2;
     };
-    runUnprivileged(check);
+    const std::optional<bool> passed = testing::checkAsOrdinaryUser(check);
     ::chmod(t.path("listed").c_str(), 0755);
+    if (!passed) GTEST_SKIP() << "cannot drop privileges";
+    EXPECT_TRUE(*passed);
 }
 
 TEST(DeepFolders, AnUnreadableItemIsExplained) {

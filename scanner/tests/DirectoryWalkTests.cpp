@@ -16,6 +16,7 @@
 #include "scanner/DirectoryWalk.h"
 #include "scanner/PathOrder.h"
 #include "scanner/tests/WalkFixture.h"
+#include "testing/Files.h"
 #include "testing/TempTree.h"
 
 namespace kel {
@@ -216,22 +217,9 @@ TEST(DirectoryWalk, UnreadableFolderIsReportedWithoutRetry) {
         return relativePaths(t, result.items) == std::vector<std::string>{"open.txt"} &&
                result.unreadableFolders == std::vector<FilePath>{t.path("locked")};
     };
-    if (::geteuid() != 0) {
-        EXPECT_TRUE(check());
-        return;
-    }
-    // Root reads every folder: walk as an unprivileged user in a child.
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
-        ::_exit(check() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop privileges";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::optional<bool> passed = testing::checkAsOrdinaryUser(check);
+    if (!passed) GTEST_SKIP() << "cannot drop privileges";
+    EXPECT_TRUE(*passed);
 }
 
 TEST(DirectoryWalk, AFolderReadableButNotSearchableIsReportedUnreadable) {
@@ -245,23 +233,10 @@ TEST(DirectoryWalk, AFolderReadableButNotSearchableIsReportedUnreadable) {
         WalkResult result = walkFolders(request(t.root(), profile(true, false, false)));
         return result.unreadableFolders == std::vector<FilePath>{t.path("listed")};
     };
-    if (::geteuid() != 0) {
-        EXPECT_TRUE(check());
-        ::chmod(t.path("listed").c_str(), 0755);
-        return;
-    }
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
-        ::_exit(check() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::optional<bool> passed = testing::checkAsOrdinaryUser(check);
     ::chmod(t.path("listed").c_str(), 0755);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop privileges";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (!passed) GTEST_SKIP() << "cannot drop privileges";
+    EXPECT_TRUE(*passed);
 }
 
 // Counts listings per folder and fails them as a script says.
