@@ -96,13 +96,51 @@ std::vector<std::string> lineage(std::string_view type) {
     return out;
 }
 
+namespace {
+
+// The descriptions given so far, by type name. A description is looked up in
+// the user's languages, and Qt reads the system locale for them without a
+// lock: two threads asking at once (a scan's workers) corrupt its memory when
+// the locale is not C. So descriptions are asked for one at a time, and each
+// once, since it does not change while the process runs. Bounded like the
+// extension memo; past the bound answers are still serialised, only not kept.
+class CommentMemo {
+  public:
+    static constexpr size_t kCapacity = 4096;
+
+    std::optional<std::string> comment(std::string_view type) {
+        std::lock_guard lock(mutex_);
+        auto it = map_.find(std::string(type));
+        if (it != map_.end()) return it->second;
+        std::optional<std::string> text = lookUp(type);
+        if (map_.size() < kCapacity) map_.emplace(std::string(type), text);
+        return text;
+    }
+
+  private:
+    static std::optional<std::string> lookUp(std::string_view type) {
+        QMimeDatabase db;
+        const QMimeType t = db.mimeTypeForName(qText(type));
+        if (!t.isValid()) return std::nullopt;
+        const QString text = t.comment();
+        if (text.isEmpty()) return std::nullopt;
+        return utf8(text);
+    }
+
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::optional<std::string>> map_;
+};
+
+// Never destroyed, like the extension memo.
+CommentMemo& commentMemo() {
+    static auto* memo = new CommentMemo();
+    return *memo;
+}
+
+}  // namespace
+
 std::optional<std::string> comment(std::string_view type) {
-    QMimeDatabase db;
-    const QMimeType t = db.mimeTypeForName(qText(type));
-    if (!t.isValid()) return std::nullopt;
-    const QString text = t.comment();
-    if (text.isEmpty()) return std::nullopt;
-    return utf8(text);
+    return commentMemo().comment(type);
 }
 
 std::string typeOfItem(std::string_view name, bool isDirectory, bool isSymbolicLink) {

@@ -1,8 +1,8 @@
 // The Linux type database: shared-mime-info through QMimeDatabase, matched by
 // file name only (contents are never opened). QMimeDatabase is thread-safe,
-// so these may be called from any thread. The type of an extension is
-// remembered once asked; the other calls ask the shared database afresh, and
-// callers memoize what they need.
+// so these may be called from any thread. The type of an extension and the
+// description of a type are remembered once asked; the other calls ask the
+// shared database afresh, and callers memoize what they need.
 #pragma once
 
 #include <optional>

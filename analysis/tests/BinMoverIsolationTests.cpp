@@ -96,6 +96,8 @@ TEST(BinMoverIsolationTest, KeeperThroughABindMountIsTheSameFile) {
     FilePath bin = tree.dir("bin");
     int code = inChild([&] {
         if (::unshare(CLONE_NEWNS) != 0) return kSkipped;
+        // In a chroot / is no mount point and can't be made private; the bind
+        // mount could then reach the parent namespace, so the test is skipped.
         if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return kSkipped;
         if (::mount(tree.path("orig").c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) != 0)
             return kSkipped;
@@ -107,7 +109,8 @@ TEST(BinMoverIsolationTest, KeeperThroughABindMountIsTheSameFile) {
         ::umount(bound.c_str());
         return ok ? 0 : 1;
     });
-    if (code == kSkipped) GTEST_SKIP() << "private mount namespaces are not permitted here";
+    if (code == kSkipped)
+        GTEST_SKIP() << "no private mount namespace with a private / here (a chroot?)";
     EXPECT_EQ(code, 0);
     struct stat st;
     EXPECT_EQ(::lstat(keep.c_str(), &st), 0);

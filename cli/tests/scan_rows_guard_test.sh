@@ -17,6 +17,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kelguardtest-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config
 mkdir -p "$XDG_CONFIG_HOME/Kelvane"
+# Name keys follow the user's locale ("en_US" sorts otherwise than the root
+# collation the dump holds): the caller's LANG must not change the rows.
+export LC_ALL=C
 
 tree=$work/tree
 mkdir -p "$tree/docs/deep" "$tree/empty" "$tree/Pics/nested"

@@ -310,7 +310,10 @@ TEST_F(XlsxWorkbookTest, EmbeddedPreviewsAndRowHeights) {
     Exporter exporter(options);
     const fs::path path = std::filesystem::path(folder.path().bytes()) / "pictures.xlsx";
     std::ofstream(path, std::ios::binary) << exporter.exportRecords(records, ExportFormat::xlsx);
+    // Without Pillow openpyxl drops every embedded picture while reading, so
+    // the count below needs it (python3-pil).
     EXPECT_EQ(check(path, R"PY(
+import PIL
 ws = wb["Files"]
 assert len(ws._images) == 2, len(ws._images)
 assert ws["A1"].value == "Preview" and ws["B1"].value is not None
@@ -338,8 +341,10 @@ TEST_F(XlsxWorkbookTest, PreviewFilesStayInsideImgAndGoWhenTheExportFails) {
     exporter.exportRecordsToFile(records, ExportFormat::xlsx, FilePath((out / "b.xlsx").string()));
     EXPECT_TRUE(fs::exists(out / "img" / ".._x_00000001_beach.jpg"));
     EXPECT_TRUE(fs::exists(out / "img" / ".._x_00000002_c.jpg"));
-    EXPECT_EQ(filesIn(std::filesystem::path(folder.path().bytes())), 3u);  // the workbook and two pictures, nothing outside
+    // The workbook and two pictures, nothing outside.
+    EXPECT_EQ(filesIn(std::filesystem::path(folder.path().bytes())), 3u);
     EXPECT_EQ(check(out / "b.xlsx", R"PY(
+import PIL
 ws = wb["Files"]
 assert ws["A1"].value == "Preview Name"
 assert [ws["A%d" % r].value for r in (2, 3, 4)] == [".._x_00000001_beach.jpg", None, ".._x_00000002_c.jpg"]

@@ -410,8 +410,12 @@ TEST(DirectoryWalk, ABindMountCycleIsNotFollowed) {
     t.dir("a/mirror");
     // A private mount namespace keeps the bind mount to this process.
     if (::unshare(CLONE_NEWNS) != 0) GTEST_SKIP() << "no mount namespace: " << std::strerror(errno);
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount(t.path("a").c_str(), t.path("a/mirror").c_str(), nullptr, MS_BIND, nullptr) != 0)
+    // Without a private / (in a chroot / is no mount point) the bind mount
+    // could reach the parent namespace: skipped there rather than risked.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "cannot make / private (no mount point in a chroot): "
+                     << std::strerror(errno);
+    if (::mount(t.path("a").c_str(), t.path("a/mirror").c_str(), nullptr, MS_BIND, nullptr) != 0)
         GTEST_SKIP() << "cannot bind mount: " << std::strerror(errno);
     WalkResult result = walkFolders(request(t.root(), profile(true, true, false)));
     ::umount(t.path("a/mirror").c_str());
