@@ -9,19 +9,16 @@
 #include "analysis/breakdown/ColumnBreakdown.h"
 #include "analysis/stats/FolderStatsBuilder.h"
 #include "analysis/views/InsightsOfView.h"
-#include "testing/BenchLibrary.h"
 #include "store/views/ViewSpec.h"
+#include "testing/BenchLibrary.h"
 
 namespace kel {
 namespace {
 
-constexpr int64_t kRows = 1000000;
-const char* const kRoot = "/home/me/Pictures";
-const char* const kListName = "View bench 1M v1";
+constexpr int64_t kRows = bench::kViewBenchRows;
 
 bench::BenchList& benchList() {
-    static bench::BenchList list = bench::cachedBenchList("kelvane-analysisbench", kListName, kRows,
-                                                          kRoot, bench::RecordGenerator(kRoot));
+    static bench::BenchList list = bench::viewBenchList("kelvane-analysisbench");
     return list;
 }
 

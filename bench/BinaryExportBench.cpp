@@ -4,32 +4,23 @@
 // over onto "Files (2)". Each reports the file size and the process's peak RSS; run one benchmark
 // per process (--benchmark_filter) to read a peak per case.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "testing/BenchLibrary.h"
 #include "export/Exporter.h"
 #include "kit/StoreRecordSource.h"
+#include "testing/BenchLibrary.h"
+#include "testing/Files.h"
 
 namespace kel {
 namespace {
 
-constexpr int64_t kRows = 1000000;
-const char* const kRoot = "/home/me/Pictures";
-const char* const kListName = "View bench 1M v1";
+constexpr int64_t kRows = bench::kViewBenchRows;
 
 bench::BenchList& benchList() {
-    static bench::BenchList list = bench::cachedBenchList("kelvane-viewbench", kListName, kRows,
-                                                          kRoot, bench::RecordGenerator(kRoot));
+    static bench::BenchList list = bench::viewBenchList();
     return list;
-}
-
-double peakRSSMegabytes() {
-    struct rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024;
 }
 
 std::string benchTarget(const char* name) {
@@ -87,7 +78,7 @@ void BM_PdfTable(benchmark::State& state) {
     state.counters["pages/s"] =
         benchmark::Counter(double(pages * state.iterations()), benchmark::Counter::kIsRate);
     state.counters["MB"] = double(std::filesystem::file_size(target.bytes())) / 1e6;
-    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+    state.counters["peakRSS_MB"] = double(testing::peakResidentKilobytes()) / 1024;
     state.SetItemsProcessed(int64_t(state.iterations()) * rows);
     std::filesystem::remove(target.bytes());
 }
@@ -112,7 +103,7 @@ void BM_XlsxFromStore(benchmark::State& state) {
         exporter.exportFile(source, ExportFormat::xlsx, target);
     }
     state.counters["MB"] = double(std::filesystem::file_size(target.bytes())) / 1e6;
-    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+    state.counters["peakRSS_MB"] = double(testing::peakResidentKilobytes()) / 1024;
     state.SetItemsProcessed(int64_t(state.iterations()) * rows);
     std::filesystem::remove(target.bytes());
 }

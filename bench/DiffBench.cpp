@@ -8,13 +8,13 @@
 // process (--benchmark_filter) for a clean RSS figure. The lists are built
 // once and kept in the temporary directory (kelvane-diffbench-N/).
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <map>
 
-#include "testing/BenchLibrary.h"
 #include "store/diff/DiffEngine.h"
+#include "testing/BenchLibrary.h"
+#include "testing/Files.h"
 
 namespace kel {
 namespace {
@@ -166,14 +166,12 @@ void compare(benchmark::State& state, Variant baseVariant, Variant targetVariant
         total.finishing += t.finishing;
         ++runs;
     }
-    struct rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
     state.counters["entries"] = double(entries);
     state.counters["baseQuery_ms"] = 1000 * total.baseQuery / double(runs);
     state.counters["targetQuery_ms"] = 1000 * total.targetQuery / double(runs);
     state.counters["pairing_ms"] = 1000 * total.pairing / double(runs);
     state.counters["finishing_ms"] = 1000 * total.finishing / double(runs);
-    state.counters["peakRSS_MB"] = double(usage.ru_maxrss) / 1024.0;
+    state.counters["peakRSS_MB"] = double(testing::peakResidentKilobytes()) / 1024.0;
 }
 
 void BM_Identical(benchmark::State& s) {

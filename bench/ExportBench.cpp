@@ -8,31 +8,28 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "testing/BenchLibrary.h"
 #include "export/Exporter.h"
 #include "export/RecordArraySource.h"
 #include "export/text/TextExport.h"
 #include "kit/StoreRecordSource.h"
 #include "store/views/RecordStream.h"
 #include "store/views/ViewSpec.h"
+#include "testing/BenchLibrary.h"
 
 namespace kel {
 namespace {
 
-constexpr int64_t kRows = 1000000;
+constexpr int64_t kRows = bench::kViewBenchRows;
 constexpr int64_t kMemoryRows = 200000;
-const char* const kRoot = "/home/me/Pictures";
-const char* const kListName = "View bench 1M v1";
 
 bench::BenchList& benchList() {
-    static bench::BenchList list = bench::cachedBenchList("kelvane-viewbench", kListName, kRows,
-                                                          kRoot, bench::RecordGenerator(kRoot));
+    static bench::BenchList list = bench::viewBenchList();
     return list;
 }
 
 const std::vector<FileRecord>& memoryRecords() {
     static const std::vector<FileRecord> records =
-        bench::RecordGenerator(kRoot).batch(0, kMemoryRows);
+        bench::RecordGenerator(bench::kViewBenchRoot).batch(0, kMemoryRows);
     return records;
 }
 

@@ -3,7 +3,6 @@
 // size of the process is reported as a counter (kB).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "analysis/manifest/Manifest.h"
+#include "testing/Files.h"
 
 namespace kel {
 namespace {
@@ -54,9 +54,7 @@ Files& files() {
 }
 
 void reportPeak(benchmark::State& state) {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    state.counters["peakRSS_kB"] = double(usage.ru_maxrss);
+    state.counters["peakRSS_kB"] = double(testing::peakResidentKilobytes());
 }
 
 void BM_ReadCoreutils1M(benchmark::State& state) {

@@ -17,9 +17,7 @@
 namespace kel {
 namespace {
 
-constexpr int64_t kRows = 1000000;
-const char* const kRoot = "/home/me/Pictures";
-const char* const kListName = "View bench 1M v1";
+constexpr int64_t kRows = bench::kViewBenchRows;
 
 bench::BenchList& benchList() {
     static int argc = 1;
@@ -31,8 +29,7 @@ bench::BenchList& benchList() {
         return a;
     }();
     (void)app;
-    static bench::BenchList list = bench::cachedBenchList("kelvane-viewbench", kListName, kRows,
-                                                          kRoot, bench::RecordGenerator(kRoot));
+    static bench::BenchList list = bench::viewBenchList();
     return list;
 }
 

@@ -12,14 +12,11 @@
 namespace kel {
 namespace {
 
-constexpr int64_t kRows = 1000000;
+constexpr int64_t kRows = bench::kViewBenchRows;
 constexpr size_t kPageRows = 50;
-const char* const kRoot = "/home/me/Pictures";
-const char* const kListName = "View bench 1M v1";
 
 bench::BenchList& benchList() {
-    static bench::BenchList list = bench::cachedBenchList("kelvane-viewbench", kListName, kRows,
-                                                          kRoot, bench::RecordGenerator(kRoot));
+    static bench::BenchList list = bench::viewBenchList();
     return list;
 }
 

@@ -46,4 +46,14 @@ inline BenchList cachedBenchList(const std::string& folder, const std::string& n
     return b;
 }
 
+// The million-row picture list most benchmarks read. Benchmarks that only
+// read it share one cached library; one that changes its library passes a
+// folder of its own.
+inline constexpr int64_t kViewBenchRows = 1000000;
+inline constexpr const char* kViewBenchRoot = "/home/me/Pictures";
+inline BenchList viewBenchList(const std::string& folder = "kelvane-viewbench") {
+    return cachedBenchList(folder, "View bench 1M v1", kViewBenchRows, kViewBenchRoot,
+                           RecordGenerator(kViewBenchRoot));
+}
+
 }  // namespace kel::bench

@@ -242,15 +242,14 @@ namespace {
 
 using ContextHandle = std::shared_ptr<LeafFunction::Context>;
 
-void kelLeafEvaluate(sqlite3_context* context, int argc, sqlite3_value** argv) {
-    if (argc != 3 || !context || !argv) return;
-    void* data = sqlite3_user_data(context);
-    if (!data) return;
-    const LeafFunction::Context& leaf = **static_cast<ContextHandle*>(data);
+// Gives SQLite the answer of `evaluate` (whether the row holds). A spent
+// regex budget or a cancellation is noted on the context as well, so that the
+// view ends with that error instead of SQLite's rewording of it; a leaf and a
+// group of leaves fail alike.
+template <class F>
+void answer(sqlite3_context* context, const LeafFunction::Context& leaf, F&& evaluate) {
     try {
-        bool holds =
-            leaf.evaluate(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]), argv[2]);
-        sqlite3_result_int(context, holds ? 1 : 0);
+        sqlite3_result_int(context, evaluate() ? 1 : 0);
     } catch (const RegexBudgetExceeded& e) {
         leaf.noteFailure(std::current_exception());
         sqlite3_result_error(context, e.what(), -1);
@@ -264,24 +263,27 @@ void kelLeafEvaluate(sqlite3_context* context, int argc, sqlite3_value** argv) {
     }
 }
 
+void kelLeafEvaluate(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    if (argc != 3 || !context || !argv) return;
+    void* data = sqlite3_user_data(context);
+    if (!data) return;
+    const LeafFunction::Context& leaf = **static_cast<ContextHandle*>(data);
+    answer(context, leaf, [&] {
+        return leaf.evaluate(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]), argv[2]);
+    });
+}
+
 void kelGroupEvaluate(sqlite3_context* context, int argc, sqlite3_value** argv) {
     if (argc < 2 || !context || !argv) return;
     void* data = sqlite3_user_data(context);
     if (!data) return;
     const LeafFunction::Context& leaf = **static_cast<ContextHandle*>(data);
-    try {
+    answer(context, leaf, [&] {
         std::vector<int64_t> packed;
         packed.reserve(size_t(argc - 2));
         for (int i = 2; i < argc; ++i) packed.push_back(sqlite3_value_int64(argv[i]));
-        sqlite3_result_int(context, leaf.evaluateGroup(sqlite3_value_int64(argv[0]), packed));
-    } catch (const CancellationError& e) {
-        leaf.noteFailure(std::current_exception());
-        sqlite3_result_error(context, e.what(), -1);
-    } catch (const std::bad_alloc&) {
-        sqlite3_result_error_nomem(context);
-    } catch (const std::exception& e) {
-        sqlite3_result_error(context, e.what(), -1);
-    }
+        return leaf.evaluateGroup(sqlite3_value_int64(argv[0]), packed);
+    });
 }
 
 void releaseContext(void* data) {

@@ -9,8 +9,8 @@
 
 #include "app/model/AppModel.h"
 #include "cli/CommandRegistry.h"
-#include "tools/kelprobe/HeadlessModel.h"
 #include "model/Json.h"
+#include "tools/kelprobe/HeadlessModel.h"
 
 namespace kel::cli {
 namespace {
@@ -58,14 +58,7 @@ int probeAppRescan(const Arguments& args) {
         if (compares) pumpUntil([&] { return work > 0; }, 600000);
 
         Json out = Json::object();
-        if (const auto& error = model->presentedError()) {
-            Json e = Json::object();
-            e["message"] = error->message;
-            e["detail"] = error->detail;
-            out["presentedError"] = std::move(e);
-        } else {
-            out["presentedError"] = Json();
-        }
+        out["presentedError"] = presentedErrorJson(*model);
         out["notice"] = Json();
         for (const auto& [target, notice] : model->changeNotices()) {
             std::optional<KelvaneInfo> info = model->listInfo(target);
@@ -83,7 +76,7 @@ int probeAppRescan(const Arguments& args) {
             scans.push_back(std::move(j));
         }
         out["scans"] = std::move(scans);
-        std::printf("%s\n", out.dump(2, ' ', false, Json::error_handler_t::replace).c_str());
+        printProbeJson(out);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kelprobe: %s\n", e.what());

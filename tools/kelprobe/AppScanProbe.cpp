@@ -11,14 +11,16 @@
 
 #include "app/model/AppModel.h"
 #include "cli/CommandRegistry.h"
-#include "tools/kelprobe/HeadlessModel.h"
 #include "model/Json.h"
+#include "tools/kelprobe/HeadlessModel.h"
 
 namespace kel::cli {
 namespace {
 
 // Waits up to ten minutes, as long as a scan may take.
-bool pump(const std::function<bool()>& done) { return pumpUntil(done, 600000); }
+bool pump(const std::function<bool()>& done) {
+    return pumpUntil(done, 600000);
+}
 
 int usage() {
     std::fprintf(stderr,
@@ -118,15 +120,8 @@ int probeAppScan(const Arguments& args) {
         out["scanExamined"] = list && model->scanExamined().count(*list)
                                   ? Json(model->scanExamined().at(*list))
                                   : Json();
-        if (const auto& error = model->presentedError()) {
-            Json e = Json::object();
-            e["message"] = error->message;
-            e["detail"] = error->detail;
-            out["presentedError"] = std::move(e);
-        } else {
-            out["presentedError"] = Json();
-        }
-        std::printf("%s\n", out.dump(2, ' ', false, Json::error_handler_t::replace).c_str());
+        out["presentedError"] = presentedErrorJson(*model);
+        printProbeJson(out);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kelprobe: %s\n", e.what());

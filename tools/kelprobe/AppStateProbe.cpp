@@ -10,8 +10,8 @@
 
 #include "app/model/AppModel.h"
 #include "cli/CommandRegistry.h"
-#include "tools/kelprobe/HeadlessModel.h"
 #include "cli/StoreJson.h"
+#include "tools/kelprobe/HeadlessModel.h"
 
 namespace kel::cli {
 namespace {
@@ -39,18 +39,11 @@ int probeAppState(const Arguments& args) {
         Json out = Json::object();
         out["isLibraryReady"] = model->isLibraryReady();
         out["isTemporaryLibrary"] = model->isTemporaryLibrary();
-        if (const auto& error = model->presentedError()) {
-            Json e = Json::object();
-            e["message"] = error->message;
-            e["detail"] = error->detail;
-            out["presentedError"] = std::move(e);
-        } else {
-            out["presentedError"] = Json();
-        }
+        out["presentedError"] = presentedErrorJson(*model);
         Json lists = Json::array();
         for (const KelvaneInfo& info : model->lists())
-            lists.push_back(listSummaryJson(
-                info, int64_t(model->store()->unreadableFolders(info.id).size())));
+            lists.push_back(
+                listSummaryJson(info, int64_t(model->store()->unreadableFolders(info.id).size())));
         out["lists"] = std::move(lists);
         Json folders = Json::array();
         for (const TrackedFolderSummary& s : model->folders()) {
@@ -63,7 +56,7 @@ int probeAppState(const Arguments& args) {
         }
         out["folders"] = std::move(folders);
         out["launchSteps"] = model->launchSteps();
-        std::printf("%s\n", out.dump(2, ' ', false, Json::error_handler_t::replace).c_str());
+        printProbeJson(out);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kelprobe: %s\n", e.what());

@@ -6,11 +6,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
 #include "app/model/AppModel.h"
 #include "cli/CommandRegistry.h"
+#include "model/Json.h"
 
 namespace kel::cli {
 
@@ -59,6 +61,22 @@ inline bool pumpUntil(const std::function<bool()>& done, int64_t milliseconds) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+// The error the model shows the user, as {"message", "detail"}; null
+// when it shows none.
+inline Json presentedErrorJson(const AppModel& model) {
+    const auto& error = model.presentedError();
+    if (!error) return Json();
+    Json e = Json::object();
+    e["message"] = error->message;
+    e["detail"] = error->detail;
+    return e;
+}
+
+// Prints the probe's answer; text that isn't UTF-8 is replaced, not refused.
+inline void printProbeJson(const Json& out) {
+    std::printf("%s\n", out.dump(2, ' ', false, Json::error_handler_t::replace).c_str());
 }
 
 }  // namespace kel::cli
