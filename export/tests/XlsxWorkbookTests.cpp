@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -240,8 +241,7 @@ TEST_F(XlsxWorkbookTest, TheExporterLeavesNoFileAfterAFailure) {
     EXPECT_EQ(filesIn(std::filesystem::path(folder.path().bytes())), 1u);
 }
 
-// The workbook files an in-memory export makes in the shared temporary
-// folder (other tests' files there are not counted).
+// The workbook files an in-memory export makes in the temporary folder.
 size_t workbooksIn(const fs::path& folder) {
     size_t n = 0;
     for (const auto& entry : fs::directory_iterator(folder))
@@ -250,7 +250,16 @@ size_t workbooksIn(const fs::path& folder) {
 }
 
 TEST_F(XlsxWorkbookTest, InMemoryExportLeavesNoTemporaryFile) {
+    // Tests running beside this one export workbooks too, so this one gets a
+    // temporary folder of its own.
+    const fs::path runtime = fs::path(folder.path().bytes()) / "run";
+    fs::create_directory(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedRuntime = saved ? saved : "";
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     const fs::path temporary = FileStore::temporaryFolder().bytes();
+    ASSERT_EQ(temporary, runtime / "KelvaneKit");
     const size_t before = workbooksIn(temporary);
     Exporter exporter(modernOptions({ColumnID::name}));
     std::string bytes = exporter.exportRecords(testing::numberedRecords(5), ExportFormat::xlsx);
@@ -263,6 +272,10 @@ TEST_F(XlsxWorkbookTest, InMemoryExportLeavesNoTemporaryFile) {
     MiscountingSource short9(testing::numberedRecords(9), 10, {});
     EXPECT_THROW(exporter.exportData(short9, ExportFormat::xlsx), ExportError);
     EXPECT_EQ(workbooksIn(temporary), before);
+    if (saved)
+        setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST_F(XlsxWorkbookTest, LinkLimitsAndLongTexts) {
