@@ -14,6 +14,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/keldups-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+. "$(dirname "$0")/wait_until_open.sh"
 
 tree=$work/tree
 mkdir -p "$tree/a/deep" "$tree/b" "$tree/c"
@@ -95,9 +96,8 @@ slowList=$("$kelvane" lists --library "$library" --json | python3 -c 'import jso
 "$kelvane" duplicates "$slowList" --library "$library" --jobs 2 >"$work/cancelled.out" \
     2>"$work/cancelled.err" &
 pid=$!
-# The library read and the partial pass take well under a second; reading
-# the 12 GB whole takes several.
-sleep 1.5
+# Reading the 12 GB whole takes several seconds.
+wait_until_open "$pid" "$slow/zeros" || fail "the search never read the look-alikes"
 kill -INT "$pid" || fail "the search ended before Ctrl-C"
 set +e
 wait "$pid"

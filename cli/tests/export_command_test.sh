@@ -233,7 +233,8 @@ mkfifo "$work/pipe"
 "$kelvane" export 2 --library "$library" --output - --format csv >"$work/pipe" 2>/dev/null &
 pid=$!
 exec 3<"$work/pipe"
-sleep 1
+# The first line read means the export is at work, its handler installed.
+read -r -u 3 _ || fail "the export wrote nothing"
 kill -INT $pid
 cat <&3 >/dev/null
 exec 3<&-

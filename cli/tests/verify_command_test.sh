@@ -14,6 +14,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kelverifytest-XXXXXX")
 trap 'chmod -R u+rw "$work" 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+. "$(dirname "$0")/wait_until_open.sh"
 run() {  # run CMD...: sets $status, $out and $err
     set +e
     "$@" >"$work/out.txt" 2>"$work/err.txt"
@@ -148,7 +149,7 @@ set -m
     >"$work/stopped.txt" 2>/dev/null &
 pid=$!
 set +m
-sleep 0.3
+wait_until_open "$pid" "$big/sparse" || fail "the check never read the sparse file"
 kill -INT "$pid" 2>/dev/null || true
 set +e
 wait "$pid"
