@@ -25,7 +25,7 @@
 #include "cli/UnreadableFolders.h"
 #include "kit/ScanSession.h"
 #include "metadata/FileClassifier.h"
-#include "metadata/ReachablePath.h"
+#include "model/ReachablePath.h"
 
 namespace kel::cli {
 namespace {

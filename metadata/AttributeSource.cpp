@@ -17,7 +17,7 @@
 #include "metadata/MediaGate.h"
 #include "metadata/MediaProbe.h"
 #include "metadata/PdfInfo.h"
-#include "metadata/ReachablePath.h"
+#include "model/ReachablePath.h"
 #include "model/Text.h"
 
 namespace kel {

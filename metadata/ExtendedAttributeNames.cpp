@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "metadata/ReachablePath.h"
+#include "model/ReachablePath.h"
 
 namespace kel {
 namespace {

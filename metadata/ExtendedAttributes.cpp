@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "metadata/ExtractionScope.h"
-#include "metadata/ReachablePath.h"
+#include "model/ReachablePath.h"
 #include "model/Text.h"
 
 namespace kel {

@@ -10,8 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "metadata/ReachablePath.h"
 #include "model/Hasher.h"
+#include "model/ReachablePath.h"
 
 namespace kel {
 namespace {

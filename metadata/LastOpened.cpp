@@ -7,7 +7,7 @@
 
 #include "metadata/ExtendedAttributes.h"
 #include "metadata/ExtractionScope.h"
-#include "metadata/ReachablePath.h"
+#include "model/ReachablePath.h"
 
 namespace kel {
 

@@ -19,8 +19,8 @@
 #include "metadata/LegacyFile.h"
 #include "metadata/MimeTypes.h"
 #include "metadata/PdfInfo.h"
-#include "metadata/ReachablePath.h"
 #include "metadata/SupplementalMetadata.h"
+#include "model/ReachablePath.h"
 #include "model/Text.h"
 
 namespace kel {

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "metadata/ExtractionScope.h"
-#include "metadata/ReachablePath.h"
+#include "model/ReachablePath.h"
 
 namespace kel {
 

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "metadata/ReachablePath.h"
+#include "model/ReachablePath.h"
 
 namespace kel {
 

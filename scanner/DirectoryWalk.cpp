@@ -13,7 +13,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "metadata/ReachablePath.h"
+#include "model/ReachablePath.h"
 #include "scanner/DirectoryEnumerator.h"
 
 namespace kel {

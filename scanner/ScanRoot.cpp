@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "metadata/ReachablePath.h"
+#include "model/ReachablePath.h"
 
 namespace kel {
 

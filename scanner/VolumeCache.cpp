@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
-#include "metadata/ReachablePath.h"
 #include "model/MountTable.h"
+#include "model/ReachablePath.h"
 
 namespace kel {
 

@@ -12,6 +12,7 @@
 #include "app/model/AppModelScanState.h"
 #include "app/model/ListNotices.h"
 #include "app/window/LibrarySettings.h"
+#include "model/ReachablePath.h"
 #include "scanner/ScanRoot.h"
 
 namespace kel {
@@ -80,7 +81,7 @@ std::optional<FilePath> AppModel::singleFolderRoot(const std::vector<FilePath>& 
     // what the root is.
     const ScanRoot root = resolveScanRoot(roots.front());
     struct stat st;
-    if (::stat(root.path.bytes().c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    if (statPath(root.path, st, true) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
     const WalkClassifier classifier = ScanController::makeScanner(ScanProfile{}).classifier;
     if (classifier.isPackage && classifier.isPackage(extensionOf(root.path.bytes())))
         return std::nullopt;

@@ -2,25 +2,22 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
-#include <memory>
-
 #include "model/MountTable.h"
+#include "model/ReachablePath.h"
 #include "store/format/StorePath.h"
 
 namespace kel {
 
 FilePath canonicalFolderPath(const FilePath& url) {
     std::string stripped = storepath::stripTrailingSlashes(url.standardized().bytes());
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(stripped.c_str(), nullptr),
-                                                         &std::free);
+    const std::optional<FilePath> resolved = resolvedPath(FilePath(stripped));
     if (!resolved) return FilePath(stripped);
-    return FilePath(storepath::stripTrailingSlashes(resolved.get()));
+    return FilePath(storepath::stripTrailingSlashes(resolved->bytes()));
 }
 
 std::optional<FolderIdentity> folderIdentity(const FilePath& path) {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    if (statPath(path, st, true) != 0) return std::nullopt;
     MountTable mounts = MountTable::read();
     return FolderIdentity{volumeUUID(st.st_dev, mounts.forFile(st.st_dev, path)),
                           static_cast<uint64_t>(st.st_ino)};

@@ -10,12 +10,14 @@
 #include <filesystem>
 #include <functional>
 
+#include "model/ReachablePath.h"
 #include "store/history/FolderIdentity.h"
 #include "store/history/StorageInfo.h"
 #include "store/history/TrackedFolder.h"
-#include "testing/HistoryTestSupport.h"
 #include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
+#include "testing/DeepTree.h"
+#include "testing/HistoryTestSupport.h"
 
 namespace kel {
 namespace {
@@ -74,6 +76,23 @@ TEST(FolderPaths, IdentityAndRemovableLocations) {
         EXPECT_TRUE(isOnRemovableVolumePath(FilePath(path))) << path;
     for (const char* path : {"/home/me/Shots", "/Volumes", "/mediafiles/x", "/mnt", "/"})
         EXPECT_FALSE(isOnRemovableVolumePath(FilePath(path))) << path;
+}
+
+// A folder deeper than the system takes in one path resolves and has an
+// identity as a shallow one does.
+TEST(FolderPaths, DeepFoldersResolveAndHaveAnIdentity) {
+    testing::TemporaryFolder t;
+    const FilePath deep = testing::makeDeepFolders(t.path(), 5000, std::string(200, 'd'));
+    testing::makeDeepFolder(deep.appending("inner"));
+    const FilePath real = canonicalFolderPath(deep);
+    ASSERT_GT(real.bytes().size(), 5000u);
+    EXPECT_EQ(canonicalFolderPath(FilePath(deep.bytes() + "//")), real);
+    EXPECT_EQ(canonicalFolderPath(FilePath(deep.bytes() + "/inner/..")), real);
+    struct stat st;
+    ASSERT_EQ(statPath(deep, st, true), 0);
+    const std::optional<FolderIdentity> identity = folderIdentity(deep);
+    ASSERT_TRUE(identity.has_value());
+    EXPECT_EQ(identity->fileID, uint64_t(st.st_ino));
 }
 
 TEST_F(TrackedFolders, RegisteringFindsTheSameFolderAgain) {

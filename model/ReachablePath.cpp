@@ -1,4 +1,4 @@
-#include "metadata/ReachablePath.h"
+#include "model/ReachablePath.h"
 
 #include <fcntl.h>
 #include <limits.h>
