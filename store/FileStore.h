@@ -485,12 +485,14 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // (store/views/KindCounts.cpp, store/views/DuplicateGroups.cpp,
     // store/lists/RowRemoval.cpp, store/views/OutlineTree.cpp,
     // store/views/TopFolders.cpp.) The reads are view reads (one read each,
-    // so what one call reports comes from one snapshot); the writes are one
-    // write transaction each, all or nothing.
+    // so what one call reports comes from one snapshot; a read given a
+    // cancellation ends with CancellationError soon after it is cancelled);
+    // the writes are one write transaction each, all or nothing.
 
     // Rows of the view per kind; only kinds that occur have an entry, and a
     // stored kind outside the known ones counts as other.
-    std::map<FileKind, int64_t> kindCounts(const ViewSpec& view);
+    std::map<FileKind, int64_t> kindCounts(const ViewSpec& view,
+                                           const CancellationToken& cancel = {});
 
     // The first step of the duplicate search over a view.
     struct SizeCandidates {
@@ -502,7 +504,8 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
         std::vector<FileRecord> records;
     };
     SizeCandidates duplicateSizeCandidates(const ViewSpec& view,
-                                           const std::vector<ColumnID>& columns);
+                                           const std::vector<ColumnID>& columns,
+                                           const CancellationToken& cancel = {});
 
     // Writes the group number (NULL for none) of each row, of any lists,
     // and marks each list's duplicateGroup column as holding integers. An
@@ -562,7 +565,8 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
         bool operator==(const MatchCount&) const = default;
     };
     // The folders holding rows of the view, in tree order.
-    std::vector<FolderMatch> folderMatches(const ViewSpec& view);
+    std::vector<FolderMatch> folderMatches(const ViewSpec& view,
+                                           const CancellationToken& cancel = {});
     // Inside a read the caller holds (with kel_leaf installed for the
     // view's filter): every folder with counted rows in or below it.
     static std::unordered_map<FolderID, MatchCount> matchCounts(db::Connection& c,

@@ -9,7 +9,8 @@ DuplicateReport findDuplicates(const DuplicateFinder& finder, FileStore& store,
                                const ViewSpec& view,
                                const DuplicateFinder::ProgressCallback& progress,
                                const CancellationToken& cancel) {
-    FileStore::SizeCandidates candidates = store.duplicateSizeCandidates(view, {ColumnID::date});
+    FileStore::SizeCandidates candidates =
+        store.duplicateSizeCandidates(view, {ColumnID::date}, cancel);
     return finder.findDuplicates(candidates.records, candidates.count, progress, cancel);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -132,13 +133,17 @@ class ViewCancellationTest : public testing::ViewStoreTest {
     ViewSpec view;
 };
 
-TEST_F(ViewCancellationTest, TheRowsOfAView) {
-    EXPECT_TRUE(endsByCancellation([&](const CancellationToken& t) { store->viewIDs(view, t); }));
-}
-
-TEST_F(ViewCancellationTest, TheTotalsOfAView) {
-    EXPECT_TRUE(
-        endsByCancellation([&](const CancellationToken& t) { store->viewTotals(view, t); }));
+// Every read over a view's rows stops when told.
+TEST_F(ViewCancellationTest, EveryReadOfAView) {
+    const std::pair<const char*, std::function<void(const CancellationToken&)>> reads[] = {
+        {"rows", [&](const CancellationToken& t) { store->viewIDs(view, t); }},
+        {"totals", [&](const CancellationToken& t) { store->viewTotals(view, t); }},
+        {"kind counts", [&](const CancellationToken& t) { store->kindCounts(view, t); }},
+        {"folder matches", [&](const CancellationToken& t) { store->folderMatches(view, t); }},
+        {"duplicate candidates",
+         [&](const CancellationToken& t) { store->duplicateSizeCandidates(view, {}, t); }},
+    };
+    for (const auto& [name, read] : reads) EXPECT_TRUE(endsByCancellation(read)) << name;
 }
 
 TEST_F(ViewCancellationTest, ALargeListEvaluatedInAdvance) {

@@ -15,74 +15,83 @@
 
 namespace kel {
 
-std::map<FileKind, int64_t> FileStore::kindCounts(const ViewSpec& view) {
+std::map<FileKind, int64_t> FileStore::kindCounts(const ViewSpec& view,
+                                                  const CancellationToken& cancel) {
     // One pass that counts every kind at once, reading only the kind of each
     // row: grouping by kind would sort the whole view first, and a filtered
     // count per kind costs SQLite as much again as the read. A kind counts
     // as one of the known kinds when it is stored as that integer (as SQL's
     // "kind = k" decides); kinds this build does not know are told as
     // other, in one entry with the rows of kind other.
-    return performViewRead(view, [&](db::Connection& c, const ViewSQL& sql) {
-        std::array<int64_t, kFileKindCount> known{};
-        int64_t rows = 0;
-        db::Statement s = sql.select(c, "kind");
-        while (s.step()) {
-            ++rows;
-            sqlite3_value* kind = s.row().value(0);
-            if (sqlite3_value_type(kind) != SQLITE_INTEGER) continue;
-            const int64_t k = sqlite3_value_int64(kind);
-            if (k >= 1 && k < int64_t(kFileKindCount)) ++known[size_t(k)];
-        }
-        std::map<FileKind, int64_t> out;
-        int64_t other = rows;
-        for (size_t k = 1; k < kFileKindCount; ++k) {
-            other -= known[k];
-            if (known[k] > 0) out[kAllFileKinds[k]] = known[k];
-        }
-        if (other > 0) out[FileKind::other] = other;
-        return out;
-    });
+    return performViewRead(
+        view,
+        [&](db::Connection& c, const ViewSQL& sql) {
+            std::array<int64_t, kFileKindCount> known{};
+            int64_t rows = 0;
+            db::Statement s = sql.select(c, "kind");
+            while (s.step()) {
+                ++rows;
+                sqlite3_value* kind = s.row().value(0);
+                if (sqlite3_value_type(kind) != SQLITE_INTEGER) continue;
+                const int64_t k = sqlite3_value_int64(kind);
+                if (k >= 1 && k < int64_t(kFileKindCount)) ++known[size_t(k)];
+            }
+            std::map<FileKind, int64_t> out;
+            int64_t other = rows;
+            for (size_t k = 1; k < kFileKindCount; ++k) {
+                other -= known[k];
+                if (known[k] > 0) out[kAllFileKinds[k]] = known[k];
+            }
+            if (other > 0) out[FileKind::other] = other;
+            return out;
+        },
+        cancel);
 }
 
 FileStore::SizeCandidates FileStore::duplicateSizeCandidates(const ViewSpec& view,
-                                                             const std::vector<ColumnID>& columns) {
+                                                             const std::vector<ColumnID>& columns,
+                                                             const CancellationToken& cancel) {
     std::vector<ColumnID> requested = columns;
     if (std::find(requested.begin(), requested.end(), ColumnID::size) == requested.end())
         requested.push_back(ColumnID::size);
     const RecordColumns projection(requested);
 
-    return performViewRead(view, [&](db::Connection& c, const ViewSQL& sql) {
-        // Plain files only: directories and packages never pair up with a
-        // file of the same size. Their sizes are read once; the sizes that
-        // are shared and their rows are found in memory.
-        std::vector<std::pair<int64_t, int64_t>> sized;  // (size, id)
-        {
-            db::Statement s = c.prepare("SELECT id, sz FROM (SELECT id, " +
-                                        std::string(kBoundedSizeSQL) + " AS sz FROM file WHERE " +
-                                        sql.condition + " AND flags & 3 = 0) WHERE sz > 0");
-            db::bindValues(s, sql.arguments);
-            while (s.step()) sized.emplace_back(s.row().int64(1), s.row().int64(0));
-        }
-        SizeCandidates out;
-        out.count = int64_t(sized.size());
-        std::sort(sized.begin(), sized.end());
-        std::vector<RowID> shared;
-        for (size_t start = 0; start < sized.size();) {
-            size_t end = start + 1;
-            while (end < sized.size() && sized[end].first == sized[start].first) ++end;
-            if (end - start > 1)
-                for (size_t i = start; i < end; ++i) shared.emplace_back(sized[i].second);
-            start = end;
-        }
-        if (shared.empty()) return out;
-        std::sort(shared.begin(), shared.end());
-        db::Statement s = c.prepare("SELECT " + projection.selectList +
-                                    " FROM file WHERE id IN (SELECT value FROM json_each(?)) "
-                                    "ORDER BY id");
-        s.bindText(1, identifierArrayJSON(shared));
-        while (s.step()) out.records.push_back(decodeRecord(s.row(), projection, c, roots_).second);
-        return out;
-    });
+    return performViewRead(
+        view,
+        [&](db::Connection& c, const ViewSQL& sql) {
+            // Plain files only: directories and packages never pair up with a
+            // file of the same size. Their sizes are read once; the sizes that
+            // are shared and their rows are found in memory.
+            std::vector<std::pair<int64_t, int64_t>> sized;  // (size, id)
+            {
+                db::Statement s = c.prepare(
+                    "SELECT id, sz FROM (SELECT id, " + std::string(kBoundedSizeSQL) +
+                    " AS sz FROM file WHERE " + sql.condition + " AND flags & 3 = 0) WHERE sz > 0");
+                db::bindValues(s, sql.arguments);
+                while (s.step()) sized.emplace_back(s.row().int64(1), s.row().int64(0));
+            }
+            SizeCandidates out;
+            out.count = int64_t(sized.size());
+            std::sort(sized.begin(), sized.end());
+            std::vector<RowID> shared;
+            for (size_t start = 0; start < sized.size();) {
+                size_t end = start + 1;
+                while (end < sized.size() && sized[end].first == sized[start].first) ++end;
+                if (end - start > 1)
+                    for (size_t i = start; i < end; ++i) shared.emplace_back(sized[i].second);
+                start = end;
+            }
+            if (shared.empty()) return out;
+            std::sort(shared.begin(), shared.end());
+            db::Statement s = c.prepare("SELECT " + projection.selectList +
+                                        " FROM file WHERE id IN (SELECT value FROM json_each(?)) "
+                                        "ORDER BY id");
+            s.bindText(1, identifierArrayJSON(shared));
+            while (s.step())
+                out.records.push_back(decodeRecord(s.row(), projection, c, roots_).second);
+            return out;
+        },
+        cancel);
 }
 
 }  // namespace kel

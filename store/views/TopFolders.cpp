@@ -113,31 +113,35 @@ std::unordered_map<FolderID, FileStore::MatchCount> FileStore::matchCounts(db::C
     return counts;
 }
 
-std::vector<FolderMatch> FileStore::folderMatches(const ViewSpec& view) {
-    return performViewRead(view, [&](db::Connection& c, const ViewSQL&) {
-        const std::unordered_map<FolderID, MatchCount> counts = matchCounts(c, view);
-        std::vector<FolderID> folders;
-        for (const auto& [id, m] : counts)
-            if (m.total >= 1) folders.push_back(id);
-        std::vector<FolderMatch> out;
-        if (folders.empty()) return out;
-        out.reserve(folders.size());
-        // Tree order: order keys compared byte by byte as unsigned values, a
-        // prefix first, then ids. A folder counted but gone since is left
-        // out.
-        db::Statement s = c.prepare(std::string(Hierarchy::folderColumns()) +
-                                    "FROM folder WHERE id IN (SELECT value FROM json_each(?)) "
-                                    "ORDER BY CAST(order_key AS BLOB), id");
-        s.bindText(1, identifierArrayJSON(folders));
-        while (s.step()) {
-            FolderNode node = Hierarchy::decodeNode(s.row());
-            auto m = counts.find(node.id);
-            if (m == counts.end()) continue;
-            const MatchCount& n = m->second;
-            out.push_back(FolderMatch{std::move(node), n.direct, n.total, n.bytes});
-        }
-        return out;
-    });
+std::vector<FolderMatch> FileStore::folderMatches(const ViewSpec& view,
+                                                  const CancellationToken& cancel) {
+    return performViewRead(
+        view,
+        [&](db::Connection& c, const ViewSQL&) {
+            const std::unordered_map<FolderID, MatchCount> counts = matchCounts(c, view);
+            std::vector<FolderID> folders;
+            for (const auto& [id, m] : counts)
+                if (m.total >= 1) folders.push_back(id);
+            std::vector<FolderMatch> out;
+            if (folders.empty()) return out;
+            out.reserve(folders.size());
+            // Tree order: order keys compared byte by byte as unsigned values, a
+            // prefix first, then ids. A folder counted but gone since is left
+            // out.
+            db::Statement s = c.prepare(std::string(Hierarchy::folderColumns()) +
+                                        "FROM folder WHERE id IN (SELECT value FROM json_each(?)) "
+                                        "ORDER BY CAST(order_key AS BLOB), id");
+            s.bindText(1, identifierArrayJSON(folders));
+            while (s.step()) {
+                FolderNode node = Hierarchy::decodeNode(s.row());
+                auto m = counts.find(node.id);
+                if (m == counts.end()) continue;
+                const MatchCount& n = m->second;
+                out.push_back(FolderMatch{std::move(node), n.direct, n.total, n.bytes});
+            }
+            return out;
+        },
+        cancel);
 }
 
 std::vector<FolderNode> FileStore::topFolders(std::optional<FolderID> folder,
