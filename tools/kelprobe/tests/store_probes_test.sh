@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The store's kelprobe commands on a scanned fixture: a view page with its
 # totals, the outline tree and top folders with du-style byte totals, a list
-# exported as a document and imported again giving the same document, and
-# lists made from rows and grown by adding rows.
+# exported as a document and imported again giving the same document (dates
+# to the millisecond, as documents hold them), and lists made from rows and
+# grown by adding rows.
 #
 #   bash tools/kelprobe/tests/store_probes_test.sh PATH/TO/kelvane PATH/TO/kelprobe
 set -euo pipefail
@@ -25,6 +26,8 @@ printf 'hello\n' >"$tree/readme.txt"
 head -c 1500 /dev/zero >"$tree/docs/a.md"
 head -c 70000 /dev/zero >"$tree/docs/deep/b.bin"
 head -c 300 /dev/zero >"$tree/pictures/c.txt"
+# A date 0.4 ms past a whole second, which a document holds to the millisecond.
+touch -d @1700000000.0004 "$tree/readme.txt"
 library=$work/Library.sqlite
 "$kelvane" scan --library "$library" "$tree" >/dev/null 2>&1 || fail "scan"
 
@@ -72,11 +75,23 @@ imported=$("$kelprobe" import "$library" "$work/doc.json")
 check "import" 'assert d["rowCount"] == 4 and d["state"] == "finished", d' "$imported"
 imported_id=$(python3 -c 'import json, sys; print(json.loads(sys.argv[1])["id"])' "$imported")
 "$kelprobe" export-doc "$library" "$imported_id" >"$work/again.json" || fail "second export-doc"
+# Dates are written to the millisecond: a file date a fraction of a
+# millisecond past a whole second is written with ".000", and the imported
+# list holds the whole second, written without a fraction.
 python3 - "$work/doc.json" "$work/again.json" <<'PY' || fail "the imported list's document differs"
-import json, sys
+import json, re, sys
 first, again = (json.load(open(p)) for p in sys.argv[1:])
+def to_the_millisecond(value):
+    if isinstance(value, str):
+        return re.sub(r"^(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)\.000Z$", r"\1Z", value)
+    if isinstance(value, dict):
+        return {k: to_the_millisecond(v) for k, v in value.items()}
+    if isinstance(value, list):
+        return [to_the_millisecond(v) for v in value]
+    return value
 for doc in (first, again):
     doc.pop("created", None)
+first, again = to_the_millisecond(first), to_the_millisecond(again)
 assert first == again, (first, again)
 PY
 
