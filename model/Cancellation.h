@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -124,6 +125,14 @@ class CancellationToken {
         : state_(std::move(s)) {}
     std::shared_ptr<detail::CancellationState> state_;
 };
+
+// Whether any of `tokens` is cancelled, for work that answers to several
+// owners at once.
+inline bool anyCancelled(std::span<const CancellationToken> tokens) {
+    for (const CancellationToken& token : tokens)
+        if (token.isCancelled()) return true;
+    return false;
+}
 
 class CancellationSource {
   public:

@@ -156,9 +156,7 @@ Connection::CancellationScope::~CancellationScope() {
 }
 
 bool Connection::isCancelled() const {
-    for (const CancellationToken& token : cancellations_)
-        if (token.isCancelled()) return true;
-    return false;
+    return anyCancelled(cancellations_);
 }
 
 void Connection::fail(int code, std::string_view sql) const {

@@ -18,9 +18,10 @@ struct FolderIdentity {
     bool operator==(const FolderIdentity&) const = default;
 };
 
-// The standardized path without trailing slashes, resolved through the
-// real-path call (links followed) when the folder exists; an unresolvable
-// path keeps its stripped form. Never fails.
+// The standardized path without trailing slashes, resolved as the real-path
+// call resolves it (links followed), at any depth, when the path is absolute
+// and the folder exists; a relative or unresolvable path keeps its stripped
+// form (callers pass absolute paths). Never fails.
 FilePath canonicalFolderPath(const FilePath& url);
 
 // The inode of the existing item at `path` (links followed) and the UUID of

@@ -65,9 +65,7 @@ LeafFunction::Context::Context(std::vector<ColumnTest> tests,
 }
 
 bool LeafFunction::Context::isCancelled() const {
-    for (const CancellationToken& token : cancellations_)
-        if (token.isCancelled()) return true;
-    return false;
+    return anyCancelled(cancellations_);
 }
 
 bool LeafFunction::Context::evaluateCell(size_t n, const std::optional<CellValue>& cell) const {
