@@ -1,4 +1,5 @@
 #include "export/ByteCountText.h"
+#include "model/IcuText.h"
 
 #include <unicode/dcfmtsym.h>
 #include <unicode/locid.h>
@@ -17,12 +18,6 @@ uint64_t powerOfTen(int exponent) {
     uint64_t value = 1;
     for (int i = 0; i < exponent; ++i) value *= 10;
     return value;
-}
-
-std::string utf8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
 }
 
 }  // namespace

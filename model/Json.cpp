@@ -89,6 +89,12 @@ const Json& require(const Json& object, std::string_view key) {
     return *it;
 }
 
+const Json& requireArray(const Json& object, std::string_view key) {
+    const Json& value = require(object, key);
+    if (!value.is_array()) throw DecodingError::typeMismatch("an array", value);
+    return value;
+}
+
 const Json* optional(const Json& object, std::string_view key) {
     expectObject(object);
     auto it = object.find(key);

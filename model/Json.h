@@ -69,6 +69,8 @@ int64_t asInt64(const Json& value);
 uint64_t asUInt64(const Json& value);
 double asDouble(const Json& value);
 
+// The member `key`, which must be an array, else typeMismatch.
+const Json& requireArray(const Json& object, std::string_view key);
 std::string requireString(const Json& object, std::string_view key);
 bool requireBool(const Json& object, std::string_view key);
 int64_t requireInt64(const Json& object, std::string_view key);

@@ -17,7 +17,7 @@ namespace kel {
 namespace {
 
 // `path` with its symbolic links resolved; nothing when it doesn't exist.
-std::optional<FilePath> realPath(const FilePath& path) {
+std::optional<FilePath> existingRealPath(const FilePath& path) {
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (!resolved) return std::nullopt;
     FilePath result(resolved);
@@ -36,12 +36,12 @@ FilePath LibraryLock::resolvedPath(const FilePath& library) {
             throw std::runtime_error("The library file has " + std::to_string(st.st_nlink) +
                                      " hard links; keep one name for it (use a symbolic link "
                                      "for another).");
-        if (std::optional<FilePath> resolved = realPath(library)) return *resolved;
+        if (std::optional<FilePath> resolved = existingRealPath(library)) return *resolved;
         return library;
     }
     // Not there yet: the folder it will be made in, resolved.
     FilePath folder = library.parent();
-    std::optional<FilePath> resolvedFolder = realPath(folder.empty() ? FilePath(".") : folder);
+    std::optional<FilePath> resolvedFolder = existingRealPath(folder.empty() ? FilePath(".") : folder);
     if (!resolvedFolder) return library;
     return resolvedFolder->appending(library.lastComponent());
 }

@@ -2,16 +2,6 @@
 
 namespace kel {
 
-namespace {
-
-const Json& requireArray(const Json& object, std::string_view key) {
-    const Json& value = json::require(object, key);
-    if (!value.is_array()) throw DecodingError::typeMismatch("an array", value);
-    return value;
-}
-
-}  // namespace
-
 Json BinResult::Moved::toJson() const {
     Json j = Json::object();
     j["path"] = path.text();
@@ -58,9 +48,9 @@ Json BinResult::toJson() const {
 BinResult BinResult::fromJson(const Json& value) {
     json::expectObject(value);
     BinResult r;
-    for (const Json& m : requireArray(value, "moved")) r.moved.push_back(Moved::fromJson(m));
-    for (const Json& s : requireArray(value, "skipped")) r.skipped.push_back(Skipped::fromJson(s));
-    for (const Json& s : requireArray(value, "failed")) r.failed.push_back(Skipped::fromJson(s));
+    for (const Json& m : json::requireArray(value, "moved")) r.moved.push_back(Moved::fromJson(m));
+    for (const Json& s : json::requireArray(value, "skipped")) r.skipped.push_back(Skipped::fromJson(s));
+    for (const Json& s : json::requireArray(value, "failed")) r.failed.push_back(Skipped::fromJson(s));
     r.bytesFreed = json::requireInt64(value, "bytesFreed");
     return r;
 }

@@ -4,12 +4,6 @@ namespace kel {
 
 namespace {
 
-const Json& requireArray(const Json& object, std::string_view key) {
-    const Json& value = json::require(object, key);
-    if (!value.is_array()) throw DecodingError::typeMismatch("an array", value);
-    return value;
-}
-
 // The same path text: paths are compared as the text they show, so two
 // canonically equivalent spellings count as one.
 bool samePathText(const FilePath& a, const FilePath& b) {
@@ -88,7 +82,7 @@ KeepPlan::Group KeepPlan::Group::fromJson(const Json& value) {
     g.digest = json::requireString(value, "digest");
     g.fileSize = json::requireInt64(value, "fileSize");
     g.keep = DuplicateGroup::Member::fromJson(json::require(value, "keep"));
-    for (const Json& m : requireArray(value, "remove"))
+    for (const Json& m : json::requireArray(value, "remove"))
         g.remove.push_back(DuplicateGroup::Member::fromJson(m));
     return g;
 }
@@ -114,7 +108,7 @@ KeepPlan KeepPlan::fromJson(const Json& value) {
     std::optional<KeepRule> parsed = keepRuleFromRawValue(rule);
     if (!parsed) throw DecodingError::dataCorrupted("Unknown keep rule \"" + rule + "\".");
     plan.rule = *parsed;
-    for (const Json& g : requireArray(value, "groups")) plan.groups.push_back(Group::fromJson(g));
+    for (const Json& g : json::requireArray(value, "groups")) plan.groups.push_back(Group::fromJson(g));
     if (const Json* undecided = json::optional(value, "undecidedGroups")) {
         if (!undecided->is_array()) throw DecodingError::typeMismatch("an array", *undecided);
         for (const Json& n : *undecided) plan.undecidedGroups.push_back(json::asInt64(n));

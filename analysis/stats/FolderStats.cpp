@@ -29,12 +29,6 @@ const std::vector<ColumnID>& FolderStats::columnsRead() {
 
 namespace {
 
-// A JSON array of the member `key`; missing or not an array throws.
-const Json& requireArray(const Json& object, std::string_view key) {
-    const Json& value = json::require(object, key);
-    if (!value.is_array()) throw DecodingError::typeMismatch("an array", value);
-    return value;
-}
 
 template <class T>
 Json arrayOf(const std::vector<T>& items) {
@@ -46,7 +40,7 @@ Json arrayOf(const std::vector<T>& items) {
 template <class T>
 std::vector<T> itemsOf(const Json& object, std::string_view key) {
     std::vector<T> items;
-    for (const Json& item : requireArray(object, key)) items.push_back(T::fromJson(item));
+    for (const Json& item : json::requireArray(object, key)) items.push_back(T::fromJson(item));
     return items;
 }
 
@@ -110,7 +104,7 @@ FolderStats::Totals FolderStats::Totals::fromJson(const Json& value) {
     t.folders = json::requireInt64(value, "folders");
     t.bytes = json::requireInt64(value, "bytes");
     t.filesWithoutSize = json::requireInt64(value, "filesWithoutSize");
-    for (const Json& root : requireArray(value, "roots")) t.roots.push_back(json::asString(root));
+    for (const Json& root : json::requireArray(value, "roots")) t.roots.push_back(json::asString(root));
     return t;
 }
 

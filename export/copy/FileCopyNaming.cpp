@@ -1,4 +1,5 @@
 #include "export/copy/FileCopyNaming.h"
+#include "model/IcuText.h"
 
 #include <unicode/datefmt.h>
 #include <unicode/dtfmtsym.h>
@@ -11,12 +12,6 @@
 
 namespace kel {
 namespace {
-
-std::string utf8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
 
 // The text cell of `column`, if the record has one.
 std::optional<std::string> textCell(const FileRecord& record, ColumnID column) {

@@ -9,12 +9,11 @@
 #include "store/format/CellCodec.h"
 #include "store/types/ListStates.h"
 #include "store/write/ListWriter.h"
+#include "store/views/ExactReal.h"
 
 namespace kel {
 
 namespace {
-
-constexpr int64_t kLargestExactReal = int64_t(1) << 53;
 
 // Whether no size of the list is below zero, told by the list's own size
 // index without reading the rows; false when the list has none.

@@ -12,12 +12,11 @@
 #include "store/format/SizeSQL.h"
 #include "store/types/StoredBytes.h"
 #include "store/views/ViewSQL.h"
+#include "store/views/ExactReal.h"
 
 namespace kel {
 
 namespace {
-
-constexpr int64_t kLargestExactReal = int64_t(1) << 53;
 
 // Each folder's rows of the view (folder rows among them) and their bytes,
 // in ascending folder id order, counted in memory as the grouped SQL sums

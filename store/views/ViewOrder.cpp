@@ -17,6 +17,7 @@
 #include "store/views/SortedRows.h"
 #include "store/views/StoredTotals.h"
 #include "store/write/ListWriter.h"
+#include "store/views/ExactReal.h"
 
 namespace kel {
 
@@ -256,8 +257,6 @@ std::vector<RowID> FileStore::viewIDs(const ViewSpec& view, const CancellationTo
 }
 
 namespace {
-
-constexpr int64_t kLargestExactReal = int64_t(1) << 53;
 
 // The totals counted in memory from each row's flags and size, equal to
 // what the SQL sums give: flags and sizes stored as integers, sizes of any

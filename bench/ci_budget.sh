@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# ci_budget.sh [--cores LIST] [--commit REV]: how the test command fares
+# against CI's budget. Clones REV (default HEAD) into a temporary folder and
+# runs `bash scripts/test.sh` there without ccache, as a fresh machine would,
+# pinned to the CPUs in LIST (default: 0,1, the two cores CI may have; "all"
+# for every core). Prints the wall time, the user and system CPU of the whole
+# command, the build's and the tests' share, and whether the wall time is
+# within the 40 minutes the test command is allowed on two cores.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cores=0,1
+rev=HEAD
+while [[ $# -gt 0 ]]; do
+  case $1 in
+    --cores) cores=$2; shift 2 ;;
+    --commit) rev=$2; shift 2 ;;
+    *) echo "usage: ci_budget.sh [--cores LIST|all] [--commit REV]" >&2; exit 2 ;;
+  esac
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kelvane-budget.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+git -C "$root" worktree add --detach "$work/src" "$rev" >/dev/null 2>&1 ||
+  git clone -q "$root" "$work/src"
+# The shared folder beside the clone, as CI lays it.
+[[ -e "$root/../shared" && ! -e "$work/shared" ]] && ln -s "$(cd "$root/../shared" && pwd)" "$work/shared"
+
+pin=()
+[[ $cores != all ]] && pin=(taskset -c "$cores")
+log=$work/test.log
+start=$(date +%s.%N)
+CCACHE_DISABLE=1 /usr/bin/time -f '%e %U %S' -o "$work/time" \
+  "${pin[@]}" bash "$work/src/scripts/test.sh" >"$log" 2>&1 || status=$?
+end=$(date +%s.%N)
+git -C "$root" worktree remove --force "$work/src" >/dev/null 2>&1 || true
+
+read -r wall user sys <"$work/time"
+tests=$(sed -n 's/^Total Test time (real) = *\([0-9.]*\) sec.*/\1/p' "$log" | tail -1)
+summary=$(grep -E '^[0-9]+% tests passed' "$log" | tail -1 || true)
+minutes() { awk -v s="$1" 'BEGIN { printf "%.1f", s / 60 }'; }
+echo "cores:        ${cores}"
+echo "wall:         $(minutes "$wall") min"
+echo "user CPU:     $(minutes "$user") min"
+echo "system CPU:   $(minutes "$sys") min"
+echo "tests (wall): $(minutes "${tests:-0}") min"
+echo "build (wall): $(minutes "$(awk -v w="$wall" -v t="${tests:-0}" 'BEGIN { print w - t }')") min"
+echo "result:       ${summary:-no test summary} (exit ${status:-0})"
+if [[ $cores != all ]] && awk -v w="$wall" 'BEGIN { exit !(w > 2400) }'; then
+  echo "over budget: the test command must finish within 40 minutes on two cores" >&2
+  exit 1
+fi
+exit "${status:-0}"
