@@ -2,8 +2,8 @@
 
 #include "model/Hasher.h"
 #include "store/history/HistoryError.h"
-#include "store/history/ScanSettingDifference.h"
 #include "store/history/TrackedFolder.h"
+#include "store/types/ScanSettingDifference.h"
 #include "store/types/StoredBytes.h"
 
 namespace kel {

@@ -14,9 +14,8 @@
 // What the declarations below need whole; everything else is declared
 // ahead. StoreTypes.h brings the store's vocabulary (identifiers, list and
 // folder records, FilePath, Json, ScanProfile, TimePoint) with <cstdint>,
-// <optional>, <string> and <vector>; RootsCache.h brings FileRecord.
+// <map>, <optional>, <string> and <vector>; RootsCache.h brings FileRecord.
 #include <functional>
-#include <map>
 #include <memory>
 #include <set>
 #include <span>

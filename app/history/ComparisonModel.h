@@ -16,8 +16,8 @@
 #include <set>
 
 #include "store/FileStore.h"
-#include "store/diff/ChangeType.h"
 #include "store/diff/DiffResult.h"
+#include "store/types/ChangeType.h"
 
 namespace kel {
 

@@ -6,7 +6,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/AppModelScanState.h"
 #include "app/model/ListNotices.h"
-#include "store/history/ScanSettingDifference.h"
+#include "store/types/ScanSettingDifference.h"
 
 namespace kel {
 

@@ -10,8 +10,8 @@
 
 #include "model/FileKind.h"
 #include "model/FilePath.h"
+#include "store/types/ChangeType.h"
 #include "store/types/StoreIdentifiers.h"
-#include "store/diff/ChangeType.h"
 
 namespace kel {
 

@@ -7,7 +7,7 @@
 #include "store/FileStore.h"
 #include "store/diff/ResultBuilder.h"
 #include "store/history/HistoryError.h"
-#include "store/history/ScanSettingDifference.h"
+#include "store/types/ScanSettingDifference.h"
 
 namespace kel {
 

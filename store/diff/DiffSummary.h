@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "model/Json.h"
-#include "store/diff/ChangeType.h"
-#include "store/history/ScanSettingDifference.h"
+#include "store/types/ChangeType.h"
+#include "store/types/ScanSettingDifference.h"
 
 namespace kel {
 

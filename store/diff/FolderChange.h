@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "store/diff/ChangeType.h"
+#include "store/types/ChangeType.h"
 
 namespace kel {
 

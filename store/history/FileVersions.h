@@ -30,10 +30,10 @@
 #include <vector>
 
 #include "model/FileRecord.h"
+#include "store/db/Connection.h"
+#include "store/types/ChangeType.h"
 #include "store/types/StoreIdentifiers.h"
 #include "store/types/StoreTypes.h"
-#include "store/db/Connection.h"
-#include "store/diff/ChangeType.h"
 
 namespace kel {
 

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "store/history/ScanSettingDifference.h"
+#include "store/types/ScanSettingDifference.h"
 #include "store/types/StoreIdentifiers.h"
 #include "store/types/StoreTypes.h"
 

@@ -8,10 +8,10 @@
 #include "store/format/StorePath.h"
 #include "store/history/HistoryError.h"
 #include "store/history/IdentityIndex.h"
-#include "store/history/ScanSettingDifference.h"
 #include "store/history/TrackedFolder.h"
 #include "store/types/FileStoreError.h"
 #include "store/types/ListStates.h"
+#include "store/types/ScanSettingDifference.h"
 #include "store/types/StoredBytes.h"
 
 namespace kel {

@@ -7,8 +7,8 @@
 #include "store/format/StorePath.h"
 #include "store/history/FolderIdentity.h"
 #include "store/history/HistoryError.h"
-#include "store/history/ScanSettingDifference.h"
 #include "store/history/TrackedFolder.h"
+#include "store/types/ScanSettingDifference.h"
 #include "store/types/StoredBytes.h"
 
 namespace kel {

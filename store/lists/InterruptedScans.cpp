@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "store/FileStore.h"
 #include "store/types/ListStates.h"
 
 namespace kel {

@@ -9,9 +9,11 @@
 
 #include <vector>
 
-#include "store/FileStore.h"
+#include "store/types/StoreIdentifiers.h"
 
 namespace kel {
+
+class FileStore;
 
 // Deletes every unsaved list left scanning (marked first, then purged; a
 // purge that fails is left to a later one, the lists staying marked, so no

@@ -2,9 +2,10 @@
 // fails at commit.
 #include <gtest/gtest.h>
 
+#include "store/FileStore.h"
 #include "store/lists/InterruptedScans.h"
-#include "testing/ViewTestSupport.h"
 #include "store/types/ListStates.h"
+#include "testing/ViewTestSupport.h"
 
 namespace kel {
 namespace {

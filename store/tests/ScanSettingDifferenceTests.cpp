@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "store/history/HistoryError.h"
-#include "store/history/ScanSettingDifference.h"
+#include "store/types/ScanSettingDifference.h"
 
 namespace kel {
 namespace {

@@ -1,4 +1,4 @@
-#include "store/history/ScanSettingDifference.h"
+#include "store/types/ScanSettingDifference.h"
 
 namespace kel {
 

@@ -1,4 +1,4 @@
-#include "store/diff/ChangeType.h"
+#include "store/types/ChangeType.h"
 
 namespace kel {
 
