@@ -52,6 +52,7 @@ Json BinResult::toJson() const {
     for (const Skipped& s : failed) list.push_back(s.toJson());
     j["failed"] = std::move(list);
     j["bytesFreed"] = bytesFreed;
+    if (cancelled) j["cancelled"] = true;
     return j;
 }
 
@@ -62,6 +63,7 @@ BinResult BinResult::fromJson(const Json& value) {
     for (const Json& s : requireArray(value, "skipped")) r.skipped.push_back(Skipped::fromJson(s));
     for (const Json& s : requireArray(value, "failed")) r.failed.push_back(Skipped::fromJson(s));
     r.bytesFreed = json::requireInt64(value, "bytesFreed");
+    if (const Json* stopped = json::optional(value, "cancelled")) r.cancelled = json::asBool(*stopped);
     return r;
 }
 
