@@ -30,9 +30,9 @@
 #include "export/text/TextOutput.h"
 #include "kit/DiffRecordSource.h"
 #include "model/FileKindNames.h"
-#include "store/format/StorePath.h"
 #include "store/diff/ChangeWording.h"
 #include "store/diff/DiffEngine.h"
+#include "store/format/StorePath.h"
 
 namespace kel::cli {
 namespace {
@@ -276,8 +276,7 @@ void exportChanges(const std::shared_ptr<FileStore>& store, const DiffResult& re
     // "-" streams the text to standard output; the summary then goes to
     // standard error, out of the data's way.
     const bool toStandardOutput = isStandardOutput(*r.exportFile);
-    const FilePath target =
-        toStandardOutput ? FilePath() : absolutePath(FilePath(*r.exportFile));
+    const FilePath target = toStandardOutput ? FilePath() : absolutePath(FilePath(*r.exportFile));
     const std::string shown = toStandardOutput ? "standard output" : shownPath(target);
     ProgressLine line(stderr);
     line.show("Exporting " + groupedDigits(source.count()) + " changes");

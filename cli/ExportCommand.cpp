@@ -218,8 +218,7 @@ int runExport(const Arguments& args) {
         std::string shownTarget = "standard output";
         try {
             if (toStandardOutput) {
-                exporter.exportToDescriptor(source, *request.format, STDOUT_FILENO,
-                                            cancel.token());
+                exporter.exportToDescriptor(source, *request.format, STDOUT_FILENO, cancel.token());
             } else {
                 const FilePath target = absolutePath(FilePath(*request.output));
                 shownTarget = shownPath(target);

@@ -37,7 +37,8 @@ void writeFileAtomically(const FilePath& target, std::string_view contents) {
     } catch (const std::system_error& e) {
         fail(e.code().value(), "can't create a file beside " + target.text());
     }
-    if (!writeAll(output->fd(), contents)) fail(errno ? errno : EIO, "can't write " + target.text());
+    if (!writeAll(output->fd(), contents))
+        fail(errno ? errno : EIO, "can't write " + target.text());
     try {
         output->commit();
     } catch (const std::system_error& e) {

@@ -69,8 +69,7 @@ int createLockedTemporary(const FilePath& folder, std::string_view targetName, F
         if (fd >= 0) {
             lockTemporary(fd);
             const std::string proc = "/proc/self/fd/" + std::to_string(fd);
-            if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) ==
-                0)
+            if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
                 return fd;
             const int error = errno;
             ::close(fd);
@@ -121,8 +120,8 @@ bool isAbandonedTemporary(int folderFd, const char* name) noexcept {
     const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
-    const bool abandoned = ::fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) &&
-                           lockTemporary(fd);
+    const bool abandoned =
+        ::fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && lockTemporary(fd);
     ::close(fd);
     return abandoned;
 }

@@ -123,10 +123,10 @@ BinMover::Item BinMover::Item::fromJson(const Json& value) {
 }
 
 BinMover::FolderTrasher BinMover::defaultTrasher() {
-    return [](int folder, const std::string& name,
-              const FilePath& path) -> std::optional<FilePath> {
-        return FreedesktopTrash().trashAt(folder, name, path);
-    };
+    return
+        [](int folder, const std::string& name, const FilePath& path) -> std::optional<FilePath> {
+            return FreedesktopTrash().trashAt(folder, name, path);
+        };
 }
 
 BinMover::BinMover(Trasher trasher)

@@ -63,7 +63,8 @@ BinResult BinResult::fromJson(const Json& value) {
     for (const Json& s : requireArray(value, "skipped")) r.skipped.push_back(Skipped::fromJson(s));
     for (const Json& s : requireArray(value, "failed")) r.failed.push_back(Skipped::fromJson(s));
     r.bytesFreed = json::requireInt64(value, "bytesFreed");
-    if (const Json* stopped = json::optional(value, "cancelled")) r.cancelled = json::asBool(*stopped);
+    if (const Json* stopped = json::optional(value, "cancelled"))
+        r.cancelled = json::asBool(*stopped);
     return r;
 }
 

@@ -140,18 +140,15 @@ TEST(TrashTest, AVolumesOwnTrashFolderIsUsedOnlyWhenItIsSafe) {
     FilePath elsewhere = tree.dir("elsewhere");
     struct Case {
         const char* top;
-        mode_t sharedMode;    // 0: no .Trash
-        const char* ownKind;  // "", "link", "open", "private"
+        mode_t sharedMode;     // 0: no .Trash
+        const char* ownKind;   // "", "link", "open", "private"
         const char* expected;  // relative to the top folder
     };
     const std::string usual = ".Trash/" + own;
     const Case cases[] = {
-        {"missing", 01777, "", usual.c_str()},
-        {"private", 01777, "private", usual.c_str()},
-        {"link", 01777, "link", fallback.c_str()},
-        {"open", 01777, "open", fallback.c_str()},
-        {"unsticky", 0777, "", fallback.c_str()},
-        {"none", 0, "", fallback.c_str()},
+        {"missing", 01777, "", usual.c_str()},     {"private", 01777, "private", usual.c_str()},
+        {"link", 01777, "link", fallback.c_str()}, {"open", 01777, "open", fallback.c_str()},
+        {"unsticky", 0777, "", fallback.c_str()},  {"none", 0, "", fallback.c_str()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.top);

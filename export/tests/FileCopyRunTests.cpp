@@ -210,7 +210,8 @@ TEST_F(FileCopyRunTest, AbandonedTemporaryCopiesGoLiveOnesStay) {
     writeFile(destination / (".big.bin.kel-" + uuid), "partial");
     writeFile(destination / (".P.app.kel-" + uuid) / "Contents/x", "partial");
     // Another run's copy in progress, and names of another making.
-    const std::vector<std::string> kept = {".held.kel-" + uuid, ".x.kel-not-a-uuid", "y.kel-" + uuid};
+    const std::vector<std::string> kept = {".held.kel-" + uuid, ".x.kel-not-a-uuid",
+                                           "y.kel-" + uuid};
     for (const std::string& name : kept) writeFile(destination / name, "kept");
     const int live = ::open((destination / kept[0]).c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(live, 0);
