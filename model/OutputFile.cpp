@@ -232,11 +232,13 @@ void OutputFile::removeStaleTemporaries(const FilePath& folder) noexcept {
         ::closedir(dir);
     }
     for (const std::string& name : stale) {
-        // Only regular files: a folder of that name is nobody's temporary.
+        // Only regular files of our own user: a folder of that name is
+        // nobody's temporary, another user's file not ours to remove.
         const int item = ::openat(fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (item < 0) continue;
         struct stat st;
-        if (::fstat(item, &st) == 0 && S_ISREG(st.st_mode) && lockTemporary(item))
+        if (::fstat(item, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            lockTemporary(item))
             ::unlinkat(fd, name.c_str(), 0);  // still locked by us while it goes
         ::close(item);
     }

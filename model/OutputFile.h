@@ -63,8 +63,9 @@ class OutputFile {
     static FilePath temporaryPathBeside(const FilePath& target);
     // True for the hidden names this type gives its temporary files.
     static bool isTemporaryName(std::string_view name);
-    // Removes from `folder` the temporary files of this type that no live
-    // writer holds (left by a killed process). Every error is ignored.
+    // Removes from `folder` the temporary files of this type that belong to
+    // the process's user and that no live writer holds (left by a killed
+    // process). Every error is ignored.
     static void removeStaleTemporaries(const FilePath& folder) noexcept;
 
   private:
@@ -88,8 +89,9 @@ class OutputFile {
 // Takes the lock on `fd` without waiting; false when another holds it.
 bool lockTemporary(int fd) noexcept;
 // Whether the item `name` in the open folder `folderFd` is a temporary no
-// live writer holds: it can be opened without following links and its lock
-// taken now. A folder counts as an item.
+// live writer holds: it belongs to the process's user, can be opened
+// without following links, and its lock can be taken now. A folder counts
+// as an item.
 bool isAbandonedTemporary(int folderFd, const char* name) noexcept;
 
 }  // namespace kel

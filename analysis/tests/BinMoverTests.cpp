@@ -249,6 +249,8 @@ TEST(BinMoverTest, ACancelledCallReturnsWhatItMovedSoFar) {
 TEST(BinMoverTest, AFolderReplacedByALinkNeverLeadsOutOfTheListsFolders) {
     TempTree tree;
     FilePath root = tree.dir("root");
+    tree.dir("root/sub");
+    tree.dir("elsewhere");
     FilePath keep = tree.file("root/keep", "same");
     FilePath inside = tree.file("root/sub/copy", "same");
     // Elsewhere, a file with the same contents under the same relative path.
@@ -274,6 +276,7 @@ TEST(BinMoverTest, AFolderReplacedByALinkNeverLeadsOutOfTheListsFolders) {
 
     // A real folder in its place moves as before.
     ASSERT_EQ(::unlink(inside.parent().c_str()), 0);
+    tree.dir("root/sub");
     tree.file("root/sub/copy", "same");
     r = BinMover(trasher()).confinedTo({root}).execute(plan);
     EXPECT_EQ(r.moved.size(), 1u);

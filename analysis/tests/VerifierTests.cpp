@@ -237,6 +237,7 @@ TEST_F(VerifierTest, ALinkedFolderInsideNeverLeadsOut) {
     TemporaryFolder other;
     writeBytes(other.file("secret"), "s");
     ASSERT_EQ(::symlink(pathIn(other).c_str(), folder.file("sub").c_str()), 0);
+    ASSERT_EQ(::mkdir(folder.file("real").c_str(), 0755), 0);
     write("real/inside", "i");
     const std::string absolute = root().bytes() + "/sub/secret";
     Manifest m = manifestOf({entry("sub/secret", "s"), entry(absolute, "s"),
