@@ -49,6 +49,9 @@ FilePath followLinks(FilePath path) {
             target.resize(target.size() * 2);
         }
         if (target.empty()) throwError(ENOENT);
+        // A descriptor link of /proc (/dev/stdout, /proc/self/fd/1) names a
+        // pipe or socket by a text that is no path: it is opened as it is.
+        if (target[0] != '/' && path.isWithin(FilePath("/proc"))) return path;
         path = target[0] == '/' ? FilePath(target) : path.parent().appending(target);
     }
 }

@@ -59,6 +59,10 @@ timeout 10 tail --pid=$reader -f /dev/null || { fail "manifest reader waits"; ki
 [[ -p $out/pipe.sha256 ]] || fail "the manifest FIFO was replaced"
 grep -q "one.txt" "$work/read.sha256" || fail "the manifest reader got nothing"
 
+# A pipe reached through a descriptor link.
+piped=$(k export "$list" --output /dev/stdout --format csv 2>/dev/null | cat) || fail "export to /dev/stdout"
+grep -q "one.txt" <<<"$piped" || fail "nothing came through /dev/stdout: $piped"
+
 # ---- Links and permissions ----
 mkdir -p "$out/real"
 printf 'old\n' >"$out/real/list.csv"
