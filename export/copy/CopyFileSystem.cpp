@@ -310,7 +310,14 @@ void CopyFileSystem::copyItem(const FilePath& source, const FolderHandle& folder
                               const std::string& name, const CancellationToken& cancel) {
     int held = -1;
     held_ = FolderHandle();  // the previous copy is in place or gone by now
-    copyAt(AT_FDCWD, source.c_str(), folder.fd(), name.c_str(), cancel, &held);
+    const FilePath path = source.standardized();
+    if (!scanRoot_.empty() && path.isWithin(scanRoot_.standardized()) &&
+        !(path == scanRoot_.standardized())) {
+        const ItemBeneath item = ItemBeneath::open(scanRoot_, path);
+        copyAt(item.folder(), item.name().c_str(), folder.fd(), name.c_str(), cancel, &held);
+    } else {
+        copyAt(AT_FDCWD, source.c_str(), folder.fd(), name.c_str(), cancel, &held);
+    }
     held_ = FolderHandle(held);
 }
 

@@ -76,6 +76,11 @@ class CopyFileSystem {
                                                         const FilePath& scanRoot, bool isFolder);
     // Whether any item (a dangling link included) is named `name` in `folder`.
     virtual bool exists(const FolderHandle& folder, const std::string& name);
+    // The folder the next sources were scanned in: a source inside it is
+    // read from it without following a link among its folders (a folder
+    // replaced by a link since the scan fails with ELOOP). Empty: sources
+    // are read by their paths.
+    void setScanRoot(FilePath root) { scanRoot_ = std::move(root); }
     // Writes a copy of `source` as the new item `name` in `folder`. The
     // caller removes `name` when this throws. The new item is locked as a
     // temporary (see OutputFile) from its creation until the next copy or
@@ -106,6 +111,7 @@ class CopyFileSystem {
 
   private:
     FolderHandle held_;  // the lock of the latest copy's temporary item
+    FilePath scanRoot_;
 };
 
 }  // namespace kel

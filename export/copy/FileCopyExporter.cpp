@@ -144,6 +144,7 @@ FileCopyResult FileCopyExporter::copyFiles(const std::vector<FileRecord>& record
             if (folderError) std::rethrow_exception(folderError);
             if (name.empty() || name == "." || name == "..")
                 throw std::system_error(EINVAL, std::generic_category());
+            fs.setScanRoot(record.scanRoot);
             if (std::optional<std::string> changed =
                     fs.changedSinceScan(source, record.scanRoot, record.isDirectory)) {
                 fail("Changed since the scan: " + *changed + ".");

@@ -338,6 +338,21 @@ TEST_F(FileCopyRunTest, AFolderThatTakesTheTargetsPlaceIsNeverReplaced) {
     EXPECT_EQ(tree(destination), (std::vector<std::string>{"a.txt/", "a.txt/kept"}));
 }
 
+TEST_F(FileCopyRunTest, AFolderSwappedForALinkAfterTheChecksIsNotFollowed) {
+    FileRecord a = addFile("x/a.txt", "scanned");
+    const fs::path outside = std::filesystem::path(temp.path().bytes()) / "outside";
+    writeFile(outside / "a.txt", "not scanned");
+    FaultyFileSystem faulty;
+    faulty.beforeCopy = [&](const FolderHandle&) {
+        fs::remove_all(source / "x");
+        fs::create_directory_symlink(outside, source / "x");
+    };
+    FileCopyResult result = run({a}, options(Kind::flat), {}, &faulty);
+    ASSERT_EQ(result.failures.size(), 1u);
+    EXPECT_TRUE(result.copied.empty());
+    EXPECT_TRUE(tree(destination).empty());
+}
+
 TEST_F(FileCopyRunTest, FailedReplacementLeavesTheOldTargetAndNoTemporaryCopy) {
     FileRecord a = addFile("a.txt", "new");
     writeFile(destination / "a.txt", "old");
