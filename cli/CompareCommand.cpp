@@ -7,7 +7,10 @@
 //   --changes          one line per change that passes the filter options
 //                      (--type, --kind, --in, --search, --no-folder-rows)
 //   --export FILE      those changes written as a file, with the columns
-//                      "Change", "Previous Path" and "Size Change" added
+//                      "Change", "Previous Path" and "Size Change" added;
+//                      "-" writes a text format to standard output
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -18,16 +21,18 @@
 #include "cli/ChangeSummarySentence.h"
 #include "cli/CommandLine.h"
 #include "cli/ExportArguments.h"
+#include "cli/FileOutput.h"
 #include "cli/LibraryAccess.h"
 #include "cli/NumberText.h"
 #include "cli/ProgressLine.h"
 #include "cli/SignalCancellation.h"
 #include "export/Exporter.h"
+#include "export/text/TextOutput.h"
 #include "kit/DiffRecordSource.h"
 #include "model/FileKindNames.h"
-#include "store/format/StorePath.h"
 #include "store/diff/ChangeWording.h"
 #include "store/diff/DiffEngine.h"
+#include "store/format/StorePath.h"
 
 namespace kel::cli {
 namespace {
@@ -116,6 +121,11 @@ void checkChangesRequest(ChangesRequest& r) {
         throw UsageError("the filter options go with --changes or --export");
     if ((r.format || r.columns) && !r.exportFile)
         throw UsageError("--format and --columns go with --export");
+    const bool toStandardOutput = r.exportFile && isStandardOutput(*r.exportFile);
+    if (toStandardOutput && !r.format) throw UsageError("--format is needed with --export -");
+    if (toStandardOutput && !isTextFormat(*r.format))
+        throw UsageError(std::string(rawValue(*r.format)) +
+                         " can't be written to standard output; name a file");
     if (r.exportFile && !r.format) {
         r.format = formatOfFile(*r.exportFile);
         if (!r.format)
@@ -263,12 +273,18 @@ void exportChanges(const std::shared_ptr<FileStore>& store, const DiffResult& re
     ExportOptions options(r.columns.value_or(ExportOptions::defaultColumns()), SizeUnit::automatic,
                           {}, "Changes");
     options.extraColumns = source.extraColumns();
-    const FilePath target = absolutePath(FilePath(*r.exportFile));
-    const std::string shown = shownPath(target);
+    // "-" streams the text to standard output; the summary then goes to
+    // standard error, out of the data's way.
+    const bool toStandardOutput = isStandardOutput(*r.exportFile);
+    const FilePath target = toStandardOutput ? FilePath() : absolutePath(FilePath(*r.exportFile));
+    const std::string shown = toStandardOutput ? "standard output" : shownPath(target);
     ProgressLine line(stderr);
     line.show("Exporting " + groupedDigits(source.count()) + " changes");
     try {
-        Exporter(options).exportFile(source, *r.format, target, token);
+        if (toStandardOutput)
+            Exporter(options).exportToDescriptor(source, *r.format, STDOUT_FILENO, token);
+        else
+            Exporter(options).exportFile(source, *r.format, target, token);
     } catch (const CancellationError&) {
         line.finish();
         std::fprintf(stderr, "Export cancelled; %s was left as it was.\n", shown.c_str());
@@ -276,18 +292,28 @@ void exportChanges(const std::shared_ptr<FileStore>& store, const DiffResult& re
     } catch (const ExportFileError& e) {
         line.finish();
         throw CommandError("The export could not be saved.", e.what());
+    } catch (const TextWriteError& e) {
+        line.finish();
+        throw CommandError("The export could not be written to standard output.", e.what());
     } catch (const ExportFormatUnavailable& e) {
         line.finish();
         throw CommandError(e.what());
+    } catch (const ExportError& e) {
+        line.finish();
+        throw CommandError("The export could not be saved.", e.what());
     }
     line.finish();
     if (json) {
-        printJson(Json::object({{"changes", source.count()},
-                                {"format", std::string(rawValue(*r.format))},
-                                {"output", shown}}));
+        const Json summary = Json::object({{"changes", source.count()},
+                                           {"format", std::string(rawValue(*r.format))},
+                                           {"output", toStandardOutput ? "-" : shown}});
+        if (toStandardOutput)
+            std::fprintf(stderr, "%s\n", summary.dump(2).c_str());
+        else
+            printJson(summary);
     } else {
-        std::printf("Exported %s to %s.\n", countText(source.count(), "change", "changes").c_str(),
-                    shown.c_str());
+        std::fprintf(toStandardOutput ? stderr : stdout, "Exported %s to %s.\n",
+                     countText(source.count(), "change", "changes").c_str(), shown.c_str());
     }
 }
 

@@ -165,6 +165,13 @@ void printResult(const BinResult& result) {
     std::printf("Moved %s to the Trash, freeing %s.\n",
                 countText(int64_t(result.moved.size()), "file", "files").c_str(),
                 ByteSize::format(result.bytesFreed).c_str());
+    if (result.cancelled)
+        std::printf("Stopped before the end: the files not listed below were not looked at.\n");
+    if (!result.moved.empty()) {
+        std::printf("\nMoved to the Trash:\n");
+        for (const BinResult::Moved& m : result.moved)
+            std::printf("  %s\n", shownPath(m.path).c_str());
+    }
     if (!result.skipped.empty()) {
         std::printf("\nLeft in place:\n");
         for (const BinResult::Skipped& s : result.skipped)
@@ -245,11 +252,19 @@ int runDuplicates(const Arguments& args) {
                 printPlan(plan);
             return kExitSuccess;
         }
-        const BinResult result = BinMover().execute(plan, cancel.token());
+        // Files move only from inside the list's folders, reached without
+        // links. A Ctrl-C ends the moves but not the report: the user learns
+        // what went to the Trash before the command exits.
+        const BinResult result = BinMover().confinedTo(info.roots).execute(plan, cancel.token());
         if (request.common.json)
             printJson(result.toJson());
         else
             printResult(result);
+        if (result.cancelled) {
+            std::fflush(stdout);
+            const int signal = signals.signal();
+            return 128 + (signal ? signal : SIGINT);
+        }
         return result.failed.empty() ? kExitSuccess : kExitFailure;
     });
 }

@@ -218,9 +218,7 @@ int runExport(const Arguments& args) {
         std::string shownTarget = "standard output";
         try {
             if (toStandardOutput) {
-                TextOutput output(STDOUT_FILENO);
-                TextExport::run(*request.format, exporter.renderer(), source, output,
-                                cancel.token());
+                exporter.exportToDescriptor(source, *request.format, STDOUT_FILENO, cancel.token());
             } else {
                 const FilePath target = absolutePath(FilePath(*request.output));
                 shownTarget = shownPath(target);
@@ -239,6 +237,11 @@ int runExport(const Arguments& args) {
         } catch (const ExportFormatUnavailable& e) {
             line.finish();
             throw CommandError(e.what());
+        } catch (const ExportError& e) {
+            line.finish();
+            throw CommandError(toStandardOutput ? "The export stopped before its end."
+                                                : "The export could not be saved.",
+                               e.what());
         }
         line.finish();
         if (request.common.json) {

@@ -1,59 +1,59 @@
 #include "cli/FileOutput.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <system_error>
 
+#include "cli/CommandLine.h"
+#include "model/OutputFile.h"
+
 namespace kel::cli {
 namespace {
-
-mode_t currentUmask() {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
 
 [[noreturn]] void fail(int error, const std::string& what) {
     throw std::system_error(error, std::generic_category(), what);
 }
 
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(size_t(n));
+    }
+    return true;
+}
+
 }  // namespace
 
 void writeFileAtomically(const FilePath& target, std::string_view contents) {
-    std::string temporary =
-        target.parent().bytes() + "/." + std::string(target.lastComponent()) + ".XXXXXX";
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0) fail(errno, "can't create a file beside " + target.text());
-    auto abandon = [&](int error, const std::string& what) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        fail(error, what);
-    };
-    size_t written = 0;
-    while (written < contents.size()) {
-        ssize_t n = ::write(fd, contents.data() + written, contents.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            abandon(errno, "can't write " + target.text());
-        }
-        written += size_t(n);
+    std::optional<OutputFile> output;
+    try {
+        output.emplace(OutputFile::open(target));
+    } catch (const std::system_error& e) {
+        fail(e.code().value(), "can't create a file beside " + target.text());
     }
-    if (::fchmod(fd, 0666 & ~currentUmask()) != 0) abandon(errno, "can't write " + target.text());
-    if (::fsync(fd) != 0) abandon(errno, "can't write " + target.text());
-    if (::close(fd) != 0) {
-        int error = errno;
-        ::unlink(temporary.c_str());
-        fail(error, "can't write " + target.text());
+    if (!writeAll(output->fd(), contents))
+        fail(errno ? errno : EIO, "can't write " + target.text());
+    try {
+        output->commit();
+    } catch (const std::system_error& e) {
+        fail(e.code().value(), "can't replace " + target.text());
     }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        int error = errno;
-        ::unlink(temporary.c_str());
-        fail(error, "can't replace " + target.text());
+}
+
+void writeOutput(const std::string& option, std::string_view contents) {
+    if (isStandardOutput(option)) {
+        std::fflush(stdout);
+        if (!writeAll(STDOUT_FILENO, contents))
+            fail(errno ? errno : EIO, "can't write to standard output");
+        return;
     }
+    writeFileAtomically(absolutePath(FilePath(option)), contents);
 }
 
 }  // namespace kel::cli

@@ -1,18 +1,29 @@
-// Files the tool writes for the user (checksum files, reports) are never
-// written in place: the text goes to a temporary file beside the target,
-// which is flushed to disk and then renamed over it, so the target is
-// either the old file or the whole new one.
+// Files the tool writes for the user (checksum files, reports) go through
+// OutputFile: a regular file is never written in place but replaced whole
+// through a temporary file and a rename, keeping its permissions; a link is
+// followed; a device or FIFO is written to directly. "-" names standard
+// output wherever a command takes an output file.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "model/FilePath.h"
 
 namespace kel::cli {
 
-// Writes `contents` to `target` through a temporary file and a rename. The
-// new file gets the usual permissions (0666 less the umask). Throws
-// std::system_error; the temporary file is removed on failure.
+// The option value that names standard output.
+inline bool isStandardOutput(std::string_view option) {
+    return option == "-";
+}
+
+// Writes `contents` to `target` through OutputFile. Throws
+// std::system_error naming the target; the temporary file is removed on
+// failure.
 void writeFileAtomically(const FilePath& target, std::string_view contents);
+
+// Writes `contents` to standard output for "-", else to the file the option
+// names (relative to the working folder) as writeFileAtomically does.
+void writeOutput(const std::string& option, std::string_view contents);
 
 }  // namespace kel::cli

@@ -23,6 +23,7 @@ struct ManifestRequest {
     std::string list;
     std::optional<ChecksumAlgorithm> algorithm;
     std::optional<FilePath> output;
+    bool toStandardOutput = false;  // --output -
 };
 
 ManifestRequest parse(const Arguments& args) {
@@ -37,7 +38,9 @@ ManifestRequest parse(const Arguments& args) {
         } else if (args[i] == "--output") {
             const std::string& file = optionValue(args, i);
             if (file.empty()) throw UsageError("--output needs a file name");
-            request.output = FilePath(file);
+            // "-" is standard output, where the checksums go without --output.
+            request.toStandardOutput = isStandardOutput(file);
+            if (!request.toStandardOutput) request.output = FilePath(file);
         } else if (isOption(args[i])) {
             throw UsageError("unknown option '" + args[i] + "'");
         } else {
@@ -46,6 +49,8 @@ ManifestRequest parse(const Arguments& args) {
     }
     if (positional.size() != 1) throw UsageError("name one LIST");
     request.list = positional.front();
+    if (request.toStandardOutput && request.common.json)
+        throw UsageError("--output - and --json both write to standard output");
     return request;
 }
 

@@ -29,6 +29,12 @@ ExportError ExportError::encodingFailed() {
     return {Kind::encodingFailed, "", "The export could not be encoded."};
 }
 
+ExportError ExportError::sourceEndedEarly(int64_t counted, int64_t delivered) {
+    return {Kind::sourceEndedEarly, "",
+            "The list changed while it was exported: only " + std::to_string(delivered) + " of " +
+                std::to_string(counted) + " items could be read."};
+}
+
 ExportFileError ExportFileError::noPermission(FilePath target, int errorNumber) {
     std::string sentence = "You don't have permission to save the file " + target.text() + "." +
                            errnoText(errorNumber);

@@ -20,12 +20,14 @@ class ExportError : public std::runtime_error {
         noColumns,           // there is no column to write
         pdfRenderingFailed,  // no PDF drawing target could be made
         encodingFailed,      // declared for callers; the engine never raises it
+        sourceEndedEarly,    // the records ended before the number the source counted
     };
 
     static ExportError xlsx(std::string message);
     static ExportError noColumns();
     static ExportError pdfRenderingFailed();
     static ExportError encodingFailed();
+    static ExportError sourceEndedEarly(int64_t counted, int64_t delivered);
 
     Kind kind() const { return kind_; }
     // The spreadsheet writer's message for xlsx; empty for the other cases.

@@ -7,10 +7,11 @@
 #include <cstdio>
 #include <system_error>
 
+#include "export/CompleteRecordSource.h"
 #include "export/RecordArraySource.h"
 #include "export/text/TextExport.h"
 #include "export/text/TextOutput.h"
-#include "model/Uuid.h"
+#include "model/OutputFile.h"
 
 namespace kel {
 namespace {
@@ -21,39 +22,26 @@ BinaryExportWriter binaryWriter(ExportFormat format) {
     return *writer;
 }
 
-// Removes the temporary file unless the export reached its target.
-class TemporaryFile {
-  public:
-    TemporaryFile(FilePath path, int fd) : path_(std::move(path)), fd_(fd) {}
-    ~TemporaryFile() {
-        closeQuietly();
-        if (!kept_) ::unlink(path_.c_str());
+// Writes all of `bytes` to `fd`; false with errno set on failure.
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(size_t(n));
     }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    int fd() const { return fd_; }
-    const FilePath& path() const { return path_; }
-    void closeQuietly() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-    void keep() { kept_ = true; }
-
-  private:
-    FilePath path_;
-    int fd_;
-    bool kept_ = false;
-};
+    return true;
+}
 
 }  // namespace
 
 Exporter::Exporter(ExportOptions options)
     : renderer_(std::make_shared<const ColumnRenderer>(std::move(options))) {}
 
-std::string Exporter::exportData(const ExportRecordSource& source, ExportFormat format,
+std::string Exporter::exportData(const ExportRecordSource& records, ExportFormat format,
                                  const CancellationToken& token) const {
     const ColumnRenderer& renderer = *renderer_;
+    const CompleteRecordSource source(records);
     if (isTextFormat(format)) {
         TextOutput output;
         TextExport::run(format, renderer, source, output, token);
@@ -68,43 +56,61 @@ std::string Exporter::exportRecords(std::span<const FileRecord> records, ExportF
 }
 
 FilePath Exporter::temporaryPath(const FilePath& target) {
-    const std::string name(target.lastComponent());
-    return target.parent().appending("." + name + "." + Uuid::random().text().substr(0, 8) +
-                                     ".partial");
+    return OutputFile::temporaryPathBeside(target);
 }
 
-void Exporter::exportFile(const ExportRecordSource& source, ExportFormat format,
+void Exporter::exportFile(const ExportRecordSource& records, ExportFormat format,
                           const FilePath& target, const CancellationToken& token) const {
     const ColumnRenderer& renderer = *renderer_;
+    const CompleteRecordSource source(records);
     std::optional<BinaryExportWriter> writer;
     if (!isTextFormat(format)) writer = binaryWriter(format);
-    if (target.lastComponent().empty() || target.bytes().back() == '/')
-        throw ExportFileError::writeFailed(target, EISDIR);
 
-    const FilePath temporary = temporaryPath(target);
-    const int fd =
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) throw ExportFileError::noPermission(target, errno);
-    TemporaryFile file(temporary, fd);
-
-    if (writer) {
-        file.closeQuietly();
-        writer->toFile(source, renderer, temporary, token);
-    } else {
-        TextOutput output(file.fd());
+    std::optional<OutputFile> output;
+    try {
+        output.emplace(OutputFile::open(target));
+    } catch (const std::system_error& e) {
+        const int error = e.code().value();
+        if (error == EISDIR) throw ExportFileError::writeFailed(target, error);
+        throw ExportFileError::noPermission(target, error);
+    }
+    if (output->isStream()) {
         try {
-            TextExport::run(format, renderer, source, output, token);
+            exportToDescriptor(records, format, output->fd(), token);
         } catch (const TextWriteError& e) {
             throw ExportFileError::writeFailed(target, e.code().value());
         }
-        const int synced = sync_ ? sync_(file.fd()) : ::fsync(file.fd());
-        if (synced != 0) throw ExportFileError::writeFailed(target, errno ? errno : EIO);
-        // The data is on disk; a failure to close changes nothing.
-        file.closeQuietly();
+    } else if (writer) {
+        // The writer rewrites the temporary file in place by its name, so
+        // the descriptor (and its lock) stays on the file it writes.
+        writer->toFile(source, renderer, output->writtenPath(), token);
+    } else {
+        TextOutput text(output->fd());
+        try {
+            TextExport::run(format, renderer, source, text, token);
+        } catch (const TextWriteError& e) {
+            throw ExportFileError::writeFailed(target, e.code().value());
+        }
     }
-    if (::rename(temporary.c_str(), target.c_str()) != 0)
-        throw ExportFileError::writeFailed(target, errno ? errno : EIO);
-    file.keep();
+    try {
+        output->commit(sync_);
+    } catch (const std::system_error& e) {
+        throw ExportFileError::writeFailed(target, e.code().value());
+    }
+}
+
+void Exporter::exportToDescriptor(const ExportRecordSource& records, ExportFormat format, int fd,
+                                  const CancellationToken& token) const {
+    const ColumnRenderer& renderer = *renderer_;
+    const CompleteRecordSource source(records);
+    if (isTextFormat(format)) {
+        TextOutput text(fd);
+        TextExport::run(format, renderer, source, text, token);
+        return;
+    }
+    // pdf and xlsx can't be written in one pass: made whole in memory first.
+    const std::string bytes = binaryWriter(format).toData(source, renderer, token);
+    if (!writeAll(fd, bytes)) throw TextWriteError(errno ? errno : EIO);
 }
 
 void Exporter::exportRecordsToFile(std::span<const FileRecord> records, ExportFormat format,

@@ -3,12 +3,17 @@
 // the format's writer and delivers the result as bytes in memory or as a
 // file that reaches its target only when it is complete.
 //
-// File exports write a hidden temporary file beside the target
-// ("." + name + "." + 8 characters of a new UUID + ".partial"), created
-// exclusively and without following links, then synchronise it, close it
-// and rename(2) it onto the target in one step. On any failure or
-// cancellation the temporary file is removed and the target is left as it
-// was (absent or the previous file); there is never a partial target.
+// File exports go through OutputFile: a hidden temporary file beside the
+// target ("." + name + "." + 8 characters of a new UUID + ".partial"),
+// synchronised and renamed onto the target in one step, so that on any
+// failure or cancellation the target is left as it was (absent or the
+// previous file, whose permissions the new one takes). A target that is a
+// symbolic link is followed; one that is a device or FIFO is written to
+// directly (pdf and xlsx are made in memory first), never replaced.
+//
+// Every export fails with ExportError::sourceEndedEarly when its records end
+// before the number its source counted, so a list deleted while it is
+// exported never yields a short file.
 //
 // Errors: the source's own failures, CancellationError and ExportError pass
 // through unchanged; file-system failures are ExportFileError naming the
@@ -72,6 +77,11 @@ class Exporter {
     // The export written to `target` through the temporary file.
     void exportFile(const ExportRecordSource& source, ExportFormat format, const FilePath& target,
                     const CancellationToken& token = {}) const;
+    // The export written straight to the open descriptor `fd` (standard
+    // output, a device, a FIFO) as it is made; bytes written before a failure
+    // stay written. A failed write is TextWriteError.
+    void exportToDescriptor(const ExportRecordSource& source, ExportFormat format, int fd,
+                            const CancellationToken& token = {}) const;
     void exportRecordsToFile(std::span<const FileRecord> records, ExportFormat format,
                              const FilePath& target, const CancellationToken& token = {}) const;
 

@@ -8,7 +8,7 @@
 // are meaningful only for records this source delivered. A row that no
 // longer exists in the library is left out of its batch (a batch may then
 // be empty and the stream goes on), so fewer records can come than count()
-// announces.
+// announces; an export of them then fails as incomplete.
 //
 // Threading: the source is immutable and may be shared between threads.
 // Each batches() call makes a stream with its own position, guarded by a

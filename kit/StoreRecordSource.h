@@ -1,7 +1,8 @@
 // The export record source over stored rows: the given row ids (rows of one
 // or several lists, in the given order) or the rows of a view in the view's
 // order. The ids are fixed when the source is made; a row removed since then
-// is counted by count() but not delivered (count() is the number of ids).
+// is counted by count() but not delivered (count() is the number of ids), so
+// an export of it fails as incomplete.
 //
 // Streams read the records on a thread of their own, batch by batch (each
 // batch one read of the store), so a whole list is never in memory. The

@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <exception>
+#include <system_error>
 
 #include "analysis/bin/FreedesktopTrash.h"
 #include "analysis/duplicates/ContentHasher.h"
+#include "model/ItemBeneath.h"
 
 namespace kel {
 
@@ -20,6 +22,8 @@ constexpr const char* kMissing = "missing";
 constexpr const char* kFolder = "folders are never moved by this API";
 constexpr const char* kSizeChanged = "size changed since the plan";
 constexpr const char* kModified = "modified since the plan";
+constexpr const char* kOutside =
+    "outside the list's folders (a folder on its path is missing or a symbolic link)";
 
 std::string keeperUnreadable(const FilePath& keep) {
     return "the copy to keep (" + keep.text() + ") cannot be read";
@@ -57,6 +61,7 @@ struct Identity {
 struct Hashed {
     std::string digest;
     Identity identity;
+    struct stat status;  // of the very file read
 };
 
 // The digest of the file at `path` and the identity of the very file read;
@@ -67,7 +72,7 @@ std::optional<Hashed> hashNow(const FilePath& path, const CancellationToken& can
     try {
         RegularFile file = ContentHasher::openForHashing(path);
         ContentDigest d = ContentHasher::sha256(file, path, cancel, buffer);
-        return Hashed{std::move(d.digest), Identity::of(file.status())};
+        return Hashed{std::move(d.digest), Identity::of(file.status()), file.status()};
     } catch (const HashError&) {
         return std::nullopt;
     } catch (const CancellationError&) {
@@ -117,16 +122,49 @@ BinMover::Item BinMover::Item::fromJson(const Json& value) {
     return item;
 }
 
-BinMover::Trasher BinMover::defaultTrasher() {
-    return [](const FilePath& path) -> std::optional<FilePath> {
-        return FreedesktopTrash().trash(path);
-    };
+BinMover::FolderTrasher BinMover::defaultTrasher() {
+    return
+        [](int folder, const std::string& name, const FilePath& path) -> std::optional<FilePath> {
+            return FreedesktopTrash().trashAt(folder, name, path);
+        };
 }
 
-void BinMover::move(const FilePath& path, int64_t size, BinResult& result) const {
+BinMover::BinMover(Trasher trasher)
+    : trasher_([trasher = std::move(trasher)](int, const std::string&, const FilePath& path) {
+          return trasher(path);
+      }) {}
+
+void BinMover::move(const FilePath& path, int64_t size, const struct stat* expected,
+                    BinResult& result) const {
+    // The item's folder: reached from the list's folder without links
+    // when confined, else as the path names it.
+    std::optional<ItemBeneath> item;
+    try {
+        if (roots_.empty()) {
+            item.emplace(ItemBeneath::open(path.standardized().parent(), path));
+        } else {
+            for (const FilePath& root : roots_) {
+                if (!path.standardized().isWithin(root.standardized())) continue;
+                item.emplace(ItemBeneath::open(root, path));
+                break;
+            }
+        }
+    } catch (const std::system_error&) {
+        item.reset();
+    }
+    struct stat now;
+    if (!item || !item->status(now)) {
+        result.skipped.push_back({path, roots_.empty() ? kMissing : kOutside});
+        return;
+    }
+    // What is moved must be the very file that was checked.
+    if (expected && !(Identity::of(now) == Identity::of(*expected))) {
+        result.skipped.push_back({path, kChanged});
+        return;
+    }
     std::optional<FilePath> binPath;
     try {
-        binPath = trasher_(path);
+        binPath = trasher_(item->folder(), item->name(), path);
     } catch (const std::exception& e) {
         result.failed.push_back({path, e.what()});
         return;
@@ -145,13 +183,20 @@ BinResult BinMover::execute(const KeepPlan& plan, const CancellationToken& cance
     BinResult result;
     std::vector<unsigned char> buffer;
     for (const KeepPlan::Group& group : plan.groups) {
-        cancel.throwIfCancelled();
+        if (cancel.isCancelled()) {
+            result.cancelled = true;
+            return result;
+        }
         const FilePath& keepPath = group.keep.path;
         auto skipRest = [&](size_t from) {
             for (size_t i = from; i < group.remove.size(); ++i)
                 result.skipped.push_back({group.remove[i].path, keeperUnreadable(keepPath)});
         };
         std::optional<Hashed> keeper = hashNow(keepPath, cancel, buffer);
+        if (cancel.isCancelled()) {
+            result.cancelled = true;
+            return result;
+        }
         if (!keeper) {
             skipRest(0);
             continue;
@@ -160,7 +205,10 @@ BinResult BinMover::execute(const KeepPlan& plan, const CancellationToken& cance
         const Place keepPlace = Place::of(keepPath);
 
         for (size_t i = 0; i < group.remove.size(); ++i) {
-            cancel.throwIfCancelled();
+            if (cancel.isCancelled()) {
+                result.cancelled = true;
+                return result;
+            }
             const FilePath& path = group.remove[i].path;
             if (canonicalPath(path) == keepCanonical) {
                 result.skipped.push_back({path, kSameFile});
@@ -174,6 +222,7 @@ BinResult BinMover::execute(const KeepPlan& plan, const CancellationToken& cance
                 continue;
             }
             std::optional<Hashed> candidate = hashNow(path, cancel, buffer);
+            if (cancel.isCancelled()) continue;  // the loop's check ends the call
             if (!candidate) {
                 result.skipped.push_back({path, kUnreadable});
                 continue;
@@ -189,12 +238,14 @@ BinResult BinMover::execute(const KeepPlan& plan, const CancellationToken& cance
                 skipRest(i);
                 break;
             }
+            // The candidate, as a name (links not followed), must be the file
+            // read; move() checks it again through its folder.
             std::optional<Identity> candidateNow = statusOf(path, false);
             if (!candidateNow || !(*candidateNow == candidate->identity)) {
                 result.skipped.push_back({path, kChanged});
                 continue;
             }
-            move(path, group.fileSize, result);
+            move(path, group.fileSize, &candidate->status, result);
         }
     }
     return result;
@@ -204,7 +255,10 @@ BinResult BinMover::moveItems(const std::vector<Item>& items,
                               const CancellationToken& cancel) const {
     BinResult result;
     for (const Item& item : items) {
-        cancel.throwIfCancelled();
+        if (cancel.isCancelled()) {
+            result.cancelled = true;
+            return result;
+        }
         struct stat st;
         if (::lstat(item.path.c_str(), &st) != 0) {
             result.skipped.push_back({item.path, kMissing});
@@ -226,7 +280,7 @@ BinResult BinMover::moveItems(const std::vector<Item>& items,
             result.skipped.push_back({item.path, kModified});
             continue;
         }
-        move(item.path, size, result);
+        move(item.path, size, &st, result);
     }
     return result;
 }

@@ -11,16 +11,26 @@
 // (device, inode, size, modification time), and the kept copy too, so the
 // kept copy can never be the last one to go.
 //
+// Paths come from a stored list, read from outside. A mover confined to
+// folders (confinedTo) moves only what it reaches from one of them without
+// following a symbolic link on the way (ItemBeneath), and moves it by its
+// open folder and name, so a folder replaced by a link after the scan can't
+// send a file from elsewhere to the Trash; anything else is skipped.
+//
 // Threading: each call runs on the calling thread, one file at a time, and
 // blocks it; the trasher is called on that thread. Cancelling the token
-// ends the call with CancellationError at the next group or file (a digest
-// in progress stops at its next block); copies moved until then stay in
-// the Trash.
+// ends the call at the next group or file (a digest in progress stops at
+// its next block) with the result so far marked `cancelled`: the caller can
+// still tell the user what was moved. Copies moved until then stay in the
+// Trash.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "analysis/bin/BinResult.h"
@@ -51,10 +61,25 @@ class BinMover {
         static Item fromJson(const Json& value);
     };
 
-    // The freedesktop.org Trash of the user (FreedesktopTrash).
-    static Trasher defaultTrasher();
+    // Moves the item `name` of the open folder `folder`, whose path is
+    // `path`, in the same way.
+    using FolderTrasher = std::function<std::optional<FilePath>(int folder, const std::string& name,
+                                                                const FilePath& path)>;
 
-    explicit BinMover(Trasher trasher = defaultTrasher()) : trasher_(std::move(trasher)) {}
+    // The freedesktop.org Trash of the user (FreedesktopTrash).
+    static FolderTrasher defaultTrasher();
+
+    BinMover() : trasher_(defaultTrasher()) {}
+    // A trasher that takes paths (tests): it gets the path as given.
+    explicit BinMover(Trasher trasher);
+    explicit BinMover(FolderTrasher trasher) : trasher_(std::move(trasher)) {}
+
+    // Moves only what lies in one of `roots`, reached from it without
+    // following links; an empty list confines nothing.
+    BinMover& confinedTo(std::vector<FilePath> roots) {
+        roots_ = std::move(roots);
+        return *this;
+    }
 
     // Validates the plan first (BinError before any file is read), then
     // moves, group by group, the copies that equal the kept copy now.
@@ -67,8 +92,11 @@ class BinMover {
     BinResult moveItems(const std::vector<Item>& items, const CancellationToken& cancel = {}) const;
 
   private:
-    void move(const FilePath& path, int64_t size, BinResult& result) const;
-    Trasher trasher_;
+    // Moves `path` unless it is not (any more) the file `expected` says.
+    void move(const FilePath& path, int64_t size, const struct stat* expected,
+              BinResult& result) const;
+    FolderTrasher trasher_;
+    std::vector<FilePath> roots_;
 };
 
 }  // namespace kel

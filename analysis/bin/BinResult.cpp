@@ -42,6 +42,7 @@ Json BinResult::toJson() const {
     for (const Skipped& s : failed) list.push_back(s.toJson());
     j["failed"] = std::move(list);
     j["bytesFreed"] = bytesFreed;
+    if (cancelled) j["cancelled"] = true;
     return j;
 }
 
@@ -52,6 +53,8 @@ BinResult BinResult::fromJson(const Json& value) {
     for (const Json& s : json::requireArray(value, "skipped")) r.skipped.push_back(Skipped::fromJson(s));
     for (const Json& s : json::requireArray(value, "failed")) r.failed.push_back(Skipped::fromJson(s));
     r.bytesFreed = json::requireInt64(value, "bytesFreed");
+    if (const Json* stopped = json::optional(value, "cancelled"))
+        r.cancelled = json::asBool(*stopped);
     return r;
 }
 

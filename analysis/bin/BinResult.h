@@ -37,10 +37,14 @@ struct BinResult {
     std::vector<Skipped> skipped;  // left where they are: a check failed
     std::vector<Skipped> failed;   // passed every check, but the move failed
     int64_t bytesFreed = 0;
+    // The run stopped early (Ctrl-C): the lists hold what happened until
+    // then, and the rest of the plan was not looked at.
+    bool cancelled = false;
 
     bool operator==(const BinResult&) const = default;
 
-    // {"moved", "skipped", "failed", "bytesFreed"}, all required.
+    // {"moved", "skipped", "failed", "bytesFreed"}, all required, and
+    // "cancelled": true only when the run stopped early.
     Json toJson() const;
     static BinResult fromJson(const Json& value);
 };

@@ -21,10 +21,10 @@ namespace {
 
 // rename(2) that refuses to replace an existing `to`, where the file
 // system allows asking for that.
-int renameWithoutReplacing(const FilePath& from, const FilePath& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+int renameWithoutReplacing(int folder, const std::string& from, const FilePath& to) {
+    if (::renameat2(folder, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return -1;
-    return ::rename(from.c_str(), to.c_str());
+    return ::renameat(folder, from.c_str(), AT_FDCWD, to.c_str());
 }
 
 // Makes `folder` (mode 0700) when it is missing; an existing one is kept.
@@ -39,6 +39,14 @@ void ensureFolders(const FilePath& path) {
     if (::stat(path.c_str(), &st) == 0) return;
     if (!path.isRoot() && !path.empty()) ensureFolders(path.parent());
     ensureFolder(path);
+}
+
+// Whether `folder` is a real folder (not a link) owned by `uid` that no
+// other user may write to: a per-user folder under a shared .Trash.
+bool isPrivateFolder(const FilePath& folder, uid_t uid) {
+    struct stat st;
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 // A trash folder we may use: a real folder (not a link) owned by `uid`.
@@ -123,10 +131,41 @@ std::string FreedesktopTrash::numberedName(const std::string& name, int number) 
     return name.substr(0, dot) + suffix + name.substr(dot);
 }
 
+FilePath FreedesktopTrash::volumeTrashFolder(const FilePath& topFolder, uid_t uid) {
+    // $topdir/.Trash/$uid when .Trash is a real folder with the sticky bit
+    // and the user's folder in it is private (made when missing); else, and
+    // whenever that folder is a link or open to others, $topdir/.Trash-$uid.
+    const FilePath shared = topFolder.appending(".Trash");
+    struct stat st;
+    if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+        const FilePath own = shared.appending(std::to_string(uid));
+        ::mkdir(own.c_str(), 0700);
+        if (isPrivateFolder(own, uid)) return own;
+    }
+    const FilePath own = topFolder.appending(".Trash-" + std::to_string(uid));
+    ensureFolder(own);
+    return own;
+}
+
 FilePath FreedesktopTrash::trash(const FilePath& given) const {
     const FilePath path = absolute(given);
+    const int folder = ::open(path.parent().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) fail("Cannot move " + path.text() + " to the Trash", errno);
+    try {
+        FilePath moved = trashAt(folder, std::string(path.lastComponent()), path);
+        ::close(folder);
+        return moved;
+    } catch (...) {
+        ::close(folder);
+        throw;
+    }
+}
+
+FilePath FreedesktopTrash::trashAt(int folder, const std::string& itemName,
+                                   const FilePath& given) const {
+    const FilePath path = absolute(given);
     struct stat item;
-    if (::lstat(path.c_str(), &item) != 0)
+    if (::fstatat(folder, itemName.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0)
         fail("Cannot move " + path.text() + " to the Trash", errno);
     if (S_ISDIR(item.st_mode))
         throw TrashError("Cannot move " + path.text() + " to the Trash: it is a folder.");
@@ -143,15 +182,7 @@ FilePath FreedesktopTrash::trash(const FilePath& given) const {
             throw TrashError("Cannot move " + path.text() +
                              " to the Trash: no trash can be found for its volume.");
         place.topFolder = mount->mountPoint;
-        const FilePath shared = place.topFolder.appending(".Trash");
-        struct stat st;
-        if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
-            place.folder = shared.appending(std::to_string(uid_));
-            ensureFolder(place.folder);
-        } else {
-            place.folder = place.topFolder.appending(".Trash-" + std::to_string(uid_));
-            ensureFolder(place.folder);
-        }
+        place.folder = volumeTrashFolder(place.topFolder, uid_);
         checkOwnFolder(place.folder, uid_);
     }
     const FilePath files = place.folder.appending("files");
@@ -169,7 +200,7 @@ FilePath FreedesktopTrash::trash(const FilePath& given) const {
     // The .trashinfo name must fit the file system's 255 bytes with its
     // suffix and a number: a longer name is cut (Path= keeps the original).
     constexpr size_t kLongestName = 255 - 10 - 8;
-    std::string name(path.lastComponent());
+    std::string name(itemName);
     if (name.size() > kLongestName) name.resize(kLongestName);
     for (int number = 1;; ++number) {
         if (number > 10000)
@@ -206,7 +237,7 @@ FilePath FreedesktopTrash::trash(const FilePath& given) const {
             ::unlink(infoFile.c_str());
             fail("Cannot move " + path.text() + " to the Trash", writeError);
         }
-        if (renameWithoutReplacing(path, target) != 0) {
+        if (renameWithoutReplacing(folder, itemName, target) != 0) {
             const int error = errno;
             ::unlink(infoFile.c_str());
             if (error == EEXIST) continue;  // taken in files/ meanwhile

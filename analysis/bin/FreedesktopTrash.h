@@ -5,7 +5,8 @@
 // A file on the same device as the home trash ($XDG_DATA_HOME/Trash, by
 // default ~/.local/share/Trash) goes there; any other file goes to the
 // trash of the top folder of its mount: $topdir/.Trash/$uid when
-// $topdir/.Trash is a real folder with the sticky bit, else
+// $topdir/.Trash is a real folder with the sticky bit and $uid in it is (or
+// can be made) a real folder of the user that others can't write to, else
 // $topdir/.Trash-$uid. Trash folders are made 0700 when missing; a volume
 // trash must be a real folder owned by the user.
 //
@@ -49,6 +50,14 @@ class FreedesktopTrash {
     // Moves the file (or link, or other non-folder item) at `path` into
     // the Trash and returns its path in files/. Throws TrashError.
     FilePath trash(const FilePath& path) const;
+    // The same for the item `name` in the open folder `folder`, which is
+    // renamed from there, so no link among the folders of `path` (the
+    // item's path, as recorded in its .trashinfo) can redirect the move.
+    FilePath trashAt(int folder, const std::string& name, const FilePath& path) const;
+
+    // The trash folder of the volume whose top folder is `topFolder`, made
+    // when missing (see above). Throws TrashError.
+    static FilePath volumeTrashFolder(const FilePath& topFolder, uid_t uid);
 
     // The text of a .trashinfo file (lines end with "\n").
     static std::string trashInfoText(const std::string& encodedPath, TimePoint deletion);

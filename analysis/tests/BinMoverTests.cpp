@@ -215,18 +215,71 @@ TEST(BinMoverTest, AKeeperReplacedDuringTheGroupStopsTheRest) {
     EXPECT_TRUE(exists(two));
 }
 
-TEST(BinMoverTest, CancelledCallMovesNothing) {
+TEST(BinMoverTest, ACancelledCallReturnsWhatItMovedSoFar) {
     TempTree tree;
     FilePath keep = tree.file("keep", "z");
     FilePath one = tree.file("one", "z");
+    FilePath two = tree.file("two", "z");
+    FilePath bin = tree.dir("bin");
     KeepPlan plan;
-    plan.groups = {planGroup(1, 1, keep, {one})};
-    RecordingTrasher trasher{tree.dir("bin")};
+    plan.groups = {planGroup(1, 1, keep, {one}), planGroup(2, 1, keep, {two})};
     CancellationSource source;
-    source.cancel();
-    EXPECT_THROW(BinMover(trasher()).execute(plan, source.token()), CancellationError);
-    EXPECT_THROW(BinMover(trasher()).moveItems({{one, {}, {}}}, source.token()), CancellationError);
-    EXPECT_TRUE(exists(one));
+    // Ctrl-C arrives during the first move.
+    BinMover mover([&](const FilePath& path) -> std::optional<FilePath> {
+        source.cancel();
+        FilePath target = bin.appending(std::string(path.lastComponent()));
+        if (::rename(path.c_str(), target.c_str()) != 0) throw std::runtime_error("rename");
+        return target;
+    });
+    BinResult r = mover.execute(plan, source.token());
+    EXPECT_TRUE(r.cancelled);
+    ASSERT_EQ(r.moved.size(), 1u);
+    EXPECT_EQ(r.moved[0].path, one);
+    EXPECT_TRUE(exists(two));
+    EXPECT_EQ(BinResult::fromJson(r.toJson()), r);
+
+    // Cancelled before it starts: nothing moved, and it says so.
+    RecordingTrasher trasher{bin};
+    r = BinMover(trasher()).moveItems({{two, {}, {}}}, source.token());
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_TRUE(r.moved.empty());
+    EXPECT_TRUE(exists(two));
+}
+
+TEST(BinMoverTest, AFolderReplacedByALinkNeverLeadsOutOfTheListsFolders) {
+    TempTree tree;
+    FilePath root = tree.dir("root");
+    tree.dir("root/sub");
+    tree.dir("elsewhere");
+    FilePath keep = tree.file("root/keep", "same");
+    FilePath inside = tree.file("root/sub/copy", "same");
+    // Elsewhere, a file with the same contents under the same relative path.
+    FilePath victim = tree.file("elsewhere/copy", "same");
+    FilePath bin = tree.dir("bin");
+    KeepPlan plan;
+    plan.groups = {planGroup(1, 4, keep, {inside})};
+    // After the scan, root/sub becomes a link to the other folder.
+    ASSERT_EQ(::unlink(inside.c_str()), 0);
+    ASSERT_EQ(::rmdir(inside.parent().c_str()), 0);
+    ASSERT_EQ(::symlink(victim.parent().c_str(), inside.parent().c_str()), 0);
+
+    RecordingTrasher trasher{bin};
+    BinResult r = BinMover(trasher()).confinedTo({root}).execute(plan);
+    EXPECT_TRUE(r.moved.empty());
+    ASSERT_EQ(r.skipped.size(), 1u);
+    EXPECT_EQ(r.skipped[0].path, inside);
+    EXPECT_TRUE(exists(victim));
+    EXPECT_TRUE(trasher.calls->empty());
+    r = BinMover(trasher()).confinedTo({root}).moveItems({{inside, {}, {}}});
+    EXPECT_TRUE(r.moved.empty());
+    EXPECT_TRUE(exists(victim));
+
+    // A real folder in its place moves as before.
+    ASSERT_EQ(::unlink(inside.parent().c_str()), 0);
+    tree.dir("root/sub");
+    tree.file("root/sub/copy", "same");
+    r = BinMover(trasher()).confinedTo({root}).execute(plan);
+    EXPECT_EQ(r.moved.size(), 1u);
 }
 
 TEST(BinMoverTest, MoveItemsChecksSizeAndDate) {

@@ -132,5 +132,50 @@ TEST(TrashTest, ALinkMovesAsItself) {
     EXPECT_EQ(::lstat(target.c_str(), &st), 0);
 }
 
+TEST(TrashTest, AVolumesOwnTrashFolderIsUsedOnlyWhenItIsSafe) {
+    TempTree tree;
+    const uid_t uid = ::getuid();
+    const std::string own = std::to_string(uid);
+    const std::string fallback = ".Trash-" + own;
+    FilePath elsewhere = tree.dir("elsewhere");
+    struct Case {
+        const char* top;
+        mode_t sharedMode;     // 0: no .Trash
+        const char* ownKind;   // "", "link", "open", "private"
+        const char* expected;  // relative to the top folder
+    };
+    const std::string usual = ".Trash/" + own;
+    const Case cases[] = {
+        {"missing", 01777, "", usual.c_str()},     {"private", 01777, "private", usual.c_str()},
+        {"link", 01777, "link", fallback.c_str()}, {"open", 01777, "open", fallback.c_str()},
+        {"unsticky", 0777, "", fallback.c_str()},  {"none", 0, "", fallback.c_str()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.top);
+        FilePath top = tree.dir(c.top);
+        FilePath shared = top.appending(".Trash");
+        if (c.sharedMode) {
+            ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+            ASSERT_EQ(::chmod(shared.c_str(), c.sharedMode), 0);
+        }
+        FilePath ownFolder = shared.appending(own);
+        const std::string kind = c.ownKind;
+        if (kind == "link") {
+            ASSERT_EQ(::symlink(elsewhere.c_str(), ownFolder.c_str()), 0);
+        }
+        if (kind == "open" || kind == "private") {
+            ASSERT_EQ(::mkdir(ownFolder.c_str(), 0700), 0);
+            ASSERT_EQ(::chmod(ownFolder.c_str(), kind == "open" ? 0777 : 0700), 0);
+        }
+        FilePath chosen = FreedesktopTrash::volumeTrashFolder(top, uid);
+        EXPECT_EQ(chosen, top.appending(c.expected));
+        struct stat st;
+        ASSERT_EQ(::lstat(chosen.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+    }
+    // Nothing was made through the link.
+    EXPECT_EQ(::rmdir(elsewhere.c_str()), 0);
+}
+
 }  // namespace
 }  // namespace kel

@@ -233,6 +233,27 @@ TEST_F(VerifierTest, PathsOutsideTheFolderAreNeverRead) {
     EXPECT_EQ(itemAt(wide, "/etc/passwd")->status, Status::unreadable);
 }
 
+TEST_F(VerifierTest, ALinkedFolderInsideNeverLeadsOut) {
+    TemporaryFolder other;
+    writeBytes(other.file("secret"), "s");
+    ASSERT_EQ(::symlink(pathIn(other).c_str(), folder.file("sub").c_str()), 0);
+    ASSERT_EQ(::mkdir(folder.file("real").c_str(), 0755), 0);
+    write("real/inside", "i");
+    const std::string absolute = root().bytes() + "/sub/secret";
+    Manifest m = manifestOf({entry("sub/secret", "s"), entry(absolute, "s"),
+                             entry("real/inside", "i"), entry("real/gone", "g")});
+    VerifyResult r = verify(m);
+    for (const std::string& path : {std::string("sub/secret"), absolute}) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(itemAt(r, path));
+        EXPECT_EQ(itemAt(r, path)->status, Status::unreadable);
+        EXPECT_EQ(itemAt(r, path)->problem, std::string(Verifier::kOutsideProblem));
+    }
+    EXPECT_EQ(itemAt(r, "real/inside")->status, Status::ok);
+    EXPECT_EQ(itemAt(r, "real/gone")->status, Status::missing);
+    EXPECT_EQ(r.filesRead, 1);
+}
+
 TEST_F(VerifierTest, PathWithANulByteIsNeverRead) {
     write("in", "i");
     VerifyResult r = verify(manifestOf({entry(std::string("in\0side", 7), "i")}));

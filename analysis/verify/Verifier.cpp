@@ -14,6 +14,7 @@
 #include "analysis/verify/NewFileSearch.h"
 #include "metadata/FileHasher.h"
 #include "model/Cancellation.h"
+#include "model/ItemBeneath.h"
 #include "model/Text.h"
 #include "model/TextMatching.h"
 
@@ -121,6 +122,22 @@ bool isConfined(const std::string& path, const std::vector<FilePath>& allowed) {
                        [&](const FilePath& folder) { return file.isWithin(folder); });
 }
 
+// Whether no folder between the allowed folder that holds `file` and the
+// file is a symbolic link (or no folder): a link among them could lead the
+// check out of the folder. A missing folder is no such link.
+bool reachedWithoutLinks(const FilePath& file, const std::vector<FilePath>& allowed) {
+    for (const FilePath& folder : allowed) {
+        if (!file.standardized().isWithin(folder.standardized())) continue;
+        try {
+            ItemBeneath::open(folder, file);
+            return true;
+        } catch (const std::system_error& e) {
+            return e.code().value() == ENOENT;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int64_t workerCount(int64_t jobs, int64_t concurrency) {
@@ -151,6 +168,7 @@ VerifyResult run(const Manifest& manifest, const FilePath& root, const Options& 
 
     // Listed files: gone ones and refused ones become items at once, the
     // others jobs.
+    const std::vector<FilePath> rootOnly{root};
     std::vector<VerifyResult::Item> early;
     std::vector<Job> jobs;
     std::unordered_set<std::string> listed;
@@ -162,6 +180,12 @@ VerifyResult run(const Manifest& manifest, const FilePath& root, const Options& 
             continue;
         }
         std::string absolute = entry.path.starts_with('/') ? entry.path : prefix + entry.path;
+        if (!reachedWithoutLinks(FilePath(absolute),
+                                 entry.path.starts_with('/') ? allowed : rootOnly)) {
+            early.push_back({entry.path, VerifyResult::Status::unreadable, entry.algorithm,
+                             entry.hash, std::nullopt, std::nullopt, kOutsideProblem});
+            continue;
+        }
         struct stat st;
         if (::lstat(absolute.c_str(), &st) != 0) {
             early.push_back({entry.path, VerifyResult::Status::missing, entry.algorithm, entry.hash,

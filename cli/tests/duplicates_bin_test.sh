@@ -5,10 +5,12 @@
 #     Trash, trash-list (when installed) shows them with their original
 #     paths, two "a.jpg" from different folders both survive, and moving
 #     each back to its Path= gives byte-identical files;
-#   - a library whose paths leave the list's folders moves nothing;
+#   - a library whose paths leave the list's folders moves nothing, nor
+#     does a folder of the list replaced by a link after the scan;
 #   - in a private mount namespace (skipped when not permitted): a tmpfs
 #     file goes to that volume's .Trash-$uid with a relative Path=, a
-#     .Trash without the sticky bit is not used, one with it is, a
+#     .Trash without the sticky bit is not used, one with it is unless its
+#     $uid folder is a link or open to others, a
 #     read-only volume fails the move and keeps the file, and the kept
 #     copy seen through a bind mount is the same file.
 #
@@ -98,6 +100,25 @@ set -e
 grep -q "outside its folders" <<<"$out" || fail "stray paths: $out"
 [[ -f $tree/one/a.jpg ]] || fail "a stray path moved"
 
+# ---- A folder replaced by a link after the scan ----
+# The scanned folder's "sub" becomes a link to a folder outside it holding a
+# copy under the same name: nothing outside the list's folders goes.
+swap=$work/swap
+mkdir -p "$swap/list/sub" "$swap/outside"
+printf 'same bytes\n' >"$swap/list/keep.txt"
+cp "$swap/list/keep.txt" "$swap/list/sub/copy.txt"
+cp "$swap/list/keep.txt" "$swap/outside/copy.txt"
+touch -d '2020-01-01' "$swap/list/keep.txt"
+"$kelvane" scan --library "$work/swap.sqlite" "$swap/list" >/dev/null 2>&1 || fail "swap scan"
+rm -r "$swap/list/sub"
+ln -s "$swap/outside" "$swap/list/sub"
+set +e
+out=$("$kelvane" duplicates "$(newest_list "$work/swap.sqlite")" --library "$work/swap.sqlite" \
+    --bin --keep oldest --yes 2>&1)
+set -e
+[[ -f $swap/outside/copy.txt ]] || fail "a file outside the list's folders went to the Trash: $out"
+grep -q "Moved 0 files" <<<"$out" || fail "swapped folder: $out"
+
 # ---- Volumes in a private mount namespace ----
 probe=$work/probe
 mkdir -p "$probe"
@@ -130,6 +151,24 @@ printf 'sticky\n' >"$vol/k.txt"; cp "$vol/k.txt" "$vol/deep/c.txt"
 runbin >/dev/null || no "sticky move"
 [[ -f $vol/.Trash/$uid/files/c.txt ]] || no "not in .Trash/$uid"
 umount "$vol"
+
+# A .Trash with the sticky bit whose $uid is a link, or open to others:
+# .Trash-$uid instead, and nothing goes through the link.
+for bad_own in link open; do
+    mount -t tmpfs none "$vol"
+    mkdir -m 1777 "$vol/.Trash"; mkdir "$vol/deep" "$vol/elsewhere"
+    if [[ $bad_own == link ]]; then
+        ln -s "$vol/elsewhere" "$vol/.Trash/$uid"
+    else
+        mkdir -m 0777 "$vol/.Trash/$uid"; chmod 0777 "$vol/.Trash/$uid"
+    fi
+    printf 'own %s\n' "$bad_own" >"$vol/k.txt"; cp "$vol/k.txt" "$vol/deep/c.txt"
+    "$kelvane" scan --library "$lib" "$vol" >/dev/null 2>&1
+    runbin >/dev/null || no "move with a $bad_own .Trash/$uid"
+    [[ -f $vol/.Trash-$uid/files/c.txt ]] || no "not in .Trash-$uid with a $bad_own .Trash/$uid"
+    [[ -z $(ls -A "$vol/elsewhere") ]] || no "moved through the $bad_own .Trash/$uid"
+    umount "$vol"
+done
 
 # A read-only volume: the move fails and the file stays.
 mount -t tmpfs none "$vol"

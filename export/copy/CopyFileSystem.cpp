@@ -12,6 +12,9 @@
 #include <system_error>
 #include <vector>
 
+#include "model/ItemBeneath.h"
+#include "model/OutputFile.h"
+
 namespace kel {
 namespace {
 
@@ -109,6 +112,11 @@ class Descriptor {
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
   private:
     int fd_;
@@ -137,8 +145,10 @@ std::vector<std::string> entryNames(int fd) {
 
 // Copies the item `fromName` of folder `fromFolder` to the new item
 // `toName` of `toFolder` (fromFolder may be AT_FDCWD with a whole path).
+// With `held`, a new file or folder is locked as a temporary (lockTemporary)
+// from its creation on, and its descriptor is left open in *held.
 void copyAt(int fromFolder, const char* fromName, int toFolder, const char* toName,
-            const CancellationToken& cancel) {
+            const CancellationToken& cancel, int* held = nullptr) {
     cancel.throwIfCancelled();
     struct stat st;
     checked(::fstatat(fromFolder, fromName, &st, AT_SYMLINK_NOFOLLOW));
@@ -168,9 +178,11 @@ void copyAt(int fromFolder, const char* fromName, int toFolder, const char* toNa
         Descriptor to(
             ::openat(toFolder, toName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (to.get() < 0) throwErrno();
+        if (held) lockTemporary(to.get());
         copyContents(from.get(), to.get(), cancel);
         copyUserAttributes(from.get(), to.get());
         copyModeAndTimes(to.get(), opened);
+        if (held) *held = to.release();
         return;
     }
     if (S_ISDIR(st.st_mode)) {
@@ -180,12 +192,14 @@ void copyAt(int fromFolder, const char* fromName, int toFolder, const char* toNa
         checked(::mkdirat(toFolder, toName, 0700));
         Descriptor to(::openat(toFolder, toName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (to.get() < 0) throwErrno();
+        if (held) lockTemporary(to.get());
         for (const std::string& entry : entryNames(from.get()))
             copyAt(from.get(), entry.c_str(), to.get(), entry.c_str(), cancel);
         copyUserAttributes(from.get(), to.get());
         struct stat opened;
         checked(::fstat(from.get(), &opened));
         copyModeAndTimes(to.get(), opened);  // last, so the entries don't touch the times
+        if (held) *held = to.release();
         return;
     }
     throwError(EINVAL);  // FIFOs, sockets and devices are never copied
@@ -265,6 +279,28 @@ bool CopyFileSystem::isReadable(const FilePath& source) {
     return false;
 }
 
+std::optional<std::string> CopyFileSystem::changedSinceScan(const FilePath& source,
+                                                            const FilePath& scanRoot,
+                                                            bool isFolder) {
+    struct stat st;
+    const FilePath path = source.standardized();
+    if (!scanRoot.empty() && path.isWithin(scanRoot.standardized()) &&
+        !(path == scanRoot.standardized())) {
+        try {
+            const ItemBeneath item = ItemBeneath::open(scanRoot, path);
+            if (!item.status(st)) return std::nullopt;  // gone: the copy says so
+        } catch (const std::system_error& e) {
+            if (e.code().value() == ENOENT) return std::nullopt;
+            return std::string("a folder on its path is a symbolic link or no folder now");
+        }
+    } else if (::lstat(source.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    if (S_ISDIR(st.st_mode) != isFolder)
+        return std::string(isFolder ? "it is no longer a folder" : "it is a folder now");
+    return std::nullopt;
+}
+
 bool CopyFileSystem::exists(const FolderHandle& folder, const std::string& name) {
     struct stat st;
     return ::fstatat(folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
@@ -272,7 +308,30 @@ bool CopyFileSystem::exists(const FolderHandle& folder, const std::string& name)
 
 void CopyFileSystem::copyItem(const FilePath& source, const FolderHandle& folder,
                               const std::string& name, const CancellationToken& cancel) {
-    copyAt(AT_FDCWD, source.c_str(), folder.fd(), name.c_str(), cancel);
+    int held = -1;
+    held_ = FolderHandle();  // the previous copy is in place or gone by now
+    const FilePath path = source.standardized();
+    if (!scanRoot_.empty() && path.isWithin(scanRoot_.standardized()) &&
+        !(path == scanRoot_.standardized())) {
+        const ItemBeneath item = ItemBeneath::open(scanRoot_, path);
+        copyAt(item.folder(), item.name().c_str(), folder.fd(), name.c_str(), cancel, &held);
+    } else {
+        copyAt(AT_FDCWD, source.c_str(), folder.fd(), name.c_str(), cancel, &held);
+    }
+    held_ = FolderHandle(held);
+}
+
+void CopyFileSystem::removeAbandonedTemporaries(const FolderHandle& folder,
+                                                bool (*isTemporaryName)(std::string_view)) {
+    std::vector<std::string> names;
+    try {
+        names = entryNames(folder.fd());
+    } catch (const std::system_error&) {
+        return;
+    }
+    for (const std::string& name : names)
+        if (isTemporaryName(name) && isAbandonedTemporary(folder.fd(), name.c_str()))
+            removeAt(folder.fd(), name.c_str());
 }
 
 bool CopyFileSystem::moveToFreeName(const FolderHandle& folder, const std::string& from,
@@ -287,18 +346,52 @@ bool CopyFileSystem::moveToFreeName(const FolderHandle& folder, const std::strin
     return true;
 }
 
+bool CopyFileSystem::isWithinFolder(const FolderHandle& folder, const FilePath& source) {
+    struct stat sourceStat;
+    if (::lstat(source.c_str(), &sourceStat) != 0 || !S_ISDIR(sourceStat.st_mode)) return false;
+    struct stat st;
+    if (::fstat(folder.fd(), &st) != 0) return false;
+    FolderHandle current;
+    int at = folder.fd();
+    // Up through ".." to the root, whose ".." is itself.
+    for (int depth = 0; depth < 100000; ++depth) {
+        if (st.st_dev == sourceStat.st_dev && st.st_ino == sourceStat.st_ino) return true;
+        FolderHandle parent(::openat(at, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat parentStat;
+        if (!parent.isOpen() || ::fstat(parent.fd(), &parentStat) != 0) return false;
+        if (parentStat.st_dev == st.st_dev && parentStat.st_ino == st.st_ino) return false;
+        current = std::move(parent);
+        at = current.fd();
+        st = parentStat;
+    }
+    return false;
+}
+
+bool CopyFileSystem::isFolder(const FolderHandle& folder, const std::string& name) {
+    struct stat st;
+    return ::fstatat(folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(st.st_mode);
+}
+
 void CopyFileSystem::replace(const FolderHandle& folder, const std::string& from,
                              const std::string& to) {
     struct stat fromStat, toStat;
     checked(::fstatat(folder.fd(), from.c_str(), &fromStat, AT_SYMLINK_NOFOLLOW));
     checked(::fstatat(folder.fd(), to.c_str(), &toStat, AT_SYMLINK_NOFOLLOW));
-    if (!S_ISDIR(fromStat.st_mode) && !S_ISDIR(toStat.st_mode)) {
+    if (S_ISDIR(toStat.st_mode)) throw FolderInTheWay();
+    if (!S_ISDIR(fromStat.st_mode)) {
+        // rename(2) itself refuses to put a file over a folder (EISDIR).
         checked(::renameat(folder.fd(), from.c_str(), folder.fd(), to.c_str()));
         return;
     }
-    // rename(2) can't put a folder over a file, or anything over a non-empty
-    // folder: swap the two in one step, then remove the old item.
+    // rename(2) can't put a folder over a file: swap the two in one step,
+    // then remove the old item, unless a folder took the file's place since
+    // the look above (then it is swapped back, untouched).
     checked(::renameat2(folder.fd(), from.c_str(), folder.fd(), to.c_str(), RENAME_EXCHANGE));
+    if (isFolder(folder, from)) {
+        ::renameat2(folder.fd(), from.c_str(), folder.fd(), to.c_str(), RENAME_EXCHANGE);
+        throw FolderInTheWay();
+    }
     remove(folder, from);
 }
 

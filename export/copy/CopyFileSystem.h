@@ -18,6 +18,8 @@
 // One instance per run; not shared between threads.
 #pragma once
 
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -44,6 +46,13 @@ class FolderHandle {
     int fd_ = -1;
 };
 
+// The reason a copy under the overwrite policy stops at a folder: only
+// files (and links) are ever replaced, never a folder and what is in it.
+class FolderInTheWay : public std::runtime_error {
+  public:
+    FolderInTheWay() : std::runtime_error("A folder with the same name is in the way.") {}
+};
+
 class CopyFileSystem {
   public:
     virtual ~CopyFileSystem() = default;
@@ -59,22 +68,50 @@ class CopyFileSystem {
     // Whether the run may read the item at `source`: a readable regular file
     // or folder, or a symbolic link; every other kind of item is not.
     virtual bool isReadable(const FilePath& source);
+    // Why the item at `source` is no longer what the scan saw, or nothing.
+    // It must be reached from `scanRoot` (when it lies in it) without
+    // following a link among its folders, and be a folder exactly when
+    // `isFolder` says so.
+    virtual std::optional<std::string> changedSinceScan(const FilePath& source,
+                                                        const FilePath& scanRoot, bool isFolder);
     // Whether any item (a dangling link included) is named `name` in `folder`.
     virtual bool exists(const FolderHandle& folder, const std::string& name);
+    // The folder the next sources were scanned in: a source inside it is
+    // read from it without following a link among its folders (a folder
+    // replaced by a link since the scan fails with ELOOP). Empty: sources
+    // are read by their paths.
+    void setScanRoot(FilePath root) { scanRoot_ = std::move(root); }
     // Writes a copy of `source` as the new item `name` in `folder`. The
-    // caller removes `name` when this throws.
+    // caller removes `name` when this throws. The new item is locked as a
+    // temporary (see OutputFile) from its creation until the next copy or
+    // the end of the run, so no other run takes it for abandoned.
     virtual void copyItem(const FilePath& source, const FolderHandle& folder,
                           const std::string& name, const CancellationToken& cancel);
     // Renames `from` to `to` within `folder` unless an item named `to`
     // exists; false (nothing changed) when one does.
     virtual bool moveToFreeName(const FolderHandle& folder, const std::string& from,
                                 const std::string& to);
+    // Whether `folder` is the folder `source` or lies anywhere below it
+    // (found by identity, walking up from `folder`, so no spelling of either
+    // path and no link misleads it). False when `source` is no folder.
+    virtual bool isWithinFolder(const FolderHandle& folder, const FilePath& source);
+    // Whether `name` in `folder` is a folder (a link to one is not).
+    virtual bool isFolder(const FolderHandle& folder, const std::string& name);
     // Puts `from` in the place of the existing item `to` in one step and
-    // removes the item it replaced; on failure `to` is left as it was.
+    // removes the item it replaced; on failure `to` is left as it was. A
+    // folder at `to` is never replaced: FolderInTheWay.
     virtual void replace(const FolderHandle& folder, const std::string& from,
                          const std::string& to);
     // Removes `name` (a whole tree for a folder), ignoring every error.
     virtual void remove(const FolderHandle& folder, const std::string& name) noexcept;
+    // Removes from `folder` the items whose names `isTemporaryName` accepts
+    // and that no live run holds (left by a killed one). Errors are ignored.
+    void removeAbandonedTemporaries(const FolderHandle& folder,
+                                    bool (*isTemporaryName)(std::string_view));
+
+  private:
+    FolderHandle held_;  // the lock of the latest copy's temporary item
+    FilePath scanRoot_;
 };
 
 }  // namespace kel

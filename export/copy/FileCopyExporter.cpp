@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <set>
 #include <system_error>
 
 #include "export/copy/FileCopyNaming.h"
@@ -46,6 +47,15 @@ std::string temporaryCopyName(const std::string& name) {
     return "." + name.substr(0, room) + suffix;
 }
 
+bool isTemporaryCopyName(std::string_view name) {
+    constexpr std::string_view marker = ".kel-";
+    constexpr size_t uuidLength = 36;
+    if (name.size() < 1 + 1 + marker.size() + uuidLength || name[0] != '.') return false;
+    const std::string_view uuid = name.substr(name.size() - uuidLength);
+    return name.substr(name.size() - uuidLength - marker.size(), marker.size()) == marker &&
+           Uuid::parse(uuid).has_value();
+}
+
 std::string uniqueDestination(CopyFileSystem& fileSystem, const FolderHandle& folder,
                               const std::string& name) {
     for (int64_t n = 2;; ++n) {
@@ -57,6 +67,8 @@ std::string uniqueDestination(CopyFileSystem& fileSystem, const FolderHandle& fo
 void replaceThroughTemporaryCopy(CopyFileSystem& fileSystem, const FolderHandle& folder,
                                  const std::string& name, const FilePath& source,
                                  const CancellationToken& cancel) {
+    // Refused before the copy is made; replace() checks again at the swap.
+    if (fileSystem.isFolder(folder, name)) throw FolderInTheWay();
     std::string temporary = writeTemporaryCopy(fileSystem, folder, name, source, cancel);
     try {
         fileSystem.replace(folder, temporary, name);
@@ -79,6 +91,7 @@ FileCopyResult FileCopyExporter::copyFiles(const std::vector<FileRecord>& record
     for (const FileRecord& record : records)
         if (record.kind != FileKind::folder) files.push_back(&record);
     const int64_t total = int64_t(files.size());
+    std::set<FilePath> cleanedFolders;
 
     for (int64_t i = 0; i < total; ++i) {
         if (cancel.isCancelled()) {
@@ -122,6 +135,8 @@ FileCopyResult FileCopyExporter::copyFiles(const std::vector<FileRecord>& record
                 folder.handle = fs.enterSubfolder(folder.handle, *subfolder);
                 folder.path = destination.appending(*subfolder);
             }
+            if (folder.handle.isOpen() && cleanedFolders.insert(folder.path).second)
+                fs.removeAbandonedTemporaries(folder.handle, isTemporaryCopyName);
             if (!fs.isReadable(source)) {
                 fail(kFileCannotBeRead);
                 continue;
@@ -129,6 +144,16 @@ FileCopyResult FileCopyExporter::copyFiles(const std::vector<FileRecord>& record
             if (folderError) std::rethrow_exception(folderError);
             if (name.empty() || name == "." || name == "..")
                 throw std::system_error(EINVAL, std::generic_category());
+            fs.setScanRoot(record.scanRoot);
+            if (std::optional<std::string> changed =
+                    fs.changedSinceScan(source, record.scanRoot, record.isDirectory)) {
+                fail("Changed since the scan: " + *changed + ".");
+                continue;
+            }
+            if (fs.isWithinFolder(folder.handle, source)) {
+                fail(kDestinationInsideFolder);
+                continue;
+            }
 
             std::string target = name;
             std::string temporary;

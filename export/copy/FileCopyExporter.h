@@ -9,6 +9,9 @@
 // would take for done. A new name is taken only if it is still free at the
 // rename; a file that appeared meanwhile is handled by the conflict policy.
 //
+// Before the first copy into a folder, a run removes the temporary copies
+// there that no live run holds (left by a killed one).
+//
 // copyFiles runs on the calling thread and calls `progress` there; it looks
 // at `cancel` before each file and between chunks of a large file (the file
 // in progress is then dropped with its temporary copy).
@@ -28,6 +31,10 @@ namespace kel {
 
 // The reason given for a source the run may not read.
 inline constexpr const char* kFileCannotBeRead = "The file can't be read.";
+// The reason given for a folder item (a package) whose copy would land
+// inside itself and never end.
+inline constexpr const char* kDestinationInsideFolder =
+    "The destination folder is inside this folder.";
 
 class FileCopyExporter {
   public:
@@ -56,11 +63,14 @@ std::string uniqueDestination(CopyFileSystem& fileSystem, const FolderHandle& fo
 // The hidden temporary name of a copy headed for `name`; the part taken
 // from `name` is shortened so the whole stays a valid file name.
 std::string temporaryCopyName(const std::string& name);
+// True for the names temporaryCopyName gives.
+bool isTemporaryCopyName(std::string_view name);
 
 // Copies `source` to a temporary name beside `name` in `folder`, then puts
 // it in the place of the existing item `name` in one step. On any failure
-// the temporary copy is removed and the error thrown (std::system_error or
-// CancellationError); the old item stays as the replacement left it.
+// the temporary copy is removed and the error thrown (std::system_error,
+// FolderInTheWay or CancellationError); the old item stays as the
+// replacement left it. A folder named `name` is never replaced.
 void replaceThroughTemporaryCopy(CopyFileSystem& fileSystem, const FolderHandle& folder,
                                  const std::string& name, const FilePath& source,
                                  const CancellationToken& cancel);

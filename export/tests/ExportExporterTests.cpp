@@ -1,8 +1,12 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 
 #include "export/Exporter.h"
@@ -159,6 +163,144 @@ TEST_F(ExportExporterTest, RenameOntoAFolderFailsAndCleansUp) {
     ASSERT_EQ(::mkdir(folder.file("list.csv/inside").c_str(), 0755), 0);
     EXPECT_THROW(exporter.exportRecordsToFile(records, ExportFormat::csv, target), ExportFileError);
     EXPECT_EQ(folderNames(FilePath(folder.path().bytes())), std::vector<std::string>{"list.csv"});
+}
+
+// Counts more records than it delivers, as a list deleted during the
+// export does.
+class ShrunkSource : public ExportRecordSource {
+  public:
+    ShrunkSource(std::vector<FileRecord> records, int64_t counted)
+        : inner_(std::move(records), 1000), counted_(counted) {}
+    int64_t count(const CancellationToken&) const override { return counted_; }
+    std::unique_ptr<ExportBatchStream> batches() const override { return inner_.batches(); }
+
+  private:
+    RecordArraySource inner_;
+    int64_t counted_;
+};
+
+TEST_F(ExportExporterTest, ASourceThatEndsEarlyFailsAndLeavesTheTarget) {
+    const ShrunkSource source(numberedRecords(2500), 200000);
+    for (ExportFormat format : {ExportFormat::csv, ExportFormat::pdf, ExportFormat::html}) {
+        writeFile(target, "previous");
+        try {
+            exporter.exportFile(source, format, target);
+            ADD_FAILURE() << "no error for " << rawValue(format);
+        } catch (const ExportError& e) {
+            EXPECT_EQ(e.kind(), ExportError::Kind::sourceEndedEarly) << rawValue(format);
+        }
+        expectOldTargetAlone();
+        EXPECT_THROW(exporter.exportData(source, format), ExportError) << rawValue(format);
+    }
+    // A source that delivers all it counted is no error.
+    const ShrunkSource whole(numberedRecords(2500), 2500);
+    EXPECT_NO_THROW(exporter.exportFile(whole, ExportFormat::pdf, target));
+}
+
+std::string readAvailable(int fd) {
+    std::string bytes;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, size_t(n));
+    return bytes;
+}
+
+TEST_F(ExportExporterTest, AFifoTargetReceivesTheExportAndStaysAFifo) {
+    ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+    // A reader waits on the FIFO; the export fits the pipe's buffer.
+    const int reader = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const std::vector<FileRecord> few = numberedRecords(20);
+    exporter.exportRecordsToFile(few, ExportFormat::csv, target);
+    EXPECT_EQ(readAvailable(reader), exporter.exportRecords(few, ExportFormat::csv));
+    ::close(reader);
+    struct stat st;
+    ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(folderNames(folder.path()), std::vector<std::string>{"list.csv"});
+}
+
+TEST_F(ExportExporterTest, ADeviceTargetIsWrittenToNotReplaced) {
+    // A null device of our own, beside the export (creating one needs root).
+    const FilePath device = folder.file("null");
+    if (::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0)
+        GTEST_SKIP() << "can't create a device here: " << std::strerror(errno);
+    for (ExportFormat format : {ExportFormat::csv, ExportFormat::pdf, ExportFormat::xlsx}) {
+        exporter.exportRecordsToFile(records, format, device);
+        struct stat st;
+        ASSERT_EQ(::lstat(device.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << rawValue(format);
+        EXPECT_EQ(st.st_rdev, ::makedev(1, 3));
+    }
+    EXPECT_EQ(folderNames(folder.path()), std::vector<std::string>{"null"});
+}
+
+TEST_F(ExportExporterTest, ALinkTargetReplacesTheFileItNames) {
+    const std::string memory = exporter.exportRecords(records, ExportFormat::csv);
+    struct Case {
+        const char* link;
+        const char* linkTarget;  // relative to the folder
+        const char* file;        // what finally holds the export
+        bool fileExists;
+    };
+    ASSERT_EQ(::mkdir(folder.file("real").c_str(), 0755), 0);
+    const Case cases[] = {
+        {"one.csv", "real/one.csv", "real/one.csv", true},
+        {"dangling.csv", "real/new.csv", "real/new.csv", false},
+        {"chain.csv", "one.csv", "real/one.csv", true},
+    };
+    for (const Case& c : cases) {
+        if (c.fileExists) writeFile(folder.file(c.file), "previous");
+        if (::symlink(c.linkTarget, folder.file(c.link).c_str()) != 0 && errno != EEXIST)
+            FAIL() << std::strerror(errno);
+        exporter.exportRecordsToFile(records, ExportFormat::csv, folder.file(c.link));
+        struct stat st;
+        ASSERT_EQ(::lstat(folder.file(c.link).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.link;
+        EXPECT_EQ(readFile(folder.file(c.file)), memory) << c.link;
+        for (const FilePath& place : {folder.path(), folder.file("real")})
+            for (const std::string& name : folderNames(place))
+                EXPECT_EQ(name.find(".partial"), std::string::npos) << name;
+    }
+}
+
+TEST_F(ExportExporterTest, AReplacedFileKeepsItsModeAndOwner) {
+    writeFile(target, "previous");
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(target.c_str(), 4242, 4343), 0);
+    }
+    exporter.exportRecordsToFile(records, ExportFormat::csv, target);
+    struct stat st;
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 4242u);
+        EXPECT_EQ(st.st_gid, 4343u);
+    }
+    EXPECT_EQ(readFile(target), exporter.exportRecords(records, ExportFormat::csv));
+    // A new file gets the usual permissions.
+    const FilePath fresh = folder.file("fresh.csv");
+    exporter.exportRecordsToFile(records, ExportFormat::csv, fresh);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask);
+}
+
+TEST_F(ExportExporterTest, AbandonedTemporariesGoLiveOnesStay) {
+    const char* abandoned[] = {".list.csv.0123ABCD.partial", ".other.pdf.89ABCDEF.partial"};
+    for (const char* name : abandoned) writeFile(folder.file(name), "left by a killed export");
+    // Names of another making, and a temporary an export in progress holds.
+    const std::vector<std::string> kept = {".list.csv.partial", ".x.csv.1111111.partial",
+                                           ".x.csv.11111111.partial", "list.csv", "notes.partial"};
+    for (const std::string& name : kept) writeFile(folder.file(name), "kept");
+    const int live = ::open(folder.file(".x.csv.11111111.partial").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_EX | LOCK_NB), 0);
+    exporter.exportRecordsToFile(records, ExportFormat::csv, target);
+    ::close(live);
+    EXPECT_EQ(folderNames(folder.path()), kept);
 }
 
 TEST_F(ExportExporterTest, ColumnHeadersCellTextAndTabSeparatedText) {

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -183,6 +184,67 @@ TEST_F(FileCopyRunTest, LinksAsLinksAndPackagesAsWholeTrees) {
     EXPECT_EQ(fs::read_symlink(destination / "dangling"), "nowhere");
 }
 
+TEST_F(FileCopyRunTest, APackageIsNeverCopiedIntoItself) {
+    writeFile(source / "P.app/Contents/x", "x");
+    FileRecord package = fileRecord("P.app", FileKind::application);
+    package.isDirectory = true;
+    FileRecord other = addFile("o.txt", "o");
+    // The destination inside the package, also reached through a link.
+    fs::create_directories(source / "P.app/Contents/out");
+    fs::create_directory_symlink(source / "P.app/Contents", source / "via");
+    for (const fs::path& inside : {source / "P.app/Contents/out", source / "via/out"}) {
+        destination = inside;
+        FileCopyResult result = run({package, other}, options(Kind::flat));
+        ASSERT_EQ(result.failures.size(), 1u) << inside;
+        EXPECT_EQ(result.failures[0].source, package.url);
+        EXPECT_EQ(result.failures[0].reason, kDestinationInsideFolder);
+        EXPECT_EQ(tree(source / "P.app/Contents/out"), std::vector<std::string>{"o.txt"});
+        fs::remove(source / "P.app/Contents/out/o.txt");
+    }
+}
+
+TEST_F(FileCopyRunTest, AbandonedTemporaryCopiesGoLiveOnesStay) {
+    FileRecord a = addFile("a.txt", "a");
+    const std::string uuid = "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0";
+    // Left by a killed run: a file and a folder (a package's copy).
+    writeFile(destination / (".big.bin.kel-" + uuid), "partial");
+    writeFile(destination / (".P.app.kel-" + uuid) / "Contents/x", "partial");
+    // Another run's copy in progress, and names of another making.
+    const std::vector<std::string> kept = {".held.kel-" + uuid, ".x.kel-not-a-uuid",
+                                           "y.kel-" + uuid};
+    for (const std::string& name : kept) writeFile(destination / name, "kept");
+    const int live = ::open((destination / kept[0]).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_EX | LOCK_NB), 0);
+    FileCopyResult result = run({a}, options(Kind::flat));
+    ::close(live);
+    EXPECT_EQ(result.copied.size(), 1u);
+    std::vector<std::string> expected = kept;
+    expected.push_back("a.txt");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(tree(destination), expected);
+}
+
+TEST_F(FileCopyRunTest, ItemsThatChangedSinceTheScanAreSkippedWithAReason) {
+    // x/a.txt was scanned; x is now a link to a folder elsewhere.
+    FileRecord a = fileRecord("x/a.txt");
+    const fs::path outside = std::filesystem::path(temp.path().bytes()) / "outside";
+    writeFile(outside / "a.txt", "not scanned");
+    fs::create_directory_symlink(outside, source / "x");
+    // b.txt was a file and is a folder now; P.app was a folder, a file now.
+    writeFile(source / "b.txt/inner", "inner");
+    FileRecord b = fileRecord("b.txt");
+    FileRecord package = addFile("P.app", "a file");
+    package.isDirectory = true;
+    FileRecord plain = addFile("c.txt", "c");
+
+    FileCopyResult result = run({a, b, package, plain}, options(Kind::flat));
+    ASSERT_EQ(result.failures.size(), 3u);
+    for (const FileCopyResult::Failure& failure : result.failures)
+        EXPECT_EQ(failure.reason.rfind("Changed since the scan: ", 0), 0u) << failure.reason;
+    EXPECT_EQ(tree(destination), std::vector<std::string>{"c.txt"});
+}
+
 TEST_F(FileCopyRunTest, SkipListsTheSourceAndLeavesTheTarget) {
     FileRecord a = addFile("a.txt", "new");
     writeFile(destination / "a.txt", "old");
@@ -200,20 +262,6 @@ TEST_F(FileCopyRunTest, KeepBothTakesTheFirstFreeNumber) {
     EXPECT_EQ(result.copied, std::vector<FilePath>{FilePath((destination / "a 3.txt").string())});
     EXPECT_EQ(readFile(destination / "a 3.txt"), "new");
     EXPECT_EQ(tree(destination), (std::vector<std::string>{"a 2.txt", "a 3.txt", "a.txt"}));
-}
-
-TEST_F(FileCopyRunTest, OverwriteReplacesFilesAndFolders) {
-    FileRecord a = addFile("a.txt", "new");
-    writeFile(destination / "a.txt", "old");
-    writeFile(source / "P.app/x", "new x");
-    FileRecord package = fileRecord("P.app", FileKind::application);
-    package.isDirectory = true;
-    writeFile(destination / "P.app/old/y", "old y");
-    FileCopyResult result = run({a, package}, options(Kind::flat, Policy::overwrite));
-    ASSERT_TRUE(result.failures.empty()) << result.failures[0].reason;
-    EXPECT_EQ(result.copied.size(), 2u);
-    EXPECT_EQ(readFile(destination / "a.txt"), "new");
-    EXPECT_EQ(tree(destination), (std::vector<std::string>{"P.app/", "P.app/x", "a.txt"}));
 }
 
 // Makes one operation fail, or cancels the run from inside a copy.
@@ -237,6 +285,73 @@ class FaultyFileSystem : public CopyFileSystem {
         CopyFileSystem::replace(folder, from, to);
     }
 };
+
+TEST_F(FileCopyRunTest, OverwriteReplacesFilesAndLinksButNeverAFolder) {
+    FileRecord a = addFile("a.txt", "new");
+    writeFile(destination / "a.txt", "old");
+    FileRecord link = addFile("l.txt", "new l");
+    fs::create_symlink("a.txt", destination / "l.txt");
+    // A folder named like a copied file, and one named like a package.
+    FileRecord b = addFile("b.txt", "new b");
+    writeFile(destination / "b.txt/kept", "kept b");
+    writeFile(source / "P.app/x", "new x");
+    FileRecord package = fileRecord("P.app", FileKind::application);
+    package.isDirectory = true;
+    writeFile(destination / "P.app/old/y", "old y");
+    // A package over a file replaces the file.
+    writeFile(source / "Q.app/x", "new q");
+    FileRecord overFile = fileRecord("Q.app", FileKind::application);
+    overFile.isDirectory = true;
+    writeFile(destination / "Q.app", "old q");
+
+    FileCopyResult result =
+        run({a, link, b, package, overFile}, options(Kind::flat, Policy::overwrite));
+    ASSERT_EQ(result.failures.size(), 2u);
+    EXPECT_EQ(result.failures[0].source, b.url);
+    EXPECT_EQ(result.failures[0].reason, FolderInTheWay().what());
+    EXPECT_EQ(result.failures[1].source, package.url);
+    EXPECT_EQ(result.copied.size(), 3u);
+    EXPECT_EQ(readFile(destination / "a.txt"), "new");
+    EXPECT_EQ(readFile(destination / "l.txt"), "new l");
+    EXPECT_FALSE(fs::is_symlink(destination / "l.txt"));
+    EXPECT_EQ(readFile(destination / "Q.app/x"), "new q");
+    EXPECT_EQ(tree(destination),
+              (std::vector<std::string>{"P.app/", "P.app/old/", "P.app/old/y", "Q.app/", "Q.app/x",
+                                        "a.txt", "b.txt/", "b.txt/kept", "l.txt"}));
+}
+
+TEST_F(FileCopyRunTest, AFolderThatTakesTheTargetsPlaceIsNeverReplaced) {
+    FileRecord a = addFile("a.txt", "new");
+    writeFile(destination / "a.txt", "old");
+    // A folder takes the file's place while the copy is written, after the
+    // first look.
+    struct LateFolder : FaultyFileSystem {
+        bool isFolder(const FolderHandle&, const std::string&) override { return false; }
+    } late;
+    late.beforeCopy = [&](const FolderHandle&) {
+        fs::remove(destination / "a.txt");
+        writeFile(destination / "a.txt/kept", "kept");
+    };
+    FileCopyResult result = run({a}, options(Kind::flat, Policy::overwrite), {}, &late);
+    ASSERT_EQ(result.failures.size(), 1u);
+    EXPECT_EQ(readFile(destination / "a.txt/kept"), "kept");
+    EXPECT_EQ(tree(destination), (std::vector<std::string>{"a.txt/", "a.txt/kept"}));
+}
+
+TEST_F(FileCopyRunTest, AFolderSwappedForALinkAfterTheChecksIsNotFollowed) {
+    FileRecord a = addFile("x/a.txt", "scanned");
+    const fs::path outside = std::filesystem::path(temp.path().bytes()) / "outside";
+    writeFile(outside / "a.txt", "not scanned");
+    FaultyFileSystem faulty;
+    faulty.beforeCopy = [&](const FolderHandle&) {
+        fs::remove_all(source / "x");
+        fs::create_directory_symlink(outside, source / "x");
+    };
+    FileCopyResult result = run({a}, options(Kind::flat), {}, &faulty);
+    ASSERT_EQ(result.failures.size(), 1u);
+    EXPECT_TRUE(result.copied.empty());
+    EXPECT_TRUE(tree(destination).empty());
+}
 
 TEST_F(FileCopyRunTest, FailedReplacementLeavesTheOldTargetAndNoTemporaryCopy) {
     FileRecord a = addFile("a.txt", "new");

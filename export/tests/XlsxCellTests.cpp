@@ -1,4 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include <QBuffer>
 #include <QImage>
@@ -9,6 +15,7 @@
 #include "export/xlsx/XlsxPreviews.h"
 #include "export/xlsx/XlsxSheetNames.h"
 #include "export/xlsx/XlsxSummary.h"
+#include "testing/TemporaryFolder.h"
 
 namespace kel::xlsx {
 namespace {
@@ -152,6 +159,28 @@ TEST(XlsxPreviews, PreviewFileNamesStayOneName) {
     std::string name = previewFileName(std::string(300, 'p'), 1, "x.png");
     EXPECT_EQ(name.size(), 255u);
     EXPECT_EQ(name.substr(251), ".jpg");
+}
+
+TEST(XlsxPreviews, AbandonedPreviewTemporariesGoLiveOnesStay) {
+    kel::testing::TemporaryFolder folder;
+    ASSERT_EQ(::mkdir(folder.file("img").c_str(), 0755), 0);
+    const std::string uuid = "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0";
+    const std::string abandoned = ".kel-" + uuid + ".jpg";
+    const std::string live = ".kel-" + uuid.substr(0, 35) + "1.jpg";
+    const std::string other = ".kel-notes.jpg";
+    for (const std::string& name : {abandoned, live, other})
+        std::ofstream(folder.file("img/" + name).bytes()) << "partial";
+    const int held = ::open(folder.file("img/" + live).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    PreviewFolder previews(folder.path(), "");
+    ::close(held);
+    EXPECT_NE(::access(folder.file("img/" + abandoned).c_str(), F_OK), 0);
+    EXPECT_EQ(::access(folder.file("img/" + live).c_str(), F_OK), 0);
+    EXPECT_EQ(::access(folder.file("img/" + other).c_str(), F_OK), 0);
+    // What it writes itself leaves no temporary behind.
+    ASSERT_TRUE(previews.write("a.jpg", "jpeg bytes"));
+    EXPECT_EQ(::access(folder.file("img/a.jpg").c_str(), F_OK), 0);
 }
 
 TEST(XlsxPreviews, ThumbnailsOnlyForPictureKindsWithAtMost64InFlight) {

@@ -1,5 +1,6 @@
 #include "export/xlsx/XlsxPreviews.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <thread>
 
 #include "export/xlsx/XlsxLimits.h"
+#include "model/OutputFile.h"
 #include "model/Uuid.h"
 
 namespace kel::xlsx {
@@ -161,6 +163,29 @@ PreviewFolder::PreviewFolder(const FilePath& parent, std::string prefix)
     const int error = errno;
     ::close(parentFd);
     if (fd_ < 0) throw std::system_error(error, std::generic_category());
+    removeAbandonedTemporaries();
+}
+
+bool PreviewFolder::isTemporaryName(std::string_view name) {
+    constexpr std::string_view head = ".kel-", tail = ".jpg";
+    constexpr size_t uuidLength = 36;
+    return name.size() == head.size() + uuidLength + tail.size() && name.starts_with(head) &&
+           name.ends_with(tail) && Uuid::parse(name.substr(head.size(), uuidLength)).has_value();
+}
+
+void PreviewFolder::removeAbandonedTemporaries() {
+    const int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!dir) {
+        if (copy >= 0) ::close(copy);
+        return;
+    }
+    std::vector<std::string> stale;
+    while (struct dirent* entry = ::readdir(dir))
+        if (isTemporaryName(entry->d_name)) stale.emplace_back(entry->d_name);
+    ::closedir(dir);
+    for (const std::string& name : stale)
+        if (isAbandonedTemporary(fd_, name.c_str())) ::unlinkat(fd_, name.c_str(), 0);
 }
 
 PreviewFolder::~PreviewFolder() {
@@ -173,6 +198,7 @@ bool PreviewFolder::write(const std::string& name, std::string_view bytes) {
     const int fd = ::openat(fd_, temporary.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return false;
+    lockTemporary(fd);  // until it has its name: see removeAbandonedTemporaries
     bool ok = true;
     while (ok && !bytes.empty()) {
         ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -180,13 +206,15 @@ bool PreviewFolder::write(const std::string& name, std::string_view bytes) {
         ok = n > 0;
         if (ok) bytes.remove_prefix(size_t(n));
     }
-    ok = ::close(fd) == 0 && ok;
     struct stat st;
     const bool existed = ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (ok && existed && S_ISDIR(st.st_mode)) ok = false;
-    if (ok) ok = ::renameat(fd_, temporary.c_str(), fd_, name.c_str()) == 0;
-    if (!ok) {
-        ::unlinkat(fd_, temporary.c_str(), 0);
+    // Renamed while still open (and locked), then closed.
+    const bool renamed = ok && ::renameat(fd_, temporary.c_str(), fd_, name.c_str()) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!renamed || !closed) {
+        // A close that fails can mean lost bytes: the new file goes too.
+        ::unlinkat(fd_, renamed ? name.c_str() : temporary.c_str(), 0);
         return false;
     }
     if (!existed) created_.push_back(name);

@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "export/ExportOptions.h"
@@ -67,7 +68,12 @@ class PreviewFolder {
     // Removes every file write() created in this export.
     void discardCreated();
 
+    // True for the hidden names write() gives its temporary files.
+    static bool isTemporaryName(std::string_view name);
+
   private:
+    // Removes the temporary files of killed exports (unlocked ones).
+    void removeAbandonedTemporaries();
     int fd_ = -1;
     std::string prefix_;
     std::vector<std::string> created_;
