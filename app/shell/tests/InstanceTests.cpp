@@ -100,17 +100,22 @@ TEST(InstanceClaim, AnEndedInstancesSocketIsTakenOver) {
     {
         InstanceClaim crashed = claimInstance(folder, kReopen, 3s);
         ASSERT_EQ(crashed.role, InstanceRole::primary);
-        InstanceServer server;
-        ASSERT_EQ(server.listen(folder.socketFile()), std::nullopt);
-        // Ends without removing its socket, as a killed process would.
-        ::unlink(folder.socketFile().c_str());
+        {
+            InstanceServer server;
+            ASSERT_EQ(server.listen(folder.socketFile()), std::nullopt);
+        }
+        // A killed process leaves its socket file behind; nobody listens on
+        // it, so connections are refused.
         int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::strcpy(address.sun_path, folder.socketFile().c_str());
         ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-        ::close(fd);  // a socket file nobody listens on: connections are refused
+        ::close(fd);
     }
+    struct stat st;
+    ASSERT_EQ(::lstat(folder.socketFile().c_str(), &st), 0);
+    ASSERT_TRUE(S_ISSOCK(st.st_mode));
     InstanceClaim next = claimInstance(folder, kReopen, 3s);
     ASSERT_EQ(next.role, InstanceRole::primary);
     InstanceServer server;

@@ -32,6 +32,15 @@ if [[ ${KEL_E2E_INNER:-} != 1 ]]; then
   exit $code
 fi
 touch "$KEL_E2E_MARKER"
+# Under the leak checker, the repository's suppressions and the display
+# libraries' own (lsan.supp here); the options given otherwise stay.
+if [[ ${LSAN_OPTIONS:-} == *suppressions=* ]]; then
+  given=$(sed 's/.*suppressions=\([^:]*\).*/\1/' <<<"$LSAN_OPTIONS")
+  cat "$given" "$here/lsan.supp" >"${TMPDIR:-/tmp}/kel-e2e-lsan-$$.supp" 2>/dev/null
+  export LSAN_OPTIONS=${LSAN_OPTIONS/suppressions=$given/suppressions=${TMPDIR:-/tmp}/kel-e2e-lsan-$$.supp}
+else
+  export LSAN_OPTIONS=suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}
+fi
 # Qt must choose X11 here, and no session bus of the user's is reached.
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
 
@@ -41,7 +50,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kel-e2e-XXXXXX")
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
-  rm -rf "$work"
+  rm -rf "$work" "${TMPDIR:-/tmp}/kel-e2e-lsan-$$.supp"
 }
 trap cleanup EXIT
 

@@ -201,6 +201,9 @@ TEST(MainContent, StatesTheModelsPresentedErrorForALibraryThatCannotBeOpened) {
         auto* label = content->findChild<QLabel*>("presentedError");
         ASSERT_NE(label, nullptr);
         EXPECT_TRUE(label->text().startsWith(AppModel::kLibraryUnavailable));
+        MainWindow window;
+        window.setContent(content.release());
+        saveGrab(window, QSize(1240, 780), "shell-main-unavailable-library-1240x780");
     }
     EXPECT_EQ(testing::readFile(library), garbage);
 }
