@@ -34,13 +34,11 @@ fi
 touch "$KEL_E2E_MARKER"
 # Under the leak checker, the repository's suppressions and the display
 # libraries' own (lsan.supp here); the options given otherwise stay.
-if [[ ${LSAN_OPTIONS:-} == *suppressions=* ]]; then
-  given=$(sed 's/.*suppressions=\([^:]*\).*/\1/' <<<"$LSAN_OPTIONS")
-  cat "$given" "$here/lsan.supp" >"${TMPDIR:-/tmp}/kel-e2e-lsan-$$.supp" 2>/dev/null
-  export LSAN_OPTIONS=${LSAN_OPTIONS/suppressions=$given/suppressions=${TMPDIR:-/tmp}/kel-e2e-lsan-$$.supp}
-else
-  export LSAN_OPTIONS=suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}
-fi
+merged=${TMPDIR:-/tmp}/kel-e2e-lsan-$$.supp
+given=$(sed -n 's/.*\(^\|:\)suppressions=\([^:]*\).*/\2/p' <<<"${LSAN_OPTIONS:-}")
+cat ${given:+"$given"} "$here/lsan.supp" >"$merged" 2>/dev/null
+rest=$(sed 's/\(^\|:\)suppressions=[^:]*//; s/^://' <<<"${LSAN_OPTIONS:-}")
+export LSAN_OPTIONS=suppressions=$merged${rest:+:$rest}
 # Qt must choose X11 here, and no session bus of the user's is reached.
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
 
@@ -50,7 +48,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kel-e2e-XXXXXX")
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
-  rm -rf "$work" "${TMPDIR:-/tmp}/kel-e2e-lsan-$$.supp"
+  rm -rf "$work" "$merged"
 }
 trap cleanup EXIT
 
@@ -87,18 +85,19 @@ press() {
   xdotool key --clearmodifiers "$2"
 }
 
-# Waits up to 10 s for a process to end; its exit code, or "running".
+# Waits up to 10 s for a child process to end: its exit code in $exit_code,
+# or "running". (Not in a subshell: only this shell can wait for its child.)
 wait_exit() {
   local pid=$1
+  exit_code=running
   for _ in $(seq 100); do
     if ! kill -0 "$pid" 2>/dev/null; then
       wait "$pid"
-      echo $?
+      exit_code=$?
       return
     fi
     sleep 0.1
   done
-  echo running
 }
 
 shoot() { import -window root "$out/e2e-$1.png" 2>/dev/null || fail "screenshot $1"; }
@@ -108,9 +107,8 @@ quit_app() {
   window=$(visible_window Kelvane)
   [[ -n $window ]] || { fail "$1: no window to quit from"; return; }
   press "$window" ctrl+q
-  local code
-  code=$(wait_exit "$app_pid")
-  [[ $code == 0 ]] || fail "$1: Ctrl+Q ended with $code"
+  wait_exit "$app_pid"
+  [[ $exit_code == 0 ]] || fail "$1: Ctrl+Q ended with $exit_code"
 }
 
 # --- Fresh home: the window, its size, Settings, Quit ---------------------
