@@ -16,6 +16,7 @@
 #include "app/shell/InstanceClaim.h"
 #include "app/shell/InstanceServer.h"
 #include "app/shell/LaunchOptions.h"
+#include "app/shell/QuitSignals.h"
 #include "app/shell/widgets/AppShell.h"
 #include "platform/Log.h"
 #include "store/FileStore.h"
@@ -108,6 +109,8 @@ int main(int argc, char** argv) {
         QObject::connect(&server, &kel::InstanceServer::reopenRequested, &shell,
                          &kel::AppShell::reopenMainWindow);
     }
+    // The session ending (SIGTERM, SIGHUP) or Ctrl-C quits as Quit does.
+    kel::QuitSignals quitSignals([&shell](int) { shell.quit(); });
     // After a login start the window exists, with the model and menus,
     // but stays hidden until the user starts the application again.
     if (!options->atLogin) shell.reopenMainWindow();

@@ -226,6 +226,17 @@ else
 fi
 [[ $(sha256sum <"$library") == "$before" ]] || fail "garbage: the library file changed"
 
+# --- The session ending (SIGTERM) quits as Quit does ----------------------
+fresh_home term
+start_app
+if [[ -n $(visible_window Kelvane) ]]; then
+  kill -TERM "$app_pid"
+  wait_exit "$app_pid"
+  [[ $exit_code == 0 ]] || fail "term: SIGTERM ended the program with $exit_code"
+else
+  fail "term: no window"
+fi
+
 # --- No display: one sentence, exit 1 -------------------------------------
 message=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$app" 2>&1 >/dev/null)
 code=$?
