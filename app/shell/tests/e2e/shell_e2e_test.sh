@@ -142,8 +142,9 @@ else
   fi
   shoot fresh
   quit_app fresh
-  lists=$("$kelvane" lists 2>&1) || fail "fresh: kelvane lists after quitting: $lists"
-  grep -q fixture <<<"$lists" || fail "fresh: kelvane lists doesn't show the scan: $lists"
+  lists=$("$kelvane" lists --json 2>&1) || fail "fresh: kelvane lists after quitting: $lists"
+  grep -q '"name": "fixture"' <<<"$lists" && grep -q '"state": "finished"' <<<"$lists" ||
+    fail "fresh: kelvane lists doesn't show the finished scan: $lists"
 fi
 grep -q "kelvane\[launch\] Launched at login: false" "$home/app.log" ||
   fail "fresh: no launch line in the log"
