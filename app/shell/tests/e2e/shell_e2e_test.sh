@@ -244,6 +244,12 @@ code=$?
 [[ $code == 1 ]] || fail "no display: exit $code"
 [[ $message == "Kelvane needs a graphical display, and none was found." ]] ||
   fail "no display: said: $message"
+# A display that is named but can't be reached says the same, not Qt's abort.
+fresh_home unreachable
+message=$(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:987 "$app" 2>&1 >/dev/null)
+code=$?
+[[ $code == 1 && $message == "Kelvane needs a graphical display, and none was found." ]] ||
+  fail "unreachable display: exit $code, said: $message"
 
 # --- Installed into a prefix, the program starts from there ---------------
 if [[ -n $build ]]; then
