@@ -168,6 +168,13 @@ else
   again=$(visible_window Kelvane)
   [[ $again == "$main" ]] || fail "reopen: shown window $again is not the first one $main"
   shoot reopen
+  # A stopped instance doesn't answer: the second start says so and fails.
+  kill -STOP "$app_pid"
+  message=$(timeout 10 "$app" 2>&1 >/dev/null)
+  code=$?
+  kill -CONT "$app_pid"
+  [[ $code == 1 && $message == "Kelvane is already running but doesn’t respond." ]] ||
+    fail "reopen: a second start beside a stopped instance: exit $code, said: $message"
   # A killed instance's socket doesn't block the next start.
   kill -9 "$app_pid"
   wait "$app_pid" 2>/dev/null
