@@ -79,6 +79,16 @@ visible_window() {
 # Visible windows titled exactly $1 right now.
 visible_now() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | wc -l; }
 
+# Waits up to 10 s until no window titled exactly $1 is visible; whether
+# none is.
+wait_hidden() {
+  for _ in $(seq 100); do
+    [[ $(visible_now "$1") == 0 ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # Types a key chord into a window once it has the focus.
 press() {
   xdotool windowfocus --sync "$1" 2>/dev/null
@@ -133,8 +143,7 @@ else
   shoot fresh-settings
   if [[ -n $settings ]]; then
     press "$settings" ctrl+w
-    sleep 0.5
-    [[ $(visible_now Settings) == 0 ]] || fail "fresh: Ctrl+W left Settings open"
+    wait_hidden Settings || fail "fresh: Ctrl+W left Settings open"
     press "$main" ctrl+comma
     [[ -n $(visible_window Settings) ]] || fail "fresh: Settings didn't open again"
     grep -q '"SettingsTab"' "$XDG_CONFIG_HOME/Kelvane/preferences.json" 2>/dev/null &&
@@ -157,8 +166,7 @@ if [[ -z $main ]]; then
   fail "reopen: no window"
 else
   press "$main" ctrl+w
-  sleep 0.5
-  [[ $(visible_now Kelvane) == 0 ]] || fail "reopen: Ctrl+W left the window visible"
+  wait_hidden Kelvane || fail "reopen: Ctrl+W left the window visible"
   kill -0 "$app_pid" 2>/dev/null || fail "reopen: the process ended on Ctrl+W"
   started=$(date +%s%N)
   timeout 2 "$app" 2>>"$home/app.log"
@@ -190,7 +198,12 @@ start_app
 first=$app_pid
 start_app
 second=$app_pid
-sleep 4
+# The one that isn't the instance ends once its request is answered.
+for _ in $(seq 150); do
+  kill -0 "$first" 2>/dev/null && kill -0 "$second" 2>/dev/null || break
+  sleep 0.1
+done
+[[ -n $(visible_window Kelvane) ]] || fail "twice: no window"
 alive=0
 for pid in "$first" "$second"; do kill -0 "$pid" 2>/dev/null && alive=$((alive + 1)); done
 [[ $alive == 1 ]] || fail "twice: $alive processes run"
