@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <QTableView>
 
-#include "app/shell/TableColumnsController.h"
+#include "app/list/widgets/TableColumnsController.h"
 
 namespace kel {
 namespace {

@@ -19,40 +19,85 @@ function(kel_test_build target)
   target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <string> <vector> <memory>)
 endfunction()
 
-# kel_module(<target> LIBS <libs...> [TEST_LIBS <libs...>] [OWN_TEST_MAIN])
-#   Builds every .cpp of the calling folder (tests/ excluded) into a static
-#   library named <target>, with the repository root on the include path, and
-#   every tests/*.cpp into one GoogleTest executable <target>Tests. With
-#   OWN_TEST_MAIN the tests bring their own main() instead of gtest_main.
-#   Tests link the test support library (testing/, KelTesting).
-#   The target joins the global property KEL_MODULES, which the command-line
-#   tools and the benchmarks link.
+# kel_module(<target> LIBS <libs...> [TEST_LIBS <libs...>] [OWN_TEST_MAIN]
+#            [WIDGETS_LIBS <libs...>] [WIDGETS_TEST_LIBS <libs...>])
+#   Builds every .cpp of the calling folder and its subfolders (tests/ and
+#   widgets/ excluded) into a static library named <target>, with the
+#   repository root on the include path, and every tests/*.cpp into one
+#   GoogleTest executable <target>Tests. With OWN_TEST_MAIN the tests bring
+#   their own main() instead of gtest_main. Tests link the test support
+#   library (testing/, KelTesting).
+#   The target joins the global property KEL_MODULES, which the benchmarks
+#   link; the command-line tools list the targets they call.
+#
+#   A folder's views live in its widgets/ subfolder: its .cpp files become
+#   the sibling library <target>Widgets (KelApp<Sub>Widgets), which links
+#   <target>, Qt Widgets and WIDGETS_LIBS, and its widgets/tests/*.cpp the
+#   executable <target>WidgetsTests. Widget tests always bring their own
+#   main(), since a QApplication must exist before any widget. Widgets
+#   targets join KEL_WIDGETS_MODULES, never KEL_MODULES.
+#
+#   The split is enforced: a QtCore target may not link Qt Widgets nor a
+#   Widgets target, and links Qt Gui only when it is one of the image
+#   libraries that need it and work without a display (KEL_GUI_TARGETS).
+set(KEL_GUI_TARGETS KelThumbnail KelExport)
+
+function(kel_check_core_links target)
+  foreach(lib ${ARGN})
+    if(lib MATCHES "^Qt6?::Widgets$|Widgets$")
+      message(FATAL_ERROR "${target} is a QtCore target and must not link ${lib}; views go in widgets/")
+    endif()
+    if(lib MATCHES "^Qt6?::Gui$" AND NOT target IN_LIST KEL_GUI_TARGETS)
+      message(FATAL_ERROR "${target} is a QtCore target and must not link ${lib}")
+    endif()
+  endforeach()
+endfunction()
+
+function(kel_add_tests target test_dir own_main libs)
+  file(GLOB tests CONFIGURE_DEPENDS ${test_dir}/*.cpp)
+  if(NOT tests)
+    return()
+  endif()
+  add_executable(${target}Tests ${tests})
+  # Every module's tests share the test support library.
+  if(NOT target STREQUAL "KelTesting")
+    target_link_libraries(${target}Tests PRIVATE KelTesting)
+  endif()
+  target_link_libraries(${target}Tests PRIVATE ${target} ${libs} GTest::gtest GTest::gmock)
+  if(NOT own_main)
+    target_link_libraries(${target}Tests PRIVATE GTest::gtest_main)
+  endif()
+  target_compile_definitions(${target}Tests PRIVATE KEL_TEST_DATA_DIR="${test_dir}/data")
+  kel_test_build(${target}Tests)
+  gtest_discover_tests(${target}Tests DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
+                       PROPERTIES TIMEOUT 300)
+endfunction()
+
 function(kel_module target)
-  cmake_parse_arguments(ARG "OWN_TEST_MAIN" "" "LIBS;TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_TEST_MAIN" "" "LIBS;TEST_LIBS;WIDGETS_LIBS;WIDGETS_TEST_LIBS" ${ARGN})
+  kel_check_core_links(${target} ${ARG_LIBS})
   set_property(GLOBAL APPEND PROPERTY KEL_MODULES ${target})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp)
-  list(FILTER sources EXCLUDE REGEX "/tests/")
+  list(FILTER sources EXCLUDE REGEX "/(tests|widgets)/")
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
   kel_unity(${target})
   if(KELVANE_TESTS)
-    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
-    if(tests)
-      add_executable(${target}Tests ${tests})
-      # Every module's tests share the test support library.
-      if(NOT target STREQUAL "KelTesting")
-        target_link_libraries(${target}Tests PRIVATE KelTesting)
-      endif()
-      if(ARG_OWN_TEST_MAIN)
-        target_link_libraries(${target}Tests PRIVATE ${target} ${ARG_TEST_LIBS} GTest::gtest GTest::gmock)
-      else()
-        target_link_libraries(${target}Tests PRIVATE ${target} ${ARG_TEST_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-      endif()
-      target_compile_definitions(${target}Tests PRIVATE KEL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
-      kel_test_build(${target}Tests)
-      gtest_discover_tests(${target}Tests DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
-                           PROPERTIES TIMEOUT 300)
+    kel_add_tests(${target} ${CMAKE_CURRENT_SOURCE_DIR}/tests "${ARG_OWN_TEST_MAIN}" "${ARG_TEST_LIBS}")
+  endif()
+
+  file(GLOB widget_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/widgets/*.cpp)
+  if(widget_sources)
+    set(widgets ${target}Widgets)
+    set_property(GLOBAL APPEND PROPERTY KEL_WIDGETS_MODULES ${widgets})
+    add_library(${widgets} STATIC ${widget_sources})
+    target_include_directories(${widgets} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${widgets} PUBLIC ${target} Qt6::Widgets ${ARG_WIDGETS_LIBS})
+    kel_unity(${widgets})
+    if(KELVANE_TESTS)
+      kel_add_tests(${widgets} ${CMAKE_CURRENT_SOURCE_DIR}/widgets/tests TRUE
+                    "Qt6::Test;${ARG_WIDGETS_TEST_LIBS}")
     endif()
   endif()
 endfunction()

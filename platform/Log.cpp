@@ -5,10 +5,22 @@
 
 namespace kel::log {
 
-void error(std::string_view category, std::string_view message) {
+namespace {
+
+void write(std::string_view category, std::string_view message) {
     std::string line = "kelvane[";
     line.append(category).append("] ").append(message).push_back('\n');
     std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+}  // namespace
+
+void error(std::string_view category, std::string_view message) {
+    write(category, message);
+}
+
+void info(std::string_view category, std::string_view message) {
+    write(category, message);
 }
 
 }  // namespace kel::log

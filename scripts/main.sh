@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the release configuration and runs the kelvane
-# command-line tool with the given arguments, e.g. `scan ~/Documents` to scan
-# a folder into the library; without arguments it prints the stored lists.
+# Sets up the machine and builds the release configuration. Without
+# arguments it starts the desktop program, kelvane-app (which needs a
+# display); with arguments it runs the kelvane command-line tool with them,
+# e.g. `scan ~/Documents` to scan a folder into the library or `lists` to
+# print the stored lists.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 dir="$root/build/release"
 bash "$root/scripts/build.sh" "$dir" -DCMAKE_BUILD_TYPE=Release -DKELVANE_TESTS=OFF -DKELVANE_BENCH=OFF >/dev/null
-if [[ $# -eq 0 ]]; then set -- lists; fi
+if [[ $# -eq 0 ]]; then exec "$dir/app/shell/kelvane-app"; fi
 exec "$dir/cli/kelvane" "$@"

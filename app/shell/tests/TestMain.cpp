@@ -1,18 +1,11 @@
-// Widget tests run headless: the offscreen platform is chosen before the
-// application exists, so no display is needed.
+// The shell's start-up tests need an event loop for the instance server's
+// side of the socket; no display.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-
-// Under the leak checker: the font and platform libraries keep caches for
-// the life of the process, which are not leaks of this program.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\nleak:libglib-2.0\nleak:libdbus-1\nleak:libQt6Gui\n";
-}
+#include <QCoreApplication>
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,4 +1,4 @@
-#include "app/shell/DialogColumnPrompts.h"
+#include "app/list/widgets/DialogColumnPrompts.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -13,9 +13,9 @@
 #include <cstdlib>
 
 #include "app/list/tests/ScriptedColumnPrompts.h"
-#include "app/shell/DialogColumnPrompts.h"
-#include "app/shell/TableColumnsController.h"
-#include "app/shell/tests/StubColumnsModel.h"
+#include "app/list/widgets/DialogColumnPrompts.h"
+#include "app/list/widgets/TableColumnsController.h"
+#include "app/list/widgets/tests/StubColumnsModel.h"
 
 namespace kel {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/shell/TableColumnsController.h"
+#include "app/list/widgets/TableColumnsController.h"
 
 #include <QTableView>
 #include <QThread>
@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "app/shell/DialogColumnPrompts.h"
+#include "app/list/widgets/DialogColumnPrompts.h"
 
 namespace kel {
 

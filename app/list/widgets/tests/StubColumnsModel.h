@@ -6,7 +6,7 @@
 #include <QAbstractTableModel>
 #include <QPointer>
 
-#include "app/shell/TableColumnsController.h"
+#include "app/list/widgets/TableColumnsController.h"
 
 namespace kel {
 

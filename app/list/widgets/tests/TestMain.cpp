@@ -1,0 +1,18 @@
+// Widget tests run headless: the offscreen platform is chosen before the
+// application exists, so no display is needed.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+// Under the leak checker: the font and platform libraries keep caches for
+// the life of the process, which are not leaks of this program.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\nleak:libglib-2.0\nleak:libdbus-1\nleak:libQt6Gui\n";
+}
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,118 @@
+// kelvane-app: the desktop program. Before any Qt object exists it checks
+// its arguments, that there is a display at all, and whether it is the
+// user's one instance (a second start hands "reopen" to the first and
+// ends). The instance then makes the application, the one model, the
+// windows, and listens for later starts.
+#include <QApplication>
+#include <QString>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/model/AppModel.h"
+#include "app/shell/InstanceClaim.h"
+#include "app/shell/InstanceServer.h"
+#include "app/shell/LaunchOptions.h"
+#include "app/shell/QuitSignals.h"
+#include "app/shell/widgets/AppShell.h"
+#include "platform/Log.h"
+#include "store/FileStore.h"
+
+namespace {
+
+void say(const std::string& sentence) {
+    std::fprintf(stderr, "%s\n", sentence.c_str());
+}
+
+// While the application object connects to the display, Qt's messages are
+// held back: when the display named in the environment can't be reached,
+// Qt's fatal error is replaced by our one sentence; otherwise the held
+// messages are passed on unchanged.
+std::vector<QString>* heldMessages = nullptr;
+QtMessageHandler previousHandler = nullptr;
+
+void holdWhileConnecting(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        say(kel::kNoDisplay);
+        std::_Exit(1);
+    }
+    if (heldMessages) heldMessages->push_back(qFormatLogMessage(type, context, text));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::optional<kel::LaunchOptions> options =
+        kel::parseLaunchArguments(std::vector<std::string>(argv + 1, argv + argc));
+    if (!options) {
+        say(kel::kLaunchUsage);
+        return 2;
+    }
+    if (!kel::hasGraphicalDisplay()) {
+        say(kel::kNoDisplay);
+        return 1;
+    }
+
+    // A login start while the application already runs has nothing to show.
+    const kel::InstanceFolder folder = kel::InstanceFolder::forSession();
+    kel::InstanceClaim claim = kel::claimInstance(
+        folder, options->atLogin ? "" : R"({"request":"reopen"})", std::chrono::seconds(3));
+    switch (claim.role) {
+        case kel::InstanceRole::handedOver:
+            return 0;
+        case kel::InstanceRole::unresponsive:
+            say(kel::kInstanceUnresponsive);
+            return 1;
+        case kel::InstanceRole::failed:
+            // Without the folder there is no single instance, but the
+            // library's own lock still keeps writers apart: start anyway.
+            kel::log::error("launch", claim.error);
+            break;
+        case kel::InstanceRole::primary:
+            break;
+    }
+
+    std::vector<QString> held;
+    heldMessages = &held;
+    previousHandler = qInstallMessageHandler(holdWhileConnecting);
+    QApplication app(argc, argv);
+    qInstallMessageHandler(previousHandler);
+    heldMessages = nullptr;
+    for (const QString& message : held)
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+
+    QApplication::setApplicationName("Kelvane");
+    QApplication::setApplicationVersion(KELVANE_VERSION);
+    QApplication::setDesktopFileName("kelvane");
+    QApplication::setQuitOnLastWindowClosed(false);
+    kel::FileStore::designateMainThread();
+
+    std::unique_ptr<kel::AppModel> model;
+    try {
+        model = kel::AppModel::create(kel::AppModel::systemServices());
+    } catch (const std::exception& e) {
+        say("Kelvane couldn\u2019t open any library.");
+        say(e.what());
+        return 1;
+    }
+    kel::log::info("launch",
+                   std::string("Launched at login: ") + (options->atLogin ? "true" : "false"));
+
+    kel::AppShell shell(*model, {});
+    kel::InstanceServer server;
+    if (claim.role == kel::InstanceRole::primary) {
+        if (std::optional<std::string> problem = server.listen(folder.socketFile()))
+            kel::log::error("launch", *problem);
+        QObject::connect(&server, &kel::InstanceServer::reopenRequested, &shell,
+                         &kel::AppShell::reopenMainWindow);
+    }
+    // The session ending (SIGTERM, SIGHUP) or Ctrl-C quits as Quit does.
+    kel::QuitSignals quitSignals([&shell](int) { shell.quit(); });
+    // After a login start the window exists, with the model and menus,
+    // but stays hidden until the user starts the application again.
+    if (!options->atLogin) shell.reopenMainWindow();
+    return app.exec();
+}

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <future>
+#include <thread>
+
+#include "app/shell/InstanceClaim.h"
+#include "app/shell/InstanceServer.h"
+#include "testing/Files.h"
+#include "testing/TemporaryFolder.h"
+
+namespace kel {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kReopen = R"({"request":"reopen"})";
+
+// Runs `work` on another thread while this thread's event loop serves the
+// instance server; its result once it is done.
+template <typename Work>
+auto whileServing(Work work) {
+    auto future = std::async(std::launch::async, std::move(work));
+    while (future.wait_for(0ms) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return future.get();
+}
+
+mode_t modeOf(const FilePath& path) {
+    struct stat st;
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0);
+    return st.st_mode & 07777;
+}
+
+TEST(InstanceFolder, IsTheRuntimeFolderElseAPrivateOneInTmp) {
+    EXPECT_EQ(InstanceFolder::forRuntimeDir(std::string("/run/user/1000"), 1000).folder.bytes(),
+              "/run/user/1000/kelvane");
+    EXPECT_EQ(InstanceFolder::forRuntimeDir(std::nullopt, 1000).folder.bytes(),
+              "/tmp/kelvane-1000");
+    EXPECT_EQ(InstanceFolder::forRuntimeDir(std::string(), 7).folder.bytes(), "/tmp/kelvane-7");
+    InstanceFolder folder{FilePath("/run/user/5/kelvane")};
+    EXPECT_EQ(folder.socketFile().bytes(), "/run/user/5/kelvane/app.socket");
+    EXPECT_EQ(folder.lockFile().bytes(), "/run/user/5/kelvane/app.lock");
+}
+
+TEST(InstanceFolder, IsMadePrivateAndRefusedWhenItIsNoFolderOfOurs) {
+    testing::TemporaryFolder temp;
+    InstanceFolder made{temp.file("made")};
+    EXPECT_EQ(made.prepare(), std::nullopt);
+    EXPECT_EQ(modeOf(made.folder), 0700u);
+
+    InstanceFolder loose{temp.file("loose")};
+    ASSERT_EQ(::mkdir(loose.folder.c_str(), 0755), 0);
+    EXPECT_EQ(loose.prepare(), std::nullopt);
+    EXPECT_EQ(modeOf(loose.folder), 0700u);
+
+    InstanceFolder link{temp.file("link")};
+    ASSERT_EQ(::symlink(made.folder.c_str(), link.folder.c_str()), 0);
+    EXPECT_NE(link.prepare(), std::nullopt);
+
+    InstanceFolder file{temp.file("file")};
+    testing::writeFile(file.folder, "x");
+    EXPECT_NE(file.prepare(), std::nullopt);
+}
+
+TEST(InstanceClaim, TheFirstIsTheInstanceAndASecondHandsItsRequestOver) {
+    testing::TemporaryFolder temp;
+    InstanceFolder folder{temp.file("kelvane")};
+    InstanceClaim first = claimInstance(folder, kReopen, 3s);
+    ASSERT_EQ(first.role, InstanceRole::primary) << first.error;
+
+    InstanceServer server;
+    ASSERT_EQ(server.listen(folder.socketFile()), std::nullopt);
+    QSignalSpy reopened(&server, &InstanceServer::reopenRequested);
+
+    InstanceClaim second = whileServing([&] { return claimInstance(folder, kReopen, 3s); });
+    EXPECT_EQ(second.role, InstanceRole::handedOver);
+    EXPECT_EQ(second.answer, R"({"ok":true})");
+    EXPECT_EQ(second.lock, nullptr);
+    EXPECT_EQ(reopened.count(), 1);
+
+    // A check without a request asks nothing of the instance.
+    InstanceClaim check = claimInstance(folder, "", 3s);
+    EXPECT_EQ(check.role, InstanceRole::handedOver);
+    EXPECT_EQ(reopened.count(), 1);
+}
+
+TEST(InstanceClaim, AnEndedInstancesSocketIsTakenOver) {
+    testing::TemporaryFolder temp;
+    InstanceFolder folder{temp.file("kelvane")};
+    {
+        InstanceClaim crashed = claimInstance(folder, kReopen, 3s);
+        ASSERT_EQ(crashed.role, InstanceRole::primary);
+        {
+            InstanceServer server;
+            ASSERT_EQ(server.listen(folder.socketFile()), std::nullopt);
+        }
+        // A killed process leaves its socket file behind; nobody listens on
+        // it, so connections are refused.
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, folder.socketFile().c_str());
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        ::close(fd);
+    }
+    struct stat st;
+    ASSERT_EQ(::lstat(folder.socketFile().c_str(), &st), 0);
+    ASSERT_TRUE(S_ISSOCK(st.st_mode));
+    InstanceClaim next = claimInstance(folder, kReopen, 3s);
+    ASSERT_EQ(next.role, InstanceRole::primary);
+    InstanceServer server;
+    EXPECT_EQ(server.listen(folder.socketFile()), std::nullopt);
+    InstanceClaim later = whileServing([&] { return claimInstance(folder, kReopen, 3s); });
+    EXPECT_EQ(later.role, InstanceRole::handedOver);
+}
+
+TEST(InstanceClaim, AnInstanceThatDoesNotAnswerIsUnresponsive) {
+    testing::TemporaryFolder temp;
+    InstanceFolder folder{temp.file("kelvane")};
+    InstanceClaim first = claimInstance(folder, kReopen, 3s);
+    ASSERT_EQ(first.role, InstanceRole::primary);
+
+    // Holding the lock without a socket (never listening), then listening
+    // without ever reading.
+    EXPECT_EQ(claimInstance(folder, kReopen, 200ms).role, InstanceRole::unresponsive);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, folder.socketFile().c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(fd, 4), 0);
+    EXPECT_EQ(claimInstance(folder, kReopen, 200ms).role, InstanceRole::unresponsive);
+    ::close(fd);
+}
+
+TEST(InstanceClaim, OfManyStartsAtOnceExactlyOneIsTheInstance) {
+    testing::TemporaryFolder temp;
+    InstanceFolder folder{temp.file("kelvane")};
+    ASSERT_EQ(folder.prepare(), std::nullopt);
+    std::atomic<int> primaries{0};
+    std::vector<std::unique_ptr<InstanceLock>> locks(8);
+    std::vector<std::thread> starts;
+    for (size_t i = 0; i < locks.size(); ++i) {
+        starts.emplace_back([&, i] {
+            // Locks are per open file, so threads compete as processes do.
+            locks[i] = InstanceLock::tryAcquire(folder.lockFile());
+            if (locks[i]) ++primaries;
+        });
+    }
+    for (std::thread& t : starts) t.join();
+    EXPECT_EQ(primaries.load(), 1);
+}
+
+TEST(InstanceServer, AnswersEachRequestLineAndRefusesWhatItDoesNotKnow) {
+    InstanceServer server;
+    QSignalSpy reopened(&server, &InstanceServer::reopenRequested);
+    struct Case {
+        QByteArray line;
+        QByteArray answer;
+    };
+    const QByteArray unknown =
+        "{\"error\":\"Kelvane doesn\xE2\x80\x99t know this request.\",\"ok\":false}\n";
+    const Case cases[] = {
+        {R"({"request":"reopen"})", "{\"ok\":true}\n"},
+        {R"({"request":"quit"})", unknown},
+        {R"({"request":1})", unknown},
+        {"[\"reopen\"]", unknown},
+        {"reopen", unknown},
+        {"", unknown},
+    };
+    for (const Case& c : cases) EXPECT_EQ(server.answer(c.line), c.answer) << c.line.toStdString();
+    EXPECT_EQ(reopened.count(), 1);
+}
+
+TEST(InstanceServer, AnOverlongLineEndsTheConnectionUnanswered) {
+    testing::TemporaryFolder temp;
+    InstanceServer server;
+    const FilePath socket = temp.file("app.socket");
+    ASSERT_EQ(server.listen(socket), std::nullopt);
+    InstanceExchange exchange = whileServing([&] {
+        return exchangeRequest(socket, std::string(100 * 1024, 'x'),
+                               std::chrono::steady_clock::now() + 3s);
+    });
+    EXPECT_FALSE(exchange.answer.has_value());
+    InstanceExchange next = whileServing(
+        [&] { return exchangeRequest(socket, kReopen, std::chrono::steady_clock::now() + 3s); });
+    EXPECT_EQ(next.answer, std::optional<std::string>(R"({"ok":true})"));
+}
+
+}  // namespace
+}  // namespace kel

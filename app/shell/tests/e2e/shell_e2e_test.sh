@@ -1,0 +1,300 @@
+#!/usr/bin/env bash
+# The desktop program as a user meets it, under a virtual X display
+# (Xvfb, 1400 × 900 × 24, no window manager): real key presses through
+# xdotool, effects checked through the kelvane tool and the library, and a
+# screenshot of the screen after each path in OUTPUT-DIR.
+#
+#   bash app/shell/tests/e2e/shell_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR [BUILD-DIR]
+#
+# With BUILD-DIR it also installs the build into a temporary prefix and
+# starts the installed program. Exits 77 (skipped) only when Xvfb can't
+# start. Every path runs in a fresh temporary home (HOME and the XDG
+# folders), so nothing of the user's is read or written.
+set -uo pipefail
+app=$1 kelvane=$2 out=$3 build=${4:-}
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$out"
+
+if [[ ${KEL_E2E_INNER:-} != 1 ]]; then
+  for tool in xvfb-run xdotool import xprop; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+  done
+  marker=$(mktemp "${TMPDIR:-/tmp}/kel-e2e-XXXXXX")
+  rm -f "$marker"
+  KEL_E2E_INNER=1 KEL_E2E_MARKER=$marker \
+    xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" bash "$0" "$@"
+  code=$?
+  if [[ ! -e $marker ]]; then
+    echo "SKIP: Xvfb couldn't start (xvfb-run exited $code)"
+    exit 77
+  fi
+  rm -f "$marker"
+  exit $code
+fi
+touch "$KEL_E2E_MARKER"
+# Under the leak checker, the repository's suppressions and the display
+# libraries' own (lsan.supp here); the options given otherwise stay.
+merged=${TMPDIR:-/tmp}/kel-e2e-lsan-$$.supp
+given=$(sed -n 's/.*\(^\|:\)suppressions=\([^:]*\).*/\2/p' <<<"${LSAN_OPTIONS:-}")
+cat ${given:+"$given"} "$here/lsan.supp" >"$merged" 2>/dev/null
+rest=$(sed 's/\(^\|:\)suppressions=[^:]*//; s/^://' <<<"${LSAN_OPTIONS:-}")
+export LSAN_OPTIONS=suppressions=$merged${rest:+:$rest}
+# Qt must choose X11 here, and no session bus of the user's is reached.
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+work=$(mktemp -d "${TMPDIR:-/tmp}/kel-e2e-XXXXXX")
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
+  rm -rf "$work" "$merged"
+}
+trap cleanup EXIT
+
+# A fresh home for one path.
+fresh_home() {
+  home=$work/$1
+  mkdir -p "$home/data" "$home/config" "$home/cache" "$home/runtime"
+  chmod 700 "$home/runtime"
+  export HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config
+  export XDG_CACHE_HOME=$home/cache XDG_RUNTIME_DIR=$home/runtime
+  library=$XDG_DATA_HOME/Kelvane/Library.sqlite
+}
+
+# Starts the program in the background: $app_pid, its standard error in
+# $home/app.log.
+start_app() {
+  "$app" "$@" 2>>"$home/app.log" &
+  app_pid=$!
+  pids+=("$app_pid")
+}
+
+# The id of the visible window titled exactly $1, waiting up to 20 s;
+# empty when none showed.
+visible_window() {
+  timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -1
+}
+
+# Visible windows titled exactly $1 right now.
+visible_now() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | wc -l; }
+
+# Waits up to 10 s until no window titled exactly $1 is visible; whether
+# none is.
+wait_hidden() {
+  for _ in $(seq 100); do
+    [[ $(visible_now "$1") == 0 ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Types a key chord into a window once it has the focus.
+press() {
+  xdotool windowfocus --sync "$1" 2>/dev/null
+  xdotool key --clearmodifiers "$2"
+}
+
+# Waits up to 10 s for a child process to end: its exit code in $exit_code,
+# or "running". (Not in a subshell: only this shell can wait for its child.)
+wait_exit() {
+  local pid=$1
+  exit_code=running
+  for _ in $(seq 100); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid"
+      exit_code=$?
+      return
+    fi
+    sleep 0.1
+  done
+}
+
+shoot() { import -window root "$out/e2e-$1.png" 2>/dev/null || fail "screenshot $1"; }
+
+quit_app() {
+  local window
+  window=$(visible_window Kelvane)
+  [[ -n $window ]] || { fail "$1: no window to quit from"; return; }
+  press "$window" ctrl+q
+  wait_exit "$app_pid"
+  [[ $exit_code == 0 ]] || fail "$1: Ctrl+Q ended with $exit_code"
+}
+
+# --- Fresh home: the window, its size, Settings, Quit ---------------------
+fresh_home fresh
+fixture=$work/fixture
+mkdir -p "$fixture/docs"
+printf 'hello\n' >"$fixture/readme.txt"
+head -c 5000 /dev/zero >"$fixture/docs/a.bin"
+"$kelvane" scan "$fixture" >/dev/null 2>&1 || fail "fresh: kelvane scan"
+start_app
+main=$(visible_window Kelvane)
+if [[ -z $main ]]; then
+  fail "fresh: no visible window \"Kelvane\""; cat "$home/app.log" >&2
+else
+  geometry=$(xdotool getwindowgeometry "$main" | sed -n 's/.*Geometry: //p')
+  [[ $geometry == 1240x780 ]] || fail "fresh: first size $geometry"
+  hints=$(xprop -id "$main" WM_NORMAL_HINTS)
+  grep -q "minimum size: 900 by 560" <<<"$hints" || fail "fresh: minimum size hints: $hints"
+  press "$main" ctrl+comma
+  settings=$(visible_window Settings)
+  [[ -n $settings ]] || fail "fresh: Ctrl+, showed no Settings window"
+  shoot fresh-settings
+  if [[ -n $settings ]]; then
+    press "$settings" ctrl+w
+    wait_hidden Settings || fail "fresh: Ctrl+W left Settings open"
+    press "$main" ctrl+comma
+    [[ -n $(visible_window Settings) ]] || fail "fresh: Settings didn't open again"
+    grep -q '"SettingsTab"' "$XDG_CONFIG_HOME/Kelvane/preferences.json" 2>/dev/null &&
+      fail "fresh: Settings wrote a tab without a tab being chosen"
+  fi
+  shoot fresh
+  quit_app fresh
+  lists=$("$kelvane" lists --json 2>&1) || fail "fresh: kelvane lists after quitting: $lists"
+  grep -q '"name": "fixture"' <<<"$lists" && grep -q '"state": "finished"' <<<"$lists" ||
+    fail "fresh: kelvane lists doesn't show the finished scan: $lists"
+fi
+grep -q "kelvane\[launch\] Launched at login: false" "$home/app.log" ||
+  fail "fresh: no launch line in the log"
+
+# --- Ctrl+W hides; a second start shows the same window --------------------
+fresh_home reopen
+start_app
+main=$(visible_window Kelvane)
+if [[ -z $main ]]; then
+  fail "reopen: no window"
+else
+  press "$main" ctrl+w
+  wait_hidden Kelvane || fail "reopen: Ctrl+W left the window visible"
+  kill -0 "$app_pid" 2>/dev/null || fail "reopen: the process ended on Ctrl+W"
+  started=$(date +%s%N)
+  timeout 2 "$app" 2>>"$home/app.log"
+  code=$?
+  elapsed=$((($(date +%s%N) - started) / 1000000))
+  [[ $code == 0 ]] || fail "reopen: the second start exited $code after $elapsed ms"
+  again=$(visible_window Kelvane)
+  [[ $again == "$main" ]] || fail "reopen: shown window $again is not the first one $main"
+  shoot reopen
+  # A stopped instance doesn't answer: the second start says so and fails.
+  kill -STOP "$app_pid"
+  message=$(timeout 10 "$app" 2>&1 >/dev/null)
+  code=$?
+  kill -CONT "$app_pid"
+  [[ $code == 1 && $message == "Kelvane is already running but doesn’t respond." ]] ||
+    fail "reopen: a second start beside a stopped instance: exit $code, said: $message"
+  # A killed instance's socket doesn't block the next start.
+  kill -9 "$app_pid"
+  wait "$app_pid" 2>/dev/null
+  [[ -S $XDG_RUNTIME_DIR/kelvane/app.socket ]] || fail "reopen: no socket left by the killed instance"
+  start_app
+  [[ -n $(visible_window Kelvane) ]] || fail "reopen: no window after a killed instance"
+  quit_app reopen-after-kill
+fi
+
+# --- Two starts at once leave one process ----------------------------------
+fresh_home twice
+start_app
+first=$app_pid
+start_app
+second=$app_pid
+# The one that isn't the instance ends once its request is answered.
+for _ in $(seq 150); do
+  kill -0 "$first" 2>/dev/null && kill -0 "$second" 2>/dev/null || break
+  sleep 0.1
+done
+[[ -n $(visible_window Kelvane) ]] || fail "twice: no window"
+alive=0
+for pid in "$first" "$second"; do kill -0 "$pid" 2>/dev/null && alive=$((alive + 1)); done
+[[ $alive == 1 ]] || fail "twice: $alive processes run"
+for pid in "$first" "$second"; do
+  if ! kill -0 "$pid" 2>/dev/null; then
+    wait "$pid"
+    code=$?
+    [[ $code == 0 ]] || fail "twice: the second start exited $code"
+  else
+    app_pid=$pid
+  fi
+done
+[[ $(visible_now Kelvane) == 1 ]] || fail "twice: $(visible_now Kelvane) visible windows"
+quit_app twice
+
+# --- Launched at login: made, not shown; a later start shows it ------------
+fresh_home login
+start_app --login
+sleep 2
+[[ $(visible_now Kelvane) == 0 ]] || fail "login: a window showed after a login launch"
+kill -0 "$app_pid" 2>/dev/null || fail "login: the process ended"
+grep -q "kelvane\[launch\] Launched at login: true" "$home/app.log" ||
+  fail "login: the log doesn't say true: $(cat "$home/app.log")"
+timeout 2 "$app" 2>>"$home/app.log" || fail "login: the later start failed"
+[[ -n $(visible_window Kelvane) ]] || fail "login: the later start showed no window"
+shoot login
+quit_app login
+
+# --- A library that is no database is never touched -----------------------
+fresh_home garbage
+mkdir -p "$XDG_DATA_HOME/Kelvane"
+head -c 65536 /dev/urandom >"$library"
+before=$(sha256sum <"$library")
+start_app
+if [[ -n $(visible_window Kelvane) ]]; then
+  sleep 1
+  shoot garbage-library
+  quit_app garbage
+else
+  fail "garbage: no window"
+fi
+[[ $(sha256sum <"$library") == "$before" ]] || fail "garbage: the library file changed"
+
+# --- The session ending (SIGTERM) quits as Quit does ----------------------
+fresh_home term
+start_app
+if [[ -n $(visible_window Kelvane) ]]; then
+  kill -TERM "$app_pid"
+  wait_exit "$app_pid"
+  [[ $exit_code == 0 ]] || fail "term: SIGTERM ended the program with $exit_code"
+else
+  fail "term: no window"
+fi
+
+# --- No display: one sentence, exit 1 -------------------------------------
+message=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$app" 2>&1 >/dev/null)
+code=$?
+[[ $code == 1 ]] || fail "no display: exit $code"
+[[ $message == "Kelvane needs a graphical display, and none was found." ]] ||
+  fail "no display: said: $message"
+# A display that is named but can't be reached says the same, not Qt's abort.
+fresh_home unreachable
+message=$(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:987 "$app" 2>&1 >/dev/null)
+code=$?
+[[ $code == 1 && $message == "Kelvane needs a graphical display, and none was found." ]] ||
+  fail "unreachable display: exit $code, said: $message"
+
+# --- Installed into a prefix, the program starts from there ---------------
+if [[ -n $build ]]; then
+  prefix=$work/prefix
+  if cmake --install "$build" --prefix "$prefix" >/dev/null; then
+    for file in bin/kelvane-app bin/kelvane share/applications/kelvane.desktop \
+                share/icons/hicolor/scalable/apps/kelvane.svg; do
+      [[ -e $prefix/$file ]] || fail "install: no $file"
+    done
+    for size in 16 24 32 48 64 128 256 512; do
+      png=$prefix/share/icons/hicolor/${size}x${size}/apps/kelvane.png
+      [[ $(identify -format '%wx%h' "$png" 2>/dev/null) == "${size}x${size}" ]] ||
+        fail "install: $png is not ${size}x${size}"
+    done
+    desktop-file-validate "$prefix/share/applications/kelvane.desktop" ||
+      fail "install: the desktop file doesn't validate"
+    fresh_home installed
+    "$prefix/bin/kelvane-app" 2>>"$home/app.log" &
+    app_pid=$!
+    pids+=("$app_pid")
+    if [[ -n $(visible_window Kelvane) ]]; then quit_app installed; else fail "install: no window"; fi
+  else
+    fail "install: cmake --install failed"
+  fi
+fi
+
+[[ $failures -eq 0 ]] && echo "shell e2e: ok"
+exit $((failures > 0))

@@ -1,0 +1,151 @@
+#include "app/shell/widgets/AppShell.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+
+#include "app/model/AppModel.h"
+#include "app/shell/widgets/MainContent.h"
+
+namespace kel {
+
+namespace {
+
+// Runs a standard edit slot ("cut", "copy", "paste", "selectAll") on the
+// focused control when it has one; other controls ignore the command.
+void sendToFocus(const char* slot) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) return;
+    const QByteArray signature = QByteArray(slot) + "()";
+    if (focus->metaObject()->indexOfMethod(signature.constData()) >= 0)
+        QMetaObject::invokeMethod(focus, slot);
+}
+
+}  // namespace
+
+AppShell::AppShell(AppModel& model, std::vector<SettingsTab> settingsTabs)
+    : model_(model), settingsTabs_(std::move(settingsTabs)), main_(new MainWindow) {
+    main_->setContent(makeMainContent(model_));
+    buildMenus();
+}
+
+AppShell::~AppShell() {
+    delete settings_;
+    delete main_;
+}
+
+QAction* AppShell::makeAction(const QString& text, std::vector<QKeySequence> keys) {
+    auto* action = new QAction(text, this);
+    QList<QKeySequence> shortcuts;
+    for (const QKeySequence& key : keys) {
+        if (!key.isEmpty() && !shortcuts.contains(key)) shortcuts.append(key);
+    }
+    action->setShortcuts(shortcuts);
+    return action;
+}
+
+void AppShell::buildMenus() {
+    // Ctrl+W and Ctrl+, are what users of this desktop expect whatever the
+    // platform theme's standard bindings are.
+    closeWindow_ = makeAction("Close Window", {QKeySequence(Qt::CTRL | Qt::Key_W)});
+    connect(closeWindow_, &QAction::triggered, this, [] {
+        if (QWidget* window = QApplication::activeWindow()) window->close();
+    });
+    quit_ = makeAction("Quit", {QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence::Quit});
+    connect(quit_, &QAction::triggered, this, &AppShell::quit);
+    settingsAction_ = makeAction("Settings\u2026", {QKeySequence(Qt::CTRL | Qt::Key_Comma)});
+    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Preferences)) {
+        QList<QKeySequence> keys = settingsAction_->shortcuts();
+        if (!keys.contains(key)) keys.append(key);
+        settingsAction_->setShortcuts(keys);
+    }
+    settingsAction_->setMenuRole(QAction::PreferencesRole);
+    connect(settingsAction_, &QAction::triggered, this, &AppShell::showSettings);
+
+    QMenuBar* bar = main_->menuBar();
+    QMenu* file = bar->addMenu("&File");
+    file->addAction(closeWindow_);
+    file->addSeparator();
+    file->addAction(quit_);
+
+    QMenu* edit = bar->addMenu("&Edit");
+    QAction* undo = main_->undoStack().createUndoAction(this, "Undo");
+    undo->setShortcuts(QKeySequence::Undo);
+    QAction* redo = main_->undoStack().createRedoAction(this, "Redo");
+    redo->setShortcuts(QKeySequence::Redo);
+    edit->addAction(undo);
+    edit->addAction(redo);
+    edit->addSeparator();
+    struct EditItem {
+        const char* text;
+        QKeySequence::StandardKey key;
+        const char* slot;
+    };
+    for (const EditItem& item :
+         {EditItem{"Cut", QKeySequence::Cut, "cut"}, EditItem{"Copy", QKeySequence::Copy, "copy"},
+          EditItem{"Paste", QKeySequence::Paste, "paste"},
+          EditItem{"Select All", QKeySequence::SelectAll, "selectAll"}}) {
+        QAction* action = edit->addAction(item.text);
+        // The focused control handles its own keys; the menu item is for
+        // the mouse, so its shortcut is shown but never steals the key.
+        action->setShortcut(item.key);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        const char* slot = item.slot;
+        connect(action, &QAction::triggered, this, [slot] { sendToFocus(slot); });
+    }
+    edit->addSeparator();
+    edit->addAction(settingsAction_);
+
+    QMenu* view = bar->addMenu("&View");
+    QAction* fullScreen = view->addAction("Full Screen");
+    fullScreen->setShortcuts(QKeySequence::FullScreen);
+    connect(fullScreen, &QAction::triggered, this,
+            [this] { main_->setWindowState(main_->windowState() ^ Qt::WindowFullScreen); });
+
+    QMenu* window = bar->addMenu("&Window");
+    QAction* minimize = window->addAction("Minimize");
+    minimize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    connect(minimize, &QAction::triggered, this, [] {
+        if (QWidget* active = QApplication::activeWindow()) active->showMinimized();
+    });
+
+    QMenu* help = bar->addMenu("&Help");
+    QAction* about = help->addAction("About Kelvane");
+    about->setMenuRole(QAction::AboutRole);
+    connect(about, &QAction::triggered, this, [this] {
+        auto* box = new QMessageBox(QMessageBox::NoIcon, "About Kelvane",
+                                    "Kelvane " + QApplication::applicationVersion(),
+                                    QMessageBox::Ok, main_);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    });
+}
+
+void AppShell::reopenMainWindow() {
+    if (main_->isMinimized()) {
+        main_->showNormal();
+    } else {
+        main_->show();
+    }
+    main_->raise();
+    main_->activateWindow();
+}
+
+void AppShell::showSettings() {
+    if (!settings_) {
+        settings_ = new SettingsWindow(model_.preferences(), settingsTabs_);
+        // The window-wide keys work here as well as in the main window.
+        settings_->addActions({closeWindow_, quit_});
+    }
+    settings_->show();
+    settings_->raise();
+    settings_->activateWindow();
+}
+
+void AppShell::quit() {
+    main_->allowClose();
+    QApplication::closeAllWindows();
+    QApplication::exit(0);
+}
+
+}  // namespace kel

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUndoCommand>
+
+#include "app/model/tests/support/AppHarness.h"
+#include "app/shell/widgets/AppShell.h"
+#include "app/shell/widgets/MainContent.h"
+#include "testing/Files.h"
+#include "testing/TemporaryFolder.h"
+
+namespace kel {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A model over a library in a temporary folder, with in-memory preferences.
+struct ShellFixture {
+    testing::TemporaryFolder temp{"kel-shell"};
+    testing::FakeServices services;
+    std::unique_ptr<AppModel> model =
+        testing::readyModel(services.make(temp.file("Library.sqlite")));
+};
+
+std::vector<SettingsTab> threeTabs() {
+    return {{"general", "General", [] { return new QLabel("general page"); }},
+            {"profiles", "Profiles", [] { return new QLabel("profiles page"); }},
+            {"storage", "Storage", [] { return new QLabel("storage page"); }}};
+}
+
+QStringList titlesOf(const QList<QAction*>& actions) {
+    QStringList titles;
+    for (QAction* action : actions) {
+        if (!action->isSeparator()) titles << action->text();
+    }
+    return titles;
+}
+
+QMenu* menuTitled(QMenuBar* bar, const QString& title) {
+    for (QAction* action : bar->actions()) {
+        if (action->text() == title) return action->menu();
+    }
+    return nullptr;
+}
+
+// Saves a grab of `widget` at `size` into the test's working folder (the
+// build folder) for people to look at.
+void saveGrab(QWidget& widget, QSize size, const QString& name) {
+    widget.resize(size);
+    widget.show();
+    QApplication::processEvents();
+    const QPixmap picture = widget.grab();
+    EXPECT_EQ(picture.size(), size) << name.toStdString();
+    EXPECT_TRUE(picture.save(name + ".png")) << name.toStdString();
+}
+
+TEST(MainWindow, IsNamedMainTitledKelvaneAndNeverSmallerThanItsMinimum) {
+    MainWindow window;
+    EXPECT_EQ(window.objectName(), "main");
+    EXPECT_EQ(window.windowTitle(), "Kelvane");
+    EXPECT_EQ(window.size(), QSize(1240, 780));
+    EXPECT_EQ(window.minimumSize(), QSize(900, 560));
+    window.show();
+    window.resize(600, 300);
+    QApplication::processEvents();
+    EXPECT_GE(window.width(), 900);
+    EXPECT_GE(window.height(), 560);
+}
+
+TEST(AppShell, TheMenuBarHoldsTheStandardItems) {
+    ShellFixture f;
+    AppShell shell(*f.model, {});
+    QMenuBar* bar = shell.mainWindow().menuBar();
+    EXPECT_EQ(titlesOf(bar->actions()),
+              QStringList({"&File", "&Edit", "&View", "&Window", "&Help"}));
+    EXPECT_EQ(titlesOf(menuTitled(bar, "&File")->actions()), QStringList({"Close Window", "Quit"}));
+    EXPECT_EQ(
+        titlesOf(menuTitled(bar, "&Edit")->actions()),
+        QStringList({"Undo", "Redo", "Cut", "Copy", "Paste", "Select All", "Settings\u2026"}));
+    EXPECT_EQ(shell.closeWindowAction().shortcut(), QKeySequence("Ctrl+W"));
+    EXPECT_TRUE(shell.quitAction().shortcuts().contains(QKeySequence("Ctrl+Q")));
+    EXPECT_TRUE(shell.settingsAction().shortcuts().contains(QKeySequence("Ctrl+,")));
+}
+
+TEST(AppShell, UndoAndRedoActOnTheMainWindowsStack) {
+    ShellFixture f;
+    AppShell shell(*f.model, {});
+    int value = 0;
+    struct Add : QUndoCommand {
+        int& value;
+        explicit Add(int& v) : QUndoCommand("Add"), value(v) {}
+        void redo() override { ++value; }
+        void undo() override { --value; }
+    };
+    shell.mainWindow().undoStack().push(new Add(value));
+    ASSERT_EQ(value, 1);
+    QMenu* edit = menuTitled(shell.mainWindow().menuBar(), "&Edit");
+    QAction* undo = edit->actions().at(0);
+    EXPECT_EQ(undo->text(), "Undo Add");
+    undo->trigger();
+    EXPECT_EQ(value, 0);
+    edit->actions().at(1)->trigger();
+    EXPECT_EQ(value, 1);
+}
+
+TEST(AppShell, ClosingTheMainWindowHidesEveryWindowAndReopeningShowsTheSameOne) {
+    ShellFixture f;
+    AppShell shell(*f.model, threeTabs());
+    shell.reopenMainWindow();
+    shell.showSettings();
+    QPointer<MainWindow> main = &shell.mainWindow();
+    QPointer<QWidget> content = main->centralWidget();
+    ASSERT_TRUE(main->isVisible());
+    ASSERT_TRUE(shell.settingsWindow()->isVisible());
+
+    QSignalSpy hid(main.data(), &MainWindow::hidRequested);
+    EXPECT_FALSE(main->close());
+    EXPECT_EQ(hid.count(), 1);
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_FALSE(shell.settingsWindow()->isVisible());
+
+    shell.reopenMainWindow();
+    ASSERT_TRUE(main);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(main->centralWidget(), content.data());
+
+    // Quitting closes for real.
+    main->allowClose();
+    EXPECT_TRUE(main->close());
+}
+
+TEST(AppShell, CtrlWHidesTheActiveWindow) {
+    ShellFixture f;
+    AppShell shell(*f.model, {});
+    shell.reopenMainWindow();
+    MainWindow& main = shell.mainWindow();
+    QApplication::setActiveWindow(&main);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    QTest::keyClick(&main, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(main.isVisible());
+}
+
+TEST(SettingsWindow, OpensOnGeneralThenOnTheTabLastChosenOrAsked) {
+    auto preferences = Preferences::inMemory();
+    {
+        SettingsWindow window(*preferences, threeTabs());
+        window.show();
+        EXPECT_EQ(window.currentTab(), "general");
+        EXPECT_FALSE(preferences->contains("SettingsTab"));
+        window.tabs().setCurrentIndex(1);
+        EXPECT_EQ(preferences->string("SettingsTab"), "profiles");
+    }
+    SettingsWindow window(*preferences, threeTabs());
+    window.show();
+    EXPECT_EQ(window.currentTab(), "profiles");
+
+    // Shown again after someone asked for a tab.
+    window.hide();
+    preferences->set("SettingsTab", PreferenceValue("storage"));
+    window.show();
+    EXPECT_EQ(window.currentTab(), "storage");
+
+    // An unknown tab leaves the current one.
+    window.hide();
+    preferences->set("SettingsTab", PreferenceValue("nonsense"));
+    window.show();
+    EXPECT_EQ(window.currentTab(), "storage");
+    EXPECT_EQ(preferences->string("SettingsTab"), "nonsense");
+}
+
+TEST(AppShell, TheSettingsWindowIsMadeOnceAndSharesTheModelsPreferences) {
+    ShellFixture f;
+    AppShell shell(*f.model, threeTabs());
+    EXPECT_EQ(shell.settingsWindow(), nullptr);
+    shell.settingsAction().trigger();
+    QPointer<SettingsWindow> first = shell.settingsWindow();
+    ASSERT_TRUE(first);
+    first->tabs().setCurrentIndex(2);
+    EXPECT_EQ(f.services.preferences->string("SettingsTab"), "storage");
+    first->close();
+    shell.showSettings();
+    EXPECT_EQ(shell.settingsWindow(), first.data());
+    EXPECT_EQ(first->currentTab(), "storage");
+}
+
+TEST(MainContent, StatesTheModelsPresentedErrorForALibraryThatCannotBeOpened) {
+    testing::TemporaryFolder temp{"kel-shell"};
+    const FilePath library = temp.file("Library.sqlite");
+    const std::string garbage = testing::patternBytes(64 * 1024, 7);
+    testing::writeFile(library, garbage);
+    {
+        testing::FakeServices services;
+        auto model = testing::readyModel(services.make(library));
+        ASSERT_TRUE(model->isTemporaryLibrary());
+        std::unique_ptr<QWidget> content(makeMainContent(*model));
+        auto* label = content->findChild<QLabel*>("presentedError");
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->text().startsWith(AppModel::kLibraryUnavailable));
+        MainWindow window;
+        window.setContent(content.release());
+        saveGrab(window, QSize(1240, 780), "shell-main-unavailable-library-1240x780");
+    }
+    EXPECT_EQ(testing::readFile(library), garbage);
+}
+
+TEST(ShellGrabs, MainAndSettingsWindowsAtTheFirstAndTheMinimumSize) {
+    ShellFixture f;
+    AppShell shell(*f.model, threeTabs());
+    for (QSize size : {QSize(1240, 780), QSize(900, 560)}) {
+        const QString suffix = QString("-%1x%2").arg(size.width()).arg(size.height());
+        saveGrab(shell.mainWindow(), size, "shell-main" + suffix);
+        shell.showSettings();
+        saveGrab(*shell.settingsWindow(), size, "shell-settings" + suffix);
+    }
+}
+
+}  // namespace
+}  // namespace kel
