@@ -134,6 +134,15 @@ Check listCheck(const VerifyRequest& request) {
 Check fileCheck(const VerifyRequest& request) {
     Check check;
     check.root = folderArgumentPath(request.positional.front());
+    if (request.positional.size() < 2 && Manifest::isBag(check.root)) {
+        // A bag carries its own manifest.
+        try {
+            check.manifest = Manifest::read(check.root);
+        } catch (const Manifest::ReadError& e) {
+            throw CommandError(shownText(e.what()), {}, kExitNoManifest);
+        }
+        return check;
+    }
     if (request.positional.size() < 2) {
         // No manifest: every file of the folder is new.
         check.manifest = Manifest({}, Manifest::Format::coreutils,
@@ -172,6 +181,13 @@ void printHuman(const VerifyResult& result) {
             line += "\t" + shownText(*item.problem);
         std::printf("%s\n", line.c_str());
     }
+    // The lines that gave no entry, so the user sees what was not checked.
+    const Manifest& manifest = result.manifest;
+    for (const Manifest::SkippedLine& skipped : manifest.skipped)
+        std::printf("skipped\tline %s\t%s\n", groupedDigits(skipped.number).c_str(),
+                    shownText(skipped.text).c_str());
+    const int64_t unshown = manifest.skippedLines - int64_t(manifest.skipped.size());
+    if (unshown > 0) std::printf("skipped\t%s more\n", countText(unshown, "line", "lines").c_str());
 }
 
 int runVerify(const Arguments& args) {
@@ -181,7 +197,7 @@ int runVerify(const Arguments& args) {
         CancellationSource cancel;
         SignalCancellation signals(cancel);
 
-        const Check check = request.list ? listCheck(request) : fileCheck(request);
+        Check check = request.list ? listCheck(request) : fileCheck(request);
         if (!check.manifest.entries.empty()) {
             double present = Verifier::presentFraction(check.manifest, check.root, kPresenceSample);
             if (present < kFewPresent)
@@ -196,7 +212,7 @@ int runVerify(const Arguments& args) {
                                         check.confinedTo);
         const CancellationToken token = cancel.token();
         VerifyResult result = Verifier::run(
-            check.manifest, check.root, options,
+            std::move(check.manifest), check.root, options,
             [&](const Verifier::Progress& p) {
                 std::lock_guard guard(lineLock);
                 if (p.isListing)

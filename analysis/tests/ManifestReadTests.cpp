@@ -282,7 +282,7 @@ TEST(ManifestRead, PathsWithNulBytesAreSkipped) {
     EXPECT_EQ(pathsOf(m), (std::vector<std::string>{"c"}));
     EXPECT_EQ(m.skippedLines, 1);
     Manifest lines = manifest_reading::manifestFromLines(
-        md5 + "  a" + std::string(1, '\0') + "b\n" + md5 + "  c\n", false, false, "m");
+        md5 + "  a" + std::string(1, '\0') + "b\n" + md5 + "  c\n", false, "m");
     EXPECT_EQ(pathsOf(lines), (std::vector<std::string>{"c"}));
 }
 
