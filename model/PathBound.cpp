@@ -27,7 +27,7 @@ bool isWithinPathBound(std::string_view path) {
 }
 
 bool isFolderAtPathBound(std::string_view folder) {
-    return folder.size() + 2 > kMaxPathBytes ||
+    return folder.size() + 1 + kMaxNameBytes > kMaxPathBytes ||
            componentsUpTo(folder, kMaxPathComponents) >= kMaxPathComponents;
 }
 

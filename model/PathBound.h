@@ -20,8 +20,13 @@ inline constexpr size_t kMaxPathBytes = 32768;
 
 // Whether a path (bytes) is within both bounds.
 bool isWithinPathBound(std::string_view path);
-// Whether a folder's entries would lie beyond the bound: a name below it
-// would have one component more, and at least two bytes more.
+// The longest name a folder entry can have (NAME_MAX).
+inline constexpr size_t kMaxNameBytes = 255;
+
+// Whether an entry of the folder could lie beyond the bound: it would have
+// one component more, and up to 1 + kMaxNameBytes bytes more. A walk that
+// enters only folders within the bound that are not at it lists only paths
+// within the bound.
 bool isFolderAtPathBound(std::string_view folder);
 
 // "deeper than 1,024 folders or longer than 32,768 bytes", for sentences.

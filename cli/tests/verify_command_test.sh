@@ -98,8 +98,10 @@ printf '%s  /etc/passwd\n%s  ../x\n%s  f3.txt\n' "$zero" "$zero" \
 run "$kelvane" verify "$dir" "$work/outside.sha256" --no-new-files
 grep -qx $'unreadable\t/etc/passwd\tThe path lies outside the verified folder.' <<<"$out" ||
     fail "outside: $out"
-grep -q '\.\./x' <<<"$out" && fail "../x was checked"
-[[ $(head -1 <<<"$out") == "1 unreadable, 1 intact." ]] || fail "outside sentence: $out"
+grep -q $'^[a-z]*\t\.\./x' <<<"$out" && fail "../x was checked"
+grep -qx $'skipped\tline 2\t'"$zero"'  ../x' <<<"$out" || fail "../x not shown as skipped: $out"
+[[ $(head -1 <<<"$out") == "1 unreadable, 1 intact. 1 line of the manifest was skipped." ]] ||
+    fail "outside sentence: $out"
 
 # A bag is searched only inside data/.
 bag=$work/bag

@@ -5,6 +5,8 @@
 // extra columns through the exporter.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "export/Exporter.h"
 #include "kit/DiffRecordSource.h"
 #include "model/Json.h"
@@ -187,15 +189,12 @@ TEST_F(DiffRecordSourceTest, ThroughTheExporter) {
     for (bool legacy : {false, true}) {
         options.legacyCompatible = legacy;
         const Json rows = parseJson(Exporter(options).exportData(source, ExportFormat::json));
-        bool sawRemoved = false;
+        std::multiset<int64_t> removed;
         for (const Json& row : rows) {
             ASSERT_TRUE(row["Size Change"].is_number_integer()) << row.dump();
-            if (row["Change"] == "Removed") {
-                EXPECT_EQ(row["Size Change"], -1);
-                sawRemoved = true;
-            }
+            if (row["Change"] == "Removed") removed.insert(row["Size Change"].get<int64_t>());
         }
-        EXPECT_TRUE(sawRemoved) << legacy;
+        EXPECT_EQ(removed, (std::multiset<int64_t>{-1, 0})) << legacy;
     }
 }
 
