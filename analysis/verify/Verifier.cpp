@@ -29,7 +29,7 @@ constexpr auto kReportInterval = std::chrono::milliseconds(200);
 // manifest, so a job of a long manifest holds no text of its own) or a new
 // file found by the search.
 struct Job {
-    const Manifest::Entry* entry = nullptr;  // absent for a new file
+    Manifest::Entry* entry = nullptr;        // absent for a new file; its texts move into the item
     std::string newPath;                     // a new file's path relative to the root
     ChecksumAlgorithm algorithm = ChecksumAlgorithm::sha256;
     int64_t size = 0;
@@ -90,18 +90,24 @@ std::string problemText(const std::exception& error) {
 }
 
 // Reads one job's file; nothing when the run was stopped meanwhile.
-std::optional<VerifyResult::Item> check(const Job& job, const std::string& prefix,
-                                        RunState& state, const ShouldContinue& shouldContinue) {
-    VerifyResult::Item item;
-    item.path = job.path();
-    item.algorithm = job.algorithm;
-    if (job.entry) item.expected = job.entry->hash;
-    item.size = job.size;
+std::optional<VerifyResult::Item> check(Job& job, const std::string& prefix, RunState& state,
+                                        const ShouldContinue& shouldContinue) {
     const std::string& path = job.path();
+    const FilePath file(path.starts_with('/') ? path : prefix + path);
+    VerifyResult::Item item;
+    // Each job is checked once, by one worker: its texts can move.
+    if (job.entry) {
+        item.path = std::move(job.entry->path);
+        item.expected = std::move(job.entry->hash);
+    } else {
+        item.path = std::move(job.newPath);
+    }
+    item.algorithm = job.algorithm;
+    item.size = job.size;
     try {
-        std::string digest = FileHasher::checksumOfFile(
-            FilePath(path.starts_with('/') ? path : prefix + path), job.algorithm, kBlockSize,
-            shouldContinue, [&](int64_t bytes) { state.addBytes(bytes); });
+        std::string digest =
+            FileHasher::checksumOfFile(file, job.algorithm, kBlockSize, shouldContinue,
+                                       [&](int64_t bytes) { state.addBytes(bytes); });
         if (!item.expected)
             item.status = VerifyResult::Status::newFile;
         else if (*item.expected == digest)
@@ -191,13 +197,17 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
          options.confinedTo.empty() ? std::vector<FilePath>{root} : options.confinedTo)
         allowed.push_back(folder.standardized());
 
-    // Listed files: gone ones and refused ones become items at once, the
-    // others jobs.
-    std::vector<VerifyResult::Item> early;
+    // Listed files: what becomes of each entry is decided first, while the
+    // comparison forms look at the entries' paths; gone and refused ones
+    // become items once the forms are no longer needed, taking the
+    // entries' texts, so a long manifest is never held twice.
+    enum class Fate : uint8_t { repeated, outside, missing, cannotStat, job };
+    std::vector<Fate> fates(manifest.entries.size(), Fate::repeated);
+    std::vector<std::pair<size_t, int>> statErrors;  // entry index, errno
     std::vector<Job> jobs;
     // The comparison forms of the listed paths: views of the paths
     // themselves where the form is the path (the usual case), else of a
-    // form kept aside, so a long manifest is not held twice.
+    // form kept aside.
     std::unordered_set<std::string_view> listed;
     std::deque<std::string> otherForms;
     listed.reserve(manifest.entries.size());
@@ -206,11 +216,11 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
         if (form == path) return path;
         return otherForms.emplace_back(std::move(form));
     };
-    for (const Manifest::Entry& entry : manifest.entries) {
+    for (size_t i = 0; i < manifest.entries.size(); ++i) {
+        Manifest::Entry& entry = manifest.entries[i];
         if (!listed.insert(formOf(entry.path)).second) continue;
         if (!isConfined(entry.path, allowed)) {
-            early.push_back({entry.path, VerifyResult::Status::unreadable, entry.algorithm,
-                             entry.hash, std::nullopt, std::nullopt, kOutsideProblem});
+            fates[i] = Fate::outside;
             continue;
         }
         std::string absolute = entry.path.starts_with('/') ? entry.path : prefix + entry.path;
@@ -218,15 +228,15 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
         if (::lstat(absolute.c_str(), &st) != 0) {
             // Only a name that is not there is missing; a folder on the way
             // that may not be searched hides a file that may well be there.
-            if (isAbsence(errno))
-                early.push_back({entry.path, VerifyResult::Status::missing, entry.algorithm,
-                                 entry.hash, std::nullopt, std::nullopt, std::nullopt});
-            else
-                early.push_back({entry.path, VerifyResult::Status::unreadable, entry.algorithm,
-                                 entry.hash, std::nullopt, std::nullopt,
-                                 std::string(std::strerror(errno))});
+            if (isAbsence(errno)) {
+                fates[i] = Fate::missing;
+            } else {
+                fates[i] = Fate::cannotStat;
+                statErrors.emplace_back(i, errno);
+            }
             continue;
         }
+        fates[i] = Fate::job;
         jobs.push_back({&entry, {}, entry.algorithm, int64_t(st.st_size)});
     }
 
@@ -253,6 +263,33 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
             jobs.push_back({nullptr, std::move(file.path), algorithm, file.size});
         }
     }
+
+    listed = {};
+    otherForms = {};
+    // Room for every item at once: the listed ones that became no job now,
+    // and a place for each job's, so the list never grows by copying.
+    std::vector<VerifyResult::Item> early;
+    early.reserve(
+        size_t(std::count_if(fates.begin(), fates.end(),
+                             [](Fate f) { return f != Fate::repeated && f != Fate::job; })) +
+        jobs.size());
+    size_t nextError = 0;
+    for (size_t i = 0; i < fates.size(); ++i) {
+        if (fates[i] == Fate::repeated || fates[i] == Fate::job) continue;
+        Manifest::Entry& entry = manifest.entries[i];
+        std::optional<std::string> problem;
+        VerifyResult::Status status = VerifyResult::Status::unreadable;
+        if (fates[i] == Fate::outside) {
+            problem = kOutsideProblem;
+        } else if (fates[i] == Fate::cannotStat) {
+            problem = std::strerror(statErrors[nextError++].second);
+        } else {
+            status = VerifyResult::Status::missing;
+        }
+        early.push_back({std::move(entry.path), status, entry.algorithm, std::move(entry.hash),
+                         std::nullopt, std::nullopt, std::move(problem)});
+    }
+    std::vector<Fate>().swap(fates);
 
     Progress start;
     start.filesTotal = int64_t(jobs.size());
@@ -293,11 +330,11 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
     for (std::thread& thread : workers) thread.join();
 
     const size_t jobCount = jobs.size();
-    listed.clear();
-    otherForms.clear();
-    jobs.clear();
+    jobs = {};
+    // Every entry's texts are in the items now: the result's manifest keeps
+    // the rest of it.
+    manifest.entries = {};
     std::vector<VerifyResult::Item> items = std::move(early);
-    items.reserve(items.size() + slots.size());
     size_t filled = 0;
     for (std::optional<VerifyResult::Item>& slot : slots) {
         if (!slot) continue;

@@ -69,8 +69,9 @@ using ShouldContinue = std::function<bool()>;
 
 // Checks `root` against `manifest`. Never throws: every problem ends up in
 // an item or in `wasStopped`.
-// The manifest is taken by value and ends up in the result: a caller done
-// with it moves it in, so a long manifest is held once.
+// The manifest is taken by value (a caller done with it moves it in) and
+// ends up in the result without its entries: their paths and saved hashes
+// move into the items, so a long manifest is held once.
 VerifyResult run(Manifest manifest, const FilePath& root, const Options& options,
                  const ProgressCallback& progress, const ShouldContinue& shouldContinue);
 

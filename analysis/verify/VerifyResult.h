@@ -42,6 +42,8 @@ class VerifyResult {
     VerifyResult(Manifest manifest, FilePath root, std::vector<Item> items, int64_t filesRead,
                  int64_t bytesRead, TimePoint started, TimePoint finished, bool wasStopped);
 
+    // The manifest the folder was compared with; from a run, without its
+    // entries, which the items stand for.
     Manifest manifest;
     FilePath root;
     std::vector<Item> items;  // sorted by path
