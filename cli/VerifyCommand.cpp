@@ -183,11 +183,16 @@ void printHuman(const VerifyResult& result) {
     }
     // The lines that gave no entry, so the user sees what was not checked.
     const Manifest& manifest = result.manifest;
+    const bool table =
+        manifest.format == Manifest::Format::csv || manifest.format == Manifest::Format::json;
     for (const Manifest::SkippedLine& skipped : manifest.skipped)
-        std::printf("skipped\tline %s\t%s\n", groupedDigits(skipped.number).c_str(),
-                    shownText(skipped.text).c_str());
+        std::printf("skipped\t%s %s\t%s\n", table ? "row" : "line",
+                    groupedDigits(skipped.number).c_str(), shownText(skipped.text).c_str());
     const int64_t unshown = manifest.skippedLines - int64_t(manifest.skipped.size());
-    if (unshown > 0) std::printf("skipped\t%s more\n", countText(unshown, "line", "lines").c_str());
+    if (unshown > 0)
+        std::printf("skipped\t%s more\n", (table ? countText(unshown, "row", "rows")
+                                                 : countText(unshown, "line", "lines"))
+                                              .c_str());
 }
 
 int runVerify(const Arguments& args) {

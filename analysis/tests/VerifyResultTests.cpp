@@ -143,6 +143,16 @@ TEST(VerifyResult, SkippedManifestLinesAreNeverIntact) {
               "before the end.");
 }
 
+TEST(VerifyResult, SkippedRowsOfATable) {
+    Manifest manifest;
+    manifest.format = Manifest::Format::csv;
+    manifest.noteSkipped(2, "no hash.txt");
+    manifest.noteSkipped(5, "");
+    const VerifyResult r(manifest, FilePath("/r"), manyItems(0, 0, 0, 0, 1), 1, 0, TimePoint(),
+                         TimePoint(), false);
+    EXPECT_EQ(verifyResultSentence(r), "1 intact. 2 rows of the manifest were skipped.");
+}
+
 TEST(VerifyResult, OnlyTheFirstSkippedLinesAreKept) {
     Manifest manifest;
     for (int i = 0; i < 250; ++i) manifest.noteSkipped(i + 1, "bad");

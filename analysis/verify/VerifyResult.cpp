@@ -153,10 +153,14 @@ std::string verifyResultSentence(const VerifyResult& result) {
     std::string sentence = parts.empty() ? std::to_string(ok) + " intact."
                                          : parts + ", " + std::to_string(ok) + " intact.";
     const int64_t skipped = result.manifest.skippedLines;
+    const Manifest::Format format = result.manifest.format;
+    const bool table = format == Manifest::Format::csv || format == Manifest::Format::json;
     if (skipped == 1)
-        sentence += " 1 line of the manifest was skipped.";
+        sentence +=
+            table ? " 1 row of the manifest was skipped." : " 1 line of the manifest was skipped.";
     else if (skipped > 1)
-        sentence += " " + std::to_string(skipped) + " lines of the manifest were skipped.";
+        sentence += " " + std::to_string(skipped) + (table ? " rows" : " lines") +
+                    " of the manifest were skipped.";
     if (result.wasStopped) sentence += " The check was stopped before the end.";
     return sentence;
 }

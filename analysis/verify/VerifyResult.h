@@ -73,8 +73,8 @@ std::optional<VerifyResult::Status> verifyStatusFromRawValue(std::string_view te
 
 // The one-sentence summary: "All 42 files are intact.", "The file is
 // intact.", or the problem counts ("2 changed, 1 new, 40 intact."), then
-// " 3 lines of the manifest were skipped." when the manifest had lines it
-// gave no entry for, and " The check was stopped before the end." after a
+// " 3 lines of the manifest were skipped." (rows, for a CSV or JSON table)
+// when the manifest had lines it gave no entry for, and " The check was stopped before the end." after a
 // stopped run.
 std::string verifyResultSentence(const VerifyResult& result);
 

@@ -162,6 +162,14 @@ run "$kelvane" verify "$names" "$work/skips.sha256" --json
 grep -qF '"allOK": false' <<<"$out" || fail "--json allOK with skipped lines"
 grep -qF '"skippedLines": 2' <<<"$out" || fail "--json skippedLines"
 
+# A table's rows that give no entry are shown by row number.
+printf 'path,sha256\n%s,%s\nno hash.txt,\n' "${names}/end " "$(sha256sum <"$names/end " | cut -d' ' -f1)" \
+    >"$work/table.csv"
+run "$kelvane" verify "$names" "$work/table.csv" --no-new-files
+[[ $status == 1 && $(head -1 <<<"$out") == "1 intact. 1 row of the manifest was skipped." ]] ||
+    fail "table sentence: $status $out"
+grep -qx $'skipped\trow 2\tno hash.txt' <<<"$out" || fail "skipped row shown: $out"
+
 # A name can't show reversed: a bidirectional override is escaped like a
 # control character.
 printf '%s  %s\n' "$zero" $'evil\xe2\x80\xaetxt.exe' >"$work/bidi.sha256"
