@@ -272,6 +272,12 @@ TEST(ManifestRead, Latin1TableKeepsPathBytes) {
     writeBytes(folder.file("t.json"), "[{\"path\": \"caf\xE9\", \"md5\": \"" + md5 + "\"}]");
     EXPECT_EQ(pathsOf(Manifest::read(folder.file("t.json"))),
               (std::vector<std::string>{"caf\xE9"}));
+    // One Latin-1 name beside UTF-8 ones: the byte 0x85 inside \xC3\x85 (Å)
+    // does not end a row.
+    writeBytes(folder.file("mixed.csv"),
+               "path,md5\ncaf\xE9," + md5 + "\n\xC3\x85ngstr\xC3\xB6m," + md5 + "\n");
+    EXPECT_EQ(pathsOf(Manifest::read(folder.file("mixed.csv"))),
+              (std::vector<std::string>{"caf\xE9", "\xC3\x85ngstr\xC3\xB6m"}));
 }
 
 TEST(ManifestRead, PathsWithNulBytesAreSkipped) {
