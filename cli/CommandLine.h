@@ -28,6 +28,7 @@
 #include "app/automation/AutomationError.h"
 #include "cli/CommandRegistry.h"
 #include "cli/SignalCancellation.h"
+#include "model/BidiFormatting.h"
 #include "model/Cancellation.h"
 #include "model/DateCoding.h"
 #include "model/FilePath.h"
@@ -109,7 +110,9 @@ inline bool takeCommonOption(CommonOptions& options, const Arguments& args, size
 inline bool isOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
 
 // A name or path as the human output shows it: lossy UTF-8 with control
-// characters escaped, so that a file name can't drive the terminal.
+// characters escaped ("\n", "\x1B"), so that a file name can't drive the
+// terminal, and bidirectional formatting characters escaped ("\u202E"), so
+// that a name can't show in another order than its characters.
 inline std::string shownText(std::string_view bytes) {
     std::string text = lossyUtf8(bytes);
     std::string shown;
@@ -126,6 +129,17 @@ inline std::string shownText(std::string_view bytes) {
             char escaped[8];
             if (!named) std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
             shown += named ? named : escaped;
+        } else if (size_t length = bidiFormattingLength(text, i)) {
+            // Two or three bytes of UTF-8: the code point back.
+            unsigned code =
+                length == 2 ? ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu)
+                            : ((c & 0x0Fu) << 12) |
+                                  ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6) |
+                                  (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", code);
+            shown += escaped;
+            i += length - 1;
         } else {
             shown += text[i];
         }

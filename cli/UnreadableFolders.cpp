@@ -2,6 +2,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/NumberText.h"
+#include "model/PathBound.h"
 
 namespace kel::cli {
 
@@ -17,8 +18,14 @@ std::vector<std::string> reportUnreadableFolders(FileStore& store, ListID list, 
     const std::string sentence = unreadableFoldersSentence(int64_t(paths.size()));
     if (sentence.empty()) return paths;
     std::fprintf(out, "%s\n", sentence.c_str());
-    if (listPaths)
-        for (const std::string& path : paths) std::fprintf(out, "  %s\n", shownText(path).c_str());
+    if (!listPaths) return paths;
+    for (const std::string& path : paths) {
+        // A folder at the path bound was not entered on purpose; say so.
+        if (isFolderAtPathBound(path))
+            std::fprintf(out, "  %s\t%s\n", shownText(path).c_str(), kTooDeeplyNested);
+        else
+            std::fprintf(out, "  %s\n", shownText(path).c_str());
+    }
     return paths;
 }
 

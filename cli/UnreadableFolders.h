@@ -16,7 +16,8 @@ namespace kel::cli {
 std::string unreadableFoldersSentence(int64_t count);
 
 // Prints the sentence for the list's unreadable folders on `out` and, with
-// `listPaths`, each path on a line of its own (control characters escaped).
+// `listPaths`, each path on a line of its own (control characters escaped),
+// followed by a tab and "too deeply nested" for a folder at the path bound.
 // Returns the paths.
 std::vector<std::string> reportUnreadableFolders(FileStore& store, ListID list, bool listPaths,
                                                  std::FILE* out);

@@ -134,6 +134,15 @@ Check listCheck(const VerifyRequest& request) {
 Check fileCheck(const VerifyRequest& request) {
     Check check;
     check.root = folderArgumentPath(request.positional.front());
+    if (request.positional.size() < 2 && Manifest::isBag(check.root)) {
+        // A bag carries its own manifest.
+        try {
+            check.manifest = Manifest::read(check.root);
+        } catch (const Manifest::ReadError& e) {
+            throw CommandError(shownText(e.what()), {}, kExitNoManifest);
+        }
+        return check;
+    }
     if (request.positional.size() < 2) {
         // No manifest: every file of the folder is new.
         check.manifest = Manifest({}, Manifest::Format::coreutils,
@@ -172,6 +181,18 @@ void printHuman(const VerifyResult& result) {
             line += "\t" + shownText(*item.problem);
         std::printf("%s\n", line.c_str());
     }
+    // The lines that gave no entry, so the user sees what was not checked.
+    const Manifest& manifest = result.manifest;
+    const bool table =
+        manifest.format == Manifest::Format::csv || manifest.format == Manifest::Format::json;
+    for (const Manifest::SkippedLine& skipped : manifest.skipped)
+        std::printf("skipped\t%s %s\t%s\n", table ? "row" : "line",
+                    groupedDigits(skipped.number).c_str(), shownText(skipped.text).c_str());
+    const int64_t unshown = manifest.skippedLines - int64_t(manifest.skipped.size());
+    if (unshown > 0)
+        std::printf("skipped\t%s more\n", (table ? countText(unshown, "row", "rows")
+                                                 : countText(unshown, "line", "lines"))
+                                              .c_str());
 }
 
 int runVerify(const Arguments& args) {
@@ -181,7 +202,7 @@ int runVerify(const Arguments& args) {
         CancellationSource cancel;
         SignalCancellation signals(cancel);
 
-        const Check check = request.list ? listCheck(request) : fileCheck(request);
+        Check check = request.list ? listCheck(request) : fileCheck(request);
         if (!check.manifest.entries.empty()) {
             double present = Verifier::presentFraction(check.manifest, check.root, kPresenceSample);
             if (present < kFewPresent)
@@ -196,7 +217,7 @@ int runVerify(const Arguments& args) {
                                         check.confinedTo);
         const CancellationToken token = cancel.token();
         VerifyResult result = Verifier::run(
-            check.manifest, check.root, options,
+            std::move(check.manifest), check.root, options,
             [&](const Verifier::Progress& p) {
                 std::lock_guard guard(lineLock);
                 if (p.isListing)

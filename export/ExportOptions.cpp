@@ -4,6 +4,7 @@
 
 #include "model/Calendar.h"
 #include "model/Hasher.h"
+#include "model/Text.h"
 
 namespace kel {
 
@@ -14,6 +15,12 @@ uint64_t ExportColumn::hash() const {
     h.feed(extra.has_value());
     if (extra) h.feed(uint64_t(*extra));
     return h.value();
+}
+
+std::optional<int64_t> ExportExtraColumn::integerValue(const FileRecord& record) const {
+    if (!isInteger || !value) return std::nullopt;
+    const std::optional<std::string> text = value(record);
+    return text ? parseInt64(*text) : std::nullopt;
 }
 
 ExportOptions::ExportOptions(std::vector<ColumnID> columns, SizeUnit sizeUnit,

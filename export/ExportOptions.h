@@ -38,6 +38,14 @@ struct ExportColumn {
 struct ExportExtraColumn {
     std::string header;
     std::function<std::optional<std::string>(const FileRecord&)> value;
+    // The texts are signed decimal integers ("+12", "-3", "0"): formats
+    // with typed values write them as numbers (JSON numbers, spreadsheet
+    // number cells); the others show the text.
+    bool isInteger = false;
+
+    // The record's value as a number, for an integer column whose text
+    // reads as one; nothing otherwise.
+    std::optional<int64_t> integerValue(const FileRecord& record) const;
 };
 
 // A record's preview image (encoded bytes), or nothing. Blocking; called from

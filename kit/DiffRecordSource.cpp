@@ -128,7 +128,8 @@ std::vector<ExportExtraColumn> DiffRecordSource::extraColumns() const {
              const ChangeEntry* entry = entryOf(*entries, record);
              if (!entry) return std::nullopt;
              return sizeChangeText(*entry);
-         }},
+         },
+         true},
     };
 }
 

@@ -45,8 +45,9 @@ class DiffRecordSource : public ExportRecordSource {
     int64_t count(const CancellationToken& token = {}) const override;
     std::unique_ptr<ExportBatchStream> batches() const override;
 
-    // "Change", "Previous Path" and "Size Change", in this order. Their
-    // value functions may be called from any thread.
+    // "Change", "Previous Path" and "Size Change", in this order; "Size
+    // Change" is an integer column (a number in JSON and spreadsheets).
+    // Their value functions may be called from any thread.
     std::vector<ExportExtraColumn> extraColumns() const;
 
     // The "Change" text of an entry: "Added", "Modified (date only)",

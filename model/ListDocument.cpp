@@ -7,6 +7,7 @@
 #include "model/DateCoding.h"
 #include "model/FileKindNames.h"
 #include "model/Hasher.h"
+#include "model/PathBound.h"
 #include "model/QueryValue.h"
 
 namespace kel {
@@ -227,7 +228,39 @@ std::string normalizedPath(const FilePath& path) {
     return text;
 }
 
+namespace {
+
+// The start of a long path for a sentence: its first bytes (never cutting a
+// UTF-8 sequence) and "…".
+std::string shortenedPath(std::string_view path) {
+    constexpr size_t kShown = 160;
+    if (path.size() <= kShown) return std::string(path);
+    size_t end = kShown;
+    while (end > 0 && (static_cast<unsigned char>(path[end]) & 0xC0) == 0x80) --end;
+    return std::string(path.substr(0, end)) + "…";
+}
+
+void refuseBeyondBound(const std::string& path) {
+    if (!isWithinPathBound(path))
+        throw DecodingError::dataCorrupted("The item '" + shortenedPath(path) + "' lies " +
+                                           pathBoundText() + ".");
+}
+
+}  // namespace
+
 void confineDocumentPaths(const KelvaneDocument& document) {
+    // Depth first: a path beyond the bound is refused before anything
+    // costs time in proportion to it.
+    for (const std::string& root : document.roots) refuseBeyondBound(root);
+    for (const KelvaneDocument::File& file : document.files) {
+        const bool underRoot = file.root && *file.root >= 0 &&
+                               *file.root < int64_t(document.roots.size()) &&
+                               !file.path.starts_with('/');
+        if (underRoot)
+            refuseBeyondBound(document.roots[size_t(*file.root)] + "/" + file.path);
+        else
+            refuseBeyondBound(file.path);
+    }
     for (const std::string& root : document.roots) {
         if (root.empty() || root[0] != '/')
             throw DecodingError::dataCorrupted("The document's root '" + root +

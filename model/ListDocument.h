@@ -65,8 +65,10 @@ std::string normalizedPath(const FilePath& path);
 
 // Refuses, with DecodingError, a document whose paths would let later
 // actions reach outside the folders it lists: a root that is not absolute
-// or contains "..", an item path with "..", and an item without a root that
-// is not absolute or lies outside every root. Reading runs it; so does
+// or contains "..", an item path with "..", an item without a root that
+// is not absolute or lies outside every root, and a root or item whose
+// full path lies beyond the path bound (model/PathBound.h), which is
+// checked first and names the first such path. Reading runs it; so does
 // every user of a document made elsewhere.
 void confineDocumentPaths(const KelvaneDocument& document);
 

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "model/PathBound.h"
 #include "model/ReachablePath.h"
 #include "scanner/DirectoryEnumerator.h"
 
@@ -97,6 +98,11 @@ class Walk {
         options.isPackage = r_.classifier.isPackage;
         options.openFault = r_.listingFault;
 
+        if (isFolderAtPathBound(r_.root.path.bytes())) {
+            // Nothing inside it can be listed within the path bound.
+            result_.unreadableFolders.push_back(r_.root.path);
+            return;
+        }
         struct stat st;
         if (statPath(r_.root.path, st, true) == 0)
             visited_.insert(DirectoryIdentity{static_cast<int64_t>(st.st_dev),
@@ -146,8 +152,15 @@ class Walk {
         const ScanProfile& profile = r_.profile;
         if (entry.isDirectory) {
             if (profile.includeSubfolders && entry.identity &&
-                !visited_.insert(*entry.identity).second)
+                !visited_.insert(*entry.identity).second) {
                 enumerator.skipDescendants();  // reached before: a cycle or a second path to it
+            } else if (profile.includeSubfolders && isFolderAtPathBound(entry.path.bytes())) {
+                // Its entries would lie beyond the path bound: the folder is
+                // listed, its contents are not, and it counts as unreadable.
+                enumerator.skipDescendants();
+                if (reported_.insert(entry.path.bytes()).second)
+                    result_.unreadableFolders.push_back(entry.path);
+            }
             if (r_.folders && !(entry.isPackage && !profile.scanPackages))
                 r_.folders->push_back(ScannedFolder{entry.path, r_.rootIndex, entry.isPackage});
         }

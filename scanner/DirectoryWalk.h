@@ -4,7 +4,9 @@
 // cycles such as bind mounts of an ancestor, lists folders that failed for
 // a passing reason again (after 20, 40 and 60 ms), records the folders that
 // stay unreadable, fills the scan structure's folder list and reports
-// throttled progress.
+// throttled progress. A folder at the path bound (model/PathBound.h) is
+// listed but not entered: it counts among the unreadable folders, as
+// "too deeply nested".
 #pragma once
 
 #include <cstdint>

@@ -316,6 +316,12 @@ DuplicateReport Run::run(const std::vector<FileRecord>& records,
         }
     }
 
+    // The digests now live in the keys: the list of them goes, as does
+    // every list of candidates no longer needed, before the second pass.
+    std::vector<std::optional<Digest>>().swap(first);
+    std::vector<const Candidate*>().swap(sizeCandidates);
+    std::vector<const Candidate*>().swap(looked);
+
     std::vector<const Candidate*> fullList;
     for (const auto& [key, list] : partial)
         if (list.size() >= 2) fullList.insert(fullList.end(), list.begin(), list.end());
@@ -331,6 +337,8 @@ DuplicateReport Run::run(const std::vector<FileRecord>& records,
         else
             whole[{c->size, std::move(second[i]->value)}].push_back(c);
     }
+    std::vector<std::optional<Digest>>().swap(second);
+    partial.clear();
     cancel_.throwIfCancelled();
 
     for (auto& [key, list] : whole) {
@@ -338,6 +346,7 @@ DuplicateReport Run::run(const std::vector<FileRecord>& records,
         DuplicateGroup group;
         group.digest = key.second;
         group.fileSize = list.front()->size;
+        group.members.reserve(list.size());
         for (const Candidate* c : list) {
             std::optional<TimePoint> modified;
             if (std::optional<CellValue> cell = c->record->value(ColumnID::date))

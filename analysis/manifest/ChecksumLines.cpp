@@ -1,5 +1,7 @@
 #include "analysis/manifest/ChecksumLines.h"
 
+#include <algorithm>
+
 #include "analysis/manifest/ManifestSource.h"
 #include "model/Text.h"
 
@@ -106,11 +108,42 @@ std::optional<Manifest::Entry> bsdLine(std::string_view line) {
                            std::string(hash));
 }
 
-ParsedLines parseChecksumLines(std::string_view text, bool latin1, bool bagMode) {
+namespace {
+
+// The lines of the text with their numbers, counting from 1.
+template <class EachLine>
+void forEachLine(std::string_view text, bool bagMode, const EachLine& each) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    int64_t number = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = bagMode ? text.find_first_of("\n\r", start) : text.find('\n', start);
+        size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        if (end == std::string_view::npos) end = text.size();
+        if (bagMode && end < text.size() && text[end] == '\r' && next < text.size() &&
+            text[next] == '\n')
+            ++next;
+        std::string_view line = text.substr(start, end - start);
+        if (!bagMode && line.ends_with('\r')) line.remove_suffix(1);
+        each(++number, line);
+        start = next;
+    }
+}
+
+}  // namespace
+
+ParsedLines parseChecksumLines(std::string_view text, bool bagMode) {
     ParsedLines parsed;
-    for (std::string_view raw : nonEmptyLines(text, latin1)) {
-        std::string_view line = trimmedSpacesAndTabs(raw);
-        if (line.empty() || line.front() == '#') continue;
+    // One entry a line at most, and a line with an entry holds at least 35
+    // bytes (32 digits, a separator, a name, a line break): reserved once,
+    // so a long manifest's entries are not copied while they grow.
+    const size_t lines = size_t(std::count(text.begin(), text.end(), '\n')) + 1;
+    parsed.entries.reserve(std::min(lines, text.size() / 35 + 1));
+    forEachLine(text, bagMode, [&](int64_t number, std::string_view raw) {
+        std::string_view line = raw;
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        if (line.empty() || line.front() == '#') return;
         std::optional<Manifest::Entry> entry = coreutilsLine(line, bagMode);
         bool bsd = false;
         if (!entry) {
@@ -119,23 +152,25 @@ ParsedLines parseChecksumLines(std::string_view text, bool latin1, bool bagMode)
         }
         if (!entry || !isUsableEntryPath(entry->path)) {
             ++parsed.skippedLines;
-            continue;
+            if (parsed.skipped.size() < Manifest::kSkippedLinesKept)
+                parsed.skipped.push_back({number, std::string(raw)});
+            return;
         }
         if (bsd) ++parsed.bsdLines;
         parsed.entries.push_back(std::move(*entry));
-    }
+    });
     return parsed;
 }
 
-Manifest manifestFromLines(std::string_view text, bool latin1, bool bagMode,
-                           const std::string& name) {
-    ParsedLines parsed = parseChecksumLines(text, latin1, bagMode);
+Manifest manifestFromLines(std::string_view text, bool bagMode, const std::string& name) {
+    ParsedLines parsed = parseChecksumLines(text, bagMode);
     if (parsed.entries.empty()) throw Manifest::ReadError::noChecksums(name);
     const bool bsd = int64_t(parsed.entries.size()) < 2 * parsed.bsdLines;
     Manifest manifest(std::move(parsed.entries),
                       bsd ? Manifest::Format::bsd : Manifest::Format::coreutils, name,
                       std::nullopt);
     manifest.skippedLines = parsed.skippedLines;
+    manifest.skipped = std::move(parsed.skipped);
     return manifest;
 }
 

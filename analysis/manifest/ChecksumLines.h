@@ -16,9 +16,11 @@
 
 namespace kel::manifest_reading {
 
-// One line trimmed of spaces and tabs, in the coreutils form.
+// One line without its leading spaces and tabs, in the coreutils form. The
+// path runs to the end of the line: a name may end in spaces.
 std::optional<Manifest::Entry> coreutilsLine(std::string_view line, bool bagMode);
-// One line trimmed of spaces and tabs, in the BSD form. A line that starts
+// One line without its leading spaces and tabs, in the BSD form (spaces and
+// tabs after the hash are ignored). A line that starts
 // with "\" (what the --tag output of sha256sum writes for a name holding
 // "\", LF or CR) has its path unescaped like a coreutils line.
 std::optional<Manifest::Entry> bsdLine(std::string_view line);
@@ -33,17 +35,23 @@ std::optional<std::string> percentDecoded(std::string_view path);
 struct ParsedLines {
     std::vector<Manifest::Entry> entries;
     int64_t bsdLines = 0;
-    int64_t skippedLines = 0;  // lines with something in them that gave no entry
+    // Lines with something in them that gave no entry; the first
+    // Manifest::kSkippedLinesKept of them are kept.
+    int64_t skippedLines = 0;
+    std::vector<Manifest::SkippedLine> skipped;
 };
 
-// Every line of the text. Blank lines and lines starting with "#" are
-// ignored; an entry with a ".." component counts as a skipped line.
-ParsedLines parseChecksumLines(std::string_view text, bool latin1, bool bagMode);
+// Every line of the text, read as coreutils reads it: bytes, whatever their
+// encoding, split at LF only (a CR before the LF is dropped), since the
+// writers escape only "\", LF and CR in names; in bag mode a lone CR also
+// ends a line, as bags may use CR, LF or CR LF. A leading UTF-8 byte-order
+// mark is passed over. Blank lines and lines starting with "#" are ignored;
+// an entry with a ".." component counts as a skipped line.
+ParsedLines parseChecksumLines(std::string_view text, bool bagMode);
 
 // The manifest of checksum lines (format bsd when more than half of the
 // entries came from BSD lines, else coreutils; no root). Throws
 // ReadError::noChecksums(name) when no line gave an entry.
-Manifest manifestFromLines(std::string_view text, bool latin1, bool bagMode,
-                           const std::string& name);
+Manifest manifestFromLines(std::string_view text, bool bagMode, const std::string& name);
 
 }  // namespace kel::manifest_reading

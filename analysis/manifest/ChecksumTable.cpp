@@ -67,9 +67,10 @@ class TableBuilder {
     // when the row lacks that column.
     template <class ValueOf>
     void add(const ValueOf& value) {
+        ++rows_;
         const std::string* path = value(columns_.path);
         if (!path || !isUsableEntryPath(*path)) {
-            ++skipped_;
+            skip(path ? std::string_view(*path) : std::string_view());
             return;
         }
         for (auto& [column, algorithm] : columns_.checksums) {
@@ -79,9 +80,10 @@ class TableBuilder {
             if (int64_t(hash.size()) != hexLength(algorithm)) continue;
             if (!std::all_of(hash.begin(), hash.end(), isHexDigit)) continue;
             entries_.emplace_back(*path, algorithm, std::string(hash));
+            rowOfEntry_.push_back(rows_);
             return;
         }
-        ++skipped_;
+        skip(*path);
     }
 
     Manifest finish(Manifest::Format format) {
@@ -95,14 +97,20 @@ class TableBuilder {
                                             std::move(entry.hash));
         }
         // A row naming the common folder itself (or ".") names no file.
-        const size_t before = entries_.size();
-        std::erase_if(entries_, [](const Manifest::Entry& e) { return e.path.empty(); });
-        skipped_ += int64_t(before - entries_.size());
-        if (entries_.empty()) throw Manifest::ReadError::noChecksums(name_);
+        std::vector<Manifest::Entry> kept;
+        kept.reserve(entries_.size());
+        for (size_t i = 0; i < entries_.size(); ++i) {
+            if (entries_[i].path.empty())
+                noteSkipped(rowOfEntry_[i], common.value_or("."));
+            else
+                kept.push_back(std::move(entries_[i]));
+        }
+        if (kept.empty()) throw Manifest::ReadError::noChecksums(name_);
         std::optional<FilePath> root;
         if (common) root = FilePath(*common);
-        Manifest manifest(std::move(entries_), format, name_, std::move(root));
-        manifest.skippedLines = skipped_;
+        Manifest manifest(std::move(kept), format, name_, std::move(root));
+        manifest.skippedLines = skippedLines_;
+        manifest.skipped = std::move(skipped_);
         return manifest;
     }
 
@@ -138,10 +146,20 @@ class TableBuilder {
         return folder.empty() ? std::string("/") : folder;
     }
 
+    void skip(std::string_view path) { noteSkipped(rows_, path); }
+    void noteSkipped(int64_t row, std::string_view path) {
+        ++skippedLines_;
+        if (skipped_.size() < Manifest::kSkippedLinesKept)
+            skipped_.push_back({row, std::string(path)});
+    }
+
     TableColumns columns_;
     std::string name_;
     std::vector<Manifest::Entry> entries_;
-    int64_t skipped_ = 0;
+    std::vector<int64_t> rowOfEntry_;  // the row each entry came from
+    int64_t rows_ = 0;
+    int64_t skippedLines_ = 0;
+    std::vector<Manifest::SkippedLine> skipped_;
 };
 
 }  // namespace

@@ -93,6 +93,11 @@ std::set<ChecksumAlgorithm> Manifest::algorithms() const {
     return all;
 }
 
+void Manifest::noteSkipped(int64_t number, std::string_view text) {
+    ++skippedLines;
+    if (skipped.size() < kSkippedLinesKept) skipped.push_back({number, std::string(text)});
+}
+
 std::string Manifest::coreutilsText(ChecksumAlgorithm algorithm) const {
     struct Line {
         std::string key;
@@ -184,6 +189,14 @@ Json toJson(const Manifest& manifest) {
     for (const std::string& file : manifest.ownFiles) own.push_back(lossyUtf8(file));
     j["ownFiles"] = own;
     j["skippedLines"] = manifest.skippedLines;
+    Json skipped = Json::array();
+    for (const Manifest::SkippedLine& line : manifest.skipped) {
+        Json l = Json::object();
+        l["line"] = line.number;
+        l["text"] = lossyUtf8(line.text);
+        skipped.push_back(std::move(l));
+    }
+    j["skipped"] = std::move(skipped);
     Json discovery = Json::object();
     discovery["packageContents"] = manifest.discovery.packageContents;
     discovery["subfolders"] = manifest.discovery.subfolders;

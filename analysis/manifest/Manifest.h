@@ -83,6 +83,17 @@ class Manifest {
         std::string name_;
     };
 
+    // A line or row that held something but gave no entry: its number (the
+    // line of a checksum file counting from 1, or the row of a table after
+    // its header) and its text (for a table row, its path cell), as bytes.
+    struct SkippedLine {
+        int64_t number = 0;
+        std::string text;
+
+        bool operator==(const SkippedLine&) const = default;
+    };
+    static constexpr size_t kSkippedLinesKept = 100;
+
     Manifest() = default;
     Manifest(std::vector<Entry> entries, Format format, std::string name,
              std::optional<FilePath> root);
@@ -94,6 +105,9 @@ class Manifest {
     std::string contentFolder;       // "data" for a bag, else empty
     std::set<std::string> ownFiles;  // relative paths never reported as new
     int64_t skippedLines = 0;        // lines or rows that held something but gave no entry
+    // The first `kSkippedLinesKept` of those, so that a check can show what
+    // it did not check.
+    std::vector<SkippedLine> skipped;
     Discovery discovery;
 
     bool operator==(const Manifest&) const = default;
@@ -104,6 +118,9 @@ class Manifest {
     // first line, falling back to checksum lines; else checksum lines.
     // Throws ReadError.
     static Manifest read(const FilePath& path);
+    // Whether `folder` is a bag: a folder holding "bagit.txt". Such a folder
+    // names its own manifest.
+    static bool isBag(const FilePath& folder);
 
     // A stored list as a manifest (format list): every file row, and every
     // package row, with a 64-character sha256 or else a 32-character md5
@@ -125,6 +142,10 @@ class Manifest {
     std::optional<ChecksumAlgorithm> mainAlgorithm() const;
     std::set<ChecksumAlgorithm> algorithms() const;
 
+    // Counts one skipped line or row, and keeps it while fewer than
+    // `kSkippedLinesKept` are kept.
+    void noteSkipped(int64_t number, std::string_view text);
+
     // The entries of `algorithm` as a coreutils checksum file: sorted by the
     // NFC form of their paths (byte order of it, stable, whatever the
     // locale); a path holding "\", LF or CR is escaped and its line starts
@@ -136,8 +157,8 @@ std::string_view rawValue(Manifest::Format format);
 std::optional<Manifest::Format> manifestFormatFromRawValue(std::string_view text);
 
 // The manifest as JSON: format, name, root, contentFolder, ownFiles,
-// skippedLines, discovery and entries (path, algorithm, hash); texts are
-// lossy UTF-8.
+// skippedLines, skipped (line, text), discovery and entries (path,
+// algorithm, hash); texts are lossy UTF-8.
 Json toJson(const Manifest& manifest);
 
 // Whether a path (bytes) has a ".." component.

@@ -51,8 +51,7 @@ Manifest readBag(const FilePath& folder) {
         if (!exists(file)) continue;
         std::optional<std::string> bytes = readAll(file);
         if (!bytes) throw Manifest::ReadError::unreadable(fileName);
-        SourceText source = decodeSource(std::move(*bytes));
-        Manifest parsed = manifestFromLines(source.bytes, source.latin1, true, name);
+        Manifest parsed = manifestFromLines(*bytes, true, name);
         std::vector<Manifest::Entry> entries;
         entries.reserve(parsed.entries.size());
         for (Manifest::Entry& entry : parsed.entries)
@@ -60,12 +59,17 @@ Manifest readBag(const FilePath& folder) {
         Manifest bag(std::move(entries), Manifest::Format::bagit, name, folder);
         bag.contentFolder = "data";
         bag.skippedLines = parsed.skippedLines;
+        bag.skipped = std::move(parsed.skipped);
         return bag;
     }
     throw Manifest::ReadError::noChecksums(name);
 }
 
 }  // namespace
+
+bool Manifest::isBag(const FilePath& folder) {
+    return isFolder(folder) && exists(folder.appending("bagit.txt"));
+}
 
 Manifest Manifest::read(const FilePath& path) {
     const std::string name = nameOf(path);
@@ -92,7 +96,7 @@ Manifest Manifest::read(const FilePath& path) {
             // Not a usable table after all: try it as checksum lines.
         }
     }
-    Manifest manifest = manifestFromLines(source.bytes, source.latin1, false, name);
+    Manifest manifest = manifestFromLines(source.bytes, false, name);
     manifest.root = folder;
     manifest.ownFiles.insert(name);
     return manifest;

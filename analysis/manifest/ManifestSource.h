@@ -1,9 +1,10 @@
-// The bytes of a manifest file as the readers see them: UTF-8 (one leading
-// byte-order mark removed) when they are well-formed UTF-8, else Latin-1,
-// where every byte is one character. Either way the readers work on the
-// bytes themselves, so a path keeps the exact bytes it has on disk; only
-// the line-break characters differ (U+0085, U+2028 and U+2029 are two or
-// three bytes in UTF-8, and U+0085 is the byte 0x85 in Latin-1).
+// The bytes of a manifest file as the table readers see them: UTF-8 (one
+// leading byte-order mark removed) when they are well-formed UTF-8, else
+// Latin-1, where every byte is one character. Either way the readers work
+// on the bytes themselves, so a path keeps the exact bytes it has on disk.
+// A file that is not UTF-8 is most often UTF-8 names with one name of
+// another encoding, so there the byte 0x85 (U+0085 in Latin-1, but also
+// the second byte of "Å", "ą", "х" …) is never a line break.
 #pragma once
 
 #include <cstddef>
@@ -22,11 +23,12 @@ struct SourceText {
 SourceText decodeSource(std::string bytes);
 
 // The length in bytes of the line-break character at `at` (U+000A to
-// U+000D, U+0085, U+2028, U+2029), or 0 when there is none.
+// U+000D, and in UTF-8 text U+0085, U+2028, U+2029), or 0 when there is
+// none.
 inline size_t lineBreakLength(std::string_view text, size_t at, bool latin1) {
     unsigned char c = static_cast<unsigned char>(text[at]);
     if (c >= 0x0A && c <= 0x0D) return 1;
-    if (latin1) return c == 0x85 ? 1 : 0;
+    if (latin1) return 0;
     if (c == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) == 0x85)
         return 2;
     if (c == 0xE2 && at + 2 < text.size() && static_cast<unsigned char>(text[at + 1]) == 0x80 &&

@@ -65,7 +65,7 @@ void readEveryWay(const std::string& bytes) {
     SourceText source = decodeSource(bytes);
     for (bool bag : {false, true}) {
         try {
-            expectSound(manifestFromLines(source.bytes, source.latin1, bag, "m"));
+            expectSound(manifestFromLines(source.bytes, bag, "m"));
         } catch (const Manifest::ReadError&) {
         }
     }

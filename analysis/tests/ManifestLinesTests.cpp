@@ -91,33 +91,77 @@ std::string lines(int coreutils, int bsd) {
 }
 
 TEST(ManifestLines, FormIsBsdWhenMoreThanHalfOfTheEntriesAre) {
-    EXPECT_EQ(manifestFromLines(lines(3, 4), false, false, "m").format, Manifest::Format::bsd);
-    EXPECT_EQ(manifestFromLines(lines(4, 4), false, false, "m").format,
-              Manifest::Format::coreutils);
-    EXPECT_EQ(manifestFromLines(lines(0, 1), false, false, "m").format, Manifest::Format::bsd);
+    EXPECT_EQ(manifestFromLines(lines(3, 4), false, "m").format, Manifest::Format::bsd);
+    EXPECT_EQ(manifestFromLines(lines(4, 4), false, "m").format, Manifest::Format::coreutils);
+    EXPECT_EQ(manifestFromLines(lines(0, 1), false, "m").format, Manifest::Format::bsd);
 }
 
 TEST(ManifestLines, BlankAndCommentLinesAreNotCounted) {
-    std::string text = "\n  \t \n# comment\n" + md5 + "  a\r\nword\n\r\n" + "  " + md5 + "  b  \n";
-    Manifest m = manifestFromLines(text, false, false, "m");
+    std::string text = "\n  \t \n# comment\n" + md5 + "  a\r\nword\n\r\n" + "  " + md5 + "  b\n";
+    Manifest m = manifestFromLines(text, false, "m");
     ASSERT_EQ(m.entries.size(), 2u);
-    EXPECT_EQ(m.entries[1].path, "b");  // lines are trimmed
+    EXPECT_EQ(m.entries[0].path, "a");  // a CR before the LF ends the line too
+    EXPECT_EQ(m.entries[1].path, "b");  // leading spaces are passed over
     EXPECT_EQ(m.skippedLines, 1);
+    ASSERT_EQ(m.skipped.size(), 1u);
+    EXPECT_EQ(m.skipped[0], (Manifest::SkippedLine{5, "word"}));
     EXPECT_FALSE(m.root);
 }
 
-TEST(ManifestLines, EveryLineBreakCharacterSplits) {
-    std::string text = md5 + "  a\x0B" + md5 + "  b\x0C" + md5 + "  c\xC2\x85" + md5 +
-                       "  d\xE2\x80\xA8" + md5 + "  e\xE2\x80\xA9" + md5 + "  f\r" + md5 + "  g";
-    Manifest m = manifestFromLines(text, false, false, "m");
-    ASSERT_EQ(m.entries.size(), 7u);
-    EXPECT_EQ(m.entries[6].path, "g");
+// What sha256sum writes for every name a Linux folder can hold is read back
+// as that name: lines are bytes split at LF only, whatever the encoding.
+TEST(ManifestLines, NamesAreTheBytesSha256sumWrote) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {md5 + "  end \n", "end "},  // a name ending in spaces
+        {md5 + "  end\t\n", "end\t"},
+        {md5 + "  a\xE2\x80\xA8"
+               "b\n",
+         "a\xE2\x80\xA8"
+         "b"},  // U+2028 in a name
+        {md5 + "  a\xE2\x80\xA9"
+               "b\n",
+         "a\xE2\x80\xA9"
+         "b"},  // U+2029
+        {md5 + "  a\xC2\x85"
+               "b\n",
+         "a\xC2\x85"
+         "b"},                                                           // U+0085
+        {md5 + "  \xC3\x85ngstr\xC3\xB6m\n", "\xC3\x85ngstr\xC3\xB6m"},  // Å: C3 85
+        {md5 + "  a\x0B\x0C"
+               "b\n",
+         "a\x0B\x0C"
+         "b"},
+        {md5 + "  caf\xE9\n", "caf\xE9"},  // Latin-1
+        {md5 + "  a\rb\n", "a\rb"},        // a CR inside a line is part of it (not written so)
+        {"\\" + md5 + "  a\\rb\\nc\\\\ \n", "a\rb\nc\\ "},
+    };
+    for (const auto& [line, path] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(line));
+        ParsedLines parsed = parseChecksumLines(line, false);
+        ASSERT_EQ(parsed.entries.size(), 1u);
+        EXPECT_EQ(parsed.entries[0].path, path);
+        EXPECT_EQ(parsed.skippedLines, 0);
+    }
+    // One Latin-1 name does not change how the UTF-8 names beside it read.
+    Manifest mixed =
+        manifestFromLines(md5 + "  caf\xE9\n" + md5 + "  \xC3\x85\xC4\x85\xD1\x85\n", false, "m");
+    ASSERT_EQ(mixed.entries.size(), 2u);
+    EXPECT_EQ(mixed.entries[1].path, "\xC3\x85\xC4\x85\xD1\x85");
+}
+
+TEST(ManifestLines, BagLinesEndAtCrLfOrCrLf) {
+    ParsedLines parsed =
+        parseChecksumLines(md5 + "  data/a\r" + md5 + "  data/b\r\n" + md5 + "  data/c \n", true);
+    ASSERT_EQ(parsed.entries.size(), 3u);
+    EXPECT_EQ(parsed.entries[0].path, "data/a");
+    EXPECT_EQ(parsed.entries[1].path, "data/b");
+    EXPECT_EQ(parsed.entries[2].path, "data/c ");
 }
 
 TEST(ManifestLines, ParentComponentsAreSkippedAndCounted) {
     std::string text = md5 + "  ../x\n" + md5 + "  a/../../b\n" + md5 + "  ok..name\n" + md5 +
                        "  /abs/path\n" + "MD5 (../y) = " + md5 + "\n";
-    Manifest m = manifestFromLines(text, false, false, "m");
+    Manifest m = manifestFromLines(text, false, "m");
     ASSERT_EQ(m.entries.size(), 2u);
     EXPECT_EQ(m.entries[0].path, "ok..name");
     EXPECT_EQ(m.entries[1].path, "/abs/path");
@@ -125,10 +169,9 @@ TEST(ManifestLines, ParentComponentsAreSkippedAndCounted) {
 }
 
 TEST(ManifestLines, NoEntryIsNoChecksums) {
-    EXPECT_THROW(manifestFromLines("# nothing\nword\n", false, false, "sums.txt"),
-                 Manifest::ReadError);
+    EXPECT_THROW(manifestFromLines("# nothing\nword\n", false, "sums.txt"), Manifest::ReadError);
     try {
-        manifestFromLines("", false, false, "sums.txt");
+        manifestFromLines("", false, "sums.txt");
         FAIL();
     } catch (const Manifest::ReadError& e) {
         EXPECT_EQ(e, Manifest::ReadError::noChecksums("sums.txt"));
@@ -145,19 +188,9 @@ TEST(ManifestLines, BagModeSeparatorsAndPercentDecoding) {
     entry = coreutilsLine(md5 + "  data/%2e%2e/%2e%2e/etc", true);
     ASSERT_TRUE(entry);
     EXPECT_TRUE(hasParentComponent(entry->path));
-    ParsedLines parsed = parseChecksumLines(md5 + "  data/%2e%2e/%2e%2e/etc\n", false, true);
+    ParsedLines parsed = parseChecksumLines(md5 + "  data/%2e%2e/%2e%2e/etc\n", true);
     EXPECT_TRUE(parsed.entries.empty());
     EXPECT_EQ(parsed.skippedLines, 1);
-}
-
-TEST(ManifestLines, Latin1BytesStayAsTheyAre) {
-    std::string text = md5 + "  caf\xE9.txt\n";
-    Manifest m = manifestFromLines(text, true, false, "m");
-    ASSERT_EQ(m.entries.size(), 1u);
-    EXPECT_EQ(m.entries[0].path, "caf\xE9.txt");
-    // In Latin-1 the byte 0x85 is a line break (U+0085).
-    Manifest split = manifestFromLines(md5 + "  a\x85" + md5 + "  b", true, false, "m");
-    EXPECT_EQ(split.entries.size(), 2u);
 }
 
 }  // namespace

@@ -272,6 +272,12 @@ TEST(ManifestRead, Latin1TableKeepsPathBytes) {
     writeBytes(folder.file("t.json"), "[{\"path\": \"caf\xE9\", \"md5\": \"" + md5 + "\"}]");
     EXPECT_EQ(pathsOf(Manifest::read(folder.file("t.json"))),
               (std::vector<std::string>{"caf\xE9"}));
+    // One Latin-1 name beside UTF-8 ones: the byte 0x85 inside \xC3\x85 (Å)
+    // does not end a row.
+    writeBytes(folder.file("mixed.csv"),
+               "path,md5\ncaf\xE9," + md5 + "\n\xC3\x85ngstr\xC3\xB6m," + md5 + "\n");
+    EXPECT_EQ(pathsOf(Manifest::read(folder.file("mixed.csv"))),
+              (std::vector<std::string>{"caf\xE9", "\xC3\x85ngstr\xC3\xB6m"}));
 }
 
 TEST(ManifestRead, PathsWithNulBytesAreSkipped) {
@@ -282,7 +288,7 @@ TEST(ManifestRead, PathsWithNulBytesAreSkipped) {
     EXPECT_EQ(pathsOf(m), (std::vector<std::string>{"c"}));
     EXPECT_EQ(m.skippedLines, 1);
     Manifest lines = manifest_reading::manifestFromLines(
-        md5 + "  a" + std::string(1, '\0') + "b\n" + md5 + "  c\n", false, false, "m");
+        md5 + "  a" + std::string(1, '\0') + "b\n" + md5 + "  c\n", false, "m");
     EXPECT_EQ(pathsOf(lines), (std::vector<std::string>{"c"}));
 }
 

@@ -55,7 +55,7 @@ TEST(ManifestText, WrittenTextReadsBackAsTheSameEntries) {
                                   {"#hash", sha256, hexOf(64, '9')}};
     Manifest written = manifestOf(entries);
     std::string text = written.coreutilsText(sha256);
-    Manifest read = manifest_reading::manifestFromLines(text, !isValidUtf8(text), false, "m");
+    Manifest read = manifest_reading::manifestFromLines(text, false, "m");
     ASSERT_EQ(read.entries.size(), entries.size());
     auto key = [](const Entry& e) { return e.path + "|" + e.hash; };
     std::multiset<std::string> a, b;
@@ -65,10 +65,31 @@ TEST(ManifestText, WrittenTextReadsBackAsTheSameEntries) {
     EXPECT_EQ(read.skippedLines, 0);
 }
 
-TEST(ManifestText, TrailingSpaceIsLostOnReadBack) {
-    Manifest m = manifestOf({{"end ", md5, hexOf(32)}});
-    Manifest read = manifest_reading::manifestFromLines(m.coreutilsText(md5), false, false, "m");
-    EXPECT_EQ(read.entries[0].path, "end");
+// Every byte but NUL and "/" can be in a Linux file name; whatever a name
+// holds, the written line reads back as that name.
+TEST(ManifestText, EveryNameALinuxFolderCanHoldReadsBack) {
+    std::vector<Entry> entries;
+    for (int byte = 1; byte < 256; ++byte) {
+        if (byte == '/' || byte == '.') continue;
+        const char c = char(byte);
+        entries.emplace_back(std::string("n") + c, sha256, hexOf(64, '1'));
+        entries.emplace_back(std::string(1, c) + "x" + c, sha256, hexOf(64, '2'));
+        entries.emplace_back(std::string("dir/") + c + c, sha256, hexOf(64, '3'));
+    }
+    for (std::string name :
+         {"end ", "  ",
+          "a\xE2\x80\xA8"
+          "b",
+          "\xC3\x85", "\xC4\x85", "\xD1\x85", "\r", "\n", "\\", "\\n", " *x", "\tx"})
+        entries.emplace_back(name, sha256, hexOf(64, '4'));
+    Manifest written = manifestOf(entries);
+    Manifest read = manifest_reading::manifestFromLines(written.coreutilsText(sha256), false, "m");
+    auto key = [](const Entry& e) { return e.path + "|" + e.hash; };
+    std::multiset<std::string> a, b;
+    for (const Entry& e : entries) a.insert(key(e));
+    for (const Entry& e : read.entries) b.insert(key(e));
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(read.skippedLines, 0);
 }
 
 TEST(ManifestText, AlgorithmQueries) {

@@ -204,6 +204,34 @@ TEST_F(VerifierTest, UnreadableFileHasTheSystemsMessage) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "not unreadable with the message for EACCES";
 }
 
+TEST_F(VerifierTest, FileInAFolderThatCantBeSearchedIsUnreadableNotMissing) {
+    ASSERT_EQ(::mkdir(folder.file("locked").c_str(), 0700), 0);
+    write("locked/f", "f");
+    ::chmod(folder.file("locked").c_str(), 0600);  // readable, not searchable
+    const Manifest m = manifestOf({entry("locked/f", "f"), entry("gone", "g")});
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct stat st;
+        if (!dropPermissionOverride() || ::lstat(folder.file("locked/f").c_str(), &st) == 0)
+            ::_exit(2);
+        VerifyResult r = verify(m);
+        const VerifyResult::Item* hidden = itemAt(r, "locked/f");
+        const VerifyResult::Item* gone = itemAt(r, "gone");
+        bool expected = hidden && hidden->status == Status::unreadable &&
+                        hidden->problem == std::string(std::strerror(EACCES)) && gone &&
+                        gone->status == Status::missing &&
+                        Verifier::presentFraction(m, root(), 10) == 0.5;
+        ::_exit(expected ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::chmod(folder.file("locked").c_str(), 0700);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "permissions can't be enforced here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a file behind an unsearchable folder is not unreadable";
+}
+
 TEST_F(VerifierTest, PathsOutsideTheFolderAreNeverRead) {
     TemporaryFolder other;
     writeBytes(other.file("outside"), "o");

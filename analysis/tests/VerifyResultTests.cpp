@@ -120,6 +120,46 @@ TEST(VerifyResult, Sentences) {
               "5 intact. The check was stopped before the end.");
 }
 
+TEST(VerifyResult, SkippedManifestLinesAreNeverIntact) {
+    Manifest manifest;
+    manifest.noteSkipped(3, "not a checksum line");
+    manifest.noteSkipped(7, "d41d8cd98f00b204e9800998ecf8427e  ../outside");
+    const VerifyResult r(manifest, FilePath("/root/Photos"), manyItems(0, 0, 0, 0, 5), 5, 0,
+                         TimePoint(), TimePoint(), false);
+    EXPECT_FALSE(r.allOK());
+    EXPECT_EQ(verifyResultSentence(r), "5 intact. 2 lines of the manifest were skipped.");
+    Json j = toJson(r);
+    EXPECT_EQ(j["allOK"], false);
+    EXPECT_EQ(j["skippedLines"], 2);
+    EXPECT_EQ(j["skipped"][1]["line"], 7);
+    EXPECT_EQ(j["skipped"][0]["text"], "not a checksum line");
+
+    Manifest one;
+    one.noteSkipped(1, "x");
+    const VerifyResult single(one, FilePath("/r"), manyItems(1, 0, 0, 0, 1), 2, 0, TimePoint(),
+                              TimePoint(), true);
+    EXPECT_EQ(verifyResultSentence(single),
+              "1 changed, 1 intact. 1 line of the manifest was skipped. The check was stopped "
+              "before the end.");
+}
+
+TEST(VerifyResult, SkippedRowsOfATable) {
+    Manifest manifest;
+    manifest.format = Manifest::Format::csv;
+    manifest.noteSkipped(2, "no hash.txt");
+    manifest.noteSkipped(5, "");
+    const VerifyResult r(manifest, FilePath("/r"), manyItems(0, 0, 0, 0, 1), 1, 0, TimePoint(),
+                         TimePoint(), false);
+    EXPECT_EQ(verifyResultSentence(r), "1 intact. 2 rows of the manifest were skipped.");
+}
+
+TEST(VerifyResult, OnlyTheFirstSkippedLinesAreKept) {
+    Manifest manifest;
+    for (int i = 0; i < 250; ++i) manifest.noteSkipped(i + 1, "bad");
+    EXPECT_EQ(manifest.skippedLines, 250);
+    EXPECT_EQ(manifest.skipped.size(), Manifest::kSkippedLinesKept);
+}
+
 TEST(VerifyResult, StatusRawValuesAndJson) {
     for (Status s : VerifyResult::allStatuses) EXPECT_EQ(verifyStatusFromRawValue(rawValue(s)), s);
     EXPECT_EQ(rawValue(Status::newFile), "new");

@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -24,12 +26,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kReportInterval = std::chrono::milliseconds(200);
 
+// One file to read: a listed entry (its path and saved hash stay in the
+// manifest, so a job of a long manifest holds no text of its own) or a new
+// file found by the search.
 struct Job {
-    std::string path;      // as listed, or relative to the root for a new file
-    std::string absolute;  // the path to open
-    ChecksumAlgorithm algorithm;
-    std::optional<std::string> expected;  // absent for a new file
+    Manifest::Entry* entry = nullptr;        // absent for a new file; its texts move into the item
+    std::string newPath;                     // a new file's path relative to the root
+    ChecksumAlgorithm algorithm = ChecksumAlgorithm::sha256;
     int64_t size = 0;
+
+    const std::string& path() const { return entry ? entry->path : newPath; }
 };
 
 // Progress of one run, reported through the caller's callback at most once
@@ -85,20 +91,27 @@ std::string problemText(const std::exception& error) {
 }
 
 // Reads one job's file; nothing when the run was stopped meanwhile.
-std::optional<VerifyResult::Item> check(const Job& job, RunState& state,
+std::optional<VerifyResult::Item> check(Job& job, const std::string& prefix, RunState& state,
                                         const ShouldContinue& shouldContinue) {
+    const std::string& path = job.path();
+    const FilePath file(path.starts_with('/') ? path : prefix + path);
     VerifyResult::Item item;
-    item.path = job.path;
+    // Each job is checked once, by one worker: its texts can move.
+    if (job.entry) {
+        item.path = std::move(job.entry->path);
+        item.expected = std::move(job.entry->hash);
+    } else {
+        item.path = std::move(job.newPath);
+    }
     item.algorithm = job.algorithm;
-    item.expected = job.expected;
     item.size = job.size;
     try {
-        std::string digest = FileHasher::checksumOfFile(
-            FilePath(job.absolute), job.algorithm, kBlockSize, shouldContinue,
-            [&](int64_t bytes) { state.addBytes(bytes); });
-        if (!job.expected)
+        std::string digest =
+            FileHasher::checksumOfFile(file, job.algorithm, kBlockSize, shouldContinue,
+                                       [&](int64_t bytes) { state.addBytes(bytes); });
+        if (!item.expected)
             item.status = VerifyResult::Status::newFile;
-        else if (*job.expected == digest)
+        else if (*item.expected == digest)
             item.status = VerifyResult::Status::ok;
         else
             item.status = VerifyResult::Status::changed;
@@ -138,6 +151,41 @@ bool reachedWithoutLinks(const FilePath& file, const std::vector<FilePath>& allo
     return false;
 }
 
+// Whether a failed lstat says that nothing is at the path (rather than
+// that the path could not be looked at).
+bool isAbsence(int error) {
+    return error == ENOENT || error == ENOTDIR;
+}
+
+// Sorts the items by path as the file manager does (stable), moving each
+// item once: the keys are sorted, then the items are put in that order by
+// following the permutation's cycles, so no second list of items is made.
+void sortByPath(std::vector<VerifyResult::Item>& items) {
+    std::vector<std::pair<std::string, size_t>> keys;
+    keys.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        keys.emplace_back(textComparisonKey(items[i].path, false), i);
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+        return compareTextKeys(a.first, b.first, false) < 0;
+    });
+    std::vector<size_t> from(items.size());  // from[i]: where the item for place i is now
+    for (size_t i = 0; i < keys.size(); ++i) from[i] = keys[i].second;
+    std::vector<std::pair<std::string, size_t>>().swap(keys);
+    for (size_t start = 0; start < from.size(); ++start) {
+        if (from[start] == start) continue;
+        VerifyResult::Item held = std::move(items[start]);
+        size_t place = start;
+        while (from[place] != start) {
+            const size_t next = from[place];
+            items[place] = std::move(items[next]);
+            from[place] = place;
+            place = next;
+        }
+        items[place] = std::move(held);
+        from[place] = place;
+    }
+}
+
 }  // namespace
 
 int64_t workerCount(int64_t jobs, int64_t concurrency) {
@@ -157,7 +205,7 @@ std::string comparisonForm(std::string_view path) {
     return toNFC(path);
 }
 
-VerifyResult run(const Manifest& manifest, const FilePath& root, const Options& options,
+VerifyResult run(Manifest manifest, const FilePath& root, const Options& options,
                  const ProgressCallback& progress, const ShouldContinue& shouldContinue) {
     const TimePoint started = TimePoint::now();
     const std::string prefix = rootPrefix(root);
@@ -166,42 +214,60 @@ VerifyResult run(const Manifest& manifest, const FilePath& root, const Options& 
          options.confinedTo.empty() ? std::vector<FilePath>{root} : options.confinedTo)
         allowed.push_back(folder.standardized());
 
-    // Listed files: gone ones and refused ones become items at once, the
-    // others jobs.
     const std::vector<FilePath> rootOnly{root};
-    std::vector<VerifyResult::Item> early;
+    // Listed files: what becomes of each entry is decided first, while the
+    // comparison forms look at the entries' paths; gone and refused ones
+    // become items once the forms are no longer needed, taking the
+    // entries' texts, so a long manifest is never held twice.
+    enum class Fate : uint8_t { repeated, outside, missing, cannotStat, job };
+    std::vector<Fate> fates(manifest.entries.size(), Fate::repeated);
+    std::vector<std::pair<size_t, int>> statErrors;  // entry index, errno
     std::vector<Job> jobs;
-    std::unordered_set<std::string> listed;
-    for (const Manifest::Entry& entry : manifest.entries) {
-        if (!listed.insert(comparisonForm(entry.path)).second) continue;
+    // The comparison forms of the listed paths: views of the paths
+    // themselves where the form is the path (the usual case), else of a
+    // form kept aside.
+    std::unordered_set<std::string_view> listed;
+    std::deque<std::string> otherForms;
+    listed.reserve(manifest.entries.size());
+    auto formOf = [&](const std::string& path) -> std::string_view {
+        std::string form = comparisonForm(path);
+        if (form == path) return path;
+        return otherForms.emplace_back(std::move(form));
+    };
+    for (size_t i = 0; i < manifest.entries.size(); ++i) {
+        Manifest::Entry& entry = manifest.entries[i];
+        if (!listed.insert(formOf(entry.path)).second) continue;
         if (!isConfined(entry.path, allowed)) {
-            early.push_back({entry.path, VerifyResult::Status::unreadable, entry.algorithm,
-                             entry.hash, std::nullopt, std::nullopt, kOutsideProblem});
+            fates[i] = Fate::outside;
             continue;
         }
         std::string absolute = entry.path.starts_with('/') ? entry.path : prefix + entry.path;
         if (!reachedWithoutLinks(FilePath(absolute),
                                  entry.path.starts_with('/') ? allowed : rootOnly)) {
-            early.push_back({entry.path, VerifyResult::Status::unreadable, entry.algorithm,
-                             entry.hash, std::nullopt, std::nullopt, kOutsideProblem});
+            fates[i] = Fate::outside;
             continue;
         }
         struct stat st;
         if (::lstat(absolute.c_str(), &st) != 0) {
-            early.push_back({entry.path, VerifyResult::Status::missing, entry.algorithm, entry.hash,
-                             std::nullopt, std::nullopt, std::nullopt});
+            // Only a name that is not there is missing; a folder on the way
+            // that may not be searched hides a file that may well be there.
+            if (isAbsence(errno)) {
+                fates[i] = Fate::missing;
+            } else {
+                fates[i] = Fate::cannotStat;
+                statErrors.emplace_back(i, errno);
+            }
             continue;
         }
-        jobs.push_back(
-            {entry.path, std::move(absolute), entry.algorithm, entry.hash, int64_t(st.st_size)});
+        fates[i] = Fate::job;
+        jobs.push_back({&entry, {}, entry.algorithm, int64_t(st.st_size)});
     }
 
     bool searchRanToEnd = true;
     if (options.findNewFiles && !manifest.discovery.noNewFilesBecause) {
         if (progress) progress(Progress{0, 0, 0, 0, true});
         const ChecksumAlgorithm algorithm =
-            Manifest::mostUsedAlgorithm(manifest.entriesByAlgorithm())
-                .value_or(ChecksumAlgorithm::sha256);
+            manifest.mainAlgorithm().value_or(ChecksumAlgorithm::sha256);
         SearchRequest request;
         std::string folder =
             manifest.contentFolder.empty() ? prefix : prefix + manifest.contentFolder + "/";
@@ -215,13 +281,38 @@ VerifyResult run(const Manifest& manifest, const FilePath& root, const Options& 
         SearchOutcome found = searchNewFiles(request);
         searchRanToEnd = found.ranToEnd;
         for (FoundFile& file : found.files) {
-            if (listed.contains(comparisonForm(file.path)) || manifest.ownFiles.contains(file.path))
-                continue;
-            std::string absolute = prefix + file.path;
-            jobs.push_back(
-                {std::move(file.path), std::move(absolute), algorithm, std::nullopt, file.size});
+            const std::string form = comparisonForm(file.path);
+            if (listed.contains(form) || manifest.ownFiles.contains(file.path)) continue;
+            jobs.push_back({nullptr, std::move(file.path), algorithm, file.size});
         }
     }
+
+    listed = {};
+    otherForms = {};
+    // Room for every item at once: the listed ones that became no job now,
+    // and a place for each job's, so the list never grows by copying.
+    std::vector<VerifyResult::Item> early;
+    early.reserve(
+        size_t(std::count_if(fates.begin(), fates.end(),
+                             [](Fate f) { return f != Fate::repeated && f != Fate::job; })) +
+        jobs.size());
+    size_t nextError = 0;
+    for (size_t i = 0; i < fates.size(); ++i) {
+        if (fates[i] == Fate::repeated || fates[i] == Fate::job) continue;
+        Manifest::Entry& entry = manifest.entries[i];
+        std::optional<std::string> problem;
+        VerifyResult::Status status = VerifyResult::Status::unreadable;
+        if (fates[i] == Fate::outside) {
+            problem = kOutsideProblem;
+        } else if (fates[i] == Fate::cannotStat) {
+            problem = std::strerror(statErrors[nextError++].second);
+        } else {
+            status = VerifyResult::Status::missing;
+        }
+        early.push_back({std::move(entry.path), status, entry.algorithm, std::move(entry.hash),
+                         std::nullopt, std::nullopt, std::move(problem)});
+    }
+    std::vector<Fate>().swap(fates);
 
     Progress start;
     start.filesTotal = int64_t(jobs.size());
@@ -241,7 +332,8 @@ VerifyResult run(const Manifest& manifest, const FilePath& root, const Options& 
                 if (nextJob >= jobs.size()) return;
                 index = nextJob++;
             }
-            std::optional<VerifyResult::Item> item = check(jobs[index], state, shouldContinue);
+            std::optional<VerifyResult::Item> item =
+                check(jobs[index], prefix, state, shouldContinue);
             {
                 std::lock_guard lock(resultsLock);
                 slots[index] = std::move(item);
@@ -260,6 +352,11 @@ VerifyResult run(const Manifest& manifest, const FilePath& root, const Options& 
     }
     for (std::thread& thread : workers) thread.join();
 
+    const size_t jobCount = jobs.size();
+    jobs = {};
+    // Every entry's texts are in the items now: the result's manifest keeps
+    // the rest of it.
+    manifest.entries = {};
     std::vector<VerifyResult::Item> items = std::move(early);
     size_t filled = 0;
     for (std::optional<VerifyResult::Item>& slot : slots) {
@@ -267,21 +364,12 @@ VerifyResult run(const Manifest& manifest, const FilePath& root, const Options& 
         ++filled;
         items.push_back(std::move(*slot));
     }
-    std::vector<std::pair<std::string, size_t>> keys;
-    keys.reserve(items.size());
-    for (size_t i = 0; i < items.size(); ++i)
-        keys.emplace_back(textComparisonKey(items[i].path, false), i);
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
-        return compareTextKeys(a.first, b.first, false) < 0;
-    });
-    std::vector<VerifyResult::Item> sorted;
-    sorted.reserve(items.size());
-    for (auto& [key, index] : keys) sorted.push_back(std::move(items[index]));
-
-    const bool stopped = !searchRanToEnd || filled < jobs.size();
+    std::vector<std::optional<VerifyResult::Item>>().swap(slots);
+    sortByPath(items);
+    const bool stopped = !searchRanToEnd || filled < jobCount;
     const Progress done = state.snapshot();
-    return VerifyResult(manifest, root, std::move(sorted), done.filesDone, done.bytesDone, started,
-                        TimePoint::now(), stopped);
+    return VerifyResult(std::move(manifest), root, std::move(items), done.filesDone,
+                        done.bytesDone, started, TimePoint::now(), stopped);
 }
 
 double presentFraction(const Manifest& manifest, const FilePath& root, int64_t sample) {
@@ -296,7 +384,7 @@ double presentFraction(const Manifest& manifest, const FilePath& root, int64_t s
         std::string absolute = path.starts_with('/') ? path : prefix + path;
         struct stat st;
         ++tested;
-        if (::lstat(absolute.c_str(), &st) == 0) ++present;
+        if (::lstat(absolute.c_str(), &st) == 0 || !isAbsence(errno)) ++present;
     }
     return double(present) / double(tested);
 }

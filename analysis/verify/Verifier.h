@@ -12,6 +12,10 @@
 // every block, and by the search every 512 items; answering false stops the
 // run. Both callbacks must be safe to call from any thread.
 //
+// A listed file is missing only when the system says nothing is at its
+// path; when a folder on the way can't be searched it is unreadable, with
+// the system's message.
+//
 // Paths are confined: an absolute entry outside the verified folder (or
 // outside every folder of `Options::confinedTo`) and an entry with a ".."
 // component are never opened; they become unreadable items with the
@@ -65,12 +69,16 @@ using ShouldContinue = std::function<bool()>;
 
 // Checks `root` against `manifest`. Never throws: every problem ends up in
 // an item or in `wasStopped`.
-VerifyResult run(const Manifest& manifest, const FilePath& root, const Options& options,
+// The manifest is taken by value (a caller done with it moves it in) and
+// ends up in the result without its entries: their paths and saved hashes
+// move into the items, so a long manifest is held once.
+VerifyResult run(Manifest manifest, const FilePath& root, const Options& options,
                  const ProgressCallback& progress, const ShouldContinue& shouldContinue);
 
 // The share of a sample of the manifest's entries (every n-th, so that at
 // most about 2 × `sample` are tested) that exist under `root`; 1 without
-// entries. `sample` is at least 1.
+// entries. `sample` is at least 1. An entry that can't be looked at (a
+// folder on its way can't be searched) counts as present.
 double presentFraction(const Manifest& manifest, const FilePath& root, int64_t sample);
 
 // How many workers a run with `jobs` files starts: min(max(jobs, 1),

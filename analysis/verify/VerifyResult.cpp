@@ -39,7 +39,8 @@ int64_t VerifyResult::count(Status status) const {
 }
 
 bool VerifyResult::allOK() const {
-    if (wasStopped) return false;
+    // A manifest line that was skipped names a file that was not checked.
+    if (wasStopped || manifest.skippedLines > 0) return false;
     for (const auto& [status, n] : counts)
         if (status != Status::ok && n > 0) return false;
     return true;
@@ -151,6 +152,15 @@ std::string verifyResultSentence(const VerifyResult& result) {
     // the intact count.
     std::string sentence = parts.empty() ? std::to_string(ok) + " intact."
                                          : parts + ", " + std::to_string(ok) + " intact.";
+    const int64_t skipped = result.manifest.skippedLines;
+    const Manifest::Format format = result.manifest.format;
+    const bool table = format == Manifest::Format::csv || format == Manifest::Format::json;
+    if (skipped == 1)
+        sentence +=
+            table ? " 1 row of the manifest was skipped." : " 1 line of the manifest was skipped.";
+    else if (skipped > 1)
+        sentence += " " + std::to_string(skipped) + (table ? " rows" : " lines") +
+                    " of the manifest were skipped.";
     if (result.wasStopped) sentence += " The check was stopped before the end.";
     return sentence;
 }
@@ -165,6 +175,15 @@ Json toJson(const VerifyResult& result) {
     j["wasStopped"] = result.wasStopped;
     j["filesRead"] = result.filesRead;
     j["bytesRead"] = result.bytesRead;
+    j["skippedLines"] = result.manifest.skippedLines;
+    Json skipped = Json::array();
+    for (const Manifest::SkippedLine& line : result.manifest.skipped) {
+        Json l = Json::object();
+        l["line"] = line.number;
+        l["text"] = lossyUtf8(line.text);
+        skipped.push_back(std::move(l));
+    }
+    j["skipped"] = std::move(skipped);
     j["root"] = result.root.text();
     Json items = Json::array();
     for (const VerifyResult::Item& item : result.items) {

@@ -42,6 +42,8 @@ class VerifyResult {
     VerifyResult(Manifest manifest, FilePath root, std::vector<Item> items, int64_t filesRead,
                  int64_t bytesRead, TimePoint started, TimePoint finished, bool wasStopped);
 
+    // The manifest the folder was compared with; from a run, without its
+    // entries, which the items stand for.
     Manifest manifest;
     FilePath root;
     std::vector<Item> items;  // sorted by path
@@ -53,7 +55,8 @@ class VerifyResult {
     std::map<Status, int64_t> counts;  // a status without items has no entry
 
     int64_t count(Status status) const;
-    // Not stopped, and every item ok (no items at all passes).
+    // Not stopped, no line of the manifest skipped, and every item ok (no
+    // items at all passes).
     bool allOK() const;
     // The folder's checksums as they are now: ok, changed and new items with
     // their digests; format coreutils, named after the root, keeping the
@@ -69,12 +72,15 @@ std::string_view rawValue(VerifyResult::Status status);  // "ok", "changed", "mi
 std::optional<VerifyResult::Status> verifyStatusFromRawValue(std::string_view text);
 
 // The one-sentence summary: "All 42 files are intact.", "The file is
-// intact.", or the problem counts ("2 changed, 1 new, 40 intact."), with
-// " The check was stopped before the end." after a stopped run.
+// intact.", or the problem counts ("2 changed, 1 new, 40 intact."), then
+// " 3 lines of the manifest were skipped." (rows, for a CSV or JSON table)
+// when the manifest had lines it gave no entry for, and " The check was stopped before the end." after a
+// stopped run.
 std::string verifyResultSentence(const VerifyResult& result);
 
-// The result as JSON: counts, allOK, wasStopped, filesRead, bytesRead and
-// the items; paths are lossy UTF-8.
+// The result as JSON: counts, allOK, wasStopped, filesRead, bytesRead,
+// skippedLines, skipped (line, text: the first lines the manifest gave no
+// entry for) and the items; paths are lossy UTF-8.
 Json toJson(const VerifyResult& result);
 
 }  // namespace kel

@@ -4,7 +4,8 @@
 # called unreadable, also when the scanned folder's own path is that long
 # (and such a root below a folder that can't be searched can't be reached).
 # Files listed in a folder that can't be searched are stored as unreadable
-# items (no size or date claimed) and their folder is reported. Runs without
+# items (no size or date claimed) and their folder is reported. A chain
+# beyond the path bound stops at the bound, "too deeply nested". Runs without
 # the permission override when run as root.
 #
 #   bash cli/tests/deep_folders_test.sh PATH/TO/kelvane
@@ -88,6 +89,29 @@ if (( ${#run[@]} )); then
     chmod 755 "$tree/$name"
     grep -q "can't be reached: Permission denied" <<<"$err" || fail "unreachable deep root: $err"
 fi
+
+# A chain deeper than the path bound (1,024 folders): the scan lists the
+# folder at the bound, not what is inside it, counts it as unreadable with
+# its reason and goes on with the rest.
+bounded=$work/bounded
+mkdir -p "$bounded/chain/$(printf 'd/%.0s' {1..1100})"
+printf 'x\n' >"$bounded/after.txt"
+out=$("$kelvane" scan --library "$library" --show-unreadable "$bounded" 2>&1) ||
+    fail "a scan of a chain beyond the bound failed: $out"
+grep -qx "1 folder couldn't be read." <<<"$out" || fail "bound summary: $out"
+grep -q $'/d\ttoo deeply nested$' <<<"$out" || fail "bound reason: $out"
+bounded_list=$(python3 - "$library" "$bounded" <<'PY'
+import sqlite3, sys
+c = sqlite3.connect(sys.argv[1])
+lst = c.execute("SELECT max(id) FROM list").fetchone()[0]
+longest = c.execute("SELECT max(length(CAST(path AS BLOB)) - length(replace(CAST(path AS BLOB), "
+                    "'/', ''))) FROM folder WHERE list_id = ?", (lst,)).fetchone()[0]
+after = c.execute("SELECT count(*) FROM file WHERE id >> 32 = ? AND c_name = 'after.txt'",
+                  (lst,)).fetchone()[0]
+print("ok" if longest == 1024 and after == 1 else (longest, after))
+PY
+)
+[[ $bounded_list == ok ]] || fail "the bounded list (deepest folder's slashes, after.txt): $bounded_list"
 
 if [[ $failures == 0 ]]; then
     echo "1 passed, 0 failed"

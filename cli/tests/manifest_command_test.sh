@@ -29,7 +29,7 @@ names=7
 # The entries kelprobe reads from a manifest, one JSON line each.
 entries() { "$kelprobe" manifest-read "$1" | grep -c '"path":' || true; }
 has_path() { "$kelprobe" manifest-read "$1" | grep -qF "\"path\": \"$2\""; }
-expect_all_names() {  # FILE FORMAT COUNT [skip-cr]
+expect_all_names() {  # FILE FORMAT COUNT
     local file=$1 format=$2 count=$3
     "$kelprobe" manifest-read "$file" >"$work/read.json" || fail "$file not read"
     grep -qF "\"format\": \"$format\"" "$work/read.json" || fail "$file: not $format"
@@ -38,9 +38,7 @@ expect_all_names() {  # FILE FORMAT COUNT [skip-cr]
     for p in 'with space.txt' 'back\\slash' 'new\nline' "$(printf 'caf\xef\xbf\xbd')" 'sub/deep.txt'; do
         grep -qF "\"path\": \"$p\"" "$work/read.json" || fail "$file: no entry $p"
     done
-    if [[ ${4:-} != skip-cr ]]; then
-        grep -qF '"path": "carriage\rreturn"' "$work/read.json" || fail "$file: no CR entry"
-    fi
+    grep -qF '"path": "carriage\rreturn"' "$work/read.json" || fail "$file: no CR entry"
 }
 
 cd "$tree"
@@ -57,9 +55,10 @@ expect_all_names "$work/binary.sha256" coreutils $names
 expect_all_names "$work/tag.sha256" bsd $names
 expect_all_names "$work/sums.sha512" coreutils $names
 if command -v shasum >/dev/null; then
-    # shasum writes a carriage return unescaped: no line reader gets it back.
+    # shasum writes a carriage return unescaped: lines end at line feeds
+    # only, so the name keeps it.
     shasum -a 256 --tag -- * sub/* 2>/dev/null >"$work/shasum.sha256" || true
-    expect_all_names "$work/shasum.sha256" bsd "$((names - 1))" skip-cr
+    expect_all_names "$work/shasum.sha256" bsd "$names"
 fi
 cd "$work"
 
@@ -81,8 +80,12 @@ printf 'BagIt-Version: 0.97\nTag-File-Character-Encoding: UTF-8\n' >"$bag/bagit.
 grep -qF '"format": "bagit"' "$work/bag.json" || fail "bag format"
 grep -qF '"path": "data/a b.txt"' "$work/bag.json" || fail "bag entry"
 grep -qF '"skippedLines": 1' "$work/bag.json" || fail "bag: the outside entry is not skipped"
-grep -qF 'passwd' "$work/bag.json" && fail "bag: outside entry kept"
-"$kelvane" verify "$bag" "$bag" >/dev/null || fail "bag does not verify"
+grep -qF '"path": "data/../../etc/passwd"' "$work/bag.json" && fail "bag: outside entry kept"
+# The refused line is shown, and a check that skipped a line is not intact.
+status=0
+out=$("$kelvane" verify "$bag" "$bag") || status=$?
+[[ $status == 1 && $(head -1 <<<"$out") == "1 intact. 1 line of the manifest was skipped." ]] ||
+    fail "bag verify: $status $out"
 
 printf '%s  ../x\n%s  inside\n' "$(printf '%064d' 0)" "$(printf '%064d' 0)" >"$work/outside.sha256"
 "$kelprobe" manifest-read "$work/outside.sha256" | grep -qF '"skippedLines": 1' ||

@@ -4,8 +4,11 @@
 # link, an unreadable file and a FIFO are unreadable; a refreshed manifest
 # verifies as intact and passes sha256sum -c --strict; a bag is searched
 # only inside data/; absolute entries outside the folder are never read;
-# --list checks the files of a list of two folders; the report, JSON and
-# exit codes; Ctrl-C stops a check with 130.
+# --list checks the files of a list of two folders; names of any bytes
+# read back from sha256sum's and kelvane's checksum files; skipped manifest
+# lines are shown and fail the check; a bag alone names its manifest; a file
+# behind an unsearchable folder is unreadable; the report, JSON and exit
+# codes; Ctrl-C stops a check with 130.
 #
 #   bash cli/tests/verify_command_test.sh PATH/TO/kelvane
 set -euo pipefail
@@ -95,8 +98,10 @@ printf '%s  /etc/passwd\n%s  ../x\n%s  f3.txt\n' "$zero" "$zero" \
 run "$kelvane" verify "$dir" "$work/outside.sha256" --no-new-files
 grep -qx $'unreadable\t/etc/passwd\tThe path lies outside the verified folder.' <<<"$out" ||
     fail "outside: $out"
-grep -q '\.\./x' <<<"$out" && fail "../x was checked"
-[[ $(head -1 <<<"$out") == "1 unreadable, 1 intact." ]] || fail "outside sentence: $out"
+grep -q $'^[a-z]*\t\.\./x' <<<"$out" && fail "../x was checked"
+grep -qx $'skipped\tline 2\t'"$zero"'  ../x' <<<"$out" || fail "../x not shown as skipped: $out"
+[[ $(head -1 <<<"$out") == "1 unreadable, 1 intact. 1 line of the manifest was skipped." ]] ||
+    fail "outside sentence: $out"
 
 # A bag is searched only inside data/.
 bag=$work/bag
@@ -125,6 +130,73 @@ grep -qx $'changed\t'"$other/o.txt" <<<"$out" || fail "--list second folder: $ou
 run "$kelvane" verify --list 2 --library "$library"
 [[ $status == 3 ]] || fail "no checksums exited with $status"
 grep -qF "has no checksums. Scan it" <<<"$err" || fail "no checksums sentence: $err"
+
+# Names as a Linux folder may hold them: what sha256sum and kelvane manifest
+# write reads back as those very names, one Latin-1 name among UTF-8 ones
+# included.
+names=$work/names
+mkdir -p "$names"
+for name in 'end ' $'a\xe2\x80\xa8b' $'\xc2\x85x' $'\xc3\x85ngstr\xc3\xb6m' $'\xd1\x85' \
+    $'caf\xe9' 'back\slash' $'new\nline' $'cr\rx' '#hash' ' lead' '*star' $'tab\t'; do
+    printf '%s\n' "$name" >"$names/$name"
+done
+(cd "$names" && sha256sum -- * >"$work/names.sha256")
+run "$kelvane" verify "$names" "$work/names.sha256"
+[[ $status == 0 && $out == "All 13 files are intact." ]] || fail "sha256sum names: $status $out"
+names_library=$work/Names.sqlite
+"$kelvane" scan --library "$names_library" --checksums "$names" >/dev/null 2>&1
+"$kelvane" manifest 1 --library "$names_library" --output "$work/listed.sha256" >/dev/null 2>&1 ||
+    fail "manifest of the names"
+run "$kelvane" verify "$names" "$work/listed.sha256"
+[[ $status == 0 && $out == "All 13 files are intact." ]] || fail "manifest names: $status $out"
+
+# Lines that give no entry are shown, and the files are never called intact.
+{ cat "$work/names.sha256"; printf 'garbage line\n%s  ../x\n' "$zero"; } >"$work/skips.sha256"
+run "$kelvane" verify "$names" "$work/skips.sha256"
+[[ $status == 1 ]] || fail "skipped lines exited with $status"
+[[ $(head -1 <<<"$out") == "13 intact. 2 lines of the manifest were skipped." ]] ||
+    fail "skipped sentence: $out"
+grep -qx $'skipped\tline 14\tgarbage line' <<<"$out" || fail "skipped line shown: $out"
+grep -qx $'skipped\tline 15\t'"$zero"'  ../x' <<<"$out" || fail "refused line shown: $out"
+run "$kelvane" verify "$names" "$work/skips.sha256" --json
+grep -qF '"allOK": false' <<<"$out" || fail "--json allOK with skipped lines"
+grep -qF '"skippedLines": 2' <<<"$out" || fail "--json skippedLines"
+
+# A table's rows that give no entry are shown by row number.
+printf 'path,sha256\n%s,%s\nno hash.txt,\n' "${names}/end " "$(sha256sum <"$names/end " | cut -d' ' -f1)" \
+    >"$work/table.csv"
+run "$kelvane" verify "$names" "$work/table.csv" --no-new-files
+[[ $status == 1 && $(head -1 <<<"$out") == "1 intact. 1 row of the manifest was skipped." ]] ||
+    fail "table sentence: $status $out"
+grep -qx $'skipped\trow 2\tno hash.txt' <<<"$out" || fail "skipped row shown: $out"
+
+# A name can't show reversed: a bidirectional override is escaped like a
+# control character.
+printf '%s  %s\n' "$zero" $'evil\xe2\x80\xaetxt.exe' >"$work/bidi.sha256"
+run "$kelvane" verify "$names" "$work/bidi.sha256" --no-new-files
+grep -qxF $'missing\tevil\\u202Etxt.exe' <<<"$out" || fail "bidi override shown raw: $out"
+
+# A bag names its own manifest.
+run "$kelvane" verify "$bag"
+[[ $status == 1 && $(head -1 <<<"$out") == "1 new, 1 intact." ]] || fail "bag alone: $out"
+
+# A listed file behind a folder that can't be searched is unreadable, not
+# missing.
+locked=$work/locked
+mkdir -p "$locked/sub"
+printf 'l\n' >"$locked/sub/l.txt"
+(cd "$locked" && sha256sum sub/l.txt >"$work/locked.sha256")
+chmod 600 "$locked/sub"
+if [[ $(id -u) == 0 ]] && command -v setpriv >/dev/null; then
+    run setpriv --bounding-set -dac_override,-dac_read_search "$kelvane" verify "$locked" \
+        "$work/locked.sha256" --no-new-files
+else
+    run "$kelvane" verify "$locked" "$work/locked.sha256" --no-new-files
+fi
+chmod 700 "$locked/sub"
+if [[ $(id -u) != 0 ]] || command -v setpriv >/dev/null; then
+    grep -qx $'unreadable\tsub/l.txt\tPermission denied' <<<"$out" || fail "unsearchable: $out"
+fi
 
 # Usage and unreadable manifests.
 run "$kelvane" verify

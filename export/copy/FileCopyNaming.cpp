@@ -8,7 +8,10 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <memory>
+
+#include "model/BidiFormatting.h"
 
 namespace kel {
 namespace {
@@ -41,14 +44,41 @@ std::string withTrailingSlash(std::string path) {
     return path;
 }
 
+// The length of the character at `at` when it is one a folder name must
+// not hold: a C0 or C1 control character (a line break among them), DEL,
+// or a bidirectional formatting character, which would make the name show
+// in another order than its bytes; 0 otherwise.
+size_t hiddenCharacterLength(std::string_view text, size_t at) {
+    const auto byte = [&](size_t i) {
+        return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+    };
+    const unsigned c = byte(at);
+    if (c < 0x20 || c == 0x7F) return 1;
+    if (c == 0xC2 && byte(at + 1) >= 0x80 && byte(at + 1) <= 0x9F) return 2;
+    return bidiFormattingLength(text, at);
+}
+
 }  // namespace
 
 std::string sanitizedFolderName(std::string_view text) {
     static constexpr std::string_view kRemoved = "/\\:.?%*|\"<>";
     std::string out;
-    out.reserve(text.size());
-    for (char c : text)
-        if (kRemoved.find(c) == std::string_view::npos) out += c;
+    out.reserve(std::min(text.size(), kMaxFolderNameBytes));
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = hiddenCharacterLength(text, i);
+        if (length > 0) {
+            i += length;
+            continue;
+        }
+        if (kRemoved.find(text[i]) == std::string_view::npos) out += text[i];
+        ++i;
+    }
+    // A folder name holds at most 255 bytes: cut at a character boundary.
+    if (out.size() > kMaxFolderNameBytes) {
+        size_t end = kMaxFolderNameBytes;
+        while (end > 0 && (static_cast<unsigned char>(out[end]) & 0xC0) == 0x80) --end;
+        out.resize(end);
+    }
     return out;
 }
 

@@ -19,8 +19,13 @@ namespace kel {
 // The folder name given when a record has no usable value.
 inline constexpr std::string_view kUnknownFolderName = "Unknown";
 
-// `text` without any of / \ : . ? % * | " < > (nothing else changes,
-// nothing is trimmed).
+// The most bytes a folder name may hold (NAME_MAX).
+inline constexpr size_t kMaxFolderNameBytes = 255;
+
+// `text` as a folder name: without any of / \ : . ? % * | " < >, without
+// control characters (line breaks among them) and bidirectional formatting
+// characters, and cut at a character boundary to at most 255 bytes (nothing
+// else changes, nothing is trimmed).
 std::string sanitizedFolderName(std::string_view text);
 
 // The folder text of `date`: the locale's medium date ("Jan 5, 2024"), the

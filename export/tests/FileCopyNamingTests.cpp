@@ -29,6 +29,29 @@ TEST(FileCopyNaming, SanitizedFolderNameRemovesExactlyTheElevenCharacters) {
     EXPECT_EQ(sanitizedFolderName("/.:"), "");
 }
 
+// A tag becomes a folder name: no line breaks, control or bidirectional
+// formatting characters, and never more than a folder name can hold.
+TEST(FileCopyNaming, FolderNamesFromValuesAreSafeAndShortEnough) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a\nb\rc\td", "abcd"},
+        {"bell\x07\x7F", "bell"},
+        {"c1\xC2\x85\xC2\x9B", "c1"},
+        {"evil\xE2\x80\xAEtxt", "eviltxt"},
+        {"\xE2\x81\xA6x\xE2\x81\xA9\xE2\x80\x8F\xD8\x9C", "x"},
+        {"caf\xC3\xA9 \xE2\x80\x94 ok", "caf\xC3\xA9 \xE2\x80\x94 ok"},  // é and — stay
+    };
+    for (const auto& [raw, name] : cases) EXPECT_EQ(sanitizedFolderName(raw), name) << raw;
+    EXPECT_EQ(sanitizedFolderName(std::string(300, 'x')), std::string(255, 'x'));
+    std::string wide;  // 100 three-byte characters: cut to 85 whole ones
+    for (int i = 0; i < 100; ++i) wide += "\xE2\x82\xAC";
+    EXPECT_EQ(sanitizedFolderName(wide), wide.substr(0, 255));
+    EXPECT_EQ(sanitizedFolderName("x" + wide).size(), 253u);  // never half a character
+
+    FileRecord record;
+    record.values.set(ColumnID::tags, CellValue::text(std::string(400, 't') + "\n, second"));
+    EXPECT_EQ(destinationFolderName(record, optionsFor(Kind::byFirstTag)), std::string(255, 't'));
+}
+
 TEST(FileCopyNaming, DateFolderNamesInUnitedStatesEnglish) {
     FileCopyOptions options = optionsFor(Kind::byDateModified);
     EXPECT_EQ(dateFolderName(kJan5Noon, Style::full, options), "Jan 5, 2024");

@@ -63,6 +63,22 @@ TEST(XlsxCells, ClippedCellTextCountsUtf16Units) {
     EXPECT_EQ(clippedCellText(wide + "x"), wide);
 }
 
+// "_xHHHH_" in a cell is read as one escaped character, so a name holding
+// those seven characters is written with its "_" escaped.
+TEST(XlsxCells, LiteralEscapeSequencesAreEscaped) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"_x0041_.txt", "_x005F_x0041_.txt"},
+        {"a_x00e9_b_x0041_", "a_x005F_x00e9_b_x005F_x0041_"},
+        {"_x005F_", "_x005F_x005F_"},
+        {"__x0041__", "__x005F_x0041__"},
+        {"_x004_", "_x004_"},    // three digits
+        {"_x0041x", "_x0041x"},  // no closing "_"
+        {"_xG041_", "_xG041_"},  // not hexadecimal
+        {"plain_x", "plain_x"},
+    };
+    for (const auto& [text, written] : cases) EXPECT_EQ(clippedCellText(text), written) << text;
+}
+
 TEST(XlsxCells, ColumnWidths) {
     EXPECT_EQ(columnWidth(ColumnID::name), 35);
     EXPECT_EQ(columnWidth(ColumnID::path), 75);

@@ -143,7 +143,9 @@ void LegacyJSONRows::row(const FileRecord& record, std::string& out) {
         if (column.extra) {
             const ExportExtraColumn& extra = renderer_.options().extraColumns[*column.extra];
             std::optional<std::string> text = extra.value ? extra.value(record) : std::nullopt;
-            if (text) {
+            if (std::optional<int64_t> number = extra.integerValue(record)) {
+                value = std::to_string(*number);
+            } else if (text) {
                 appendJsonString(value, lossyUtf8(*text), true);
             } else {
                 value = "null";
@@ -193,8 +195,12 @@ void ModernJSONRows::row(const FileRecord& record, std::string& out) {
         out += " : ";
         if (column.extra) {
             const ExportExtraColumn& extra = renderer_.options().extraColumns[*column.extra];
-            std::optional<std::string> text = extra.value ? extra.value(record) : std::nullopt;
-            out += text ? jsonString(lossyUtf8(*text)) : std::string("null");
+            if (std::optional<int64_t> number = extra.integerValue(record)) {
+                out += std::to_string(*number);
+            } else {
+                std::optional<std::string> text = extra.value ? extra.value(record) : std::nullopt;
+                out += text ? jsonString(lossyUtf8(*text)) : std::string("null");
+            }
         } else {
             const CellValue* cell = record.values.find(column.id);
             out += cell ? jsonValue(*cell) : std::string("null");

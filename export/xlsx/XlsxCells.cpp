@@ -65,25 +65,55 @@ void writeString(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, std::string
 
 }  // namespace
 
+namespace {
+
+bool isHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Whether `text` holds "_x", four hexadecimal digits and "_" at `at`.
+bool isEscapeSequenceAt(std::string_view text, size_t at) {
+    if (at + 7 > text.size() || text[at] != '_' || text[at + 1] != 'x' || text[at + 6] != '_')
+        return false;
+    for (size_t i = at + 2; i < at + 6; ++i)
+        if (!isHex(text[i])) return false;
+    return true;
+}
+
+}  // namespace
+
 std::string clippedCellText(std::string_view text) {
-    // A UTF-8 byte count bounds the UTF-16 length from above.
-    if (int64_t(text.size()) <= kMaxCellCharacters && text.find('\0') == std::string_view::npos)
-        return std::string(text);
     std::string out;
-    int64_t units = 0;
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        const int64_t characterUnits = length == 4 ? 2 : 1;
-        if (units + characterUnits > kMaxCellCharacters) break;
-        units += characterUnits;
-        out.append(text.substr(i, length));
-        i += length;
+    // A UTF-8 byte count bounds the UTF-16 length from above.
+    if (int64_t(text.size()) <= kMaxCellCharacters) {
+        out = std::string(text);
+    } else {
+        int64_t units = 0;
+        for (size_t i = 0; i < text.size();) {
+            const unsigned char lead = static_cast<unsigned char>(text[i]);
+            const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            const int64_t characterUnits = length == 4 ? 2 : 1;
+            if (units + characterUnits > kMaxCellCharacters) break;
+            units += characterUnits;
+            out.append(text.substr(i, length));
+            i += length;
+        }
     }
     // libxlsxwriter takes NUL-terminated texts: a NUL would end the cell.
     for (char& c : out)
         if (c == '\0') c = ' ';
-    return out;
+    // The format reads "_xHHHH_" as the character U+HHHH; a text holding
+    // those seven characters keeps them when its "_" is written as
+    // "_x005F_" (the library escapes control characters the same way, but
+    // not a literal sequence).
+    if (out.find("_x") == std::string::npos) return out;
+    std::string escaped;
+    escaped.reserve(out.size() + 12);
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (isEscapeSequenceAt(out, i)) escaped += "_x005F";
+        escaped += out[i];
+    }
+    return escaped;
 }
 
 double columnWidth(ColumnID column) {

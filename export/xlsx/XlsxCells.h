@@ -28,7 +28,10 @@ U_NAMESPACE_END
 
 namespace kel::xlsx {
 
-// `text` cut at a character boundary to at most 32,767 UTF-16 units.
+// `text` as one cell's text: cut at a character boundary to at most 32,767
+// UTF-16 units, a NUL byte made a space, and every literal "_xHHHH_" (which
+// the format would read as one escaped character) written with its "_" as
+// "_x005F_", so the cell shows the seven characters.
 std::string clippedCellText(std::string_view text);
 
 // The character width of a column in a data sheet (20 for a column the

@@ -254,6 +254,11 @@ void XlsxWorkbookWriter::writeWorkbook(const ExportRecordSource& source, const F
                         if (!column.extra) {
                             cells.writeCell(sheet.handle, r, col, record, column.id, bold,
                                             sheet.hyperlinkCount);
+                        } else if (std::optional<int64_t> number =
+                                       renderer_.options().extraColumns[*column.extra].integerValue(
+                                           record)) {
+                            worksheet_write_number(sheet.handle, r, col, double(*number),
+                                                   bold ? formats.integerBold : formats.integer);
                         } else {
                             const std::string text = renderer_.cellText(record, column);
                             if (!text.empty()) {

@@ -5,8 +5,11 @@
 // extra columns through the exporter.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "export/Exporter.h"
 #include "kit/DiffRecordSource.h"
+#include "model/Json.h"
 #include "store/diff/DiffOptions.h"
 #include "testing/StoreTestSupport.h"
 #include "testing/ViewTestSupport.h"
@@ -182,6 +185,17 @@ TEST_F(DiffRecordSourceTest, ThroughTheExporter) {
     EXPECT_NE(csv.find("Change,Previous Path,Size Change"), std::string::npos) << csv;
     EXPECT_NE(csv.find("Removed,,-1,b1,1\n"), std::string::npos) << csv;
     EXPECT_NE(csv.find("Added,,+1,t1,1\n"), std::string::npos) << csv;
+    // In JSON the size change is a number, as the size is.
+    for (bool legacy : {false, true}) {
+        options.legacyCompatible = legacy;
+        const Json rows = parseJson(Exporter(options).exportData(source, ExportFormat::json));
+        std::multiset<int64_t> removed;
+        for (const Json& row : rows) {
+            ASSERT_TRUE(row["Size Change"].is_number_integer()) << row.dump();
+            if (row["Change"] == "Removed") removed.insert(row["Size Change"].get<int64_t>());
+        }
+        EXPECT_EQ(removed, (std::multiset<int64_t>{-1, 0})) << legacy;
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "model/PathBound.h"
 #include "scanner/DirectoryEnumerator.h"
 #include "scanner/DirectoryWalk.h"
 #include "scanner/ScanRoot.h"
@@ -139,6 +140,46 @@ TEST(DeepFolders, AFileDeeperThanPathMaxIsScannedAsANormalItem) {
     EXPECT_TRUE(it->value(ColumnID::date));
     EXPECT_TRUE(it->issues.empty());
     EXPECT_TRUE(it->identity);
+}
+
+// A chain deeper than the path bound, by folders or by bytes: the folder at
+// the bound is listed, is not entered and counts as unreadable; the walk
+// goes on with the rest of the tree.
+TEST(DeepFolders, TheWalkStopsAtThePathBound) {
+    struct Case {
+        std::string name;  // of every folder of the chain
+        size_t bytes;      // the chain reaches at least this many bytes
+    };
+    const std::vector<Case> cases = {{"d", 2 * kMaxPathComponents + 200},
+                                     {std::string(200, 'e'), kMaxPathBytes + 2000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        TempTree t;
+        t.file("before.txt");
+        const FilePath chain = t.dir("chain");
+        testing::makeDeepFolders(chain, c.bytes, c.name);
+        t.file("z-after.txt");
+        WalkRequest r;
+        r.root = ScanRoot{t.root(), true};
+        r.profile = subfoldersProfile();
+        r.profile.includeFolders = true;
+        r.classifier = testing::testClassifier();
+        WalkResult result = walkFolders(r);
+        ASSERT_EQ(result.unreadableFolders.size(), 1u);
+        const std::string& stopped = result.unreadableFolders[0].bytes();
+        EXPECT_TRUE(isFolderAtPathBound(stopped));
+        EXPECT_TRUE(isWithinPathBound(stopped));
+        EXPECT_FALSE(isFolderAtPathBound(result.unreadableFolders[0].parent().bytes()));
+        for (const CollectedItem& item : result.items)
+            ASSERT_TRUE(isWithinPathBound(item.path.bytes()));
+        auto listed = [&](const FilePath& path) {
+            return std::any_of(result.items.begin(), result.items.end(),
+                               [&](const CollectedItem& i) { return i.path == path; });
+        };
+        EXPECT_TRUE(listed(result.unreadableFolders[0]));
+        EXPECT_TRUE(listed(t.path("before.txt")));
+        EXPECT_TRUE(listed(t.path("z-after.txt")));
+    }
 }
 
 TEST(DeepFolders, RootsDeeperThanPathMaxResolveTheirLinks) {

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "model/ListDocument.h"
+#include "model/PathBound.h"
 #include "testing/ViewTestSupport.h"
 
 namespace kel {
@@ -62,19 +63,53 @@ void onSmallStack(const std::function<void()>& body) {
     if (call.error) std::rethrow_exception(call.error);
 }
 
-TEST_F(HostileDocuments, AnItemThousandsOfFoldersDeepImportsWithEveryFolder) {
-    constexpr int kDepth = 4000;
-    std::string path;
-    for (int i = 0; i < kDepth; ++i) path += "d/";
-    path += "leaf.txt";
-    ListID list;
-    onSmallStack(
-        [&] { list = store->importDocument(documentOf({"/r"}, {item(1, path)}), "Deep", 100); });
-    EXPECT_EQ(store->info(list).state, KelvaneInfo::State::finished);
-    EXPECT_EQ(value<int64_t>("SELECT count(*) FROM folder WHERE list_id = " +
-                             std::to_string(list.rawValue)),
-              kDepth + 1);
-    EXPECT_EQ(value<int64_t>("SELECT max(depth) FROM folder"), kDepth);
+// Items up to the path bound import with every folder above them; a deeper
+// one (by folders or by bytes) is refused before anything is written, and
+// the library stays whole.
+TEST_F(HostileDocuments, DeepItemsImportUpToThePathBoundAndAreRefusedBeyondIt) {
+    struct Case {
+        size_t folders;    // below the root "/r"
+        size_t nameBytes;  // of each folder's name
+        bool imported;
+    };
+    // "/r", the folders and "leaf.txt" are folders + 2 components.
+    const std::vector<Case> cases = {
+        {1000, 1, true},
+        {kMaxPathComponents - 2, 1, true},
+        {kMaxPathComponents - 1, 1, false},
+        {4000, 1, false},
+        {20000, 1, false},
+        {200, 150, true},   // 30,000 bytes
+        {230, 150, false},  // 34,500 bytes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.folders) + " folders of " + std::to_string(c.nameBytes));
+        const std::string name(c.nameBytes, 'd');
+        std::string path;
+        for (size_t i = 0; i < c.folders; ++i) path += name + "/";
+        path += "leaf.txt";
+        const int64_t listsBefore = value<int64_t>("SELECT count(*) FROM list");
+        std::optional<ListID> list;
+        try {
+            onSmallStack([&] {
+                list = store->importDocument(documentOf({"/r"}, {item(1, path)}), "Deep", 100);
+            });
+        } catch (const DecodingError& e) {
+            EXPECT_FALSE(c.imported) << e.what();
+            EXPECT_NE(std::string(e.what()).find(pathBoundText()), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("'/r/" + name + "/"), std::string::npos);
+        }
+        EXPECT_EQ(list.has_value(), c.imported);
+        if (list) {
+            EXPECT_EQ(store->info(*list).state, KelvaneInfo::State::finished);
+            EXPECT_EQ(value<int64_t>("SELECT count(*) FROM folder WHERE list_id = " +
+                                     std::to_string(list->rawValue)),
+                      int64_t(c.folders) + 1);
+        } else {
+            EXPECT_EQ(value<int64_t>("SELECT count(*) FROM list"), listsBefore);
+        }
+        EXPECT_EQ(value<std::string>("PRAGMA integrity_check"), "ok");
+    }
 }
 
 TEST_F(HostileDocuments, PathCellsOfAnImportedItemAgreeWithItsConfinedPath) {

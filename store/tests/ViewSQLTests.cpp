@@ -103,6 +103,29 @@ TEST_F(ViewSQLTest, SearchFieldText) {
     EXPECT_EQ(numbers(view), (std::vector<int64_t>{2}));
 }
 
+// The index drops punctuation, so a word of punctuation alone is looked for
+// in the names themselves; the other words still go through the index.
+TEST_F(ViewSQLTest, APunctuationWordFindsTheNamesHoldingIt) {
+    struct Case {
+        std::string text;
+        std::vector<int64_t> numbers;
+    };
+    const std::vector<Case> cases = {
+        {".", {2, 3, 4, 5}}, {"beach .", {2, 5}}, {"_", {}},
+        {". txt", {4}},      {"\"", {}},          {"\u2014", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ViewSpec view = viewOf(list);
+        view.nameSearch = ViewSpec::nameSearchFromText(c.text);
+        EXPECT_EQ(numbers(view), c.numbers);
+    }
+    ViewSpec::SplitNameSearch split = *ViewSpec::splitNameSearch("\"beach\"* \".\"* \"\"\"\"*");
+    EXPECT_EQ(split.match, "\"beach\"*");
+    EXPECT_EQ(split.literals, (std::vector<std::string>{".", "\""}));
+    EXPECT_FALSE(ViewSpec::splitNameSearch("beach*"));
+}
+
 TEST_F(ViewSQLTest, FiltersThatDoNotCompileShowNothing) {
     ViewSpec view = viewOf(list);
     view.filter = test(ColumnID::name, QueryOperator::regex, QueryValue::text("(unclosed"));

@@ -87,6 +87,9 @@ FileStore::SizeCandidates FileStore::duplicateSizeCandidates(const ViewSpec& vie
                                         " FROM file WHERE id IN (SELECT value FROM json_each(?)) "
                                         "ORDER BY id");
             s.bindText(1, identifierArrayJSON(shared));
+            // Reserved once: records are large, and a list that grows by
+            // doubling holds up to three times their room while it moves.
+            out.records.reserve(shared.size());
             while (s.step())
                 out.records.push_back(decodeRecord(s.row(), projection, c, roots_).second);
             return out;

@@ -58,9 +58,17 @@ ViewSQL ViewSQL::make(db::Connection& c, const ViewSpec& view, const Calendar& c
     }
     if (view.nameSearch) {
         std::string_view search = trimmedWhiteSpace(*view.nameSearch);
-        if (!search.empty()) {
+        std::optional<ViewSpec::SplitNameSearch> split = ViewSpec::splitNameSearch(search);
+        if (!split) split = ViewSpec::SplitNameSearch{std::string(search), {}};
+        if (!split->match.empty()) {
             clauses.push_back("id IN (SELECT rowid FROM file_fts WHERE file_fts MATCH ?)");
-            out.arguments.push_back(db::Value::text(std::string(search)));
+            out.arguments.push_back(db::Value::text(std::move(split->match)));
+        }
+        // Words of punctuation alone, which the index can't find: the name
+        // holds them somewhere (punctuation has no case to fold).
+        for (std::string& literal : split->literals) {
+            clauses.push_back("instr(c_name, ?) > 0");
+            out.arguments.push_back(db::Value::text(std::move(literal)));
         }
     }
     if (view.filter) {

@@ -1,5 +1,8 @@
 #include "store/views/ViewSpec.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include "model/Hasher.h"
 
 namespace kel {
@@ -74,6 +77,62 @@ std::optional<std::string> ViewSpec::nameSearchFromText(std::string_view text) {
     endWord();
     if (out.empty()) return std::nullopt;
     return out;
+}
+
+namespace {
+
+// Whether the full-text tokenizer (unicode61) keeps the character: letters,
+// numbers and private-use characters. A byte that is not UTF-8 counts as
+// kept, so such words go to the index as before.
+bool holdsTokenCharacter(std::string_view word) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(word.data());
+    const int32_t length = int32_t(word.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0) return true;
+        const int8_t type = u_charType(c);
+        if ((type >= U_UPPERCASE_LETTER && type <= U_OTHER_LETTER) ||
+            (type >= U_DECIMAL_DIGIT_NUMBER && type <= U_OTHER_NUMBER) ||
+            type == U_PRIVATE_USE_CHAR)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<ViewSpec::SplitNameSearch> ViewSpec::splitNameSearch(std::string_view search) {
+    SplitNameSearch split;
+    size_t i = 0;
+    for (;;) {
+        while (i < search.size() && search[i] == ' ') ++i;
+        if (i == search.size()) break;
+        // "word"* with double quotes doubled inside.
+        if (search[i] != '"') return std::nullopt;
+        std::string word;
+        size_t j = i + 1;
+        for (;; ++j) {
+            if (j >= search.size()) return std::nullopt;
+            if (search[j] != '"') {
+                word += search[j];
+            } else if (j + 1 < search.size() && search[j + 1] == '"') {
+                word += '"';
+                ++j;
+            } else {
+                break;
+            }
+        }
+        if (j + 1 >= search.size() || search[j + 1] != '*') return std::nullopt;
+        if (holdsTokenCharacter(word)) {
+            if (!split.match.empty()) split.match += ' ';
+            split.match += search.substr(i, j + 2 - i);
+        } else {
+            split.literals.push_back(std::move(word));
+        }
+        i = j + 2;
+    }
+    return split;
 }
 
 }  // namespace kel

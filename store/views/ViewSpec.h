@@ -39,6 +39,18 @@ struct ViewSpec {
     // word must begin a name token; words joined by single spaces. No words
     // gives nothing. User text never reaches FTS5 as syntax this way.
     static std::optional<std::string> nameSearchFromText(std::string_view text);
+
+    // A name search in the form nameSearchFromText makes, split into the
+    // match expression of the words the full-text index can find (those
+    // holding a letter or a digit) and the words it can't: punctuation
+    // alone, which its tokenizer drops, so that such a word ("-", "_")
+    // would match nothing. Those are looked for in the names as they are.
+    // Nothing for text in any other form, which is matched as it is.
+    struct SplitNameSearch {
+        std::string match;                  // empty when every word is a literal
+        std::vector<std::string> literals;  // in the order given
+    };
+    static std::optional<SplitNameSearch> splitNameSearch(std::string_view search);
 };
 
 }  // namespace kel
