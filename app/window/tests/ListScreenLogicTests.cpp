@@ -9,6 +9,7 @@
 #include "app/window/StatusTexts.h"
 #include "app/window/UpdatingIndicator.h"
 #include "app/window/tests/support/WindowHarness.h"
+#include "testing/TempTree.h"
 #include "model/CompiledQueryFilter.h"
 
 namespace kel {
@@ -90,7 +91,7 @@ TEST(NoMatches, SearchInsideNamesMakesLiteralRules) {
     fixture.make();
     ListViewModel& list = fixture.openList("Holiday", 0);
     const QueryFilter previous =
-        QueryFilter::predicate(ColumnID::size, QueryOperator::greaterThan, QueryValue::integer(10));
+        QueryFilter::predicate(ColumnID::size, QueryOperator::gt, QueryValue::integer(10));
     list.setExtraFilter(previous);
     list.setSmartFilterID(Uuid::random());
     list.setSmartFilterName("Big");
@@ -221,6 +222,7 @@ TEST(StatusBarContent, ProgressOnlyForItsOwnListAndIssuesAfter) {
     EXPECT_FALSE(content.scanProgress);
 
     TempTree tree;
+    tree.dir("a");
     tree.file("a/one.txt", "1");
     app.startScan({tree.path("a")});
     ASSERT_TRUE(pumpUntil([&] { return app.activeScan() && app.openList(); }));

@@ -18,6 +18,7 @@ using namespace kel::testing;
 
 TEST(ChooseFoldersToScan, PanelMessagesAndStartedScans) {
     TempTree tree;
+    tree.dir("a");
     tree.file("a/one.txt", "1");
     tree.file("b.txt", "2");
     WindowFixture fixture;
@@ -113,6 +114,8 @@ TEST(Layouts, HelpTexts) {
 
 TEST(ChosenPaths, MapsDialogTextBackToBytes) {
     TempTree tree;
+    tree.dir("caf\xe9");
+    tree.dir("plain");
     tree.file("caf\xe9/r\xe9sum\xe9.txt", "x");
     tree.file("plain/\xc3\xa9t\xc3\xa9.txt", "y");
     const QString root = QString::fromStdString(tree.root().bytes());

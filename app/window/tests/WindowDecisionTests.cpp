@@ -101,6 +101,7 @@ TEST(WindowDrop, UriListKeepsLocalFilesAsBytes) {
 
 TEST(WindowDrop, RefusesOwnRowsAndEmptyDropsAndStartsOneScan) {
     TempTree tree;
+    tree.dir("a");
     tree.file("a/one.txt", "1");
     WindowFixture fixture;
     auto gate = std::make_shared<Gate>();
@@ -210,13 +211,13 @@ TEST(ErrorAlert, ShowsVerbatimAndKeepsANewerError) {
 TEST(UnreadableSheet, NotifiesOnChangeOnly) {
     WindowFixture fixture;
     AppModel& app = fixture.make();
-    int signals = 0;
-    QObject::connect(&app, &AppModel::unreadableSheetChanged, [&] { ++signals; });
+    int changes = 0;
+    QObject::connect(&app, &AppModel::unreadableSheetChanged, [&] { ++changes; });
     app.setUnreadableSheet(ListID(3));
     app.setUnreadableSheet(ListID(3));
     EXPECT_EQ(app.unreadableSheet(), ListID(3));
     app.setUnreadableSheet(std::nullopt);
-    EXPECT_EQ(signals, 2);
+    EXPECT_EQ(changes, 2);
 }
 
 }  // namespace

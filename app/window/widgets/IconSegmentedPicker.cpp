@@ -37,7 +37,7 @@ void IconSegmentedPicker::configure() {
         button->setCheckable(true);
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setIcon(windowIcon(segment.symbol));
+        button->setIcon(symbolIcon(segment.symbol));
         button->setFixedWidth(kSegmentWidth);
         button->setToolTip(QString::fromStdString(segment.title + ": " + segment.help));
         button->setAccessibleName(QString::fromStdString(segment.title));

@@ -11,6 +11,9 @@ ListLayoutView::ListLayoutView(AppModel& app, ListViewModel& list, const WindowV
                                std::unique_ptr<DelayTimer> indicatorTimer, QWidget* parent)
     : QWidget(parent), app_(app), list_(list), views_(views) {
     setObjectName("listLayout");
+    // What the dimmed layout fades toward.
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
     // The layout's view sits in a holder that the dimming applies to; the
     // overlay and the capsule lie above it.
     holder_ = new QWidget(this);

@@ -15,7 +15,7 @@ NoMatchesView::NoMatchesView(ListViewModel& list, QWidget* parent) : QWidget(par
     auto* column = new QVBoxLayout(this);
     column->addStretch(1);
     auto* icon = new QLabel(this);
-    icon->setPixmap(windowIcon("magnifyingglass").pixmap(40, 40));
+    icon->setPixmap(symbolIcon("magnifyingglass").pixmap(40, 40));
     icon->setAlignment(Qt::AlignHCenter);
     column->addWidget(icon);
     auto* title = new QLabel(NoMatchesContent::kTitle, this);
@@ -31,11 +31,18 @@ NoMatchesView::NoMatchesView(ListViewModel& list, QWidget* parent) : QWidget(par
     description_->setTextFormat(Qt::PlainText);
     description_->setWordWrap(true);
     description_->setAlignment(Qt::AlignHCenter);
-    description_->setMaximumWidth(420);
+    description_->setMinimumWidth(320);
+    description_->setMaximumWidth(440);
     QPalette secondary = description_->palette();
     secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
     description_->setPalette(secondary);
-    column->addWidget(description_, 0, Qt::AlignHCenter);
+    // Centred by stretches, not by an alignment, so the wrapped text gets
+    // the height it needs.
+    auto* centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(description_, 4);
+    centred->addStretch(1);
+    column->addLayout(centred);
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
     searchInside_ = new QPushButton(NoMatchesContent::kSearchInsideNames, this);

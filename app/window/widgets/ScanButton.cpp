@@ -10,7 +10,7 @@ ScanButton::ScanButton(AppModel& app, Prompts& prompts, std::function<void()> op
     : QToolButton(parent), app_(app), prompts_(prompts), openSettings_(std::move(openSettings)) {
     setObjectName("scanButton");
     setText("Scan");
-    setIcon(windowIcon("plus.viewfinder"));
+    setIcon(symbolIcon("plus.viewfinder"));
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setToolTip(kHelp);
     setAccessibleName("Scan");
@@ -35,7 +35,7 @@ void ScanButton::rebuildMenu() {
         }
         QAction* action = menu_->addAction(QString::fromStdString(item.title));
         action->setEnabled(item.enabled);
-        if (!item.symbol.empty()) action->setIcon(windowIcon(item.symbol));
+        if (!item.symbol.empty()) action->setIcon(symbolIcon(item.symbol));
         connect(action, &QAction::triggered, this,
                 [this, item] { runScanProfileMenuItem(item, app_, prompts_, openSettings_); });
     }

@@ -61,16 +61,17 @@ StatusBarView::StatusBarView(AppModel& app, ListViewModel& list, const WindowVie
     progress->addWidget(spinner_);
     progress->addWidget(progressText_, 1);
     progress->addWidget(stop_);
-    row_->addWidget(progressGroup_, 1);
+    row_->addWidget(progressGroup_);
     connect(stop_, &QPushButton::clicked, this, [this] { app_.cancelScan(); });
 
     unreadable_ = new QToolButton(this);
     unreadable_->setObjectName("unreadable");
     unreadable_->setAutoRaise(true);
     unreadable_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    unreadable_->setIcon(windowIcon("exclamationmark.triangle"));
+    unreadable_->setIcon(symbolIcon("exclamationmark.triangle"));
     unreadable_->setToolTip(kUnreadableHelp);
-    unreadable_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Shrinks first when the bar is narrow.
+    unreadable_->setMinimumWidth(24);
     row_->addWidget(unreadable_);
     connect(unreadable_, &QToolButton::clicked, this,
             [this] { app_.setUnreadableSheet(list_.listID()); });
@@ -80,7 +81,7 @@ StatusBarView::StatusBarView(AppModel& app, ListViewModel& list, const WindowVie
     timeoutsRow->setContentsMargins(0, 0, 0, 0);
     timeoutsRow->setSpacing(4);
     auto* timeoutIcon = new QLabel(timeoutsGroup_);
-    timeoutIcon->setPixmap(windowIcon("exclamationmark.triangle").pixmap(14, 14));
+    timeoutIcon->setPixmap(symbolIcon("exclamationmark.triangle").pixmap(14, 14));
     timeouts_ = new ElidedLabel(Qt::ElideRight, timeoutsGroup_);
     timeouts_->setObjectName("timeouts");
     timeoutsGroup_->setToolTip(kScanIssuesHelp);

@@ -36,12 +36,12 @@ const WindowIconEntry kGeneric = {"", "text-x-generic", ":/kelvane/icons/documen
 
 }  // namespace
 
-const WindowIconEntry* windowIconTable(size_t* count) {
+const WindowIconEntry* symbolIconTable(size_t* count) {
     *count = std::size(kIcons);
     return kIcons;
 }
 
-QIcon windowIcon(std::string_view symbol) {
+QIcon symbolIcon(std::string_view symbol) {
     static const bool registered = (registerWindowIcons(), true);
     (void)registered;
     const WindowIconEntry* entry = &kGeneric;

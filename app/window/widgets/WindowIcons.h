@@ -19,8 +19,8 @@ struct WindowIconEntry {
 };
 
 // Every entry, for tests and tools.
-const WindowIconEntry* windowIconTable(size_t* count);
+const WindowIconEntry* symbolIconTable(size_t* count);
 
-QIcon windowIcon(std::string_view symbol);
+QIcon symbolIcon(std::string_view symbol);
 
 }  // namespace kel

@@ -67,15 +67,21 @@ WindowToolbar::WindowToolbar(AppModel& app, Prompts& prompts, const WindowViews&
     picker_->setSegments(layoutSegments());
     row_->addWidget(picker_);
     row_->addStretch(1);
+    // A choice only sets the layout; it is also remembered at once under
+    // "LastLayout", so a list opened next (or after quitting) opens in it.
     connect(picker_, &IconSegmentedPicker::valueChosen, this, [this](int value) {
-        if (ListViewModel* list = app_.openList())
-            list->setLayout(static_cast<ListViewModel::Layout>(value));
+        ListViewModel* list = app_.openList();
+        if (!list) return;
+        const auto layout = static_cast<ListViewModel::Layout>(value);
+        list->setLayout(layout);
+        app_.preferences().set("LastLayout",
+                               std::string(ListViewModel::layoutRawValue(layout)));
     });
 
     duplicates_ = new QToolButton(this);
     duplicates_->setObjectName("findDuplicates");
     duplicates_->setText("Find Duplicates");
-    duplicates_->setIcon(windowIcon("square.on.square"));
+    duplicates_->setIcon(symbolIcon("square.on.square"));
     duplicates_->setToolTip("Find duplicate files in this list");
     duplicates_->setAccessibleName("Find Duplicates");
     duplicates_->setAutoRaise(true);
@@ -88,7 +94,7 @@ WindowToolbar::WindowToolbar(AppModel& app, Prompts& prompts, const WindowViews&
     search_ = new QLineEdit(this);
     search_->setObjectName("search");
     search_->setClearButtonEnabled(true);
-    search_->addAction(windowIcon("magnifyingglass"), QLineEdit::LeadingPosition);
+    search_->addAction(symbolIcon("magnifyingglass"), QLineEdit::LeadingPosition);
     search_->setMinimumWidth(140);
     search_->setMaximumWidth(240);
     row_->addWidget(search_, 1);
@@ -99,7 +105,7 @@ WindowToolbar::WindowToolbar(AppModel& app, Prompts& prompts, const WindowViews&
     inspector_->setObjectName("inspectorToggle");
     inspector_->setText("Inspector");
     inspector_->setAccessibleName("Inspector");
-    inspector_->setIcon(windowIcon("sidebar.right"));
+    inspector_->setIcon(symbolIcon("sidebar.right"));
     inspector_->setCheckable(true);
     inspector_->setAutoRaise(true);
     row_->addWidget(inspector_);

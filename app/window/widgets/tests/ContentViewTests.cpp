@@ -7,11 +7,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "app/window/RowDrag.h"
 #include "app/window/tests/support/FakePrompts.h"
 #include "app/window/tests/support/WindowHarness.h"
 #include "app/window/widgets/ContentView.h"
@@ -74,7 +79,12 @@ WindowViews viewsWithStandIns() {
         label->setAutoFillBackground(true);
         label->setBackgroundRole(QPalette::Base);
         label->setAlignment(Qt::AlignCenter);
-        label->setText(QString("table of %1 rows").arg(in.list->orderedIDs().size()));
+        ListViewModel* list = in.list;
+        auto show = [label, list] {
+            label->setText(QString("table of %1 rows").arg(list->orderedIDs().size()));
+        };
+        QObject::connect(list, &ListViewModel::versionChanged, label, show);
+        show();
         return label;
     };
     return views;
@@ -99,6 +109,42 @@ TEST(ContentView, NothingOpen) {
     EXPECT_EQ(w.content->sidebar()->maximumWidth(), ContentView::kSidebarMax);
     EXPECT_GE(w.content->sidebar()->width(), ContentView::kSidebarMin);
     w.grab("nothing-open");
+}
+
+TEST(ContentView, IntroRequestOpensThePanelOnALaterTurn) {
+    Window w;
+    w.make();
+    w.content->requestChooseFolder();
+    EXPECT_TRUE(w.prompts.panels.empty());
+    ASSERT_TRUE(pumpUntil([&] { return !w.prompts.panels.empty(); }));
+    EXPECT_EQ(w.prompts.panels[0].message, "Choose folders or files to list.");
+}
+
+TEST(ContentView, DropsOfLocalItemsScanAndOwnRowsAreRefused) {
+    TempTree tree;
+    tree.dir("a");
+    tree.file("a/one.txt", "1");
+    Window w;
+    w.make();
+    auto drop = [&](const QByteArray& uriList) {
+        QMimeData data;
+        data.setData("text/uri-list", uriList);
+        QDragEnterEvent enter(QPoint(600, 300), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(w.content, &enter);
+        if (!enter.isAccepted()) return false;
+        QDropEvent event(QPointF(600, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.content, &event);
+        return event.isAccepted();
+    };
+    EXPECT_FALSE(drop("https://example.com/a.png\r\n"));
+    beginRowDrag({ListID(1), {RowID(1)}});
+    EXPECT_FALSE(drop(QByteArray::fromStdString("file://" + tree.path("a").bytes())));
+    endRowDrag();
+    EXPECT_EQ(w.app().activeScan(), nullptr);
+    EXPECT_TRUE(drop(QByteArray::fromStdString("file://" + tree.path("a").bytes() + "\r\n")));
+    ASSERT_TRUE(pumpUntil([&] { return w.app().openList() && !w.app().activeScan(); }));
+    EXPECT_EQ(w.app().openList()->info()->roots, std::vector<FilePath>{tree.path("a")});
 }
 
 TEST(ContentView, ListOpenTitleStatusPickerAndInspector) {
@@ -155,6 +201,7 @@ TEST(ContentView, ListOpenTitleStatusPickerAndInspector) {
 
 TEST(ContentView, ScanningShowsProgressAndStopEndsIt) {
     TempTree tree;
+    tree.dir("a");
     tree.file("a/one.txt", "1");
     Window w;
     auto gate = std::make_shared<Gate>();
@@ -170,7 +217,9 @@ TEST(ContentView, ScanningShowsProgressAndStopEndsIt) {
     EXPECT_EQ(w.content->toolbar()->subtitleLabel()->text(), "Scanning\u2026");
     StatusBarView* status = w.content->listScreen()->statusBar();
     ASSERT_TRUE(pumpUntil([&] { return status->progressLabel()->fullText().contains("checked"); }));
-    EXPECT_TRUE(status->progressLabel()->fullText().startsWith("Scanning\u2026 12,345 checked"));
+    EXPECT_TRUE(status->progressLabel()->fullText().contains(
+        QRegularExpression(QString::fromUtf8("^Scanning\u2026 12.?345 checked, \\d+ listed$"))))
+        << status->progressLabel()->fullText().toStdString();
     EXPECT_TRUE(status->stopButton()->isVisibleTo(status));
     w.grab("scanning");
 
@@ -280,6 +329,7 @@ TEST(DialogPrompts, ErrorAlertIsWindowModalAndDismissClearsIt) {
 
 TEST(DialogPrompts, OpenPanelTakesATypedPathAsItsBytes) {
     TempTree tree;
+    tree.dir("caf\xe9");
     tree.file("caf\xe9/one.txt", "1");
     QWidget main;
     main.show();

@@ -86,12 +86,12 @@ TEST(IconSegmentedPicker, ArrowKeysMoveAndReport) {
 
 TEST(WindowIcons, EveryEntryHasItsBundledSvg) {
     size_t count = 0;
-    const WindowIconEntry* table = windowIconTable(&count);
+    const WindowIconEntry* table = symbolIconTable(&count);
     ASSERT_GT(count, 10u);
-    windowIcon("folder");  // registers the resources
+    symbolIcon("folder");  // registers the resources
     for (size_t i = 0; i < count; ++i) {
         EXPECT_FALSE(QIcon(table[i].resource).pixmap(16, 16).isNull()) << table[i].resource;
-        EXPECT_FALSE(windowIcon(table[i].symbol).isNull()) << table[i].symbol;
+        EXPECT_FALSE(symbolIcon(table[i].symbol).isNull()) << table[i].symbol;
     }
 }
 
