@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -55,11 +54,24 @@ void UpdatingCapsule::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(box, radius, radius);
 }
 
+DimVeil::DimVeil(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void DimVeil::paintEvent(QPaintEvent*) {
+    // The content at 0.55 over the background is the background at 0.45
+    // over the content.
+    QColor veil = palette().color(QPalette::Base);
+    veil.setAlphaF(1.0 - UpdatingIndicator::kDimmedOpacity);
+    QPainter(this).fillRect(rect(), veil);
+}
+
 UpdatingIndicatorView::UpdatingIndicatorView(QWidget* content, UpdatingIndicator& indicator)
     : QObject(content), content_(content), indicator_(indicator) {
-    dim_ = new QGraphicsOpacityEffect(content_);
-    dim_->setOpacity(1.0);
-    content_->setGraphicsEffect(dim_);
+    // A veil rather than an opacity effect: effects draw over black in
+    // grabs and cost a pass over every paint of a large table.
+    dim_ = new DimVeil(content_->parentWidget());
+    dim_->hide();
     // The capsule is a sibling above the content, so the dimming leaves it
     // at full strength.
     capsule_ = new UpdatingCapsule(content_->parentWidget());
@@ -71,7 +83,7 @@ UpdatingIndicatorView::UpdatingIndicatorView(QWidget* content, UpdatingIndicator
 }
 
 double UpdatingIndicatorView::contentOpacity() const {
-    return dim_->opacity();
+    return dim_->isVisibleTo(dim_->parentWidget()) ? UpdatingIndicator::kDimmedOpacity : 1.0;
 }
 
 bool UpdatingIndicatorView::eventFilter(QObject* watched, QEvent* event) {
@@ -82,17 +94,19 @@ bool UpdatingIndicatorView::eventFilter(QObject* watched, QEvent* event) {
 
 void UpdatingIndicatorView::update() {
     const bool shown = indicator_.isShown();
-    dim_->setOpacity(shown ? UpdatingIndicator::kDimmedOpacity : 1.0);
     capsule_->setText(QString::fromStdString(indicator_.text()));
+    dim_->setVisible(shown);
     capsule_->setVisible(shown);
     if (shown) {
         place();
+        dim_->raise();
         capsule_->raise();
     }
 }
 
 void UpdatingIndicatorView::place() {
     const QRect area = content_->geometry();
+    dim_->setGeometry(area);
     const QSize size = capsule_->sizeHint();
     capsule_->setGeometry(area.x() + (area.width() - size.width()) / 2, area.y() + kTopPadding,
                           size.width(), size.height());

@@ -1,5 +1,5 @@
 // The updating indicator over a layout: while the indicator is shown the
-// layout is drawn at 0.55 opacity and a capsule (spinner and text, 14 × 7
+// layout shows at 0.55 opacity and a capsule (spinner and text, 14 × 7
 // padding, a separator-coloured border and a soft shadow) floats 34 px
 // below the top edge, centred. For accessibility the capsule is one
 // element labelled with its text.
@@ -12,9 +12,18 @@
 
 #include "app/window/UpdatingIndicator.h"
 
-class QGraphicsOpacityEffect;
-
 namespace kel {
+
+// Fades what lies under it toward the view's background.
+class DimVeil : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit DimVeil(QWidget* parent = nullptr);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 
 class UpdatingCapsule : public QWidget {
     Q_OBJECT
@@ -50,7 +59,7 @@ class UpdatingIndicatorView : public QObject {
 
     QWidget* content_;
     UpdatingIndicator& indicator_;
-    QGraphicsOpacityEffect* dim_;
+    DimVeil* dim_;
     UpdatingCapsule* capsule_;
 };
 

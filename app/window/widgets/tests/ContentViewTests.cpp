@@ -144,7 +144,9 @@ TEST(ContentView, DropsOfLocalItemsScanAndOwnRowsAreRefused) {
     EXPECT_EQ(w.app().activeScan(), nullptr);
     EXPECT_TRUE(drop(QByteArray::fromStdString("file://" + tree.path("a").bytes() + "\r\n")));
     ASSERT_TRUE(pumpUntil([&] { return w.app().openList() && !w.app().activeScan(); }));
-    EXPECT_EQ(w.app().openList()->info()->roots, std::vector<FilePath>{tree.path("a")});
+    const std::vector<FilePath> roots = w.app().openList()->info()->roots;
+    ASSERT_EQ(roots.size(), 1u);
+    EXPECT_EQ(roots[0].bytes(), tree.path("a").bytes());
 }
 
 TEST(ContentView, ListOpenTitleStatusPickerAndInspector) {
