@@ -146,7 +146,10 @@ TEST(ContentView, DropsOfLocalItemsScanAndOwnRowsAreRefused) {
     ASSERT_TRUE(pumpUntil([&] { return w.app().openList() && !w.app().activeScan(); }));
     const std::vector<FilePath> roots = w.app().openList()->info()->roots;
     ASSERT_EQ(roots.size(), 1u);
-    EXPECT_EQ(roots[0].bytes(), tree.path("a").bytes());
+    // A tracked folder's root is kept with its trailing slash.
+    std::string root = roots[0].bytes();
+    if (root.size() > 1 && root.back() == '/') root.pop_back();
+    EXPECT_EQ(root, tree.path("a").bytes());
 }
 
 TEST(ContentView, ListOpenTitleStatusPickerAndInspector) {
