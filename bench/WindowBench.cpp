@@ -140,7 +140,7 @@ int run(bool json) {
 
     // A scan of a small tree: its progress and live refreshes reach the
     // status bar of its own list.
-    TempTree tree;
+    testing::TempTree tree;
     tree.dir("scan");
     for (int i = 0; i < 3000; ++i) tree.file("scan/f" + std::to_string(i) + ".txt", "x");
     app->startScan({tree.path("scan")});
