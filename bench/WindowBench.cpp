@@ -152,9 +152,10 @@ int run(bool json) {
     std::printf("rows %lld, longest main-thread stall %.1f ms, peak RSS %.0f MB\n",
                 static_cast<long long>(bench::kViewBenchRows), stall, rssWithList);
     if (json)
-        std::printf("{\"bench\": \"WindowBench\", \"rows\": %lld, \"maxStallMs\": %.1f, "
-                    "\"peakRssMB\": %.0f}\n",
-                    static_cast<long long>(bench::kViewBenchRows), stall, rssWithList);
+        std::printf(
+            "{\"bench\": \"WindowBench\", \"rows\": %lld, \"maxStallMs\": %.1f, "
+            "\"peakRssMB\": %.0f}\n",
+            static_cast<long long>(bench::kViewBenchRows), stall, rssWithList);
     delete content;
     app.reset();
     return 0;

@@ -9,8 +9,8 @@
 #include "app/window/StatusTexts.h"
 #include "app/window/UpdatingIndicator.h"
 #include "app/window/tests/support/WindowHarness.h"
-#include "testing/TempTree.h"
 #include "model/CompiledQueryFilter.h"
+#include "testing/TempTree.h"
 
 namespace kel {
 namespace {

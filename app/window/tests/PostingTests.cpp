@@ -32,14 +32,15 @@ TEST(Posting, AppliesOnTheMainThreadWhileTheReceiverLivesAndIsCurrent) {
             applied.push_back(std::string(name) + " " + std::to_string(*result.value));
         };
     };
-    runInBackground(pool, receiver.get(), [] { return 7; }, record("value"));
     runInBackground(
-        pool, receiver.get(), []() -> int { throw std::runtime_error("failed"); },
-        record("error"));
+        pool, receiver.get(), [] { return 7; }, record("value"));
+    runInBackground(
+        pool, receiver.get(), []() -> int { throw std::runtime_error("failed"); }, record("error"));
     // A result whose key is no longer current is dropped.
     const int mine = serial;
-    runInBackground(pool, receiver.get(), [] { return 8; }, record("stale"),
-                    [&serial, mine] { return serial == mine; });
+    runInBackground(
+        pool, receiver.get(), [] { return 8; }, record("stale"),
+        [&serial, mine] { return serial == mine; });
     serial = 2;
     pool.waitForDone();
     ASSERT_TRUE(pumpUntil([&] { return applied.size() == 2; }));
@@ -48,7 +49,8 @@ TEST(Posting, AppliesOnTheMainThreadWhileTheReceiverLivesAndIsCurrent) {
     EXPECT_EQ(applied, (std::vector<std::string>{"error failed", "value 7"}));
 
     // A receiver gone before the result arrives: nothing runs.
-    runInBackground(pool, receiver.get(), [] { return 9; }, record("late"));
+    runInBackground(
+        pool, receiver.get(), [] { return 9; }, record("late"));
     pool.waitForDone();
     receiver.reset();
     pumpFor(std::chrono::milliseconds(20));

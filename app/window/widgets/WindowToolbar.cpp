@@ -74,8 +74,7 @@ WindowToolbar::WindowToolbar(AppModel& app, Prompts& prompts, const WindowViews&
         if (!list) return;
         const auto layout = static_cast<ListViewModel::Layout>(value);
         list->setLayout(layout);
-        app_.preferences().set("LastLayout",
-                               std::string(ListViewModel::layoutRawValue(layout)));
+        app_.preferences().set("LastLayout", std::string(ListViewModel::layoutRawValue(layout)));
     });
 
     duplicates_ = new QToolButton(this);

@@ -6,9 +6,9 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QLineEdit>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
