@@ -1,5 +1,9 @@
 #include "app/window/ChooseFoldersToScan.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 namespace kel {
 
 OpenPanel scanPanel(const std::optional<ScanPreset>& preset) {
@@ -17,14 +21,27 @@ OpenPanel scanPanel(const std::optional<ScanPreset>& preset) {
     return panel;
 }
 
+void startScanOfChosen(AppModel& app, std::vector<FilePath> roots,
+                       const std::optional<ScanPreset>& preset) {
+    for (const FilePath& root : roots) {
+        struct stat info;
+        if (::lstat(root.c_str(), &info) != 0 && errno == ENOENT) {
+            app.presentError(AppModel::kScanCouldNotStart,
+                             "\u201c" + root.text() + "\u201d no longer exists.");
+            return;
+        }
+    }
+    if (preset)
+        app.startScan(std::move(roots), preset->scan, std::nullopt, preset->columnSet);
+    else
+        app.startScan(std::move(roots));
+}
+
 void chooseFoldersToScan(AppModel& app, Prompts& prompts, std::optional<ScanPreset> preset) {
     QPointer<AppModel> weak(&app);
     prompts.chooseItems(scanPanel(preset), [weak, preset](OpenPanelAnswer answer) {
         if (!weak || !answer) return;
-        if (preset)
-            weak->startScan(std::move(*answer), preset->scan, std::nullopt, preset->columnSet);
-        else
-            weak->startScan(std::move(*answer));
+        startScanOfChosen(*weak, std::move(*answer), preset);
     });
 }
 

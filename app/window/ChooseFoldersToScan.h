@@ -19,6 +19,13 @@ namespace kel {
 // The panel for a scan with `preset` (none: the usual settings).
 OpenPanel scanPanel(const std::optional<ScanPreset>& preset);
 
+// Starts a scan of chosen or dropped items unless one of them no longer
+// exists: then "The scan couldn't start." is presented with the missing
+// item, and no list is made (the scanner would otherwise finish an empty
+// list as if the folder had been read).
+void startScanOfChosen(AppModel& app, std::vector<FilePath> roots,
+                       const std::optional<ScanPreset>& preset = std::nullopt);
+
 // Opens the panel; a confirmed choice calls AppModel::startScan with the
 // items in the panel's order (with a preset: its profile and column set).
 // Cancelling does nothing; whether a scan starts is the model's decision.

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/window/ChooseFoldersToScan.h"
 #include "app/window/RowDrag.h"
 
 namespace kel {
@@ -87,7 +88,7 @@ bool windowAcceptsDrop(const std::vector<FilePath>& paths) {
 
 bool acceptWindowDrop(AppModel& app, std::vector<FilePath> paths) {
     if (!windowAcceptsDrop(paths)) return false;
-    app.startScan(std::move(paths));
+    startScanOfChosen(app, std::move(paths));
     return true;
 }
 

@@ -26,8 +26,8 @@ std::vector<FilePath> localPathsFromUriList(std::string_view uriList);
 bool windowAcceptsDrop(const std::vector<FilePath>& paths);
 
 // Takes the drop: starts a scan of the paths (no profile, no list to
-// replace, no column set; the model ignores it while a scan runs). False
-// when refused.
+// replace, no column set; the model ignores it while a scan runs; an item
+// gone meanwhile is reported instead). False when refused.
 bool acceptWindowDrop(AppModel& app, std::vector<FilePath> paths);
 
 }  // namespace kel

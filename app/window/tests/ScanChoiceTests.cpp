@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/window/ChooseFoldersToScan.h"
 #include "app/window/ChosenPaths.h"
+#include "app/window/ErrorAlertPresenter.h"
 #include "app/window/tests/support/FakePrompts.h"
 #include "app/window/tests/support/WindowHarness.h"
+#include "platform/LibraryLock.h"
 #include "testing/TempTree.h"
 
 namespace kel {
@@ -52,6 +55,41 @@ TEST(ChooseFoldersToScan, PanelMessagesAndStartedScans) {
     ASSERT_TRUE(info->profile);
     EXPECT_EQ(info->profile->includeFolders, photos.scan.includeFolders);
     EXPECT_EQ(app.profiles().selectedID(), usual);
+}
+
+TEST(ChooseFoldersToScan, FailuresShowTheModelsAlertAndLeaveNoList) {
+    TempTree tree;
+    tree.dir("gone");
+    WindowFixture fixture;
+    AppModel& app = fixture.makeWithScanner();
+    FakePrompts prompts;
+    ErrorAlertPresenter errors(app, prompts);
+
+    // A folder deleted between the panel and its scan.
+    ASSERT_EQ(::rmdir(tree.path("gone").c_str()), 0);
+    prompts.panelAnswers.push_back(std::vector<FilePath>{tree.path("gone")});
+    chooseFoldersToScan(app, prompts);
+    ASSERT_EQ(prompts.alerts.size(), 1u);
+    EXPECT_EQ(prompts.alerts[0].message, "The scan couldn't start.");
+    EXPECT_EQ(prompts.alerts[0].informativeText,
+              "\u201c" + tree.path("gone").text() + "\u201d no longer exists.");
+    pumpFor(std::chrono::milliseconds(50));
+    EXPECT_FALSE(app.activeScan());
+    EXPECT_TRUE(app.store()->lists().empty());
+    prompts.dismissAlert();
+
+    // Another writer holds the library: the model's sentence, nothing made.
+    tree.dir("here");
+    auto held = LibraryLock::tryAcquire(fixture.library());
+    ASSERT_TRUE(held);
+    const size_t before = app.store()->lists().size();
+    prompts.panelAnswers.push_back(std::vector<FilePath>{tree.path("here")});
+    chooseFoldersToScan(app, prompts);
+    ASSERT_TRUE(pumpUntil([&] { return prompts.alerts.size() == 2; }));
+    EXPECT_EQ(prompts.alerts[1].message, "The scan couldn't start.");
+    EXPECT_EQ(prompts.alerts[1].informativeText,
+              "Kelvane is already scanning. Try again when that scan ends.");
+    EXPECT_EQ(app.store()->lists().size(), before);
 }
 
 TEST(ScanProfileMenu, ItemsFollowTheStore) {

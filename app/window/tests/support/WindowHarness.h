@@ -21,15 +21,19 @@ struct WindowFixture {
     std::unique_ptr<AppModel> model;
 
     // A model whose scans come from `scan` (the default fills 3 files).
-    AppModel& make(ScriptedScan scan = {}) {
-        AppServices s = fakes.make(folder.file("Library.sqlite"));
+    AppModel& make(ScriptedScan scan = {}) { return make(scan.source()); }
+    // A model whose scans read the disk.
+    AppModel& makeWithScanner() { return make(ScanSession::EventSource{}); }
+    AppModel& make(ScanSession::EventSource source) {
+        AppServices s = fakes.make(library());
         s.scans.access = access;
         s.scans.activity = activity;
         s.scans.now = clock.function();
-        s.scans.eventSource = scan.source();
+        s.scans.eventSource = std::move(source);
         model = readyModel(std::move(s));
         return *model;
     }
+    FilePath library() const { return folder.file("Library.sqlite"); }
 
     // A finished plain list of `files` files under /data/NAME, selected and
     // open, its first refresh done.
