@@ -97,8 +97,12 @@ WindowToolbar::WindowToolbar(AppModel& app, Prompts& prompts, const WindowViews&
     search_->setMinimumWidth(140);
     search_->setMaximumWidth(240);
     row_->addWidget(search_, 1);
-    connect(search_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { editSearchField(app_, text.toStdString()); });
+    // An edit goes through at once; the field then shows what its owner
+    // holds, so with nothing to search it stays empty.
+    connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        editSearchField(app_, text.toStdString());
+        refreshSearch();
+    });
 
     inspector_ = new QToolButton(this);
     inspector_->setObjectName("inspectorToggle");

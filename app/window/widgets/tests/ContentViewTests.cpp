@@ -104,6 +104,7 @@ TEST(ContentView, NothingOpen) {
     // Typing with nothing open goes nowhere.
     QTest::keyClicks(bar->searchField(), "abc");
     EXPECT_FALSE(w.app().openList());
+    EXPECT_EQ(bar->searchField()->text(), "");
     // The sidebar keeps its width range.
     EXPECT_EQ(w.content->sidebar()->minimumWidth(), ContentView::kSidebarMin);
     EXPECT_EQ(w.content->sidebar()->maximumWidth(), ContentView::kSidebarMax);
