@@ -364,3 +364,58 @@ TEST(DialogPrompts, OpenPanelTakesATypedPathAsItsBytes) {
 
 }  // namespace
 }  // namespace kel
+
+namespace kel {
+namespace {
+
+using namespace kel::testing;
+
+TEST(DialogPrompts, APanelOverAnOpenSheetIsApplicationModal) {
+    QWidget main;
+    main.show();
+    DialogPrompts prompts(&main);
+    Alert alert;
+    alert.message = "Export";
+    alert.buttons = {"OK"};
+    prompts.ask(alert, [](AlertAnswer) {});
+    QDialog* sheet = prompts.openDialog();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    pumpFor(std::chrono::milliseconds(10));
+    std::optional<OpenPanelAnswer> answer;
+    prompts.chooseItems(OpenPanel{}, [&](OpenPanelAnswer a) { answer = std::move(a); });
+    QDialog* panel = prompts.openDialog();
+    ASSERT_NE(panel, sheet);
+    EXPECT_EQ(panel->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(panel->parentWidget(), nullptr);
+    panel->reject();
+    pumpFor(std::chrono::milliseconds(10));
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_FALSE(answer->has_value());
+    sheet->close();
+}
+
+TEST(ScanButton, ProfileMenuScansWithThePresetAndEditsProfiles) {
+    WindowFixture fixture;
+    AppModel& app = fixture.make();
+    FakePrompts prompts;
+    int settingsOpened = 0;
+    ScanButton button(app, prompts, [&] { ++settingsOpened; });
+    QList<QAction*> actions = button.profileMenu()->actions();
+    ASSERT_GE(actions.size(), 4);
+    EXPECT_FALSE(actions[0]->isEnabled());
+    QAction* photos = nullptr;
+    for (QAction* action : actions)
+        if (action->text().startsWith("Photos")) photos = action;
+    ASSERT_NE(photos, nullptr);
+    photos->trigger();
+    ASSERT_EQ(prompts.panels.size(), 1u);
+    EXPECT_NE(prompts.panels[0].message.find("\u201cPhotos\u201d profile"), std::string::npos);
+    actions.last()->trigger();
+    EXPECT_EQ(actions.last()->text(), "Edit Profiles\u2026");
+    EXPECT_EQ(settingsOpened, 1);
+    EXPECT_EQ(app.preferences().string("SettingsTab"), "profiles");
+}
+
+}  // namespace
+}  // namespace kel
