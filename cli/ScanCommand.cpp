@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/window/LibrarySettings.h"
+#include "app/model/LibrarySettings.h"
 #include "cli/CommandLine.h"
 #include "cli/CommandRegistry.h"
 #include "cli/LibraryAccess.h"

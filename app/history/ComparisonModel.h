@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <set>
+#include <string>
 
 #include "store/FileStore.h"
 #include "store/diff/DiffResult.h"
@@ -49,8 +50,18 @@ class ComparisonModel : public QObject {
         emit shownTypesChanged();
     }
 
+    // The text that filters the shown changes; a different text notifies
+    // (the changes screen filters again).
+    const std::string& search() const { return search_; }
+    void setSearch(std::string text) {
+        if (text == search_) return;
+        search_ = std::move(text);
+        emit searchChanged();
+    }
+
   signals:
     void shownTypesChanged();
+    void searchChanged();
 
   private:
     QPointer<QObject> app_;
@@ -59,6 +70,7 @@ class ComparisonModel : public QObject {
     KelvaneInfo target_;
     DiffResultPtr result_;
     std::set<ChangeType> shownTypes_;
+    std::string search_;
 };
 
 }  // namespace kel

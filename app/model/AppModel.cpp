@@ -16,7 +16,7 @@
 #include "app/model/AppModelScanState.h"
 #include "app/model/SavedSession.h"
 #include "app/onboarding/LegacyMigration.h"
-#include "app/window/LibrarySettings.h"
+#include "app/model/LibrarySettings.h"
 #include "platform/LibraryLock.h"
 #include "platform/MountWatch.h"
 #include "store/history/HistoryError.h"
@@ -281,6 +281,13 @@ void AppModel::setScanProfile(const ScanProfile& profile) {
 void AppModel::setPresentedError(std::optional<PresentedError> error) {
     presentedError_ = std::move(error);
     emit presentedErrorChanged();
+}
+
+void AppModel::setUnreadableSheet(std::optional<ListID> list) {
+    assertMainThread();
+    if (list == unreadableSheet_) return;
+    unreadableSheet_ = list;
+    emit unreadableSheetChanged();
 }
 
 void AppModel::presentError(const std::string& message, const std::string& detail) {

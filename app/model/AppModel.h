@@ -131,6 +131,10 @@ class AppModel : public QObject {
     const std::vector<std::string>& launchSteps() const { return launchSteps_; }
 
     void setPresentedError(std::optional<PresentedError> error);
+    // The list whose unreadable folders are shown in their sheet, or none;
+    // setting another value presents (or closes) the sheet.
+    const std::optional<ListID>& unreadableSheet() const { return unreadableSheet_; }
+    void setUnreadableSheet(std::optional<ListID> list);
     void presentError(const std::string& message, const std::string& detail);
 
     // Reads the lists, then the folders; a failure is presented and the
@@ -301,6 +305,7 @@ class AppModel : public QObject {
     void foldersChanged();
     void isLibraryReadyChanged();
     void presentedErrorChanged();
+    void unreadableSheetChanged();
     void scanProfileChanged();
     void sidebarSelectionChanged();
     void openListChanged();
@@ -347,6 +352,7 @@ class AppModel : public QObject {
     bool isTemporaryLibrary_ = false;
     std::optional<SidebarItem> sidebarSelection_;
     std::optional<PresentedError> presentedError_;
+    std::optional<ListID> unreadableSheet_;
     ScanProfile scanProfile_;
     std::optional<ListID> runningScan_;
     std::vector<std::string> launchSteps_;

@@ -11,7 +11,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/AppModelScanState.h"
 #include "app/model/ListNotices.h"
-#include "app/window/LibrarySettings.h"
+#include "app/model/LibrarySettings.h"
 #include "model/ReachablePath.h"
 #include "scanner/ScanRoot.h"
 

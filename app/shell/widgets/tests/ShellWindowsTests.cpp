@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include "app/model/tests/support/AppHarness.h"
 #include "app/shell/widgets/AppShell.h"
 #include "app/shell/widgets/MainContent.h"
+#include "app/window/widgets/DialogPrompts.h"
 #include "testing/Files.h"
 #include "testing/TemporaryFolder.h"
 
@@ -197,12 +199,16 @@ TEST(MainContent, StatesTheModelsPresentedErrorForALibraryThatCannotBeOpened) {
         testing::FakeServices services;
         auto model = testing::readyModel(services.make(library));
         ASSERT_TRUE(model->isTemporaryLibrary());
-        std::unique_ptr<QWidget> content(makeMainContent(*model));
-        auto* label = content->findChild<QLabel*>("presentedError");
-        ASSERT_NE(label, nullptr);
-        EXPECT_TRUE(label->text().startsWith(AppModel::kLibraryUnavailable));
         MainWindow window;
-        window.setContent(content.release());
+        QWidget* content = makeMainContent(*model);
+        window.setContent(content);
+        // The error shows as an alert on the window, its message verbatim.
+        QCoreApplication::processEvents();
+        QDialog* alert = promptsOf(content)->openDialog();
+        ASSERT_NE(alert, nullptr);
+        auto* message = alert->findChild<QLabel*>("message");
+        ASSERT_NE(message, nullptr);
+        EXPECT_TRUE(message->text().startsWith(AppModel::kLibraryUnavailable));
         saveGrab(window, QSize(1240, 780), "shell-main-unavailable-library-1240x780");
     }
     EXPECT_EQ(testing::readFile(library), garbage);

@@ -1,4 +1,4 @@
-#include "app/window/LibrarySettings.h"
+#include "app/model/LibrarySettings.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/window/RelativeDayText.h"
+#include "model/RelativeDayText.h"
 
 #include "model/RelativeDateText.h"
 

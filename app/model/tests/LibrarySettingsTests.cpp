@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/window/LibrarySettings.h"
+#include "app/model/LibrarySettings.h"
 
 namespace kel {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/window/RelativeDayText.h"
+#include "model/RelativeDayText.h"
 
 namespace kel {
 namespace {

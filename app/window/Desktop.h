@@ -1,0 +1,36 @@
+// The seam to the desktop around the application: opening an item in its
+// application, showing it in the file manager, moving it to the Trash and
+// the clipboard. The widgets implement it over QDesktopServices, the file
+// manager's D-Bus call, the freedesktop.org Trash and QClipboard; tests use
+// a fake that records the calls.
+//
+// Threading: main thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/FilePath.h"
+
+namespace kel {
+
+class Desktop {
+  public:
+    virtual ~Desktop() = default;
+
+    // Opens the item with its default application; false when the desktop
+    // refused.
+    virtual bool open(const FilePath& item) = 0;
+    // Shows the item selected in the file manager, else opens the folder
+    // that holds it.
+    virtual void reveal(const FilePath& item) = 0;
+    // Moves the item into the Trash and returns where it now lies. Throws
+    // an exception whose what() says why it couldn't move.
+    virtual FilePath moveToTrash(const FilePath& item) = 0;
+    virtual void copyText(const std::string& text) = 0;
+    // The files as text (one path a line), as text/uri-list and as
+    // x-special/gnome-copied-files, so file managers can paste them.
+    virtual void copyFiles(const std::vector<FilePath>& items) = 0;
+};
+
+}  // namespace kel

@@ -1,0 +1,21 @@
+#include "app/window/DetailChoice.h"
+
+namespace kel {
+
+DetailScreen detailScreen(bool comparisonOpen, bool listOpen,
+                          const std::optional<SidebarItem>& selection) {
+    if (comparisonOpen) return DetailScreen::changes;
+    if (listOpen) {
+        if (selection && selection->kind == SidebarItem::Kind::duplicates)
+            return DetailScreen::duplicates;
+        return DetailScreen::list;
+    }
+    return DetailScreen::welcome;
+}
+
+DetailScreen detailScreen(const AppModel& app) {
+    return detailScreen(app.comparison() != nullptr, app.openList() != nullptr,
+                        app.sidebarSelection());
+}
+
+}  // namespace kel

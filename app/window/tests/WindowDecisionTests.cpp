@@ -1,0 +1,224 @@
+// The main window's decisions without widgets: what the detail column
+// shows, the search field's binding, drops, titles, the error alert.
+#include <gtest/gtest.h>
+
+#include <unicode/locid.h>
+
+#include "app/window/DetailChoice.h"
+#include "app/window/ErrorAlertPresenter.h"
+#include "app/window/ListTitle.h"
+#include "app/window/RowDrag.h"
+#include "app/window/SearchBinding.h"
+#include "app/window/WindowDrop.h"
+#include "app/window/tests/support/FakePrompts.h"
+#include "app/window/tests/support/WindowHarness.h"
+#include "testing/TempTree.h"
+
+namespace kel {
+namespace {
+
+using namespace kel::testing;
+
+TEST(DetailChoice, FirstMatchWins) {
+    const auto list = SidebarItem::list(ListID(1));
+    const auto duplicates = SidebarItem::duplicates(ListID(1));
+    const auto folder = SidebarItem::folder(TrackedFolderID(1));
+    struct Row {
+        bool comparison, open;
+        std::optional<SidebarItem> selection;
+        DetailScreen screen;
+    };
+    const Row rows[] = {
+        {false, false, std::nullopt, DetailScreen::welcome},
+        {false, false, list, DetailScreen::welcome},
+        {false, true, list, DetailScreen::list},
+        {false, true, folder, DetailScreen::list},
+        {false, true, std::nullopt, DetailScreen::list},
+        {false, true, duplicates, DetailScreen::duplicates},
+        {true, true, duplicates, DetailScreen::changes},
+        {true, false, std::nullopt, DetailScreen::changes},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(detailScreen(row.comparison, row.open, row.selection), row.screen);
+}
+
+TEST(SearchBinding, FollowsComparisonThenListElseDropped) {
+    WindowFixture fixture;
+    AppModel& app = fixture.make();
+    // Nothing open: "Search names", empty, typing ignored.
+    EXPECT_EQ(detailScreen(app), DetailScreen::welcome);
+    EXPECT_EQ(searchPrompt(app), "Search names");
+    editSearchField(app, "trip");
+    EXPECT_EQ(searchFieldText(app), "");
+
+    ListViewModel& list = fixture.openList();
+    EXPECT_EQ(detailScreen(app), DetailScreen::list);
+    editSearchField(app, "t");
+    editSearchField(app, "tr");
+    EXPECT_EQ(list.searchText(), "tr");
+    EXPECT_EQ(searchFieldText(app), "tr");
+
+    // A comparison takes the field; the list's text stays.
+    const KelvaneInfo info = *list.info();
+    app.setComparison(std::make_unique<ComparisonModel>(&app, app.store(), info, info));
+    EXPECT_EQ(detailScreen(app), DetailScreen::changes);
+    EXPECT_EQ(searchPrompt(app), "Search paths");
+    EXPECT_EQ(searchFieldText(app), "");
+    editSearchField(app, "docs");
+    EXPECT_EQ(app.comparison()->search(), "docs");
+    EXPECT_EQ(list.searchText(), "tr");
+    app.setComparison(nullptr);
+    EXPECT_EQ(searchFieldText(app), "tr");
+    EXPECT_EQ(searchPrompt(app), "Search names");
+
+    app.setSidebarSelection(SidebarItem::duplicates(list.listID()));
+    EXPECT_EQ(detailScreen(app), DetailScreen::duplicates);
+}
+
+TEST(WindowDrop, UriListKeepsLocalFilesAsBytes) {
+    struct Row {
+        std::string uriList;
+        std::vector<std::string> paths;
+    };
+    const Row rows[] = {
+        {"file:///home/a/Photos\r\n", {"/home/a/Photos"}},
+        {"file:///tmp/caf%E9%20x\r\nfile:///tmp/b\r\n", {"/tmp/caf\xe9 x", "/tmp/b"}},
+        {"file://localhost/tmp/a", {"/tmp/a"}},
+        {"FILE://LOCALHOST/tmp/a", {"/tmp/a"}},
+        {"# a comment\r\nhttps://example.com/a.png\r\n", {}},
+        {"file://server/share/a\r\nfile:///tmp/ok", {"/tmp/ok"}},
+        {"file:///tmp/%zz\nfile:///tmp/%00x\nfile:///tmp/%4", {}},
+        {"file:tmp/relative\nfile://\n", {}},
+        {"file:///tmp/a?query\nfile:///tmp/b%3Fc", {"/tmp/b?c"}},
+        {"", {}},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> got;
+        for (const FilePath& path : localPathsFromUriList(row.uriList)) got.push_back(path.bytes());
+        EXPECT_EQ(got, row.paths) << row.uriList;
+    }
+}
+
+TEST(WindowDrop, RefusesOwnRowsAndEmptyDropsAndStartsOneScan) {
+    TempTree tree;
+    tree.dir("a");
+    tree.file("a/one.txt", "1");
+    WindowFixture fixture;
+    auto gate = std::make_shared<Gate>();
+    ScriptedScan scan;
+    scan.gate = gate;
+    AppModel& app = fixture.make(scan);
+    const size_t before = app.store()->lists().size();
+
+    EXPECT_FALSE(acceptWindowDrop(app, {}));
+    beginRowDrag({ListID(7), {RowID(1), RowID(2)}});
+    EXPECT_TRUE(rowDragInProgress());
+    EXPECT_EQ(rowDragSourceList(), ListID(7));
+    EXPECT_EQ(rowDragRows().size(), 2u);
+    EXPECT_FALSE(acceptWindowDrop(app, {tree.path("a")}));
+    endRowDrag();
+    EXPECT_FALSE(rowDragInProgress());
+    EXPECT_TRUE(rowDragRows().empty());
+    EXPECT_FALSE(rowDragSourceList());
+    EXPECT_EQ(app.store()->lists().size(), before);
+    EXPECT_EQ(app.activeScan(), nullptr);
+
+    // A drop scans; one during the scan is taken but starts nothing.
+    EXPECT_TRUE(acceptWindowDrop(app, {tree.path("a")}));
+    ASSERT_TRUE(pumpUntil([&] { return app.activeScan() != nullptr; }));
+    const ListID first = app.activeScan()->listID();
+    EXPECT_TRUE(acceptWindowDrop(app, {tree.path("a/one.txt")}));
+    pumpFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(app.activeScan()->listID(), first);
+    EXPECT_EQ(app.store()->lists().size(), before + 1);
+    gate->release();
+    ASSERT_TRUE(pumpUntil([&] { return app.activeScan() == nullptr; }));
+}
+
+TEST(ListTitle, TitlesAndSubtitles) {
+    WindowFixture fixture;
+    AppModel& app = fixture.make();
+    ListViewModel& list = fixture.openList("Holiday", 2, 800000000);
+    const Calendar utc = Calendar::utc();
+    ListTitleTexts texts = listTitleTexts(app, list, utc, "en_US");
+    EXPECT_EQ(texts.title, "Holiday");
+    // finished is set by the writer; created is the fallback.
+    const TimePoint date = list.info()->finished.value_or(list.info()->created);
+    EXPECT_EQ(texts.subtitle, scannedSubtitle(date, utc, "en_US"));
+    EXPECT_EQ(scannedSubtitle(TimePoint::fromReferenceSeconds(800000000), utc, "en_US"),
+              "Scanned May 9, 2026, 6:13\u202fAM");
+    EXPECT_EQ(scannedSubtitle(TimePoint::fromReferenceSeconds(800000000), utc, "de_DE"),
+              "Scanned 09.05.2026, 06:13");
+    EXPECT_TRUE(listSnapshots(app, list).empty());
+    EXPECT_FALSE(historyTitleShown(app, list));
+
+    list.setIsScanning(true);
+    EXPECT_EQ(listTitleTexts(app, list, utc, "en_US").subtitle, "Scanning\u2026");
+    list.setIsScanning(false);
+    list.setInfo(std::nullopt);
+    EXPECT_EQ(listTitleTexts(app, list, utc, "en_US"), (ListTitleTexts{"List", ""}));
+}
+
+TEST(ListTitle, TrackedFolderWithTwoScansShowsHistoryTitle) {
+    WindowFixture fixture;
+    AppModel& app = fixture.make();
+    const TrackedFolderID folder = insertFolder(app.store(), "/data/Pictures", "Pictures");
+    ListSpec spec;
+    spec.roots = {ListRoot{"/data/Pictures", true}};
+    spec.folder = folder;
+    spec.created = 100;
+    writeList(app.store(), spec);
+    spec.created = 200;
+    const ListID newest = writeList(app.store(), spec);
+    app.reloadLists();
+    app.setSidebarSelection(SidebarItem::list(newest));
+    ListViewModel& list = *app.openList();
+    EXPECT_EQ(listTitleTexts(app, list).title, "Pictures");
+    EXPECT_EQ(listSnapshots(app, list).size(), 2u);
+    EXPECT_TRUE(historyTitleShown(app, list));
+    list.setIsScanning(true);
+    EXPECT_FALSE(historyTitleShown(app, list));
+}
+
+TEST(ErrorAlert, ShowsVerbatimAndKeepsANewerError) {
+    WindowFixture fixture;
+    AppModel& app = fixture.make();
+    FakePrompts prompts;
+    ErrorAlertPresenter presenter(app, prompts);
+    app.presentError("The scan couldn't start.", "%1 isn't a folder");
+    ASSERT_EQ(prompts.alerts.size(), 1u);
+    EXPECT_EQ(prompts.alerts[0].message, "The scan couldn't start.");
+    EXPECT_EQ(prompts.alerts[0].informativeText, "%1 isn't a folder");
+    EXPECT_EQ(prompts.alerts[0].buttons, std::vector<std::string>{"OK"});
+
+    // A newer error while the first shows: dismissing the first keeps it,
+    // and it shows next.
+    app.presentError("The list couldn't be saved.", "disk full");
+    EXPECT_EQ(prompts.alerts.size(), 1u);
+    prompts.dismissAlert();
+    ASSERT_TRUE(app.presentedError().has_value());
+    EXPECT_EQ(app.presentedError()->message, "The list couldn't be saved.");
+    ASSERT_EQ(prompts.alerts.size(), 2u);
+    EXPECT_EQ(prompts.alerts[1].message, "The list couldn't be saved.");
+    prompts.dismissAlert();
+    EXPECT_FALSE(app.presentedError().has_value());
+
+    // The same failure again shows again.
+    app.presentError("The list couldn't be saved.", "disk full");
+    EXPECT_EQ(prompts.alerts.size(), 3u);
+}
+
+TEST(UnreadableSheet, NotifiesOnChangeOnly) {
+    WindowFixture fixture;
+    AppModel& app = fixture.make();
+    int changes = 0;
+    QObject::connect(&app, &AppModel::unreadableSheetChanged, [&] { ++changes; });
+    app.setUnreadableSheet(ListID(3));
+    app.setUnreadableSheet(ListID(3));
+    EXPECT_EQ(app.unreadableSheet(), ListID(3));
+    app.setUnreadableSheet(std::nullopt);
+    EXPECT_EQ(changes, 2);
+}
+
+}  // namespace
+}  // namespace kel

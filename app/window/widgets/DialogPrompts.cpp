@@ -1,0 +1,203 @@
+#include "app/window/widgets/DialogPrompts.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <memory>
+
+#include "app/window/ChosenPaths.h"
+
+namespace kel {
+
+namespace {
+
+QString qText(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+}  // namespace
+
+QWidget* DialogPrompts::sheetWindow() const {
+    QWidget* window = anchor_ ? anchor_->window() : nullptr;
+    if (!window) return nullptr;
+    // A window that already shows a sheet gets no second one.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != window) return nullptr;
+    return window;
+}
+
+void DialogPrompts::show(QDialog* dialog, QWidget* window) {
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    open_ = dialog;
+    // open() would make even a parentless dialog window-modal.
+    if (window)
+        dialog->open();
+    else
+        dialog->show();
+}
+
+void DialogPrompts::ask(const ColumnAlert& alert, std::function<void(ColumnAlertAnswer)> done) {
+    QWidget* window = sheetWindow();
+    auto* dialog = new QDialog(window);
+    dialog->setWindowTitle(qText(alert.message));
+
+    auto* layout = new QVBoxLayout(dialog);
+    auto* message = new QLabel(qText(alert.message), dialog);
+    message->setObjectName("message");
+    message->setTextFormat(Qt::PlainText);
+    QFont bold = message->font();
+    bold.setBold(true);
+    message->setFont(bold);
+    message->setWordWrap(true);
+    layout->addWidget(message);
+    if (!alert.informativeText.empty()) {
+        auto* informative = new QLabel(qText(alert.informativeText), dialog);
+        informative->setObjectName("informativeText");
+        informative->setTextFormat(Qt::PlainText);
+        informative->setWordWrap(true);
+        layout->addWidget(informative);
+    }
+    QLineEdit* field = nullptr;
+    if (alert.field) {
+        field = new QLineEdit(dialog);
+        field->setObjectName("nameField");
+        field->setFixedSize(kFieldWidth, kFieldHeight);
+        field->setText(qText(alert.field->text));
+        field->setPlaceholderText(qText(alert.field->placeholder));
+        layout->addWidget(field);
+    }
+
+    auto* buttons = new QDialogButtonBox(dialog);
+    // Answered once: by a button, or by closing as the last button.
+    auto answer = std::make_shared<std::function<void(int)>>();
+    *answer = [done = std::move(done), field](int button) mutable {
+        if (!done) return;
+        ColumnAlertAnswer result;
+        result.button = button;
+        if (field) result.fieldText = field->text().toStdString();
+        auto finish = std::move(done);
+        done = nullptr;
+        finish(result);
+    };
+    const int count = static_cast<int>(alert.buttons.size());
+    for (int i = 0; i < count; ++i) {
+        const auto role = i == 0           ? QDialogButtonBox::AcceptRole
+                          : i == count - 1 ? QDialogButtonBox::RejectRole
+                                           : QDialogButtonBox::ActionRole;
+        QPushButton* button = buttons->addButton(qText(alert.buttons[size_t(i)]), role);
+        button->setObjectName(QString("button%1").arg(i + 1));
+        if (i == 0) button->setDefault(true);
+        QObject::connect(button, &QPushButton::clicked, dialog, [answer, dialog, i] {
+            (*answer)(ColumnAlertAnswer::kFirstButton + i);
+            dialog->close();
+        });
+    }
+    layout->addWidget(buttons);
+    const int last = ColumnAlertAnswer::kFirstButton + std::max(count - 1, 0);
+    QObject::connect(dialog, &QDialog::finished, dialog, [answer, last] { (*answer)(last); });
+    if (field) {
+        field->selectAll();
+        field->setFocus();
+    }
+    show(dialog, window);
+}
+
+void DialogPrompts::beep() {
+    QApplication::beep();
+}
+
+void DialogPrompts::confirm(const Confirmation& question, std::function<void(bool)> done) {
+    Alert alert;
+    alert.message = question.message;
+    alert.informativeText = question.informativeText;
+    alert.buttons = {question.confirmButton, "Cancel"};
+    ask(alert, [done = std::move(done)](AlertAnswer answer) {
+        done(answer.button == AlertAnswer::kFirstButton);
+    });
+    if (question.destructive && open_) {
+        // The destructive button is never the one Return presses.
+        if (auto* first = open_->findChild<QPushButton*>("button1")) first->setDefault(false);
+        if (auto* cancel = open_->findChild<QPushButton*>("button2")) cancel->setDefault(true);
+    }
+}
+
+ScanFileDialog::ScanFileDialog(QWidget* parent, const OpenPanel& panel) : QFileDialog(parent) {
+    setObjectName("openPanel");
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    setFileMode(panel.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    if (panel.chooseFolders && !panel.chooseFiles) setOption(QFileDialog::ShowDirsOnly, true);
+    setAcceptMode(QFileDialog::AcceptOpen);
+    setLabelText(QFileDialog::Accept, qText(panel.prompt));
+    setWindowTitle(qText(panel.message));
+    // Folders and files in one selection.
+    for (QAbstractItemView* view : findChildren<QAbstractItemView*>())
+        view->setSelectionMode(panel.multiple ? QAbstractItemView::ExtendedSelection
+                                              : QAbstractItemView::SingleSelection);
+    if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
+        auto* message = new QLabel(qText(panel.message), this);
+        message->setObjectName("panelMessage");
+        message->setWordWrap(true);
+        message->setTextFormat(Qt::PlainText);
+        grid->addWidget(message, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+}
+
+void ScanFileDialog::accept() {
+    // The base class would enter a selected folder; here a folder is an
+    // answer like a file.
+    QStringList files = selectedFiles();
+    if (files.isEmpty()) {
+        // A typed path QFileDialog didn't resolve: take it as written.
+        if (auto* edit = findChild<QLineEdit*>("fileNameEdit")) {
+            const QString typed = edit->text().trimmed();
+            if (!typed.isEmpty())
+                files << (QDir::isAbsolutePath(typed) ? typed
+                                                      : directory().absoluteFilePath(typed));
+        }
+    }
+    if (files.isEmpty()) return;
+    chosen_ = files;
+    QDialog::accept();
+}
+
+void DialogPrompts::chooseItems(const OpenPanel& panel, std::function<void(OpenPanelAnswer)> done) {
+    QWidget* window = sheetWindow();
+    auto* dialog = new ScanFileDialog(window, panel);
+    QPointer<QWidget> anchor = anchor_;
+    auto answer = std::make_shared<std::function<void(OpenPanelAnswer)>>(std::move(done));
+    QObject::connect(
+        dialog, &QDialog::finished, dialog, [this, anchor, dialog, answer](int result) {
+            if (!*answer) return;
+            auto finish = std::move(*answer);
+            *answer = nullptr;
+            if (result != QDialog::Accepted) {
+                finish(std::nullopt);
+                return;
+            }
+            std::vector<QString> chosen(dialog->chosen().begin(), dialog->chosen().end());
+            ChosenPaths paths = exactPathsForChosen(chosen);
+            if (paths.ambiguous) {
+                // Said once, and nothing is scanned on a guess.
+                if (anchor) {
+                    Alert alert;
+                    alert.message = ChosenPaths::kAmbiguousMessage;
+                    alert.informativeText = paths.ambiguousDetail();
+                    alert.buttons = {"OK"};
+                    ask(alert, [](AlertAnswer) {});
+                }
+                finish(std::nullopt);
+                return;
+            }
+            finish(std::move(paths.paths));
+        });
+    show(dialog, window);
+}
+
+}  // namespace kel

@@ -1,0 +1,57 @@
+#include "app/window/widgets/SystemDesktop.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
+
+#include "analysis/bin/FreedesktopTrash.h"
+#include "platform/dbus/FileManagerReveal.h"
+
+namespace kel {
+
+namespace {
+
+// A URL that keeps the path's exact bytes (percent-encoded).
+QUrl fileUrl(const FilePath& path) {
+    return QUrl::fromEncoded(QByteArray::fromStdString(fileURI(path)));
+}
+
+}  // namespace
+
+bool SystemDesktop::open(const FilePath& item) {
+    return QDesktopServices::openUrl(fileUrl(item));
+}
+
+void SystemDesktop::reveal(const FilePath& item) {
+    if (showInFileManager(item)) return;
+    QDesktopServices::openUrl(fileUrl(item.parent()));
+}
+
+FilePath SystemDesktop::moveToTrash(const FilePath& item) {
+    return FreedesktopTrash().trash(item);
+}
+
+void SystemDesktop::copyText(const std::string& text) {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+void SystemDesktop::copyFiles(const std::vector<FilePath>& items) {
+    auto* data = new QMimeData;
+    QByteArray uriList, gnome = "copy";
+    QString text;
+    for (const FilePath& item : items) {
+        const QByteArray uri = QByteArray::fromStdString(fileURI(item));
+        uriList += uri + "\r\n";
+        gnome += "\n" + uri;
+        if (!text.isEmpty()) text += '\n';
+        text += QString::fromStdString(item.text());
+    }
+    data->setData("text/uri-list", uriList);
+    data->setData("x-special/gnome-copied-files", gnome);
+    data->setText(text);
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+}  // namespace kel

@@ -1,0 +1,54 @@
+#include "app/window/widgets/WindowIcons.h"
+
+#include <iterator>
+
+// The bundled SVGs live in this static library; the registration must be
+// named from code the program links, or the linker leaves them out.
+static void registerWindowIcons() {
+    Q_INIT_RESOURCE(WindowIcons);
+}
+
+namespace kel {
+
+namespace {
+
+constexpr WindowIconEntry kIcons[] = {
+    {"plus.viewfinder", "list-add", ":/kelvane/icons/scan.svg"},
+    {"sidebar.right", "sidebar-show-right", ":/kelvane/icons/inspector.svg"},
+    {"list.bullet", "view-list-details", ":/kelvane/icons/layout-list.svg"},
+    {"list.bullet.indent", "view-list-tree", ":/kelvane/icons/layout-tree.svg"},
+    {"rectangle.grid.1x2", "view-group", ":/kelvane/icons/layout-grouped.svg"},
+    {"square.grid.2x2", "view-grid", ":/kelvane/icons/layout-gallery.svg"},
+    {"chart.bar.xaxis", "view-statistics", ":/kelvane/icons/layout-insights.svg"},
+    {"square.on.square", "edit-copy", ":/kelvane/icons/duplicates.svg"},
+    {"magnifyingglass", "edit-find", ":/kelvane/icons/search.svg"},
+    {"exclamationmark.triangle", "dialog-warning", ":/kelvane/icons/warning.svg"},
+    {"folder", "folder", ":/kelvane/icons/folder.svg"},
+    {"photo", "image-x-generic", ":/kelvane/icons/photo.svg"},
+    {"film", "video-x-generic", ":/kelvane/icons/film.svg"},
+    {"music.note", "audio-x-generic", ":/kelvane/icons/music.svg"},
+    {"doc.text", "text-x-generic", ":/kelvane/icons/document.svg"},
+    {"hare", "media-seek-forward", ":/kelvane/icons/quick.svg"},
+    {"checkmark.seal", "security-high", ":/kelvane/icons/audit.svg"},
+};
+
+const WindowIconEntry kGeneric = {"", "text-x-generic", ":/kelvane/icons/document.svg"};
+
+}  // namespace
+
+const WindowIconEntry* symbolIconTable(size_t* count) {
+    *count = std::size(kIcons);
+    return kIcons;
+}
+
+QIcon symbolIcon(std::string_view symbol) {
+    static const bool registered = (registerWindowIcons(), true);
+    (void)registered;
+    const WindowIconEntry* entry = &kGeneric;
+    for (const WindowIconEntry& e : kIcons)
+        if (e.symbol == symbol) entry = &e;
+    return QIcon::fromTheme(QString::fromLatin1(entry->themeName),
+                            QIcon(QString::fromLatin1(entry->resource)));
+}
+
+}  // namespace kel

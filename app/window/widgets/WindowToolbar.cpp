@@ -1,0 +1,201 @@
+#include "app/window/widgets/WindowToolbar.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "app/window/ChooseFoldersToScan.h"
+#include "app/window/DetailChoice.h"
+#include "app/window/ListTitle.h"
+#include "app/window/SearchBinding.h"
+#include "app/window/widgets/WindowIcons.h"
+
+namespace kel {
+
+namespace {
+
+std::vector<IconSegmentedPicker::Segment> layoutSegments() {
+    static constexpr const char* kSymbols[] = {"list.bullet", "list.bullet.indent",
+                                               "rectangle.grid.1x2", "square.grid.2x2",
+                                               "chart.bar.xaxis"};
+    std::vector<IconSegmentedPicker::Segment> segments;
+    for (ListViewModel::Layout layout : ListViewModel::allLayouts)
+        segments.push_back({static_cast<int>(layout), kSymbols[size_t(layout)], layoutTitle(layout),
+                            layoutHelpText(layout)});
+    return segments;
+}
+
+}  // namespace
+
+WindowToolbar::WindowToolbar(AppModel& app, Prompts& prompts, const WindowViews& views,
+                             QWidget* parent)
+    : QWidget(parent), app_(app), views_(views) {
+    setObjectName("toolbar");
+    row_ = new QHBoxLayout(this);
+    row_->setContentsMargins(8, 6, 8, 6);
+    row_->setSpacing(8);
+
+    scan_ = new ScanButton(app_, prompts, views_.openSettings, this);
+    row_->addWidget(scan_);
+
+    titleBox_ = new QWidget(this);
+    auto* titleColumn = new QVBoxLayout(titleBox_);
+    titleColumn->setContentsMargins(6, 0, 6, 0);
+    titleColumn->setSpacing(0);
+    title_ = new QLabel(titleBox_);
+    title_->setObjectName("title");
+    title_->setTextFormat(Qt::PlainText);
+    QFont bold = title_->font();
+    bold.setBold(true);
+    title_->setFont(bold);
+    subtitle_ = new QLabel(titleBox_);
+    subtitle_->setObjectName("subtitle");
+    subtitle_->setTextFormat(Qt::PlainText);
+    QFont small = subtitle_->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    subtitle_->setFont(small);
+    QPalette secondary = subtitle_->palette();
+    secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
+    subtitle_->setPalette(secondary);
+    titleColumn->addWidget(title_);
+    titleColumn->addWidget(subtitle_);
+    row_->addWidget(titleBox_);
+    row_->addStretch(1);
+
+    picker_ = new IconSegmentedPicker(this);
+    picker_->setObjectName("layoutPicker");
+    picker_->setAccessibleName("Layout");
+    picker_->setSegments(layoutSegments());
+    row_->addWidget(picker_);
+    row_->addStretch(1);
+    // A choice only sets the layout; it is also remembered at once under
+    // "LastLayout", so a list opened next (or after quitting) opens in it.
+    connect(picker_, &IconSegmentedPicker::valueChosen, this, [this](int value) {
+        ListViewModel* list = app_.openList();
+        if (!list) return;
+        const auto layout = static_cast<ListViewModel::Layout>(value);
+        list->setLayout(layout);
+        app_.preferences().set("LastLayout", std::string(ListViewModel::layoutRawValue(layout)));
+    });
+
+    duplicates_ = new QToolButton(this);
+    duplicates_->setObjectName("findDuplicates");
+    duplicates_->setText("Find Duplicates");
+    duplicates_->setIcon(symbolIcon("square.on.square"));
+    duplicates_->setToolTip("Find duplicate files in this list");
+    duplicates_->setAccessibleName("Find Duplicates");
+    duplicates_->setAutoRaise(true);
+    row_->addWidget(duplicates_);
+    connect(duplicates_, &QToolButton::clicked, this, [this] {
+        if (ListViewModel* list = app_.openList())
+            app_.setSidebarSelection(SidebarItem::duplicates(list->listID()));
+    });
+
+    search_ = new QLineEdit(this);
+    search_->setObjectName("search");
+    search_->setClearButtonEnabled(true);
+    search_->addAction(symbolIcon("magnifyingglass"), QLineEdit::LeadingPosition);
+    search_->setMinimumWidth(140);
+    search_->setMaximumWidth(240);
+    row_->addWidget(search_, 1);
+    // An edit goes through at once; the field then shows what its owner
+    // holds, so with nothing to search it stays empty.
+    connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        editSearchField(app_, text.toStdString());
+        refreshSearch();
+    });
+
+    inspector_ = new QToolButton(this);
+    inspector_->setObjectName("inspectorToggle");
+    inspector_->setText("Inspector");
+    inspector_->setAccessibleName("Inspector");
+    inspector_->setIcon(symbolIcon("sidebar.right"));
+    inspector_->setCheckable(true);
+    inspector_->setAutoRaise(true);
+    row_->addWidget(inspector_);
+    connect(inspector_, &QToolButton::toggled, this, [this](bool shown) {
+        inspector_->setToolTip(shown ? "Hide the inspector" : "Show the inspector");
+        emit inspectorToggled(shown);
+    });
+    inspector_->setToolTip("Show the inspector");
+
+    for (auto signal : {&AppModel::openListChanged, &AppModel::comparisonChanged,
+                        &AppModel::sidebarSelectionChanged})
+        connect(&app_, signal, this, &WindowToolbar::watchList);
+    for (auto signal : {&AppModel::listsChanged, &AppModel::foldersChanged})
+        connect(&app_, signal, this, &WindowToolbar::refreshTitle);
+    watchList();
+}
+
+void WindowToolbar::setInspectorShown(bool shown) {
+    inspector_->setChecked(shown);
+    inspector_->setToolTip(shown ? "Hide the inspector" : "Show the inspector");
+}
+
+void WindowToolbar::watchList() {
+    for (const QMetaObject::Connection& c : listConnections_) disconnect(c);
+    listConnections_.clear();
+    watched_ = app_.openList();
+    watchedComparison_ = app_.comparison();
+    if (watched_) {
+        for (auto signal : {&ListViewModel::infoChanged, &ListViewModel::isScanningChanged})
+            listConnections_.push_back(
+                connect(watched_, signal, this, &WindowToolbar::refreshTitle));
+        listConnections_.push_back(connect(watched_, &ListViewModel::layoutChanged, this,
+                                           [this] { picker_->setValue(int(watched_->layout())); }));
+        listConnections_.push_back(connect(watched_, &ListViewModel::searchTextChanged, this,
+                                           &WindowToolbar::refreshSearch));
+    }
+    if (watchedComparison_)
+        listConnections_.push_back(connect(watchedComparison_, &ComparisonModel::searchChanged,
+                                           this, &WindowToolbar::refreshSearch));
+    refresh();
+}
+
+void WindowToolbar::refresh() {
+    const bool listShown = detailScreen(app_) == DetailScreen::list;
+    picker_->setVisible(listShown);
+    duplicates_->setVisible(listShown);
+    delete exportMenu_;
+    exportMenu_ = nullptr;
+    if (listShown && views_.exportMenu) {
+        exportMenu_ = views_.exportMenu(app_, *app_.openList(), this);
+        row_->insertWidget(row_->indexOf(duplicates_) + 1, exportMenu_);
+    }
+    if (listShown) picker_->setValue(int(app_.openList()->layout()));
+    refreshSearch();
+    refreshTitle();
+}
+
+void WindowToolbar::refreshSearch() {
+    search_->setPlaceholderText(QString::fromStdString(searchPrompt(app_)));
+    search_->setAccessibleName(search_->placeholderText());
+    const QString text = QString::fromStdString(searchFieldText(app_));
+    if (search_->text() != text) search_->setText(text);
+}
+
+void WindowToolbar::refreshTitle() {
+    delete snapshotTitle_;
+    snapshotTitle_ = nullptr;
+    ListViewModel* list = app_.openList();
+    const bool listShown = list && detailScreen(app_) == DetailScreen::list;
+    ListTitleTexts texts;
+    if (listShown) texts = listTitleTexts(app_, *list);
+    title_->setText(QString::fromStdString(texts.title));
+    subtitle_->setText(QString::fromStdString(texts.subtitle));
+    subtitle_->setVisible(!texts.subtitle.empty());
+    const bool history = listShown && views_.snapshotTitle && historyTitleShown(app_, *list);
+    if (history) {
+        snapshotTitle_ = views_.snapshotTitle(texts.title, texts.subtitle, *list,
+                                              listSnapshots(app_, *list), this);
+        row_->insertWidget(row_->indexOf(titleBox_) + 1, snapshotTitle_);
+    }
+    titleBox_->setVisible(listShown && !history);
+    windowTitle_ = listShown ? QString::fromStdString(texts.title) : QString();
+    emit titleChanged();
+}
+
+QString WindowToolbar::title() const {
+    return windowTitle_;
+}
+
+}  // namespace kel

@@ -1,0 +1,75 @@
+// The window's toolbar, left to right: the Scan button; the list's title
+// over its subtitle (or the scan-history title that replaces them); the
+// layout picker; "Find Duplicates" and the export menu; the search field;
+// the inspector toggle. The list's items show only while the detail column
+// shows the list.
+//
+// Threading: main thread. The model and the prompts must outlive it.
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QWidget>
+
+#include "app/window/Prompts.h"
+#include "app/window/widgets/IconSegmentedPicker.h"
+#include "app/window/widgets/ScanButton.h"
+#include "app/window/widgets/WindowViews.h"
+
+class QHBoxLayout;
+
+namespace kel {
+
+class WindowToolbar : public QWidget {
+    Q_OBJECT
+
+  public:
+    WindowToolbar(AppModel& app, Prompts& prompts, const WindowViews& views,
+                  QWidget* parent = nullptr);
+
+    ScanButton* scanButton() const { return scan_; }
+    QLabel* titleLabel() const { return title_; }
+    QLabel* subtitleLabel() const { return subtitle_; }
+    IconSegmentedPicker* layoutPicker() const { return picker_; }
+    QToolButton* findDuplicatesButton() const { return duplicates_; }
+    QLineEdit* searchField() const { return search_; }
+    QToolButton* inspectorToggle() const { return inspector_; }
+
+    // The title the window shows ("" with no list open).
+    QString title() const;
+
+  signals:
+    void inspectorToggled(bool shown);
+    void titleChanged();
+
+  public slots:
+    // Follows the open list: its title, picker, items and search.
+    void refresh();
+    void setInspectorShown(bool shown);
+
+  private:
+    void watchList();
+    void refreshSearch();
+    void refreshTitle();
+
+    AppModel& app_;
+    const WindowViews& views_;
+    QHBoxLayout* row_;
+    ScanButton* scan_;
+    QWidget* titleBox_;
+    QLabel* title_;
+    QLabel* subtitle_;
+    QWidget* snapshotTitle_ = nullptr;
+    IconSegmentedPicker* picker_;
+    QToolButton* duplicates_;
+    QWidget* exportMenu_ = nullptr;
+    QLineEdit* search_;
+    QToolButton* inspector_;
+    QString windowTitle_;
+    QPointer<ListViewModel> watched_;
+    QPointer<ComparisonModel> watchedComparison_;
+    std::vector<QMetaObject::Connection> listConnections_;
+};
+
+}  // namespace kel

@@ -1,0 +1,175 @@
+// The main window over the cached 1,000,000-row list, offscreen: the
+// longest stall of the main thread while the list refreshes, sorts, takes
+// ten typed search characters and switches layouts, and while a scan
+// updates the status bar; and the peak memory with the list open. A timer
+// that should fire every 5 ms measures the event loop's latency: the
+// longest gap beyond 5 ms is the stall.
+//
+// Usage: WindowBench [--json]; with --json the last line is one JSON object
+// {"bench", "rows", "maxStallMs", "peakRssMB"}. The time to the first
+// painted page joins when the file table fills its factory.
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "app/model/AppModel.h"
+#include "app/window/widgets/ContentView.h"
+#include "app/window/widgets/DialogPrompts.h"
+#include "app/window/widgets/SystemDesktop.h"
+#include "testing/BenchLibrary.h"
+#include "testing/TempTree.h"
+
+namespace kel {
+namespace {
+
+// The longest gap between ticks of a 5 ms timer, beyond the 5 ms.
+class StallMeter {
+  public:
+    StallMeter() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            if (last_ > 0) worst_ = std::max(worst_, double(now - last_) / 1e6 - kTickMs);
+            last_ = now;
+        });
+    }
+    void start() {
+        clock_.start();
+        last_ = 0;
+        timer_.start(int(kTickMs));
+    }
+    void stop() { timer_.stop(); }
+    double worstMs() const { return std::max(0.0, worst_); }
+
+  private:
+    static constexpr double kTickMs = 5;
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    double worst_ = 0;
+};
+
+void pumpUntil(const std::function<bool()>& done, int timeoutMs = 600000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void pumpFor(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+bool idle(const ListViewModel& list) {
+    return !list.isRefreshing() && !list.refreshPending();
+}
+
+double peakRssMB() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+int run(bool json) {
+    const bench::BenchList cached = bench::viewBenchList();
+    const ListID benchList = cached.list;
+    const FilePath library(
+        (std::filesystem::temp_directory_path() / "kelvane-viewbench" / "Library.sqlite").string());
+
+    AppServices services;
+    services.preferences = Preferences::inMemory();
+    services.libraryPath = library;
+    services.migrate = [](Preferences&) {};
+    services.setUpScheduleNotifications = [] {};
+    services.startScheduleRunner = [](AppModel&) {};
+    services.restoreSession = [](AppModel&) {};
+    services.compactAfterLaunch = [](AppModel&) {};
+    services.watchMounts = [](std::function<void()>) {};
+    std::unique_ptr<AppModel> app = AppModel::create(services);
+    pumpUntil([&] { return app->isLibraryReady() && !app->launchSteps().empty(); });
+
+    QWidget main;
+    main.resize(1240, 780);
+    DialogPrompts prompts(&main);
+    SystemDesktop desktop;
+    auto* content = new ContentView(*app, prompts, desktop, {}, &main);
+    content->resize(main.size());
+    main.show();
+
+    app->setSidebarSelection(SidebarItem::list(benchList));
+    ListViewModel* list = app->openList();
+    pumpUntil([&] { return list->version() > 0 && idle(*list); });
+
+    StallMeter meter;
+    meter.start();
+    // A refresh, then a sort.
+    list->scheduleRefresh();
+    pumpUntil([&] { return list->isRefreshing() || idle(*list); });
+    pumpUntil([&] { return idle(*list); });
+    std::vector<QuerySort> bySize = {QuerySort{ColumnID::size, false}};
+    list->setSort(bySize);
+    pumpUntil([&] { return idle(*list); });
+    // Ten characters typed into the search field, 30 ms apart.
+    QLineEdit* search = content->toolbar()->searchField();
+    for (char c : std::string("photo 2019")) {
+        QTest::keyClick(search, c);
+        pumpFor(30);
+    }
+    pumpUntil([&] { return idle(*list); });
+    // Every layout in turn.
+    for (ListViewModel::Layout layout : ListViewModel::allLayouts) {
+        list->setLayout(layout);
+        pumpFor(50);
+    }
+    list->setLayout(ListViewModel::Layout::list);
+    pumpUntil([&] { return idle(*list); });
+    const double rssWithList = peakRssMB();
+
+    // A scan of a small tree: its progress and live refreshes reach the
+    // status bar of its own list.
+    testing::TempTree tree;
+    tree.dir("scan");
+    for (int i = 0; i < 3000; ++i) tree.file("scan/f" + std::to_string(i) + ".txt", "x");
+    app->startScan({tree.path("scan")});
+    pumpUntil([&] { return app->activeScan() != nullptr; }, 10000);
+    pumpUntil([&] { return app->activeScan() == nullptr; });
+    meter.stop();
+
+    const double stall = meter.worstMs();
+    std::printf("rows %lld, longest main-thread stall %.1f ms, peak RSS %.0f MB\n",
+                static_cast<long long>(bench::kViewBenchRows), stall, rssWithList);
+    if (json)
+        std::printf(
+            "{\"bench\": \"WindowBench\", \"rows\": %lld, \"maxStallMs\": %.1f, "
+            "\"peakRssMB\": %.0f}\n",
+            static_cast<long long>(bench::kViewBenchRows), stall, rssWithList);
+    delete content;
+    app.reset();
+    return 0;
+}
+
+}  // namespace
+}  // namespace kel
+
+int main(int argc, char** argv) {
+    bool json = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--json") == 0) json = true;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    kel::FileStore::designateMainThread();
+    return kel::run(json);
+}
