@@ -96,7 +96,6 @@ ContentView::ContentView(AppModel& app, Prompts& prompts, Desktop& desktop, Wind
             [this](Qt::ApplicationState state) {
                 if (state == Qt::ApplicationActive) app_.reloadLists();
             });
-    errors_ = new ErrorAlertPresenter(app_, prompts_, this);
 }
 
 void ContentView::showEvent(QShowEvent* event) {
@@ -104,6 +103,13 @@ void ContentView::showEvent(QShowEvent* event) {
     updateWindowTitle();
     if (sheetsInstalled_) return;
     sheetsInstalled_ = true;
+    // Errors show as alerts on the window once it is on screen: an alert
+    // opened on a window not yet shown (the launch's own error, or a launch
+    // at login) would never be seen, and one opened during the window's
+    // show event would go on screen before the window and below it.
+    QMetaObject::invokeMethod(
+        this, [this] { errors_ = new ErrorAlertPresenter(app_, prompts_, this); },
+        Qt::QueuedConnection);
     if (views_.installExportSheets) views_.installExportSheets(app_, window());
     if (views_.installHistorySheets) views_.installHistorySheets(app_, window());
 }

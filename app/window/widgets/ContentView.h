@@ -79,7 +79,7 @@ class ContentView : public QWidget {
     QWidget* detail_ = nullptr;
     QWidget* inspector_ = nullptr;
     QWidget* inspectorColumn_;
-    ErrorAlertPresenter* errors_;
+    ErrorAlertPresenter* errors_ = nullptr;  // from the first show on
     // What the detail column shows now, so a change that keeps it keeps
     // the screen (and its table).
     int detailKind_ = -1;

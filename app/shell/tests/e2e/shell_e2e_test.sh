@@ -118,7 +118,12 @@ quit_app() {
   [[ -n $window ]] || { fail "$1: no window to quit from"; return; }
   press "$window" ctrl+q
   wait_exit "$app_pid"
-  [[ $exit_code == 0 ]] || fail "$1: Ctrl+Q ended with $exit_code"
+  if [[ $exit_code != 0 ]]; then
+    fail "$1: Ctrl+Q ended with $exit_code"
+    # Its window would be taken for the next path's.
+    kill -9 "$app_pid" 2>/dev/null
+    wait "$app_pid" 2>/dev/null
+  fi
 }
 
 # --- Fresh home: the window, its size, Settings, Quit ---------------------
@@ -239,8 +244,15 @@ head -c 65536 /dev/urandom >"$library"
 before=$(sha256sum <"$library")
 start_app
 if [[ -n $(visible_window Kelvane) ]]; then
-  sleep 1
+  # The model's error shows as an alert on the window; Return dismisses it.
+  alert=$(timeout 20 xdotool search --sync --onlyvisible --name "^Your library couldn" \
+            2>/dev/null | head -1)
   shoot garbage-library
+  if [[ -n $alert ]]; then
+    press "$alert" Return
+  else
+    fail "garbage: no alert saying the library couldn't be opened"
+  fi
   quit_app garbage
 else
   fail "garbage: no window"

@@ -202,7 +202,10 @@ TEST(MainContent, StatesTheModelsPresentedErrorForALibraryThatCannotBeOpened) {
         MainWindow window;
         QWidget* content = makeMainContent(*model);
         window.setContent(content);
-        // The error shows as an alert on the window, its message verbatim.
+        // The error shows as an alert on the window once it is shown, its
+        // message verbatim.
+        EXPECT_EQ(promptsOf(content)->openDialog(), nullptr);
+        window.show();
         QCoreApplication::processEvents();
         QDialog* alert = promptsOf(content)->openDialog();
         ASSERT_NE(alert, nullptr);

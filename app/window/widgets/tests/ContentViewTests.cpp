@@ -322,6 +322,8 @@ TEST(DialogPrompts, ErrorAlertIsWindowModalAndDismissClearsIt) {
     DialogPrompts prompts(&main);
     FakeDesktop desktop;
     ContentView content(app, prompts, desktop, {}, &main);
+    content.show();
+    pumpFor(std::chrono::milliseconds(10));
     app.presentError("The scan couldn't start.", "No such file or directory");
     QDialog* dialog = prompts.openDialog();
     ASSERT_NE(dialog, nullptr);
