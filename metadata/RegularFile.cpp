@@ -35,12 +35,21 @@ std::variant<RegularFile, RegularFile::Failure> RegularFile::open(const FilePath
         }
     }
 
+    // Reading never moves the file's access time, which backup and clean-up
+    // tools (and the last-opened date) rely on. The kernel grants O_NOATIME
+    // only to the file's owner or a process allowed to act as any owner;
+    // for anyone else the file is opened again without it.
     int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     if (!followLinks) flags |= O_NOFOLLOW;
-    int fd;
-    do {
-        fd = ::openat(reach.folder(), reach.name(), flags);
-    } while (fd < 0 && errno == EINTR);
+    const auto openWith = [&](int how) {
+        int opened;
+        do {
+            opened = ::openat(reach.folder(), reach.name(), how);
+        } while (opened < 0 && errno == EINTR);
+        return opened;
+    };
+    int fd = openWith(flags | O_NOATIME);
+    if (fd < 0 && errno == EPERM) fd = openWith(flags);
     if (fd < 0) return Failure{Failure::Step::open, errno};
 
     struct stat st {};

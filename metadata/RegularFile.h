@@ -28,7 +28,8 @@ class RegularFile {
         int errorNumber;
     };
 
-    // Opens `path` read-only; symbolic links are followed unless
+    // Opens `path` read-only without moving its access time where the system
+    // permits that (see open's body); symbolic links are followed unless
     // `followLinks` is false (then a link fails with ELOOP). A path longer
     // than the system takes in one call is reached through the folders
     // above the file (ReachablePath), with the same result as a short one.
