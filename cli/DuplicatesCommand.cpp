@@ -100,9 +100,21 @@ void printReport(const DuplicateReport& report) {
     for (const DuplicateGroup& group : report.groups) {
         std::printf("\nSet %lld: %s \xC3\x97 %zu copies, %s wasted\n",
                     static_cast<long long>(group.number), ByteSize::format(group.fileSize).c_str(),
-                    group.members.size(), ByteSize::format(group.wastedBytes()).c_str());
-        for (const DuplicateGroup::Member& m : group.members)
-            std::printf("  %s\n", shownPath(m.path).c_str());
+                    size_t(group.distinctFiles()), ByteSize::format(group.wastedBytes()).c_str());
+        // A hard link is the same file under another name: removing it
+        // frees nothing, so it is named as such and not counted as a copy.
+        for (size_t i = 0; i < group.members.size(); ++i) {
+            const DuplicateGroup::Member& m = group.members[i];
+            std::string line = "  " + shownPath(m.path);
+            if (group.linksToEarlierMember(i)) {
+                for (size_t j = 0; j < i; ++j)
+                    if (group.members[j].sameFile(m)) {
+                        line += " (a hard link to " + shownPath(group.members[j].path) + ")";
+                        break;
+                    }
+            }
+            std::printf("%s\n", line.c_str());
+        }
     }
     const DuplicateReport::Stats& stats = report.stats;
     std::printf("\n%s considered, %s read.\n",

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <system_error>
@@ -203,6 +204,7 @@ BinResult BinMover::execute(const KeepPlan& plan, const CancellationToken& cance
         }
         const FilePath keepCanonical = canonicalPath(keepPath);
         const Place keepPlace = Place::of(keepPath);
+        std::vector<Identity> movedFiles;  // of this group
 
         for (size_t i = 0; i < group.remove.size(); ++i) {
             if (cancel.isCancelled()) {
@@ -245,7 +247,13 @@ BinResult BinMover::execute(const KeepPlan& plan, const CancellationToken& cance
                 result.skipped.push_back({path, kChanged});
                 continue;
             }
-            move(path, group.fileSize, &candidate->status, result);
+            // A hard link to a file already moved frees nothing more.
+            const bool linkToMoved =
+                std::any_of(movedFiles.begin(), movedFiles.end(),
+                            [&](const Identity& m) { return m.sameFile(candidate->identity); });
+            const size_t movedBefore = result.moved.size();
+            move(path, linkToMoved ? 0 : group.fileSize, &candidate->status, result);
+            if (result.moved.size() > movedBefore) movedFiles.push_back(candidate->identity);
         }
     }
     return result;

@@ -83,7 +83,8 @@ class BinMover {
 
     // Validates the plan first (BinError before any file is read), then
     // moves, group by group, the copies that equal the kept copy now.
-    // bytesFreed counts the group's recorded size per moved copy.
+    // bytesFreed counts the group's recorded size once per distinct file
+    // moved (hard links to one file free it once).
     BinResult execute(const KeepPlan& plan, const CancellationToken& cancel = {}) const;
 
     // Moves single files whose size and modification date (within a

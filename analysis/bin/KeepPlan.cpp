@@ -34,8 +34,11 @@ KeepPlan DuplicateReport::keepPlan(KeepRule rule) const {
         decided.fileSize = group.fileSize;
         decided.keep = group.members[*keeper];
         for (size_t i = 0; i < group.members.size(); ++i) {
-            // A file listed twice is never a copy of itself.
-            if (i == *keeper || samePathText(group.members[i].path, decided.keep.path)) continue;
+            // A file listed twice is never a copy of itself, nor is a hard
+            // link to the kept file: binning it would free nothing.
+            if (i == *keeper || samePathText(group.members[i].path, decided.keep.path) ||
+                group.members[i].sameFile(decided.keep))
+                continue;
             decided.remove.push_back(group.members[i]);
         }
         if (!decided.remove.empty()) plan.groups.push_back(std::move(decided));
@@ -51,7 +54,12 @@ int64_t KeepPlan::filesToRemove() const {
 
 int64_t KeepPlan::bytesFreed() const {
     int64_t total = 0;
-    for (const Group& g : groups) total += g.fileSize * int64_t(g.remove.size());
+    for (const Group& g : groups) {
+        // Hard links to one file free its size once, when all go.
+        DuplicateGroup distinct;
+        distinct.members = g.remove;
+        total += g.fileSize * distinct.distinctFiles();
+    }
     return total;
 }
 
@@ -108,7 +116,8 @@ KeepPlan KeepPlan::fromJson(const Json& value) {
     std::optional<KeepRule> parsed = keepRuleFromRawValue(rule);
     if (!parsed) throw DecodingError::dataCorrupted("Unknown keep rule \"" + rule + "\".");
     plan.rule = *parsed;
-    for (const Json& g : json::requireArray(value, "groups")) plan.groups.push_back(Group::fromJson(g));
+    for (const Json& g : json::requireArray(value, "groups"))
+        plan.groups.push_back(Group::fromJson(g));
     if (const Json* undecided = json::optional(value, "undecidedGroups")) {
         if (!undecided->is_array()) throw DecodingError::typeMismatch("an array", *undecided);
         for (const Json& n : *undecided) plan.undecidedGroups.push_back(json::asInt64(n));

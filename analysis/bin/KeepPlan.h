@@ -20,7 +20,8 @@ struct KeepPlan {
         std::string digest;
         int64_t fileSize = 0;
         DuplicateGroup::Member keep;
-        std::vector<DuplicateGroup::Member> remove;  // in the report's member order
+        // In the report's member order; never a hard link to `keep`.
+        std::vector<DuplicateGroup::Member> remove;
 
         bool operator==(const Group&) const = default;
 
@@ -36,6 +37,8 @@ struct KeepPlan {
     bool operator==(const KeepPlan&) const = default;
 
     int64_t filesToRemove() const;
+    // The file size once per distinct file removed: hard links to one file
+    // free it once.
     int64_t bytesFreed() const;
 
     // Throws BinError::unsafePlan ("group N would remove the copy it

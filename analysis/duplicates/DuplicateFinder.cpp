@@ -72,6 +72,7 @@ struct Digest {
     std::string value;
     bool final = false;  // the value covers the whole contents
     int64_t bytesRead = 0;
+    DuplicateGroup::FileIdentity file;  // the file the bytes were read from
 };
 
 using DigestFunction = std::optional<Digest> (*)(const Candidate&, int64_t chunk,
@@ -84,7 +85,9 @@ std::optional<Digest> wholeDigest(const RegularFile& file, const Candidate& c,
                                   std::vector<unsigned char>& buffer) {
     ContentDigest d = ContentHasher::sha256(file, c.record->url, flag, buffer);
     if (d.bytesRead != c.size) return std::nullopt;
-    return Digest{std::move(d.digest), true, d.bytesRead};
+    const struct stat& st = file.status();
+    return Digest{
+        std::move(d.digest), true, d.bytesRead, {uint64_t(st.st_dev), uint64_t(st.st_ino)}};
 }
 
 // First pass: a file larger than twice the chunk gets its partial digest,
@@ -303,6 +306,7 @@ DuplicateReport Run::run(const std::vector<FileRecord>& records,
     std::map<Key, std::vector<const Candidate*>> whole;
     std::map<Key, std::vector<const Candidate*>> partial;
     std::vector<const Candidate*> unreadable;
+    std::unordered_map<const Candidate*, DuplicateGroup::FileIdentity> fileOf;
 
     std::vector<std::optional<Digest>> first =
         hashAll(sizeCandidates, Phase::partialHash, &partialPhaseDigest);
@@ -311,6 +315,7 @@ DuplicateReport Run::run(const std::vector<FileRecord>& records,
         if (!first[i]) {
             unreadable.push_back(c);
         } else {
+            if (first[i]->final) fileOf[c] = first[i]->file;
             Key key{c->size, std::move(first[i]->value)};
             (first[i]->final ? whole : partial)[std::move(key)].push_back(c);
         }
@@ -334,8 +339,10 @@ DuplicateReport Run::run(const std::vector<FileRecord>& records,
         const Candidate* c = fullList[i];
         if (!second[i])
             unreadable.push_back(c);
-        else
+        else {
+            fileOf[c] = second[i]->file;
             whole[{c->size, std::move(second[i]->value)}].push_back(c);
+        }
     }
     std::vector<std::optional<Digest>>().swap(second);
     partial.clear();
@@ -351,8 +358,10 @@ DuplicateReport Run::run(const std::vector<FileRecord>& records,
             std::optional<TimePoint> modified;
             if (std::optional<CellValue> cell = c->record->value(ColumnID::date))
                 modified = cell->dateValue();
-            group.members.push_back({c->record->id, c->record->url, modified});
+            group.members.push_back({c->record->id, c->record->url, modified, fileOf.at(c)});
         }
+        // Hard links to one file are one file: they are no copies of it.
+        if (group.distinctFiles() < 2) continue;
         sortMembersByPath(group.members);
         report.groups.push_back(std::move(group));
     }

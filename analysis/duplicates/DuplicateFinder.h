@@ -4,7 +4,9 @@
 // when both are plain files with a recorded size above 0, they are
 // different files (records that resolve to one file count once), and their
 // sizes and whole-content digests are equal, the bytes read matching the
-// recorded size.
+// recorded size. Hard links to one file stay members, marked with the file
+// they reach, and count once; a group whose members are all one file is no
+// group.
 //
 // A file that cannot be read, or whose length no longer matches the list,
 // never fails the run: it is listed in the report's unreadable paths.

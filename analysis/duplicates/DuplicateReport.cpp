@@ -1,6 +1,7 @@
 #include "analysis/duplicates/DuplicateReport.h"
 
 #include <algorithm>
+#include <set>
 #include <unordered_map>
 
 #include "model/CellValue.h"
@@ -54,6 +55,10 @@ Json DuplicateGroup::Member::toJson() const {
     j["recordID"] = recordID;
     j["path"] = path.text();
     if (modified) j["modified"] = modified->referenceSeconds();
+    if (file) {
+        j["device"] = file->device;
+        j["inode"] = file->inode;
+    }
     return j;
 }
 
@@ -64,14 +69,33 @@ DuplicateGroup::Member DuplicateGroup::Member::fromJson(const Json& value) {
     m.path = FilePath(json::requireString(value, "path"));
     if (const Json* date = json::optional(value, "modified"))
         m.modified = TimePoint::fromReferenceSeconds(json::asDouble(*date));
+    const Json* device = json::optional(value, "device");
+    const Json* inode = json::optional(value, "inode");
+    if (device && inode) m.file = FileIdentity{json::asUInt64(*device), json::asUInt64(*inode)};
     return m;
 }
 
 // ---- Group ----
 
+bool DuplicateGroup::linksToEarlierMember(size_t index) const {
+    for (size_t i = 0; i < index && i < members.size(); ++i)
+        if (members[i].sameFile(members[index])) return true;
+    return false;
+}
+
+int64_t DuplicateGroup::distinctFiles() const {
+    // A set, not linksToEarlierMember: groups may hold thousands of copies.
+    std::set<std::pair<uint64_t, uint64_t>> seen;
+    int64_t count = 0;
+    for (const Member& m : members)
+        if (!m.file || seen.insert({m.file->device, m.file->inode}).second) ++count;
+    return count;
+}
+
 int64_t DuplicateGroup::wastedBytes() const {
-    if (members.size() < 2) return 0;
-    return fileSize * int64_t(members.size() - 1);
+    const int64_t files = distinctFiles();
+    if (files < 2) return 0;
+    return fileSize * (files - 1);
 }
 
 Json DuplicateGroup::toJson() const {
@@ -141,7 +165,7 @@ int64_t DuplicateReport::wastedBytes() const {
 
 int64_t DuplicateReport::duplicateFiles() const {
     int64_t total = 0;
-    for (const DuplicateGroup& g : groups) total += int64_t(g.members.size());
+    for (const DuplicateGroup& g : groups) total += g.distinctFiles();
     return total;
 }
 

@@ -27,17 +27,31 @@ struct KeepPlan;
 enum class KeepRule : uint8_t;
 
 struct DuplicateGroup {
+    // The file a member's path reached when it was read. Hard links are one
+    // file under several names: removing one of them frees nothing.
+    struct FileIdentity {
+        uint64_t device = 0;
+        uint64_t inode = 0;
+
+        bool operator==(const FileIdentity&) const = default;
+    };
+
     struct Member {
         int64_t recordID = 0;  // the record's id (its number within its list)
         FilePath path;         // the path as listed
         std::optional<TimePoint> modified;
+        std::optional<FileIdentity> file;  // none when not known (an older report)
 
         bool operator==(const Member&) const = default;
 
+        // Whether both are known to be one file (hard links to each other).
+        bool sameFile(const Member& other) const { return file && other.file == file; }
+
         // {"recordID", "path", "modified" (seconds since 1 January 2001;
-        // left out when none)}.
+        // left out when none), "device" and "inode" (left out when
+        // unknown)}.
         Json toJson() const;
-        // "recordID" and "path" required, "modified" optional.
+        // "recordID" and "path" required, the others optional.
         static Member fromJson(const Json& value);
     };
 
@@ -48,7 +62,14 @@ struct DuplicateGroup {
 
     bool operator==(const DuplicateGroup&) const = default;
 
-    // fileSize × (members − 1): what keeping one copy would free.
+    // The members that are distinct files: a hard link to an earlier
+    // member counts once.
+    int64_t distinctFiles() const;
+    // Whether member `index` is a hard link to an earlier member.
+    bool linksToEarlierMember(size_t index) const;
+
+    // fileSize × (distinct files − 1): what keeping one copy of the contents
+    // would free. Removing a hard link frees nothing.
     int64_t wastedBytes() const;
 
     // {"number", "digest", "fileSize", "members", "wastedBytes"}; the
@@ -81,7 +102,8 @@ struct DuplicateReport {
     bool operator==(const DuplicateReport&) const = default;
 
     int64_t wastedBytes() const;
-    // Every member of every group, the copies that would stay included.
+    // The distinct files of every group, the copies that would stay
+    // included; hard links to one file count once.
     int64_t duplicateFiles() const;
     int64_t groupCount() const { return int64_t(groups.size()); }
 

@@ -128,6 +128,21 @@ TEST(BinMoverTest, OnlyCurrentIdenticalOtherFilesMove) {
     EXPECT_FALSE(exists(copy));
 }
 
+// Two names of one copy both go, and free the copy's size once.
+TEST(BinMoverTest, HardLinksToOneMovedCopyFreeItOnce) {
+    TempTree tree;
+    FilePath keep = tree.file("keep", "contents");
+    FilePath copy = tree.file("copy", "contents");
+    FilePath link = tree.path("copy-link");
+    ASSERT_EQ(::link(copy.c_str(), link.c_str()), 0);
+    KeepPlan plan;
+    plan.groups = {planGroup(1, 8, keep, {copy, link})};
+    RecordingTrasher trasher{tree.dir("bin")};
+    BinResult r = BinMover(trasher()).execute(plan);
+    EXPECT_EQ(r.moved.size(), 2u);
+    EXPECT_EQ(r.bytesFreed, 8);
+}
+
 TEST(BinMoverTest, UnreadableKeeperSkipsItsGroupOnly) {
     TempTree tree;
     FilePath gone = tree.file("gone", "abc");

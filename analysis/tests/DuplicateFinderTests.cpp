@@ -179,6 +179,36 @@ TEST(DuplicateFinderTest, RecordsOfOneFileCountOnce) {
     EXPECT_TRUE(r.stats.unreadable.empty());
 }
 
+// Hard links are one file under two names: they stay in the group, marked
+// as one file, and what could be freed is what removing the other copies
+// really frees. Names that all reach one file make no group.
+TEST(DuplicateFinderTest, HardLinksAreOneFile) {
+    for (size_t size : {size_t(9), size_t(3 * kChunk)}) {  // read whole at once, and in two passes
+        TempTree tree;
+        const std::string copy = patterned(size, 1);
+        FilePath a = tree.file("a", copy);
+        FilePath b = tree.file("b", copy);
+        FilePath a2 = tree.path("a2");
+        ASSERT_EQ(::link(a.c_str(), a2.c_str()), 0);
+        FilePath c = tree.file("c", patterned(size, 2));
+        FilePath c2 = tree.path("c2");
+        ASSERT_EQ(::link(c.c_str(), c2.c_str()), 0);
+        std::vector<FileRecord> records{recordOf(1, a), recordOf(2, a2), recordOf(3, b),
+                                        recordOf(4, c), recordOf(5, c2)};
+        DuplicateReport r = finder().findDuplicates(records);
+        ASSERT_EQ(r.groups.size(), 1u) << size;
+        const DuplicateGroup& g = r.groups[0];
+        ASSERT_EQ(g.members.size(), 3u);
+        EXPECT_EQ(g.members[0].path, a);
+        EXPECT_EQ(g.members[1].path, a2);
+        EXPECT_TRUE(g.members[1].sameFile(g.members[0]));
+        EXPECT_FALSE(g.members[2].sameFile(g.members[0]));
+        EXPECT_EQ(g.distinctFiles(), 2);
+        EXPECT_EQ(r.wastedBytes(), int64_t(size));
+        EXPECT_EQ(r.duplicateFiles(), 2);
+    }
+}
+
 TEST(DuplicateFinderTest, ChangedFilesAreUnreadableAndNotCounted) {
     TempTree tree;
     const std::string big = patterned(30000, 5);

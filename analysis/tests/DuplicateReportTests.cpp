@@ -32,6 +32,40 @@ TEST(DuplicateReportTest, DerivedValuesAndReportOrder) {
     EXPECT_EQ(groupOf(100, {"/x"}).wastedBytes(), 0);
 }
 
+// Hard links to one file are one file: the sizes to free and the file count
+// take each file once; members whose file is unknown count each.
+TEST(DuplicateReportTest, HardLinksCountOnce) {
+    struct Case {
+        std::vector<std::optional<uint64_t>> inodes;  // per member, on device 1
+        int64_t distinct;
+        int64_t wasted;  // of 10-byte files
+        std::vector<bool> linksToEarlier;
+    };
+    const Case cases[] = {
+        {{1, 2, 3}, 3, 20, {false, false, false}},
+        {{1, 1, 2}, 2, 10, {false, true, false}},
+        {{1, 1}, 1, 0, {false, true}},
+        {{1, 2, 1, 2}, 2, 10, {false, false, true, true}},
+        {{std::nullopt, std::nullopt, 1}, 3, 20, {false, false, false}},
+    };
+    for (const Case& c : cases) {
+        DuplicateGroup g = groupOf(10, std::vector<std::string>(c.inodes.size(), "/p"));
+        for (size_t i = 0; i < c.inodes.size(); ++i)
+            if (c.inodes[i]) g.members[i].file = DuplicateGroup::FileIdentity{1, *c.inodes[i]};
+        EXPECT_EQ(g.distinctFiles(), c.distinct);
+        EXPECT_EQ(g.wastedBytes(), c.wasted);
+        DuplicateReport report{{g}, {}};
+        EXPECT_EQ(report.duplicateFiles(), c.distinct);
+        EXPECT_EQ(report.wastedBytes(), c.wasted);
+        for (size_t i = 0; i < c.inodes.size(); ++i)
+            EXPECT_EQ(g.linksToEarlierMember(i), c.linksToEarlier[i]) << i;
+    }
+    // The file travels with the member in JSON.
+    Member m{3, FilePath("/x"), std::nullopt, DuplicateGroup::FileIdentity{66306, 1u << 31}};
+    EXPECT_EQ(m.toJson()["device"], 66306);
+    EXPECT_EQ(Member::fromJson(m.toJson()), m);
+}
+
 TEST(DuplicateReportTest, OrderTable) {
     struct Case {
         std::vector<DuplicateGroup> groups;

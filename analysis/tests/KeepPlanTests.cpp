@@ -60,6 +60,33 @@ TEST(KeepPlanTest, PlanFromReport) {
     EXPECT_EQ(oldest.groups[0].keep.recordID, 3);
 }
 
+// Members that are one file (hard links) are never copies of each other:
+// a link to the kept file stays, and links to one removed file free its
+// size once.
+TEST(KeepPlanTest, HardLinksFreeNothingTwice) {
+    auto linked = [](Member m, uint64_t inode) {
+        m.file = DuplicateGroup::FileIdentity{7, inode};
+        return m;
+    };
+    DuplicateReport report;
+    report.groups = {
+        group(1, 100,
+              {linked(member(1, "/a/kept", 30), 1), linked(member(2, "/a/kept-link", 20), 1),
+               linked(member(3, "/b/copy", 10), 2), linked(member(4, "/b/copy-link", 10), 2),
+               linked(member(5, "/c/other", 10), 3)})};
+    EXPECT_EQ(report.wastedBytes(), 200);
+    EXPECT_EQ(report.duplicateFiles(), 3);
+    KeepPlan plan = report.keepPlan(KeepRule::newest);
+    ASSERT_EQ(plan.groups.size(), 1u);
+    EXPECT_EQ(plan.groups[0].keep.recordID, 1);
+    std::vector<int64_t> removed;
+    for (const Member& m : plan.groups[0].remove) removed.push_back(m.recordID);
+    EXPECT_EQ(removed, (std::vector<int64_t>{3, 4, 5}));
+    EXPECT_EQ(plan.filesToRemove(), 3);
+    EXPECT_EQ(plan.bytesFreed(), 200);
+    EXPECT_EQ(plan.bytesFreed(), report.wastedBytes());
+}
+
 TEST(KeepPlanTest, ValidationNamesTheFirstUnsafeGroup) {
     KeepPlan plan;
     KeepPlan::Group fine{3, "d", 10, member(1, "/k"), {member(2, "/r")}};

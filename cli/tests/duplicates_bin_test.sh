@@ -11,8 +11,8 @@
 #     file goes to that volume's .Trash-$uid with a relative Path=, a
 #     .Trash without the sticky bit is not used, one with it is unless its
 #     $uid folder is a link or open to others, a
-#     read-only volume fails the move and keeps the file, and the kept
-#     copy seen through a bind mount is the same file.
+#     read-only volume fails the move and keeps the file, and a file seen
+#     through a bind mount is one file, not a copy to move.
 #
 #   bash cli/tests/duplicates_bin_test.sh PATH/TO/kelvane
 set -euo pipefail
@@ -181,13 +181,15 @@ set +e; out=$(runbin); code=$?; set -e
 grep -q "Could not be moved" <<<"$out" || no "read-only report: $out"
 umount "$vol"
 
-# The kept copy seen through a bind mount is the same file.
+# A file seen through a bind mount is one file under two names: no set,
+# nothing moved.
 bt=$work/bindtree; mkdir -p "$bt/orig" "$bt/bound"
 printf 'bound\n' >"$bt/orig/f"
 mount --bind "$bt/orig" "$bt/bound"
 "$kelvane" scan --library "$lib" "$bt/orig" "$bt/bound" >/dev/null 2>&1
 out=$(runbin)
-grep -qF "$bt/bound/f: same file as the copy to keep" <<<"$out" || no "bind mount: $out"
+grep -q "Moved 0 files" <<<"$out" || no "bind mount: $out"
+[[ -f $bt/bound/f ]] || no "bind-mounted name went"
 [[ -f $bt/orig/f ]] || no "bind-mounted keeper went"
 umount "$bt/bound"
 exit $bad

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # kelvane duplicates through the binary: on a fixture with identical files
 # below and above the size that is hashed whole, look-alikes that differ
-# only in the middle or only in the tail, empty files, hard links and names
+# only in the middle or only in the tail, empty files, hard links (one file
+# under two names frees nothing and makes no set) and names
 # with a space, a newline and a byte that is not UTF-8, the sets equal
 # jdupes' (when jdupes is installed); the text output starts with the
 # summary sentence; Ctrl-C during the whole-content pass exits 130 with
@@ -42,7 +43,10 @@ put(b"b/empty2", b"")
 put(b"a/unique.txt", b"only one of these")
 put(b"b/same-size.txt", b"only two of these")
 PY
+# Two names of one file are no duplicates of each other; a second name of
+# one copy stays in its set but frees nothing.
 ln "$tree/a/unique.txt" "$tree/c/hard link.txt"
+ln "$tree/b/big.bin" "$tree/c/big link.bin"
 library=$work/Library.sqlite
 
 "$kelvane" scan --library "$library" "$tree" >/dev/null 2>&1 || fail "scan"
@@ -51,23 +55,43 @@ list=$("$kelvane" lists --library "$library" --json | python3 -c 'import json,sy
 "$kelvane" duplicates "$list" --library "$library" --json >"$work/report.json" 2>/dev/null ||
     fail "duplicates --json"
 python3 - "$work/report.json" <<'PY' || fail "report shape"
-import json, sys
+import json, os, sys
 report = json.load(open(sys.argv[1]))
 assert list(report) == ["groupCount", "duplicateFiles", "wastedBytes", "groups", "stats"], report
-assert report["groupCount"] == 4, report
+assert report["groupCount"] == 3, report
 sizes = sorted(g["fileSize"] for g in report["groups"])
-assert sizes == [17, 5000, 131072, 300000], sizes
+assert sizes == [5000, 131072, 300000], sizes
 assert report["stats"]["unreadable"] == [], report["stats"]
+# What could be freed is what removing all but one file of each set frees,
+# counted over distinct files (device and inode).
+# (A name that is not UTF-8 reads back lossy and can't be looked at; it has
+# no other name here.)
+def file_of(path):
+    if not os.path.exists(path):
+        return path
+    st = os.stat(path)
+    return (st.st_dev, st.st_ino)
+freeable = 0
+for g in report["groups"]:
+    files = {file_of(m["path"]) for m in g["members"]}
+    assert g["wastedBytes"] == g["fileSize"] * (len(files) - 1), g
+    freeable += g["wastedBytes"]
+assert report["wastedBytes"] == freeable == 5000 * 2 + 131072 + 300000, report["wastedBytes"]
+assert report["duplicateFiles"] == 7, report["duplicateFiles"]
 PY
 
 if command -v jdupes >/dev/null; then
     jdupes -r -H -q -0 "$tree" >"$work/jdupes.out" || fail "jdupes"
     python3 - "$work/report.json" "$work/jdupes.out" <<'PY' || fail "sets differ from jdupes"
-import json, sys
+import json, os, sys
 ours = {frozenset(m["path"] for m in g["members"]) for g in json.load(open(sys.argv[1]))["groups"]}
 raw = open(sys.argv[2], "rb").read().rstrip(b"\0")
-theirs = {frozenset(p.decode("utf-8", "replace") for p in block.split(b"\0") if p)
-          for block in raw.split(b"\0\0") if block}
+theirs = [[p for p in block.split(b"\0") if p] for block in raw.split(b"\0\0") if block]
+# jdupes -H also sets names of one file together; such a set is one file.
+def files(paths):
+    return {(os.stat(p).st_dev, os.stat(p).st_ino) for p in paths}
+theirs = {frozenset(p.decode("utf-8", "replace") for p in block)
+          for block in theirs if len(files(block)) > 1}
 assert ours == theirs, (ours, theirs)
 PY
 else
@@ -77,7 +101,8 @@ fi
 "$kelvane" duplicates "$list" --library "$library" >"$work/report.txt" 2>/dev/null ||
     fail "duplicates text"
 first=$(head -1 "$work/report.txt")
-[[ $first == "4 sets of duplicates, 9 files. "*" could be freed." ]] || fail "summary: $first"
+[[ $first == "3 sets of duplicates, 7 files. "*" could be freed." ]] || fail "summary: $first"
+grep -qF 'c/big link.bin (a hard link to ' "$work/report.txt" || fail "the hard link is named"
 grep -q 'c/new\\nline.txt' "$work/report.txt" || fail "newline in a name is escaped"
 
 # Usage errors exit 2; an unknown list exits 1.
