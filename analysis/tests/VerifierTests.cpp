@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -134,16 +135,57 @@ TEST_F(VerifierTest, UpperCaseSavedHashIsOk) {
     EXPECT_TRUE(r.allOK());
 }
 
-TEST_F(VerifierTest, SamePathInAnotherFormIsOneItem) {
+TEST_F(VerifierTest, SamePathSpelledWithDotSlashIsOneItem) {
     write("a", "x");
-    const std::string nfc = "\xC3\xA9";
-    const std::string nfd = "e\xCC\x81";
-    write(nfc, "y");
-    VerifyResult r = verify(
-        manifestOf({entry("./a", "x"), entry("a", "other"), entry(nfc, "y"), entry(nfd, "y")}),
-        true);
-    ASSERT_EQ(r.items.size(), 2u);
-    EXPECT_EQ(r.count(Status::ok), 2) << "the first entry of each form wins";
+    VerifyResult r = verify(manifestOf({entry("./a", "x"), entry("a", "other")}), true);
+    ASSERT_EQ(r.items.size(), 1u);
+    EXPECT_EQ(r.count(Status::ok), 1) << "the first entry wins";
+}
+
+// Linux keeps names that differ only in Unicode normalisation apart: each
+// entry is matched to its own name first, and to a name of the other form
+// only when its own is not there and no entry takes that name exactly.
+TEST_F(VerifierTest, NamesDifferingOnlyInNormalisationAreMatchedExactlyFirst) {
+    const std::string nfc = "caf\xC3\xA9";
+    const std::string nfd = "cafe\xCC\x81";
+    struct Case {
+        std::vector<std::string> onDisk;   // each holding its own name as contents
+        std::vector<std::string> entries;  // each expecting its own name as contents
+        bool search;
+        std::map<std::string, Status> expected;
+    };
+    const Case cases[] = {
+        // Both on disk and listed: both checked, nothing new.
+        {{nfc, nfd}, {nfc, nfd}, true, {{nfc, Status::ok}, {nfd, Status::ok}}},
+        {{nfc, nfd}, {nfd, nfc}, false, {{nfc, Status::ok}, {nfd, Status::ok}}},
+        // One listed: the other is new.
+        {{nfc, nfd}, {nfc}, true, {{nfc, Status::ok}, {nfd, Status::newFile}}},
+        // Both listed, one on disk: the other is missing, never dropped.
+        {{nfc}, {nfc, nfd}, true, {{nfc, Status::ok}, {nfd, Status::missing}}},
+    };
+    auto clear = [&] {
+        for (const std::string& name : {nfc, nfd}) ::unlink(folder.file(name).c_str());
+    };
+    for (const Case& c : cases) {
+        clear();
+        for (const std::string& name : c.onDisk) write(name, name);
+        std::vector<Entry> entries;
+        for (const std::string& name : c.entries) entries.push_back(entry(name, name));
+        VerifyResult r = verify(manifestOf(entries), c.search);
+        std::map<std::string, Status> got;
+        for (const auto& item : r.items) got[item.path] = item.status;
+        EXPECT_EQ(got, c.expected) << c.entries.size() << c.search;
+    }
+    // Written where names are decomposed: the listed name is not on disk,
+    // the composed one is, and it is read for the entry.
+    for (bool search : {false, true}) {
+        clear();
+        write(nfc, "same");
+        VerifyResult r = verify(manifestOf({entry(nfd, "same")}), search);
+        ASSERT_EQ(r.items.size(), 1u) << search;
+        EXPECT_EQ(r.items[0].path, nfd);
+        EXPECT_EQ(r.items[0].status, Status::ok) << search;
+    }
 }
 
 TEST_F(VerifierTest, LinksFifosAndFoldersAreUnreadable) {
@@ -452,6 +494,7 @@ TEST(VerifierPaths, RootPrefixAndComparisonForm) {
     EXPECT_EQ(Verifier::rootPrefix(FilePath("/")), "/");
     EXPECT_EQ(Verifier::rootPrefix(FilePath("///")), "/");
     EXPECT_EQ(Verifier::comparisonForm("././e\xCC\x81"), "\xC3\xA9");
+    EXPECT_EQ(Verifier::exactForm("././e\xCC\x81"), "e\xCC\x81");
     EXPECT_EQ(Verifier::comparisonForm("caf\xE9"), "caf\xE9");
 }
 

@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "analysis/verify/NewFileSearch.h"
@@ -30,12 +30,16 @@ constexpr auto kReportInterval = std::chrono::milliseconds(200);
 // manifest, so a job of a long manifest holds no text of its own) or a new
 // file found by the search.
 struct Job {
-    Manifest::Entry* entry = nullptr;        // absent for a new file; its texts move into the item
-    std::string newPath;                     // a new file's path relative to the root
+    Manifest::Entry* entry = nullptr;  // absent for a new file; its texts move into the item
+    std::string newPath;               // a new file's path relative to the root
     ChecksumAlgorithm algorithm = ChecksumAlgorithm::sha256;
     int64_t size = 0;
+    // The name read for an entry whose listed name is not on disk but one
+    // differing only in Unicode normalisation is; empty: the entry's path.
+    std::string onDisk;
 
     const std::string& path() const { return entry ? entry->path : newPath; }
+    const std::string& readPath() const { return onDisk.empty() ? path() : onDisk; }
 };
 
 // Progress of one run, reported through the caller's callback at most once
@@ -93,7 +97,7 @@ std::string problemText(const std::exception& error) {
 // Reads one job's file; nothing when the run was stopped meanwhile.
 std::optional<VerifyResult::Item> check(Job& job, const std::string& prefix, RunState& state,
                                         const ShouldContinue& shouldContinue) {
-    const std::string& path = job.path();
+    const std::string& path = job.readPath();
     const FilePath file(path.starts_with('/') ? path : prefix + path);
     VerifyResult::Item item;
     // Each job is checked once, by one worker: its texts can move.
@@ -199,8 +203,13 @@ std::string rootPrefix(const FilePath& root) {
     return path + "/";
 }
 
-std::string comparisonForm(std::string_view path) {
+std::string_view exactForm(std::string_view path) {
     while (path.starts_with("./")) path.remove_prefix(2);
+    return path;
+}
+
+std::string comparisonForm(std::string_view path) {
+    path = exactForm(path);
     if (!isValidUtf8(path)) return std::string(path);
     return toNFC(path);
 }
@@ -223,20 +232,18 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
     std::vector<Fate> fates(manifest.entries.size(), Fate::repeated);
     std::vector<std::pair<size_t, int>> statErrors;  // entry index, errno
     std::vector<Job> jobs;
-    // The comparison forms of the listed paths: views of the paths
-    // themselves where the form is the path (the usual case), else of a
-    // form kept aside.
+    // Entries are matched to files by the exact bytes of their paths (Linux
+    // keeps names that differ only in Unicode normalisation apart, as two
+    // files); only an entry whose name is not on disk is matched, after
+    // all exact matches, to a name on disk of the same normalised form
+    // that no entry names exactly. The exact forms are views of the
+    // entries' paths.
     std::unordered_set<std::string_view> listed;
-    std::deque<std::string> otherForms;
     listed.reserve(manifest.entries.size());
-    auto formOf = [&](const std::string& path) -> std::string_view {
-        std::string form = comparisonForm(path);
-        if (form == path) return path;
-        return otherForms.emplace_back(std::move(form));
-    };
+    std::vector<size_t> absent;  // entries whose exact name is not on disk
     for (size_t i = 0; i < manifest.entries.size(); ++i) {
         Manifest::Entry& entry = manifest.entries[i];
-        if (!listed.insert(formOf(entry.path)).second) continue;
+        if (!listed.insert(exactForm(entry.path)).second) continue;
         if (!isConfined(entry.path, allowed)) {
             fates[i] = Fate::outside;
             continue;
@@ -253,6 +260,7 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
             // that may not be searched hides a file that may well be there.
             if (isAbsence(errno)) {
                 fates[i] = Fate::missing;
+                absent.push_back(i);
             } else {
                 fates[i] = Fate::cannotStat;
                 statErrors.emplace_back(i, errno);
@@ -260,7 +268,33 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
             continue;
         }
         fates[i] = Fate::job;
-        jobs.push_back({&entry, {}, entry.algorithm, int64_t(st.st_size)});
+        jobs.push_back({&entry, {}, entry.algorithm, int64_t(st.st_size), {}});
+    }
+
+    // Absent entries by normalised form, for the fallback. Each name on
+    // disk is claimed by one entry at most.
+    std::unordered_map<std::string, size_t> absentByForm;
+    std::unordered_set<std::string> claimed;
+    auto claim = [&](size_t index, std::string onDisk, int64_t size) {
+        Manifest::Entry& entry = manifest.entries[index];
+        fates[index] = Fate::job;
+        claimed.insert(onDisk);
+        jobs.push_back({&entry, {}, entry.algorithm, size, std::move(onDisk)});
+    };
+    for (size_t index : absent) {
+        const std::string_view path = exactForm(manifest.entries[index].path);
+        if (!isValidUtf8(path)) continue;
+        std::string composed = toNFC(path);
+        if (composed != path && !listed.contains(composed) && !claimed.contains(composed)) {
+            // Written where names are decomposed, read where they are not.
+            const std::string absolute = composed.starts_with('/') ? composed : prefix + composed;
+            struct stat st;
+            if (::lstat(absolute.c_str(), &st) == 0) {
+                claim(index, std::move(composed), int64_t(st.st_size));
+                continue;
+            }
+        }
+        absentByForm.try_emplace(std::move(composed), index);
     }
 
     bool searchRanToEnd = true;
@@ -281,14 +315,26 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
         SearchOutcome found = searchNewFiles(request);
         searchRanToEnd = found.ranToEnd;
         for (FoundFile& file : found.files) {
-            const std::string form = comparisonForm(file.path);
-            if (listed.contains(form) || manifest.ownFiles.contains(file.path)) continue;
-            jobs.push_back({nullptr, std::move(file.path), algorithm, file.size});
+            const std::string_view exact = exactForm(file.path);
+            if (listed.contains(exact) || claimed.contains(std::string(exact)) ||
+                manifest.ownFiles.contains(file.path))
+                continue;
+            if (!absentByForm.empty() && isValidUtf8(exact)) {
+                auto partner = absentByForm.find(toNFC(exact));
+                if (partner != absentByForm.end()) {
+                    const size_t index = partner->second;
+                    absentByForm.erase(partner);
+                    claim(index, std::string(exact), file.size);
+                    continue;
+                }
+            }
+            jobs.push_back({nullptr, std::move(file.path), algorithm, file.size, {}});
         }
     }
 
     listed = {};
-    otherForms = {};
+    absentByForm = {};
+    claimed = {};
     // Room for every item at once: the listed ones that became no job now,
     // and a place for each job's, so the list never grows by copying.
     std::vector<VerifyResult::Item> early;
@@ -368,8 +414,8 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
     sortByPath(items);
     const bool stopped = !searchRanToEnd || filled < jobCount;
     const Progress done = state.snapshot();
-    return VerifyResult(std::move(manifest), root, std::move(items), done.filesDone,
-                        done.bytesDone, started, TimePoint::now(), stopped);
+    return VerifyResult(std::move(manifest), root, std::move(items), done.filesDone, done.bytesDone,
+                        started, TimePoint::now(), stopped);
 }
 
 double presentFraction(const Manifest& manifest, const FilePath& root, int64_t sample) {

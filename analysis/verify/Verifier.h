@@ -89,8 +89,13 @@ int64_t workerCount(int64_t jobs, int64_t concurrency);
 // the file-system root).
 std::string rootPrefix(const FilePath& root);
 
-// The form in which two paths name the same listed file: NFC (for UTF-8
-// paths) with every leading "./" removed.
+// A listed path with every leading "./" removed: entries and files on disk
+// are matched by these bytes first.
+std::string_view exactForm(std::string_view path);
+
+// The normalised form that matches an entry whose exact name is not on
+// disk to a name no entry takes exactly: NFC (for UTF-8 paths) of the
+// exact form.
 std::string comparisonForm(std::string_view path);
 
 }  // namespace kel::Verifier
