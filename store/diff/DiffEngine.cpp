@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 
 #include "store/FileStore.h"
 #include "store/diff/ResultBuilder.h"
@@ -51,9 +53,11 @@ int64_t countOf(const IdentCounts& counts, const DiffEngine::Ident& ident) {
     return counts.count(ident);
 }
 
-// Base key → position of the first base item with that key: open
+// Base path → position of the first base item with exactly that path: open
 // addressing over a power-of-two table, each slot a part of the hash and the
 // position, so a lookup touches one slot and, on a hash match, the item.
+// Exact bytes, not the normalised key: Linux keeps names that differ only in
+// Unicode normalisation apart as two files, and each must meet its own.
 class PathIndex {
   public:
     explicit PathIndex(const std::vector<DiffEngine::Item>& items) : items_(items) {
@@ -62,8 +66,8 @@ class PathIndex {
         slots_.assign(capacity, Slot{});
         mask_ = capacity - 1;
         for (uint32_t i = 0; i < items.size(); ++i) {
-            size_t slot = probe(items[i].key());
-            if (slots_[slot].position == 0) slots_[slot] = Slot{tagOf(items[i].key()), i + 1};
+            size_t slot = probe(items[i].path);
+            if (slots_[slot].position == 0) slots_[slot] = Slot{tagOf(items[i].path), i + 1};
         }
     }
     std::optional<uint32_t> find(std::string_view key) const {
@@ -87,7 +91,7 @@ class PathIndex {
         const uint32_t tag = static_cast<uint32_t>(h >> 32);
         size_t i = h & mask_;
         while (slots_[i].position != 0) {
-            if (slots_[i].tag == tag && items_[slots_[i].position - 1].key() == key) return i;
+            if (slots_[i].tag == tag && items_[slots_[i].position - 1].path == key) return i;
             i = (i + 1) & mask_;
         }
         return i;
@@ -97,6 +101,37 @@ class PathIndex {
     std::vector<Slot> slots_;
     size_t mask_ = 0;
 };
+
+// The fallback after exact paths: a target item that met no base item of
+// its own bytes pairs with the first unpaired base item whose normalised
+// key is the same (a name whose normalisation changed between the scans).
+// Paired target items leave `targetItems`.
+void pairByNormalisedPath(const std::vector<DiffEngine::Item>& baseItems,
+                          std::vector<bool>& baseMatched,
+                          std::vector<DiffEngine::Item>& targetItems, ResultBuilder& builder,
+                          const DiffOptions& options) {
+    if (targetItems.empty()) return;
+    std::unordered_map<std::string_view, std::vector<uint32_t>> unpaired;
+    for (uint32_t i = 0; i < baseItems.size(); ++i)
+        if (!baseMatched[i]) unpaired[baseItems[i].key()].push_back(i);
+    if (unpaired.empty()) return;
+    for (auto& [key, positions] : unpaired) std::reverse(positions.begin(), positions.end());
+    std::vector<DiffEngine::Item> left;
+    for (DiffEngine::Item& item : targetItems) {
+        auto it = unpaired.find(item.key());
+        if (it == unpaired.end() || it->second.empty()) {
+            left.push_back(std::move(item));
+            continue;
+        }
+        const uint32_t position = it->second.back();
+        it->second.pop_back();
+        baseMatched[position] = true;
+        const DiffEngine::Item& partner = baseItems[position];
+        auto [type, detail] = DiffEngine::classifyPair(partner, item, options);
+        builder.record(type, detail, &partner, &item);
+    }
+    targetItems = std::move(left);
+}
 
 class Stopwatch {
   public:
@@ -210,7 +245,7 @@ DiffResultPtr DiffEngine::compare(ListID baseID, ListID targetID) {
         if (std::optional<Ident> ident = item.ident()) targetIdents.add(*ident);
         if (item.digest()) ++targetChecksums;
         targetBytes += item.sizeOrZero();
-        std::optional<uint32_t> position = pathIndex.find(item.key());
+        std::optional<uint32_t> position = pathIndex.find(item.path);
         if (position && !baseMatched[*position]) {
             baseMatched[*position] = true;
             const Item& partner = baseItems[*position];
@@ -221,6 +256,7 @@ DiffResultPtr DiffEngine::compare(ListID baseID, ListID targetID) {
         targetItems.push_back(std::move(item));
     });
     builder.targetBytes = targetBytes;
+    pairByNormalisedPath(baseItems, baseMatched, targetItems, builder, options_);
     baseIdents.seal();
     targetIdents.seal();
     watch.lap(&Timings::targetQuery, timings_);

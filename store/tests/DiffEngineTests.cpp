@@ -272,16 +272,24 @@ TEST_F(DiffEngineTest, FolderRowsLeftOutWhenOnlyOneScanListsThem) {
     EXPECT_EQ(lines(*r), (Lines{"d removed 4096", "e added 4096"}));
 }
 
-TEST_F(DiffEngineTest, TwoBaseRowsWithOneKey) {
-    // Linux allows both spellings side by side; they share one key.
-    ListID base = scan({{{"cafe\xCC\x81", 1, 5, 1}, {"caf\xC3\xA9", 2, 5, 2}}});
-    ListID target = scan({{{"caf\xC3\xA9", 2, 5, 2}}});
-    DiffResultPtr r = diff(base, target);
-    // The first base row takes the path; the second finds no other target
-    // and is removed (sorted first: one path, removed before modified).
-    EXPECT_EQ(lines(*r), (Lines{"caf\xC3\xA9 removed 0", "caf\xC3\xA9 modified 5"}));
-    EXPECT_EQ(r->entries[0].base, RowID(base, 1));
-    EXPECT_EQ(r->entries[1].base, RowID(base, 0));
+// Linux keeps both spellings of "café" side by side as two files: each row
+// pairs with its own bytes first, and with the other spelling only when its
+// own is gone from the other scan.
+TEST_F(DiffEngineTest, NamesThatDifferOnlyInNormalisationPairExactlyFirst) {
+    const std::string nfd = "cafe\xCC\x81";
+    const std::string nfc = "caf\xC3\xA9";
+    // Both in both scans, unchanged: nothing to report.
+    DiffResultPtr r =
+        diff(scan({{{nfd, 1, 5, 1}, {nfc, 2, 5, 2}}}), scan({{{nfc, 2, 5, 2}, {nfd, 1, 5, 1}}}));
+    EXPECT_EQ(lines(*r), Lines{});
+    // One gone: that one is removed, the other is unchanged.
+    ListID base = scan({{{nfd, 1, 5, 1}, {nfc, 2, 5, 2}}});
+    r = diff(base, scan({{{nfc, 2, 5, 2}}}));
+    EXPECT_EQ(lines(*r), (Lines{nfd + " removed 0"}));
+    EXPECT_EQ(r->entries[0].base, RowID(base, 0));
+    // A name whose spelling changed between the scans still pairs.
+    r = diff(scan({{{nfd, 1, 5, 1}}}), scan({{{nfc, 2, 5, 1}}}));
+    EXPECT_EQ(lines(*r), (Lines{nfc + " modified 1"}));  // paired: only the size differs
 }
 
 TEST_F(DiffEngineTest, RenameFoundByIdentity) {
