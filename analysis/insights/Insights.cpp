@@ -55,9 +55,12 @@ void Tally::add(const FileRecord& record) {
     count += 1;
     bytes += size;
     if (const CellValue* group = record.values.find(ColumnID::duplicateGroup)) {
-        auto [at, added] = groups.try_emplace(*group, Group{0, size});
-        at->second.rows += 1;
+        auto [at, added] = groups.try_emplace(*group, Group{0, size, {}});
         at->second.largest = std::max(at->second.largest, size);
+        if (record.identity &&
+            !at->second.files.insert({record.identity->volumeUUID, record.identity->fileID}).second)
+            return;  // another name of a file already counted
+        at->second.rows += 1;
     }
 }
 

@@ -13,7 +13,10 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
+#include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "analysis/duplicates/DuplicateReport.h"
@@ -25,8 +28,9 @@ namespace kel::Insights {
 
 // Files not opened for this many years are counted as not opened.
 inline constexpr int64_t notOpenedYears = 3;
-// Files larger than this (decimal, not 4 GiB) count as large.
-inline constexpr int64_t largeFileThreshold = 4'000'000'000;
+// Files larger than this count as large: the largest file FAT32 holds,
+// 4 GiB less one byte.
+inline constexpr int64_t largeFileThreshold = 4'294'967'295;
 
 // latitude, cameraMake, cameraModelName, dateTimeOriginal, pixelWidth: a
 // list whose images carry any of them has image metadata to speak of.
@@ -37,8 +41,13 @@ bool hasImageMetadata(const FileRecord& record);
 // The measurement of one set of rows.
 struct Tally {
     struct Group {
-        int64_t rows = 0;
+        int64_t rows = 0;     // distinct files: hard links to one file count once
         int64_t largest = 0;  // the largest size among the group's rows
+        // The file identities seen (volume UUID, file number). Without a
+        // UUID the file number alone tells: a group's members share their
+        // contents, so two of them on different volumes with one number
+        // are all but impossible.
+        std::set<std::pair<std::optional<std::string>, uint64_t>> files;
         bool operator==(const Group&) const = default;
     };
     struct CellHash {
@@ -53,7 +62,8 @@ struct Tally {
     // Enters one row: its size, and its duplicate group when it has one.
     void add(const FileRecord& record);
     // The bytes freed by keeping one copy of each group: the sum over the
-    // groups of (rows − 1) × largest.
+    // groups of (distinct files − 1) × largest; removing a hard link frees
+    // nothing.
     int64_t reclaimableBytes() const;
 };
 

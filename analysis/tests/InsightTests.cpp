@@ -72,6 +72,21 @@ TEST(InsightTest, DuplicatesCardOfTwoGroups) {
                                         Insight::ID::largeFiles, Insight::ID::emptyFiles}));
 }
 
+// Hard links to one file are one file: binning one of them frees nothing.
+TEST(InsightTest, HardLinksInAGroupFreeNothing) {
+    auto linked = [](FileRecord r, uint64_t inode, std::optional<std::string> uuid) {
+        r.identity = FileIdentity{inode, std::move(uuid), true};
+        return r;
+    };
+    const std::string volume = "0b7e6a2c-1111-4222-8333-944455556666";
+    Insights::Tally t =
+        tallyOf({linked(grouped(1, 100, 1), 7, volume),
+                 linked(grouped(2, 100, 1), 7, volume),  // a link to row 1
+                 linked(grouped(3, 100, 1), 8, volume), linked(grouped(4, 50, 2), 9, std::nullopt),
+                 linked(grouped(5, 50, 2), 9, std::nullopt)});  // links only
+    EXPECT_EQ(t.reclaimableBytes(), 100);
+}
+
 TEST(InsightTest, ALoneMemberCountsButFreesNothing) {
     Insights::Tally t = tallyOf({grouped(1, 500, 7)});
     EXPECT_EQ(t.reclaimableBytes(), 0);
@@ -104,7 +119,7 @@ TEST(InsightTest, TitlesGroupDigitsAndUseSingularWords) {
               "5.0 GB in total. Uses Date Last Opened, or Date Modified for files never opened.");
     EXPECT_EQ(cards[1].title, "1,234 photos have no location");
     EXPECT_EQ(cards[1].detail, "Images without GPS latitude in their metadata (5.0 GB).");
-    EXPECT_EQ(cards[2].title, "1,234 files larger than 4.0 GB");
+    EXPECT_EQ(cards[2].title, "1,234 files larger than 4.3 GB");
     EXPECT_EQ(cards[2].detail, "5.0 GB in total. Files this size do not fit on FAT32 drives.");
     EXPECT_EQ(cards[3].title, "1,234 empty files");
     EXPECT_EQ(cards[3].detail, "Files with a size of zero bytes.");
@@ -114,7 +129,7 @@ TEST(InsightTest, TitlesGroupDigitsAndUseSingularWords) {
     ASSERT_EQ(single.size(), 4u);
     EXPECT_EQ(single[0].title, "1 file not opened in 3 years");
     EXPECT_EQ(single[1].title, "1 photo has no location");
-    EXPECT_EQ(single[2].title, "1 file larger than 4.0 GB");
+    EXPECT_EQ(single[2].title, "1 file larger than 4.3 GB");
     EXPECT_EQ(single[3].title, "1 empty file");
 }
 
@@ -132,7 +147,7 @@ TEST(InsightTest, QueriesOfTheCards) {
     FileQuery large = Insights::query(Insight::ID::largeFiles);
     EXPECT_EQ(
         large.toJson().dump(),
-        R"({"filter":{"and":[{"not":{"kind":["folder"]}},{"column":"size","op":"gt","value":4000000000}]},"sort":[{"column":"size","ascending":false}]})");
+        R"({"filter":{"and":[{"not":{"kind":["folder"]}},{"column":"size","op":"gt","value":4294967295}]},"sort":[{"column":"size","ascending":false}]})");
     FileQuery duplicates = Insights::query(Insight::ID::duplicates);
     EXPECT_EQ(duplicates.filter, QueryFilter::duplicatesOnly());
     EXPECT_EQ(duplicates.sort,
@@ -179,8 +194,8 @@ TEST(InsightTest, CardsOfRecordsInMemory) {
         return statsFile(id, "/r/f" + std::to_string(id), FileKind::other, size, modified);
     };
     std::vector<FileRecord> records = {
-        file(1, 4'000'000'000, utcDate(2024, 1, 1)),  // exactly the threshold: not large
-        file(2, 4'000'000'001, utcDate(2024, 1, 1)),  // one byte more: large
+        file(1, 4'294'967'295, utcDate(2024, 1, 1)),  // the largest file FAT32 holds: not large
+        file(2, 4'294'967'296, utcDate(2024, 1, 1)),  // one byte more: large
         // Opened two years ago, modified ten years ago: opened recently enough.
         with(file(3, 10, utcDate(2014, 6, 1)), ColumnID::dateLastOpened,
              CellValue::date(utcDate(2022, 6, 1))),
@@ -196,7 +211,7 @@ TEST(InsightTest, CardsOfRecordsInMemory) {
     EXPECT_EQ(cards[0].bytes, 20);
     EXPECT_EQ(cards[1].id, Insight::ID::largeFiles);
     EXPECT_EQ(cards[1].count, 1);
-    EXPECT_EQ(cards[1].bytes, 4'000'000'001);
+    EXPECT_EQ(cards[1].bytes, 4'294'967'296);
     EXPECT_EQ(cards[2].id, Insight::ID::emptyFiles);
     EXPECT_EQ(cards[2].count, 1);
 

@@ -22,7 +22,7 @@ cp "$tree/one/p2a.bin" "$tree/two/p2b.bin"
 cp "$tree/one/p2a.bin" "$tree/p2c.bin"
 : >"$tree/empty1.txt"
 : >"$tree/two/empty2.txt"
-truncate -s 4000000001 "$tree/huge.img"
+truncate -s 4294967296 "$tree/huge.img"
 printf 'old notes\n' >"$tree/old.txt"
 touch -d "4 years ago" "$tree/old.txt"
 library=$work/Library.sqlite
@@ -46,8 +46,8 @@ assert dup["detail"] == "5 files in 2 duplicate sets. Keeping one copy of each f
 old = cards[1]
 assert old["count"] == 1 and old["title"] == "1 file not opened in 3 years", old
 large = cards[2]
-assert large["count"] == 1 and large["bytes"] == 4000000001, large
-assert large["title"] == "1 file larger than 4.0 GB", large
+assert large["count"] == 1 and large["bytes"] == 4294967296, large
+assert large["title"] == "1 file larger than 4.3 GB", large
 empty = cards[3]
 assert empty["count"] == 2 and empty["title"] == "2 empty files", empty
 PY
