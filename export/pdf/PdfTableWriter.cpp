@@ -241,6 +241,32 @@ void PdfTableWriter::layout() {
     for (const std::vector<std::string>& row : held) addRow(row);
 }
 
+std::vector<std::string> PdfTableWriter::leftOutColumns() const {
+    std::vector<std::string> names;
+    for (size_t c = 0; c < columns_.size() && c < colX_.size(); ++c)
+        if (colX_[c] >= kRight) names.push_back(columns_[c]);
+    return names;
+}
+
+std::vector<std::string> PdfTableWriter::leftOutLines() {
+    std::vector<std::string> lines;
+    const std::vector<std::string> names = leftOutColumns();
+    if (names.empty()) return lines;
+    std::string line = std::string(kLeftOutIntroduction);
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string part = names[i] + (i + 1 < names.size() ? "," : ".");
+        const std::string longer = line + " " + part;
+        if (line != kLeftOutIntroduction && textWidth(longer, *muted_) > kTitleRoom) {
+            lines.push_back(std::move(line));
+            line = part;
+        } else {
+            line = longer;
+        }
+    }
+    lines.push_back(std::move(line));
+    return lines;
+}
+
 void PdfTableWriter::append(std::vector<std::string> cells) {
     for (std::string& cell : cells)
         if (!isValidUtf8(cell) || cell.find('\0') != std::string::npos) cell = drawableText(cell);
@@ -263,6 +289,13 @@ void PdfTableWriter::beginPage() {
         y_ -= 23;
         drawLine(std::to_string(rowCount_) + " items", *muted_, kMargin, y_ - muted_->ascent,
                  kTitleRoom, kMargin, 0, kTitleRoom, kPageHeight);
+        // Columns past the page's edge are named, so that no reader takes
+        // the table for all there is: as many lines as the names need.
+        for (const std::string& line : leftOutLines()) {
+            y_ -= 12;
+            drawLine(line, *muted_, kMargin, y_ - muted_->ascent, kTitleRoom, kMargin, 0,
+                     kTitleRoom, kPageHeight);
+        }
         y_ -= 20.5;
         firstPage_ = false;
     }

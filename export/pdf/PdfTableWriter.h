@@ -65,7 +65,15 @@ class PdfTableWriter {
     // held, and a page even with no rows). A second call does nothing.
     void finish();
 
+    // The start of the line under the title that names the columns left out.
+    static constexpr std::string_view kLeftOutIntroduction =
+        "Columns left out, wider than the page:";
+
     bool laidOut() const { return laidOut_; }
+    // After the layout: the columns that start past the page's right edge,
+    // in order. They are not drawn; the first page names them under the
+    // title (a column cut by the edge is drawn, its cells cut with "…").
+    std::vector<std::string> leftOutColumns() const;
     const std::vector<double>& widths() const { return widths_; }
     // Whether the surface has met no error (a failed write included).
     bool ok() const;
@@ -75,6 +83,9 @@ class PdfTableWriter {
     PdfTableWriter(std::string title, std::vector<std::string> columns, int64_t rowCount);
 
     void beginPage();
+    // kLeftOutIntroduction and the left-out names, broken into lines that
+    // fit the page; nothing when every column is drawn.
+    std::vector<std::string> leftOutLines();
     void endPage();
     double tableWidth() const;
     double textWidth(const std::string& text, const Style& style);

@@ -96,6 +96,36 @@ TEST_F(PdfTableTest, LongTextsAreCutWithAnEllipsis) {
     EXPECT_EQ(text.find("END"), std::string::npos);
 }
 
+// Sixty columns never fit one page: the cut cells end with "…" and every
+// column left out is named under the title.
+TEST_F(PdfTableTest, ColumnsLeftOutAreNamedUnderTheTitle) {
+    std::vector<std::string> headers;
+    std::vector<std::string> row;
+    for (int c = 1; c <= 60; ++c) {
+        headers.push_back("Col" + std::to_string(c));
+        row.push_back("value" + std::to_string(c) + std::string(20, 'v'));
+    }
+    std::string sink;
+    auto writer = PdfTableWriter::make("Wide", headers, 1, [&](std::string_view b) {
+        sink.append(b);
+        return true;
+    });
+    ASSERT_TRUE(writer);
+    writer->append(row);
+    writer->finish();
+    ASSERT_TRUE(writer->ok());
+    const std::vector<std::string> leftOut = writer->leftOutColumns();
+    ASSERT_FALSE(leftOut.empty());
+    EXPECT_EQ(leftOut.back(), "Col60");
+    const std::string text = runOn("pdftotext -layout", sink);
+    EXPECT_NE(text.find("v…"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string(PdfTableWriter::kLeftOutIntroduction)), std::string::npos);
+    const std::string intro =
+        text.substr(text.find(std::string(PdfTableWriter::kLeftOutIntroduction)));
+    for (const std::string& name : leftOut)
+        EXPECT_NE(intro.find(name + (name == "Col60" ? "." : ",")), std::string::npos) << name;
+}
+
 TEST(PdfTableWriterLayout, WidthsComeFromTheHeaderAndTheFirst400Rows) {
     std::string sink;
     auto writer =
@@ -198,7 +228,8 @@ TEST_F(PdfTableTest, TheExporterWritesPdfFilesAndLeavesNoneWhenCancelled) {
     // The same document in memory (only the creation date may differ).
     EXPECT_EQ(exporter.exportRecords(records, ExportFormat::pdf).size(), pdf.size());
 
-    const FilePath second((std::filesystem::path(folder.path().bytes()) / "cancelled.pdf").string());
+    const FilePath second(
+        (std::filesystem::path(folder.path().bytes()) / "cancelled.pdf").string());
     CancellationSource cancel;
     cancel.cancel();
     EXPECT_THROW(exporter.exportRecordsToFile(records, ExportFormat::pdf, second, cancel.token()),
