@@ -19,6 +19,7 @@
 #include "cli/SignalCancellation.h"
 #include "cli/ViewOptions.h"
 #include "export/Exporter.h"
+#include "export/pdf/PdfTableExport.h"
 #include "export/text/TextExport.h"
 #include "kit/StoreRecordSource.h"
 #include "thumbnail/ThumbnailProvider.h"
@@ -244,11 +245,17 @@ int runExport(const Arguments& args) {
                                e.what());
         }
         line.finish();
+        // A PDF page holds so many columns; the ones past its edge are named
+        // here as in the document, so that missing data never goes unsaid.
+        std::vector<std::string> leftOut;
+        if (*request.format == ExportFormat::pdf)
+            leftOut = pdfColumnsLeftOut(exporter.renderer(), rows, cancel.token());
         if (request.common.json) {
             Json summary = Json::object();
             summary["rows"] = source.delivered();
             summary["format"] = std::string(rawValue(*request.format));
             summary["output"] = toStandardOutput ? "-" : shownTarget;
+            if (!leftOut.empty()) summary["columnsLeftOut"] = leftOut;
             if (toStandardOutput) {
                 std::fprintf(stderr, "%s\n", summary.dump(2).c_str());
             } else {
@@ -257,6 +264,13 @@ int runExport(const Arguments& args) {
         } else {
             std::fprintf(toStandardOutput ? stderr : stdout, "Exported %s rows to %s.\n",
                          groupedDigits(source.delivered()).c_str(), shownTarget.c_str());
+            if (!leftOut.empty()) {
+                std::string names;
+                for (const std::string& name : leftOut) names += (names.empty() ? "" : ", ") + name;
+                std::fprintf(toStandardOutput ? stderr : stdout, "%s %s.\n",
+                             std::string(PdfTableWriter::kLeftOutIntroduction).c_str(),
+                             names.c_str());
+            }
         }
         return kExitSuccess;
     });

@@ -52,6 +52,34 @@ std::string pdfTableBytes(const ColumnRenderer& renderer, const ExportRecordSour
     return bytes;
 }
 
+std::vector<std::string> pdfColumnsLeftOut(const ColumnRenderer& renderer,
+                                           const ExportRecordSource& source,
+                                           const CancellationToken& token) {
+    const std::vector<ExportColumn> columns = renderer.exportColumns();
+    if (columns.empty()) return {};
+    std::vector<std::string> headers;
+    for (const ExportColumn& column : columns) headers.push_back(column.header);
+    // The bytes are not wanted: only the widths the layout settles on.
+    std::unique_ptr<PdfTableWriter> writer =
+        PdfTableWriter::make("", std::move(headers), 0, [](std::string_view) { return true; });
+    if (!writer) return {};
+    std::unique_ptr<ExportBatchStream> stream = source.batches();
+    size_t held = 0;
+    while (held < PdfTableWriter::kMeasuredRows) {
+        std::optional<ExportBatch> batch = stream->next(token);
+        if (!batch) break;
+        for (const FileRecord& record : *batch) {
+            if (held++ >= PdfTableWriter::kMeasuredRows) break;
+            std::vector<std::string> row;
+            for (const ExportColumn& column : columns)
+                row.push_back(renderer.cellText(record, column));
+            writer->append(std::move(row));
+        }
+    }
+    writer->layout();
+    return writer->leftOutColumns();
+}
+
 std::optional<std::string> renderPdfTable(const std::string& title,
                                           const std::vector<std::string>& headers,
                                           const std::vector<std::vector<std::string>>& rows) {

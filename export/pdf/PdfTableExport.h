@@ -34,6 +34,14 @@ void exportPdfTable(const ColumnRenderer& renderer, const ExportRecordSource& so
 std::string pdfTableBytes(const ColumnRenderer& renderer, const ExportRecordSource& source,
                           const CancellationToken& token = {});
 
+// The headers of the export columns a PDF table of `source` leaves out for
+// want of page width, in order: the layout of exportPdfTable measured
+// again over the same first rows, so a caller can name them in its own
+// message. Nothing when every column is drawn.
+std::vector<std::string> pdfColumnsLeftOut(const ColumnRenderer& renderer,
+                                           const ExportRecordSource& source,
+                                           const CancellationToken& token = {});
+
 // A table drawn in one go; nothing when there are no columns or no PDF
 // surface can be made.
 std::optional<std::string> renderPdfTable(const std::string& title,

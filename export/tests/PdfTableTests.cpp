@@ -126,6 +126,24 @@ TEST_F(PdfTableTest, ColumnsLeftOutAreNamedUnderTheTitle) {
         EXPECT_NE(intro.find(name + (name == "Col60" ? "." : ",")), std::string::npos) << name;
 }
 
+// The command names the columns the document leaves out: the same ones.
+TEST_F(PdfTableTest, ColumnsLeftOutAreTheDocumentsOwn) {
+    std::vector<ColumnID> many;
+    for (int i = 0; i < 6; ++i)
+        for (ColumnID c : {ColumnID::path, ColumnID::name, ColumnID::size, ColumnID::date})
+            many.push_back(c);
+    const ColumnRenderer renderer(testOptions(many));
+    const RecordArraySource source(numberedRecords(5));
+    const std::vector<std::string> leftOut = pdfColumnsLeftOut(renderer, source);
+    ASSERT_FALSE(leftOut.empty());
+    const std::string text = runOn("pdftotext -layout", pdfTableBytes(renderer, source));
+    std::string line = std::string(PdfTableWriter::kLeftOutIntroduction);
+    for (size_t i = 0; i < leftOut.size(); ++i)
+        line += " " + leftOut[i] + (i + 1 < leftOut.size() ? "," : ".");
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_TRUE(pdfColumnsLeftOut(ColumnRenderer(testOptions({ColumnID::name})), source).empty());
+}
+
 TEST(PdfTableWriterLayout, WidthsComeFromTheHeaderAndTheFirst400Rows) {
     std::string sink;
     auto writer =
