@@ -269,10 +269,24 @@ int runDuplicates(const Arguments& args) {
     });
 }
 
+constexpr std::string_view kHelp =
+    "options:\n"
+    "  --jobs N               Files read at once (default: one per CPU, at most 64).\n"
+    "  --annotate             Writes the group numbers into the list's duplicate-group column.\n"
+    "  --bin                  Shows which surplus copies would go to the Trash.\n"
+    "  --keep newest|oldest|nearest  Which copy of each group stays with --bin.\n"
+    "  --yes                  With --bin, moves them to the Trash.\n"
+    "  --library FILE         Uses another library (default: the application's library).\n"
+    "  --json                 Prints one JSON document instead of text.\n"
+    "\n"
+    "examples:\n"
+    "  kelvane duplicates 3\n"
+    "  kelvane duplicates 3 --bin --keep oldest --yes\n";
+
 const Registration registration({kName, kUsage,
                                  "Finds the files of a list whose contents are identical; with "
                                  "--bin, moves the surplus copies to the Trash.",
-                                 runDuplicates});
+                                 runDuplicates, kHelp});
 
 }  // namespace
 }  // namespace kel::cli

@@ -94,9 +94,20 @@ int runManifest(const Arguments& args) {
     });
 }
 
+constexpr std::string_view kHelp =
+    "options:\n"
+    "  --algorithm sha256|md5  The checksums to write (default: sha256).\n"
+    "  --output FILE          Writes the checksum file to FILE (default: standard output).\n"
+    "  --library FILE         Uses another library (default: the application's library).\n"
+    "  --json                 Prints one JSON document instead of text.\n"
+    "\n"
+    "examples:\n"
+    "  kelvane manifest 3 > photos.sha256\n"
+    "  kelvane manifest 3 --algorithm md5 --output photos.md5\n";
+
 const Registration registration({kName, kUsage,
                                  "Writes the checksums a list recorded as a checksum file.",
-                                 runManifest});
+                                 runManifest, kHelp});
 
 }  // namespace
 }  // namespace kel::cli
