@@ -8,8 +8,8 @@
 
 #include "model/Calendar.h"
 #include "model/TimePoint.h"
-#include "store/diff/DiffSummary.h"
 #include "store/types/StoreTypes.h"
+#include "store/diff/DiffSummary.h"
 
 namespace kel::cli {
 
