@@ -66,6 +66,13 @@ struct CommandError : std::runtime_error {
     int exitCode;
 };
 
+// The detail under the sentence that a list has no checksums: the
+// sentence names the application's profile; on the command line the scan
+// option is what the user chooses.
+inline const std::string kScanWithChecksumsHint =
+    "On the command line, scan the folder again with --checksums (kelvane scan --checksums "
+    "FOLDER).";
+
 // The options every command takes.
 struct CommonOptions {
     std::optional<std::string> library;  // --library FILE
@@ -166,6 +173,19 @@ inline std::string shownTime(TimePoint when) {
     return relativeDateTimeText(when, TimePoint::now(), Calendar::current());
 }
 constexpr int kShownTimeWidth = 22;
+
+// `text` padded with spaces to `width` characters (code points, not bytes:
+// a date's text may hold a narrow no-break space), for a table column.
+inline std::string paddedText(std::string text, int width) {
+    int characters = 0;
+    for (char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    if (characters < width) text.append(size_t(width - characters), ' ');
+    return text;
+}
+// A date as a table's date column shows it.
+inline std::string shownTimeColumn(TimePoint when) {
+    return paddedText(shownTime(when), kShownTimeWidth);
+}
 
 // Prints one JSON document on stdout, indented by two spaces.
 inline void printJson(const Json& json) {

@@ -60,10 +60,10 @@ int printFileVersions(FileStore& store, const TrackedFolder& folder, const std::
     std::printf("%-*s  %-9s  %10s  %s\n", kShownTimeWidth, "Scanned", "Change", "Size", "Path");
     for (const FileVersion& v : versions) {
         std::optional<int64_t> size = v.record ? v.record->size() : std::nullopt;
-        std::printf(
-            "%-*s  %-9s  %10s  %s\n", kShownTimeWidth, shownTime(v.snapshot.created).c_str(),
-            v.change ? std::string(title(*v.change)).c_str() : "-",
-            size ? byteCountText(*size).c_str() : "-", v.path ? shownPath(*v.path).c_str() : "-");
+        std::printf("%s  %-9s  %10s  %s\n", shownTimeColumn(v.snapshot.created).c_str(),
+                    v.change ? std::string(title(*v.change)).c_str() : "-",
+                    size ? byteCountText(*size).c_str() : "-",
+                    v.path ? shownPath(*v.path).c_str() : "-");
     }
     return kExitSuccess;
 }

@@ -111,12 +111,12 @@ int printFolders(FileStore* store, bool json) {
         std::string settings;
         for (const std::string& word : listingSettingWords(s.folder.profile))
             settings += (settings.empty() ? "" : ", ") + word;
-        std::printf("%6lld  %5lld  %-*s  %11s  %10s  %-26s  %-20s  %s\n",
-                    static_cast<long long>(s.id().rawValue),
-                    static_cast<long long>(s.snapshotCount), kShownTimeWidth, newest.c_str(),
-                    groupedDigits(s.rowCount).c_str(), byteCountText(s.storageBytes).c_str(),
-                    settings.empty() ? "-" : settings.c_str(), shownText(s.folder.name).c_str(),
-                    shownPath(s.folder.path).c_str());
+        std::printf(
+            "%6lld  %5lld  %s  %11s  %10s  %-26s  %-20s  %s\n",
+            static_cast<long long>(s.id().rawValue), static_cast<long long>(s.snapshotCount),
+            paddedText(newest, kShownTimeWidth).c_str(), groupedDigits(s.rowCount).c_str(),
+            byteCountText(s.storageBytes).c_str(), settings.empty() ? "-" : settings.c_str(),
+            shownText(s.folder.name).c_str(), shownPath(s.folder.path).c_str());
     }
     return kExitSuccess;
 }
@@ -148,11 +148,10 @@ int printScans(FileStore& store, const TrackedFolder& folder, bool json) {
                 "State", "Saved", "Rows", "Size", "Unreadable folders");
     for (const KelvaneInfo& info : scans) {
         std::vector<std::string> unreadable = store.unreadableFolders(info.id);
-        std::printf("%6lld  %-*s  %-9s  %5s  %11s  %10s  %s\n",
-                    static_cast<long long>(info.id.rawValue), kShownTimeWidth,
-                    shownTime(info.created).c_str(), std::string(rawValue(info.state)).c_str(),
-                    info.isSaved ? "yes" : "no", groupedDigits(info.rowCount).c_str(),
-                    byteCountText(info.totalBytes).c_str(),
+        std::printf("%6lld  %s  %-9s  %5s  %11s  %10s  %s\n",
+                    static_cast<long long>(info.id.rawValue), shownTimeColumn(info.created).c_str(),
+                    std::string(rawValue(info.state)).c_str(), info.isSaved ? "yes" : "no",
+                    groupedDigits(info.rowCount).c_str(), byteCountText(info.totalBytes).c_str(),
                     groupedDigits(int64_t(unreadable.size())).c_str());
     }
     return kExitSuccess;

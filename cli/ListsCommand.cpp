@@ -71,10 +71,10 @@ int runLists(const Arguments& args) {
     for (size_t i = 0; i < lists.size(); ++i) {
         const KelvaneInfo& info = lists[i];
         std::string state(rawValue(info.state));
-        std::printf("%6lld  %-9s  %11s  %10s  %-*s  %s\n", static_cast<long long>(info.id.rawValue),
+        std::printf("%6lld  %-9s  %11s  %10s  %s  %s\n", static_cast<long long>(info.id.rawValue),
                     state.c_str(), groupedDigits(info.rowCount).c_str(),
-                    byteCountText(info.totalBytes).c_str(), kShownTimeWidth,
-                    shownTime(info.created).c_str(), shownText(info.name).c_str());
+                    byteCountText(info.totalBytes).c_str(), shownTimeColumn(info.created).c_str(),
+                    shownText(info.name).c_str());
         const std::string sentence = unreadableFoldersSentence(unreadable[i]);
         if (!sentence.empty()) std::printf("%6s  %s\n", "", sentence.c_str());
     }

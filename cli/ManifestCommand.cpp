@@ -60,11 +60,14 @@ int runManifest(const Arguments& args) {
         std::shared_ptr<FileStore> store = openLibraryToRead(request.common, true);
         const KelvaneInfo info = listArgument(*store, request.list);
         if (!Manifest::listHasChecksums(*store, info.id))
-            throw CommandError(AutomationError::noChecksums(info.name).message());
+            throw CommandError(AutomationError::noChecksums(info.name).message(),
+                               kScanWithChecksumsHint);
         const Manifest manifest = Manifest::fromList(*store, info.id, info.name);
         const std::optional<ChecksumAlgorithm> algorithm =
             request.algorithm ? request.algorithm : manifest.mainAlgorithm();
-        if (!algorithm) throw CommandError(AutomationError::noChecksums(info.name).message());
+        if (!algorithm)
+            throw CommandError(AutomationError::noChecksums(info.name).message(),
+                               kScanWithChecksumsHint);
         const std::string text = manifest.coreutilsText(*algorithm);
         if (text.empty())
             throw CommandError("“" + info.name + "” has no " +

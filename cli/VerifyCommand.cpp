@@ -151,8 +151,8 @@ Check listCheck(const VerifyRequest& request) {
         std::shared_ptr<FileStore> store = openLibraryToRead(request.common, true);
         info = listArgument(*store, *request.list);
         if (!Manifest::listHasChecksums(*store, info.id))
-            throw CommandError(AutomationError::noChecksums(info.name).message(), {},
-                               kExitNoManifest);
+            throw CommandError(AutomationError::noChecksums(info.name).message(),
+                               kScanWithChecksumsHint, kExitNoManifest);
         check.manifest = Manifest::fromList(*store, info.id, info.name);
     } catch (const UsageError&) {
         throw;
@@ -162,7 +162,8 @@ Check listCheck(const VerifyRequest& request) {
         throw CommandError("The library couldn’t be read.", e.what(), kExitNoManifest);
     }
     if (check.manifest.entries.empty())
-        throw CommandError(AutomationError::noChecksums(info.name).message(), {}, kExitNoManifest);
+        throw CommandError(AutomationError::noChecksums(info.name).message(),
+                           kScanWithChecksumsHint, kExitNoManifest);
     if (request.positional.size() == 1) {
         check.root = folderArgumentPath(request.positional.front());
     } else if (check.manifest.root) {
