@@ -2,7 +2,8 @@
 # kelvane's help and its answers to mistakes, over every registered command:
 # `help` lists each command (each cli/*Command.cpp among them), `CMD --help`,
 # `CMD -h` and `help CMD` print one text on stdout with exit 0 that lists
-# every option of the command's usage line; a misspelt command, option,
+# every option of the command's usage line, and the README lists the
+# commands as help does; a misspelt command, option,
 # column or format exits 2 naming the nearest; column names match in any
 # case. Then export to standard output without --output (rows + header
 # through wc -l, a workbook only down a pipe), and --scope and --children
@@ -29,6 +30,11 @@ for file in "$sources"/*Command.cpp; do
     name=$(basename "$file" Command.cpp | tr 'A-Z' 'a-z')
     echo "$commands" | grep -qx "$name" || fail "help leaves out $name"
 done
+# The README's command-line section lists the commands as help does.
+sed -n '/^commands:/,/^$/p' "$work/help" | grep -v -e '^commands:' -e '^$' | while IFS= read -r line; do
+    grep -qxF "   $line" "$sources/../README.md" || echo "$line"
+done >"$work/unlisted"
+[[ ! -s $work/unlisted ]] || fail "the README's command list differs from help: $(cat "$work/unlisted")"
 "$kelvane" --help | cmp -s - "$work/help" || fail "--help prints help"
 "$kelvane" -h | cmp -s - "$work/help" || fail "-h prints help"
 "$kelvane" >/dev/null 2>"$work/err"
