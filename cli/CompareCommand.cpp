@@ -26,6 +26,7 @@
 #include "cli/ExportArguments.h"
 #include "cli/FileOutput.h"
 #include "cli/LibraryAccess.h"
+#include "cli/NameSuggestion.h"
 #include "cli/NumberText.h"
 #include "cli/ProgressLine.h"
 #include "cli/SignalCancellation.h"
@@ -74,9 +75,11 @@ struct CompareRequest {
 };
 
 // The comma-separated words of an option's value, each made into a value
-// by `named` (nothing for an unknown word).
+// by `named` (nothing for an unknown word); an unknown word is refused with
+// the nearest of `known`.
 template <class T, class F>
-std::set<T> wordSet(const std::string& option, const std::string& text, F&& named) {
+std::set<T> wordSet(const std::string& option, const std::string& text, F&& named,
+                    const std::vector<std::string>& known) {
     std::set<T> out;
     size_t start = 0;
     while (start <= text.size()) {
@@ -84,7 +87,8 @@ std::set<T> wordSet(const std::string& option, const std::string& text, F&& name
         if (comma == std::string::npos) comma = text.size();
         const std::string word = text.substr(start, comma - start);
         std::optional<T> value = named(word);
-        if (!value) throw UsageError(option + " does not know '" + word + "'");
+        if (!value)
+            throw UsageError(option + " does not know '" + word + "'." + didYouMean(word, known));
         out.insert(*value);
         start = comma + 1;
     }
@@ -104,9 +108,13 @@ bool takeChangesOption(ChangesRequest& r, const Arguments& args, size_t& i) {
     } else if (a == "--columns") {
         r.columns = columnsNamed(optionValue(args, i));
     } else if (a == "--type") {
-        r.types = wordSet<ChangeType>(a, optionValue(args, i), changeTypeFromRawValue);
+        std::vector<std::string> known;
+        for (ChangeType type : kAllChangeTypes) known.emplace_back(rawValue(type));
+        r.types = wordSet<ChangeType>(a, optionValue(args, i), changeTypeFromRawValue, known);
     } else if (a == "--kind") {
-        r.kinds = wordSet<FileKind>(a, optionValue(args, i), fileKindNamed);
+        std::vector<std::string> known;
+        for (FileKind kind : kAllFileKinds) known.emplace_back(fileKindName(kind));
+        r.kinds = wordSet<FileKind>(a, optionValue(args, i), fileKindNamed, known);
     } else if (a == "--in") {
         r.folder = optionValue(args, i);
     } else if (a == "--search") {
@@ -126,10 +134,13 @@ void checkChangesRequest(ChangesRequest& r) {
     if ((r.format || r.columns) && !r.exportFile)
         throw UsageError("--format and --columns go with --export");
     const bool toStandardOutput = r.exportFile && isStandardOutput(*r.exportFile);
-    if (toStandardOutput && !r.format) throw UsageError("--format is needed with --export -");
-    if (toStandardOutput && !isTextFormat(*r.format))
-        throw UsageError(std::string(rawValue(*r.format)) +
-                         " can't be written to standard output; name a file");
+    // As kelvane export: CSV unless a format is named, and a workbook or a
+    // PDF down a pipe but never onto a terminal.
+    if (toStandardOutput && !r.format) r.format = ExportFormat::csv;
+    if (toStandardOutput && !isTextFormat(*r.format) && ::isatty(STDOUT_FILENO))
+        throw UsageError("a " + std::string(rawValue(*r.format)) +
+                         " file can't be shown on a terminal; name a file with --export, or pipe "
+                         "the output into another program");
     if (r.exportFile && !r.format) {
         r.format = formatOfFile(*r.exportFile);
         if (!r.format)
@@ -411,7 +422,7 @@ constexpr std::string_view kHelp =
     "  --changes              Prints every change, one a line.\n"
     "  --export FILE          Writes the changes to FILE (\"-\" for standard output).\n"
     "  --format FORMAT        csv, tsv, json, markdown, html, pdf or xlsx (default: from\n"
-    "                         FILE's extension).\n"
+    "                         FILE's extension; csv on standard output).\n"
     "  --columns C,...        The columns to export, names as `kelvane columns` prints them.\n"
     "  --type T,...           added, removed, modified, moved, unknown, unchanged.\n"
     "  --kind KIND,...        Only files of these kinds.\n"

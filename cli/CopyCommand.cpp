@@ -13,6 +13,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/LibraryAccess.h"
+#include "cli/NameSuggestion.h"
 #include "cli/NumberText.h"
 #include "cli/ProgressLine.h"
 #include "cli/SignalCancellation.h"
@@ -45,24 +46,28 @@ Kind organizationOf(const std::string& text) {
         {"added", Kind::byDateAdded}, {"created", Kind::byDateCreated}};
     for (const auto& [name, kind] : kNames)
         if (text == name) return kind;
+    std::vector<std::string> names;
+    for (const auto& [name, kind] : kNames) names.emplace_back(name);
     throw UsageError(
         "--organize takes flat, structure, kind, extension, tag, modified, added or "
         "created, not '" +
-        text + "'");
+        text + "'." + didYouMean(text, names));
 }
 
 Style dateStyleOf(const std::string& text) {
     if (text == "day") return Style::full;
     if (text == "month") return Style::month;
     if (text == "year") return Style::year;
-    throw UsageError("--dates takes day, month or year, not '" + text + "'");
+    throw UsageError("--dates takes day, month or year, not '" + text + "'." +
+                     didYouMean(text, {"day", "month", "year"}));
 }
 
 Policy policyOf(const std::string& text) {
     if (text == "skip") return Policy::skip;
     if (text == "overwrite") return Policy::overwrite;
     if (text == "keep-both") return Policy::keepBoth;
-    throw UsageError("--conflict takes skip, overwrite or keep-both, not '" + text + "'");
+    throw UsageError("--conflict takes skip, overwrite or keep-both, not '" + text + "'." +
+                     didYouMean(text, {"skip", "overwrite", "keep-both"}));
 }
 
 // The value of --library, found before the store is opened (the view

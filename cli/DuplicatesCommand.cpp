@@ -21,6 +21,7 @@
 #include "analysis/views/DuplicatesOfView.h"
 #include "cli/CommandLine.h"
 #include "cli/LibraryAccess.h"
+#include "cli/NameSuggestion.h"
 #include "cli/NumberText.h"
 #include "cli/ProgressLine.h"
 #include "cli/SignalCancellation.h"
@@ -63,7 +64,8 @@ Request parse(const Arguments& args) {
             const std::string& word = optionValue(args, i);
             request.keep = KeepRules::parse(word);
             if (!request.keep)
-                throw UsageError("--keep takes newest, oldest or nearest, not '" + word + "'");
+                throw UsageError("--keep takes newest, oldest or nearest, not '" + word + "'." +
+                                 didYouMean(word, {"newest", "oldest", "nearest"}));
         } else if (args[i] == "--yes") {
             request.yes = true;
         } else if (isOption(args[i])) {
@@ -98,9 +100,10 @@ std::string progressText(const DuplicateProgress& p) {
 void printReport(const DuplicateReport& report) {
     std::printf("%s\n", summarySentence(report).c_str());
     for (const DuplicateGroup& group : report.groups) {
-        std::printf("\nSet %lld: %s \xC3\x97 %zu copies, %s wasted\n",
+        std::printf("\nSet %lld: %s \xC3\x97 %s copies, %s wasted\n",
                     static_cast<long long>(group.number), ByteSize::format(group.fileSize).c_str(),
-                    group.members.size(), ByteSize::format(group.wastedBytes()).c_str());
+                    groupedDigits(int64_t(group.members.size())).c_str(),
+                    ByteSize::format(group.wastedBytes()).c_str());
         for (const DuplicateGroup::Member& m : group.members)
             std::printf("  %s\n", shownPath(m.path).c_str());
     }

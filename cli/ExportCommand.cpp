@@ -17,6 +17,7 @@
 #include "cli/ExportArguments.h"
 #include "cli/FileOutput.h"
 #include "cli/LibraryAccess.h"
+#include "cli/NameSuggestion.h"
 #include "cli/NumberText.h"
 #include "cli/ProgressLine.h"
 #include "cli/SignalCancellation.h"
@@ -64,7 +65,8 @@ SizeUnit sizeUnitNamed(const std::string& text) {
     if (text == "kb") return SizeUnit::kb;
     if (text == "mb") return SizeUnit::mb;
     if (text == "gb") return SizeUnit::gb;
-    throw UsageError("--size-unit takes auto, bytes, kb, mb or gb, not '" + text + "'");
+    throw UsageError("--size-unit takes auto, bytes, kb, mb or gb, not '" + text + "'." +
+                     didYouMean(text, {"auto", "bytes", "kb", "mb", "gb"}));
 }
 
 // Passes the records on and reports each batch to the progress line.

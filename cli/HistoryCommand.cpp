@@ -138,8 +138,8 @@ int printScans(FileStore& store, const TrackedFolder& folder, bool json) {
         printJson(out);
         return kExitSuccess;
     }
-    std::printf("%s — %s, keeps %lld scans\n", shownText(folder.name).c_str(),
-                shownPath(folder.path).c_str(), static_cast<long long>(folder.retention));
+    std::printf("%s — %s, keeps %s scans\n", shownText(folder.name).c_str(),
+                shownPath(folder.path).c_str(), groupedDigits(folder.retention).c_str());
     if (scans.empty()) {
         std::printf("No scans yet.\n");
         return kExitSuccess;

@@ -102,6 +102,12 @@ head -1 "$work/cased.csv" | grep -q "^File Name,Size," || fail "cased columns: $
 [[ $? == 2 ]] && grep -q "unknown format 'cvs'.*Did you mean csv?" "$work/err" ||
     fail "misspelt format: $(cat "$work/err")"
 
+# A misspelt value of a fixed set names the nearest.
+"$kelvane" copy 1 "$work/copy" --library "$library" --conflict keepboth >/dev/null 2>"$work/err"
+[[ $? == 2 ]] && grep -q "Did you mean keep-both?" "$work/err" || fail "misspelt --conflict: $(cat "$work/err")"
+"$kelvane" compare 1 1 --library "$library" --changes --type aded >/dev/null 2>"$work/err"
+[[ $? == 2 ]] && grep -q "Did you mean added?" "$work/err" || fail "misspelt --type: $(cat "$work/err")"
+
 # A workbook goes down a pipe, never onto a terminal.
 "$kelvane" export 1 --library "$library" --format xlsx 2>"$work/err" | cat >"$work/piped.xlsx"
 [[ ${PIPESTATUS[0]} == 0 ]] || fail "xlsx down a pipe: $(cat "$work/err")"
