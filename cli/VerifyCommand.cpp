@@ -274,6 +274,9 @@ int runVerify(const Arguments& args) {
         CancellationSource cancel;
         SignalCancellation signals(cancel);
 
+        // Files to write are checked before the long work, not after it.
+        if (request.report) requireTargetFolder(absolutePath(*request.report));
+        if (request.writeManifest) requireTargetFolder(absolutePath(*request.writeManifest));
         Check check = request.list ? listCheck(request) : fileCheck(request);
         if (!check.manifest.entries.empty()) {
             double present = Verifier::presentFraction(check.manifest, check.root, kPresenceSample);

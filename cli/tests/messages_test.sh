@@ -32,6 +32,9 @@ library=$work/Library.sqlite
 "$kelvane" export 1 --library "$library" --output "$work/no/such/list.csv" >/dev/null 2>"$work/err"
 [[ $? == 1 ]] && grep -qxF "There is no folder at $work/no/such." "$work/err" &&
     ! grep -qi permission "$work/err" || fail "export into a missing folder: $(cat "$work/err")"
+"$kelvane" verify "$tree" --write-manifest "$work/no/such/sums.sha256" >"$work/out" 2>"$work/err"
+[[ $? == 1 && ! -s $work/out ]] && grep -qxF "There is no folder at $work/no/such." "$work/err" ||
+    fail "verify --write-manifest into a missing folder: $(cat "$work/err")"
 "$kelvane" verify "$work/no/such" >/dev/null 2>"$work/err"
 [[ $? == 1 ]] && grep -qxF "There is no folder at $work/no/such." "$work/err" ||
     fail "verify of a missing folder: $(cat "$work/err")"
