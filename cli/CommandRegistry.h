@@ -174,7 +174,7 @@ inline int dispatch(std::string_view tool, int argc, char** argv, std::string_vi
         return 0;
     }
     if (first == "help" || first == "--help" || first == "-h") {
-        if (argc < 3 || first != "help") {
+        if (argc < 3 || first != "help" || std::string_view(argv[2]) == "help") {
             printUsage(tool, stdout);
             return 0;
         }
