@@ -64,7 +64,7 @@ inline std::vector<std::string> commandNames() {
 
 // An option a command's help lists: its names ("-o", "--output") and
 // whether a value follows it.
-struct OptionSpec {
+struct ListedOption {
     std::vector<std::string> names;
     bool takesValue = false;
 };
@@ -72,8 +72,8 @@ struct OptionSpec {
 // The options listed in a help text: every line that starts with two
 // spaces and a dash, up to the first double space, e.g.
 // "  -o, --output FILE  Where the export goes."
-inline std::vector<OptionSpec> optionsOfHelp(std::string_view help) {
-    std::vector<OptionSpec> options;
+inline std::vector<ListedOption> optionsOfHelp(std::string_view help) {
+    std::vector<ListedOption> options;
     size_t start = 0;
     while (start < help.size()) {
         size_t end = help.find('\n', start);
@@ -83,7 +83,7 @@ inline std::vector<OptionSpec> optionsOfHelp(std::string_view help) {
         if (!line.starts_with("  -")) continue;
         line.remove_prefix(2);
         line = line.substr(0, line.find("  "));
-        OptionSpec option;
+        ListedOption option;
         size_t at = 0;
         while (at < line.size()) {
             size_t space = line.find(' ', at);
@@ -130,9 +130,9 @@ inline void printUsage(std::string_view tool, FILE* out) {
 inline bool checkOptions(std::string_view tool, const Command& c, const Arguments& args,
                          int* status) {
     if (c.help.empty()) return true;
-    const std::vector<OptionSpec> options = optionsOfHelp(c.help);
+    const std::vector<ListedOption> options = optionsOfHelp(c.help);
     std::vector<std::string> known;
-    for (const OptionSpec& option : options)
+    for (const ListedOption& option : options)
         for (const std::string& name : option.names) known.push_back(name);
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -144,8 +144,8 @@ inline bool checkOptions(std::string_view tool, const Command& c, const Argument
         }
         // "-" alone names standard input or output; "-5" is a number.
         if (a.size() < 2 || a[0] != '-' || (a[1] >= '0' && a[1] <= '9')) continue;
-        const OptionSpec* found = nullptr;
-        for (const OptionSpec& option : options)
+        const ListedOption* found = nullptr;
+        for (const ListedOption& option : options)
             if (std::find(option.names.begin(), option.names.end(), a) != option.names.end())
                 found = &option;
         if (!found) {
