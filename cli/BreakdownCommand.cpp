@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/breakdown/ColumnBreakdown.h"
+#include "cli/ColumnArgument.h"
 #include "cli/CommandLine.h"
 #include "cli/LibraryAccess.h"
 #include "cli/NumberText.h"
@@ -56,10 +57,9 @@ int runBreakdown(const Arguments& args) {
             } else if (!listText) {
                 listText = args[i];
             } else {
-                std::optional<ColumnID> column = columnIDFromRawValue(args[i]);
-                if (!column) throw UsageError("unknown column " + args[i]);
-                if (std::find(columns.begin(), columns.end(), *column) == columns.end())
-                    columns.push_back(*column);
+                const ColumnID column = columnArgument(args[i]);
+                if (std::find(columns.begin(), columns.end(), column) == columns.end())
+                    columns.push_back(column);
             }
         }
         if (!listText) throw UsageError("LIST is missing");
@@ -97,10 +97,22 @@ int runBreakdown(const Arguments& args) {
     });
 }
 
+constexpr std::string_view kHelp =
+    "COLUMN is a column name as `kelvane columns` prints it (any case).\n"
+    "\n"
+    "options:\n"
+    "  --limit N              Values shown per column (default: 12).\n"
+    "  --library FILE         Uses another library (default: the application's library).\n"
+    "  --json                 Prints one JSON document instead of text.\n"
+    "\n"
+    "examples:\n"
+    "  kelvane breakdown 3 kind\n"
+    "  kelvane breakdown 3 kind extension --limit 5\n";
+
 const Registration registration({kName, kUsage,
                                  "Prints how the files of a list spread over the values of "
                                  "columns.",
-                                 runBreakdown});
+                                 runBreakdown, kHelp});
 
 }  // namespace
 }  // namespace kel::cli

@@ -22,8 +22,12 @@ int runColumns(const Arguments& args) {
     return 0;
 }
 
+constexpr std::string_view kHelp =
+    "examples:\n"
+    "  kelvane columns\n";
+
 const Registration registration({"columns", "", "Lists the 71 metadata columns in registry order.",
-                                 runColumns});
+                                 runColumns, kHelp});
 
 }  // namespace
 }  // namespace kel::cli

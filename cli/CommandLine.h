@@ -10,8 +10,10 @@
 // Header-only, so that kelprobe, which builds only its own folder, shares it.
 #pragma once
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,10 +31,12 @@
 #include "cli/CommandRegistry.h"
 #include "cli/SignalCancellation.h"
 #include "model/BidiFormatting.h"
+#include "model/Calendar.h"
 #include "model/Cancellation.h"
 #include "model/DateCoding.h"
 #include "model/FilePath.h"
 #include "model/Json.h"
+#include "model/RelativeDateText.h"
 #include "model/Text.h"
 #include "model/TimePoint.h"
 #include "store/FileStore.h"
@@ -62,6 +66,13 @@ struct CommandError : std::runtime_error {
     int exitCode;
 };
 
+// The detail under the sentence that a list has no checksums: the
+// sentence names the application's profile; on the command line the scan
+// option is what the user chooses.
+inline const std::string kScanWithChecksumsHint =
+    "On the command line, scan the folder again with --checksums (kelvane scan --checksums "
+    "FOLDER).";
+
 // The options every command takes.
 struct CommonOptions {
     std::optional<std::string> library;  // --library FILE
@@ -79,8 +90,7 @@ inline int64_t integerValue(const std::string& option, const std::string& text,
                             int64_t minimum = INT64_MIN) {
     std::optional<int64_t> value = parseInt64(text);
     if (!value) throw UsageError(option + " takes a whole number, not '" + text + "'");
-    if (*value < minimum)
-        throw UsageError(option + " must be at least " + std::to_string(minimum));
+    if (*value < minimum) throw UsageError(option + " must be at least " + std::to_string(minimum));
     return *value;
 }
 
@@ -107,7 +117,9 @@ inline bool takeCommonOption(CommonOptions& options, const Arguments& args, size
 
 // Whether args[i] looks like an option (a word that starts with "-", but
 // not "-" alone, which names standard input or output).
-inline bool isOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
+inline bool isOption(const std::string& arg) {
+    return arg.size() > 1 && arg[0] == '-';
+}
 
 // A name or path as the human output shows it: lossy UTF-8 with control
 // characters escaped ("\n", "\x1B"), so that a file name can't drive the
@@ -125,7 +137,10 @@ inline std::string shownText(std::string_view bytes) {
                   static_cast<unsigned char>(text[i + 1]) <= 0x9F;
         if (c < 0x20 || c == 0x7F || c1) {
             unsigned code = c1 ? static_cast<unsigned char>(text[++i]) : c;
-            const char* named = code == '\n' ? "\\n" : code == '\t' ? "\\t" : code == '\r' ? "\\r" : nullptr;
+            const char* named = code == '\n'   ? "\\n"
+                                : code == '\t' ? "\\t"
+                                : code == '\r' ? "\\r"
+                                               : nullptr;
             char escaped[8];
             if (!named) std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
             shown += named ? named : escaped;
@@ -146,20 +161,36 @@ inline std::string shownText(std::string_view bytes) {
     }
     return shown;
 }
-inline std::string shownPath(const FilePath& path) { return shownText(path.bytes()); }
+inline std::string shownPath(const FilePath& path) {
+    return shownText(path.bytes());
+}
 
-// A date as the human output shows it: local time, "2026-12-16 10:42:07".
+// A date as the human output shows it: the system's own date text, as the
+// change sentences give it ("Today at 10:42", "Mar 5, 2024 at 14:00"), so
+// that every command shows dates in one form. At most 22 characters wide
+// in the tables' date columns.
 inline std::string shownTime(TimePoint when) {
-    std::time_t seconds = static_cast<std::time_t>(when.unixSeconds());
-    std::tm parts{};
-    ::localtime_r(&seconds, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+    return relativeDateTimeText(when, TimePoint::now(), Calendar::current());
+}
+constexpr int kShownTimeWidth = 22;
+
+// `text` padded with spaces to `width` characters (code points, not bytes:
+// a date's text may hold a narrow no-break space), for a table column.
+inline std::string paddedText(std::string text, int width) {
+    int characters = 0;
+    for (char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    if (characters < width) text.append(size_t(width - characters), ' ');
     return text;
+}
+// A date as a table's date column shows it.
+inline std::string shownTimeColumn(TimePoint when) {
+    return paddedText(shownTime(when), kShownTimeWidth);
 }
 
 // Prints one JSON document on stdout, indented by two spaces.
-inline void printJson(const Json& json) { std::printf("%s\n", json.dump(2).c_str()); }
+inline void printJson(const Json& json) {
+    std::printf("%s\n", json.dump(2).c_str());
+}
 
 // The chosen path as an absolute, standardised one ("." becomes the
 // current folder's path).
@@ -169,6 +200,27 @@ inline FilePath absolutePath(const FilePath& chosen) {
     FilePath base(cwd ? cwd : "/");
     std::free(cwd);
     return FilePath(base.bytes() + "/" + chosen.bytes()).standardized();
+}
+
+// The folder a path typed for a list names (--scope, --children): resolved
+// against the current folder like every file tool's paths. A path that is
+// neither a folder of the list nor a folder above its roots is a failure
+// that names it, and says whether it exists at all, so that a typo is not
+// taken for a folder with nothing in it.
+inline FilePath folderPathOfList(FileStore& store, ListID list, const std::string& text,
+                                 bool orAboveRoots = false) {
+    const FilePath path = absolutePath(FilePath(text));
+    if (store.folderAtPath(list, path)) return path;
+    if (orAboveRoots) {
+        const std::string prefix = path.bytes() == "/" ? "/" : path.bytes() + "/";
+        for (const FilePath& root : store.info(list).roots)
+            if (root.bytes().starts_with(prefix)) return path;
+    }
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT)
+        throw CommandError("There is no folder at " + shownPath(path) + ".");
+    throw CommandError("List " + std::to_string(list.rawValue) + " has no folder " +
+                       shownPath(path) + ".");
 }
 
 // A list of the library by its number; the notFound sentence when the

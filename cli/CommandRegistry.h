@@ -1,6 +1,13 @@
 // Subcommands of a command-line tool register themselves from their own
 // source files, so each command lives in one file and the dispatcher never
 // changes when a command is added.
+//
+// The dispatcher also gives every command the same help and the same
+// answer to a mistyped name: `help`, `help CMD`, `CMD --help` and `CMD -h`
+// print to stdout with exit 0; an unknown command or option is one sentence
+// with the nearest valid names on stderr, exit 2. A command's options are
+// read from its help text, so an option that help doesn't list is refused
+// before the command runs (and cannot be left out of the help).
 #pragma once
 
 #include <algorithm>
@@ -8,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "cli/NameSuggestion.h"
 
 namespace kel::cli {
 
@@ -18,6 +27,10 @@ struct Command {
     std::string_view usage;    // arguments after the name, e.g. "DB LIST"
     std::string_view summary;  // one line for the help text
     int (*run)(const Arguments& args);
+    // The command's help after its usage and summary: an "options:" block,
+    // one option a line as "  --name VALUE  what it does (default)", then
+    // examples. Empty for a command whose options aren't checked here.
+    std::string_view help = {};
 };
 
 // One registry per executable (the tool and the probe each link their own).
@@ -30,30 +43,158 @@ struct Registration {
     explicit Registration(Command command) { commands().push_back(command); }
 };
 
-inline void printUsage(std::string_view tool, FILE* out) {
+inline std::vector<Command> sortedCommands() {
     std::vector<Command> sorted = commands();
     std::sort(sorted.begin(), sorted.end(),
               [](const Command& a, const Command& b) { return a.name < b.name; });
+    return sorted;
+}
+
+inline const Command* commandNamed(std::string_view name) {
+    for (const Command& c : commands())
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+inline std::vector<std::string> commandNames() {
+    std::vector<std::string> names;
+    for (const Command& c : sortedCommands()) names.emplace_back(c.name);
+    return names;
+}
+
+// An option a command's help lists: its names ("-o", "--output") and
+// whether a value follows it.
+struct ListedOption {
+    std::vector<std::string> names;
+    bool takesValue = false;
+};
+
+// The options listed in a help text: every line that starts with two
+// spaces and a dash, up to the first double space, e.g.
+// "  -o, --output FILE  Where the export goes."
+inline std::vector<ListedOption> optionsOfHelp(std::string_view help) {
+    std::vector<ListedOption> options;
+    size_t start = 0;
+    while (start < help.size()) {
+        size_t end = help.find('\n', start);
+        if (end == std::string_view::npos) end = help.size();
+        std::string_view line = help.substr(start, end - start);
+        start = end + 1;
+        if (!line.starts_with("  -")) continue;
+        line.remove_prefix(2);
+        line = line.substr(0, line.find("  "));
+        ListedOption option;
+        size_t at = 0;
+        while (at < line.size()) {
+            size_t space = line.find(' ', at);
+            if (space == std::string_view::npos) space = line.size();
+            std::string_view word = line.substr(at, space - at);
+            at = space + 1;
+            if (word.ends_with(',')) word.remove_suffix(1);
+            if (word.starts_with('-'))
+                option.names.emplace_back(word);
+            else if (!word.empty())
+                option.takesValue = true;
+        }
+        if (!option.names.empty()) options.push_back(option);
+    }
+    return options;
+}
+
+// The help of one command, as `help CMD`, `CMD --help` and `CMD -h` print it.
+inline void printCommandHelp(std::string_view tool, const Command& c, FILE* out) {
+    std::fprintf(out, "usage: %.*s %.*s %.*s\n\n%.*s\n", int(tool.size()), tool.data(),
+                 int(c.name.size()), c.name.data(), int(c.usage.size()), c.usage.data(),
+                 int(c.summary.size()), c.summary.data());
+    if (!c.help.empty()) std::fprintf(out, "\n%.*s", int(c.help.size()), c.help.data());
+}
+
+inline void printUsage(std::string_view tool, FILE* out) {
     std::fprintf(out, "usage: %.*s COMMAND [ARGS]\n\ncommands:\n", int(tool.size()), tool.data());
-    for (const Command& c : sorted)
-        std::fprintf(out, "  %.*s %.*s\n      %.*s\n", int(c.name.size()), c.name.data(),
-                     int(c.usage.size()), c.usage.data(), int(c.summary.size()), c.summary.data());
+    size_t width = 0;
+    for (const Command& c : commands()) width = std::max(width, c.name.size());
+    for (const Command& c : sortedCommands())
+        std::fprintf(out, "  %-*.*s  %.*s\n", int(width), int(c.name.size()), c.name.data(),
+                     int(c.summary.size()), c.summary.data());
+    std::fprintf(out,
+                 "\n'%.*s help COMMAND' or '%.*s COMMAND --help' prints a command's options and "
+                 "examples; '%.*s --version' prints the version.\n",
+                 int(tool.size()), tool.data(), int(tool.size()), tool.data(), int(tool.size()),
+                 tool.data());
+}
+
+// Checks the arguments against the options the command's help lists: true
+// when the command should run; otherwise its help was asked for (printed,
+// *status 0) or an option is unknown (said, *status 2). Arguments after
+// "--" and option values are not options.
+inline bool checkOptions(std::string_view tool, const Command& c, const Arguments& args,
+                         int* status) {
+    if (c.help.empty()) return true;
+    const std::vector<ListedOption> options = optionsOfHelp(c.help);
+    std::vector<std::string> known;
+    for (const ListedOption& option : options)
+        for (const std::string& name : option.names) known.push_back(name);
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--") break;
+        if (a == "--help" || a == "-h") {
+            printCommandHelp(tool, c, stdout);
+            *status = 0;
+            return false;
+        }
+        // "-" alone names standard input or output; "-5" is a number.
+        if (a.size() < 2 || a[0] != '-' || (a[1] >= '0' && a[1] <= '9')) continue;
+        const ListedOption* found = nullptr;
+        for (const ListedOption& option : options)
+            if (std::find(option.names.begin(), option.names.end(), a) != option.names.end())
+                found = &option;
+        if (!found) {
+            std::fprintf(stderr, "%.*s %.*s: unknown option '%s'.%s\nusage: %.*s %.*s %.*s\n",
+                         int(tool.size()), tool.data(), int(c.name.size()), c.name.data(),
+                         a.c_str(), didYouMean(a, known).c_str(), int(tool.size()), tool.data(),
+                         int(c.name.size()), c.name.data(), int(c.usage.size()), c.usage.data());
+            *status = 2;
+            return false;
+        }
+        if (found->takesValue) ++i;
+    }
+    return true;
 }
 
 // Runs the command named by argv[1]; 2 for a usage error.
-inline int dispatch(std::string_view tool, int argc, char** argv) {
-    if (argc < 2 || std::string_view(argv[1]) == "help" || std::string_view(argv[1]) == "--help") {
-        printUsage(tool, argc < 2 ? stderr : stdout);
-        return argc < 2 ? 2 : 0;
+inline int dispatch(std::string_view tool, int argc, char** argv, std::string_view version = {}) {
+    if (argc < 2) {
+        printUsage(tool, stderr);
+        return 2;
     }
-    for (const Command& c : commands()) {
-        if (c.name == argv[1]) {
-            Arguments args(argv + 2, argv + argc);
-            return c.run(args);
+    const std::string_view first = argv[1];
+    if (first == "--version" && !version.empty()) {
+        std::printf("%.*s %.*s\n", int(tool.size()), tool.data(), int(version.size()),
+                    version.data());
+        return 0;
+    }
+    if (first == "help" || first == "--help" || first == "-h") {
+        if (argc < 3 || first != "help" || std::string_view(argv[2]) == "help") {
+            printUsage(tool, stdout);
+            return 0;
         }
+        if (const Command* c = commandNamed(argv[2])) {
+            printCommandHelp(tool, *c, stdout);
+            return 0;
+        }
+        std::fprintf(stderr, "%.*s help: there is no command '%s'.%s\n", int(tool.size()),
+                     tool.data(), argv[2], didYouMean(argv[2], commandNames()).c_str());
+        return 2;
     }
-    std::fprintf(stderr, "%.*s: unknown command '%s'\n", int(tool.size()), tool.data(), argv[1]);
-    printUsage(tool, stderr);
+    if (const Command* c = commandNamed(first)) {
+        Arguments args(argv + 2, argv + argc);
+        int status = 0;
+        if (!checkOptions(tool, *c, args, &status)) return status;
+        return c->run(args);
+    }
+    std::fprintf(stderr, "%.*s: unknown command '%s'.%s\n'%.*s help' lists the commands.\n",
+                 int(tool.size()), tool.data(), argv[1],
+                 didYouMean(argv[1], commandNames()).c_str(), int(tool.size()), tool.data());
     return 2;
 }
 

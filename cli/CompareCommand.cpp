@@ -9,10 +9,13 @@
 //   --export FILE      those changes written as a file, with the columns
 //                      "Change", "Previous Path" and "Size Change" added;
 //                      "-" writes a text format to standard output
+#include <sys/stat.h>
+
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -23,6 +26,7 @@
 #include "cli/ExportArguments.h"
 #include "cli/FileOutput.h"
 #include "cli/LibraryAccess.h"
+#include "cli/NameSuggestion.h"
 #include "cli/NumberText.h"
 #include "cli/ProgressLine.h"
 #include "cli/SignalCancellation.h"
@@ -30,6 +34,7 @@
 #include "export/text/TextOutput.h"
 #include "kit/DiffRecordSource.h"
 #include "model/FileKindNames.h"
+#include "model/MountTable.h"
 #include "store/diff/ChangeWording.h"
 #include "store/diff/DiffEngine.h"
 #include "store/format/StorePath.h"
@@ -70,9 +75,11 @@ struct CompareRequest {
 };
 
 // The comma-separated words of an option's value, each made into a value
-// by `named` (nothing for an unknown word).
+// by `named` (nothing for an unknown word); an unknown word is refused with
+// the nearest of `known`.
 template <class T, class F>
-std::set<T> wordSet(const std::string& option, const std::string& text, F&& named) {
+std::set<T> wordSet(const std::string& option, const std::string& text, F&& named,
+                    const std::vector<std::string>& known) {
     std::set<T> out;
     size_t start = 0;
     while (start <= text.size()) {
@@ -80,7 +87,8 @@ std::set<T> wordSet(const std::string& option, const std::string& text, F&& name
         if (comma == std::string::npos) comma = text.size();
         const std::string word = text.substr(start, comma - start);
         std::optional<T> value = named(word);
-        if (!value) throw UsageError(option + " does not know '" + word + "'");
+        if (!value)
+            throw UsageError(option + " does not know '" + word + "'." + didYouMean(word, known));
         out.insert(*value);
         start = comma + 1;
     }
@@ -100,9 +108,13 @@ bool takeChangesOption(ChangesRequest& r, const Arguments& args, size_t& i) {
     } else if (a == "--columns") {
         r.columns = columnsNamed(optionValue(args, i));
     } else if (a == "--type") {
-        r.types = wordSet<ChangeType>(a, optionValue(args, i), changeTypeFromRawValue);
+        std::vector<std::string> known;
+        for (ChangeType type : kAllChangeTypes) known.emplace_back(rawValue(type));
+        r.types = wordSet<ChangeType>(a, optionValue(args, i), changeTypeFromRawValue, known);
     } else if (a == "--kind") {
-        r.kinds = wordSet<FileKind>(a, optionValue(args, i), fileKindNamed);
+        std::vector<std::string> known;
+        for (FileKind kind : kAllFileKinds) known.emplace_back(fileKindName(kind));
+        r.kinds = wordSet<FileKind>(a, optionValue(args, i), fileKindNamed, known);
     } else if (a == "--in") {
         r.folder = optionValue(args, i);
     } else if (a == "--search") {
@@ -122,10 +134,13 @@ void checkChangesRequest(ChangesRequest& r) {
     if ((r.format || r.columns) && !r.exportFile)
         throw UsageError("--format and --columns go with --export");
     const bool toStandardOutput = r.exportFile && isStandardOutput(*r.exportFile);
-    if (toStandardOutput && !r.format) throw UsageError("--format is needed with --export -");
-    if (toStandardOutput && !isTextFormat(*r.format))
-        throw UsageError(std::string(rawValue(*r.format)) +
-                         " can't be written to standard output; name a file");
+    // As kelvane export: CSV unless a format is named, and a workbook or a
+    // PDF down a pipe but never onto a terminal.
+    if (toStandardOutput && !r.format) r.format = ExportFormat::csv;
+    if (toStandardOutput && !isTextFormat(*r.format) && ::isatty(STDOUT_FILENO))
+        throw UsageError("a " + std::string(rawValue(*r.format)) +
+                         " file can't be shown on a terminal; name a file with --export, or pipe "
+                         "the output into another program");
     if (r.exportFile && !r.format) {
         r.format = formatOfFile(*r.exportFile);
         if (!r.format)
@@ -205,12 +220,63 @@ std::pair<KelvaneInfo, KelvaneInfo> chooseLists(FileStore& store, const CompareR
     throw AutomationError::noPreviousScan(folder.name);
 }
 
-void printText(const DiffResult& result) {
+// Whether the scanned folder lies on a local volume that has no UUID,
+// where no scan records file identities; nothing when that can't be told.
+std::optional<FilePath> localVolumeWithoutUUID(const KelvaneInfo& scan) {
+    if (scan.roots.empty()) return std::nullopt;
+    const FilePath& root = scan.roots.front();
+    struct stat st;
+    if (::stat(root.c_str(), &st) != 0) return std::nullopt;
+    const MountTable mounts = MountTable::read();
+    const MountEntry* mount = mounts.forFile(st.st_dev, root);
+    if (mount && isNetworkFileSystem(mount->fsType)) return std::nullopt;
+    if (volumeUUID(st.st_dev, mount)) return std::nullopt;
+    return root;
+}
+
+// The notice of a warning as this command shows it: the moves warning only
+// when moves are looked for, and, on a local volume without a UUID, a
+// sentence naming that cause instead of older scans or a network drive.
+std::optional<std::string> shownNotice(const DiffResult& result, const DiffWarning& warning,
+                                       bool movesLookedFor) {
+    if (warning.kind == DiffWarning::Kind::noFileIdentity) {
+        if (!movesLookedFor) return std::nullopt;
+        if (std::optional<FilePath> root = localVolumeWithoutUUID(result.target))
+            return "Moved files can't be recognized by identity: the volume of " +
+                   shownPath(*root) + " has no UUID, so some moves show as removed and added.";
+    }
+    return warningNotice(warning, groupedDigits);
+}
+
+// The result as JSON, without the moves warning when moves weren't looked for.
+Json resultJson(const DiffResult& result, bool movesLookedFor) {
+    Json json = toJson(result, false);
+    if (movesLookedFor) return json;
+    const Json identity = toJson(DiffWarning::of(DiffWarning::Kind::noFileIdentity));
+    std::function<void(Json&)> strip = [&](Json& node) {
+        if (node.is_object()) {
+            for (auto& [key, value] : node.items()) {
+                if (key == "warnings" && value.is_array()) {
+                    Json kept = Json::array();
+                    for (const Json& w : value)
+                        if (w != identity) kept.push_back(w);
+                    value = std::move(kept);
+                } else {
+                    strip(value);
+                }
+            }
+        }
+    };
+    strip(json);
+    return json;
+}
+
+void printText(const DiffResult& result, bool movesLookedFor) {
     std::printf("%s\n", changeSummarySentence(result.summary, result.base, TimePoint::now(),
                                               Calendar::current())
                             .c_str());
     for (const DiffWarning& warning : result.summary.warnings)
-        if (std::optional<std::string> notice = warningNotice(warning, groupedDigits))
+        if (std::optional<std::string> notice = shownNotice(result, warning, movesLookedFor))
             std::printf("%s\n", notice->c_str());
     std::printf("\n");
     for (ChangeType type : kAllChangeTypes) {
@@ -278,6 +344,7 @@ void exportChanges(const std::shared_ptr<FileStore>& store, const DiffResult& re
     const bool toStandardOutput = isStandardOutput(*r.exportFile);
     const FilePath target = toStandardOutput ? FilePath() : absolutePath(FilePath(*r.exportFile));
     const std::string shown = toStandardOutput ? "standard output" : shownPath(target);
+    if (!toStandardOutput) requireTargetFolder(target);
     ProgressLine line(stderr);
     line.show("Exporting " + groupedDigits(source.count()) + " changes");
     try {
@@ -333,16 +400,45 @@ int runCompare(const Arguments& args) {
         else if (changes.list)
             printChanges(*result, changeFilter(changes, *result), request.common.json);
         else if (request.common.json)
-            printJson(toJson(*result, false));
+            printJson(resultJson(*result, request.options.detectMoves));
         else
-            printText(*result);
+            printText(*result, request.options.detectMoves);
         return kExitSuccess;
     });
 }
 
+constexpr std::string_view kHelp =
+    "Compares two lists, the two newest scans of LIST's folder, or the two newest\n"
+    "scans of a tracked FOLDER.\n"
+    "\n"
+    "options:\n"
+    "  --folder FOLDER        Compares the two newest scans of a tracked folder.\n"
+    "  --no-moves             Doesn't look for moved files.\n"
+    "  --unchanged            Also lists the files that didn't change.\n"
+    "  --ignore-dates         Doesn't compare modification dates.\n"
+    "  --date-tolerance SECONDS  Dates this close count as equal (default: 0).\n"
+    "  --strict-settings      Refuses scans made with other settings.\n"
+    "  --no-folders           Leaves out folders.\n"
+    "  --changes              Prints every change, one a line.\n"
+    "  --export FILE          Writes the changes to FILE (\"-\" for standard output).\n"
+    "  --format FORMAT        csv, tsv, json, markdown, html, pdf or xlsx (default: from\n"
+    "                         FILE's extension; csv on standard output).\n"
+    "  --columns C,...        The columns to export, names as `kelvane columns` prints them.\n"
+    "  --type T,...           added, removed, modified, moved, unknown, unchanged.\n"
+    "  --kind KIND,...        Only files of these kinds.\n"
+    "  --in FOLDER-PATH       Only changes inside this folder.\n"
+    "  --search TEXT          Only files whose name contains TEXT.\n"
+    "  --no-folder-rows       Leaves folder rows out of the changes.\n"
+    "  --library FILE         Uses another library (default: the application's library).\n"
+    "  --json                 Prints one JSON document instead of text.\n"
+    "\n"
+    "examples:\n"
+    "  kelvane compare 3 4\n"
+    "  kelvane compare --folder 2 --changes --type added,removed\n";
+
 const Registration registration({kName, kUsage,
-                                 "Shows what changed between two scans of one folder.",
-                                 runCompare});
+                                 "Shows what changed between two scans of one folder.", runCompare,
+                                 kHelp});
 
 }  // namespace
 }  // namespace kel::cli

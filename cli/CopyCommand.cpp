@@ -13,6 +13,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/LibraryAccess.h"
+#include "cli/NameSuggestion.h"
 #include "cli/NumberText.h"
 #include "cli/ProgressLine.h"
 #include "cli/SignalCancellation.h"
@@ -28,11 +29,14 @@ constexpr std::string_view kUsage =
     "LIST DESTINATION [--organize flat|structure|kind|extension|tag|modified|added|created] "
     "[--dates day|month|year] [--conflict skip|overwrite|keep-both] [--locale L] "
     "[--time-zone Z] [--sort C[,asc|desc]] [--folders-first] [--files-only] [--search TEXT] "
-    "[--filter JSON] [--scope FOLDER] [--library FILE] [--json]";
+    "[--filter JSON] [--scope FOLDER] [--verbose] [--library FILE] [--json]";
 
 using Kind = FileCopyOptions::Organization::Kind;
 using Style = FileCopyOptions::DateFolderStyle;
 using Policy = FileCopyOptions::ConflictPolicy;
+
+// Why a file was skipped: the skip policy met a name already taken.
+constexpr const char* kSkipReason = "a file of that name exists";
 
 Kind organizationOf(const std::string& text) {
     static const std::pair<const char*, Kind> kNames[] = {
@@ -42,24 +46,28 @@ Kind organizationOf(const std::string& text) {
         {"added", Kind::byDateAdded}, {"created", Kind::byDateCreated}};
     for (const auto& [name, kind] : kNames)
         if (text == name) return kind;
+    std::vector<std::string> names;
+    for (const auto& [name, kind] : kNames) names.emplace_back(name);
     throw UsageError(
         "--organize takes flat, structure, kind, extension, tag, modified, added or "
         "created, not '" +
-        text + "'");
+        text + "'." + didYouMean(text, names));
 }
 
 Style dateStyleOf(const std::string& text) {
     if (text == "day") return Style::full;
     if (text == "month") return Style::month;
     if (text == "year") return Style::year;
-    throw UsageError("--dates takes day, month or year, not '" + text + "'");
+    throw UsageError("--dates takes day, month or year, not '" + text + "'." +
+                     didYouMean(text, {"day", "month", "year"}));
 }
 
 Policy policyOf(const std::string& text) {
     if (text == "skip") return Policy::skip;
     if (text == "overwrite") return Policy::overwrite;
     if (text == "keep-both") return Policy::keepBoth;
-    throw UsageError("--conflict takes skip, overwrite or keep-both, not '" + text + "'");
+    throw UsageError("--conflict takes skip, overwrite or keep-both, not '" + text + "'." +
+                     didYouMean(text, {"skip", "overwrite", "keep-both"}));
 }
 
 // The value of --library, found before the store is opened (the view
@@ -85,7 +93,7 @@ int runCopy(const Arguments& args) {
             } else if (!isOption(args[i])) {
                 positional.push_back(args[i]);
             } else if (args[i] != "--json" && args[i] != "--folders-first" &&
-                       args[i] != "--files-only") {
+                       args[i] != "--files-only" && args[i] != "--verbose") {
                 ++i;  // every other option takes a value
             }
         }
@@ -100,11 +108,14 @@ int runCopy(const Arguments& args) {
         options.locale = icu::Locale::getDefault().getName();
         options.timeZone = Calendar::current().timeZoneID();
         std::optional<Style> style;
+        bool verbose = false;
         size_t seen = 0;
         for (size_t i = 0; i < args.size(); ++i) {
             const std::string& a = args[i];
             if (takeCommonOption(common, args, i)) continue;
-            if (!isOption(a)) {
+            if (a == "--verbose") {
+                verbose = true;
+            } else if (!isOption(a)) {
                 if (++seen > 2) throw UsageError("unexpected argument '" + a + "'");
             } else if (a == "--organize") {
                 options.organization.kind = organizationOf(optionValue(args, i));
@@ -166,10 +177,18 @@ int runCopy(const Arguments& args) {
         if (common.json) {
             printJson(result.toJson());
         } else {
-            std::printf("Copied %s, skipped %s, %s failed.\n",
-                        countText(int64_t(result.copied.size()), "file", "files").c_str(),
-                        groupedDigits(int64_t(result.skipped.size())).c_str(),
-                        groupedDigits(int64_t(result.failures.size())).c_str());
+            // A file is skipped only when --conflict skip (the default) meets
+            // a taken name; the summary says so, --verbose names each one.
+            if (verbose)
+                for (const FilePath& source : result.skipped)
+                    std::printf("skipped\t%s\t%s\n", shownPath(source).c_str(), kSkipReason);
+            std::string summary =
+                "Copied " + countText(int64_t(result.copied.size()), "file", "files");
+            if (!result.skipped.empty())
+                summary += "; " + groupedDigits(int64_t(result.skipped.size())) +
+                           " skipped: " + kSkipReason;
+            summary += "; " + groupedDigits(int64_t(result.failures.size())) + " failed.";
+            std::printf("%s\n", summary.c_str());
         }
         if (result.cancelled) {
             int signal = signals.signal();
@@ -179,10 +198,37 @@ int runCopy(const Arguments& args) {
     });
 }
 
+constexpr std::string_view kHelp =
+    "options:\n"
+    "  --organize HOW         flat, structure, kind, extension, tag, modified, added or\n"
+    "                         created (default: flat).\n"
+    "  --dates day|month|year  Date folders with --organize modified, added or created\n"
+    "                         (default: day).\n"
+    "  --conflict skip|overwrite|keep-both  When a file of that name exists (default: skip).\n"
+    "  --locale L             The locale of folder names (default: the system's).\n"
+    "  --time-zone Z          The time zone of date folders (default: the system's).\n"
+    "  --verbose              Lists every skipped file with the reason.\n"
+    "  --sort COLUMN[,asc|desc]  Sorts by a column (repeatable; default: the list's order).\n"
+    "  --folders-first        Puts folders before files.\n"
+    "  --files-only           Leaves out the folder rows.\n"
+    "  --search TEXT          Keeps the rows whose name contains TEXT.\n"
+    "  --filter JSON          Keeps the rows the filter matches, e.g.\n"
+    "                         '{\"column\":\"size\",\"op\":\"gt\",\"value\":1000000}' or\n"
+    "                         "
+    "'{\"and\":[{\"kind\":[\"text\"]},{\"column\":\"size\",\"op\":\"gt\",\"value\":100}]}'.\n"
+    "  --scope FOLDER         Keeps the rows inside FOLDER, a path (relative to the current\n"
+    "                         folder) or a folder number of the list.\n"
+    "  --library FILE         Uses another library (default: the application's library).\n"
+    "  --json                 Prints one JSON document instead of text.\n"
+    "\n"
+    "examples:\n"
+    "  kelvane copy 3 ~/Backup\n"
+    "  kelvane copy 3 ~/Sorted --organize modified --dates month --conflict keep-both\n";
+
 const Registration registration({kName, kUsage,
                                  "Copies the files of a list into a folder, organised by "
                                  "structure, kind, extension, tag or date.",
-                                 runCopy});
+                                 runCopy, kHelp});
 
 }  // namespace
 }  // namespace kel::cli

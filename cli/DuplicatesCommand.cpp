@@ -21,6 +21,7 @@
 #include "analysis/views/DuplicatesOfView.h"
 #include "cli/CommandLine.h"
 #include "cli/LibraryAccess.h"
+#include "cli/NameSuggestion.h"
 #include "cli/NumberText.h"
 #include "cli/ProgressLine.h"
 #include "cli/SignalCancellation.h"
@@ -63,7 +64,8 @@ Request parse(const Arguments& args) {
             const std::string& word = optionValue(args, i);
             request.keep = KeepRules::parse(word);
             if (!request.keep)
-                throw UsageError("--keep takes newest, oldest or nearest, not '" + word + "'");
+                throw UsageError("--keep takes newest, oldest or nearest, not '" + word + "'." +
+                                 didYouMean(word, {"newest", "oldest", "nearest"}));
         } else if (args[i] == "--yes") {
             request.yes = true;
         } else if (isOption(args[i])) {
@@ -98,9 +100,10 @@ std::string progressText(const DuplicateProgress& p) {
 void printReport(const DuplicateReport& report) {
     std::printf("%s\n", summarySentence(report).c_str());
     for (const DuplicateGroup& group : report.groups) {
-        std::printf("\nSet %lld: %s \xC3\x97 %zu copies, %s wasted\n",
+        std::printf("\nSet %lld: %s \xC3\x97 %s copies, %s wasted\n",
                     static_cast<long long>(group.number), ByteSize::format(group.fileSize).c_str(),
-                    size_t(group.distinctFiles()), ByteSize::format(group.wastedBytes()).c_str());
+                    groupedDigits(int64_t(group.distinctFiles())).c_str(),
+                    ByteSize::format(group.wastedBytes()).c_str());
         // A hard link is the same file under another name: removing it
         // frees nothing, so it is named as such and not counted as a copy.
         for (size_t i = 0; i < group.members.size(); ++i) {
@@ -281,10 +284,24 @@ int runDuplicates(const Arguments& args) {
     });
 }
 
+constexpr std::string_view kHelp =
+    "options:\n"
+    "  --jobs N               Files read at once (default: one per CPU, at most 64).\n"
+    "  --annotate             Writes the group numbers into the list's duplicate-group column.\n"
+    "  --bin                  Shows which surplus copies would go to the Trash.\n"
+    "  --keep newest|oldest|nearest  Which copy of each group stays with --bin.\n"
+    "  --yes                  With --bin, moves them to the Trash.\n"
+    "  --library FILE         Uses another library (default: the application's library).\n"
+    "  --json                 Prints one JSON document instead of text.\n"
+    "\n"
+    "examples:\n"
+    "  kelvane duplicates 3\n"
+    "  kelvane duplicates 3 --bin --keep oldest --yes\n";
+
 const Registration registration({kName, kUsage,
                                  "Finds the files of a list whose contents are identical; with "
                                  "--bin, moves the surplus copies to the Trash.",
-                                 runDuplicates});
+                                 runDuplicates, kHelp});
 
 }  // namespace
 }  // namespace kel::cli

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ColumnArgument.h"
 #include "cli/CommandLine.h"
 #include "export/ExportFormat.h"
 #include "model/Column.h"
@@ -16,8 +17,11 @@ namespace kel::cli {
 inline ExportFormat formatNamed(const std::string& text) {
     if (text == "md") return ExportFormat::markdown;
     if (std::optional<ExportFormat> format = exportFormatFromRawValue(text)) return *format;
+    std::vector<std::string> names{"md"};
+    for (ExportFormat format : kAllExportFormats) names.emplace_back(rawValue(format));
     throw UsageError("unknown format '" + text +
-                     "' (csv, tsv, json, markdown, md, html, pdf or xlsx)");
+                     "'; the formats are csv, tsv, json, markdown (md), html, pdf and xlsx." +
+                     didYouMean(text, names));
 }
 
 // The format a file name's extension names, if any.
@@ -36,9 +40,7 @@ inline std::vector<ColumnID> columnsNamed(const std::string& text) {
         size_t comma = text.find(',', start);
         if (comma == std::string::npos) comma = text.size();
         std::string name = text.substr(start, comma - start);
-        std::optional<ColumnID> column = columnIDFromRawValue(name);
-        if (!column) throw UsageError("unknown column '" + name + "'");
-        columns.push_back(*column);
+        columns.push_back(columnArgument(name));
         start = comma + 1;
     }
     return columns;

@@ -1,9 +1,11 @@
-// kelvane export LIST --output FILE|- [--format F] [--columns C,...]
+// kelvane export LIST [--output FILE|-] [--format F] [--columns C,...]
 //   [--size-unit auto|bytes|kb|mb|gb] [--title T] [--legacy] [view options]:
 // writes a stored list (or a view of it) as CSV, TSV, JSON, Markdown, HTML,
 // PDF or XLSX. A file reaches its place only when complete (a failed or
-// cancelled export leaves the previous file as it was); "-" streams a text
-// format to standard output.
+// cancelled export leaves the previous file as it was); without --output,
+// or with "-", the export streams to standard output (CSV unless --format
+// names another), where PDF and XLSX may go down a pipe but not onto a
+// terminal.
 #include <unistd.h>
 
 #include <atomic>
@@ -13,7 +15,9 @@
 
 #include "cli/CommandLine.h"
 #include "cli/ExportArguments.h"
+#include "cli/FileOutput.h"
 #include "cli/LibraryAccess.h"
+#include "cli/NameSuggestion.h"
 #include "cli/NumberText.h"
 #include "cli/ProgressLine.h"
 #include "cli/SignalCancellation.h"
@@ -29,7 +33,7 @@ namespace {
 
 constexpr std::string_view kName = "export";
 constexpr std::string_view kUsage =
-    "LIST --output FILE|- [--format csv|tsv|json|markdown|md|html|pdf|xlsx] [--columns C,...] "
+    "LIST [--output FILE|-] [--format csv|tsv|json|markdown|md|html|pdf|xlsx] [--columns C,...] "
     "[--size-unit auto|bytes|kb|mb|gb] [--title T] [--legacy] [--summary-sheet] "
     "[--sheet-per-kind] [--no-freeze] [--no-autofilter] [--no-hyperlinks] [--thumbnails "
     "[--thumbnails-to-folder] [--thumbnail-prefix P] [--thumbnail-size N]] [--sort C[,asc|desc]] "
@@ -62,7 +66,8 @@ SizeUnit sizeUnitNamed(const std::string& text) {
     if (text == "kb") return SizeUnit::kb;
     if (text == "mb") return SizeUnit::mb;
     if (text == "gb") return SizeUnit::gb;
-    throw UsageError("--size-unit takes auto, bytes, kb, mb or gb, not '" + text + "'");
+    throw UsageError("--size-unit takes auto, bytes, kb, mb or gb, not '" + text + "'." +
+                     didYouMean(text, {"auto", "bytes", "kb", "mb", "gb"}));
 }
 
 // Passes the records on and reports each batch to the progress line.
@@ -153,19 +158,27 @@ ExportRequest parseRequest(const Arguments& args) {
         }
     }
     if (request.list.empty()) throw UsageError("LIST is missing");
-    if (!request.output) throw UsageError("--output is missing");
+    // Like every text tool, the export goes to standard output unless a file
+    // is named, as CSV unless a format is.
+    if (!request.output) request.output = "-";
     if (!request.format) {
-        if (*request.output == "-") throw UsageError("--format is needed with --output -");
-        request.format = formatOfFile(*request.output);
+        if (isStandardOutput(*request.output))
+            request.format = ExportFormat::csv;
+        else
+            request.format = formatOfFile(*request.output);
         if (!request.format)
             throw UsageError("can't tell the format from '" + *request.output +
                              "'; name it with --format");
     }
     if ((request.thumbnailsToFolder || request.thumbnailPrefix.size()) && !request.thumbnails)
         throw UsageError("--thumbnails-to-folder and --thumbnail-prefix go with --thumbnails");
-    if (*request.output == "-" && !isTextFormat(*request.format))
-        throw UsageError(std::string(rawValue(*request.format)) +
-                         " can't be written to standard output; name a file");
+    // A workbook or a PDF may go down a pipe, but not onto a terminal, where
+    // its bytes would only garble the screen.
+    if (isStandardOutput(*request.output) && !isTextFormat(*request.format) &&
+        ::isatty(STDOUT_FILENO))
+        throw UsageError("a " + std::string(rawValue(*request.format)) +
+                         " file can't be shown on a terminal; name a file with --output, or pipe "
+                         "the output into another program");
     return request;
 }
 
@@ -215,7 +228,7 @@ int runExport(const Arguments& args) {
             store, view, StoreRecordSource::kDefaultBatchSize, cancel.token());
         ProgressLine line(stderr);
         ProgressSource source(rows, line, rows.count());
-        const bool toStandardOutput = *request.output == "-";
+        const bool toStandardOutput = isStandardOutput(*request.output);
         std::string shownTarget = "standard output";
         try {
             if (toStandardOutput) {
@@ -223,6 +236,7 @@ int runExport(const Arguments& args) {
             } else {
                 const FilePath target = absolutePath(FilePath(*request.output));
                 shownTarget = shownPath(target);
+                requireTargetFolder(target);
                 exporter.exportFile(source, *request.format, target, cancel.token());
             }
         } catch (const CancellationError&) {
@@ -276,9 +290,46 @@ int runExport(const Arguments& args) {
     });
 }
 
+constexpr std::string_view kHelp =
+    "options:\n"
+    "  -o, --output FILE      Writes to FILE (default: standard output, also \"-\").\n"
+    "  --format FORMAT        csv, tsv, json, markdown (md), html, pdf or xlsx (default: from\n"
+    "                         FILE's extension; csv on standard output). pdf and xlsx go to a\n"
+    "                         file or a pipe, not to a terminal.\n"
+    "  --columns C,...        The columns, names as `kelvane columns` prints them (any case).\n"
+    "  --size-unit auto|bytes|kb|mb|gb  How sizes are written (default: auto).\n"
+    "  --title T              The document's title (default: the list's name).\n"
+    "  --legacy               The previous major version's columns and titles.\n"
+    "  --summary-sheet        xlsx: adds a \"Summary\" sheet.\n"
+    "  --sheet-per-kind       xlsx: one sheet per kind of file.\n"
+    "  --no-freeze            xlsx: doesn't freeze the header row.\n"
+    "  --no-autofilter        xlsx: no autofilter.\n"
+    "  --no-hyperlinks        xlsx: paths are not links.\n"
+    "  --thumbnails           xlsx: adds thumbnails.\n"
+    "  --thumbnails-to-folder  xlsx: writes the thumbnails beside the workbook.\n"
+    "  --thumbnail-prefix P   xlsx: the thumbnails' file name prefix.\n"
+    "  --thumbnail-size N     xlsx: the thumbnails' side in pixels (default: 200).\n"
+    "  --sort COLUMN[,asc|desc]  Sorts by a column (repeatable; default: the list's order).\n"
+    "  --folders-first        Puts folders before files.\n"
+    "  --files-only           Leaves out the folder rows.\n"
+    "  --search TEXT          Keeps the rows whose name contains TEXT.\n"
+    "  --filter JSON          Keeps the rows the filter matches, e.g.\n"
+    "                         '{\"column\":\"size\",\"op\":\"gt\",\"value\":1000000}' or\n"
+    "                         "
+    "'{\"and\":[{\"kind\":[\"text\"]},{\"column\":\"size\",\"op\":\"gt\",\"value\":100}]}'.\n"
+    "  --scope FOLDER         Keeps the rows inside FOLDER, a path (relative to the current\n"
+    "                         folder) or a folder number of the list.\n"
+    "  --library FILE         Uses another library (default: the application's library).\n"
+    "  --json                 Prints one JSON document instead of text.\n"
+    "\n"
+    "examples:\n"
+    "  kelvane export 3 --format csv | wc -l\n"
+    "  kelvane export 3 --output photos.xlsx --summary-sheet\n"
+    "  kelvane export 3 --columns name,size,path --sort size,desc --output big.md\n";
+
 const Registration registration({kName, kUsage,
                                  "Writes a list as CSV, TSV, JSON, Markdown, HTML, PDF or XLSX.",
-                                 runExport});
+                                 runExport, kHelp});
 
 }  // namespace
 }  // namespace kel::cli

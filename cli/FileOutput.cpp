@@ -1,5 +1,6 @@
 #include "cli/FileOutput.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,6 +30,20 @@ bool writeAll(int fd, std::string_view bytes) {
 }
 
 }  // namespace
+
+void requireTargetFolder(const FilePath& target) {
+    const FilePath folder = target.parent();
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            throw CommandError("There is no folder at " + shownPath(folder) + ".",
+                               shownPath(target) + " was not written.");
+        return;  // the write names any other cause
+    }
+    if (!S_ISDIR(st.st_mode))
+        throw CommandError(shownPath(folder) + " is not a folder.",
+                           shownPath(target) + " was not written.");
+}
 
 void writeFileAtomically(const FilePath& target, std::string_view contents) {
     std::optional<OutputFile> output;

@@ -17,6 +17,12 @@ inline bool isStandardOutput(std::string_view option) {
     return option == "-";
 }
 
+// Fails with a sentence naming the folder when the folder that is to hold
+// `target` doesn't exist (or isn't a folder), before anything is written:
+// the temporary file beside the target could not be made there either, and
+// the user should hear the real cause, not a refused permission.
+void requireTargetFolder(const FilePath& target);
+
 // Writes `contents` to `target` through OutputFile. Throws
 // std::system_error naming the target; the temporary file is removed on
 // failure.

@@ -4,8 +4,8 @@
 
 #include "cli/CommandLine.h"
 #include "cli/NumberText.h"
-#include "store/format/StorePath.h"
 #include "store/diff/DiffEngine.h"
+#include "store/format/StorePath.h"
 #include "store/history/FileVersions.h"
 
 namespace kel::cli {
@@ -57,10 +57,10 @@ int printFileVersions(FileStore& store, const TrackedFolder& folder, const std::
         printJson(all);
         return kExitSuccess;
     }
-    std::printf("%-19s  %-9s  %10s  %s\n", "Scanned", "Change", "Size", "Path");
+    std::printf("%-*s  %-9s  %10s  %s\n", kShownTimeWidth, "Scanned", "Change", "Size", "Path");
     for (const FileVersion& v : versions) {
         std::optional<int64_t> size = v.record ? v.record->size() : std::nullopt;
-        std::printf("%-19s  %-9s  %10s  %s\n", shownTime(v.snapshot.created).c_str(),
+        std::printf("%s  %-9s  %10s  %s\n", shownTimeColumn(v.snapshot.created).c_str(),
                     v.change ? std::string(title(*v.change)).c_str() : "-",
                     size ? byteCountText(*size).c_str() : "-",
                     v.path ? shownPath(*v.path).c_str() : "-");

@@ -48,7 +48,9 @@ HistoryRequest parse(const Arguments& args) {
         const std::string& a = args[i];
         if (takeCommonOption(r.common, args, i)) continue;
         if (a == "--retention") {
-            r.retention = integerValue(a, optionValue(args, i), 1);
+            // A folder keeps at least its newest scan and the one before it,
+            // the pair a comparison needs; the store holds no fewer.
+            r.retention = integerValue(a, optionValue(args, i), 2);
         } else if (a == "--rename") {
             r.rename = optionValue(args, i);
         } else if (a == "--forget") {
@@ -98,18 +100,23 @@ int printFolders(FileStore* store, bool json) {
         return kExitSuccess;
     }
     if (summaries.empty()) {
-        std::fprintf(stderr, "No tracked folders. Scan a folder to track it: kelvane scan FOLDER\n");
+        std::fprintf(stderr,
+                     "No tracked folders. Scan a folder to track it: kelvane scan FOLDER\n");
         return kExitSuccess;
     }
-    std::printf("%6s  %5s  %-19s  %11s  %10s  %-20s  %s\n", "ID", "Scans", "Newest scan", "Rows",
-                "Storage", "Name", "Path");
+    std::printf("%6s  %5s  %-*s  %11s  %10s  %-26s  %-20s  %s\n", "ID", "Scans", kShownTimeWidth,
+                "Newest scan", "Rows", "Storage", "Settings", "Name", "Path");
     for (const TrackedFolderSummary& s : summaries) {
         std::string newest = s.latest ? shownTime(s.latest->created) : "-";
-        std::printf("%6lld  %5lld  %-19s  %11s  %10s  %-20s  %s\n",
-                    static_cast<long long>(s.id().rawValue),
-                    static_cast<long long>(s.snapshotCount), newest.c_str(),
-                    groupedDigits(s.rowCount).c_str(), byteCountText(s.storageBytes).c_str(),
-                    shownText(s.folder.name).c_str(), shownPath(s.folder.path).c_str());
+        std::string settings;
+        for (const std::string& word : listingSettingWords(s.folder.profile))
+            settings += (settings.empty() ? "" : ", ") + word;
+        std::printf(
+            "%6lld  %5lld  %s  %11s  %10s  %-26s  %-20s  %s\n",
+            static_cast<long long>(s.id().rawValue), static_cast<long long>(s.snapshotCount),
+            paddedText(newest, kShownTimeWidth).c_str(), groupedDigits(s.rowCount).c_str(),
+            byteCountText(s.storageBytes).c_str(), settings.empty() ? "-" : settings.c_str(),
+            shownText(s.folder.name).c_str(), shownPath(s.folder.path).c_str());
     }
     return kExitSuccess;
 }
@@ -131,18 +138,18 @@ int printScans(FileStore& store, const TrackedFolder& folder, bool json) {
         printJson(out);
         return kExitSuccess;
     }
-    std::printf("%s — %s, keeps %lld scans\n", shownText(folder.name).c_str(),
-                shownPath(folder.path).c_str(), static_cast<long long>(folder.retention));
+    std::printf("%s — %s, keeps %s scans\n", shownText(folder.name).c_str(),
+                shownPath(folder.path).c_str(), groupedDigits(folder.retention).c_str());
     if (scans.empty()) {
         std::printf("No scans yet.\n");
         return kExitSuccess;
     }
-    std::printf("%6s  %-19s  %-9s  %5s  %11s  %10s  %s\n", "List", "Created", "State", "Saved",
-                "Rows", "Size", "Unreadable folders");
+    std::printf("%6s  %-*s  %-9s  %5s  %11s  %10s  %s\n", "List", kShownTimeWidth, "Created",
+                "State", "Saved", "Rows", "Size", "Unreadable folders");
     for (const KelvaneInfo& info : scans) {
         std::vector<std::string> unreadable = store.unreadableFolders(info.id);
-        std::printf("%6lld  %-19s  %-9s  %5s  %11s  %10s  %s\n",
-                    static_cast<long long>(info.id.rawValue), shownTime(info.created).c_str(),
+        std::printf("%6lld  %s  %-9s  %5s  %11s  %10s  %s\n",
+                    static_cast<long long>(info.id.rawValue), shownTimeColumn(info.created).c_str(),
                     std::string(rawValue(info.state)).c_str(), info.isSaved ? "yes" : "no",
                     groupedDigits(info.rowCount).c_str(), byteCountText(info.totalBytes).c_str(),
                     groupedDigits(int64_t(unreadable.size())).c_str());
@@ -224,10 +231,29 @@ int runHistory(const Arguments& args) {
     });
 }
 
+constexpr std::string_view kHelp =
+    "With no FOLDER, prints the tracked folders; with a FOLDER (a number as this\n"
+    "command prints it, or a path), prints its scans.\n"
+    "\n"
+    "options:\n"
+    "  --retention N          Keeps the N newest scans of FOLDER (at least 2).\n"
+    "  --rename NAME          Renames FOLDER.\n"
+    "  --forget               Stops tracking FOLDER; its scans stay as saved lists.\n"
+    "  --delete-scans         With --forget, deletes FOLDER's scans too.\n"
+    "  --versions PATH        Prints one file's versions across FOLDER's scans.\n"
+    "  --adopt                Makes the plain lists of one folder that folder's scans.\n"
+    "  --minimum N            With --adopt, the fewest lists a folder needs (default: 1).\n"
+    "  --library FILE         Uses another library (default: the application's library).\n"
+    "  --json                 Prints one JSON document instead of text.\n"
+    "\n"
+    "examples:\n"
+    "  kelvane history\n"
+    "  kelvane history 2 --retention 5\n";
+
 const Registration registration({"history", kUsage,
                                  "Prints the tracked folders, or one folder's scans; changes a "
                                  "folder's retention or name, or forgets it.",
-                                 runHistory});
+                                 runHistory, kHelp});
 
 }  // namespace
 }  // namespace kel::cli

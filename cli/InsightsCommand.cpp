@@ -58,11 +58,20 @@ int runInsights(const Arguments& args) {
     });
 }
 
+constexpr std::string_view kHelp =
+    "options:\n"
+    "  --now ISO-DATE         Judges ages from this date (default: now).\n"
+    "  --library FILE         Uses another library (default: the application's library).\n"
+    "  --json                 Prints one JSON document instead of text.\n"
+    "\n"
+    "examples:\n"
+    "  kelvane insights 3\n";
+
 const Registration registration({kName, kUsage,
                                  "Prints the suggestion cards of a list: duplicates, files not "
                                  "opened for years, photos without location, large and empty "
                                  "files.",
-                                 runInsights});
+                                 runInsights, kHelp});
 
 }  // namespace
 }  // namespace kel::cli

@@ -66,10 +66,20 @@ int runLibrary(const Arguments& args) {
     });
 }
 
+constexpr std::string_view kHelp =
+    "options:\n"
+    "  --compact              Reclaims the library file's free space.\n"
+    "  --library FILE         Uses another library (default: the application's library).\n"
+    "  --json                 Prints one JSON document instead of text.\n"
+    "\n"
+    "examples:\n"
+    "  kelvane library\n"
+    "  kelvane library --compact\n";
+
 const Registration registration({"library", kUsage,
                                  "Prints how much room the library takes; --compact reclaims its "
                                  "free space.",
-                                 runLibrary});
+                                 runLibrary, kHelp});
 
 }  // namespace
 }  // namespace kel::cli

@@ -66,24 +66,33 @@ int runLists(const Arguments& args) {
         std::fprintf(stderr, "No lists in %s.\n", library.text().c_str());
         return 0;
     }
-    std::printf("%6s  %-9s  %11s  %10s  %-19s  %s\n", "ID", "State", "Items", "Size", "Created",
-                "Name");
+    std::printf("%6s  %-9s  %11s  %10s  %-*s  %s\n", "ID", "State", "Items", "Size",
+                kShownTimeWidth, "Created", "Name");
     for (size_t i = 0; i < lists.size(); ++i) {
         const KelvaneInfo& info = lists[i];
         std::string state(rawValue(info.state));
-        std::printf("%6lld  %-9s  %11s  %10s  %-19s  %s\n",
-                    static_cast<long long>(info.id.rawValue), state.c_str(),
-                    groupedDigits(info.rowCount).c_str(), byteCountText(info.totalBytes).c_str(),
-                    shownTime(info.created).c_str(), shownText(info.name).c_str());
+        std::printf("%6lld  %-9s  %11s  %10s  %s  %s\n", static_cast<long long>(info.id.rawValue),
+                    state.c_str(), groupedDigits(info.rowCount).c_str(),
+                    byteCountText(info.totalBytes).c_str(), shownTimeColumn(info.created).c_str(),
+                    shownText(info.name).c_str());
         const std::string sentence = unreadableFoldersSentence(unreadable[i]);
         if (!sentence.empty()) std::printf("%6s  %s\n", "", sentence.c_str());
     }
     return 0;
 }
 
+constexpr std::string_view kHelp =
+    "options:\n"
+    "  --library FILE         Uses another library (default: the application's library).\n"
+    "  --json                 Prints one JSON document instead of text.\n"
+    "\n"
+    "examples:\n"
+    "  kelvane lists\n"
+    "  kelvane lists --json\n";
+
 const Registration registration({"lists", "[--library FILE] [--json]",
-                                 "Prints the lists stored in the library, newest first.",
-                                 runLists});
+                                 "Prints the lists stored in the library, newest first.", runLists,
+                                 kHelp});
 
 }  // namespace
 }  // namespace kel::cli

@@ -60,11 +60,14 @@ int runManifest(const Arguments& args) {
         std::shared_ptr<FileStore> store = openLibraryToRead(request.common, true);
         const KelvaneInfo info = listArgument(*store, request.list);
         if (!Manifest::listHasChecksums(*store, info.id))
-            throw CommandError(AutomationError::noChecksums(info.name).message());
+            throw CommandError(AutomationError::noChecksums(info.name).message(),
+                               kScanWithChecksumsHint);
         const Manifest manifest = Manifest::fromList(*store, info.id, info.name);
         const std::optional<ChecksumAlgorithm> algorithm =
             request.algorithm ? request.algorithm : manifest.mainAlgorithm();
-        if (!algorithm) throw CommandError(AutomationError::noChecksums(info.name).message());
+        if (!algorithm)
+            throw CommandError(AutomationError::noChecksums(info.name).message(),
+                               kScanWithChecksumsHint);
         const std::string text = manifest.coreutilsText(*algorithm);
         if (text.empty())
             throw CommandError("“" + info.name + "” has no " +
@@ -94,9 +97,20 @@ int runManifest(const Arguments& args) {
     });
 }
 
+constexpr std::string_view kHelp =
+    "options:\n"
+    "  --algorithm sha256|md5  The checksums to write (default: sha256).\n"
+    "  --output FILE          Writes the checksum file to FILE (default: standard output).\n"
+    "  --library FILE         Uses another library (default: the application's library).\n"
+    "  --json                 Prints one JSON document instead of text.\n"
+    "\n"
+    "examples:\n"
+    "  kelvane manifest 3 > photos.sha256\n"
+    "  kelvane manifest 3 --algorithm md5 --output photos.md5\n";
+
 const Registration registration({kName, kUsage,
                                  "Writes the checksums a list recorded as a checksum file.",
-                                 runManifest});
+                                 runManifest, kHelp});
 
 }  // namespace
 }  // namespace kel::cli

@@ -79,8 +79,11 @@ std::optional<ScanRequest> parse(const Arguments& args) {
             std::optional<std::string> text = value();
             if (!text) return std::nullopt;
             std::optional<int64_t> keep = parseInt64(*text);
-            if (!keep || *keep < 1) {
-                std::fprintf(stderr, "kelvane scan: --keep takes a number of scans, not '%s'\n",
+            // The store keeps at least the newest scan and the one before it.
+            if (!keep || *keep < 2) {
+                std::fprintf(stderr,
+                             "kelvane scan: --keep takes a number of scans of at least 2, not "
+                             "'%s'\n",
                              text->c_str());
                 return std::nullopt;
             }
@@ -224,9 +227,29 @@ int runScan(const Arguments& args) {
     }
 }
 
+constexpr std::string_view kHelp =
+    "options:\n"
+    "  --name NAME            Names the new list (default: the folder's name).\n"
+    "  --quick                Reads names, sizes and dates only, no metadata.\n"
+    "  --hidden               Includes hidden files and folders.\n"
+    "  --folders              Lists folders as rows of their own.\n"
+    "  --checksums            Records a SHA-256 checksum of every file.\n"
+    "  --folder-sizes         Adds up the size of every folder.\n"
+    "  --keep N               Scans a newly tracked folder keeps, at least 2 (default: the\n"
+    "                         application's setting, 10).\n"
+    "  --show-unreadable      Lists the folders that could not be read.\n"
+    "  --library FILE         Uses another library (default: the application's library).\n"
+    "  --                     Ends the options; every later argument is a PATH.\n"
+    "\n"
+    "examples:\n"
+    "  kelvane scan ~/Pictures\n"
+    "  kelvane scan --quick --name \"Both disks\" /media/disk1 /media/disk2\n";
+
 const Registration registration(
-    {"scan", "[--library FILE] [--quick] [--name NAME] [--keep N] PATH...",
-     "Scans one folder as a tracked folder, or several paths into one new list.", runScan});
+    {"scan",
+     "[--quick] [--hidden] [--folders] [--checksums] [--folder-sizes] [--name NAME] [--keep N] "
+     "[--show-unreadable] [--library FILE] [--] PATH...",
+     "Scans one folder as a tracked folder, or several paths into one new list.", runScan, kHelp});
 
 }  // namespace
 }  // namespace kel::cli

@@ -175,10 +175,10 @@ int runStats(const Arguments& args) {
             }
         }
         if (!listText) throw UsageError("LIST is missing");
-        if (childrenOf) childrenOf = absolutePath(FilePath(*childrenOf)).text();
 
         std::shared_ptr<FileStore> store = openLibraryToRead(common, true);
         const KelvaneInfo info = listArgument(*store, *listText);
+        if (childrenOf) childrenOf = folderPathOfList(*store, info.id, *childrenOf, true).text();
         ViewSpec view;
         view.list = info.id;
         view.includeFolderRows = true;
@@ -194,10 +194,24 @@ int runStats(const Arguments& args) {
     });
 }
 
+constexpr std::string_view kHelp =
+    "options:\n"
+    "  --top N                Entries in each ranking (default: 3).\n"
+    "  --media-limit N        Cameras and codecs shown (default: all).\n"
+    "  --children FOLDER-PATH  Sizes of the folders inside this folder (relative to the\n"
+    "                         current folder, or absolute).\n"
+    "  --now ISO-DATE         Judges ages from this date (default: now).\n"
+    "  --library FILE         Uses another library (default: the application's library).\n"
+    "  --json                 Prints one JSON document instead of text.\n"
+    "\n"
+    "examples:\n"
+    "  kelvane stats 3\n"
+    "  kelvane stats 3 --children Pictures/2024 --top 10\n";
+
 const Registration registration({kName, kUsage,
                                  "Prints the folder statistics of a list: kinds, extensions, "
                                  "years, folders, largest files, ages, cameras and codecs.",
-                                 runStats});
+                                 runStats, kHelp});
 
 }  // namespace
 }  // namespace kel::cli

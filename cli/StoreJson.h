@@ -35,8 +35,8 @@ inline Json infoJson(const KelvaneInfo& info) {
 }
 
 // A list as `kelvane lists --json` prints it (and `kelprobe app-state`):
-// the creation date as local time text, and the count of folders its scan
-// could not read.
+// the creation date in seconds since 1 January 2001, as every --json
+// gives dates, and the count of folders its scan could not read.
 inline Json listSummaryJson(const KelvaneInfo& info, int64_t unreadableFolders) {
     Json j = Json::object();
     j["id"] = info.id.rawValue;
@@ -46,12 +46,22 @@ inline Json listSummaryJson(const KelvaneInfo& info, int64_t unreadableFolders) 
     j["folderRows"] = info.folderRowCount;
     j["folders"] = info.folderCount;
     j["bytes"] = info.totalBytes;
-    j["created"] = shownTime(info.created);
+    j["created"] = info.created.referenceSeconds();
     Json roots = Json::array();
     for (const FilePath& root : info.roots) roots.push_back(root.text());
     j["roots"] = roots;
     j["unreadableFolders"] = unreadableFolders;
     return j;
+}
+
+// The scan settings that change which files a folder's scans list, which
+// is what sets apart two tracked folders at one path.
+inline std::vector<std::string> listingSettingWords(const ScanProfile& profile) {
+    std::vector<std::string> words;
+    if (profile.quickScan) words.emplace_back("quick");
+    if (profile.includeHidden) words.emplace_back("hidden");
+    if (profile.includeFolders) words.emplace_back("folder rows");
+    return words;
 }
 
 inline Json trackedFolderJson(const TrackedFolder& folder) {
@@ -63,6 +73,9 @@ inline Json trackedFolderJson(const TrackedFolder& folder) {
     out["volumeUUID"] = folder.volumeUUID ? Json(*folder.volumeUUID) : Json();
     out["rootFileID"] = folder.rootFileID ? Json(*folder.rootFileID) : Json();
     out["profile"] = folder.profile.toJson();
+    out["listing"] = Json::object({{"quick", folder.profile.quickScan},
+                                   {"hidden", folder.profile.includeHidden},
+                                   {"folderRows", folder.profile.includeFolders}});
     out["retention"] = folder.retention;
     out["created"] = folder.created.referenceSeconds();
     return out;

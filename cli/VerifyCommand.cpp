@@ -2,15 +2,26 @@
 // bag folder, a CSV or JSON table, or a stored list's checksums) and
 // prints the verdict with one line per file that is not intact.
 //
-// Exit codes: 0 every file intact, 1 checked but not all intact, 2 wrong
-// usage, 3 the manifest could not be read, has no checksums or the library
-// failed; 128 + signal when Ctrl-C or SIGTERM stopped the check (the
-// stopped result is still printed; no file is written).
+// Without a MANIFEST, the folder's own checksum file (SHA256SUMS, *.sha256,
+// ...) or bag manifest is checked; with none, only --write-manifest has
+// something to do.
+//
+// Exit codes: 0 every file the manifest lists matches (new files are
+// reported, as sha256sum -c and hashdeep's audit report them, but are no
+// failure), 1 a listed file is changed, missing or unreadable, or the
+// manifest could not be found or read, has no checksums or the library
+// failed; 2 wrong usage; 128 + signal when Ctrl-C or SIGTERM stopped the
+// check (the stopped result is still printed; no file is written).
+#include <dirent.h>
 #include <sched.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -32,7 +43,7 @@ constexpr std::string_view kName = "verify";
 constexpr std::string_view kUsage =
     "FOLDER [MANIFEST] | --list LIST [FOLDER]  [--no-new-files] [--hidden] [--jobs N]\n"
     "              [--report FILE] [--write-manifest FILE] [--library FILE] [--json]";
-constexpr int kExitNoManifest = 3;
+constexpr int kExitNoManifest = kExitFailure;
 constexpr int64_t kPresenceSample = 400;
 constexpr double kFewPresent = 0.2;
 
@@ -84,12 +95,46 @@ int64_t availableProcessors() {
     return std::max<int64_t>(std::thread::hardware_concurrency(), 1);
 }
 
+// The folder to check, relative to the current folder; a failure that
+// names it when it is missing, not a folder, or can't be reached.
 FilePath folderArgumentPath(const std::string& text) {
     const FilePath folder = absolutePath(FilePath(text));
     struct stat st;
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        throw CommandError("There is no folder at " + shownPath(folder) + ".", {}, kExitUsage);
+    if (::stat(folder.c_str(), &st) != 0) {
+        const int error = errno;
+        if (error == ENOENT) throw CommandError("There is no folder at " + shownPath(folder) + ".");
+        throw CommandError(shownPath(folder) + " can't be reached.", std::strerror(error));
+    }
+    if (!S_ISDIR(st.st_mode)) throw CommandError(shownPath(folder) + " is not a folder.");
     return folder;
+}
+
+// The checksum files a folder's own manifest may be, as sha256sum and
+// friends name them by custom.
+constexpr std::string_view kManifestNames[] = {"SHA256SUMS", "SHA512SUMS", "SHA1SUMS", "MD5SUMS"};
+constexpr std::string_view kManifestExtensions[] = {"sha256", "sha512", "sha1", "md5"};
+constexpr std::string_view kManifestsLookedFor =
+    "Looked for SHA256SUMS, SHA512SUMS, SHA1SUMS, MD5SUMS, a file ending in .sha256, .sha512, "
+    ".sha1 or .md5, and a BagIt bag's manifest.";
+
+// The checksum files directly inside `folder`, by name.
+std::vector<FilePath> manifestsIn(const FilePath& folder) {
+    std::vector<FilePath> found;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) return found;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        const FilePath path(folder.bytes() + "/" + name);
+        bool named = std::find(std::begin(kManifestNames), std::end(kManifestNames), name) !=
+                     std::end(kManifestNames);
+        for (std::string_view extension : kManifestExtensions)
+            named = named || (name.size() > extension.size() + 1 && path.extension() == extension);
+        struct stat st;
+        if (named && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) found.push_back(path);
+    }
+    std::sort(found.begin(), found.end(),
+              [](const FilePath& a, const FilePath& b) { return a.bytes() < b.bytes(); });
+    return found;
 }
 
 // What to check and where.
@@ -106,8 +151,8 @@ Check listCheck(const VerifyRequest& request) {
         std::shared_ptr<FileStore> store = openLibraryToRead(request.common, true);
         info = listArgument(*store, *request.list);
         if (!Manifest::listHasChecksums(*store, info.id))
-            throw CommandError(AutomationError::noChecksums(info.name).message(), {},
-                               kExitNoManifest);
+            throw CommandError(AutomationError::noChecksums(info.name).message(),
+                               kScanWithChecksumsHint, kExitNoManifest);
         check.manifest = Manifest::fromList(*store, info.id, info.name);
     } catch (const UsageError&) {
         throw;
@@ -117,7 +162,8 @@ Check listCheck(const VerifyRequest& request) {
         throw CommandError("The library couldn’t be read.", e.what(), kExitNoManifest);
     }
     if (check.manifest.entries.empty())
-        throw CommandError(AutomationError::noChecksums(info.name).message(), {}, kExitNoManifest);
+        throw CommandError(AutomationError::noChecksums(info.name).message(),
+                           kScanWithChecksumsHint, kExitNoManifest);
     if (request.positional.size() == 1) {
         check.root = folderArgumentPath(request.positional.front());
     } else if (check.manifest.root) {
@@ -143,13 +189,29 @@ Check fileCheck(const VerifyRequest& request) {
         }
         return check;
     }
+    FilePath file;
     if (request.positional.size() < 2) {
-        // No manifest: every file of the folder is new.
-        check.manifest = Manifest({}, Manifest::Format::coreutils,
-                                  std::string(check.root.lastComponent()), check.root);
-        return check;
+        const std::vector<FilePath> found = manifestsIn(check.root);
+        if (found.empty() && request.writeManifest) {
+            // Only a manifest to write: every file of the folder is new.
+            check.manifest = Manifest({}, Manifest::Format::coreutils,
+                                      std::string(check.root.lastComponent()), check.root);
+            return check;
+        }
+        if (found.empty())
+            throw CommandError("No checksum manifest found in " + shownPath(check.root) + ".",
+                               std::string(kManifestsLookedFor), kExitNoManifest);
+        if (found.size() > 1) {
+            std::string names;
+            for (const FilePath& path : found)
+                names += (names.empty() ? "" : ", ") + shownText(path.lastComponent());
+            throw CommandError("Several checksum manifests are in " + shownPath(check.root) + ".",
+                               "Name the one to check against: " + names + ".", kExitUsage);
+        }
+        file = found.front();
+    } else {
+        file = absolutePath(FilePath(request.positional[1]));
     }
-    const FilePath file = absolutePath(FilePath(request.positional[1]));
     try {
         check.manifest = Manifest::read(file);
     } catch (const Manifest::ReadError& e) {
@@ -161,6 +223,16 @@ Check fileCheck(const VerifyRequest& request) {
     if (check.manifest.format != Manifest::Format::bagit && file.isWithin(check.root))
         check.manifest.ownFiles.insert(std::string(file.relativeTo(check.root)));
     return check;
+}
+
+// Whether every file the manifest lists was checked and matches; files
+// the manifest doesn't list don't count.
+bool listedFilesMatch(const VerifyResult& result) {
+    if (result.wasStopped || result.manifest.skippedLines > 0) return false;
+    for (const auto& [status, n] : result.counts)
+        if (status != VerifyResult::Status::ok && status != VerifyResult::Status::newFile && n > 0)
+            return false;
+    return true;
 }
 
 std::string byteProgress(int64_t done, int64_t total) {
@@ -202,6 +274,9 @@ int runVerify(const Arguments& args) {
         CancellationSource cancel;
         SignalCancellation signals(cancel);
 
+        // Files to write are checked before the long work, not after it.
+        if (request.report) requireTargetFolder(absolutePath(*request.report));
+        if (request.writeManifest) requireTargetFolder(absolutePath(*request.writeManifest));
         Check check = request.list ? listCheck(request) : fileCheck(request);
         if (!check.manifest.entries.empty()) {
             double present = Verifier::presentFraction(check.manifest, check.root, kPresenceSample);
@@ -253,13 +328,32 @@ int runVerify(const Arguments& args) {
         else
             printHuman(result);
         if (cancelled) return 128 + (signals.signal() ? signals.signal() : SIGINT);
-        return result.allOK() ? kExitSuccess : kExitFailure;
+        return listedFilesMatch(result) ? kExitSuccess : kExitFailure;
     });
 }
 
+constexpr std::string_view kHelp =
+    "Checks FOLDER against MANIFEST (a checksum file, a bag folder, a CSV or JSON\n"
+    "table), against the bag FOLDER is, or against the checksums LIST recorded.\n"
+    "\n"
+    "options:\n"
+    "  --list LIST            Checks against the checksums LIST recorded.\n"
+    "  --no-new-files         Doesn't look for files the manifest doesn't list.\n"
+    "  --hidden               Also looks at hidden files.\n"
+    "  --jobs N               Files read at once (default: one per CPU).\n"
+    "  --report FILE          Writes the report to FILE.\n"
+    "  --write-manifest FILE  Writes a checksum file of the folder to FILE.\n"
+    "  --library FILE         Uses another library (default: the application's library).\n"
+    "  --json                 Prints one JSON document instead of text.\n"
+    "\n"
+    "examples:\n"
+    "  kelvane verify ~/Pictures ~/Pictures.sha256\n"
+    "  kelvane verify ~/Pictures --write-manifest ~/Pictures.sha256\n"
+    "  kelvane verify --list 3 /media/backup/Pictures\n";
+
 const Registration registration({kName, kUsage,
                                  "Checks a folder's files against their saved checksums.",
-                                 runVerify});
+                                 runVerify, kHelp});
 
 }  // namespace
 }  // namespace kel::cli

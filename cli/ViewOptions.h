@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "cli/ColumnArgument.h"
 #include "cli/CommandLine.h"
 #include "model/Text.h"
 #include "store/FileStore.h"
@@ -14,16 +15,15 @@
 
 namespace kel::cli {
 
-// A folder of the list by its path or by its number within the list.
+// A folder of the list by its path (relative to the current folder, or
+// absolute) or by its number within the list.
 inline FolderID folderOfList(FileStore& store, ListID list, const std::string& text) {
     if (std::optional<int64_t> number = parseInt64(text)) {
         if (*number < 0 || *number > int64_t(0xFFFFFFFF))
             throw UsageError("bad folder number " + text);
         return FolderID(list, uint32_t(*number));
     }
-    std::optional<FolderNode> node = store.folderAtPath(list, FilePath(text));
-    if (!node) throw UsageError("no folder " + text + " in list " + std::to_string(list.rawValue));
-    return node->id;
+    return store.folderAtPath(list, folderPathOfList(store, list, text))->id;
 }
 
 // A list number, unchecked (the probes read lists that need not exist).
@@ -51,9 +51,7 @@ inline bool takeViewOption(FileStore& store, ViewSpec& view, const Arguments& ar
             ascending = direction == "asc";
             text.resize(comma);
         }
-        std::optional<ColumnID> column = columnIDFromRawValue(text);
-        if (!column) throw UsageError("unknown column " + text);
-        view.sort.push_back(QuerySort{*column, ascending});
+        view.sort.push_back(QuerySort{columnArgument(text), ascending});
     } else if (flag == "--folders-first") {
         view.foldersFirst = true;
     } else if (flag == "--files-only") {

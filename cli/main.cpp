@@ -4,5 +4,5 @@
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C");
-    return kel::cli::dispatch("kelvane", argc, argv);
+    return kel::cli::dispatch("kelvane", argc, argv, KELVANE_VERSION);
 }

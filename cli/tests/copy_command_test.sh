@@ -43,7 +43,7 @@ for organize in flat structure kind extension tag modified added created; do
     mkdir -p "$dest"
     out=$("$kelvane" copy --library "$library" "$list" "$dest" --organize "$organize" 2>"$work/err") ||
         fail "$organize exit $?: $(cat "$work/err")"
-    [[ $out == "Copied 5 files, skipped 0, 0 failed." ]] || fail "$organize summary: $out"
+    [[ $out == "Copied 5 files; 0 failed." ]] || fail "$organize summary: $out"
     for file in readme.txt docs/a.md docs/deep/b.bin pics/Photo.JPG; do
         copy=$(find "$dest" -name "$(basename "$file")" -type f | head -1)
         [[ -n $copy ]] && same_file "$tree/$file" "$copy" || fail "$organize: copy of $file"
@@ -86,6 +86,13 @@ result = json.loads(sys.argv[1])
 assert result["copied"] == [] and result["failures"] == [] and not result["cancelled"], result
 assert sys.argv[2] + "/readme.txt" in result["skipped"], result
 PY
+# Skips are counted with their reason, listed with --verbose, and no failure.
+out=$("$kelvane" copy --library "$library" "$list" "$dest" 2>/dev/null) || fail "skip exit code"
+grep -qx "Copied 0 files; 5 skipped: a file of that name exists; 0 failed." <<<"$out" ||
+    fail "skip summary: $out"
+out=$("$kelvane" copy --library "$library" "$list" "$dest" --verbose 2>/dev/null)
+grep -qxF "skipped	$tree/readme.txt	a file of that name exists" <<<"$out" ||
+    fail "--verbose lists the skipped files: $out"
 
 # A link planted where a subfolder would go never leads outside.
 dest=$work/planted
@@ -102,7 +109,7 @@ if setpriv --bounding-set -dac_override,-dac_read_search true 2>/dev/null; then
     out=$(setpriv --bounding-set -dac_override,-dac_read_search "$kelvane" copy \
         --library "$library" "$list" "$dest" 2>"$work/err") && fail "unreadable: exit 0"
     grep -q "a.md: The file can't be read." "$work/err" || fail "unreadable: $(cat "$work/err")"
-    [[ $out == "Copied 4 files, skipped 0, 1 failed." ]] || fail "unreadable summary: $out"
+    [[ $out == "Copied 4 files; 1 failed." ]] || fail "unreadable summary: $out"
     chmod 0640 "$tree/docs/a.md"
 else
     echo "skipped: setpriv can't drop the permission override here" >&2

@@ -174,10 +174,10 @@ summary=$("$kelvane" export $list --library "$library" --output "$work/list.tsv"
 set +e
 "$kelvane" export $list --library "$library" --output "$work/list.txt" >/dev/null 2>&1
 [[ $? == 2 ]] || fail "unknown extension is a usage error"
-"$kelvane" export $list --library "$library" --output - >/dev/null 2>&1
-[[ $? == 2 ]] || fail "standard output without a format"
-"$kelvane" export $list --library "$library" --output - --format xlsx >/dev/null 2>&1
-[[ $? == 2 ]] || fail "a spreadsheet to standard output"
+"$kelvane" export $list --library "$library" --output - 2>/dev/null | head -1 | grep -q "^File Name," ||
+    fail "standard output without a format is CSV"
+"$kelvane" export $list --library "$library" --output - --format xlsx 2>/dev/null | head -c 2 |
+    grep -q "^PK" || fail "a spreadsheet down a pipe"
 "$kelvane" export 99 --library "$library" --output "$work/x.csv" >/dev/null 2>&1
 [[ $? == 1 ]] || fail "missing list"
 set -e

@@ -6,7 +6,10 @@
 # only inside data/; absolute entries outside the folder are never read;
 # --list checks the files of a list of two folders; names of any bytes
 # read back from sha256sum's and kelvane's checksum files; skipped manifest
-# lines are shown and fail the check; a bag alone names its manifest; a file
+# lines are shown and fail the check; a bag alone names its manifest; a
+# folder alone is checked against its own checksum file, and without one
+# says what it looked for (exit 1) unless only asked to write a manifest;
+# new files are reported but fail nothing; a file
 # behind an unsearchable folder is unreadable; the report, JSON and exit
 # codes; Ctrl-C stops a check with 130.
 #
@@ -81,11 +84,29 @@ fi
 chmod 644 "$dir/secret"
 rm "$dir/dangling" "$dir/pipe" "$dir/secret"
 
-# A manifest of the folder as it is now.
+# The folder's own checksum file is found without naming it.
+run "$kelvane" verify "$dir"
+[[ $status == 1 ]] && grep -qx $'changed\tf1.txt' <<<"$out" || fail "found manifest: $status $out"
+cp "$dir/sums.sha256" "$dir/SHA256SUMS"
+run "$kelvane" verify "$dir"
+[[ $status == 2 ]] && grep -qF "Several checksum manifests are in $dir." <<<"$err" &&
+    grep -qF "SHA256SUMS, sums.sha256" <<<"$err" || fail "two found manifests: $status $err"
+rm "$dir/SHA256SUMS"
+mv "$dir/sums.sha256" "$work/old.sha256"
+run "$kelvane" verify "$dir"
+[[ $status == 1 ]] && grep -qxF "No checksum manifest found in $dir." <<<"$err" &&
+    grep -q "^Looked for SHA256SUMS" <<<"$err" || fail "no manifest found: $status $err"
+
+# A manifest of the folder as it is now: only new files, and a success.
 run "$kelvane" verify "$dir" --write-manifest "$work/now.sha256"
-[[ $status == 1 ]] || fail "every file new exited with $status"
+[[ $status == 0 && $(head -1 <<<"$out") == "7 new, 0 intact." ]] || fail "every file new: $status $out"
 run "$kelvane" verify "$dir" "$work/now.sha256" --jobs 3
-[[ $status == 0 && $out == "All 8 files are intact." ]] || fail "refreshed: $status $out"
+[[ $status == 0 && $out == "All 7 files are intact." ]] || fail "refreshed: $status $out"
+# New files are reported and are no failure; a missing one is.
+printf 'newer\n' >"$dir/newer.txt"
+run "$kelvane" verify "$dir" "$work/now.sha256"
+[[ $status == 0 && $(head -1 <<<"$out") == "1 new, 7 intact." ]] || fail "new file: $status $out"
+rm "$dir/newer.txt"
 (cd "$dir" && sha256sum -c --strict "$work/now.sha256" >/dev/null 2>&1) ||
     fail "sha256sum rejects the refreshed manifest"
 run "$kelvane" verify "$dir" "$work/now.sha256" --json
@@ -122,13 +143,13 @@ printf 'o\n' >"$other/o.txt"
 library=$work/Library.sqlite
 "$kelvane" scan --library "$library" --checksums "$dir" "$other" >/dev/null 2>&1
 run "$kelvane" verify --list 1 --library "$library"
-[[ $status == 0 && $out == "All 9 files are intact." ]] || fail "--list: $status $out"
+[[ $status == 0 && $out == "All 8 files are intact." ]] || fail "--list: $status $out"
 printf 'changed\n' >"$other/o.txt"
 run "$kelvane" verify --list 1 --library "$library"
 grep -qx $'changed\t'"$other/o.txt" <<<"$out" || fail "--list second folder: $out"
 "$kelvane" scan --library "$library" "$dir" >/dev/null 2>&1
 run "$kelvane" verify --list 2 --library "$library"
-[[ $status == 3 ]] || fail "no checksums exited with $status"
+[[ $status == 1 ]] || fail "no checksums exited with $status"
 grep -qF "has no checksums. Scan it" <<<"$err" || fail "no checksums sentence: $err"
 
 # Names as a Linux folder may hold them: what sha256sum and kelvane manifest
@@ -178,7 +199,7 @@ grep -qxF $'missing\tevil\\u202Etxt.exe' <<<"$out" || fail "bidi override shown 
 
 # A bag names its own manifest.
 run "$kelvane" verify "$bag"
-[[ $status == 1 && $(head -1 <<<"$out") == "1 new, 1 intact." ]] || fail "bag alone: $out"
+[[ $status == 0 && $(head -1 <<<"$out") == "1 new, 1 intact." ]] || fail "bag alone: $out"
 
 # A listed file behind a folder that can't be searched is unreadable, not
 # missing.
@@ -202,11 +223,11 @@ fi
 run "$kelvane" verify
 [[ $status == 2 ]] || fail "no arguments exited with $status"
 run "$kelvane" verify "$dir" "$work/none.sha256"
-[[ $status == 3 ]] || fail "missing manifest exited with $status"
+[[ $status == 1 ]] || fail "missing manifest exited with $status"
 grep -qF "“none.sha256” couldn’t be read." <<<"$err" || fail "unreadable sentence: $err"
 printf 'nothing here\n' >"$work/empty.sha256"
 run "$kelvane" verify "$dir" "$work/empty.sha256"
-[[ $status == 3 ]] || fail "no checksums file exited with $status"
+[[ $status == 1 ]] || fail "no checksums file exited with $status"
 run "$kelvane" verify "$work" "$work/now.sha256" --no-new-files
 grep -q "^Only 0% of the listed files are in " <<<"$err" || fail "presence warning: $err"
 
