@@ -112,16 +112,11 @@ head -1 "$work/cased.csv" | grep -q "^File Name,Size," || fail "cased columns: $
 "$kelvane" export 1 --library "$library" --format xlsx 2>"$work/err" | cat >"$work/piped.xlsx"
 [[ ${PIPESTATUS[0]} == 0 ]] || fail "xlsx down a pipe: $(cat "$work/err")"
 $py - "$work/piped.xlsx" <<'PY' || fail "the piped workbook opens"
-import sys, zipfile
-try:
-    import openpyxl
-    book = openpyxl.load_workbook(sys.argv[1])
-    rows = list(book.worksheets[0].iter_rows(values_only=True))
-    assert len(rows) == 4, rows
-except ImportError:
-    with zipfile.ZipFile(sys.argv[1]) as z:
-        assert z.testzip() is None
-        assert "xl/workbook.xml" in z.namelist(), z.namelist()
+import sys
+import openpyxl
+book = openpyxl.load_workbook(sys.argv[1])
+rows = list(book.worksheets[0].iter_rows(values_only=True))
+assert len(rows) == 4, rows
 PY
 script -qec "'$kelvane' export 1 --library '$library' --format xlsx" /dev/null >"$work/tty" 2>&1
 [[ $? == 2 ]] && grep -q "name a file with --output" "$work/tty" ||
