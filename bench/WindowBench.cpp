@@ -21,7 +21,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "app/model/AppModel.h"
 #include "app/window/widgets/ContentView.h"
@@ -40,7 +42,12 @@ class StallMeter {
         timer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             const qint64 now = clock_.nsecsElapsed();
-            if (last_ > 0) worst_ = std::max(worst_, double(now - last_) / 1e6 - kTickMs);
+            if (last_ > 0) {
+                const double gap = double(now - last_) / 1e6 - kTickMs;
+                worst_ = std::max(worst_, gap);
+                double& phaseWorst = phases_[phase_];
+                phaseWorst = std::max(phaseWorst, gap);
+            }
             last_ = now;
         });
     }
@@ -51,6 +58,19 @@ class StallMeter {
     }
     void stop() { timer_.stop(); }
     double worstMs() const { return std::max(0.0, worst_); }
+    // Gaps from now on count toward `name` as well, so the report can say
+    // which step stalled.
+    void setPhase(std::string name) {
+        phase_ = std::move(name);
+        phaseOrder_.push_back(phase_);
+    }
+    void printPhases() const {
+        for (const std::string& name : phaseOrder_) {
+            auto it = phases_.find(name);
+            std::printf("  %-10s %.1f ms\n", name.c_str(),
+                        it == phases_.end() ? 0.0 : std::max(0.0, it->second));
+        }
+    }
 
   private:
     static constexpr double kTickMs = 5;
@@ -58,6 +78,9 @@ class StallMeter {
     QElapsedTimer clock_;
     qint64 last_ = 0;
     double worst_ = 0;
+    std::string phase_;
+    std::vector<std::string> phaseOrder_;
+    std::map<std::string, double> phases_;
 };
 
 void pumpUntil(const std::function<bool()>& done, int timeoutMs = 600000) {
@@ -86,6 +109,7 @@ double peakRssMB() {
 int run(bool json) {
     const bench::BenchList cached = bench::viewBenchList();
     const ListID benchList = cached.list;
+    const double rssBeforeApp = peakRssMB();
     const FilePath library(
         (std::filesystem::temp_directory_path() / "kelvane-viewbench" / "Library.sqlite").string());
 
@@ -113,16 +137,25 @@ int run(bool json) {
     ListViewModel* list = app->openList();
     pumpUntil([&] { return list->version() > 0 && idle(*list); });
 
+    // The tree the scan below reads, written before measuring: writing it
+    // is the bench's work, not the window's.
+    testing::TempTree tree;
+    tree.dir("scan");
+    for (int i = 0; i < 3000; ++i) tree.file("scan/f" + std::to_string(i) + ".txt", "x");
+
     StallMeter meter;
     meter.start();
     // A refresh, then a sort.
+    meter.setPhase("refresh");
     list->scheduleRefresh();
     pumpUntil([&] { return list->isRefreshing() || idle(*list); });
     pumpUntil([&] { return idle(*list); });
     std::vector<QuerySort> bySize = {QuerySort{ColumnID::size, false}};
+    meter.setPhase("sort");
     list->setSort(bySize);
     pumpUntil([&] { return idle(*list); });
     // Ten characters typed into the search field, 30 ms apart.
+    meter.setPhase("search");
     QLineEdit* search = content->toolbar()->searchField();
     for (char c : std::string("photo 2019")) {
         QTest::keyClick(search, c);
@@ -130,6 +163,7 @@ int run(bool json) {
     }
     pumpUntil([&] { return idle(*list); });
     // Every layout in turn.
+    meter.setPhase("layouts");
     for (ListViewModel::Layout layout : ListViewModel::allLayouts) {
         list->setLayout(layout);
         pumpFor(50);
@@ -140,9 +174,7 @@ int run(bool json) {
 
     // A scan of a small tree: its progress and live refreshes reach the
     // status bar of its own list.
-    testing::TempTree tree;
-    tree.dir("scan");
-    for (int i = 0; i < 3000; ++i) tree.file("scan/f" + std::to_string(i) + ".txt", "x");
+    meter.setPhase("scan");
     app->startScan({tree.path("scan")});
     pumpUntil([&] { return app->activeScan() != nullptr; }, 10000);
     pumpUntil([&] { return app->activeScan() == nullptr; });
@@ -151,6 +183,8 @@ int run(bool json) {
     const double stall = meter.worstMs();
     std::printf("rows %lld, longest main-thread stall %.1f ms, peak RSS %.0f MB\n",
                 static_cast<long long>(bench::kViewBenchRows), stall, rssWithList);
+    meter.printPhases();
+    std::printf("  peak RSS before the application: %.0f MB\n", rssBeforeApp);
     if (json)
         std::printf(
             "{\"bench\": \"WindowBench\", \"rows\": %lld, \"maxStallMs\": %.1f, "
