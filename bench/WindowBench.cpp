@@ -100,6 +100,19 @@ bool idle(const ListViewModel& list) {
     return !list.isRefreshing() && !list.refreshPending();
 }
 
+// The resident memory of the process's own (anonymous) pages now, without
+// the mapped library's pages that the page cache can take back.
+double anonymousRssMB() {
+    double kb = 0;
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "RssAnon: %lf kB", &kb) == 1) break;
+        std::fclose(status);
+    }
+    return kb / 1024.0;
+}
+
 double peakRssMB() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -171,6 +184,7 @@ int run(bool json) {
     list->setLayout(ListViewModel::Layout::list);
     pumpUntil([&] { return idle(*list); });
     const double rssWithList = peakRssMB();
+    const double anonymousWithList = anonymousRssMB();
 
     // A scan of a small tree: its progress and live refreshes reach the
     // status bar of its own list.
@@ -184,7 +198,10 @@ int run(bool json) {
     std::printf("rows %lld, longest main-thread stall %.1f ms, peak RSS %.0f MB\n",
                 static_cast<long long>(bench::kViewBenchRows), stall, rssWithList);
     meter.printPhases();
-    std::printf("  peak RSS before the application: %.0f MB\n", rssBeforeApp);
+    std::printf(
+        "  peak RSS before the application: %.0f MB; anonymous memory with the list open: %.0f "
+        "MB\n",
+        rssBeforeApp, anonymousWithList);
     if (json)
         std::printf(
             "{\"bench\": \"WindowBench\", \"rows\": %lld, \"maxStallMs\": %.1f, "
