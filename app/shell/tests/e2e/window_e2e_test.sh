@@ -8,23 +8,26 @@
 #
 #   bash app/shell/tests/e2e/window_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
 #
-# Exits 77 (skipped) only when Xvfb, the X tools, python3 or sqlite3 are
+# Exits 77 (skipped) only when Xvfb, the X tools, python3, sqlite3 or flock are
 # missing. Every path runs in a fresh temporary home.
 set -uo pipefail
 app=$1 kelvane=$2 out=$3
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
 source "$here/e2e_helpers.sh"
-for tool in python3 sqlite3; do
+for tool in python3 sqlite3 flock; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
 # Where the window's controls are, in its own coordinates at its first size
-# (1240 × 780, under the menu bar): the Scan button's face and its menu arrow at the toolbar's
-# left end, the layout picker's segments in the middle, the inspector
-# toggle at the right end, Stop at the status bar's right end.
+# (1240 × 780, under the menu bar): the Scan button's face and its menu
+# arrow at the toolbar's left end, the "Photos" item in that menu, the
+# layout picker's "Tree" segment in the middle (with a list titled "caf?"
+# open), the inspector toggle at the right end, Stop at the status bar's
+# right end.
 scan_face=(40 36)
 scan_arrow=(80 36)
+photos_item=(60 102)
 layout_tree=(568 36)
 inspector=(-21 36)
 stop=(-35 -13)
@@ -111,8 +114,8 @@ else
   click "$main" "${scan_arrow[@]}"
   sleep 0.5
   shoot window-photos-menu
-  # The header is disabled: the first Down reaches "Default (usual)".
-  xdotool key Down Down Return
+  # Under the disabled header and "Default (usual)".
+  click "$main" "${photos_item[@]}"
   if choose_in_panel "$photos_panel_title" "$photos"; then
     wait_scans_end 30 || fail "photos: the scan didn't end"
     history=$("$kelvane" history --json 2>&1)
@@ -186,39 +189,42 @@ else
 fi
 
 # --- A scan while `kelvane scan` holds the library is refused -------------
+# The path is typed first, so Return lands while the other scan runs.
 fresh_home refused
-"$kelvane" scan "$big" >/dev/null 2>&1 &
-cli=$!
-pids+=("$cli")
-# Held still while it holds the library's lock.
-for _ in $(seq 100); do
-  grep -q scanning <<<"$(list_field state)" && break
-  sleep 0.1
-done
-kill -STOP "$cli"
 start_app
 main=$(visible_window Kelvane)
 if [[ -z $main ]]; then
   fail "refused: no window"
 else
   click "$main" "${scan_face[@]}"
-  shoot window-refused-panel
-  if choose_in_panel "$panel_title" "$latin_typed"; then
+  panel=$(visible_window "$panel_title")
+  if [[ -z $panel ]]; then
+    fail "refused: no open panel"
+  else
+    type_text "$panel" "$latin_typed"
+    "$kelvane" scan "$big" >/dev/null 2>&1 &
+    cli=$!
+    pids+=("$cli")
+    for _ in $(seq 100); do
+      flock -n "$library.lock" true 2>/dev/null || break
+      sleep 0.05
+    done
+    press "$panel" Return
     alert=$(visible_window "The scan couldn't start\\.")
-    shoot window-refused-locked
+    shoot window-refused
+    kill -0 "$cli" 2>/dev/null || fail "refused: the kelvane scan ended before the refusal showed"
     if [[ -n $alert ]]; then
       press "$alert" Return
     else
       fail "refused: no alert saying the scan couldn't start"
     fi
+    wait "$cli" || fail "refused: the kelvane scan failed"
+    # The refused scan left no list of its own.
+    [[ $(list_field state) == finished ]] ||
+      fail "refused: more than the kelvane scan's list: $("$kelvane" lists --json 2>&1)"
   fi
+  quit_app refused "$main"
 fi
-kill -CONT "$cli"
-wait "$cli" || fail "refused: the kelvane scan failed"
-# The refused scan left no list of its own.
-[[ $(list_field state) == finished ]] ||
-  fail "refused: more than the kelvane scan's list: $("$kelvane" lists --json 2>&1)"
-[[ -n $main ]] && quit_app refused "$main"
 
 # --- A folder that can't be read shows in the status bar ------------------
 # The super-user reads any folder, so as root the program runs as nobody
