@@ -30,7 +30,7 @@ scan_arrow=(80 36)
 photos_item=(60 102)
 layout_tree=(568 36)
 inspector=(-21 36)
-stop=(-35 -13)
+stop=(-53 -16)
 
 panel_title="Choose folders or files to list\\."
 photos_panel_title="Choose folders or files to list with the .*Photos.* profile\\..*"
@@ -157,6 +157,9 @@ else
       # A poll of the library takes its own time; the scan itself must end
       # within the second.
       ((elapsed <= 1500)) || fail "stop: the scan ended $elapsed ms after Stop"
+      # Stopped, not run to its end.
+      grep -q finished <<<"$(list_field state)" &&
+        fail "stop: the scan ran to its end: $("$kelvane" lists --json 2>&1)"
     else
       fail "stop: a list stays scanning: $("$kelvane" lists --json 2>&1)"
     fi
@@ -211,6 +214,8 @@ else
     done
     press "$panel" Return
     alert=$(visible_window "The scan couldn't start\\.")
+    # Without a window manager nothing repaints for the closed panel at once.
+    sleep 1
     shoot window-refused
     kill -0 "$cli" 2>/dev/null || fail "refused: the kelvane scan ended before the refusal showed"
     if [[ -n $alert ]]; then
