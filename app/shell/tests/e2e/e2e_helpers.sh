@@ -111,6 +111,7 @@ quit_app() {
   wait_exit "$app_pid"
   if [[ $exit_code != 0 ]]; then
     fail "$1: Ctrl+Q ended with $exit_code"
+    tail -20 "$home/app.log" >&2
     # Its window would be taken for the next path's.
     kill -9 "$app_pid" 2>/dev/null
     wait "$app_pid" 2>/dev/null

@@ -156,6 +156,7 @@ else
       elapsed=$((($(date +%s%N) - started) / 1000000))
       # A poll of the library takes its own time; the scan itself must end
       # within the second.
+      echo "stop: no list scanning $elapsed ms after Stop"
       ((elapsed <= 1500)) || fail "stop: the scan ended $elapsed ms after Stop"
       # Stopped, not run to its end.
       grep -q finished <<<"$(list_field state)" &&
@@ -177,7 +178,7 @@ if [[ -z $main ]]; then
 else
   click "$main" "${scan_face[@]}"
   if choose_in_panel "$panel_title" "$latin_typed"; then
-    wait_scans_end 30 || fail "layout: the scan didn't end"
+    wait_scans_end 30 || { fail "layout: the scan didn't end"; shoot window-layout-failed; }
     click "$main" "${layout_tree[@]}"
     click "$main" "${inspector[@]}"
     sleep 0.5
