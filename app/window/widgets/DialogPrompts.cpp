@@ -3,11 +3,15 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -147,6 +151,36 @@ ScanFileDialog::ScanFileDialog(QWidget* parent, const OpenPanel& panel) : QFileD
         message->setTextFormat(Qt::PlainText);
         grid->addWidget(message, grid->rowCount(), 0, 1, grid->columnCount());
     }
+    if (auto* edit = findChild<QLineEdit*>("fileNameEdit")) edit->installEventFilter(this);
+}
+
+bool ScanFileDialog::eventFilter(QObject* watched, QEvent* event) {
+    // QFileDialog looks a typed path up by its text, so a name that isn't
+    // UTF-8 (shown and typed with U+FFFD) never counts as existing and the
+    // Scan button stays off. Return still answers when the typed path names
+    // an existing entry once mapped back to its bytes (or two, which the
+    // answer then reports).
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* button = findChild<QDialogButtonBox*>("buttonBox");
+        QPushButton* scan = button ? button->button(QDialogButtonBox::Open) : nullptr;
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && edit && scan && !scan->isEnabled()) {
+            const QString typed = edit->text().trimmed();
+            if (!typed.isEmpty()) {
+                const QString path =
+                    QDir::isAbsolutePath(typed) ? typed : directory().absoluteFilePath(typed);
+                const ChosenPaths exact = exactPathsForChosen({path});
+                struct stat info;
+                if (exact.ambiguous ||
+                    (exact.paths.size() == 1 && ::lstat(exact.paths[0].c_str(), &info) == 0)) {
+                    accept();
+                    return true;
+                }
+            }
+        }
+    }
+    return QFileDialog::eventFilter(watched, event);
 }
 
 void ScanFileDialog::accept() {

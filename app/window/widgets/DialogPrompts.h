@@ -59,6 +59,9 @@ class ScanFileDialog : public QFileDialog {
   public slots:
     void accept() override;
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     QStringList chosen_;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -356,7 +357,11 @@ TEST(DialogPrompts, OpenPanelTakesATypedPathAsItsBytes) {
     ASSERT_NE(name, nullptr);
     name->setText(QString::fromStdString(tree.root().bytes()) +
                   QString::fromUtf8("/caf\xef\xbf\xbd"));
-    dialog->accept();
+    // QFileDialog finds no such text name and keeps Scan off; Return answers.
+    auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+    ASSERT_NE(buttons, nullptr);
+    EXPECT_FALSE(buttons->button(QDialogButtonBox::Open)->isEnabled());
+    QTest::keyClick(name, Qt::Key_Return);
     pumpFor(std::chrono::milliseconds(10));
     ASSERT_TRUE(answer.has_value());
     ASSERT_TRUE(answer->has_value());

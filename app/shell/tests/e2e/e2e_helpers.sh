@@ -1,0 +1,147 @@
+# The end-to-end scripts' shared part, sourced by each after it has set
+# app, kelvane, out and here from its arguments: the move under a virtual
+# X display (Xvfb, 1400 × 900 × 24, no window manager; the sourcing script
+# runs again inside it and exits 77 when Xvfb can't start), the leak
+# checker's suppressions, and the helpers that act as a user and look at
+# the effects.
+if [[ ${KEL_E2E_INNER:-} != 1 ]]; then
+  for tool in xvfb-run xdotool import xprop; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+  done
+  marker=$(mktemp "${TMPDIR:-/tmp}/kel-e2e-XXXXXX")
+  rm -f "$marker"
+  KEL_E2E_INNER=1 KEL_E2E_MARKER=$marker \
+    xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" bash "$0" "$@"
+  code=$?
+  if [[ ! -e $marker ]]; then
+    echo "SKIP: Xvfb couldn't start (xvfb-run exited $code)"
+    exit 77
+  fi
+  rm -f "$marker"
+  exit $code
+fi
+touch "$KEL_E2E_MARKER"
+# Under the leak checker, the repository's suppressions and the display
+# libraries' own (lsan.supp here); the options given otherwise stay.
+merged=${TMPDIR:-/tmp}/kel-e2e-lsan-$$.supp
+given=$(sed -n 's/.*\(^\|:\)suppressions=\([^:]*\).*/\2/p' <<<"${LSAN_OPTIONS:-}")
+cat ${given:+"$given"} "$here/lsan.supp" >"$merged" 2>/dev/null
+rest=$(sed 's/\(^\|:\)suppressions=[^:]*//; s/^://' <<<"${LSAN_OPTIONS:-}")
+export LSAN_OPTIONS=suppressions=$merged${rest:+:$rest}
+# Qt must choose X11 here, and no session bus of the user's is reached.
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+work=$(mktemp -d "${TMPDIR:-/tmp}/kel-e2e-XXXXXX")
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
+  rm -rf "$work" "$merged"
+}
+trap cleanup EXIT
+
+# A fresh home for one path.
+fresh_home() {
+  home=$work/$1
+  mkdir -p "$home/data" "$home/config" "$home/cache" "$home/runtime"
+  chmod 700 "$home/runtime"
+  export HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config
+  export XDG_CACHE_HOME=$home/cache XDG_RUNTIME_DIR=$home/runtime
+  library=$XDG_DATA_HOME/Kelvane/Library.sqlite
+}
+
+# Starts the program in the background: $app_pid, its standard error in
+# $home/app.log.
+start_app() {
+  "$app" "$@" 2>>"$home/app.log" &
+  app_pid=$!
+  pids+=("$app_pid")
+}
+
+# The id of the visible window titled exactly $1, waiting up to 20 s;
+# empty when none showed.
+visible_window() {
+  timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -1
+}
+
+# Visible windows titled exactly $1 right now.
+visible_now() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | wc -l; }
+
+# Waits up to 10 s until no window titled exactly $1 is visible; whether
+# none is.
+wait_hidden() {
+  for _ in $(seq 100); do
+    [[ $(visible_now "$1") == 0 ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Types a key chord into a window once it has the focus.
+press() {
+  xdotool windowfocus --sync "$1" 2>/dev/null
+  xdotool key --clearmodifiers "$2"
+}
+
+# Waits up to 10 s for a child process to end: its exit code in $exit_code,
+# or "running". (Not in a subshell: only this shell can wait for its child.)
+wait_exit() {
+  local pid=$1
+  exit_code=running
+  for _ in $(seq 100); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid"
+      exit_code=$?
+      return
+    fi
+    sleep 0.1
+  done
+}
+
+shoot() { import -window root "$out/e2e-$1.png" 2>/dev/null || fail "screenshot $1"; }
+
+# Quits with Ctrl+Q in the window $2, or else the one titled "Kelvane"
+# (an open list titles the window with its own name).
+quit_app() {
+  local window=${2:-}
+  [[ -n $window ]] || window=$(visible_window Kelvane)
+  [[ -n $window ]] || { fail "$1: no window to quit from"; return; }
+  press "$window" ctrl+q
+  wait_exit "$app_pid"
+  if [[ $exit_code != 0 ]]; then
+    fail "$1: Ctrl+Q ended with $exit_code"
+    tail -20 "$home/app.log" >&2
+    # Its window would be taken for the next path's.
+    kill -9 "$app_pid" 2>/dev/null
+    wait "$app_pid" 2>/dev/null
+  fi
+}
+
+# Clicks a window at a point inside it; a negative x or y counts from its
+# right or bottom edge (the status bar and the toolbar's right end move
+# with the window's size, its left end doesn't).
+click() {
+  local window=$1 x=$2 y=$3 width height
+  read -r width height < <(xdotool getwindowgeometry "$window" |
+                             sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+  ((x < 0)) && x=$((width + x))
+  ((y < 0)) && y=$((height + y))
+  xdotool mousemove --sync --window "$window" "$x" "$y" click 1
+}
+
+# Types text into a window once it has the focus, as a keyboard would
+# (characters without a key of their own are mapped to a spare one).
+type_text() {
+  xdotool windowfocus --sync "$1" 2>/dev/null
+  xdotool type --delay 15 "$2"
+}
+
+# The value of one field of every list in `kelvane lists --json`, one per
+# line, newest list first.
+list_field() {
+  "$kelvane" lists --json 2>/dev/null | python3 -c '
+import json, sys
+for entry in json.load(sys.stdin):
+    print(entry[sys.argv[1]])' "$1"
+}

@@ -1,0 +1,279 @@
+#!/usr/bin/env bash
+# The main window as a user meets it, under a virtual X display: the Scan
+# button and its profile menu, Stop, the layout picker and the inspector
+# toggle, the alerts and the status bar, driven with real clicks and key
+# presses through xdotool; effects checked through `kelvane lists --json`,
+# `kelvane history --json`, the library and the preferences file, and a
+# screenshot of the screen after each path in OUTPUT-DIR.
+#
+#   bash app/shell/tests/e2e/window_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
+#
+# Exits 77 (skipped) only when Xvfb, the X tools, python3, sqlite3 or flock are
+# missing. Every path runs in a fresh temporary home.
+set -uo pipefail
+app=$1 kelvane=$2 out=$3
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$out"
+source "$here/e2e_helpers.sh"
+for tool in python3 sqlite3 flock; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+# Where the window's controls are, in its own coordinates at its first size
+# (1240 × 780, under the menu bar): the Scan button's face and its menu
+# arrow at the toolbar's left end, the "Photos" item in that menu, the
+# layout picker's "Tree" segment in the middle (with a list titled "caf?"
+# open), the inspector toggle at the right end, Stop at the status bar's
+# right end.
+scan_face=(40 36)
+scan_arrow=(80 36)
+photos_item=(60 102)
+layout_tree=(568 36)
+inspector=(-21 36)
+stop=(-53 -16)
+
+panel_title="Choose folders or files to list\\."
+photos_panel_title="Choose folders or files to list with the .*Photos.* profile\\..*"
+
+# Chooses $2 in the open panel titled $1 by typing its path in the name
+# field, then Return. Folder names that aren't UTF-8 show (and are typed)
+# with U+FFFD in place of each byte that isn't.
+choose_in_panel() {
+  local panel
+  panel=$(visible_window "$1")
+  [[ -n $panel ]] || { fail "no open panel titled \"$1\""; return 1; }
+  press "$panel" ctrl+a
+  type_text "$panel" "$2"
+  press "$panel" Return
+  # Return may first take the completer's suggestion.
+  sleep 0.5
+  [[ $(visible_now "$1") == 0 ]] || press "$panel" Return
+  wait_hidden "$1" || { fail "the open panel stayed open"; return 1; }
+}
+
+# Waits up to $1 s until no list is "scanning" and at least one is listed
+# (with $2 = any, also none); whether that happened.
+wait_scans_end() {
+  local states
+  for _ in $(seq $(($1 * 10))); do
+    states=$(list_field state)
+    [[ -n $states || ${2:-} == any ]] && ! grep -q scanning <<<"$states" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The bytes of the first root of the newest list as the library holds them
+# (a file URL), in hex.
+newest_root_hex() {
+  sqlite3 "$library" "SELECT roots FROM list ORDER BY id DESC LIMIT 1" | python3 -c '
+import json, sys, urllib.parse
+url = json.loads(sys.stdin.read())[0]
+print(urllib.parse.unquote_to_bytes(url.removeprefix("file://")).rstrip(b"/").hex())'
+}
+
+# --- Scan: the panel, a typed name with a Latin-1 byte, Return ------------
+fresh_home scan
+latin=$work/caf$'\xe9'
+latin_typed=$work/caf$'\uFFFD'
+mkdir -p "$latin/sub"
+printf 'hello\n' >"$latin/readme.txt"
+head -c 5000 /dev/zero >"$latin/sub/a.bin"
+start_app
+main=$(visible_window Kelvane)
+if [[ -z $main ]]; then
+  fail "scan: no window"; cat "$home/app.log" >&2
+else
+  click "$main" "${scan_face[@]}"
+  shoot window-scan-panel
+  if choose_in_panel "$panel_title" "$latin_typed"; then
+    wait_scans_end 30 || fail "scan: the scan didn't end: $("$kelvane" lists --json 2>&1)"
+    want=$(printf '%s' "$latin" | od -An -tx1 | tr -d ' \n')
+    got=$(newest_root_hex)
+    [[ $got == "$want" ]] || fail "scan: the list's root is $got, not the folder's bytes $want"
+    [[ $(list_field rows | head -1) == 3 ]] ||
+      fail "scan: the list doesn't hold the 3 items: $("$kelvane" lists --json 2>&1)"
+    # The window's title is the list's.
+    [[ -n $(visible_window "caf.*") ]] || fail "scan: the window title isn't the list's"
+    shoot window-scan
+  fi
+  quit_app scan "$main"
+fi
+
+# --- The Scan button's arrow: the "Photos" preset -------------------------
+fresh_home photos
+photos=$work/photos
+mkdir -p "$photos"
+head -c 3000 /dev/zero >"$photos/beach.jpg"
+printf 'notes\n' >"$photos/notes.txt"
+start_app
+main=$(visible_window Kelvane)
+if [[ -z $main ]]; then
+  fail "photos: no window"
+else
+  click "$main" "${scan_arrow[@]}"
+  sleep 0.5
+  shoot window-photos-menu
+  # Under the disabled header and "Default (usual)".
+  click "$main" "${photos_item[@]}"
+  if choose_in_panel "$photos_panel_title" "$photos"; then
+    wait_scans_end 30 || fail "photos: the scan didn't end"
+    history=$("$kelvane" history --json 2>&1)
+    # The folder keeps the preset's settings: images only (kind filter 1).
+    kinds=$(python3 -c 'import json, sys; print(json.load(sys.stdin)[0]["profile"]["kindFilter"])' \
+              <<<"$history" 2>&1)
+    [[ $kinds == 1 ]] || fail "photos: the folder wasn't scanned with the Photos profile: $history"
+    # Photos lists images only.
+    [[ $(list_field rows | head -1) == 1 ]] ||
+      fail "photos: the list holds more than the photo: $("$kelvane" lists --json 2>&1)"
+    shoot window-photos
+  fi
+  quit_app photos "$main"
+fi
+
+# --- Stop mid-scan of 50,000 files ends it within a second ----------------
+fresh_home stop
+big=$work/big
+for d in $(seq 50); do
+  mkdir -p "$big/$d"
+  (cd "$big/$d" && touch $(seq -f 'f%g' 1000))
+done
+start_app
+main=$(visible_window Kelvane)
+if [[ -z $main ]]; then
+  fail "stop: no window"
+else
+  click "$main" "${scan_face[@]}"
+  if choose_in_panel "$panel_title" "$big"; then
+    for _ in $(seq 100); do
+      grep -q scanning <<<"$(list_field state)" && break
+      sleep 0.1
+    done
+    shoot window-stop-scanning
+    started=$(date +%s%N)
+    click "$main" "${stop[@]}"
+    if wait_scans_end 10 any; then
+      elapsed=$((($(date +%s%N) - started) / 1000000))
+      # A poll of the library takes its own time; the scan itself must end
+      # within the second.
+      echo "stop: no list scanning $elapsed ms after Stop"
+      ((elapsed <= 1500)) || fail "stop: the scan ended $elapsed ms after Stop"
+      # Stopped, not run to its end.
+      grep -q finished <<<"$(list_field state)" &&
+        fail "stop: the scan ran to its end: $("$kelvane" lists --json 2>&1)"
+    else
+      fail "stop: a list stays scanning: $("$kelvane" lists --json 2>&1)"
+    fi
+    shoot window-stop
+  fi
+  quit_app stop "$main"
+fi
+
+# --- The layout picker and the inspector toggle are remembered ------------
+fresh_home layout
+start_app
+main=$(visible_window Kelvane)
+if [[ -z $main ]]; then
+  fail "layout: no window"
+else
+  click "$main" "${scan_face[@]}"
+  if choose_in_panel "$panel_title" "$latin_typed"; then
+    wait_scans_end 30 || { fail "layout: the scan didn't end"; shoot window-layout-failed; }
+    click "$main" "${layout_tree[@]}"
+    click "$main" "${inspector[@]}"
+    sleep 0.5
+    shoot window-layout
+  fi
+  quit_app layout "$main"
+  prefs=$XDG_CONFIG_HOME/Kelvane/preferences.json
+  grep -q '"LastLayout": *"tree"' "$prefs" 2>/dev/null ||
+    fail "layout: no LastLayout tree in $(cat "$prefs" 2>&1)"
+  grep -q '"ShowInspector": *true' "$prefs" 2>/dev/null ||
+    fail "layout: no ShowInspector true in $(cat "$prefs" 2>&1)"
+fi
+
+# --- A scan while `kelvane scan` holds the library is refused -------------
+# The path is typed first, so Return lands while the other scan runs.
+fresh_home refused
+start_app
+main=$(visible_window Kelvane)
+if [[ -z $main ]]; then
+  fail "refused: no window"
+else
+  click "$main" "${scan_face[@]}"
+  panel=$(visible_window "$panel_title")
+  if [[ -z $panel ]]; then
+    fail "refused: no open panel"
+  else
+    type_text "$panel" "$latin_typed"
+    "$kelvane" scan "$big" >/dev/null 2>&1 &
+    cli=$!
+    pids+=("$cli")
+    for _ in $(seq 100); do
+      flock -n "$library.lock" true 2>/dev/null || break
+      sleep 0.05
+    done
+    press "$panel" Return
+    alert=$(visible_window "The scan couldn't start\\.")
+    # Without a window manager nothing repaints for the closed panel at once.
+    sleep 1
+    shoot window-refused
+    kill -0 "$cli" 2>/dev/null || fail "refused: the kelvane scan ended before the refusal showed"
+    if [[ -n $alert ]]; then
+      press "$alert" Return
+    else
+      fail "refused: no alert saying the scan couldn't start"
+    fi
+    wait "$cli" || fail "refused: the kelvane scan failed"
+    # The refused scan left no list of its own.
+    [[ $(list_field state) == finished ]] ||
+      fail "refused: more than the kelvane scan's list: $("$kelvane" lists --json 2>&1)"
+  fi
+  quit_app refused "$main"
+fi
+
+# --- A folder that can't be read shows in the status bar ------------------
+# The super-user reads any folder, so as root the program runs as nobody
+# (setpriv) in a home of nobody's; without setpriv the path is skipped.
+fresh_home unreadable
+unreadable=$work/unreadable-fixture
+mkdir -p "$unreadable/open" "$unreadable/shut"
+printf 'x\n' >"$unreadable/open/x.txt"
+chmod 000 "$unreadable/shut"
+as_user=()
+if [[ $(id -u) == 0 ]]; then
+  if command -v setpriv >/dev/null; then
+    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+    chmod 755 "$work"
+    chmod -R a+rX "$unreadable/open"
+    chown -R 65534:65534 "$home"
+    # Nobody may not read the display's cookie where xvfb-run keeps it.
+    cp "$XAUTHORITY" "$home/Xauthority" && chown 65534:65534 "$home/Xauthority"
+    export XAUTHORITY=$home/Xauthority
+  else
+    echo "note: skipped the unreadable folder: setpriv is missing and root reads any folder"
+  fi
+fi
+if [[ $(id -u) != 0 || ${#as_user[@]} != 0 ]]; then
+  "${as_user[@]}" "$app" 2>>"$home/app.log" &
+  app_pid=$!
+  pids+=("$app_pid")
+  main=$(visible_window Kelvane)
+  if [[ -z $main ]]; then
+    fail "unreadable: no window"; cat "$home/app.log" >&2
+  else
+    click "$main" "${scan_face[@]}"
+    if choose_in_panel "$panel_title" "$unreadable"; then
+      wait_scans_end 30 || fail "unreadable: the scan didn't end"
+      [[ $(list_field unreadableFolders | head -1) == 1 ]] ||
+        fail "unreadable: not one folder unreadable: $("$kelvane" lists --json 2>&1)"
+      sleep 0.5
+      shoot window-unreadable
+    fi
+    quit_app unreadable "$main"
+  fi
+fi
+chmod 700 "$unreadable/shut"
+
+[[ $failures -eq 0 ]] && echo "window e2e: ok"
+exit $((failures > 0))
