@@ -11,22 +11,13 @@
 
 #include "cli/CommandLine.h"
 #include "model/OutputFile.h"
+#include "model/WriteAll.h"
 
 namespace kel::cli {
 namespace {
 
 [[noreturn]] void fail(int error, const std::string& what) {
     throw std::system_error(error, std::generic_category(), what);
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(size_t(n));
-    }
-    return true;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "export/text/TextExport.h"
 #include "export/text/TextOutput.h"
 #include "model/OutputFile.h"
+#include "model/WriteAll.h"
 
 namespace kel {
 namespace {
@@ -20,17 +21,6 @@ BinaryExportWriter binaryWriter(ExportFormat format) {
     std::optional<BinaryExportWriter> writer = Exporter::writerFor(format);
     if (!writer) throw ExportFormatUnavailable(rawValue(format));
     return *writer;
-}
-
-// Writes all of `bytes` to `fd`; false with errno set on failure.
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(size_t(n));
-    }
-    return true;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "platform/Preferences.h"
+#include "model/WriteAll.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -45,19 +46,6 @@ FileContents readFile(const FilePath& file) {
         contents.unreadable = true;
     }
     return contents;
-}
-
-bool writeAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 void applyTo(PreferenceValue::Dictionary& values, const std::vector<Preferences::Change>& changes) {

@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include "platform/Log.h"
+
 namespace kel {
 
 ErrorAlertPresenter::ErrorAlertPresenter(AppModel& app, Prompts& prompts, QObject* parent)
@@ -15,6 +17,9 @@ void ErrorAlertPresenter::present() {
     // One alert at a time: a newer error waits for the open one.
     if (!error || shown_) return;
     shown_ = error->id;
+    // The log keeps what the user was told, for a report of a failure
+    // and for tests that drive the window from outside.
+    log::info("alert", error->message + " " + error->detail);
     Alert alert;
     alert.message = error->message;
     alert.informativeText = error->detail;

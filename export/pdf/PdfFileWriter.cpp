@@ -7,6 +7,7 @@
 
 #include "export/ExportError.h"
 #include "export/pdf/PdfTableExport.h"
+#include "model/WriteAll.h"
 
 namespace kel {
 namespace {
@@ -24,16 +25,6 @@ class OpenFile {
   private:
     int fd_;
 };
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(size_t(n));
-    }
-    return true;
-}
 
 }  // namespace
 

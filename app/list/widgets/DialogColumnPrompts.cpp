@@ -19,9 +19,8 @@ QString qText(const std::string& text) {
 
 }  // namespace
 
-void DialogColumnPrompts::ask(const ColumnAlert& alert,
-                              std::function<void(ColumnAlertAnswer)> done) {
-    QWidget* window = anchor_ ? anchor_->window() : nullptr;
+QDialog* makeAlertDialog(QWidget* window, const ColumnAlert& alert,
+                         std::function<void(ColumnAlertAnswer)> done) {
     auto* dialog = new QDialog(window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
@@ -29,6 +28,8 @@ void DialogColumnPrompts::ask(const ColumnAlert& alert,
 
     auto* layout = new QVBoxLayout(dialog);
     auto* message = new QLabel(qText(alert.message), dialog);
+    message->setObjectName("message");
+    message->setTextFormat(Qt::PlainText);
     QFont bold = message->font();
     bold.setBold(true);
     message->setFont(bold);
@@ -36,6 +37,8 @@ void DialogColumnPrompts::ask(const ColumnAlert& alert,
     layout->addWidget(message);
     if (!alert.informativeText.empty()) {
         auto* informative = new QLabel(qText(alert.informativeText), dialog);
+        informative->setObjectName("informativeText");
+        informative->setTextFormat(Qt::PlainText);
         informative->setWordWrap(true);
         layout->addWidget(informative);
     }
@@ -43,7 +46,7 @@ void DialogColumnPrompts::ask(const ColumnAlert& alert,
     if (alert.field) {
         field = new QLineEdit(dialog);
         field->setObjectName("nameField");
-        field->setFixedSize(kFieldWidth, kFieldHeight);
+        field->setFixedSize(DialogColumnPrompts::kFieldWidth, DialogColumnPrompts::kFieldHeight);
         field->setText(qText(alert.field->text));
         field->setPlaceholderText(qText(alert.field->placeholder));
         layout->addWidget(field);
@@ -81,6 +84,13 @@ void DialogColumnPrompts::ask(const ColumnAlert& alert,
         field->selectAll();
         field->setFocus();
     }
+    return dialog;
+}
+
+void DialogColumnPrompts::ask(const ColumnAlert& alert,
+                              std::function<void(ColumnAlertAnswer)> done) {
+    QWidget* window = anchor_ ? anchor_->window() : nullptr;
+    QDialog* dialog = makeAlertDialog(window, alert, std::move(done));
     open_ = dialog;
     // open() would make even a parentless dialog window-modal.
     if (window)

@@ -16,6 +16,14 @@
 
 namespace kel {
 
+// An alert as a dialog on `window` (null: no parent), not yet shown, that
+// deletes itself on close and answers `done` once: by a button, or by
+// closing as its last button. The message and the informative text are
+// plain text ("message", "informativeText"); the field is "nameField",
+// 240 × 22, with the focus; buttons are "button1", "button2", …
+QDialog* makeAlertDialog(QWidget* window, const ColumnAlert& alert,
+                         std::function<void(ColumnAlertAnswer)> done);
+
 class DialogColumnPrompts : public ColumnPrompts {
   public:
     explicit DialogColumnPrompts(QWidget* anchor) : anchor_(anchor) {}

@@ -32,9 +32,6 @@ class DialogPrompts : public Prompts {
     // The dialog last opened while it is open (tests).
     QDialog* openDialog() const { return open_; }
 
-    static constexpr int kFieldWidth = 240;
-    static constexpr int kFieldHeight = 22;
-
   private:
     // The window to attach to, or null for an application-modal dialog.
     QWidget* sheetWindow() const;

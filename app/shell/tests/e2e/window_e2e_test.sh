@@ -224,6 +224,9 @@ else
     else
       fail "refused: no alert saying the scan couldn't start"
     fi
+    # Both refusals share that title: the log names the one shown.
+    grep -q "kelvane\[alert\] The scan couldn't start. Kelvane is already scanning" "$home/app.log" ||
+      fail "refused: the alert was not the lock's: $(grep 'kelvane\[alert\]' "$home/app.log")"
     wait "$cli" || fail "refused: the kelvane scan failed"
     # The refused scan left no list of its own.
     [[ $(list_field state) == finished ]] ||
