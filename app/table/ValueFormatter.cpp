@@ -2,6 +2,8 @@
 
 #include <unicode/locid.h>
 
+#include "model/Column.h"
+
 #include <memory>
 #include <mutex>
 
@@ -31,6 +33,14 @@ void ValueFormatter::makeShared(const Preferences& preferences) {
     std::call_once(sharedOnce, [&] {
         sharedFormatter = std::make_unique<ValueFormatter>(sizeUnitSetting(preferences));
     });
+}
+
+std::string ValueFormatter::text(const std::optional<CellValue>& value, ColumnID column) const {
+    if (!value) return {};
+    if (ColumnRegistry::valueType(column) == ColumnValueType::bytes) {
+        if (auto bytes = value->intValue()) return byteCountText(*bytes);
+    }
+    return value->textForm();
 }
 
 const ValueFormatter& ValueFormatter::shared() {

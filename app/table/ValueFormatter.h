@@ -8,9 +8,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "export/ByteCountText.h"
+#include "model/CellValue.h"
+#include "model/Column.h"
 #include "platform/Preferences.h"
 
 namespace kel {
@@ -32,6 +35,11 @@ class ValueFormatter {
     SizeUnit unit() const { return bytes_.unit; }
     // "12.3 MB"; 0 with the automatic unit is "Zero KB".
     std::string byteCountText(int64_t bytes) const { return bytes_.string(bytes); }
+
+    // The display text of one column's value, UTF-8; empty for an absent
+    // value. For now bytes go through byteCountText and everything else is
+    // the value's plain text form.
+    std::string text(const std::optional<CellValue>& value, ColumnID column) const;
 
   private:
     ByteCountText bytes_;
