@@ -16,7 +16,7 @@ GroupHeaderCell::Frames GroupHeaderCell::frames(const QRectF& cell, qreal titleW
     const qreal title = std::min(kMostTitleWidth, std::ceil(titleWidth) + 4);
     f.title = QRectF(cell.left() + 8, cell.top() + (h - 17) / 2, title, 17);
     const qreal x = f.title.right() + 8;
-    const qreal room = std::max<qreal>(0, cell.right() + 1 - x);
+    const qreal room = std::max<qreal>(0, cell.right() - x);
     f.detail = QRectF(x, cell.top() + (h - 17) / 2, std::min(room, std::ceil(detailWidth) + 4), 17);
     return f;
 }

@@ -12,7 +12,7 @@ namespace kel {
 TextCell::TextCell(QObject* parent) : QStyledItemDelegate(parent) {}
 
 QRectF TextCell::markerRect(const QRectF& cell) {
-    return QRectF(cell.right() + 1 - 16, cell.top() + (cell.height() - 14) / 2, 14, 14);
+    return QRectF(cell.left() + cell.width() - 16, cell.top() + (cell.height() - 14) / 2, 14, 14);
 }
 
 QRectF TextCell::labelRect(const QRectF& cell, bool marker) {
