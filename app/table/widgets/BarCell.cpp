@@ -17,10 +17,17 @@ namespace {
 
 constexpr qreal kRadius = 3;
 
+// On a selected row the bar is drawn in the highlighted-text colour, since
+// the accent colour is the row's own background there.
 QColor trackColor(const QStyleOptionViewItem& option) {
-    QColor color = option.palette.color(colorGroup(option), QPalette::Text);
-    color.setAlphaF(isDarkPalette(option.palette) ? 0.18f : 0.1f);
+    QColor color = textColor(option);
+    color.setAlphaF(isSelected(option) ? 0.3f : isDarkPalette(option.palette) ? 0.18f : 0.1f);
     return color;
+}
+
+QColor fillColor(const QStyleOptionViewItem& option) {
+    return option.palette.color(
+        colorGroup(option), isSelected(option) ? QPalette::HighlightedText : QPalette::Highlight);
 }
 
 bool showTip(QHelpEvent* event, QAbstractItemView* view, const QString& text) {
@@ -69,7 +76,7 @@ void BarCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->drawRoundedRect(track, kRadius, kRadius);
     const qreal filled = barFillWidth(track.width(), fraction.toDouble());
     if (filled > 0) {
-        painter->setBrush(opt.palette.color(colorGroup(opt), QPalette::Highlight));
+        painter->setBrush(fillColor(opt));
         painter->drawRoundedRect(QRectF(track.left(), track.top(), filled, track.height()), kRadius,
                                  kRadius);
     }

@@ -42,7 +42,11 @@ void NameCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
         drawPlaceholder(painter, opt, cell.adjusted(20, 0, 0, 0));
         return;
     }
-    const QFont small = badgeFont(opt.font);
+    if (opt.font != base_ || small_ == QFont()) {
+        base_ = opt.font;
+        small_ = badgeFont(opt.font);
+    }
+    const QFont& small = small_;
     const QString badge = index.data(BadgeRole).toString();
     const Frames f = frames(cell, badge.isEmpty() ? 0 : badges_.width(small, badge));
     painter->save();

@@ -29,6 +29,9 @@ class NameCell : public QStyledItemDelegate {
     static QFont badgeFont(const QFont& base);
 
   private:
+    // The badge's font, made again only when the cell's font changes.
+    mutable QFont base_;
+    mutable QFont small_;
     mutable ElidedTexts names_;
     mutable ElidedTexts badges_;
 };
