@@ -4,9 +4,12 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <iostream>
 #include <limits>
 
 #include "app/table/ValueFormatter.h"
+#include "testing/TemporaryFolder.h"
 
 namespace kel {
 namespace {
@@ -166,18 +169,36 @@ TEST(ValueFormatter, PercentAndCounts) {
     EXPECT_EQ(ValueFormatter(SizeUnit::automatic, "de_DE").groupedText(1204), "1.204");
 }
 
+// Sets the German process locale: the system's, else one compiled into
+// `folder` when the locale sources are installed. False when neither is
+// possible.
+bool setGermanProcessLocale(const testing::TemporaryFolder& folder) {
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8")) return true;
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.utf8") + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) == -1) return false;
+    ::setenv("LOCPATH", folder.path().c_str(), 1);
+    return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+}
+
 // Qt sets the process locale from the environment; the texts follow ICU's
-// locale only. (The German process locale is used when the system has it.)
+// locale only.
 TEST(ValueFormatter, ProcessLocaleChangesNothing) {
     IcuLocaleScope icu("en_US");
+    testing::TemporaryFolder folder;
     const std::string saved = std::setlocale(LC_ALL, nullptr);
-    const char* set = std::setlocale(LC_ALL, "de_DE.UTF-8");
-    if (!set) set = std::setlocale(LC_ALL, "C.UTF-8");
-    ASSERT_NE(set, nullptr);
+    const bool german = setGermanProcessLocale(folder);
+    if (german) {
+        EXPECT_STREQ(std::localeconv()->decimal_point, ",");
+    } else {
+        std::cerr << "no German locale here; the table runs under C.UTF-8\n";
+        ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+    }
     ValueFormatter formatter(SizeUnit::automatic, {}, "UTC");
     for (const Row& row : valueRows())
-        EXPECT_EQ(formatter.text(row.value, row.column), row.english) << set << ": " << row.what;
+        EXPECT_EQ(formatter.text(row.value, row.column), row.english) << row.what;
     std::setlocale(LC_ALL, saved.c_str());
+    ::unsetenv("LOCPATH");
 }
 
 TEST(ValueFormatter, SizeFormatSetting) {
