@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QThreadPool>
 
+#include <atomic>
 #include <chrono>
 
 #include "app/table/FileTableRoles.h"
@@ -413,6 +414,44 @@ TEST(CellGrabs, ArrivingThumbnailTellsItsPath) {
     // Without a hook of its own the view repaints the row itself.
     painters->setThumbnailArrived({});
     painters->repaintRowsShowing("/pics/a.png");
+}
+
+// Painting asks for no picture while thumbnails are off, nor ever for a
+// folder.
+TEST(CellGrabs, ThumbnailsOnlyWhenShownAndOnlyForFiles) {
+    ValueFormatter formatter(SizeUnit::automatic, "en_US");
+    FileIcons icons;
+    QThreadPool pool;
+    std::atomic<int> loads{0};
+    Thumbnails thumbnails(
+        [&loads](const FilePath&, double, double) {
+            ++loads;
+            return ThumbnailBytes();
+        },
+        &pool);
+    QStandardItemModel model(2, 1);
+    model.setData(model.index(0, 0),
+                  QVariant::fromValue(RowArtwork{"/pics/a.png", "png", false, false}), ArtworkRole);
+    model.setData(model.index(1, 0), QVariant::fromValue(RowArtwork{"/pics", "", true, false}),
+                  ArtworkRole);
+    QTableView view;
+    view.setModel(&model);
+    view.resize(200, 100);
+    auto* painters = new CellPainters(&view, formatter, icons, thumbnails);
+    painters->apply({"artwork"});
+    view.show();
+    view.grab();
+    pool.waitForDone();
+    EXPECT_EQ(loads, 0);
+    EXPECT_FALSE(thumbnails.isPending("/pics/a.png"));
+
+    painters->setShowThumbnails(true);
+    view.grab();
+    pool.waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loads, 1);
+    EXPECT_TRUE(thumbnails.hasFailed("/pics/a.png"));
+    EXPECT_FALSE(thumbnails.hasFailed("/pics"));
 }
 
 }  // namespace
