@@ -6,6 +6,7 @@
 
 #include "app/table/FileTableRoles.h"
 #include "app/table/widgets/CellDrawing.h"
+#include "app/table/widgets/FileKindColor.h"
 
 namespace kel {
 
@@ -27,6 +28,11 @@ void CheckCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
     QStyleOptionButton box;
     box.rect = boxRect(opt.rect);
     box.palette = opt.palette;
+    // Styles outline the box from the window colour, which on a dark
+    // palette is as dark as the row: outline it from the dimmed text
+    // colour there so an empty box still shows.
+    if (isDarkPalette(opt.palette))
+        box.palette.setColor(QPalette::Window, opt.palette.color(QPalette::PlaceholderText));
     box.state = QStyle::State_Enabled;
     if (!(opt.state & QStyle::State_Enabled)) box.state &= ~QStyle::State_Enabled;
     switch (Qt::CheckState(state.toInt())) {
