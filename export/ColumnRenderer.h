@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "export/ByteCountText.h"
+#include "model/ByteCountText.h"
 #include "export/ExportOptions.h"
 #include "model/CellValue.h"
 #include "model/FileRecord.h"

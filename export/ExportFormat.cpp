@@ -32,11 +32,6 @@ std::string_view fileExtension(ExportFormat format) {
     return format == ExportFormat::markdown ? "md" : rawValue(format);
 }
 
-std::optional<SizeUnit> sizeUnitFromRawValue(int64_t raw) {
-    if (raw < 0 || raw > 4) return std::nullopt;
-    return static_cast<SizeUnit>(raw);
-}
-
 Json toJson(ExportFormat format) {
     return std::string(rawValue(format));
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "model/Json.h"
+#include "model/SizeUnit.h"
 
 namespace kel {
 
@@ -33,17 +34,6 @@ std::string_view fileExtension(ExportFormat format);
 inline constexpr bool isTextFormat(ExportFormat format) {
     return static_cast<uint8_t>(format) <= static_cast<uint8_t>(ExportFormat::html);
 }
-
-enum class SizeUnit : uint8_t { automatic = 0, bytes = 1, kb = 2, mb = 3, gb = 4 };
-
-inline constexpr std::array<SizeUnit, 5> kAllSizeUnits{SizeUnit::automatic, SizeUnit::bytes,
-                                                       SizeUnit::kb, SizeUnit::mb, SizeUnit::gb};
-
-inline constexpr int64_t rawValue(SizeUnit unit) {
-    return static_cast<int64_t>(unit);
-}
-// Nothing outside 0 to 4.
-std::optional<SizeUnit> sizeUnitFromRawValue(int64_t raw);
 
 // JSON forms: a format as its raw text, a size unit as its number; anything
 // else is a DecodingError (typeMismatch or dataCorrupted).

@@ -14,6 +14,8 @@
 
 #include <string>
 
+#include "app/table/KindMix.h"
+
 namespace kel {
 
 enum FileTableRole {
@@ -28,6 +30,12 @@ enum FileTableRole {
     ArtworkRole,
     // double: a bar's fraction (0 empty, 1 or more full).
     FractionRole,
+    // KindMix: a folder's positive counts per kind, for the kinds bar.
+    KindMixRole,
+    // QString: the name cell's badge (right-aligned digits); empty for none.
+    BadgeRole,
+    // QString: a group header's detail after its title.
+    DetailRole,
 };
 
 // The "path" column of one row: parent relative to the scan root, with a
@@ -51,3 +59,4 @@ struct RowArtwork {
 
 Q_DECLARE_METATYPE(kel::PathParts)
 Q_DECLARE_METATYPE(kel::RowArtwork)
+Q_DECLARE_METATYPE(kel::KindMix)

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "export/ByteCountText.h"
+#include "model/ByteCountText.h"
 
 namespace kel {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/CommandRegistry.h"
-#include "export/ByteCountText.h"
+#include "model/ByteCountText.h"
 #include "export/ColumnRenderer.h"
 #include "model/Json.h"
 

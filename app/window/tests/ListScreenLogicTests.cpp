@@ -186,7 +186,7 @@ TEST(StatusTexts, InTwoLocales) {
         EXPECT_EQ(timeoutText(1, 0), "1 file timed out");
         EXPECT_EQ(timeoutText(1000, 1), row.timeouts);
     }
-    EXPECT_EQ(ValueFormatter(SizeUnit::automatic).byteCountText(0), "Zero KB");
+    EXPECT_EQ(ValueFormatter(SizeUnit::automatic).byteCountText(0), "0 KB");
 }
 
 TEST(StatusTexts, SizeFormatOutsideItsRangeIsAutomatic) {

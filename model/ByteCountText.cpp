@@ -1,4 +1,4 @@
-#include "export/ByteCountText.h"
+#include "model/ByteCountText.h"
 #include "model/IcuText.h"
 
 #include <unicode/dcfmtsym.h>
@@ -77,7 +77,7 @@ std::string ByteCountText::numberText(const Scaled& s) const {
 }
 
 std::string ByteCountText::string(int64_t n) const {
-    if (n == 0) return unit == SizeUnit::bytes ? "Zero bytes" : "Zero KB";
+    if (n == 0 && zeroInWords) return unit == SizeUnit::bytes ? "Zero bytes" : "Zero KB";
     const uint64_t m = n < 0 ? uint64_t(0) - uint64_t(n) : uint64_t(n);
     const char* byteWord = m == 1 ? " byte" : " bytes";
     std::string text;

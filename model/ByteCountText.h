@@ -1,8 +1,8 @@
-// The one formatter of byte counts in exports: a signed 64-bit count as text
-// in the export's size unit, with decimal (SI) units, fixed fraction digits
-// per unit, half-up rounding and the separators of the export's locale.
-// Its rules are its own (not the data model's or the command line's byte
-// texts), so files read the same whatever produced them.
+// The one formatter of byte counts in exports and on screen: a signed
+// 64-bit count as text in a size unit, with decimal (SI) units, fixed
+// fraction digits per unit, half-up rounding and the separators of a
+// locale. Its rules are its own (not the data model's or the command line's
+// byte texts), so files read the same whatever produced them.
 //
 // A plain value; safe to share between threads.
 #pragma once
@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "export/ExportFormat.h"
+#include "model/SizeUnit.h"
 
 namespace kel {
 
@@ -20,6 +20,9 @@ struct ByteCountText {
     std::string decimalSeparator = ".";
     // Empty turns grouping off.
     std::string groupingSeparator = ",";
+    // Exports write zero in words ("Zero KB"); the screens write the number
+    // like any other count ("0 bytes", "0 KB", "0 MB").
+    bool zeroInWords = true;
 
     ByteCountText() = default;
     ByteCountText(SizeUnit unit, std::string decimalSeparator, std::string groupingSeparator)
@@ -31,7 +34,7 @@ struct ByteCountText {
     // locale plays no part.
     static ByteCountText forLocale(SizeUnit unit, std::string_view locale);
 
-    // "Zero bytes" / "Zero KB" for 0, "1 byte", "12,345 bytes", "1.2 MB",
+    // "Zero bytes" / "Zero KB" for 0 (in words), "1 byte", "12,345 bytes", "1.2 MB",
     // "-9.22 EB". Never fails, for every count including the most negative.
     std::string string(int64_t byteCount) const;
 

@@ -1,0 +1,34 @@
+#include "app/table/ScopedAccess.h"
+
+#include <unordered_set>
+
+namespace kel {
+
+ScopedAccess::ScopedAccess(const std::vector<FilePath>& urls,
+                           const std::vector<std::optional<FilePath>>& roots,
+                           FolderAccess& folderAccess, Hooks hooks)
+    : hooks_(std::move(hooks)) {
+    std::unordered_set<FilePath> seen;
+    for (size_t i = 0; i < urls.size(); ++i) {
+        const std::optional<FilePath>& root = i < roots.size() ? roots[i] : std::nullopt;
+        std::optional<FilePath> folder = folderAccess.resolvedURL(root ? *root : urls[i]);
+        if (!folder && root) folder = folderAccess.resolvedURL(urls[i]);
+        if (!folder) continue;
+        if (!seen.insert(*folder).second) continue;
+        const bool opened = hooks_.start ? hooks_.start(*folder) : true;
+        if (opened) started_.push_back(*folder);
+    }
+}
+
+ScopedAccess::~ScopedAccess() {
+    stop();
+}
+
+void ScopedAccess::stop() {
+    std::vector<FilePath> open;
+    open.swap(started_);
+    if (hooks_.stop)
+        for (const FilePath& folder : open) hooks_.stop(folder);
+}
+
+}  // namespace kel
