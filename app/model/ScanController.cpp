@@ -104,7 +104,7 @@ void ScanController::start() {
     struct Held {
         std::unique_ptr<LibraryLock> lock;
         std::unique_ptr<ActivityInhibitor::Activity> activity;
-        std::shared_ptr<ScopedAccess> access;
+        std::shared_ptr<ScanFolderAccess> access;
         std::vector<std::pair<FilePath, bool>> opened;
     };
     auto held = std::make_shared<Held>();

@@ -100,7 +100,7 @@ class ScanController : public QObject {
     std::optional<ListID> compareBase_;
     std::optional<ScanSession::Progress> progress_;
     Clock::time_point lastRefresh_ = Clock::time_point::min();
-    std::shared_ptr<ScopedAccess> access_;
+    std::shared_ptr<ScanFolderAccess> access_;
     std::shared_ptr<ActivityInhibitor> activity_;
     std::function<Clock::time_point()> clock_;
     std::unique_ptr<LibraryLock> lock_;

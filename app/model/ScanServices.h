@@ -25,15 +25,15 @@ namespace kel {
 // Access to a folder chosen by the user, opened while a scan reads it. On
 // Linux there is no sandbox: the system service only keeps the bookkeeping
 // and always grants.
-class ScopedAccess {
+class ScanFolderAccess {
   public:
-    virtual ~ScopedAccess() = default;
+    virtual ~ScanFolderAccess() = default;
     // Whether access was started; only a started access is stopped later.
     virtual bool start(const FilePath& path) = 0;
     virtual void stop(const FilePath& path) = 0;
 };
 
-class BookkeepingAccess : public ScopedAccess {
+class BookkeepingAccess : public ScanFolderAccess {
   public:
     bool start(const FilePath& path) override {
         ++open_[path.bytes()];
@@ -54,7 +54,7 @@ struct ScanServices {
     using Clock = std::chrono::steady_clock;
 
     // Null: the bookkeeping access.
-    std::shared_ptr<ScopedAccess> access;
+    std::shared_ptr<ScanFolderAccess> access;
     // Null: no activity is held.
     std::shared_ptr<ActivityInhibitor> activity;
     // Null: the steady clock.

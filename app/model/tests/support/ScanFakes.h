@@ -23,7 +23,7 @@
 
 namespace kel::testing {
 
-struct FakeAccess : ScopedAccess {
+struct FakeAccess : ScanFolderAccess {
     std::set<std::string> refused;
     std::vector<std::string> calls;  // "start P", "stop P"
     bool start(const FilePath& path) override {
