@@ -503,7 +503,7 @@ void AppModel::removeFolder(TrackedFolderID folder, bool deleteScans) {
         store_->deleteTrackedFolder(folder, deleteScans, true);
     } catch (const HistoryError& e) {
         if (e.kind() == HistoryError::Kind::trackedFolderNotFound) {
-            expandedFolders_.erase(folder);
+            setFolderExpanded(folder, false);
             reloadLists();
             return;
         }
@@ -514,7 +514,7 @@ void AppModel::removeFolder(TrackedFolderID folder, bool deleteScans) {
         return;
     }
     columns_->removeOwnLayout(folderOwner);
-    expandedFolders_.erase(folder);
+    setFolderExpanded(folder, false);
     reloadLists();
 
     std::optional<SidebarItem> next;

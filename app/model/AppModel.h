@@ -259,6 +259,30 @@ class AppModel : public QObject {
     // list goes; otherwise a selection of the new list returns to the old.
     void completeReplacement(ListID replaced, ListID replacement, const ScanResult& result);
 
+    // Scanning a list again (AppModelRescan.cpp). scanAgain: a tracked
+    // folder's scan becomes the folder's next scan, a one-folder plain list
+    // is adopted by that folder first, any other list is scanned into a
+    // list that replaces it; roots without a bookmark ask through
+    // askForScanAccess, in order, and a cancel starts nothing.
+    void scanAgain(ListID list);
+    // Makes a plain one-folder list with a stored profile the first scan of
+    // the folder's history; nothing when the store refuses it.
+    std::optional<TrackedFolderID> adoptSingleFolderList(const KelvaneInfo& list);
+    // Stops the access to `held` once `scan` is no longer the running scan.
+    void releaseAccessAfterScan(ListID scan, std::vector<FilePath> held);
+    // The list the running scan will replace, if any.
+    std::optional<ListID> listReplacedByActiveScan() const;
+    // A recent folder of the welcome screen: through its own bookmark, else
+    // the access panel.
+    void scanRecentFolder(const FilePath& folder);
+    // A tracked folder's scan shows the folder; a plain list its roots.
+    void showListInFileManager(ListID list);
+    // The tracked folders whose sidebar rows are expanded; a folder that
+    // leaves the library leaves the set.
+    const std::set<TrackedFolderID>& expandedFolders() const;
+    void setExpandedFolders(std::set<TrackedFolderID> folders);
+    void setFolderExpanded(TrackedFolderID folder, bool expanded);
+
     // Retention of tracked folders (AppModelRetention.cpp): folders whose
     // retention waits, applied once nothing shows their scans.
     static constexpr const char* kSettingChangeFailed = "The setting couldn't be changed.";
@@ -318,6 +342,7 @@ class AppModel : public QObject {
     void comparisonChanged();
     // The drive decision of scanFolderAgain was acted on (tests).
     void folderScanDecided();
+    void expandedFoldersChanged();
 
   private:
     struct LaunchCleanup {
@@ -366,6 +391,11 @@ class AppModel : public QObject {
     // destructor cancels the running scan and joins it while the store
     // still exists, and fails the remaining waiters.
     struct ScanState;
+    struct RescanRoots;
+    void gatherRescanRoots(const std::shared_ptr<RescanRoots>& gathering);
+    std::shared_ptr<ScanFolderAccess> heldAccess();
+    void scanTrackedFolderAs(const TrackedFolder& folder, const FilePath& wanted,
+                             const FilePath& chosen);
     void removeFolderNotices(TrackedFolderID folder);
     void actOnDriveLocation(const TrackedFolder& folder, const DriveLocation& location);
     void afterScanRetention(ListID list, TrackedFolderID folder, std::optional<ListID> base,

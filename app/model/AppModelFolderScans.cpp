@@ -100,28 +100,43 @@ void AppModel::scanTrackedFolder(const TrackedFolder& folder) {
     }
     // 2. A remembered bookmark of the folder or a folder above it.
     if (!url) url = folderAccess_->resolvedURL(folder.path);
-    // 3. The user's choice.
-    if (!url) {
-        std::optional<FilePath> chosen;
-        if (services_.scans.askForScanAccess)
-            chosen = services_.scans.askForScanAccess(folder.url(), folder.name);
-        if (!chosen) return;
-        folderAccess_->remember({*chosen});
-        if (FolderAccess::normalizedPath(*chosen) != wanted) {
-            // Another folder: an ordinary scan of it.
-            startScan({*chosen}, folder.profile, std::nullopt, std::nullopt);
-            return;
+    if (url) {
+        try {
+            startFolderScan(folder, folder.profile, {*url}, std::nullopt, false);
+        } catch (const std::exception& e) {
+            presentError(kScanCouldNotStart, e.what());
         }
-        if (std::optional<std::string> data = folderAccess_->bookmarkData(folder.path)) {
-            try {
-                store_->setTrackedFolderBookmark(folder.id, db::Bytes(data->begin(), data->end()));
-            } catch (const std::exception&) {
-            }
-        }
-        url = chosen;
+        return;
     }
+    // 3. The user's choice.
+    if (!services_.scans.askForScanAccess) return;
+    QPointer<AppModel> weak(this);
+    services_.scans.askForScanAccess(folder.url(),
+                                     [weak, folder, wanted](std::optional<FilePath> chosen) {
+                                         if (weak && chosen)
+                                             weak->scanTrackedFolderAs(folder, wanted, *chosen);
+                                     });
+}
+
+void AppModel::scanTrackedFolderAs(const TrackedFolder& folder, const FilePath& wanted,
+                                   const FilePath& chosen) {
+    assertMainThread();
+    folderAccess_->remember({chosen});
+    if (FolderAccess::normalizedPath(chosen) != wanted) {
+        // Another folder: an ordinary scan of it.
+        startScan({chosen}, folder.profile, std::nullopt, std::nullopt);
+        return;
+    }
+    if (std::optional<std::string> data = folderAccess_->bookmarkData(folder.path)) {
+        try {
+            store_->setTrackedFolderBookmark(folder.id, db::Bytes(data->begin(), data->end()));
+        } catch (const std::exception&) {
+        }
+    }
+    // The panel was open meanwhile: another scan may have started.
+    if (scans_->activeScan) return;
     try {
-        startFolderScan(folder, folder.profile, {*url}, std::nullopt, false);
+        startFolderScan(folder, folder.profile, {chosen}, std::nullopt, false);
     } catch (const std::exception& e) {
         presentError(kScanCouldNotStart, e.what());
     }
@@ -189,7 +204,7 @@ void AppModel::revealFolder(TrackedFolderID id) {
     std::optional<TrackedFolderSummary> summary = folderSummary(id);
     if (!summary) return;
     if (services_.scans.revealInFileManager)
-        services_.scans.revealInFileManager(summary->folder.url());
+        services_.scans.revealInFileManager({summary->folder.url()});
 }
 
 }  // namespace kel

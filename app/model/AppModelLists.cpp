@@ -72,7 +72,7 @@ void AppModel::deleteList(ListID list) {
         presentError(kDeleteListFailed, e.what());
         return;
     }
-    expandedFolders_.erase(*folder);
+    setFolderExpanded(*folder, false);
     reloadLists();
 }
 

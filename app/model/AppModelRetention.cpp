@@ -100,7 +100,7 @@ void AppModel::openComparison(ListID base, ListID target, std::shared_ptr<const 
     std::optional<KelvaneInfo> baseInfo = listInfo(base);
     std::optional<KelvaneInfo> targetInfo = listInfo(target);
     if (!baseInfo || !targetInfo) return;
-    if (targetInfo->trackedFolderID) expandedFolders_.insert(*targetInfo->trackedFolderID);
+    if (targetInfo->trackedFolderID) setFolderExpanded(*targetInfo->trackedFolderID, true);
     // The comparison shown so far closes first: the selection change below
     // runs without it (and applies the retention it held back). Kept alive
     // until observers have heard of the new one.
@@ -129,7 +129,7 @@ void AppModel::afterScanRetention(ListID list, TrackedFolderID folder,
             store_->deleteTrackedFolder(folder, false, true);
         } catch (const std::exception&) {
         }
-        expandedFolders_.erase(folder);
+        setFolderExpanded(folder, false);
         reloadLists();
         const std::optional<ListID> shown = selectedListID();
         const bool otherShown = shown && *shown != list && listInfo(*shown);

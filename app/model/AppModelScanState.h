@@ -42,6 +42,8 @@ struct AppModel::ScanState {
     // Shared with the decision jobs, which look before they start.
     std::shared_ptr<std::atomic<uint64_t>> driveCheck = std::make_shared<std::atomic<uint64_t>>(0);
     int64_t driveChecksRun = 0;
+    // The access held for rescans when the services give none.
+    std::shared_ptr<ScanFolderAccess> ownAccess;
 
     ~ScanState() {
         activeScan.reset();

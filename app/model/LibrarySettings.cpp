@@ -35,4 +35,10 @@ std::set<ListID> unsavedScansToKeep(const std::vector<KelvaneInfo>& lists,
     return keep;
 }
 
+std::string unsavedScanCaption(int64_t kept) {
+    if (kept == 0) return "Unsaved. Removed when you quit.";
+    if (kept == 1) return "Unsaved. Only the latest is kept when you quit.";
+    return "Unsaved. The latest " + std::to_string(kept) + " are kept when you quit.";
+}
+
 }  // namespace kel

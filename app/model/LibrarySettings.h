@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/Preferences.h"
@@ -20,6 +21,12 @@ int64_t folderScansToKeepSetting(const Preferences& preferences);
 int64_t recentScansToKeepSetting(const Preferences& preferences);
 // "KeepFilters": true when absent.
 bool keepFiltersSetting(const Preferences& preferences);
+
+// The caption under the sidebar's recent scans for `kept` (the stored
+// "RecentScansToKeep", unbounded): "Unsaved. Removed when you quit." for 0,
+// "Unsaved. Only the latest is kept when you quit." for 1, else "Unsaved.
+// The latest N are kept when you quit.".
+std::string unsavedScanCaption(int64_t kept);
 
 // The unsaved lists without a tracked folder, whatever their state, newest
 // first (stable), limited to recentScansToKeepSetting.

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/list/OpenListForScans.h"
 #include "kit/ScanSession.h"
@@ -61,13 +62,16 @@ struct ScanServices {
     std::function<Clock::time_point()> now;
     // Null: the scanner walks the roots.
     ScanSession::EventSource eventSource;
-    // Asks the user to choose the folder `name` (the dialog opens at
-    // `directory`, its button "Scan"); the chosen path, or nothing when the
-    // user cancels. Null (headless): nothing, as a cancel.
-    std::function<std::optional<FilePath>(const FilePath& directory, const std::string& name)>
+    // Asks the user for access to `item` (a folder or a file that has no
+    // usable bookmark): the open panel of scanAgain and of tracked folders'
+    // rescans. Calls `done` once with the chosen path, or nothing when the
+    // user cancels; it may answer before it returns. Null (headless):
+    // answers nothing, as a cancel.
+    std::function<void(const FilePath& item, std::function<void(std::optional<FilePath>)> done)>
         askForScanAccess;
-    // Shows the folder in the file manager. Null: nothing.
-    std::function<void(const FilePath& folder)> revealInFileManager;
+    // Shows the items selected in the file manager, in one request. Null:
+    // nothing.
+    std::function<void(const std::vector<FilePath>& items)> revealInFileManager;
 };
 
 }  // namespace kel

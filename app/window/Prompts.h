@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/list/ColumnPrompts.h"
+#include "app/window/NameRules.h"
 #include "model/FilePath.h"
 
 namespace kel {
@@ -41,8 +42,22 @@ struct OpenPanel {
     bool chooseFolders = true;
     bool chooseFiles = true;
     bool multiple = true;
+    // Where it opens; the panel's own choice when none.
+    std::optional<FilePath> directory;
 
     bool operator==(const OpenPanel&) const = default;
+};
+
+// The name sheet: a title, one field (its label `prompt`, starting with
+// `initial`) and the confirming button `action`, disabled while the name is
+// blank (isBlankName). Answers the name exactly as typed, or nothing.
+struct NameRequest {
+    std::string title;
+    std::string prompt = "Name";
+    std::string initial;
+    std::string action;
+
+    bool operator==(const NameRequest&) const = default;
 };
 
 // The panel's answer: the chosen items as their exact bytes, in the
@@ -57,6 +72,11 @@ class Prompts : public ColumnPrompts {
     }
     virtual void confirm(const Confirmation& question, std::function<void(bool)> done) = 0;
     virtual void chooseItems(const OpenPanel& panel, std::function<void(OpenPanelAnswer)> done) = 0;
+    // By default an alert with the name field whose first button is
+    // `action`; a blank answer counts as a cancel, as the sheet never
+    // confirms one.
+    virtual void askName(const NameRequest& request,
+                         std::function<void(std::optional<std::string>)> done);
 };
 
 }  // namespace kel

@@ -26,13 +26,19 @@ std::string fileURI(const FilePath& path) {
 }
 
 bool showInFileManager(const FilePath& item) {
+    return showInFileManager(std::vector<FilePath>{item});
+}
+
+bool showInFileManager(const std::vector<FilePath>& items) {
+    if (items.empty()) return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return false;
     QDBusInterface manager("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                            "org.freedesktop.FileManager1", bus);
     if (!manager.isValid()) return false;
-    QDBusReply<void> reply =
-        manager.call("ShowItems", QStringList{QString::fromStdString(fileURI(item))}, QString());
+    QStringList uris;
+    for (const FilePath& item : items) uris << QString::fromStdString(fileURI(item));
+    QDBusReply<void> reply = manager.call("ShowItems", uris, QString());
     return reply.isValid();
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "model/FilePath.h"
 
@@ -19,5 +20,7 @@ std::string fileURI(const FilePath& path);
 // Whether a file manager took the request; false without a session bus or
 // a file manager on it.
 bool showInFileManager(const FilePath& item);
+// The same for several items in one request (one window may show them all).
+bool showInFileManager(const std::vector<FilePath>& items);
 
 }  // namespace kel

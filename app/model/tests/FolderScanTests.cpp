@@ -25,14 +25,17 @@ struct FolderFixture {
         AppServices s = fakes.make(folder.file("Library.sqlite"));
         if (disks) s.bookmarks = disks.get();
         s.scans.eventSource = std::move(source);
-        s.scans.askForScanAccess = [this](const FilePath& at, const std::string& name) {
-            prompts.push_back(at.bytes() + " " + name);
-            if (answers.empty()) return std::optional<FilePath>();
+        s.scans.askForScanAccess = [this](const FilePath& item,
+                                          std::function<void(std::optional<FilePath>)> done) {
+            prompts.push_back(item.bytes());
+            if (answers.empty()) return done(std::nullopt);
             auto answer = answers.front();
             answers.erase(answers.begin());
-            return answer;
+            done(answer);
         };
-        s.scans.revealInFileManager = [this](const FilePath& p) { revealed.push_back(p.bytes()); };
+        s.scans.revealInFileManager = [this](const std::vector<FilePath>& items) {
+            for (const FilePath& p : items) revealed.push_back(p.bytes());
+        };
         model = readyModel(s);
         return *model;
     }
@@ -144,7 +147,7 @@ TEST(AppModelFolderScans, WaysToTheFolder) {
         model.scanFolderAgain(id);
         EXPECT_EQ(int(f.prompts.size()), row.prompts);
         if (!f.prompts.empty()) {
-            EXPECT_EQ(f.prompts[0], tree.path("photos").bytes() + "/ Photos");
+            EXPECT_EQ(f.prompts[0], tree.path("photos").bytes() + "/");
         }
         ASSERT_TRUE(f.waitIdle());
         EXPECT_FALSE(model.presentedError());

@@ -18,6 +18,10 @@
 #include "app/shell/LaunchOptions.h"
 #include "app/shell/QuitSignals.h"
 #include "app/shell/widgets/AppShell.h"
+#include "app/shell/widgets/MainContent.h"
+#include "app/window/ScanAccessPanel.h"
+#include "app/window/widgets/DialogPrompts.h"
+#include "app/window/widgets/SystemDesktop.h"
 #include "platform/Log.h"
 #include "store/FileStore.h"
 
@@ -90,9 +94,16 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     kel::FileStore::designateMainThread();
 
+    // The access panel asks through the main window's prompts, which exist
+    // once the shell does; until then it answers as a cancel.
+    kel::Prompts* windowPrompts = nullptr;
+    kel::AppServices services = kel::AppModel::systemServices();
+    services.scans.askForScanAccess =
+        kel::scanAccessHook([&windowPrompts] { return windowPrompts; });
+    services.scans.revealInFileManager = &kel::SystemDesktop::revealItems;
     std::unique_ptr<kel::AppModel> model;
     try {
-        model = kel::AppModel::create(kel::AppModel::systemServices());
+        model = kel::AppModel::create(std::move(services));
     } catch (const std::exception& e) {
         say("Kelvane couldn\u2019t open any library.");
         say(e.what());
@@ -102,6 +113,7 @@ int main(int argc, char** argv) {
                    std::string("Launched at login: ") + (options->atLogin ? "true" : "false"));
 
     kel::AppShell shell(*model, {});
+    windowPrompts = kel::promptsOf(shell.mainWindow().centralWidget());
     kel::InstanceServer server;
     if (claim.role == kel::InstanceRole::primary) {
         if (std::optional<std::string> problem = server.listen(folder.socketFile()))

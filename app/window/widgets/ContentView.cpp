@@ -11,6 +11,7 @@
 #include "app/window/DetailChoice.h"
 #include "app/window/WindowDrop.h"
 #include "app/window/widgets/ListScreen.h"
+#include "app/window/widgets/SidebarView.h"
 
 namespace kel {
 
@@ -51,12 +52,8 @@ ContentView::ContentView(AppModel& app, Prompts& prompts, Desktop& desktop, Wind
     splitter_->setChildrenCollapsible(false);
     column->addWidget(splitter_, 1);
 
-    sidebar_ = views_.sidebar ? views_.sidebar(app_, splitter_) : nullptr;
-    if (!sidebar_) {
-        sidebar_ = new QWidget(splitter_);
-        sidebar_->setAutoFillBackground(true);
-        sidebar_->setBackgroundRole(QPalette::AlternateBase);
-    }
+    sidebar_ = views_.sidebar ? views_.sidebar(app_, splitter_)
+                              : new SidebarView(app_, prompts_, views_.sidebarHooks, splitter_);
     sidebar_->setObjectName("sidebar");
     sidebar_->setMinimumWidth(kSidebarMin);
     sidebar_->setMaximumWidth(kSidebarMax);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 
 #include "app/list/widgets/DialogColumnPrompts.h"
 #include "app/window/ChosenPaths.h"
+#include "app/window/widgets/NameSheet.h"
 
 namespace kel {
 
@@ -80,6 +82,8 @@ ScanFileDialog::ScanFileDialog(QWidget* parent, const OpenPanel& panel) : QFileD
     setAcceptMode(QFileDialog::AcceptOpen);
     setLabelText(QFileDialog::Accept, qText(panel.prompt));
     setWindowTitle(qText(panel.message));
+    if (panel.directory)
+        setDirectory(QFile::decodeName(QByteArray::fromStdString(panel.directory->bytes())));
     // Folders and files in one selection.
     for (QAbstractItemView* view : findChildren<QAbstractItemView*>())
         view->setSelectionMode(panel.multiple ? QAbstractItemView::ExtendedSelection
@@ -139,6 +143,12 @@ void ScanFileDialog::accept() {
     if (files.isEmpty()) return;
     chosen_ = files;
     QDialog::accept();
+}
+
+void DialogPrompts::askName(const NameRequest& request,
+                            std::function<void(std::optional<std::string>)> done) {
+    QWidget* window = sheetWindow();
+    show(new NameSheet(window, request, std::move(done)), window);
 }
 
 void DialogPrompts::chooseItems(const OpenPanel& panel, std::function<void(OpenPanelAnswer)> done) {

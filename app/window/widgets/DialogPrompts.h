@@ -28,6 +28,9 @@ class DialogPrompts : public Prompts {
     void beep() override;
     void confirm(const Confirmation& question, std::function<void(bool)> done) override;
     void chooseItems(const OpenPanel& panel, std::function<void(OpenPanelAnswer)> done) override;
+    // The name sheet (NameSheet).
+    void askName(const NameRequest& request,
+                 std::function<void(std::optional<std::string>)> done) override;
 
     // The dialog last opened while it is open (tests).
     QDialog* openDialog() const { return open_; }

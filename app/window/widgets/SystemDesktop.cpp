@@ -29,6 +29,11 @@ void SystemDesktop::reveal(const FilePath& item) {
     QDesktopServices::openUrl(fileUrl(item.parent()));
 }
 
+void SystemDesktop::revealItems(const std::vector<FilePath>& items) {
+    if (items.empty() || showInFileManager(items)) return;
+    QDesktopServices::openUrl(fileUrl(items.front().parent()));
+}
+
 FilePath SystemDesktop::moveToTrash(const FilePath& item) {
     return FreedesktopTrash().trash(item);
 }

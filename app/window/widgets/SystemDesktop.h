@@ -13,6 +13,9 @@ class SystemDesktop : public Desktop {
   public:
     bool open(const FilePath& item) override;
     void reveal(const FilePath& item) override;
+    // Several items in one request to the file manager, else the folder
+    // that holds the first.
+    static void revealItems(const std::vector<FilePath>& items);
     FilePath moveToTrash(const FilePath& item) override;
     void copyText(const std::string& text) override;
     void copyFiles(const std::vector<FilePath>& items) override;

@@ -30,6 +30,14 @@ constexpr WindowIconEntry kIcons[] = {
     {"doc.text", "text-x-generic", ":/kelvane/icons/document.svg"},
     {"hare", "media-seek-forward", ":/kelvane/icons/quick.svg"},
     {"checkmark.seal", "security-high", ":/kelvane/icons/audit.svg"},
+    {"star", "starred", ":/kelvane/icons/star.svg"},
+    {"clock", "document-open-recent", ":/kelvane/icons/clock.svg"},
+    {"externaldrive", "drive-removable-media", ":/kelvane/icons/drive.svg"},
+    {"externaldrive.badge.xmark", "kelvane-drive-disconnected",
+     ":/kelvane/icons/drive-disconnected.svg"},
+    {"calendar.badge.clock", "x-office-calendar", ":/kelvane/icons/schedule.svg"},
+    {"arrow.up.forward.app", "window-new", ":/kelvane/icons/opens-window.svg"},
+    {"tray.and.arrow.down", "folder-download", ":/kelvane/icons/drop-folder.svg"},
 };
 
 const WindowIconEntry kGeneric = {"", "text-x-generic", ":/kelvane/icons/document.svg"};

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/model/AppModel.h"
+#include "app/window/SidebarHooks.h"
 #include "app/window/StatusBarContent.h"
 #include "export/ExportFormat.h"
 
@@ -55,7 +56,9 @@ struct WindowViews {
     ListFactory duplicates;
     // The list may be null (the inspector shows with no list open).
     std::function<QWidget*(AppModel&, ListViewModel*, QWidget* parent)> inspector;
+    // The sidebar; empty: the window's own SidebarView, with these hooks.
     AppFactory sidebar;
+    SidebarHooks sidebarHooks;
     AppFactory welcome;
 
     // The list screen's rows and toolbar items.

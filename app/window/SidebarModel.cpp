@@ -1,0 +1,561 @@
+#include "app/window/SidebarModel.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "app/model/LibrarySettings.h"
+#include "store/history/FolderIdentity.h"
+
+namespace kel {
+
+namespace {
+
+QString qText(const std::string& text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+const char* sectionTitle(SidebarModel::Section section) {
+    switch (section) {
+        case SidebarModel::Section::folders:
+            return "Folders";
+        case SidebarModel::Section::recentScans:
+            return "Recent Scans";
+        case SidebarModel::Section::savedLists:
+            return "Saved Lists";
+        case SidebarModel::Section::smartFilters:
+            return "Smart Filters";
+        case SidebarModel::Section::tools:
+            return "Tools";
+    }
+    return "";
+}
+
+// The indexes of the longest increasing run (not necessarily contiguous)
+// of `values`, skipping the -1 entries: the rows that keep their order.
+std::vector<bool> sidebarKeptInOrder(const std::vector<int>& values) {
+    std::vector<int> tailValue, tailIndex;
+    std::vector<int> previous(values.size(), -1);
+    for (int i = 0; i < int(values.size()); ++i) {
+        if (values[i] < 0) continue;
+        auto at = std::lower_bound(tailValue.begin(), tailValue.end(), values[i]);
+        const size_t length = size_t(at - tailValue.begin());
+        previous[i] = length > 0 ? tailIndex[length - 1] : -1;
+        if (at == tailValue.end()) {
+            tailValue.push_back(values[i]);
+            tailIndex.push_back(i);
+        } else {
+            *at = values[i];
+            tailIndex[length] = i;
+        }
+    }
+    std::vector<bool> kept(values.size(), false);
+    for (int i = tailIndex.empty() ? -1 : tailIndex.back(); i >= 0; i = previous[i]) kept[i] = true;
+    return kept;
+}
+
+}  // namespace
+
+struct SidebarModel::Node {
+    Key key{RowKind::header, 0};
+    // Headers, the caption, the hint and the tools: their fixed texts.
+    std::string title;
+    std::string toolTip;
+    std::string symbol;
+    std::optional<KelvaneInfo> list;
+    std::optional<TrackedFolderSummary> folder;
+    std::string displayName;
+    bool disconnected = false;
+    bool external = false;
+    bool scanning = false;
+    bool replaced = false;
+    // A scan's size change against the next older scan of its folder.
+    std::optional<int64_t> change;
+    bool selectable = false;
+    bool dimmed = false;
+    std::vector<Node> children;
+
+    // Made when first asked for; dropped with the payload.
+    mutable bool textsMade = false;
+    mutable QString shownTitle, detail, tip, accessible;
+
+    bool samePayload(const Node& other) const {
+        return title == other.title && toolTip == other.toolTip && symbol == other.symbol &&
+               list == other.list && folder == other.folder && displayName == other.displayName &&
+               disconnected == other.disconnected && external == other.external &&
+               scanning == other.scanning && replaced == other.replaced && change == other.change &&
+               selectable == other.selectable && dimmed == other.dimmed;
+    }
+    void takePayload(Node&& other) {
+        title = std::move(other.title);
+        toolTip = std::move(other.toolTip);
+        symbol = std::move(other.symbol);
+        list = std::move(other.list);
+        folder = std::move(other.folder);
+        displayName = std::move(other.displayName);
+        disconnected = other.disconnected;
+        external = other.external;
+        scanning = other.scanning;
+        replaced = other.replaced;
+        change = other.change;
+        selectable = other.selectable;
+        dimmed = other.dimmed;
+        textsMade = false;
+    }
+};
+
+SidebarModel::SidebarModel(AppModel& app, QObject* parent)
+    : QAbstractItemModel(parent), app_(app), context_(&SidebarTextContext::current) {
+    for (auto signal : {&AppModel::listsChanged, &AppModel::foldersChanged,
+                        &AppModel::disconnectedFoldersChanged, &AppModel::openListChanged})
+        connect(&app_, signal, this, &SidebarModel::rebuild);
+    connect(&app_, &AppModel::activeScanChanged, this, [this] {
+        watchActiveScan();
+        rebuild();
+    });
+    watchActiveScan();
+    rebuild();
+}
+
+SidebarModel::~SidebarModel() = default;
+
+void SidebarModel::setTextContext(std::function<SidebarTextContext()> context) {
+    context_ = std::move(context);
+    for (Node& node : rows_) {
+        node.textsMade = false;
+        for (Node& child : node.children) child.textsMade = false;
+    }
+    if (!rows_.empty()) emit dataChanged(index(0, 0), index(int(rows_.size()) - 1, 0));
+}
+
+SidebarTextContext SidebarModel::context() const {
+    return context_ ? context_() : SidebarTextContext::current();
+}
+
+void SidebarModel::watchActiveScan() {
+    disconnect(progressConnection_);
+    if (ScanController* running = app_.activeScan())
+        progressConnection_ =
+            connect(running, &ScanController::changed, this, &SidebarModel::scanProgressed);
+}
+
+void SidebarModel::scanProgressed() {
+    const ScanController* running = app_.activeScan();
+    if (!running) return;
+    std::vector<QModelIndex> rows = {listIndex(running->listID())};
+    if (std::optional<ListID> replaced = app_.listReplacedByActiveScan())
+        rows.push_back(listIndex(*replaced));
+    if (running->trackedFolderID()) rows.push_back(folderIndex(*running->trackedFolderID()));
+    for (const QModelIndex& row : rows)
+        if (row.isValid()) emit dataChanged(row, row);
+}
+
+// ---- Building the wanted rows ----
+
+std::vector<SidebarModel::Node> SidebarModel::wantedRows() const {
+    std::vector<Node> rows;
+    auto header = [&rows](Section section) {
+        Node node;
+        node.key = {RowKind::header, int64_t(section)};
+        node.title = sectionTitle(section);
+        rows.push_back(std::move(node));
+    };
+    const ScanController* running = app_.activeScan();
+    const std::optional<ListID> replaced = app_.listReplacedByActiveScan();
+    const std::set<TrackedFolderID>& disconnected = app_.disconnectedFolders();
+
+    // Folders, with their scans from one pass over the lists (which come
+    // newest first, as a folder's scans are shown).
+    header(Section::folders);
+    if (app_.folders().empty()) {
+        Node hint;
+        hint.key = {RowKind::folderHint, 0};
+        hint.title = "Drop a folder here to scan it.";
+        hint.symbol = "tray.and.arrow.down";
+        hint.toolTip =
+            "Each folder you scan keeps a history of its scans, so you can see what changed.";
+        rows.push_back(std::move(hint));
+    }
+    std::unordered_map<int64_t, std::vector<const KelvaneInfo*>> scansByFolder;
+    for (const KelvaneInfo& info : app_.lists())
+        if (info.trackedFolderID) scansByFolder[info.trackedFolderID->rawValue].push_back(&info);
+    for (const TrackedFolderSummary& summary : app_.folders()) {
+        Node node;
+        node.key = {RowKind::folder, summary.id().rawValue};
+        node.folder = summary;
+        node.displayName = app_.folderDisplayName(summary.folder);
+        node.disconnected = disconnected.count(summary.id()) > 0;
+        node.external = isOnRemovableVolumePath(summary.folder.path);
+        node.scanning = running && running->trackedFolderID() == summary.id();
+        node.selectable = true;
+        const std::vector<const KelvaneInfo*>& scans = scansByFolder[summary.id().rawValue];
+        for (size_t i = 0; i < scans.size(); ++i) {
+            Node scan;
+            scan.key = {RowKind::scan, scans[i]->id.rawValue};
+            scan.list = *scans[i];
+            scan.scanning = running && running->listID() == scans[i]->id;
+            if (i + 1 < scans.size()) scan.change = scans[i]->totalBytes - scans[i + 1]->totalBytes;
+            scan.selectable = true;
+            node.children.push_back(std::move(scan));
+        }
+        rows.push_back(std::move(node));
+    }
+
+    auto listRow = [&](const KelvaneInfo& info) {
+        Node node;
+        node.key = {RowKind::list, info.id.rawValue};
+        node.list = info;
+        node.scanning = running && running->listID() == info.id;
+        node.replaced = replaced == info.id;
+        node.selectable = true;
+        return node;
+    };
+    bool anyRecent = false;
+    for (const KelvaneInfo& info : app_.lists()) {
+        if (info.isSaved || info.trackedFolderID) continue;
+        if (!anyRecent) header(Section::recentScans);
+        anyRecent = true;
+        rows.push_back(listRow(info));
+    }
+    if (anyRecent) {
+        const Preferences& preferences = app_.preferences();
+        const int64_t kept = preferences.contains("RecentScansToKeep")
+                                 ? preferences.integer("RecentScansToKeep")
+                                 : 3;
+        Node caption;
+        caption.key = {RowKind::caption, 0};
+        caption.title = unsavedScanCaption(kept);
+        caption.toolTip =
+            "Save a list to keep it. Settings > General sets how many recent scans to keep.";
+        rows.push_back(std::move(caption));
+    }
+    bool anySaved = false;
+    for (const KelvaneInfo& info : app_.lists()) {
+        if (!info.isSaved || info.trackedFolderID) continue;
+        if (!anySaved) header(Section::savedLists);
+        anySaved = true;
+        rows.push_back(listRow(info));
+    }
+    // The smart filters' section goes here, with the filters subsystem.
+
+    header(Section::tools);
+    const bool open = app_.openList() != nullptr;
+    Node duplicates;
+    duplicates.key = {RowKind::toolDuplicates, 0};
+    duplicates.title = "Duplicates";
+    duplicates.symbol = "square.on.square";
+    duplicates.toolTip =
+        open ? "Find duplicate files in this list" : "Open a list to find duplicate files in it";
+    duplicates.selectable = open;
+    duplicates.dimmed = !open;
+    rows.push_back(std::move(duplicates));
+    Node verify;
+    verify.key = {RowKind::toolVerify, 0};
+    verify.title = "Verify Files";
+    verify.symbol = "checkmark.seal";
+    verify.toolTip =
+        "Check that files are unchanged, against a list scanned with checksums or a .sha256 or "
+        ".md5 file";
+    rows.push_back(std::move(verify));
+    Node schedules;
+    schedules.key = {RowKind::toolSchedules, 0};
+    schedules.title = "Schedules";
+    schedules.symbol = "calendar.badge.clock";
+    schedules.toolTip = "Scan folders every day, week or month, and save a report each time";
+    rows.push_back(std::move(schedules));
+    return rows;
+}
+
+// ---- Applying the difference ----
+
+void SidebarModel::rebuild() {
+    sync({}, rows_, wantedRows());
+}
+
+void SidebarModel::reindex() {
+    topRows_.clear();
+    folderRows_.clear();
+    for (int row = 0; row < int(rows_.size()); ++row) {
+        topRows_[rows_[size_t(row)].key] = row;
+        if (rows_[size_t(row)].key.kind == RowKind::folder)
+            folderRows_[rows_[size_t(row)].key.id] = row;
+    }
+}
+
+void SidebarModel::sync(const QModelIndex& parent, std::vector<Node>& current,
+                        std::vector<Node> wanted) {
+    const bool top = !parent.isValid();
+    // The internal id of the rows under `parent` (see index()).
+    const quintptr rowId = top ? quintptr(0) : quintptr(nodeAt(parent)->key.id + 1);
+    // 1. Remove the rows that go, and those that would have to move.
+    std::unordered_map<Key, int, KeyHash> wantedAt;
+    for (int i = 0; i < int(wanted.size()); ++i) wantedAt[wanted[size_t(i)].key] = i;
+    std::vector<int> positions(current.size(), -1);
+    for (size_t i = 0; i < current.size(); ++i) {
+        auto it = wantedAt.find(current[i].key);
+        if (it != wantedAt.end()) positions[i] = it->second;
+    }
+    const std::vector<bool> kept = sidebarKeptInOrder(positions);
+    for (int end = int(current.size()) - 1; end >= 0;) {
+        if (kept[size_t(end)]) {
+            --end;
+            continue;
+        }
+        int start = end;
+        while (start > 0 && !kept[size_t(start - 1)]) --start;
+        beginRemoveRows(parent, start, end);
+        current.erase(current.begin() + start, current.begin() + end + 1);
+        if (top) reindex();
+        endRemoveRows();
+        end = start - 1;
+    }
+    // 2. Insert the new rows and bring the kept ones up to date.
+    size_t at = 0;
+    for (size_t j = 0; j < wanted.size();) {
+        if (at < current.size() && current[at].key == wanted[j].key) {
+            Node& node = current[at];
+            if (!node.samePayload(wanted[j])) {
+                std::vector<Node> children = std::move(wanted[j].children);
+                node.takePayload(std::move(wanted[j]));
+                const QModelIndex changed = createIndex(int(at), 0, rowId);
+                emit dataChanged(changed, changed);
+                if (node.key.kind == RowKind::folder)
+                    sync(changed, node.children, std::move(children));
+            } else if (node.key.kind == RowKind::folder) {
+                const QModelIndex same = createIndex(int(at), 0, quintptr(0));
+                sync(same, node.children, std::move(wanted[j].children));
+            }
+            ++at;
+            ++j;
+            continue;
+        }
+        size_t end = j;
+        while (end < wanted.size() && !(at < current.size() && current[at].key == wanted[end].key))
+            ++end;
+        beginInsertRows(parent, int(at), int(at + (end - j) - 1));
+        current.insert(current.begin() + ptrdiff_t(at),
+                       std::make_move_iterator(wanted.begin() + ptrdiff_t(j)),
+                       std::make_move_iterator(wanted.begin() + ptrdiff_t(end)));
+        if (top) reindex();
+        endInsertRows();
+        at += end - j;
+        j = end;
+    }
+}
+
+// ---- The item model ----
+
+// Top-level rows carry the internal id 0; a scan row carries its folder's
+// id plus one, which stays right while rows move around it.
+QModelIndex SidebarModel::index(int row, int column, const QModelIndex& parent) const {
+    if (column != 0 || row < 0) return {};
+    if (!parent.isValid()) {
+        if (row >= int(rows_.size())) return {};
+        return createIndex(row, 0, quintptr(0));
+    }
+    const Node* folder = nodeAt(parent);
+    if (!folder || folder->key.kind != RowKind::folder || row >= int(folder->children.size()))
+        return {};
+    return createIndex(row, 0, quintptr(folder->key.id + 1));
+}
+
+QModelIndex SidebarModel::parent(const QModelIndex& child) const {
+    if (!child.isValid() || child.internalId() == 0) return {};
+    auto it = folderRows_.find(int64_t(child.internalId()) - 1);
+    if (it == folderRows_.end()) return {};
+    return createIndex(it->second, 0, quintptr(0));
+}
+
+int SidebarModel::rowCount(const QModelIndex& parent) const {
+    if (!parent.isValid()) return int(rows_.size());
+    const Node* node = nodeAt(parent);
+    return node ? int(node->children.size()) : 0;
+}
+
+int SidebarModel::columnCount(const QModelIndex&) const {
+    return 1;
+}
+
+const SidebarModel::Node* SidebarModel::nodeAt(const QModelIndex& index) const {
+    if (!index.isValid() || index.model() != this) return nullptr;
+    if (index.internalId() == 0) {
+        if (index.row() >= int(rows_.size())) return nullptr;
+        return &rows_[size_t(index.row())];
+    }
+    auto it = folderRows_.find(int64_t(index.internalId()) - 1);
+    if (it == folderRows_.end()) return nullptr;
+    const Node& folder = rows_[size_t(it->second)];
+    if (index.row() >= int(folder.children.size())) return nullptr;
+    return &folder.children[size_t(index.row())];
+}
+
+void SidebarModel::fillTexts(const Node& node) const {
+    if (node.textsMade) return;
+    node.textsMade = true;
+    switch (node.key.kind) {
+        case RowKind::list: {
+            const SidebarTextContext c = context();
+            node.shownTitle = qText(node.list->name);
+            node.detail = qText(listDetailText(*node.list, c));
+            node.tip = qText(listToolTip(*node.list));
+            break;
+        }
+        case RowKind::folder: {
+            const SidebarTextContext c = context();
+            node.shownTitle = qText(node.displayName);
+            node.detail = qText(folderDetailText(*node.folder, node.disconnected, c));
+            node.tip = qText(folderToolTip(*node.folder, node.disconnected));
+            break;
+        }
+        case RowKind::scan: {
+            const SidebarTextContext c = context();
+            node.shownTitle = qText(scanTitleText(*node.list, c));
+            node.detail = qText(scanDetailText(*node.list, node.change, c));
+            break;
+        }
+        default:
+            node.shownTitle = qText(node.title);
+            node.tip = qText(node.toolTip);
+            break;
+    }
+}
+
+QVariant SidebarModel::data(const QModelIndex& index, int role) const {
+    const Node* node = nodeAt(index);
+    if (!node) return {};
+    const RowKind kind = node->key.kind;
+    switch (role) {
+        case Qt::DisplayRole:
+            fillTexts(*node);
+            return node->shownTitle;
+        case DetailRole: {
+            // The running scan's line changes with every report: made fresh.
+            if (node->scanning) {
+                const ScanController* running = app_.activeScan();
+                return qText(scanningText(running ? running->progress() : std::nullopt));
+            }
+            fillTexts(*node);
+            return node->detail;
+        }
+        case Qt::ToolTipRole:
+            fillTexts(*node);
+            return node->tip.isEmpty() ? QVariant() : QVariant(node->tip);
+        case Qt::AccessibleTextRole: {
+            fillTexts(*node);
+            const std::string detail = data(index, DetailRole).toString().toStdString();
+            if (kind == RowKind::list) return qText(listAccessibleText(*node->list, detail));
+            if (kind == RowKind::folder)
+                return qText(node->displayName) + QStringLiteral(", ") + qText(detail);
+            if (kind == RowKind::scan)
+                return qText(scanAccessibleText(node->shownTitle.toStdString(), detail,
+                                                node->list->isSaved));
+            return node->shownTitle;
+        }
+        case KindRole:
+            return int(kind);
+        case SymbolRole:
+            if (kind == RowKind::list || kind == RowKind::scan)
+                return QString::fromLatin1(node->list->isSaved ? "star" : "clock");
+            if (kind == RowKind::folder) {
+                if (!node->external) return QString();
+                return QString::fromLatin1(node->disconnected ? "externaldrive.badge.xmark"
+                                                              : "externaldrive");
+            }
+            return QString::fromStdString(node->symbol);
+        case SpinnerRole:
+            return node->scanning || node->replaced;
+        case ListIdRole:
+            return node->list ? QVariant(qlonglong(node->list->id.rawValue)) : QVariant();
+        case FolderIdRole:
+            return node->folder ? QVariant(qlonglong(node->folder->id().rawValue)) : QVariant();
+        case DimmedRole:
+            return node->dimmed;
+        case OpensWindowRole:
+            return kind == RowKind::toolVerify || kind == RowKind::toolSchedules;
+        default:
+            return {};
+    }
+}
+
+Qt::ItemFlags SidebarModel::flags(const QModelIndex& index) const {
+    const Node* node = nodeAt(index);
+    if (!node) return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled;
+    if (node->selectable) flags |= Qt::ItemIsSelectable;
+    if (node->key.kind == RowKind::list) flags |= Qt::ItemIsDropEnabled | Qt::ItemIsEditable;
+    return flags;
+}
+
+SidebarModel::RowKind SidebarModel::kindAt(const QModelIndex& index) const {
+    const Node* node = nodeAt(index);
+    return node ? node->key.kind : RowKind::header;
+}
+
+std::optional<SidebarItem> SidebarModel::itemAt(const QModelIndex& index) const {
+    const Node* node = nodeAt(index);
+    if (!node || !node->selectable) return std::nullopt;
+    switch (node->key.kind) {
+        case RowKind::list:
+        case RowKind::scan:
+            return SidebarItem::list(node->list->id);
+        case RowKind::folder:
+            return SidebarItem::folder(node->folder->id());
+        case RowKind::toolDuplicates:
+            if (const ListViewModel* open = app_.openList())
+                return SidebarItem::duplicates(open->listID());
+            return std::nullopt;
+        default:
+            return std::nullopt;
+    }
+}
+
+QModelIndex SidebarModel::folderIndex(TrackedFolderID folder) const {
+    auto it = folderRows_.find(folder.rawValue);
+    return it == folderRows_.end() ? QModelIndex() : createIndex(it->second, 0, quintptr(0));
+}
+
+QModelIndex SidebarModel::listIndex(ListID list) const {
+    auto it = topRows_.find(Key{RowKind::list, list.rawValue});
+    if (it != topRows_.end()) return createIndex(it->second, 0, quintptr(0));
+    const std::optional<KelvaneInfo> info = app_.listInfo(list);
+    if (!info || !info->trackedFolderID) return {};
+    const QModelIndex folder = folderIndex(*info->trackedFolderID);
+    const Node* node = nodeAt(folder);
+    if (!node) return {};
+    for (size_t row = 0; row < node->children.size(); ++row)
+        if (node->children[row].key.id == list.rawValue)
+            return createIndex(int(row), 0, quintptr(node->key.id + 1));
+    return {};
+}
+
+QModelIndex SidebarModel::indexOf(const SidebarItem& item) const {
+    switch (item.kind) {
+        case SidebarItem::Kind::list:
+            return listIndex(ListID(item.id));
+        case SidebarItem::Kind::folder:
+            return folderIndex(TrackedFolderID(item.id));
+        case SidebarItem::Kind::duplicates: {
+            auto it = topRows_.find(Key{RowKind::toolDuplicates, 0});
+            return it == topRows_.end() ? QModelIndex() : createIndex(it->second, 0, quintptr(0));
+        }
+    }
+    return {};
+}
+
+const KelvaneInfo* SidebarModel::listAt(const QModelIndex& index) const {
+    const Node* node = nodeAt(index);
+    return node && node->list ? &*node->list : nullptr;
+}
+
+const TrackedFolderSummary* SidebarModel::folderAt(const QModelIndex& index) const {
+    const Node* node = nodeAt(index);
+    return node && node->folder ? &*node->folder : nullptr;
+}
+
+std::vector<std::string> SidebarModel::headerTitles() const {
+    std::vector<std::string> titles;
+    for (const Node& node : rows_)
+        if (node.key.kind == RowKind::header) titles.push_back(node.title);
+    return titles;
+}
+
+}  // namespace kel

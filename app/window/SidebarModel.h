@@ -1,0 +1,142 @@
+// The sidebar's rows as an item model over the application model, in five
+// sections top to bottom: "Folders" (tracked folders with their scans as
+// children, or the hint row when none is tracked), "Recent Scans" (unsaved
+// plain lists, then the caption), "Saved Lists" (saved plain lists), the
+// smart filters' place, and "Tools" (Duplicates, Verify Files, Schedules).
+// A section without rows is left out, except Folders and Tools. Headers,
+// the caption, the hint and the two window tools can't be selected; the
+// Duplicates tool only with a list open.
+//
+// Rows are kept in place: a reload of the lists or folders, a scan's
+// progress and a rename insert, remove and change rows (rowsInserted,
+// rowsRemoved, dataChanged), never reset the model, so the view keeps its
+// selection, expansion and scroll position. A progress report changes only
+// the rows of the running scan (its list or scan row, the list it
+// replaces, its folder). Texts are made when a row is first asked for and
+// kept until its record changes.
+//
+// Threading: a QObject of the main thread; the application model outlives
+// it.
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QMetaObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/model/AppModel.h"
+#include "app/window/SidebarTexts.h"
+
+namespace kel {
+
+class SidebarModel : public QAbstractItemModel {
+    Q_OBJECT
+
+  public:
+    enum class RowKind {
+        header,
+        list,
+        caption,
+        folderHint,
+        folder,
+        scan,
+        toolDuplicates,
+        toolVerify,
+        toolSchedules,
+    };
+    enum class Section { folders, recentScans, savedLists, smartFilters, tools };
+
+    enum Role {
+        KindRole = Qt::UserRole + 1,
+        // The second line.
+        DetailRole,
+        // The row's symbol ("star", "clock", "externaldrive", …); empty for
+        // none.
+        SymbolRole,
+        // The spinner instead of the symbol (scanning, or replaced).
+        SpinnerRole,
+        // The list of a list or scan row, the folder of a folder row.
+        ListIdRole,
+        FolderIdRole,
+        // Drawn in the secondary colour (the Duplicates tool without a
+        // list).
+        DimmedRole,
+        // A window tool's trailing "Opens a window" mark.
+        OpensWindowRole,
+    };
+
+    explicit SidebarModel(AppModel& app, QObject* parent = nullptr);
+    ~SidebarModel() override;
+
+    // Texts are made with this context when a row is first shown; tests
+    // pin the time, calendar and locale.
+    void setTextContext(std::function<SidebarTextContext()> context);
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    RowKind kindAt(const QModelIndex& index) const;
+    // What choosing the row selects, if it can be chosen.
+    std::optional<SidebarItem> itemAt(const QModelIndex& index) const;
+    // The row for a selection: a folder, a list or scan, the Duplicates
+    // tool for the duplicates entry.
+    QModelIndex indexOf(const SidebarItem& item) const;
+    QModelIndex folderIndex(TrackedFolderID folder) const;
+    QModelIndex listIndex(ListID list) const;
+    // The record of a list or scan row, the summary of a folder row.
+    const KelvaneInfo* listAt(const QModelIndex& index) const;
+    const TrackedFolderSummary* folderAt(const QModelIndex& index) const;
+    // The row texts of the section headers, in order, for tests.
+    std::vector<std::string> headerTitles() const;
+
+    // Brings every row up to the application model (what a reload does).
+    void rebuild();
+    // Resets ever made (tests: the model is never reset).
+    int resets() const { return resets_; }
+
+  private:
+    struct Node;
+    struct Key {
+        RowKind kind;
+        int64_t id;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& key) const {
+            return std::hash<int64_t>()(key.id) * 31 + size_t(key.kind);
+        }
+    };
+
+    std::vector<Node> wantedRows() const;
+    std::vector<Node> wantedScans(const TrackedFolderSummary& summary) const;
+    // Makes `current` (the children of `parent`) equal to `wanted` with
+    // removes, inserts and changes.
+    void sync(const QModelIndex& parent, std::vector<Node>& current, std::vector<Node> wanted);
+    void reindex();
+    // The rows that show the running scan: dataChanged for them only.
+    void scanProgressed();
+    void watchActiveScan();
+    const Node* nodeAt(const QModelIndex& index) const;
+    void fillTexts(const Node& node) const;
+    SidebarTextContext context() const;
+
+    AppModel& app_;
+    std::vector<Node> rows_;
+    // Row of each top-level key; row of each scan within its folder.
+    std::unordered_map<Key, int, KeyHash> topRows_;
+    std::unordered_map<int64_t, int> folderRows_;
+    std::function<SidebarTextContext()> context_;
+    QMetaObject::Connection progressConnection_;
+    int resets_ = 0;
+};
+
+}  // namespace kel

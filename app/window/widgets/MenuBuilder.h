@@ -1,0 +1,16 @@
+// Turns a menu model into a QMenu: actions run their handlers, toggles show
+// their check, separators and submenus in place. A destructive item is
+// marked by the property "destructive" (for styles and tests).
+//
+// Threading: main thread.
+#pragma once
+
+#include <QMenu>
+
+#include "app/window/MenuModel.h"
+
+namespace kel {
+
+QMenu* buildMenu(const MenuModel& model, QWidget* parent);
+
+}  // namespace kel

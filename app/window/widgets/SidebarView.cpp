@@ -1,0 +1,292 @@
+#include "app/window/widgets/SidebarView.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+#include "app/window/RowDrag.h"
+#include "app/window/WindowDrop.h"
+#include "app/window/widgets/MenuBuilder.h"
+#include "app/window/widgets/RenameField.h"
+#include "app/window/widgets/SidebarDelegate.h"
+
+namespace kel {
+
+namespace {
+
+using Kind = SidebarModel::RowKind;
+
+std::vector<FilePath> sidebarDroppedPaths(const QMimeData* data) {
+    if (!data || !data->hasFormat("text/uri-list")) return {};
+    const QByteArray raw = data->data("text/uri-list");
+    return localPathsFromUriList(std::string_view(raw.constData(), size_t(raw.size())));
+}
+
+}  // namespace
+
+SidebarView::SidebarView(AppModel& app, Prompts& prompts, SidebarHooks hooks, QWidget* parent)
+    : QTreeView(parent), app_(app) {
+    setObjectName("sidebar");
+    setAccessibleName(QStringLiteral("Sidebar"));
+    controller_ = new SidebarController(app, prompts, std::move(hooks), this);
+    model_ = new SidebarModel(app, this);
+    delegate_ = new SidebarDelegate(this);
+    delegate_->setEditorFactory([this](QWidget* parent, const QModelIndex&) -> QWidget* {
+        QPointer<SidebarController> controller(controller_);
+        auto* field = new RenameField(
+            QString::fromStdString(controller_->draftName()),
+            [controller](bool commit) {
+                if (controller) controller->finishRename(commit);
+            },
+            parent);
+        connect(field, &QLineEdit::textEdited, controller_, [controller](const QString& text) {
+            if (controller) controller->setDraftName(text.toStdString());
+        });
+        return field;
+    });
+    setModel(model_);
+    setItemDelegate(delegate_);
+    header()->hide();
+    setFrameShape(QFrame::NoFrame);
+    setRootIsDecorated(true);
+    setIndentation(14);
+    setUniformRowHeights(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setMouseTracking(true);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+    viewport()->setBackgroundRole(QPalette::Window);
+
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        const QModelIndex index = indexAt(position);
+        if (QMenu* menu = makeContextMenu(index, this)) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(viewport()->mapToGlobal(position));
+        }
+    });
+    connect(this, &QAbstractItemView::clicked, this, &SidebarView::toolClicked);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &SidebarView::selectionFollowsView);
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        if (const TrackedFolderSummary* folder = model_->folderAt(index); folder && !syncing_)
+            app_.setFolderExpanded(folder->id(), true);
+    });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+        if (const TrackedFolderSummary* folder = model_->folderAt(index); folder && !syncing_)
+            app_.setFolderExpanded(folder->id(), false);
+    });
+    connect(&app_, &AppModel::sidebarSelectionChanged, this, &SidebarView::applySelection);
+    connect(&app_, &AppModel::expandedFoldersChanged, this, &SidebarView::applyExpansion);
+    // Rows that come or go may hold the selection or a folder's expansion.
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(model_, signal, this, [this] {
+            applyExpansion();
+            applySelection();
+        });
+    connect(controller_, &SidebarController::renamingChanged, this, &SidebarView::renamingChanged);
+    connect(controller_, &SidebarController::dropTargetChanged, viewport(),
+            qOverload<>(&QWidget::update));
+
+    spinner_.setInterval(80);
+    connect(&spinner_, &QTimer::timeout, this, [this] {
+        spinnerPhase_ = (spinnerPhase_ + 1) % 12;
+        delegate_->setSpinnerPhase(spinnerPhase_);
+        viewport()->update();
+    });
+    connect(&app_, &AppModel::activeScanChanged, this, &SidebarView::spinWhileScanning);
+    spinWhileScanning();
+    applyExpansion();
+    applySelection();
+}
+
+SidebarView::~SidebarView() = default;
+
+RenameField* SidebarView::renameField() const {
+    if (!renameIndex_.isValid()) return nullptr;
+    return qobject_cast<RenameField*>(indexWidget(renameIndex_));
+}
+
+void SidebarView::applySelection() {
+    const std::optional<SidebarItem>& item = app_.sidebarSelection();
+    const QModelIndex index = item ? model_->indexOf(*item) : QModelIndex();
+    const QModelIndexList selected = selectionModel()->selectedRows();
+    if (index.isValid() && selected.size() == 1 && selected.front() == index) return;
+    syncing_ = true;
+    if (index.isValid()) {
+        selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    } else {
+        selectionModel()->clearSelection();
+    }
+    syncing_ = false;
+}
+
+void SidebarView::selectionFollowsView() {
+    if (syncing_) return;
+    const QModelIndexList selected = selectionModel()->selectedRows();
+    if (selected.isEmpty()) return;
+    if (std::optional<SidebarItem> item = model_->itemAt(selected.front()))
+        app_.setSidebarSelection(*item);
+}
+
+void SidebarView::applyExpansion() {
+    const std::set<TrackedFolderID>& expanded = app_.expandedFolders();
+    syncing_ = true;
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        const QModelIndex index = model_->index(row, 0);
+        if (const TrackedFolderSummary* folder = model_->folderAt(index)) {
+            const bool wanted = expanded.count(folder->id()) > 0;
+            if (isExpanded(index) != wanted) setExpanded(index, wanted);
+        }
+    }
+    syncing_ = false;
+}
+
+void SidebarView::renamingChanged() {
+    if (renameIndex_.isValid()) {
+        // Released later by the view: the field may be reporting right now.
+        closePersistentEditor(renameIndex_);
+        renameIndex_ = QPersistentModelIndex();
+    }
+    if (const std::optional<ListID>& list = controller_->renaming()) {
+        const QModelIndex index = model_->listIndex(*list);
+        if (!index.isValid()) return;
+        renameIndex_ = index;
+        scrollTo(index);
+        openPersistentEditor(index);
+        if (RenameField* field = renameField()) field->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void SidebarView::spinWhileScanning() {
+    if (app_.activeScan())
+        spinner_.start();
+    else
+        spinner_.stop();
+    viewport()->update();
+}
+
+void SidebarView::toolClicked(const QModelIndex& index) {
+    switch (model_->kindAt(index)) {
+        case Kind::toolVerify:
+            controller_->activateTool(SidebarController::Tool::verifyFiles);
+            return;
+        case Kind::toolSchedules:
+            controller_->activateTool(SidebarController::Tool::schedules);
+            return;
+        default:
+            return;
+    }
+}
+
+void SidebarView::mousePressEvent(QMouseEvent* event) {
+    // The unselectable rows keep the selection where it is.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && !(model_->flags(index) & Qt::ItemIsSelectable)) {
+        if (model_->kindAt(index) == Kind::toolVerify ||
+            model_->kindAt(index) == Kind::toolSchedules)
+            QTreeView::mousePressEvent(event);
+        return;
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+QMenu* SidebarView::makeContextMenu(const QModelIndex& index, QWidget* parent) {
+    switch (model_->kindAt(index)) {
+        case Kind::list:
+            if (const KelvaneInfo* list = model_->listAt(index))
+                return buildMenu(controller_->listMenu(*list), parent);
+            return nullptr;
+        default:
+            return nullptr;
+    }
+}
+
+std::optional<ListID> SidebarView::listRowAt(const QPoint& position) const {
+    const QModelIndex index = indexAt(position);
+    if (model_->kindAt(index) != Kind::list) return std::nullopt;
+    const KelvaneInfo* list = model_->listAt(index);
+    return list ? std::optional<ListID>(list->id) : std::nullopt;
+}
+
+void SidebarView::dragEnterEvent(QDragEnterEvent* event) {
+    const std::vector<FilePath> paths = sidebarDroppedPaths(event->mimeData());
+    controller_->setDropTargeted(true);
+    if (rowDragInProgress() || !paths.empty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void SidebarView::dragMoveEvent(QDragMoveEvent* event) {
+    const std::vector<FilePath> paths = sidebarDroppedPaths(event->mimeData());
+    const QPoint position = event->position().toPoint();
+    const std::optional<ListID> row = listRowAt(position);
+    if (const std::optional<ListID>& marked = controller_->dropTargetList();
+        marked && marked != row)
+        controller_->setRowDropTargeted(*marked, false);
+    bool accepted;
+    if (row) {
+        controller_->setRowDropTargeted(*row, true);
+        accepted = controller_->rowAcceptsDrop(*row, paths);
+    } else {
+        accepted = !rowDragInProgress() && !paths.empty();
+    }
+    if (accepted)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void SidebarView::dragLeaveEvent(QDragLeaveEvent* event) {
+    controller_->setDropTargeted(false);
+    if (const std::optional<ListID>& marked = controller_->dropTargetList())
+        controller_->setRowDropTargeted(*marked, false);
+    event->accept();
+}
+
+void SidebarView::dropEvent(QDropEvent* event) {
+    const std::vector<FilePath> paths = sidebarDroppedPaths(event->mimeData());
+    const std::optional<ListID> row = listRowAt(event->position().toPoint());
+    controller_->setDropTargeted(false);
+    if (const std::optional<ListID>& marked = controller_->dropTargetList())
+        controller_->setRowDropTargeted(*marked, false);
+    const bool accepted =
+        row ? controller_->acceptRowDrop(*row, paths) : controller_->acceptDrop(paths);
+    if (accepted)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void SidebarView::paintEvent(QPaintEvent* event) {
+    QTreeView::paintEvent(event);
+    const bool sidebar = controller_->dropTargeted();
+    const std::optional<ListID>& row = controller_->dropTargetList();
+    if (!sidebar && !row) return;
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(palette().color(QPalette::Highlight), 2);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    // The stroke lies inside the outline's edge: its centre 1 px in.
+    if (sidebar) painter.drawRoundedRect(QRectF(viewport()->rect()).adjusted(5, 5, -5, -5), 8, 8);
+    if (row) {
+        const QRect rect = visualRect(model_->listIndex(*row));
+        if (rect.isValid()) painter.drawRoundedRect(QRectF(rect).adjusted(-2, -2, 2, 2), 5, 5);
+    }
+}
+
+}  // namespace kel
