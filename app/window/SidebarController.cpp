@@ -14,7 +14,12 @@ namespace kel {
 
 SidebarController::SidebarController(AppModel& app, Prompts& prompts, SidebarHooks hooks,
                                      QObject* parent)
-    : QObject(parent), app_(app), prompts_(prompts), hooks_(std::move(hooks)) {}
+    : QObject(parent),
+      app_(app),
+      prompts_(prompts),
+      hooks_(std::move(hooks)),
+      folderDialogs_(new FolderDialogState(this)),
+      folderDialogPresenter_(new FolderDialogs(app, prompts, *folderDialogs_, this)) {}
 
 void SidebarController::assertMainThread() const {
     assert(QThread::currentThread() == QCoreApplication::instance()->thread());

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/model/AppModel.h"
+#include "app/window/FolderDialogState.h"
 #include "app/window/MenuModel.h"
 #include "app/window/Prompts.h"
 #include "app/window/SidebarHooks.h"
@@ -57,6 +58,21 @@ class SidebarController : public QObject {
     // Asks "Delete “NAME”?"; "Delete List" deletes it.
     void askToDelete(const KelvaneInfo& list);
 
+    // ---- The Folders section (SidebarFolderMenus.cpp) ----
+    // The numbers of scans the Keep Last submenu offers.
+    static constexpr int64_t kRetentionChoices[] = {2, 3, 5, 10, 20, 50};
+    FolderDialogState& folderDialogs() { return *folderDialogs_; }
+    FolderDialogs& folderDialogPresenter() { return *folderDialogPresenter_; }
+    // Scan Again, Scan Again With, Compare, Verify Files…, Schedule…,
+    // Rename…, Keep Last, Show in File Manager, Remove Folder….
+    MenuModel folderMenu(const TrackedFolder& folder);
+    // Compare, Scan Again, Scan Again With (newest only), Save Scan /
+    // Remove from Saved, Show in File Manager, Delete Scan….
+    MenuModel scanMenu(const KelvaneInfo& scan, const TrackedFolder& folder);
+    // A Keep Last choice: at once when it deletes nothing, else after the
+    // keep-last question.
+    void chooseRetention(int64_t count, const TrackedFolder& folder);
+
     // ---- Drops ----
     // Items dropped on the sidebar outside a list row: a scan of the file
     // paths; refused during a row drag or without one.
@@ -83,6 +99,8 @@ class SidebarController : public QObject {
     AppModel& app_;
     Prompts& prompts_;
     SidebarHooks hooks_;
+    FolderDialogState* folderDialogs_;
+    FolderDialogs* folderDialogPresenter_;
     std::optional<ListID> renaming_;
     std::string draftName_;
     std::optional<KelvaneInfo> confirmDelete_;

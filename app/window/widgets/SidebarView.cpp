@@ -209,6 +209,17 @@ QMenu* SidebarView::makeContextMenu(const QModelIndex& index, QWidget* parent) {
             if (const KelvaneInfo* list = model_->listAt(index))
                 return buildMenu(controller_->listMenu(*list), parent);
             return nullptr;
+        case Kind::folder:
+            if (const TrackedFolderSummary* folder = model_->folderAt(index))
+                return buildMenu(controller_->folderMenu(folder->folder), parent);
+            return nullptr;
+        case Kind::scan: {
+            const KelvaneInfo* scan = model_->listAt(index);
+            const TrackedFolderSummary* folder = model_->folderAt(index.parent());
+            if (scan && folder)
+                return buildMenu(controller_->scanMenu(*scan, folder->folder), parent);
+            return nullptr;
+        }
         default:
             return nullptr;
     }

@@ -1,0 +1,214 @@
+// The sidebar over a large library, offscreen: 5,000 plain lists while a
+// scan reports every 50 ms and the lists are reloaded every second; then
+// 300 tracked folders of 50 scans each, 20 of them expanded, while a scan
+// of a tracked folder reports every 50 ms. A timer that should fire every
+// 5 ms measures the event loop's latency: the longest gap beyond 5 ms is
+// the stall. The sidebar's model must never be reset, and a progress report
+// of a folder's scan must change only its two rows.
+//
+// Usage: SidebarBench [--json]; with --json the last line is one JSON
+// object {"bench", "rows", "maxStallMs", "resets", "rowsPerReport"}.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "app/model/AppModel.h"
+#include "app/window/SidebarModel.h"
+#include "app/window/widgets/DialogPrompts.h"
+#include "app/window/widgets/SidebarView.h"
+#include "scanner/EventBuffer.h"
+#include "scanner/ScanStream.h"
+#include "store/types/StoredBytes.h"
+#include "store/write/ListWriter.h"
+#include "testing/TempTree.h"
+
+namespace kel {
+namespace {
+
+void pumpFor(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+template <typename F>
+void pumpUntil(F condition, int ms = 60000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The longest gap between ticks of a 5 ms timer, beyond the 5 ms.
+class SidebarStallMeter {
+  public:
+    SidebarStallMeter() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            if (last_ > 0) worst_ = std::max(worst_, double(now - last_) / 1e6 - 5.0);
+            last_ = now;
+        });
+    }
+    void start() {
+        clock_.start();
+        last_ = 0;
+        timer_.start(5);
+    }
+    void stop() { timer_.stop(); }
+    double worstMs() const { return std::max(0.0, worst_); }
+
+  private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    double worst_ = 0;
+};
+
+// A scan that reports progress every 50 ms until it is cancelled.
+ScanSession::EventSource endlessScan() {
+    return [](const Scanner&, const std::vector<FilePath>& roots) {
+        auto buffer = std::make_shared<EventBuffer>(16);
+        std::thread task([buffer, roots] {
+            ScanStructure structure;
+            for (const FilePath& r : roots) structure.roots.push_back({r, true});
+            buffer->offer(structure);
+            ScanProgress progress;
+            while (!buffer->isCancelled()) {
+                ++progress.examined;
+                buffer->offer(progress);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            buffer->finish(nullptr);
+        });
+        return ScanTreeStream(buffer, std::move(task));
+    };
+}
+
+void writeLists(const std::shared_ptr<FileStore>& store, int count,
+                std::optional<TrackedFolderID> folder, const std::string& root, double created) {
+    for (int i = 0; i < count; ++i) {
+        auto writer =
+            ListWriter::make(store, "List " + std::to_string(i), std::nullopt, {FilePath(root)},
+                             std::nullopt, "bench", TimePoint::fromReferenceSeconds(created + i));
+        ScanStructure structure;
+        structure.roots.push_back({FilePath(root), true});
+        writer->addStructure(structure);
+        const ListID id = writer->listID();
+        writer->finish();
+        if (folder)
+            store->performWrite([&](db::Connection& c) {
+                c.run("UPDATE list SET tracked_folder_id = ? WHERE id = ?", folder->rawValue,
+                      id.rawValue);
+            });
+    }
+}
+
+int run(bool json) {
+    testing::TempTree tree;
+    tree.file("scan/a.txt", "a");
+    tree.file("folder/b.txt", "b");
+    AppServices services;
+    services.preferences = Preferences::inMemory();
+    services.libraryPath = tree.path("Library.sqlite");
+    services.migrate = [](Preferences&) {};
+    services.setUpScheduleNotifications = [] {};
+    services.startScheduleRunner = [](AppModel&) {};
+    services.restoreSession = [](AppModel&) {};
+    services.compactAfterLaunch = [](AppModel&) {};
+    services.watchMounts = [](std::function<void()>) {};
+    services.scans.eventSource = endlessScan();
+    std::unique_ptr<AppModel> app = AppModel::create(services);
+    pumpUntil([&] { return app->isLibraryReady() && !app->launchSteps().empty(); });
+    writeLists(app->store(), 5000, std::nullopt, "/data/lists", 700000000);
+    app->reloadLists();
+
+    QWidget main;
+    main.resize(260, 780);
+    DialogPrompts prompts(&main);
+    auto* sidebar = new SidebarView(*app, prompts, {}, &main);
+    sidebar->resize(main.size());
+    main.show();
+    int resets = 0;
+    QObject::connect(&sidebar->sidebarModel(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    pumpFor(100);
+
+    SidebarStallMeter meter;
+    meter.start();
+    // 5,000 lists: a scan of two folders (a plain list) with a reload every
+    // second.
+    QTimer reload;
+    QObject::connect(&reload, &QTimer::timeout, [&] { app->reloadLists(); });
+    reload.start(1000);
+    app->startScan({tree.path("scan"), tree.path("folder")});
+    pumpFor(5000);
+    app->cancelScan();
+    pumpUntil([&] { return app->activeScan() == nullptr; });
+    reload.stop();
+    const double listsStall = meter.worstMs();
+
+    // 300 folders of 50 scans, 20 expanded, and a scan of a tracked folder.
+    meter.stop();
+    for (int f = 0; f < 300; ++f) {
+        const std::string path = "/data/folders/f" + std::to_string(f);
+        const TrackedFolderID folder = app->store()->performWrite([&](db::Connection& c) {
+            c.run(
+                "INSERT INTO tracked_folder (name, path, volume_uuid, file_id, profile, "
+                "retention, created) VALUES (?, ?, NULL, NULL, '{}', 50, 0)",
+                "f" + std::to_string(f), FilePath(path));
+            return TrackedFolderID(c.lastInsertRowID());
+        });
+        writeLists(app->store(), 50, folder, path, 710000000 + f * 100);
+        if (f < 20) app->setFolderExpanded(folder, true);
+    }
+    app->reloadLists();
+    pumpFor(100);
+    meter.start();
+    app->startScan({tree.path("folder")});
+    pumpUntil([&] { return app->activeScan() != nullptr; });
+    int64_t reports = 0, changedRows = 0;
+    QObject::connect(
+        &sidebar->sidebarModel(), &QAbstractItemModel::dataChanged,
+        [&](const QModelIndex& a, const QModelIndex& b) { changedRows += b.row() - a.row() + 1; });
+    if (ScanController* running = app->activeScan())
+        QObject::connect(running, &ScanController::changed, [&] { ++reports; });
+    pumpFor(5000);
+    const double rowsPerReport = reports > 0 ? double(changedRows) / double(reports) : 0;
+    app->cancelScan();
+    pumpUntil([&] { return app->activeScan() == nullptr; });
+    meter.stop();
+    const double stall = std::max(listsStall, meter.worstMs());
+    const long long rows = 5000 + 300 * 50;
+
+    std::printf(
+        "lists %lld, longest main-thread stall %.1f ms (lists %.1f ms), resets %d, rows "
+        "changed per report %.2f\n",
+        rows, stall, listsStall, resets, rowsPerReport);
+    if (json)
+        std::printf(
+            "{\"bench\": \"SidebarBench\", \"rows\": %lld, \"maxStallMs\": %.1f, \"resets\": %d, "
+            "\"rowsPerReport\": %.2f}\n",
+            rows, stall, resets, rowsPerReport);
+    delete sidebar;
+    app.reset();
+    return 0;
+}
+
+}  // namespace
+}  // namespace kel
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    kel::FileStore::designateMainThread();
+    bool json = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--json") == 0) json = true;
+    return kel::run(json);
+}
