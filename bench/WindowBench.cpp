@@ -29,59 +29,12 @@
 #include "app/window/widgets/ContentView.h"
 #include "app/window/widgets/DialogPrompts.h"
 #include "app/window/widgets/SystemDesktop.h"
+#include "bench/StallMeter.h"
 #include "testing/BenchLibrary.h"
 #include "testing/TempTree.h"
 
 namespace kel {
 namespace {
-
-// The longest gap between ticks of a 5 ms timer, beyond the 5 ms.
-class StallMeter {
-  public:
-    StallMeter() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            if (last_ > 0) {
-                const double gap = double(now - last_) / 1e6 - kTickMs;
-                worst_ = std::max(worst_, gap);
-                double& phaseWorst = phases_[phase_];
-                phaseWorst = std::max(phaseWorst, gap);
-            }
-            last_ = now;
-        });
-    }
-    void start() {
-        clock_.start();
-        last_ = 0;
-        timer_.start(int(kTickMs));
-    }
-    void stop() { timer_.stop(); }
-    double worstMs() const { return std::max(0.0, worst_); }
-    // Gaps from now on count toward `name` as well, so the report can say
-    // which step stalled.
-    void setPhase(std::string name) {
-        phase_ = std::move(name);
-        phaseOrder_.push_back(phase_);
-    }
-    void printPhases() const {
-        for (const std::string& name : phaseOrder_) {
-            auto it = phases_.find(name);
-            std::printf("  %-10s %.1f ms\n", name.c_str(),
-                        it == phases_.end() ? 0.0 : std::max(0.0, it->second));
-        }
-    }
-
-  private:
-    static constexpr double kTickMs = 5;
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    double worst_ = 0;
-    std::string phase_;
-    std::vector<std::string> phaseOrder_;
-    std::map<std::string, double> phases_;
-};
 
 void pumpUntil(const std::function<bool()>& done, int timeoutMs = 600000) {
     QElapsedTimer clock;
@@ -156,7 +109,7 @@ int run(bool json) {
     tree.dir("scan");
     for (int i = 0; i < 3000; ++i) tree.file("scan/f" + std::to_string(i) + ".txt", "x");
 
-    StallMeter meter;
+    bench::StallMeter meter;
     meter.start();
     // A refresh, then a sort.
     meter.setPhase("refresh");

@@ -147,6 +147,9 @@ class ListViewModel : public QObject, public OpenListForScans {
     const std::vector<FolderNode>& ancestors() const { return ancestors_; }
     const std::optional<FolderNode>& scopeFolder() const { return scopeFolder_; }
     const RowSet& selection() const { return *selection_; }
+    // The selection as a value background work may hold (it is never
+    // changed in place).
+    std::shared_ptr<const RowSet> sharedSelection() const { return selection_; }
     void setSelection(RowSet selection);
     const RowSet& checked() const { return checked_; }
     void setChecked(RowSet checked);

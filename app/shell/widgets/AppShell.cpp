@@ -6,6 +6,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/shell/widgets/MainContent.h"
+#include "app/table/widgets/FileGridView.h"
 
 namespace kel {
 
@@ -25,7 +26,9 @@ void sendToFocus(const char* slot) {
 
 AppShell::AppShell(AppModel& model, std::vector<SettingsTab> settingsTabs)
     : model_(model), settingsTabs_(std::move(settingsTabs)), main_(new MainWindow) {
-    main_->setContent(makeMainContent(model_));
+    WindowViews views;
+    views.table = &FileGridView::make;
+    main_->setContent(makeMainContent(model_, std::move(views)));
     buildMenus();
 }
 

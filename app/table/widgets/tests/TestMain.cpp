@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QStyleFactory>
 
+#include "store/FileStore.h"
+
 // Under the leak checker: the font and platform libraries keep caches for
 // the life of the process, which are not leaks of this program.
 extern "C" const char* __lsan_default_suppressions() {
@@ -16,6 +18,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create("Fusion"));
+    kel::FileStore::designateMainThread();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The file table as a user meets it, under a virtual X display: a folder of
+# about 300 items (names with a space, a newline and a Latin-1 byte, a
+# folder of 60 files, a file removed after the scan) scanned through the
+# Scan button, its rows, a click on the "Size" header, Ctrl+End, and a scan
+# of 50,000 files whose rows grow under the table; effects checked through
+# `kelvane lists --json` and the preferences file, with a screenshot of the
+# screen after each step in OUTPUT-DIR.
+#
+#   bash app/table/tests/e2e/table_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
+#
+# Run by hand (its fixed waits are not meant for a loaded machine). Exits
+# 77 (skipped) only when Xvfb, the X tools or python3 are missing.
+set -uo pipefail
+app=$1 kelvane=$2 out=$3
+here=$(cd "$(dirname "$0")" && pwd)
+shell_e2e=$(cd "$here/../../../shell/tests/e2e" && pwd)
+mkdir -p "$out"
+source "$shell_e2e/e2e_helpers.sh"
+command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 77; }
+
+# Where the controls are, in the window's own coordinates at its first size
+# (1240 × 780): the Scan button's face, a row of the table, and the "Size"
+# header of the standard columns.
+scan_face=(40 36)
+table_row=(700 160)
+size_header=(${KEL_E2E_SIZE_HEADER:-870 101})
+panel_title="Choose folders or files to list\\."
+
+choose_in_panel() {
+  local panel
+  panel=$(visible_window "$1")
+  [[ -n $panel ]] || { fail "no open panel titled \"$1\""; return 1; }
+  press "$panel" ctrl+a
+  type_text "$panel" "$2"
+  press "$panel" Return
+  sleep 0.5
+  [[ $(visible_now "$1") == 0 ]] || press "$panel" Return
+  wait_hidden "$1" || { fail "the open panel stayed open"; return 1; }
+}
+
+wait_scans_end() {
+  local states
+  for _ in $(seq $(($1 * 10))); do
+    states=$(list_field state)
+    [[ -n $states ]] && ! grep -q scanning <<<"$states" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Whether the app still answers: its window is there and the process runs.
+alive() { kill -0 "$app_pid" 2>/dev/null && [[ $(visible_now "$1") != 0 ]]; }
+
+# --- A folder of about 300 items ------------------------------------------
+fresh_home rows
+fixture=$work/fixture
+mkdir -p "$fixture/sixty" "$fixture/misc"
+printf 'space\n' >"$fixture/with space.txt"
+printf 'newline\n' >"$fixture/line"$'\n'"break.txt"
+printf 'latin\n' >"$fixture/caf"$'\xe9'".txt"
+for i in $(seq 60); do head -c $((i * 100)) /dev/zero >"$fixture/sixty/f$i.bin"; done
+for i in $(seq 230); do printf '%s\n' "$i" >"$fixture/misc/note$i.txt"; done
+head -c 777777 /dev/zero >"$fixture/doomed.bin"
+start_app
+main=$(visible_window Kelvane)
+if [[ -z $main ]]; then
+  fail "rows: no window"; cat "$home/app.log" >&2
+else
+  click "$main" "${scan_face[@]}"
+  if choose_in_panel "$panel_title" "$fixture"; then
+    wait_scans_end 30 || fail "rows: the scan didn't end"
+    rm "$fixture/doomed.bin"
+    sleep 1
+    shoot table-rows
+    # A click on "Size" sorts by size and remembers the sort.
+    click "$main" "${size_header[@]}"
+    sleep 1
+    shoot table-sorted-by-size
+    prefs=$XDG_CONFIG_HOME/Kelvane/preferences.json
+    grep -q '"ListSort"' "$prefs" 2>/dev/null || fail "rows: no ListSort in $(cat "$prefs" 2>&1)"
+    grep -q 'size' "$prefs" 2>/dev/null || fail "rows: ListSort isn't by size: $(cat "$prefs" 2>&1)"
+    # Ctrl+End shows the last row.
+    click "$main" "${table_row[@]}"
+    press "$main" ctrl+End
+    sleep 0.5
+    shoot table-end
+    alive Kelvane || fail "rows: the window went away"
+  fi
+  quit_app rows "$main"
+fi
+
+# --- 50,000 files scanned in the app: the rows grow under the table -------
+fresh_home big
+big=$work/big
+for d in $(seq 50); do
+  mkdir -p "$big/$d"
+  (cd "$big/$d" && touch $(seq -f 'f%g' 1000))
+done
+start_app
+main=$(visible_window Kelvane)
+if [[ -z $main ]]; then
+  fail "big: no window"
+else
+  click "$main" "${scan_face[@]}"
+  if choose_in_panel "$panel_title" "$big"; then
+    for _ in $(seq 100); do
+      grep -q scanning <<<"$(list_field state)" && break
+      sleep 0.1
+    done
+    sleep 1
+    click "$main" "${table_row[@]}"
+    shoot table-growing-1
+    sleep 1
+    shoot table-growing-2
+    wait_scans_end 120 || fail "big: the scan didn't end"
+    sleep 1
+    shoot table-grown
+    want=$(($(find "$big" | wc -l) - 1))
+    got=$(list_field rows | head -1)
+    [[ $got == "$want" ]] || fail "big: the list holds $got rows, find counts $want"
+    alive Kelvane || fail "big: the window went away"
+  fi
+  quit_app big "$main"
+fi
+
+if ((failures > 0)); then
+  echo "$failures failure(s); screenshots in $out"
+  exit 1
+fi
+echo "table e2e passed; screenshots in $out"

@@ -1,0 +1,373 @@
+#include "app/table/widgets/GridCoordinator.h"
+
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QScrollBar>
+
+#include <algorithm>
+
+#include "app/list/ColumnLayoutStore.h"
+#include "app/list/TableColumnPlan.h"
+#include "app/list/widgets/TableColumnsController.h"
+#include "app/table/DebugProbe.h"
+#include "app/table/ScopedAccess.h"
+#include "app/table/ValueFormatter.h"
+#include "app/table/widgets/CellPainters.h"
+#include "app/table/widgets/GridTableView.h"
+#include "app/window/Posting.h"
+#include "app/window/RowDrag.h"
+
+namespace kel {
+
+namespace {
+
+using RowRanges = std::vector<std::pair<int, int>>;
+
+// The rows whose ids are in `selection`, as ascending ranges.
+RowRanges gridRowsOf(const std::vector<RowID>& ids, const ListViewModel::RowSet& selection) {
+    RowRanges ranges;
+    if (selection.empty()) return ranges;
+    for (int row = 0; row < int(ids.size()); ++row) {
+        if (!selection.count(ids[size_t(row)])) continue;
+        if (!ranges.empty() && ranges.back().second == row - 1)
+            ranges.back().second = row;
+        else
+            ranges.emplace_back(row, row);
+    }
+    return ranges;
+}
+
+ListViewModel::RowSet gridIDsOf(const std::vector<RowID>& ids, const RowRanges& ranges) {
+    ListViewModel::RowSet set;
+    size_t total = 0;
+    for (const auto& [first, last] : ranges) total += size_t(last - first + 1);
+    set.reserve(total);
+    for (const auto& [first, last] : ranges)
+        for (int row = std::max(first, 0); row <= last && row < int(ids.size()); ++row)
+            set.insert(ids[size_t(row)]);
+    return set;
+}
+
+std::optional<int> gridRowOf(const std::vector<RowID>& ids, std::optional<RowID> id) {
+    if (!id) return std::nullopt;
+    auto it = std::find(ids.begin(), ids.end(), *id);
+    if (it == ids.end()) return std::nullopt;
+    return int(it - ids.begin());
+}
+
+}  // namespace
+
+GridCoordinator::SpecKey GridCoordinator::SpecKey::of(const ViewSpec& spec) {
+    return SpecKey{spec.scope, spec.filter,       spec.nameSearch,
+                   spec.sort,  spec.foldersFirst, spec.includeFolderRows};
+}
+
+GridCoordinator::GridCoordinator(ListViewModel& list, ColumnLayoutStore& columns,
+                                 FolderAccess* folderAccess, RowSource::Reads reads,
+                                 QObject* parent)
+    : QObject(parent),
+      list_(list),
+      columnStore_(columns),
+      folderAccess_(folderAccess),
+      model_(std::make_unique<FileTableModel>(list, folderAccess, std::move(reads))),
+      columns_(new TableColumnsController(columns, TableColumnsMode::list, this)) {
+    QPointer<ListViewModel> weakList(&list);
+    columns_->setOnSort([weakList](const std::vector<QuerySort>& sort) {
+        if (weakList) weakList->applyUserSort(sort);
+    });
+}
+
+GridCoordinator::~GridCoordinator() {
+    teardown();
+}
+
+GridTableView* GridCoordinator::makeTable(QWidget* parent) {
+    auto* table = new GridTableView(parent);
+    table_ = table;
+    table->setModel(model_.get());
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table->setAlternatingRowColors(true);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setShowGrid(false);
+    table->setWordWrap(false);
+    table->setCornerButtonEnabled(false);
+    table->setDragEnabled(true);
+    table->setDragDropMode(QAbstractItemView::DragOnly);
+    table->setDefaultDropAction(Qt::CopyAction);
+    table->setAccessibleName(QStringLiteral("Files"));
+    QHeaderView* rows = table->verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(1);
+    applyRowHeight();
+
+    columns_->attach(table);
+    QPointer<TableColumnsController> controller(columns_);
+    model_->header = [controller](int section, Qt::Orientation orientation, int role) {
+        return controller ? controller->headerData(section, orientation, role) : QVariant();
+    };
+    connect(columns_, &TableColumnsController::headerTitlesChanged, model_.get(),
+            [this](int first, int last) {
+                emit model_->headerDataChanged(Qt::Horizontal, first, last);
+            });
+
+    painters_ = new CellPainters(table);
+    std::vector<std::string> identifiers;
+    for (int section = 0; section < kTableSectionCount; ++section)
+        identifiers.emplace_back(identifierOfSection(section));
+    painters_->apply(identifiers);
+    painters_->setThumbnailArrived(
+        [this](const std::string& path) { model_->thumbnailArrived(path); });
+
+    model_->setVisibleRows([this] { return visibleRows(); });
+    model_->source().isRowShown = [this](int row) {
+        const auto [lower, upper] = visibleRows();
+        return row >= lower && row < upper;
+    };
+    model_->checkTargets = [this](int row) { return checkTargets(row); };
+    connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (table_)
+            model_->source().didScroll(value, table_->verticalHeader()->defaultSectionSize());
+    });
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { selectionChangedByUser(); });
+    connect(table->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { currentChangedByUser(current); });
+    table->beginDrag = [this](std::vector<int>& rows) { return beginDrag(rows); };
+    table->endDrag = [this] { endDrag(); };
+
+    columns_->apply(columnStore_.currentLayout(), list_.sort());
+    applyArtworkWidth();
+    DebugProbe::shared().grid = this;
+    return table;
+}
+
+void GridCoordinator::teardown() {
+    columns_->detach();
+    model_->cells().stop();
+    if (dragAccess_) {
+        dragAccess_->stop();
+        dragAccess_.reset();
+    }
+    if (DebugProbe::shared().grid == this) DebugProbe::shared().grid = nullptr;
+}
+
+std::pair<int, int> GridCoordinator::visibleRows() const {
+    if (!table_ || model_->rowCount() == 0) return {0, 0};
+    const int height = table_->viewport()->height();
+    if (height <= 0) return {0, 0};
+    const int first = table_->rowAt(0);
+    if (first < 0) return {0, 0};
+    int last = table_->rowAt(height - 1);
+    if (last < 0) last = model_->rowCount() - 1;
+    return {first, last + 1};
+}
+
+void GridCoordinator::schedulePending(GridInputs inputs) {
+    const bool waiting = pending_.has_value();
+    pending_ = std::move(inputs);
+    if (waiting) return;
+    QMetaObject::invokeMethod(
+        this, [this] { applyPending(); }, Qt::QueuedConnection);
+}
+
+void GridCoordinator::applyRowHeight() {
+    if (!table_) return;
+    const int height = model_->cells().showsThumbnails() ? kThumbnailRowHeight : kRowHeight;
+    table_->verticalHeader()->setDefaultSectionSize(height);
+}
+
+void GridCoordinator::applyArtworkWidth() {
+    if (!table_) return;
+    const std::optional<int> section = sectionOfIdentifier(kArtworkColumn);
+    if (!section) return;
+    QHeaderView* header = table_->horizontalHeader();
+    const int width = model_->cells().artworkColumnWidth();
+    if (header->sectionSize(*section) == width) return;
+    header->setSectionResizeMode(*section, QHeaderView::Fixed);
+    header->resizeSection(*section, width);
+}
+
+void GridCoordinator::applyPending() {
+    if (!pending_ || !table_) return;
+    GridInputs inputs = std::move(*pending_);
+    pending_.reset();
+    ++applyCount_;
+
+    const bool unitChanged = !appliedSizeUnit_ || *appliedSizeUnit_ != inputs.sizeUnit;
+    appliedSizeUnit_ = inputs.sizeUnit;
+    ValueFormatter::shared().setSizeUnit(inputs.sizeUnit);
+
+    QHeaderView* header = table_->horizontalHeader();
+    const int shownBefore = header->count() - header->hiddenSectionCount();
+    columns_->apply(inputs.layout, inputs.sort);
+    const int shownAfter = header->count() - header->hiddenSectionCount();
+
+    bool rowsChanged = unitChanged || shownBefore != shownAfter;
+    if (model_->cells().setShowsThumbnails(inputs.thumbnails)) {
+        painters_->setShowThumbnails(inputs.thumbnails);
+        applyRowHeight();
+        rowsChanged = true;
+    }
+    applyArtworkWidth();
+
+    if (inputs.version == appliedVersion_) {
+        if (rowsChanged) {
+            const auto [lower, upper] = visibleRows();
+            model_->refreshRows(lower, upper - 1);
+        }
+        return;
+    }
+    applyVersion(inputs.version);
+}
+
+void GridCoordinator::applyVersion(int64_t version) {
+    if (!table_) return;
+    QElapsedTimer clock;
+    clock.start();
+    appliedVersion_ = version;
+    auto ids = std::make_shared<const std::vector<RowID>>(list_.orderedIDs());
+    model_->applyIDs(ids, list_.dataGeneration());
+
+    const SpecKey key = SpecKey::of(list_.viewSpec());
+    const bool scroll = appliedSpecKey_ && *appliedSpecKey_ != key;
+    appliedSpecKey_ = key;
+
+    std::shared_ptr<const ListViewModel::RowSet> selection = list_.sharedSelection();
+    const std::optional<RowID> current = currentID_;
+    const uint64_t serial = ++mappingSerial_;
+    if (selection->empty() || ids->size() <= kSelectionOnPoolAbove) {
+        appliedMappingSerial_ = serial;
+        applyWantedSelection(gridRowsOf(*ids, *selection), gridRowOf(*ids, current), scroll);
+    } else {
+        struct Mapped {
+            RowRanges ranges;
+            std::optional<int> current;
+        };
+        QPointer<GridCoordinator> self(this);
+        runInBackground(
+            ListViewModel::backgroundPool(), this,
+            [ids, selection, current] {
+                return Mapped{gridRowsOf(*ids, *selection), gridRowOf(*ids, current)};
+            },
+            [this, serial, scroll](BackgroundResult<Mapped> result) {
+                appliedMappingSerial_ = serial;
+                if (result.value)
+                    applyWantedSelection(result.value->ranges, result.value->current, scroll);
+            },
+            [self, serial, version] {
+                return self && self->mappingSerial_ == serial && self->appliedVersion_ == version;
+            });
+    }
+    if (DebugProbe::shared().onGridApplied)
+        DebugProbe::shared().onGridApplied(version, int64_t(ids->size()),
+                                           double(clock.nsecsElapsed()) / 1e9);
+}
+
+void GridCoordinator::applyWantedSelection(const RowRanges& ranges, std::optional<int> currentRow,
+                                           bool scroll) {
+    if (!table_) return;
+    QItemSelectionModel* selection = table_->selectionModel();
+    const int lastColumn = model_->columnCount() - 1;
+    applyingSelection_ = true;
+    if (table_->selectedRowRanges() != ranges) {
+        QItemSelection wanted;
+        for (const auto& [first, last] : ranges)
+            wanted.select(model_->index(first, 0), model_->index(last, lastColumn));
+        selection->select(wanted, QItemSelectionModel::ClearAndSelect);
+    }
+    if (currentRow && selection->currentIndex().row() != *currentRow) {
+        const int column = std::max(selection->currentIndex().column(), 0);
+        selection->setCurrentIndex(model_->index(*currentRow, column),
+                                   QItemSelectionModel::NoUpdate);
+    }
+    applyingSelection_ = false;
+    if (scroll && model_->rowCount() > 0) {
+        const int row = ranges.empty() ? 0 : ranges.front().first;
+        const int column = std::max(table_->columnAt(0), 0);
+        table_->scrollTo(model_->index(row, column));
+        if (ranges.empty()) table_->verticalScrollBar()->setValue(0);
+    }
+}
+
+void GridCoordinator::selectionChangedByUser() {
+    if (applyingSelection_ || !table_) return;
+    RowRanges ranges = table_->selectedRowRanges();
+    RowSource::Ids ids = model_->source().sharedIDs();
+    size_t total = 0;
+    for (const auto& [first, last] : ranges) total += size_t(last - first + 1);
+    const uint64_t serial = ++mappingSerial_;
+    QPointer<ListViewModel> list(&list_);
+    auto apply = [this, list, serial](ListViewModel::RowSet set) {
+        appliedMappingSerial_ = serial;
+        if (!list) return;
+        list->setSelection(std::move(set));
+        if (!list->selectedFolders().empty()) list->setSelectedFolders({});
+    };
+    if (total <= kSelectionOnPoolAbove) {
+        apply(gridIDsOf(*ids, ranges));
+        return;
+    }
+    QPointer<GridCoordinator> self(this);
+    runInBackground(
+        ListViewModel::backgroundPool(), this,
+        [ids, ranges = std::move(ranges)] { return gridIDsOf(*ids, ranges); },
+        [apply](BackgroundResult<ListViewModel::RowSet> result) {
+            if (result.value) apply(std::move(*result.value));
+        },
+        [self, serial, ids] {
+            return self && self->mappingSerial_ == serial &&
+                   self->model_->source().sharedIDs() == ids;
+        });
+}
+
+void GridCoordinator::currentChangedByUser(const QModelIndex& current) {
+    if (applyingSelection_ || !current.isValid()) return;
+    const std::vector<RowID>& ids = model_->source().ids();
+    if (current.row() < int(ids.size())) currentID_ = ids[size_t(current.row())];
+}
+
+std::vector<RowID> GridCoordinator::checkTargets(int row) const {
+    const std::vector<RowID>& ids = model_->source().ids();
+    if (!table_ || row < 0 || row >= int(ids.size())) return {};
+    if (!table_->selectionModel()->isRowSelected(row, {})) return {ids[size_t(row)]};
+    std::vector<RowID> targets;
+    for (const auto& [first, last] : table_->selectedRowRanges())
+        for (int r = first; r <= last && r < int(ids.size()); ++r)
+            targets.push_back(ids[size_t(r)]);
+    return targets;
+}
+
+QMimeData* GridCoordinator::beginDrag(std::vector<int>& rows) {
+    if (dragAccess_) dragAccess_->stop();
+    dragAccess_.reset();
+    std::vector<FileRecord> records = model_->cachedRecords(rows);
+    if (records.empty()) return nullptr;
+    std::vector<FilePath> urls;
+    std::vector<std::optional<FilePath>> roots;
+    std::vector<RowID> ids;
+    QModelIndexList indexes;
+    for (const FileRecord& record : records) {
+        urls.push_back(record.url);
+        roots.push_back(record.scanRoot.empty() ? std::nullopt
+                                                : std::optional<FilePath>(record.scanRoot));
+        ids.push_back(RowID(list_.listID(), uint32_t(record.id)));
+    }
+    for (int row : rows) indexes.append(model_->index(row, 0));
+    if (folderAccess_) dragAccess_ = std::make_unique<ScopedAccess>(urls, roots, *folderAccess_);
+    beginRowDrag(RowDrag{list_.listID(), std::move(ids)});
+    return model_->mimeData(indexes);
+}
+
+void GridCoordinator::endDrag() {
+    if (dragAccess_) {
+        dragAccess_->stop();
+        dragAccess_.reset();
+    }
+    endRowDrag();
+}
+
+}  // namespace kel

@@ -1,0 +1,70 @@
+#include "app/table/widgets/GridTableView.h"
+
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+
+#include <algorithm>
+
+namespace kel {
+
+GridTableView::GridTableView(QWidget* parent) : QTableView(parent) {}
+
+std::vector<std::pair<int, int>> GridTableView::selectedRowRanges() const {
+    std::vector<std::pair<int, int>> ranges;
+    if (!selectionModel()) return ranges;
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        ranges.emplace_back(range.top(), range.bottom());
+    std::sort(ranges.begin(), ranges.end());
+    // Ranges of several columns of one row overlap; merge them.
+    std::vector<std::pair<int, int>> merged;
+    for (const auto& range : ranges) {
+        if (!merged.empty() && range.first <= merged.back().second + 1)
+            merged.back().second = std::max(merged.back().second, range.second);
+        else
+            merged.push_back(range);
+    }
+    return merged;
+}
+
+void GridTableView::keyPressEvent(QKeyEvent* event) {
+    if (keyHandler && keyHandler(event)) return;
+    QTableView::keyPressEvent(event);
+}
+
+void GridTableView::contextMenuEvent(QContextMenuEvent* event) {
+    const int row = rowAt(event->pos().y());
+    if (row >= 0 && selectionModel() && !selectionModel()->isRowSelected(row, rootIndex())) {
+        const QModelIndex index = model()->index(row, std::max(columnAt(event->pos().x()), 0));
+        selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    if (rowMenu) rowMenu(event->globalPos());
+    event->accept();
+}
+
+void GridTableView::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTableView::mouseDoubleClickEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && activate) activate(index.row());
+}
+
+void GridTableView::startDrag(Qt::DropActions) {
+    if (!beginDrag) return;
+    std::vector<int> rows;
+    for (const auto& [first, last] : selectedRowRanges())
+        for (int row = first; row <= last; ++row) rows.push_back(row);
+    QMimeData* data = beginDrag(rows);
+    if (!data) {
+        if (endDrag) endDrag();
+        return;
+    }
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+    if (endDrag) endDrag();
+}
+
+}  // namespace kel

@@ -1,0 +1,48 @@
+// The table class of the file table: a QTableView whose keys, context menu,
+// double click and drags go to hooks its owner sets, with type-to-select
+// off.
+//
+// - A key the key handler takes goes no further; others reach the table.
+// - A right-click on a row that is not selected selects it alone first;
+//   then the menu hook gets the position.
+// - A double click on a row (not on the header or below the last row)
+//   goes to the activation hook.
+// - A drag offers only the copy action: the drag hooks hear its start
+//   (with the dragged rows) and its end.
+//
+// Threading: main thread.
+#pragma once
+
+#include <QTableView>
+
+#include <functional>
+#include <vector>
+
+namespace kel {
+
+class GridTableView : public QTableView {
+    Q_OBJECT
+  public:
+    explicit GridTableView(QWidget* parent = nullptr);
+
+    std::function<bool(QKeyEvent* event)> keyHandler;
+    std::function<void(const QPoint& globalPosition)> rowMenu;
+    std::function<void(int row)> activate;
+    // The rows to drag (ascending) and the mime data to offer; none stops
+    // the drag.
+    std::function<QMimeData*(std::vector<int>& rows)> beginDrag;
+    std::function<void()> endDrag;
+
+    // The rows of the current selection as ranges [first, last], ascending.
+    std::vector<std::pair<int, int>> selectedRowRanges() const;
+
+    void keyboardSearch(const QString&) override {}
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+};
+
+}  // namespace kel

@@ -1,0 +1,207 @@
+// The file table over the cached 1,000,000-row list, offscreen, in a
+// window of 1240 × 780: the time from handing the view its ids to the
+// first painted page without placeholders, the longest main-thread stall
+// while scrolling to the end (Ctrl+End, then a scroll-bar drag in 40
+// steps), sorting by a header click, typing a five-letter search one key
+// per 100 ms, refreshing while a list writer appends batches of 2000 rows,
+// selecting all rows and switching thumbnails on; and the peak memory.
+//
+// Usage: TableBench [--json]; with --json the last line is one JSON object
+// {"bench", "rows", "firstPaintMs", "maxStallMs", "peakRssMB"}.
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTest>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include "app/list/ColumnLayoutStore.h"
+#include "app/list/ListViewModel.h"
+#include "app/list/TableColumnPlan.h"
+#include "app/model/FolderAccess.h"
+#include "app/table/widgets/FileGridView.h"
+#include "app/table/widgets/GridTableView.h"
+#include "bench/StallMeter.h"
+#include "store/write/ListWriter.h"
+#include "testing/BenchLibrary.h"
+
+namespace kel {
+namespace {
+
+void tablePumpUntil(const std::function<bool()>& done, int timeoutMs = 600000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void tablePumpFor(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+bool tableIdle(const ListViewModel& list) {
+    return !list.isRefreshing() && !list.refreshPending();
+}
+
+double tablePeakRssMB() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+// Notes when the table's viewport is first painted with every row on
+// screen read.
+class FirstFilledPaint : public QObject {
+  public:
+    FirstFilledPaint(FileGridView& view, const QElapsedTimer& clock) : view_(view), clock_(clock) {}
+    std::optional<double> ms;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Paint || ms) return false;
+        GridTableView* table = view_.table();
+        RowSource& source = view_.model().source();
+        const int first = table->rowAt(0);
+        int last = table->rowAt(table->viewport()->height() - 1);
+        if (first < 0) return false;
+        if (last < 0) last = source.count() - 1;
+        for (int row = first; row <= last; ++row)
+            if (!source.cachedRecord(source.ids()[size_t(row)])) return false;
+        ms = double(clock_.nsecsElapsed()) / 1e6;
+        return false;
+    }
+
+  private:
+    FileGridView& view_;
+    const QElapsedTimer& clock_;
+};
+
+int run(bool json) {
+    // A library of its own: the refresh step writes a list into it.
+    const bench::BenchList cached = bench::viewBenchList("kelvane-tablebench");
+    std::shared_ptr<FileStore> store = cached.store;
+    std::shared_ptr<Preferences> preferences = Preferences::inMemory();
+    ColumnLayoutStore columns(preferences);
+    FolderAccess access(preferences);
+    ListViewModel list(store, cached.list, store->info(cached.list), preferences);
+    tablePumpUntil([&] { return list.version() > 0 && tableIdle(list); });
+    const int64_t rows = int64_t(list.orderedIDs().size());
+
+    QWidget window;
+    window.resize(1240, 780);
+    window.show();
+    QElapsedTimer clock;
+    clock.start();
+    auto* view = new FileGridView(list, columns, *preferences, &access, {}, &window);
+    FirstFilledPaint firstPaint(*view, clock);
+    view->table()->viewport()->installEventFilter(&firstPaint);
+    view->resize(window.size());
+    view->show();
+    tablePumpUntil([&] { return firstPaint.ms.has_value(); }, 20000);
+    const double firstPaintMs = firstPaint.ms.value_or(-1);
+    GridTableView* table = view->table();
+    table->setFocus();
+
+    bench::StallMeter meter;
+    meter.start();
+
+    meter.setPhase("scroll");
+    QTest::keyClick(table, Qt::Key_End, Qt::ControlModifier);
+    tablePumpFor(300);
+    QScrollBar* bar = table->verticalScrollBar();
+    for (int step = 0; step <= 40; ++step) {
+        bar->setSliderDown(true);
+        bar->setSliderPosition(int(int64_t(bar->maximum()) * step / 40));
+        tablePumpFor(25);
+    }
+    bar->setSliderDown(false);
+    tablePumpFor(300);
+
+    meter.setPhase("sort");
+    QHeaderView* header = table->horizontalHeader();
+    const int sizeSection = *sectionOfIdentifier("size");
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(sizeSection) + 10, 5));
+    tablePumpUntil([&] { return tableIdle(list) && !view->coordinator().hasPending(); });
+    tablePumpFor(300);
+
+    meter.setPhase("search");
+    std::string typed;
+    for (char c : std::string("photo")) {
+        typed += c;
+        list.setSearchText(typed);
+        tablePumpFor(100);
+    }
+    tablePumpUntil([&] { return tableIdle(list); });
+    list.setSearchText("");
+    tablePumpUntil([&] { return tableIdle(list); });
+    tablePumpFor(300);
+
+    meter.setPhase("refresh");
+    std::atomic<bool> writing{true};
+    std::thread writer([&] {
+        auto w = ListWriter::make(store, "Bench scan", std::nullopt, {FilePath("/bench/scan")},
+                                  std::nullopt, "bench", TimePoint::now());
+        bench::RecordGenerator generator("/bench/scan");
+        for (int64_t first = 0; writing && first < 100000; first += 2000)
+            w->appendBatch(generator.batch(first, 2000));
+        w->cancel(false);
+    });
+    for (int i = 0; i < 10; ++i) {
+        list.scheduleRefresh();
+        tablePumpFor(300);
+    }
+    writing = false;
+    writer.join();
+    tablePumpUntil([&] { return tableIdle(list); });
+    tablePumpFor(300);
+
+    meter.setPhase("selectAll");
+    QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+    tablePumpUntil([&] { return int64_t(list.selection().size()) == rows; }, 20000);
+    tablePumpFor(300);
+
+    meter.setPhase("thumbnails");
+    preferences->set("ShowThumbnails", true);
+    view->updateInputs();
+    tablePumpFor(1500);
+    meter.stop();
+
+    const double stall = meter.worstMs();
+    const double rss = tablePeakRssMB();
+    std::printf("rows %lld, first filled page %.1f ms, longest stall %.1f ms, peak RSS %.0f MB\n",
+                static_cast<long long>(rows), firstPaintMs, stall, rss);
+    meter.printPhases();
+    std::printf("  selected %zu rows\n", list.selection().size());
+    if (json)
+        std::printf(
+            "{\"bench\": \"TableBench\", \"rows\": %lld, \"firstPaintMs\": %.1f, "
+            "\"maxStallMs\": %.1f, \"peakRssMB\": %.0f}\n",
+            static_cast<long long>(rows), firstPaintMs, stall, rss);
+    delete view;
+    ListViewModel::backgroundPool().waitForDone();
+    return 0;
+}
+
+}  // namespace
+}  // namespace kel
+
+int main(int argc, char** argv) {
+    bool json = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--json") == 0) json = true;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    kel::FileStore::designateMainThread();
+    return kel::run(json);
+}
