@@ -5,7 +5,13 @@
 // same-size candidates, and removing one row with undo (in an ordinary
 // folder and in the wide one) and putting it back. Every one must stay interactive. The list is
 // built once and kept in the temporary directory (kelvane-treebench/Library.sqlite).
+//
+// Each runs twice in one run: "/before" on a copy of the library as the
+// build before the lists' view indexes left it, "/after" on the library as
+// it is now.
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 #include "store/types/RemovedRows.h"
 #include "store/views/ViewSpec.h"
@@ -19,11 +25,24 @@ constexpr int64_t kWideFolderRows = 100000;
 const char* const kRoot = "/home/me/Pictures";
 const char* const kListName = "Tree bench 1M with a 100k folder v1";
 
-bench::BenchList& benchList() {
+bench::BenchList& afterList() {
     static bench::BenchList list =
         bench::cachedBenchList("kelvane-treebench", kListName, kRows, kRoot,
                                bench::RecordGenerator(kRoot, kWideFolderRows));
     return list;
+}
+
+bench::BenchList& beforeList() {
+    static bench::BenchList list =
+        bench::withoutViewIndexes(afterList(), "kelvane-treebench-before");
+    return list;
+}
+
+// The library the running benchmark reads: before or after.
+bench::BenchList* current = nullptr;
+
+bench::BenchList& benchList() {
+    return *current;
 }
 
 FileStore& store() {
@@ -148,28 +167,41 @@ void BM_RestoreOneRow(benchmark::State& state) {
     }
 }
 
-#define TREE_BENCHMARK(name)            \
-    BENCHMARK(name)                     \
-        ->Repetitions(7)                \
-        ->Iterations(1)                 \
-        ->ReportAggregatesOnly(true)    \
-        ->Unit(benchmark::kMillisecond) \
-        ->UseRealTime()
+// Registers the benchmark twice, reading the library before and after.
+void registerBeforeAndAfter(const char* name, void (*body)(benchmark::State&)) {
+    for (bool after : {false, true}) {
+        benchmark::RegisterBenchmark((std::string(name) + (after ? "/after" : "/before")).c_str(),
+                                     [body, after](benchmark::State& state) {
+                                         current = after ? &afterList() : &beforeList();
+                                         body(state);
+                                     })
+            ->Repetitions(7)
+            ->Iterations(1)
+            ->ReportAggregatesOnly(true)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+}
 
-TREE_BENCHMARK(BM_ChildrenOfWideFolder);
-TREE_BENCHMARK(BM_ChildrenOfWideFolderBySize);
-TREE_BENCHMARK(BM_ChildrenOfWideFolderByName);
-TREE_BENCHMARK(BM_ChildrenOfWideFolderFiltered);
-TREE_BENCHMARK(BM_ChildrenOfRootFiltered);
-TREE_BENCHMARK(BM_TopFolders);
-TREE_BENCHMARK(BM_TopFoldersOfRoot);
-TREE_BENCHMARK(BM_FolderMatches);
-TREE_BENCHMARK(BM_KindCounts);
-TREE_BENCHMARK(BM_KindCountsInFolder);
-TREE_BENCHMARK(BM_DuplicateSizeCandidates);
-TREE_BENCHMARK(BM_RemoveOneRow);
-TREE_BENCHMARK(BM_RemoveOneRowOfWideFolder);
-TREE_BENCHMARK(BM_RestoreOneRow);
+#define TREE_BENCHMARK(name) registerBeforeAndAfter(#name, name)
+
+[[maybe_unused]] const bool registered = [] {
+    TREE_BENCHMARK(BM_ChildrenOfWideFolder);
+    TREE_BENCHMARK(BM_ChildrenOfWideFolderBySize);
+    TREE_BENCHMARK(BM_ChildrenOfWideFolderByName);
+    TREE_BENCHMARK(BM_ChildrenOfWideFolderFiltered);
+    TREE_BENCHMARK(BM_ChildrenOfRootFiltered);
+    TREE_BENCHMARK(BM_TopFolders);
+    TREE_BENCHMARK(BM_TopFoldersOfRoot);
+    TREE_BENCHMARK(BM_FolderMatches);
+    TREE_BENCHMARK(BM_KindCounts);
+    TREE_BENCHMARK(BM_KindCountsInFolder);
+    TREE_BENCHMARK(BM_DuplicateSizeCandidates);
+    TREE_BENCHMARK(BM_RemoveOneRow);
+    TREE_BENCHMARK(BM_RemoveOneRowOfWideFolder);
+    TREE_BENCHMARK(BM_RestoreOneRow);
+    return true;
+}();
 
 }  // namespace
 }  // namespace kel

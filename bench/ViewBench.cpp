@@ -4,8 +4,19 @@
 // interactive. The list is built once through the list writer and kept in
 // the temporary directory between runs (kelvane-viewbench/Library.sqlite;
 // delete it to build it again).
+//
+// Each view runs twice in one run: "/before" on a copy of the library as
+// the build before the lists' view indexes left it, "/after" on the
+// library as it is now. BM_Migration migrates such a copy (its time, and
+// the library's bytes before and after).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+#include "store/db/Migrator.h"
+#include "store/format/Schema.h"
 #include "store/views/ViewSpec.h"
 #include "testing/BenchLibrary.h"
 
@@ -15,9 +26,22 @@ namespace {
 constexpr int64_t kRows = bench::kViewBenchRows;
 constexpr size_t kPageRows = 50;
 
-bench::BenchList& benchList() {
+bench::BenchList& afterList() {
     static bench::BenchList list = bench::viewBenchList();
     return list;
+}
+
+bench::BenchList& beforeList() {
+    static bench::BenchList list =
+        bench::withoutViewIndexes(afterList(), "kelvane-viewbench-before");
+    return list;
+}
+
+// The library the running benchmark reads: before or after.
+bench::BenchList* current = nullptr;
+
+bench::BenchList& benchList() {
+    return *current;
 }
 
 ViewSpec baseView() {
@@ -110,25 +134,81 @@ void BM_TotalsFiltered(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(store.viewTotals(view));
 }
 
-#define VIEW_BENCHMARK(name)            \
-    BENCHMARK(name)                     \
-        ->Repetitions(7)                \
-        ->Iterations(1)                 \
-        ->ReportAggregatesOnly(true)    \
-        ->Unit(benchmark::kMillisecond) \
-        ->UseRealTime()
+// The library as the build before the view indexes left it, migrated by
+// opening it: the time of the migration, and the library's bytes before
+// and after.
+void BM_Migration(benchmark::State& state) {
+    const bench::BenchList& before = beforeList();
+    const int64_t bytesBefore = bench::libraryBytes(*before.store);
+    const std::filesystem::path place =
+        std::filesystem::temp_directory_path() / "kelvane-viewbench-migration";
+    double seconds = 0;
+    int64_t bytesAfter = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(place);
+        std::filesystem::create_directories(place);
+        std::filesystem::copy_file(before.store->url().bytes(), place / "Library.sqlite");
+        {
+            auto older = FileStore::open(FilePath((place / "Library.sqlite").string()),
+                                         FileStore::applicationOptions());
+            older->performWrite([](db::Connection& c) {
+                c.run("DELETE FROM kel_migration WHERE identifier = ?",
+                      std::string(schema::kMigrationListViewIndexes));
+            });
+        }
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        auto migrated = FileStore::open(FilePath((place / "Library.sqlite").string()),
+                                        FileStore::applicationOptions());
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        bytesAfter = bench::libraryBytes(*migrated);
+        state.ResumeTiming();
+    }
+    std::filesystem::remove_all(place);
+    state.counters["seconds"] = seconds;
+    state.counters["MB_before"] = double(bytesBefore) / 1e6;
+    state.counters["MB_after"] = double(bytesAfter) / 1e6;
+    state.counters["growth_pct"] = 100.0 * double(bytesAfter - bytesBefore) / double(bytesBefore);
+}
 
-VIEW_BENCHMARK(BM_FirstPageBySize);
-VIEW_BENCHMARK(BM_FirstPageBySizeFilesOnly);
-VIEW_BENCHMARK(BM_FirstPageByName);
-VIEW_BENCHMARK(BM_FirstPageByPath);
-VIEW_BENCHMARK(BM_FirstPageUnsorted);
-VIEW_BENCHMARK(BM_FilteredImagesOver1MB);
-VIEW_BENCHMARK(BM_NameContains);
-VIEW_BENCHMARK(BM_NameSearchNarrow);
-VIEW_BENCHMARK(BM_NameSearchBroad);
-VIEW_BENCHMARK(BM_Totals);
-VIEW_BENCHMARK(BM_TotalsFiltered);
+// Registers the benchmark twice, reading the library before and after.
+void registerBeforeAndAfter(const char* name, void (*body)(benchmark::State&)) {
+    for (bool after : {false, true}) {
+        benchmark::RegisterBenchmark((std::string(name) + (after ? "/after" : "/before")).c_str(),
+                                     [body, after](benchmark::State& state) {
+                                         current = after ? &afterList() : &beforeList();
+                                         body(state);
+                                     })
+            ->Repetitions(7)
+            ->Iterations(1)
+            ->ReportAggregatesOnly(true)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+}
+
+#define VIEW_BENCHMARK(name) registerBeforeAndAfter(#name, name)
+
+[[maybe_unused]] const bool registered = [] {
+    VIEW_BENCHMARK(BM_FirstPageBySize);
+    VIEW_BENCHMARK(BM_FirstPageBySizeFilesOnly);
+    VIEW_BENCHMARK(BM_FirstPageByName);
+    VIEW_BENCHMARK(BM_FirstPageByPath);
+    VIEW_BENCHMARK(BM_FirstPageUnsorted);
+    VIEW_BENCHMARK(BM_FilteredImagesOver1MB);
+    VIEW_BENCHMARK(BM_NameContains);
+    VIEW_BENCHMARK(BM_NameSearchNarrow);
+    VIEW_BENCHMARK(BM_NameSearchBroad);
+    VIEW_BENCHMARK(BM_Totals);
+    VIEW_BENCHMARK(BM_TotalsFiltered);
+    benchmark::RegisterBenchmark("BM_Migration", BM_Migration)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    return true;
+}();
 
 }  // namespace
 }  // namespace kel

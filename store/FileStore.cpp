@@ -129,9 +129,10 @@ FileStore::FileStore(FilePath url, Options options, bool isTemporary)
       isTemporary_(isTemporary),
       purge_(std::make_unique<BackgroundPurge>()) {}
 
-std::shared_ptr<FileStore> FileStore::open(const FilePath& path, const Options& options) {
+std::shared_ptr<FileStore> FileStore::open(const FilePath& path, const Options& options,
+                                           MigrationProgress progress) {
     std::shared_ptr<FileStore> store(new FileStore(path, options, false));
-    store->openDatabase();
+    store->openDatabase(false, std::move(progress));
     return store;
 }
 
@@ -183,7 +184,7 @@ FilePath FileStore::temporaryFolder() {
     return FilePath(folder);
 }
 
-void FileStore::openDatabase(bool readOnly) {
+void FileStore::openDatabase(bool readOnly, MigrationProgress progress) {
     db::PoolConfiguration configuration;
     configuration.maximumReaderCount = std::max(1, options_.maximumReaderCount);
     configuration.busyTimeout = options_.busyTimeout;
@@ -217,7 +218,7 @@ void FileStore::openDatabase(bool readOnly) {
             precheckExistingFile(url_, options_.busyTimeout);
             pool_ = std::make_unique<db::DatabasePool>(url_, configuration);
             pool_->write([](db::Connection& c) { checkSchemaVersion(c); });
-            migrator(options_.trigramIndex).migrate(*pool_);
+            migrator(options_.trigramIndex, std::move(progress)).migrate(*pool_);
         }
     } catch (const db::DatabaseError& e) {
         pool_.reset();

@@ -77,10 +77,17 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // The options the application opens its library with.
     static Options applicationOptions() { return Options{}; }
 
-    // Opens (creating when missing) the library at `path`. Throws
-    // FileStoreError (notALibrary, unsupportedSchema, readOnlyLibrary) or
-    // the database's error.
-    static std::shared_ptr<FileStore> open(const FilePath& path, const Options& options);
+    // How far a migration of the library has come: its identifier and the
+    // part done, 0 to 1. Only migrations that take long on a large library
+    // report (building indexes over every stored row); called on the
+    // opening thread.
+    using MigrationProgress = std::function<void(std::string_view migration, double done)>;
+
+    // Opens (creating when missing) the library at `path`, migrating it
+    // when it is older than this build. Throws FileStoreError (notALibrary,
+    // unsupportedSchema, readOnlyLibrary) or the database's error.
+    static std::shared_ptr<FileStore> open(const FilePath& path, const Options& options,
+                                           MigrationProgress progress = {});
     // Opens the existing library at `path` only to read it: nothing is
     // written to the file or created beside it that the library's own
     // readers would not share (store/db/ReadOnlyOpening.h), no migration
@@ -124,7 +131,7 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
 
     // The migrator with every migration of the schema, in order; "trigram"
     // only when asked for (store/format/Migrations.cpp).
-    static db::Migrator migrator(bool trigramIndex);
+    static db::Migrator migrator(bool trigramIndex, MigrationProgress progress = {});
 
     // One read, routed as described above; the body's errors pass through.
     template <class F>
@@ -579,7 +586,7 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
 
   private:
     FileStore(FilePath url, Options options, bool isTemporary);
-    void openDatabase(bool readOnly = false);
+    void openDatabase(bool readOnly = false, MigrationProgress progress = {});
     void backgroundPurgeLoop();
 
     FilePath url_;

@@ -10,6 +10,7 @@
 #include "store/format/TreeKey.h"
 #include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
+#include "store/views/StoredPathOrder.h"
 
 namespace kel {
 
@@ -111,6 +112,8 @@ void FileStore::rebuildNameKeys(ListID list, std::optional<NameSortKey::Kind> re
             "= ?",
             std::string(kind == NameSortKey::Kind::icu ? "icu" : "v2"), NameSortKey::version(kind),
             currentLocaleIdentifier(), list.rawValue);
+        // New keys order the outline anew.
+        if (hasStoredPathOrder(c, list)) storePathOrder(c, list);
     });
 }
 

@@ -46,6 +46,43 @@ inline BenchList cachedBenchList(const std::string& folder, const std::string& n
     return b;
 }
 
+// The same list as a library of the build before the lists' view indexes
+// and kept path orders:
+// a copy of `after`'s library (in `folder`, made again on every call)
+// without them, recorded as migrated so that opening it keeps it so. The
+// benchmarks read both in one run for their tables of before and after.
+inline BenchList withoutViewIndexes(const BenchList& after, const std::string& folder) {
+    after.store->checkpoint(db::CheckpointMode::truncate);
+    const std::filesystem::path place = std::filesystem::temp_directory_path() / folder;
+    std::filesystem::remove_all(place);
+    std::filesystem::create_directories(place);
+    const std::filesystem::path library = place / "Library.sqlite";
+    std::filesystem::copy_file(after.store->url().bytes(), library);
+    BenchList b{FileStore::open(FilePath(library.string()), FileStore::applicationOptions()),
+                after.list};
+    b.store->performWrite([](db::Connection& c) {
+        for (const auto& [name, list] : FileStore::perListIndexes(c)) {
+            for (int i = kFirstViewIndex; i < kPerListIndexCount; ++i)
+                if (name == perListIndexName(ListID(list), i))
+                    c.execute("DROP INDEX \"" + name + "\"");
+        }
+        c.execute("DELETE FROM list_path_order");
+    });
+    return b;
+}
+
+// The bytes a library's pages in use take (free pages left out).
+inline int64_t libraryBytes(FileStore& store) {
+    store.checkpoint(db::CheckpointMode::truncate);
+    return store.performRead([](db::Connection& c) {
+        return c
+            .fetchOne<int64_t>(
+                "SELECT (page_count - freelist_count) * page_size FROM "
+                "pragma_page_count, pragma_freelist_count, pragma_page_size")
+            .value_or(0);
+    });
+}
+
 // The million-row picture list most benchmarks read. Benchmarks that only
 // read it share one cached library; one that changes its library passes a
 // folder of its own.

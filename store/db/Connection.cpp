@@ -245,6 +245,11 @@ void Connection::finishStatementsUsing(std::string_view fragment) {
     }
 }
 
+bool Connection::indexExists(std::string_view name) {
+    return fetchOne<int64_t>("SELECT 1 FROM sqlite_schema WHERE type = 'index' AND name = ?", name)
+        .has_value();
+}
+
 bool Connection::tableExists(std::string_view name) {
     return fetchOne<int64_t>(
                "SELECT 1 FROM sqlite_schema WHERE type IN ('table', 'view') AND name = ? "

@@ -152,6 +152,8 @@ class Connection {
 
     // True when a table (or virtual table, or view) of that name exists.
     bool tableExists(std::string_view name);
+    // Whether the schema has an index of exactly this name.
+    bool indexExists(std::string_view name);
 
     int64_t lastInsertRowID() const { return sqlite3_last_insert_rowid(db_); }
     int64_t changes() const { return sqlite3_changes64(db_); }

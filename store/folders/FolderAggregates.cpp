@@ -12,6 +12,7 @@
 #include "store/format/IdentifierList.h"
 #include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
+#include "store/write/ListWriter.h"
 
 namespace kel {
 
@@ -25,15 +26,32 @@ const char* kUpdateFolderTotalsSQL =
 
 // Each folder's own files per kind, with their bytes and dates; `where`
 // narrows the list's rows further.
-std::string groupedQuery(ListID list, std::string_view where = {}) {
+std::string groupedQuery(ListID list, std::string_view where = {}, std::string_view index = {}) {
     const std::string size =
         "(CASE typeof(c_size) WHEN 'integer' THEN c_size WHEN 'real' THEN CAST(round(c_size) AS "
         "INTEGER) END)";
     const std::string date = "(CASE typeof(c_date) WHEN 'real' THEN c_date END)";
     return "SELECT folder_id, kind, count(*), total(" + size + "), max(" + date + "), min(" + date +
-           ")\n" + "FROM file WHERE " + std::string(where) + "id BETWEEN " +
-           std::to_string(listLowerBound(list)) + " AND " + std::to_string(listUpperBound(list)) +
+           ")\n" + "FROM file" + (index.empty() ? "" : " INDEXED BY " + std::string(index)) +
+           " WHERE " + std::string(where) + "id BETWEEN " + std::to_string(listLowerBound(list)) +
+           " AND " + std::to_string(listUpperBound(list)) +
            " AND folder_id IS NOT NULL AND flags & 4 = 0\n" + "GROUP BY folder_id, kind";
+}
+
+// The grouped query for the folders named by a JSON array, read from the
+// list's index of its files by folder when it has one: a wide folder's
+// files are then a run of the index, not one table row each.
+db::Statement prepareFolderGroups(db::Connection& c, ListID list) {
+    const std::string where = "folder_id IN (SELECT value FROM json_each(?)) AND ";
+    const std::string index = perListIndexName(list, kFolderAttributesIndex);
+    if (c.indexExists(index)) {
+        try {
+            return c.prepare(groupedQuery(list, where, index));
+        } catch (const db::DatabaseError&) {
+            // an index of that name that can't serve: read the table
+        }
+    }
+    return c.prepare(groupedQuery(list, where));
 }
 
 // Adds one row of the grouped query to its folder's direct totals.
@@ -143,8 +161,7 @@ bool FileStore::updateFolderAggregates(db::Connection& c, ListID list,
 
     std::unordered_map<int64_t, FolderAccumulator> direct;
     {
-        db::Statement s =
-            c.prepare(groupedQuery(list, "folder_id IN (SELECT value FROM json_each(?)) AND "));
+        db::Statement s = prepareFolderGroups(c, list);
         s.bindText(1, json);
         while (s.step()) addGroupedRow(direct, s.row());
     }

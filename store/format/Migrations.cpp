@@ -5,7 +5,10 @@
 #include "store/db/Migrator.h"
 #include "store/format/Schema.h"
 #include "store/history/IdentityIndex.h"
+#include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
+#include "store/views/StoredPathOrder.h"
+#include "store/write/ListWriter.h"
 
 namespace kel {
 
@@ -68,6 +71,23 @@ void migrateSnapshotIdentityIndexes(db::Connection& c) {
     indexAllSnapshotIdentities(c);
 }
 
+// Lists indexed before the view indexes existed get them and their kept
+// path order, one list after another; the whole migration is one transaction, so an interrupted one
+// leaves the library as it was and runs again at the next opening.
+void migrateListViewIndexes(db::Connection& c, const FileStore::MigrationProgress& progress) {
+    c.execute(
+        "CREATE TABLE list_path_order (list_id INTEGER PRIMARY KEY, records BLOB NOT NULL, "
+        "removed BLOB NOT NULL)");
+    const std::vector<int64_t> lists =
+        c.fetchColumn<int64_t>("SELECT id FROM list WHERE indexed = 1 AND state <> 3 ORDER BY id");
+    for (size_t i = 0; i < lists.size(); ++i) {
+        if (progress) progress(schema::kMigrationListViewIndexes, double(i) / double(lists.size()));
+        makePerListIndexes(c, ListID(lists[i]), kFirstViewIndex);
+        storePathOrder(c, ListID(lists[i]));
+    }
+    if (progress && !lists.empty()) progress(schema::kMigrationListViewIndexes, 1.0);
+}
+
 void migrateTrigram(db::Connection& c) {
     c.execute(schema::kCreateFileTriSQL);
     c.execute("INSERT INTO file_tri(file_tri) VALUES ('rebuild')");
@@ -75,7 +95,7 @@ void migrateTrigram(db::Connection& c) {
 
 }  // namespace
 
-db::Migrator FileStore::migrator(bool trigramIndex) {
+db::Migrator FileStore::migrator(bool trigramIndex, MigrationProgress progress) {
     db::Migrator m;
     m.registerMigration(std::string(schema::kMigrationV1), migrateV1);
     m.registerMigration(std::string(schema::kMigrationFolderKindTotals), migrateFolderKindTotals);
@@ -83,7 +103,10 @@ db::Migrator FileStore::migrator(bool trigramIndex) {
     m.registerMigration(std::string(schema::kMigrationFolderHistory), migrateFolderHistory);
     m.registerMigration(std::string(schema::kMigrationFolderChildrenIndex),
                         migrateFolderChildrenIndex);
-    m.registerMigration("snapshot-identity-index", migrateSnapshotIdentityIndexes);
+    m.registerMigration(std::string(schema::kMigrationSnapshotIdentityIndex),
+                        migrateSnapshotIdentityIndexes);
+    m.registerMigration(std::string(schema::kMigrationListViewIndexes),
+                        [progress](db::Connection& c) { migrateListViewIndexes(c, progress); });
     if (trigramIndex) m.registerMigration(std::string(schema::kMigrationTrigram), migrateTrigram);
     return m;
 }

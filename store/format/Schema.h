@@ -50,6 +50,8 @@ inline constexpr std::string_view kMigrationFolderKindTotals = "folder-kind-tota
 inline constexpr std::string_view kMigrationFileFolderIndex = "file-folder-index";
 inline constexpr std::string_view kMigrationFolderHistory = "folder-history";
 inline constexpr std::string_view kMigrationFolderChildrenIndex = "folder-children-index";
+inline constexpr std::string_view kMigrationSnapshotIdentityIndex = "snapshot-identity-index";
+inline constexpr std::string_view kMigrationListViewIndexes = "list-view-indexes";
 inline constexpr std::string_view kMigrationTrigram = "trigram";
 
 // The CREATE statements of the first migration.

@@ -13,6 +13,7 @@
 #include "store/types/FileStoreError.h"
 #include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
+#include "store/views/StoredPathOrder.h"
 
 namespace kel {
 
@@ -111,6 +112,7 @@ void FileStore::deleteListsNow(db::Connection& c, const std::vector<ListID>& lis
         }
         c.execute("DELETE FROM file WHERE " + condition);
         c.run("DELETE FROM folder WHERE list_id = ?", list.rawValue);
+        forgetPathOrder(c, list);
         c.run("DELETE FROM list WHERE id = ?", list.rawValue);
     }
     if (!entryByEntry) {
@@ -166,6 +168,7 @@ void purgeOne(FileStore& store, ListID list, int64_t batchSize, const std::atomi
     store.performWrite([&](db::Connection& c) {
         c.run("DELETE FROM folder WHERE list_id = ?", list.rawValue);
         FileStore::dropListIndexes(list, c);
+        forgetPathOrder(c, list);
         c.run("DELETE FROM list WHERE id = ?", list.rawValue);
     });
     store.rootsCache().remove(list);

@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <limits>
+#include <set>
 #include <string>
 #include <unordered_set>
 
@@ -23,6 +24,7 @@
 #include "store/types/ListStates.h"
 #include "store/types/RemovedRows.h"
 #include "store/types/StoredBytes.h"
+#include "store/views/StoredPathOrder.h"
 #include "store/write/ListWriter.h"
 
 namespace kel {
@@ -183,6 +185,7 @@ void FileStore::removeRows(db::Connection& c, const std::map<ListID, std::vector
         const std::string json = identifierArrayJSON(ids);
         const bool follow = totalsFollowRows(c, info);
         const RowsShare share = follow ? shareOf(c, json) : RowsShare{};
+        notePathOrderRemovals(c, list, ids);
         c.run(unindexFTS, json);
         if (trigram) c.run(unindexTrigram, json);
         // The folders stay in the tree; only their link to a row goes.
@@ -260,6 +263,7 @@ void FileStore::restoreRows(db::Connection& c, const RemovedRows& removed,
     // only the rows put back are indexed and relinked, since indexing a row
     // twice would corrupt the full-text tables.
     std::vector<RowID> inserted;
+    std::set<ListID> unlinked;  // lists where a folder's own row came back unlinked
     {
         db::Statement insert =
             c.prepare("INSERT OR IGNORE INTO file (" + columns + ") VALUES (" + placeholders + ")");
@@ -285,10 +289,19 @@ void FileStore::restoreRows(db::Connection& c, const RemovedRows& removed,
         for (const auto& [folder, row] : removed.folderLinks) {
             if (!insertedIDs.count(row)) continue;
             c.run("UPDATE folder SET row_id = ? WHERE id = ? AND row_id IS NULL", row, folder);
+            if (c.changes() == 0) unlinked.insert(RowID(row).list());
         }
     }
     std::map<ListID, std::vector<RowID>> back;
     for (RowID id : inserted) back[id.list()].push_back(id);
+    // The rows return to their place in a kept path order, unless a
+    // folder's own row no longer stands for its folder.
+    for (const auto& [list, rows] : back) {
+        if (unlinked.count(list))
+            forgetPathOrder(c, list);
+        else
+            notePathOrderRestores(c, list, rows);
+    }
     for (const auto& [list, info] : infos) {
         auto rows = back.find(list);
         const bool follow = rows != back.end() && totalsFollowRows(c, info);

@@ -5,10 +5,10 @@
 
 #include "model/Calendar.h"
 #include "store/db/Value.h"
-#include "testing/ViewTestSupport.h"
 #include "store/types/FileStoreError.h"
 #include "store/types/ListStates.h"
 #include "store/views/ViewSQL.h"
+#include "testing/ViewTestSupport.h"
 
 namespace kel {
 namespace {
@@ -214,6 +214,32 @@ TEST(ViewSpecTest, EqualityAndHashCoverEveryField) {
         EXPECT_NE(a, c);
         EXPECT_NE(a.hash(), c.hash());
     }
+}
+
+// Statements that the attributes index (kind, size, flags, date, folder)
+// can answer alone, and those that name any other column of a row.
+TEST(ViewSQLAttributes, ReadsOnlyAttributesOfTheIndex) {
+    struct Case {
+        const char* sql;
+        bool covered;
+    };
+    const Case cases[] = {
+        {"SELECT kind FROM file WHERE id BETWEEN 1 AND 2", true},
+        {"SELECT count(*) FROM file WHERE id BETWEEN 1 AND 2 AND flags & 4 = 0 AND kind = 3", true},
+        {"SELECT folder_id, flags, c_size FROM file WHERE id BETWEEN 1 AND 2 AND (c_date IS NOT "
+         "NULL AND c_date > ?)",
+         true},
+        {"SELECT count(*), total(CASE typeof(c_size) WHEN 'integer' THEN c_size END) FROM file "
+         "WHERE id BETWEEN 1 AND 2",
+         true},
+        {"SELECT id FROM file WHERE id BETWEEN 1 AND 2 AND ext IN (?)", false},
+        {"SELECT id, c_name FROM file WHERE id BETWEEN 1 AND 2", false},
+        {"SELECT id FROM file WHERE id BETWEEN 1 AND 2 AND kel_leaf(0, id, c_size)", false},
+        {"SELECT id, name_key FROM file WHERE id BETWEEN 1 AND 2", false},
+        {"SELECT id FROM file WHERE id BETWEEN 1 AND 2 AND (c_sizeX IS NULL)", false},
+        {"SELECT id, url, root FROM file WHERE id BETWEEN 1 AND 2", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ViewSQL::readsOnlyAttributes(c.sql), c.covered) << c.sql;
 }
 
 }  // namespace

@@ -15,6 +15,43 @@
 
 namespace kel {
 
+namespace {
+
+using KnownKindCounts = std::array<int64_t, kFileKindCount>;
+
+// Rows of kinds 1 to 7 under their kind; the rest, kind other and kinds
+// this build does not know, in one entry of other.
+std::map<FileKind, int64_t> kindCountMap(int64_t rows, const KnownKindCounts& known) {
+    std::map<FileKind, int64_t> out;
+    int64_t other = rows;
+    for (size_t k = 1; k < kFileKindCount; ++k) {
+        other -= known[k];
+        if (known[k] > 0) out[kAllFileKinds[k]] = known[k];
+    }
+    if (other > 0) out[FileKind::other] = other;
+    return out;
+}
+
+// The counts from the list's attributes index, which holds the rows in kind
+// order: the view's rows, then those of each known kind, counted inside
+// SQLite without handing a row out. "kind = k" holds exactly for rows whose
+// kind is stored as the integer k (the column's integer affinity stores
+// every integral value so). False when the view reads other columns.
+bool countsFromAttributes(db::Connection& c, const ViewSQL& sql, int64_t& rows,
+                          KnownKindCounts& known) {
+    if (sql.attributesIndex.empty() || !ViewSQL::readsOnlyAttributes(sql.condition)) return false;
+    auto count = [&](const std::string& rest) {
+        db::Statement s = sql.select(c, "count(*)", rest);
+        return s.step() ? s.row().int64(0) : 0;
+    };
+    rows = count("");
+    for (size_t k = 1; k < kFileKindCount && rows > 0; ++k)
+        known[k] = count(" AND kind = " + std::to_string(k));
+    return true;
+}
+
+}  // namespace
+
 std::map<FileKind, int64_t> FileStore::kindCounts(const ViewSpec& view,
                                                   const CancellationToken& cancel) {
     // One pass that counts every kind at once, reading only the kind of each
@@ -28,6 +65,7 @@ std::map<FileKind, int64_t> FileStore::kindCounts(const ViewSpec& view,
         [&](db::Connection& c, const ViewSQL& sql) {
             std::array<int64_t, kFileKindCount> known{};
             int64_t rows = 0;
+            if (countsFromAttributes(c, sql, rows, known)) return kindCountMap(rows, known);
             db::Statement s = sql.select(c, "kind");
             while (s.step()) {
                 ++rows;
@@ -36,14 +74,7 @@ std::map<FileKind, int64_t> FileStore::kindCounts(const ViewSpec& view,
                 const int64_t k = sqlite3_value_int64(kind);
                 if (k >= 1 && k < int64_t(kFileKindCount)) ++known[size_t(k)];
             }
-            std::map<FileKind, int64_t> out;
-            int64_t other = rows;
-            for (size_t k = 1; k < kFileKindCount; ++k) {
-                other -= known[k];
-                if (known[k] > 0) out[kAllFileKinds[k]] = known[k];
-            }
-            if (other > 0) out[FileKind::other] = other;
-            return out;
+            return kindCountMap(rows, known);
         },
         cancel);
 }

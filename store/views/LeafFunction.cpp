@@ -11,6 +11,7 @@
 #include "model/MonotonicClock.h"
 #include "model/UserRegex.h"
 #include "store/types/ListStates.h"
+#include "store/write/ListWriter.h"
 
 namespace kel {
 
@@ -166,6 +167,29 @@ void forEachChunkInParallel(size_t count, size_t chunk, const Body& body) {
 
 }  // namespace
 
+namespace {
+
+// The ids and values of one column of the rows `where` selects. A test of
+// the whole list on the names reads the list's own index of names, a
+// fraction of the table's pages, when the list has it.
+db::Statement prepareColumnRead(db::Connection& c, ListID list, ColumnID column, bool wholeList,
+                                const std::string& where) {
+    const std::string select = "SELECT id, " + storedColumnName(column) + " FROM file";
+    if (wholeList && column == ColumnID::name) {
+        const std::string index = perListIndexName(list, kNamesIndex);
+        if (c.indexExists(index)) {
+            try {
+                return c.prepare(select + " INDEXED BY " + index + " WHERE " + where);
+            } catch (const db::DatabaseError&) {
+                // an index of that name that can't serve: read the table
+            }
+        }
+    }
+    return c.prepare(select + " WHERE " + where);
+}
+
+}  // namespace
+
 void LeafFunction::Context::precompute(db::Connection& c, const SQLFilter& filter, ListID list,
                                        int64_t threshold) {
     const std::string base = listRangeCondition(list);
@@ -195,8 +219,7 @@ void LeafFunction::Context::precompute(db::Connection& c, const SQLFilter& filte
         records.reserve(expected);
         marks.reserve(expected);
         {
-            db::Statement s = c.prepare("SELECT id, " + storedColumnName(tests_[n].column) +
-                                        " FROM file WHERE " + where);
+            db::Statement s = prepareColumnRead(c, list, tests_[n].column, condition == "1", where);
             db::bindValues(s, arguments);
             while (s.step()) {
                 db::Row row = s.row();

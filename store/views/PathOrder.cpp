@@ -15,6 +15,7 @@
 
 #include "store/types/ListStates.h"
 #include "store/views/SortedRows.h"
+#include "store/views/StoredPathOrder.h"
 #include "store/views/ViewOrder.h"
 #include "store/write/ListWriter.h"
 
@@ -274,6 +275,15 @@ std::vector<RowID> sortedPathOrder(db::Connection& c, const ViewSQL& sql,
 }  // namespace
 
 std::vector<RowID> pathOrderedIDs(db::Connection& c, const ViewSpec& view, const ViewSQL& sql) {
+    const std::string range = listRangeCondition(view.list);
+    const bool wholeList = sql.condition == range;
+    const bool filesOnly = sql.condition == range + " AND flags & 4 = 0";
+    if (wholeList || filesOnly) {
+        if (std::optional<std::vector<RowID>> kept = storedPathOrder(c, view.list, filesOnly)) {
+            if (!view.sort[0].ascending) std::reverse(kept->begin(), kept->end());
+            return std::move(*kept);
+        }
+    }
     const FolderRanks ranks(c, view.list);
     std::optional<std::vector<RowID>> indexed = indexedPathOrder(c, view, sql, ranks);
     std::vector<RowID> out = indexed ? std::move(*indexed) : sortedPathOrder(c, sql, ranks);

@@ -14,10 +14,10 @@
 #include "model/SortKey.h"
 #include "store/folders/FolderTotals.h"
 #include "store/types/ListStates.h"
+#include "store/views/ExactReal.h"
 #include "store/views/SortedRows.h"
 #include "store/views/StoredTotals.h"
 #include "store/write/ListWriter.h"
-#include "store/views/ExactReal.h"
 
 namespace kel {
 
@@ -155,8 +155,13 @@ std::vector<RowID> sqlOrderedIDs(db::Connection& c, const ViewSpec& view, const 
     std::vector<RowID> out;
     for (const std::string& segment : segments(view)) {
         if (view.sort.empty()) {
-            db::Statement s = sql.select(c, "id", andClause(segment) + " ORDER BY id");
-            appendIDs(s, out);
+            // Read in whatever order the rows are found (an index may find
+            // them faster than the table), then put in id order.
+            std::vector<RowID> ids;
+            db::Statement s = sql.select(c, "id", andClause(segment));
+            appendIDs(s, ids);
+            sortDistinctIDs(ids, view.list);
+            out.insert(out.end(), ids.begin(), ids.end());
             continue;
         }
         // Sort keys in priority order: a name by its name key; any other
@@ -196,9 +201,15 @@ std::optional<std::vector<RowID>> indexOrderedIDs(db::Connection& c, const ViewS
         if (folderRows.value_or(1) != 0) return std::nullopt;
     }
     const std::string index = perListIndexName(view.list, which);
-    if (!c.fetchOne<int64_t>("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?",
-                             index))
-        return std::nullopt;
+    if (!c.indexExists(index)) return std::nullopt;
+    // Sizes largest first have an index of their own whose order already
+    // is the view's (equal sizes in ascending id order); lists indexed by
+    // an older build read the ascending one.
+    std::optional<std::string> descending;
+    if (key && key->column == ColumnID::size && !key->ascending) {
+        const std::string name = perListIndexName(view.list, kSizeDescendingIndex);
+        if (c.indexExists(name)) descending = name;
+    }
 
     // The statements, in the order they run: the rows with a value, then
     // (except for names, which always have a key) those without one.
@@ -210,10 +221,15 @@ std::optional<std::vector<RowID>> indexOrderedIDs(db::Connection& c, const ViewS
         const std::string& column = sortExpression(key->column);
         const std::string present =
             key->column == ColumnID::name ? "" : " AND " + column + " IS NOT NULL";
-        // Descending orders read the index forwards too, with the values
-        // that mark where runs of equal values start.
-        texts.push_back("SELECT id" + (key->ascending ? std::string() : ", " + column) + " " +
-                        from + present + " ORDER BY " + column + ", id");
+        if (descending) {
+            texts.push_back("SELECT id FROM file INDEXED BY " + *descending + " WHERE " + range +
+                            present + " ORDER BY " + column + " DESC, id");
+        } else {
+            // Descending orders read the index forwards too, with the values
+            // that mark where runs of equal values start.
+            texts.push_back("SELECT id" + (key->ascending ? std::string() : ", " + column) + " " +
+                            from + present + " ORDER BY " + column + ", id");
+        }
         if (key->column != ColumnID::name)
             texts.push_back("SELECT id " + from + " AND " + column + " IS NULL ORDER BY id");
     }
@@ -232,7 +248,7 @@ std::optional<std::vector<RowID>> indexOrderedIDs(db::Connection& c, const ViewS
         sortDistinctIDs(out, view.list);
         return out;
     }
-    if (key->ascending) {
+    if (key->ascending || descending) {
         appendIDs(statements[0], out);
     } else {
         appendDescendingRuns(statements[0], out);

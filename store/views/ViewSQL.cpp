@@ -3,10 +3,13 @@
 #include "store/format/CellCodec.h"
 #include "store/types/StoredBytes.h"
 
+#include <cctype>
+#include <set>
 #include <variant>
 
 #include "model/Text.h"
 #include "store/types/ListStates.h"
+#include "store/write/ListWriter.h"
 
 namespace kel {
 
@@ -45,6 +48,9 @@ ViewSQL ViewSQL::make(db::Connection& c, const ViewSpec& view, const Calendar& c
     ColumnStorageClasses columnTypes = FileStore::columnTypes(c, view.list);
 
     ViewSQL out;
+    if (const std::string index = perListIndexName(view.list, kAttributesIndex);
+        c.indexExists(index))
+        out.attributesIndex = index;
     std::vector<std::string> clauses;
     clauses.push_back(listRangeCondition(view.list));
     if (!view.includeFolderRows) clauses.push_back("flags & 4 = 0");
@@ -124,13 +130,60 @@ void ViewSQL::narrowToPrecomputedMatches(db::Connection& c) {
     arguments.push_back(db::Value::text(std::move(ids)));
 }
 
+bool ViewSQL::readsOnlyAttributes(std::string_view sql) {
+    // The columns of `file` a view statement may name; the others are the
+    // stored cells ("c_" + a column) and the fixed columns below.
+    static const std::set<std::string_view> covered = {"id",     "kind",      "c_size",
+                                                       "c_date", "folder_id", "flags"};
+    static const std::set<std::string_view> uncovered = {"root",  "ext", "name_key", "url",
+                                                         "inode", "vol", "kel_leaf", "kel_group"};
+    auto word = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; };
+    for (size_t i = 0; i < sql.size();) {
+        if (sql[i] == '\'') {
+            // A quoted text (typeof's answers): no column in it.
+            size_t end = sql.find('\'', i + 1);
+            i = end == std::string_view::npos ? sql.size() : end + 1;
+            continue;
+        }
+        if (!word(sql[i])) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < sql.size() && word(sql[end])) ++end;
+        const std::string_view token = sql.substr(i, end - i);
+        i = end;
+        if (covered.count(token)) continue;
+        if (uncovered.count(token) || token.substr(0, 2) == "c_") return false;
+    }
+    return true;
+}
+
 db::Statement ViewSQL::select(db::Connection& c, std::string_view columns,
                               std::string_view rest) const {
     std::string sql = "SELECT ";
     sql += columns;
-    sql += " FROM file WHERE ";
+    sql += " FROM file";
+    const size_t from = sql.size();
+    sql += " WHERE ";
     sql += condition;
     sql += rest;
+    // Rows found another way (by kind, through the scope's folders, by the
+    // name search's ids) are left to the planner.
+    if (!attributesIndex.empty() && condition.find("kind IN") == std::string::npos &&
+        condition.find("folder_id IN") == std::string::npos &&
+        condition.find("json_each") == std::string::npos &&
+        condition.find("file_fts") == std::string::npos && readsOnlyAttributes(sql)) {
+        try {
+            std::string indexed = sql;
+            indexed.insert(from, " INDEXED BY " + attributesIndex);
+            db::Statement s = c.prepare(indexed);
+            db::bindValues(s, arguments);
+            return s;
+        } catch (const db::DatabaseError&) {
+            // an index of that name that can't serve: read the table
+        }
+    }
     db::Statement s = c.prepare(sql);
     db::bindValues(s, arguments);
     return s;

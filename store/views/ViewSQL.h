@@ -22,6 +22,9 @@ struct ViewSQL {
     std::string condition;
     std::vector<db::Value> arguments;
     SQLFilter filter;
+    // The list's index of the narrow attributes (kind, size, flags, date,
+    // folder) when it has one; empty otherwise.
+    std::string attributesIndex;
 
     // Fails with listNotFound for an unknown list and folderNotFound for an
     // unknown scope folder. A filter that does not compile gives an empty
@@ -35,9 +38,16 @@ struct ViewSQL {
     void narrowToPrecomputedMatches(db::Connection& c);
 
     // "SELECT <columns> FROM file WHERE <condition>" followed by `rest`,
-    // prepared for this read and bound with the view's arguments.
+    // prepared for this read and bound with the view's arguments. A
+    // statement that reads nothing but the narrow attributes of rows that
+    // SQLite would find by scanning the list's range of the table reads
+    // them from the attributes index instead, a tenth of the pages.
     db::Statement select(db::Connection& c, std::string_view columns,
                          std::string_view rest = {}) const;
+
+    // Whether a statement whose text (columns, condition and the rest)
+    // is `sql` reads no column of `file` outside the attributes index.
+    static bool readsOnlyAttributes(std::string_view sql);
 };
 
 // One view read: compiles the view with the user's calendar and runs

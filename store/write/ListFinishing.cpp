@@ -1,7 +1,8 @@
 // Closing a list: finishing gives it its final counters, the aggregates of
-// every folder and, from the index threshold on, three partial indexes of
-// its own with planner statistics; cancelling keeps the rows written so far
+// every folder and, from the index threshold on, partial indexes of its own
+// with planner statistics; cancelling keeps the rows written so far
 // as a cancelled list, or deletes everything the writer wrote.
+#include <iterator>
 #include <string>
 
 #include "model/TimePoint.h"
@@ -9,16 +10,40 @@
 #include "store/history/IdentityIndex.h"
 #include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
+#include "store/views/StoredPathOrder.h"
 #include "store/write/ListWriter.h"
 
 namespace kel {
 
 namespace {
 
-constexpr const char* kIndexWords[] = {"namekey", "size", "date"};
-constexpr const char* kIndexColumns[] = {"name_key", "c_size", "c_date"};
+// The first three are the sorted views' indexes every indexed list has;
+// the others came later and reach older lists through a migration
+// (kFirstViewIndex on). Their columns serve whole reads from the index
+// alone: sizes largest first with equal sizes in id order, the narrow
+// columns that filters, kind counts, totals and folder matches read, the
+// names that text tests read, and a folder's own files for its totals.
+constexpr const char* kIndexWords[] = {"namekey", "size",  "date",    "sizedown",
+                                       "attrs",   "names", "infolder"};
+constexpr const char* kIndexColumns[] = {"name_key",
+                                         "c_size",
+                                         "c_date",
+                                         "c_size DESC",
+                                         "kind, c_size, flags, c_date, folder_id",
+                                         "c_name",
+                                         "folder_id, kind, c_size, c_date, flags"};
+static_assert(std::size(kIndexWords) == size_t(kPerListIndexCount));
+static_assert(std::size(kIndexColumns) == size_t(kPerListIndexCount));
 
 }  // namespace
+
+void makePerListIndexes(db::Connection& c, ListID list, int first) {
+    for (int i = first; i < kPerListIndexCount; ++i) c.execute(perListIndexStatement(list, i));
+    // Statistics from a sample of each new index only, not the whole library.
+    c.execute("PRAGMA analysis_limit = 1000");
+    for (int i = first; i < kPerListIndexCount; ++i)
+        c.execute("ANALYZE " + perListIndexName(list, i));
+}
 
 std::string perListIndexName(ListID list, int which) {
     return "file_" + std::string(kIndexWords[which]) + "_L" + std::to_string(list.rawValue);
@@ -37,9 +62,8 @@ KelvaneInfo ListWriter::finishList(db::Connection& c, int64_t indexThreshold) {
     FileStore::computeFolderAggregates(c, listID_, ownFiles_.accumulators());
     const bool indexed = rowCount_ >= indexThreshold;
     if (indexed) {
-        for (int i = 0; i < 3; ++i) c.execute(perListIndexStatement(listID_, i));
-        c.execute("PRAGMA analysis_limit = 1000");
-        for (int i = 0; i < 3; ++i) c.execute("ANALYZE " + perListIndexName(listID_, i));
+        makePerListIndexes(c, listID_, 0);
+        storePathOrder(c, listID_);
     }
     c.run("UPDATE list SET state = 1, finished = ?, indexed = ? WHERE id = ?",
           TimePoint::now().referenceSeconds(), int64_t(indexed ? 1 : 0), listID_.rawValue);

@@ -221,10 +221,23 @@ class ListWriter {
     std::unique_ptr<BackgroundCheckpointer> checkpointer_;
 };
 
-// The statement that makes one of a finished list's own indexes: 0 name
-// key, 1 size, 2 date.
+// A finished large list's own indexes, partial over its range of row ids:
+// 0 name key, 1 size, 2 date, then the view indexes: 3 sizes largest first,
+// 4 the narrow attributes (kind, size, flags, date, folder), 5 names, 6 the
+// attributes by folder.
+inline constexpr int kPerListIndexCount = 7;
+inline constexpr int kSizeDescendingIndex = 3;
+inline constexpr int kAttributesIndex = 4;
+inline constexpr int kNamesIndex = 5;
+inline constexpr int kFolderAttributesIndex = 6;
+// The first index that lists indexed before the view indexes existed lack.
+inline constexpr int kFirstViewIndex = kSizeDescendingIndex;
+
+// The statement that makes one of those indexes (IF NOT EXISTS).
 std::string perListIndexStatement(ListID list, int which);
-// That index's name: "file_namekey_L7", "file_size_L7", "file_date_L7".
+// That index's name: "file_namekey_L7", "file_size_L7", "file_attrs_L7"…
 std::string perListIndexName(ListID list, int which);
+// Makes the list's indexes from `first` on, with their planner statistics.
+void makePerListIndexes(db::Connection& c, ListID list, int first);
 
 }  // namespace kel

@@ -1,0 +1,356 @@
+// A library written before the lists' view indexes existed
+// (data/library-before-view-indexes.sqlite) opens, migrates once without
+// losing or changing a stored value, and every view reads the same with the
+// new indexes as without them. An interrupted migration leaves the library
+// as it was, and the next opening migrates again.
+//
+// The fixture is written by the test below when KEL_WRITE_LIBRARY_FIXTURE
+// names a file: two lists through the list writer, the larger one indexed,
+// then everything the view-index migration adds is taken out again, so the
+// file holds what a library of the build before it held.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+
+#include "store/db/Migrator.h"
+#include "store/format/Schema.h"
+#include "store/types/RemovedRows.h"
+#include "store/views/ViewSpec.h"
+#include "store/write/ListWriter.h"
+#include "testing/TemporaryFolder.h"
+#include "testing/ViewTestSupport.h"
+
+namespace kel {
+namespace {
+
+using testing::fileRecord;
+using testing::folderRecord;
+
+constexpr int64_t kFixtureIndexThreshold = 400;
+
+const std::filesystem::path kFixture =
+    std::filesystem::path(KEL_TEST_DATA_DIR) / "library-before-view-indexes.sqlite";
+
+FileStore::Options fixtureOptions() {
+    FileStore::Options o = testing::testOptions();
+    o.indexThreshold = kFixtureIndexThreshold;
+    o.predicatePrecomputeThreshold = 100;
+    return o;
+}
+
+// Rows as scans leave them, with what orders and totals must get right:
+// folder rows, equal sizes, sizes missing, stored as reals or as text,
+// dates missing, names with and without the searched digits, a wide folder.
+std::vector<FileRecord> photoRecords() {
+    const std::string root = "/p";
+    std::vector<FileRecord> out;
+    int64_t id = 1;
+    out.push_back(folderRecord(id++, "/p/Albums", root));
+    out.push_back(folderRecord(id++, "/p/Albums/Summer", root));
+    out.push_back(folderRecord(id++, "/p/Wide", root));
+    const FileKind kinds[] = {FileKind::image, FileKind::video, FileKind::audio,
+                              FileKind::text,  FileKind::pdf,   FileKind::other};
+    const char* exts[] = {"jpg", "mov", "mp3", "txt", "pdf", "bin"};
+    for (int i = 0; i < 720; ++i) {
+        const std::string folder = i < 300   ? "/p/Wide"
+                                   : i < 500 ? "/p/Albums/Summer"
+                                   : i < 650 ? "/p/Albums"
+                                             : "/p";
+        const size_t k = size_t(i * 7 % 6);
+        std::string name = (i % 9 == 0 ? "Café " : "IMG_") + std::to_string(4700 + i % 40) +
+                           (i % 5 == 0 ? " copy" : "") + "." + exts[k];
+        FileRecord r = fileRecord(id++, folder + "/" + name, root, std::nullopt, kinds[k]);
+        if (i % 17 == 0) {
+            // no size
+        } else if (i % 29 == 0) {
+            r.setValue(ColumnID::size, CellValue::real(10.5 + i));
+        } else if (i % 31 == 0) {
+            r.setValue(ColumnID::size, CellValue::text("12"));
+        } else {
+            r.setValue(ColumnID::size, CellValue::integer(int64_t(i % 50) * 100000));
+        }
+        if (i % 13 != 0)
+            r.setValue(ColumnID::date, CellValue::date(TimePoint::fromReferenceSeconds(
+                                           600000000.0 + double(i % 97) * 86400)));
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+std::vector<FileRecord> documentRecords() {
+    std::vector<FileRecord> out;
+    for (int i = 0; i < 40; ++i)
+        out.push_back(fileRecord(i + 1, "/d/notes " + std::to_string(i) + ".txt", "/d",
+                                 int64_t(i % 4) * 10, FileKind::text));
+    return out;
+}
+
+// Every row of every table, as SQLite holds it (storage class and bytes),
+// in a fixed order; the migrator's record and the planner's statistics are
+// bookkeeping, not stored data, and are left out.
+std::string storedRows(const std::filesystem::path& library) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(library.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    std::ostringstream out;
+    auto each = [&](const std::string& sql, const std::function<void(sqlite3_stmt*)>& row) {
+        sqlite3_stmt* s = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sql;
+        while (sqlite3_step(s) == SQLITE_ROW) row(s);
+        sqlite3_finalize(s);
+    };
+    std::vector<std::string> tables;
+    each(
+        "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%' AND "
+        "name <> 'kel_migration' ORDER BY name",
+        [&](sqlite3_stmt* s) {
+            tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        });
+    for (const std::string& table : tables) {
+        out << "table " << table << "\n";
+        std::vector<std::string> rows;
+        each("SELECT * FROM \"" + table + "\"", [&](sqlite3_stmt* s) {
+            std::string row;
+            for (int i = 0; i < sqlite3_column_count(s); ++i) {
+                row += std::to_string(sqlite3_column_type(s, i)) + ":";
+                const void* bytes = sqlite3_column_blob(s, i);
+                row.append(static_cast<const char*>(bytes ? bytes : ""),
+                           size_t(sqlite3_column_bytes(s, i)));
+                row += "|";
+            }
+            rows.push_back(std::move(row));
+        });
+        std::sort(rows.begin(), rows.end());
+        for (const std::string& row : rows) out << row << "\n";
+    }
+    sqlite3_close(db);
+    return out.str();
+}
+
+std::vector<std::string> viewIndexNames(FileStore& store) {
+    return store.performRead([](db::Connection& c) {
+        return c.fetchColumn<std::string>(
+            "SELECT name FROM sqlite_schema WHERE type = 'index' AND (name LIKE "
+            "'file\\_sizedown\\_%' "
+            "ESCAPE '\\' OR name LIKE 'file\\_attrs\\_%' ESCAPE '\\' OR name LIKE "
+            "'file\\_names\\_%' ESCAPE '\\' OR name LIKE 'file\\_infolder\\_%' ESCAPE '\\') ORDER "
+            "BY name");
+    });
+}
+
+// Takes out what the view-index migration and finishing add: the indexes
+// and the kept path orders.
+void dropViewIndexes(FileStore& store) {
+    store.performWrite([&](db::Connection& c) {
+        for (const std::string& name : viewIndexNames(store))
+            c.execute("DROP INDEX \"" + name + "\"");
+        if (c.tableExists("list_path_order")) c.execute("DELETE FROM list_path_order");
+    });
+}
+
+// What the layouts read of one view, written out for comparison.
+std::string viewReads(FileStore& store, const ViewSpec& view) {
+    std::ostringstream out;
+    for (RowID id : store.viewIDs(view)) out << id.rawValue << ",";
+    const ViewTotals t = store.viewTotals(view);
+    out << "\ntotals " << t.count << " " << t.folderRows << " " << t.bytes << "\nkinds";
+    for (const auto& [kind, count] : store.kindCounts(view))
+        out << " " << int(kind) << "=" << count;
+    out << "\nmatches";
+    for (const FolderMatch& m : store.folderMatches(view))
+        out << " " << m.folder.id.rawValue << ":" << m.directMatches << "/" << m.totalMatches << "/"
+            << m.totalMatchedBytes;
+    out << "\ntree";
+    std::function<void(FolderID)> walk = [&](FolderID folder) {
+        for (const TreeEntry& e : store.treeChildren(view, folder)) {
+            if (const FolderNode* node = e.folderNode()) {
+                out << " [" << node->id.rawValue;
+                walk(node->id);
+                out << "]";
+            } else {
+                out << " " << e.fileRow()->rawValue;
+            }
+        }
+    };
+    for (const FolderNode& root : store.rootFolders(view.list)) walk(root.id);
+    const FileStore::SizeCandidates candidates =
+        store.duplicateSizeCandidates(view, {ColumnID::name});
+    out << "\ncandidates " << candidates.count;
+    for (const FileRecord& r : candidates.records) out << " " << r.id;
+    return out.str();
+}
+
+// The table of views: sorts, filters, searches and scopes that read the
+// new indexes and those that can't.
+std::vector<ViewSpec> viewsOf(FileStore& store, ListID list) {
+    std::vector<ViewSpec> views;
+    auto add = [&](const std::function<void(ViewSpec&)>& shape) {
+        for (bool folders : {true, false}) {
+            ViewSpec v = testing::viewOf(list);
+            v.includeFolderRows = folders;
+            shape(v);
+            views.push_back(v);
+        }
+    };
+    add([](ViewSpec&) {});
+    for (ColumnID column : {ColumnID::size, ColumnID::name, ColumnID::date, ColumnID::path})
+        for (bool ascending : {true, false})
+            add([&](ViewSpec& v) { v.sort = {QuerySort{column, ascending}}; });
+    add([](ViewSpec& v) {
+        v.sort = {QuerySort{ColumnID::size, false}};
+        v.foldersFirst = true;
+    });
+    add([](ViewSpec& v) {
+        v.filter = QueryFilter::andOf(
+            {QueryFilter::kind({FileKind::image}),
+             testing::test(ColumnID::size, QueryOperator::gt, QueryValue::integer(1000000))});
+    });
+    add([](ViewSpec& v) { v.filter = QueryFilter::kind({FileKind::audio, FileKind::pdf}); });
+    add([](ViewSpec& v) {
+        v.filter = testing::test(ColumnID::name, QueryOperator::contains, QueryValue::text("471"));
+        v.sort = {QuerySort{ColumnID::size, false}};
+    });
+    add([](ViewSpec& v) {
+        v.filter = testing::test(ColumnID::name, QueryOperator::contains, QueryValue::text("fé"));
+    });
+    add([](ViewSpec& v) { v.nameSearch = ViewSpec::nameSearchFromText("copy"); });
+    if (std::optional<FolderNode> albums = store.folderAtPath(list, FilePath("/p/Albums"))) {
+        add([&](ViewSpec& v) {
+            v.scope = albums->id;
+            v.sort = {QuerySort{ColumnID::size, false}};
+        });
+    }
+    return views;
+}
+
+class OlderLibraryTest : public ::testing::Test {
+  protected:
+    std::filesystem::path copyOfFixture(const std::string& name) {
+        const std::filesystem::path to = std::filesystem::path(folder_.path().bytes()) / name;
+        std::filesystem::copy_file(kFixture, to);
+        return to;
+    }
+    testing::TemporaryFolder folder_{"olderlibrary"};
+};
+
+TEST_F(OlderLibraryTest, WriteFixture) {
+    const char* target = std::getenv("KEL_WRITE_LIBRARY_FIXTURE");
+    if (!target) GTEST_SKIP() << "KEL_WRITE_LIBRARY_FIXTURE names the file to write";
+    std::filesystem::remove(target);
+    {
+        auto store = FileStore::open(FilePath(target), fixtureOptions());
+        testing::writeList(store, photoRecords(), "/p", 200);
+        testing::writeList(store, documentRecords(), "/d");
+        store->performWrite([](db::Connection& c) {
+            c.run("DELETE FROM kel_migration WHERE identifier = ?",
+                  std::string(schema::kMigrationListViewIndexes));
+        });
+        dropViewIndexes(*store);
+        store->performWrite([](db::Connection& c) { c.execute("DROP TABLE list_path_order"); });
+        store->checkpoint(db::CheckpointMode::truncate);
+        store->pool().writeWithoutTransaction([](db::Connection& c) { c.execute("VACUUM"); });
+    }
+}
+
+TEST_F(OlderLibraryTest, MigratesOnceWithoutChangingAStoredValue) {
+    const std::filesystem::path path = copyOfFixture("Library.sqlite");
+    const std::string before = storedRows(path);
+    std::vector<double> progress;
+    {
+        auto store = FileStore::open(FilePath(path.string()), fixtureOptions(),
+                                     [&](std::string_view migration, double done) {
+                                         EXPECT_EQ(migration, schema::kMigrationListViewIndexes);
+                                         progress.push_back(done);
+                                     });
+        // The indexed list gets the four view indexes, the small one none.
+        const std::vector<KelvaneInfo> lists = store->lists();
+        ASSERT_EQ(lists.size(), 2u);
+        std::vector<std::string> expected;
+        for (const KelvaneInfo& info : lists)
+            if (info.rowCount >= kFixtureIndexThreshold)
+                for (int i = kFirstViewIndex; i < kPerListIndexCount; ++i)
+                    expected.push_back(perListIndexName(info.id, i));
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(expected.size(), 4u);
+        EXPECT_EQ(viewIndexNames(*store), expected);
+        const std::vector<std::string> applied = store->performRead(
+            [](db::Connection& c) { return db::Migrator::appliedIdentifiers(c); });
+        EXPECT_EQ(std::count(applied.begin(), applied.end(),
+                             std::string(schema::kMigrationListViewIndexes)),
+                  1);
+    }
+    EXPECT_EQ(progress, (std::vector<double>{0.0, 1.0}));
+    EXPECT_EQ(storedRows(path), before);
+
+    // Opening again migrates nothing.
+    progress.clear();
+    FileStore::open(FilePath(path.string()), fixtureOptions(),
+                    [&](std::string_view, double done) { progress.push_back(done); });
+    EXPECT_TRUE(progress.empty());
+}
+
+TEST_F(OlderLibraryTest, ViewsReadTheSameWithTheNewIndexes) {
+    const std::filesystem::path withPath = copyOfFixture("With.sqlite");
+    const std::filesystem::path withoutPath = copyOfFixture("Without.sqlite");
+    auto with = FileStore::open(FilePath(withPath.string()), fixtureOptions());
+    auto without = FileStore::open(FilePath(withoutPath.string()), fixtureOptions());
+    dropViewIndexes(*without);
+    ASSERT_TRUE(viewIndexNames(*without).empty());
+    size_t compared = 0;
+    auto compareAll = [&](const std::string& when) {
+        for (const KelvaneInfo& info : with->lists()) {
+            const std::vector<ViewSpec> views = viewsOf(*with, info.id);
+            for (const ViewSpec& view : views) {
+                const std::string expected = viewReads(*without, view);
+                EXPECT_EQ(viewReads(*with, view), expected)
+                    << when << ": list " << info.name << ", view " << compared;
+                ++compared;
+            }
+        }
+    };
+    compareAll("migrated");
+    EXPECT_GT(compared, 40u);
+
+    // Rows taken out (a folder's own row, files of the wide folder and of
+    // a subfolder) and put back keep both alike.
+    ListID photos;
+    for (const KelvaneInfo& info : with->lists())
+        if (info.rowCount >= kFixtureIndexThreshold) photos = info.id;
+    const std::vector<RowID> some = {RowID(photos, 1), RowID(photos, 10), RowID(photos, 11),
+                                     RowID(photos, 400), RowID(photos, 777)};
+    RemovedRows fromWith = with->captureRemovedRows(some);
+    RemovedRows fromWithout = without->captureRemovedRows(some);
+    EXPECT_EQ(fromWith.count(), 5u);
+    compareAll("removed");
+    with->restoreRemovedRows(fromWith);
+    without->restoreRemovedRows(fromWithout);
+    compareAll("restored");
+    // Taking out more than an eighth of the rows writes the kept order again.
+    std::vector<RowID> many;
+    for (uint32_t record = 2; record < 300; record += 2) many.emplace_back(photos, record);
+    with->removeRecords(many);
+    without->removeRecords(many);
+    compareAll("many removed");
+}
+
+TEST_F(OlderLibraryTest, AnInterruptedMigrationLeavesTheLibraryAsItWas) {
+    const std::filesystem::path path = copyOfFixture("Library.sqlite");
+    const std::string before = storedRows(path);
+    struct Interrupted {};
+    EXPECT_THROW(FileStore::open(FilePath(path.string()), fixtureOptions(),
+                                 [](std::string_view, double done) {
+                                     if (done > 0) throw Interrupted{};
+                                 }),
+                 Interrupted);
+    EXPECT_EQ(storedRows(path), before);
+    auto store = FileStore::open(FilePath(path.string()), fixtureOptions());
+    EXPECT_EQ(viewIndexNames(*store).size(), 4u);
+    EXPECT_EQ(storedRows(path), before);
+}
+
+}  // namespace
+}  // namespace kel
