@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "metadata/Exiv2.h"
+#include "metadata/ExivDescriptorIo.h"
 #include "metadata/ExtractionScope.h"
 #include "metadata/IccProfile.h"
 #include "metadata/ImageHeader.h"
@@ -612,13 +613,14 @@ std::optional<PropertyDictionary> propertiesOfBytes(std::string_view bytes) {
 std::optional<PropertyDictionary> propertiesOfOpenFile(int fd) {
     initializeImageLibrary();
     try {
-        // The library opens files by name; the descriptor's own name keeps it
-        // on the file checked above even if the path changes meanwhile, and
-        // spares it the path's bytes.
-        std::string ownName = "/proc/self/fd/" + std::to_string(fd);
-        if (Exiv2::ImageFactory::getType(ownName) == Exiv2::ImageType::none)
+        // Through the descriptor itself: opened again by name, the file
+        // would be read without O_NOATIME and its access time would move.
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) return std::nullopt;
+        Exiv2::BasicIo::AutoPtr io(new ExivDescriptorIo(fd, int64_t(st.st_size)));
+        if (Exiv2::ImageFactory::getType(*io) == Exiv2::ImageType::none)
             return gifProperties(ImageBytes(fd));
-        auto image = Exiv2::ImageFactory::open(ownName, false);
+        auto image = Exiv2::ImageFactory::open(io);
         if (!image.get() || !isStillImageType(image->imageType())) return std::nullopt;
         image->readMetadata();
         return buildProperties(*image, ImageBytes(fd));

@@ -1,5 +1,6 @@
 #include "metadata/LastOpened.h"
 
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 
 #include <cstring>
@@ -64,6 +65,38 @@ std::optional<TimePoint> lastUsedDate(const FilePath& item) {
     return decodeLastUsedDate(std::string_view(buffer, 16));
 }
 
+std::optional<TimePoint> accessDate(const AccessStatus& status) {
+    if (!status.accessed || !status.modified || !(*status.accessed > *status.modified))
+        return std::nullopt;
+    return status.accessed;
+}
+
 }  // namespace LastOpened
+
+bool LastOpenedSources::volumeRecordsAccess(const FilePath& item, dev_t device) const {
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [known, records] : volumes_)
+            if (known == device) return records;
+    }
+    struct statvfs volume {};
+    // A volume that can't be asked is taken not to record them: a wrong
+    // access time is worse than none.
+    const bool records =
+        ::statvfs(ReachablePath(item).c_str(), &volume) == 0 && !(volume.f_flag & ST_NOATIME);
+    std::lock_guard lock(mutex_);
+    volumes_.emplace_back(device, records);
+    return records;
+}
+
+std::optional<TimePoint> LastOpenedSources::lastOpened(
+    const FilePath& item, const LastOpened::AccessStatus& status) const {
+    if (std::optional<TimePoint> used = recentlyUsed_.lastUsed(item)) return used;
+    if (status.isRegularFile) {
+        if (std::optional<TimePoint> accessed = LastOpened::accessDate(status))
+            if (volumeRecordsAccess(item, status.device)) return accessed;
+    }
+    return LastOpened::lastUsedDate(item);
+}
 
 }  // namespace kel

@@ -38,6 +38,8 @@ struct Status {
     int32_t device = 0;
     std::optional<TimePoint> modified;
     std::optional<TimePoint> born;  // absent when the file system keeps no birth time
+    std::optional<TimePoint> accessed;
+    bool isRegularFile = false;
     // For the readers of the extraction; absent when the file system left
     // out part of what a revision needs.
     std::optional<ItemStatus> known;
@@ -58,6 +60,7 @@ Status readStatus(const FilePath& item) {
     }
     s.ok = true;
     s.isSymbolicLink = S_ISLNK(sx.stx_mode);
+    s.isRegularFile = S_ISREG(sx.stx_mode);
     s.size = static_cast<int64_t>(sx.stx_size);
     s.fileNumber = sx.stx_ino;
     s.device = static_cast<int32_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor));
@@ -66,6 +69,7 @@ Status readStatus(const FilePath& item) {
     };
     if (sx.stx_mask & STATX_MTIME) s.modified = seconds(sx.stx_mtime);
     if (sx.stx_mask & STATX_BTIME) s.born = seconds(sx.stx_btime);
+    if (sx.stx_mask & STATX_ATIME) s.accessed = seconds(sx.stx_atime);
     constexpr unsigned kRevisionFields =
         STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME;
     if ((sx.stx_mask & kRevisionFields) == kRevisionFields) {
@@ -282,8 +286,16 @@ ExtractedItem extractItem(const FilePath& item, bool isDirectory, const FilePath
         !status.isSymbolicLink)
         applyChecksums(record, item, options, context.cancellation, false);
 
-    if (modern || options.lastOpenedSource == LastOpenedSource::lastUsedDateAttribute)
-        record.dateAccessed = LastOpened::lastUsedDate(item);
+    if (modern || options.lastOpenedSource == LastOpenedSource::lastUsedDateAttribute) {
+        const LastOpened::AccessStatus access{status.isRegularFile, dev_t(status.device),
+                                              status.accessed, status.modified};
+        if (context.lastOpened) {
+            record.dateAccessed = context.lastOpened->lastOpened(item, access);
+        } else {
+            const LastOpenedSources itemAlone;
+            record.dateAccessed = itemAlone.lastOpened(item, access);
+        }
+    }
 
     applySizes(record, isDirectory, status.ok ? status.size : 0, options,
                [&]() -> std::optional<FolderMeasure> {

@@ -7,6 +7,7 @@
 #include "metadata/ExtractionHooks.h"
 #include "metadata/ExtractionOptions.h"
 #include "metadata/FolderSizer.h"
+#include "metadata/LastOpened.h"
 #include "metadata/MediaGate.h"
 #include "model/FilePath.h"
 
@@ -15,13 +16,15 @@ namespace kel {
 // What an extraction may share with the others of a scan. Every member is
 // optional: without gates reads run directly on the calling thread, without
 // a folder sizer each folder gets its own, without an attribute source the
-// built-in one is used.
+// built-in one is used, without last-opened sources the date last opened
+// comes from the item alone (no desktop record).
 struct ExtractionContext {
     FolderSizer* folderSizer = nullptr;
     MediaGate* mediaGate = nullptr;
     MediaGate* blockingGate = nullptr;
     const ExtractionHooks* hooks = nullptr;
     AttributeSource* attributeSource = nullptr;
+    const LastOpenedSources* lastOpened = nullptr;
     CancellationToken cancellation;
 };
 

@@ -75,6 +75,9 @@ OpenDocument open(const FilePath& path) {
     // Read in place, poppler opens the file again and reads it a few
     // hundred bytes at a time; a small file costs fewer calls read whole.
     if (auto bytes = file->readWhole(kWholePdfReadLimit)) return openInMemory(std::move(*bytes));
+    if (file->keepsAccessTime())
+        if (auto bytes = file->readWhole(kWholePdfReadLimitKeepingAccessTime))
+            return openInMemory(std::move(*bytes));
     return openInPlace(*file);
 }
 

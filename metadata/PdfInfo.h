@@ -25,6 +25,11 @@ struct PdfInfo {
 // larger ones are read in place. Up to about here one copy costs less than
 // the many small reads poppler makes in place.
 inline constexpr int64_t kWholePdfReadLimit = 1024 * 1024;
+// poppler reads in place by opening the file again by name, without the
+// O_NOATIME of our descriptor, which would move the file's access time.
+// Where the descriptor keeps it, files up to this size are read whole
+// instead; past it the memory of a copy counts for more.
+inline constexpr int64_t kWholePdfReadLimitKeepingAccessTime = 64 * 1024 * 1024;
 
 // Nothing when the file is not a PDF poppler can open (damaged, or locked
 // with a password).

@@ -107,4 +107,9 @@ RegularFile::~RegularFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+bool RegularFile::keepsAccessTime() const {
+    const int flags = ::fcntl(fd_, F_GETFL);
+    return flags >= 0 && (flags & O_NOATIME) != 0;
+}
+
 }  // namespace kel

@@ -53,6 +53,11 @@ class RegularFile {
     // original path has changed since.
     std::string procPath() const { return "/proc/self/fd/" + std::to_string(fd_); }
 
+    // Whether reads through this descriptor leave the access time (the
+    // kernel granted O_NOATIME). A library that opens the file again by its
+    // name, without it, would move it.
+    bool keepsAccessTime() const;
+
     // The whole contents, read from the start in as few calls as the system
     // allows, when the size read on opening is above zero and at most
     // `limit`. Nothing when it is not (files of the kernel's pseudo file

@@ -211,6 +211,7 @@ ExtractionTotals extractAll(const ExtractionRequest& request) {
     RecordContext context;
     context.options = &scanner.extractionOptions;
     context.extraction.folderSizer = request.folderSizer;
+    context.extraction.lastOpened = request.lastOpened;
     context.extraction.mediaGate = &mediaGate;
     context.extraction.blockingGate = &blockingGate;
     context.extraction.hooks = scanner.hooks ? &*scanner.hooks : nullptr;

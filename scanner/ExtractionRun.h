@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "metadata/FolderSizer.h"
+#include "metadata/LastOpened.h"
 #include "model/Cancellation.h"
 #include "scanner/CollectedItem.h"
 #include "scanner/EventBuffer.h"
@@ -44,6 +45,7 @@ struct ExtractionRequest {
     const std::vector<CollectedItem>* items = nullptr;  // in path order
     const std::vector<ScanRoot>* roots = nullptr;       // indexed by the items' rootIndex
     FolderSizer* folderSizer = nullptr;
+    const LastOpenedSources* lastOpened = nullptr;  // read once for the scan
     int64_t examined = 0;                  // carried into the reading progress
     int64_t unreadableFolders = 0;         // carried into the reading progress
     ProgressThrottle* throttle = nullptr;  // shared with the walk

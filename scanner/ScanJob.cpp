@@ -98,8 +98,16 @@ void ScanJob::run() {
             prepareFolderSizes(items, roots, sizer);
         }
 
+        // The desktop's record of recently used files, once for all items.
+        const ExtractionOptions& extraction = scanner_.extractionOptions;
+        std::optional<LastOpenedSources> lastOpened;
+        if (extraction.mode == MetadataMode::modern ||
+            extraction.lastOpenedSource == LastOpenedSource::lastUsedDateAttribute)
+            lastOpened.emplace(RecentlyUsed::read(RecentlyUsed::defaultFile()));
+
         ExtractionRequest request;
         request.scanner = &scanner_;
+        request.lastOpened = lastOpened ? &*lastOpened : nullptr;
         request.items = &items;
         request.roots = &roots;
         request.folderSizer = &sizer;

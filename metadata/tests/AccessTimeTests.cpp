@@ -10,8 +10,12 @@
 #include <vector>
 
 #include "metadata/FileHasher.h"
+#include "metadata/ImageMetadataReader.h"
+#include "metadata/ImageProperties.h"
+#include "metadata/PdfInfo.h"
 #include "metadata/RegularFile.h"
 #include "testing/Files.h"
+#include "testing/MediaFiles.h"
 #include "testing/TemporaryFolder.h"
 
 namespace kel {
@@ -93,6 +97,52 @@ TEST(AccessTime, RootReadingAnotherUsersFileLeavesItsAccessTime) {
         EXPECT_TRUE(reader.read(file)) << reader.name;
         EXPECT_EQ(accessTime(file), kPastAccess) << reader.name;
     }
+}
+
+// A 3×2 PNG followed by padding: over the size read whole, so the image
+// library reads it in place.
+std::string largePng() {
+    const std::string png(
+        "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x03"
+        "\x00\x00\x00\x02\x08\x02\x00\x00\x00\x12\x16\xf1\x4d\x00\x00\x00\x10\x49\x44"
+        "\x41\x54\x78\x9c\x63\xf8\xcf\xc0\x00\x41\x0c\x70\x16\x00\x41\xd2\x05\xfb\x87"
+        "\xf0\xb9\x48\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+        73);
+    return png + std::string(size_t(ImageMetadataReader::kWholeImageReadLimit) + 4096, '\0');
+}
+
+TEST(AccessTime, AnImageReadInPlaceKeepsItsAccessTime) {
+    TemporaryFolder dir;
+    if (!volumeRecordsAccess(dir.file("probe")))
+        GTEST_SKIP() << "this volume does not record access times";
+    const FilePath image = dir.file("large.png");
+    testing::writeFile(image, largePng());
+    setAccessTimeInPast(image);
+    std::optional<PropertyDictionary> properties = ImageMetadataReader::properties(image);
+    ASSERT_TRUE(properties);
+    EXPECT_TRUE(properties->count(std::string(imagekey::pixelWidth)));
+    EXPECT_EQ(accessTime(image), kPastAccess);
+}
+
+// A three-page PDF padded past the size read whole, its cross-reference
+// table found again through a last "startxref".
+std::string largePdf() {
+    std::string pdf = testing::makePdf(3);
+    const size_t at = pdf.rfind("startxref");
+    const std::string offset = pdf.substr(at + 10, pdf.find('\n', at + 10) - (at + 10));
+    pdf += std::string(size_t(kWholePdfReadLimit) + 4096, ' ');
+    return pdf + "\nstartxref\n" + offset + "\n%%EOF\n";
+}
+
+TEST(AccessTime, ALargePdfKeepsItsAccessTime) {
+    TemporaryFolder dir;
+    if (!volumeRecordsAccess(dir.file("probe")))
+        GTEST_SKIP() << "this volume does not record access times";
+    const FilePath pdf = dir.file("large.pdf");
+    testing::writeFile(pdf, largePdf());
+    setAccessTimeInPast(pdf);
+    EXPECT_EQ(pdfPageCount(pdf), 3);
+    EXPECT_EQ(accessTime(pdf), kPastAccess);
 }
 
 // The kernel refuses O_NOATIME to a reader who does not own the file; the
