@@ -24,6 +24,25 @@ TEST(RelativeDateText, DaysRelativeToNow) {
     EXPECT_EQ(us.rfind("Mar 5, 2024 at 9:05", 0), 0u) << us;
 }
 
+TEST(RelativeDateText, EdgesOfTheDayAndTheYear) {
+    const Calendar utc = Calendar::utc();
+    struct Row {
+        TimePoint date;
+        TimePoint now;
+        const char* expected;
+    };
+    const std::vector<Row> rows = {
+        // Made shortly before midnight, read just after it.
+        {*utc.date(2026, 12, 15, 23, 55), *utc.date(2026, 12, 16, 0, 5), "Yesterday at 23:55"},
+        // A date ahead of the clock, later this year.
+        {*utc.date(2026, 12, 20, 9, 5), *utc.date(2026, 12, 16, 15, 30), "20 Dec at 09:05"},
+        // January of last year.
+        {*utc.date(2025, 1, 5, 9, 5), *utc.date(2026, 1, 2, 8, 0), "5 Jan 2025 at 09:05"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(relativeDateTimeText(row.date, row.now, utc, "en_GB"), row.expected);
+}
+
 TEST(RelativeDateText, DayBoundaryOfTheTimeZone) {
     const Calendar tokyo = *Calendar::gregorian("Asia/Tokyo");
     // 23:30 UTC on the 15th is 08:30 on the 16th in Tokyo.

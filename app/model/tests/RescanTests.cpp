@@ -58,7 +58,6 @@ struct RescanFixture {
         model->reloadLists();
         return id;
     }
-    bool holds(const FilePath& path) const { return access->open().count(path.bytes()) > 0; }
 };
 
 TEST(AppModelRescan, TwoFoldersAreScannedIntoAListThatTakesTheOldOnesPlace) {
@@ -154,7 +153,12 @@ TEST(AppModelRescan, AParentsBookmarkIsHeldUntilTheScanEnds) {
     model.scanAgain(list);
     ASSERT_TRUE(model.activeScan());
     EXPECT_TRUE(f.asked.empty());
-    EXPECT_TRUE(f.holds(FolderAccess::normalizedPath(tree.root())));
+    bool parentHeld = false;
+    for (const auto& [path, count] : f.access->open())
+        if (FolderAccess::normalizedPath(FilePath(path)) ==
+            FolderAccess::normalizedPath(tree.root()))
+            parentHeld = true;
+    EXPECT_TRUE(parentHeld);
     script.gate->release();
     ASSERT_TRUE(f.waitIdle());
     pumpFor(std::chrono::milliseconds(20));

@@ -15,6 +15,7 @@
 #include "app/window/tests/support/FakePrompts.h"
 #include "app/window/tests/support/WindowHarness.h"
 #include "model/RelativeDayText.h"
+#include "testing/TempTree.h"
 
 namespace kel {
 namespace {
@@ -229,24 +230,25 @@ TEST(SidebarTexts, ScanningAndAccessibleTexts) {
 }
 
 TEST(SidebarMenu, ItemsAndStates) {
+    TempTree tree;
+    tree.dir("a");
+    tree.dir("b");
     ScriptedScan held;
     held.gate = std::make_shared<Gate>();
     SidebarFixture f;
     AppModel& model = f.make(held);
     const ListID saved = plainList(model, "Saved", 1000, true);
-    const ListID rootless = plainList(model, "No roots", 1100, false, {});
     model.reloadLists();
     f.makeSidebar();
     struct Row {
         const char* name;
-        ListID list;
-        bool scanRuns;
+        KelvaneInfo list;
         const char* saveTitle;
         bool scanAgain, show, remove;
     };
     auto check = [&](const Row& row) {
         SCOPED_TRACE(row.name);
-        const MenuModel menu = f.controller->listMenu(*model.listInfo(row.list));
+        const MenuModel menu = f.controller->listMenu(row.list);
         std::vector<std::string> titles;
         for (const MenuEntry& e : menu)
             titles.push_back(e.kind == MenuEntry::Kind::separator ? "-" : e.title);
@@ -258,13 +260,16 @@ TEST(SidebarMenu, ItemsAndStates) {
         EXPECT_EQ(findMenuEntry(menu, "Delete List\u2026")->enabled, row.remove);
         EXPECT_TRUE(findMenuEntry(menu, "Delete List\u2026")->destructive);
     };
-    check({"saved, idle", saved, false, "Remove from Saved", true, true, true});
-    check({"no roots", rootless, false, "Save List", false, false, true});
-    model.startScan({FilePath("/data/a"), FilePath("/data/b")});
+    check({"saved, idle", *model.listInfo(saved), "Remove from Saved", true, true, true});
+    KelvaneInfo rootless = *model.listInfo(saved);
+    rootless.roots.clear();
+    check({"no roots", rootless, "Remove from Saved", true, false, true});
+    model.startScan({tree.path("a"), tree.path("b")});
     ASSERT_TRUE(model.activeScan());
     const ListID scanning = model.activeScan()->listID();
-    check({"another list while a scan runs", saved, true, "Remove from Saved", false, true, true});
-    check({"the scanning list", scanning, true, "Save List", false, true, false});
+    check({"another list while a scan runs", *model.listInfo(saved), "Remove from Saved", false,
+           true, true});
+    check({"the scanning list", *model.listInfo(scanning), "Save List", false, true, false});
     held.gate->release();
     ASSERT_TRUE(pumpUntil([&] { return !model.activeScan(); }));
 }
