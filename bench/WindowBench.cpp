@@ -29,94 +29,21 @@
 #include "app/window/widgets/ContentView.h"
 #include "app/window/widgets/DialogPrompts.h"
 #include "app/window/widgets/SystemDesktop.h"
+#include "bench/BenchEventLoop.h"
 #include "testing/BenchLibrary.h"
 #include "testing/TempTree.h"
 
 namespace kel {
 namespace {
 
-// The longest gap between ticks of a 5 ms timer, beyond the 5 ms.
-class StallMeter {
-  public:
-    StallMeter() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            if (last_ > 0) {
-                const double gap = double(now - last_) / 1e6 - kTickMs;
-                worst_ = std::max(worst_, gap);
-                double& phaseWorst = phases_[phase_];
-                phaseWorst = std::max(phaseWorst, gap);
-            }
-            last_ = now;
-        });
-    }
-    void start() {
-        clock_.start();
-        last_ = 0;
-        timer_.start(int(kTickMs));
-    }
-    void stop() { timer_.stop(); }
-    double worstMs() const { return std::max(0.0, worst_); }
-    // Gaps from now on count toward `name` as well, so the report can say
-    // which step stalled.
-    void setPhase(std::string name) {
-        phase_ = std::move(name);
-        phaseOrder_.push_back(phase_);
-    }
-    void printPhases() const {
-        for (const std::string& name : phaseOrder_) {
-            auto it = phases_.find(name);
-            std::printf("  %-10s %.1f ms\n", name.c_str(),
-                        it == phases_.end() ? 0.0 : std::max(0.0, it->second));
-        }
-    }
-
-  private:
-    static constexpr double kTickMs = 5;
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    double worst_ = 0;
-    std::string phase_;
-    std::vector<std::string> phaseOrder_;
-    std::map<std::string, double> phases_;
-};
-
-void pumpUntil(const std::function<bool()>& done, int timeoutMs = 600000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-void pumpFor(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+using bench::anonymousRssMB;
+using bench::peakRssMB;
+using bench::pumpFor;
+using bench::pumpUntil;
+using bench::StallMeter;
 
 bool idle(const ListViewModel& list) {
     return !list.isRefreshing() && !list.refreshPending();
-}
-
-// The resident memory of the process's own (anonymous) pages now, without
-// the mapped library's pages that the page cache can take back.
-double anonymousRssMB() {
-    double kb = 0;
-    if (FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, status))
-            if (std::sscanf(line, "RssAnon: %lf kB", &kb) == 1) break;
-        std::fclose(status);
-    }
-    return kb / 1024.0;
-}
-
-double peakRssMB() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
 }
 
 int run(bool json) {
