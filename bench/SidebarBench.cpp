@@ -22,6 +22,7 @@
 #include "app/window/SidebarModel.h"
 #include "app/window/widgets/DialogPrompts.h"
 #include "app/window/widgets/SidebarView.h"
+#include "bench/BenchEventLoop.h"
 #include "scanner/EventBuffer.h"
 #include "scanner/ScanStream.h"
 #include "store/types/StoredBytes.h"
@@ -31,45 +32,8 @@
 namespace kel {
 namespace {
 
-void pumpFor(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-template <typename F>
-void pumpUntil(F condition, int ms = 60000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-// The longest gap between ticks of a 5 ms timer, beyond the 5 ms.
-class SidebarStallMeter {
-  public:
-    SidebarStallMeter() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            if (last_ > 0) worst_ = std::max(worst_, double(now - last_) / 1e6 - 5.0);
-            last_ = now;
-        });
-    }
-    void start() {
-        clock_.start();
-        last_ = 0;
-        timer_.start(5);
-    }
-    void stop() { timer_.stop(); }
-    double worstMs() const { return std::max(0.0, worst_); }
-
-  private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    double worst_ = 0;
-};
+using bench::pumpFor;
+using bench::pumpUntil;
 
 // A scan that reports progress every 50 ms until it is cancelled.
 ScanSession::EventSource endlessScan() {
@@ -139,7 +103,7 @@ int run(bool json) {
     QObject::connect(&sidebar->sidebarModel(), &QAbstractItemModel::modelReset, [&] { ++resets; });
     pumpFor(100);
 
-    SidebarStallMeter meter;
+    bench::StallMeter meter;
     meter.start();
     // 5,000 lists: a scan of two folders (a plain list) with a reload every
     // second.

@@ -29,34 +29,15 @@
 #include "app/model/FolderAccess.h"
 #include "app/table/widgets/FileGridView.h"
 #include "app/table/widgets/GridTableView.h"
-#include "bench/StallMeter.h"
+#include "bench/BenchEventLoop.h"
 #include "store/write/ListWriter.h"
 #include "testing/BenchLibrary.h"
 
 namespace kel {
 namespace {
 
-void tablePumpUntil(const std::function<bool()>& done, int timeoutMs = 600000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-void tablePumpFor(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 bool tableIdle(const ListViewModel& list) {
     return !list.isRefreshing() && !list.refreshPending();
-}
-
-double tablePeakRssMB() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
 }
 
 // Notes when the table's viewport is first painted with every row on
@@ -94,7 +75,7 @@ int run(bool json) {
     ColumnLayoutStore columns(preferences);
     FolderAccess access(preferences);
     ListViewModel list(store, cached.list, store->info(cached.list), preferences);
-    tablePumpUntil([&] { return list.version() > 0 && tableIdle(list); });
+    bench::pumpUntil([&] { return list.version() > 0 && tableIdle(list); });
     const int64_t rows = int64_t(list.orderedIDs().size());
 
     QWidget window;
@@ -107,7 +88,7 @@ int run(bool json) {
     view->table()->viewport()->installEventFilter(&firstPaint);
     view->resize(window.size());
     view->show();
-    tablePumpUntil([&] { return firstPaint.ms.has_value(); }, 20000);
+    bench::pumpUntil([&] { return firstPaint.ms.has_value(); }, 20000);
     const double firstPaintMs = firstPaint.ms.value_or(-1);
     GridTableView* table = view->table();
     table->setFocus();
@@ -117,35 +98,35 @@ int run(bool json) {
 
     meter.setPhase("scroll");
     QTest::keyClick(table, Qt::Key_End, Qt::ControlModifier);
-    tablePumpFor(300);
+    bench::pumpFor(300);
     QScrollBar* bar = table->verticalScrollBar();
     for (int step = 0; step <= 40; ++step) {
         bar->setSliderDown(true);
         bar->setSliderPosition(int(int64_t(bar->maximum()) * step / 40));
-        tablePumpFor(25);
+        bench::pumpFor(25);
     }
     bar->setSliderDown(false);
-    tablePumpFor(300);
+    bench::pumpFor(300);
 
     meter.setPhase("sort");
     QHeaderView* header = table->horizontalHeader();
     const int sizeSection = *sectionOfIdentifier("size");
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(sizeSection) + 10, 5));
-    tablePumpUntil([&] { return tableIdle(list) && !view->coordinator().hasPending(); });
-    tablePumpFor(300);
+    bench::pumpUntil([&] { return tableIdle(list) && !view->coordinator().hasPending(); });
+    bench::pumpFor(300);
 
     meter.setPhase("search");
     std::string typed;
     for (char c : std::string("photo")) {
         typed += c;
         list.setSearchText(typed);
-        tablePumpFor(100);
+        bench::pumpFor(100);
     }
-    tablePumpUntil([&] { return tableIdle(list); });
+    bench::pumpUntil([&] { return tableIdle(list); });
     list.setSearchText("");
-    tablePumpUntil([&] { return tableIdle(list); });
-    tablePumpFor(300);
+    bench::pumpUntil([&] { return tableIdle(list); });
+    bench::pumpFor(300);
 
     meter.setPhase("refresh");
     std::atomic<bool> writing{true};
@@ -159,26 +140,26 @@ int run(bool json) {
     });
     for (int i = 0; i < 10; ++i) {
         list.scheduleRefresh();
-        tablePumpFor(300);
+        bench::pumpFor(300);
     }
     writing = false;
     writer.join();
-    tablePumpUntil([&] { return tableIdle(list); });
-    tablePumpFor(300);
+    bench::pumpUntil([&] { return tableIdle(list); });
+    bench::pumpFor(300);
 
     meter.setPhase("selectAll");
     QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
-    tablePumpUntil([&] { return int64_t(list.selection().size()) == rows; }, 20000);
-    tablePumpFor(300);
+    bench::pumpUntil([&] { return int64_t(list.selection().size()) == rows; }, 20000);
+    bench::pumpFor(300);
 
     meter.setPhase("thumbnails");
     preferences->set("ShowThumbnails", true);
     view->updateInputs();
-    tablePumpFor(1500);
+    bench::pumpFor(1500);
     meter.stop();
 
     const double stall = meter.worstMs();
-    const double rss = tablePeakRssMB();
+    const double rss = bench::peakRssMB();
     std::printf("rows %lld, first filled page %.1f ms, longest stall %.1f ms, peak RSS %.0f MB\n",
                 static_cast<long long>(rows), firstPaintMs, stall, rss);
     meter.printPhases();

@@ -29,47 +29,21 @@
 #include "app/window/widgets/ContentView.h"
 #include "app/window/widgets/DialogPrompts.h"
 #include "app/window/widgets/SystemDesktop.h"
-#include "bench/StallMeter.h"
+#include "bench/BenchEventLoop.h"
 #include "testing/BenchLibrary.h"
 #include "testing/TempTree.h"
 
 namespace kel {
 namespace {
 
-void pumpUntil(const std::function<bool()>& done, int timeoutMs = 600000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-void pumpFor(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+using bench::anonymousRssMB;
+using bench::peakRssMB;
+using bench::pumpFor;
+using bench::pumpUntil;
+using bench::StallMeter;
 
 bool idle(const ListViewModel& list) {
     return !list.isRefreshing() && !list.refreshPending();
-}
-
-// The resident memory of the process's own (anonymous) pages now, without
-// the mapped library's pages that the page cache can take back.
-double anonymousRssMB() {
-    double kb = 0;
-    if (FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, status))
-            if (std::sscanf(line, "RssAnon: %lf kB", &kb) == 1) break;
-        std::fclose(status);
-    }
-    return kb / 1024.0;
-}
-
-double peakRssMB() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
 }
 
 int run(bool json) {
@@ -109,7 +83,7 @@ int run(bool json) {
     tree.dir("scan");
     for (int i = 0; i < 3000; ++i) tree.file("scan/f" + std::to_string(i) + ".txt", "x");
 
-    bench::StallMeter meter;
+    StallMeter meter;
     meter.start();
     // A refresh, then a sort.
     meter.setPhase("refresh");

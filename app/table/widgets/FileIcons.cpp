@@ -73,23 +73,31 @@ QIcon FileIcons::typeIcon(const QString& extension, bool isPackage) {
     const QString type = fileType(extension, isPackage);
     auto found = icons_.constFind(type);
     if (found != icons_.constEnd()) return *found;
+    QIcon icon = smallIcon(mimeTypeIcon(type));
+    icons_.insert(type, icon);
+    return icon;
+}
+
+QIcon FileIcons::mimeTypeIcon(const QString& mimeName) {
     QString iconName = QStringLiteral("package-x-generic");
     QString generic = iconName;
-    if (type != kGenericPackage) {
+    if (mimeName != kGenericPackage) {
         static const QMimeDatabase database;
-        const QMimeType mime = database.mimeTypeForName(type);
+        const QMimeType mime = database.mimeTypeForName(mimeName);
         iconName = mime.iconName();
         generic = mime.genericIconName();
     }
-    QIcon icon = smallIcon(themedOr(iconName, generic, bundledFor(type)));
-    icons_.insert(type, icon);
-    return icon;
+    return themedOr(iconName, generic, bundledFor(mimeName));
+}
+
+QIcon FileIcons::plainFolderIcon() {
+    return themedOr(QStringLiteral("folder"), {}, "folder");
 }
 
 QIcon FileIcons::folderIcon() {
     auto found = icons_.constFind(kFolderKey);
     if (found != icons_.constEnd()) return *found;
-    QIcon icon = smallIcon(themedOr(QStringLiteral("folder"), {}, "folder"));
+    QIcon icon = smallIcon(plainFolderIcon());
     icons_.insert(kFolderKey, icon);
     return icon;
 }

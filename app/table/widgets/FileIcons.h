@@ -40,6 +40,11 @@ class FileIcons {
     QIcon folderIcon();
     QIcon applicationIcon(const std::string& path);
 
+    // The unsized icon of a MIME type and of a plain folder (theme, else
+    // bundled), for views that draw icons larger than the table's.
+    static QIcon mimeTypeIcon(const QString& mimeName);
+    static QIcon plainFolderIcon();
+
     // `icon` drawn into 16 and 32 px pixmaps at ratios 1 and 2; `icon`
     // itself when nothing could be drawn.
     static QIcon smallIcon(const QIcon& icon);

@@ -1,21 +1,24 @@
-// The stall timer of the window benchmarks: a timer that should fire every
-// 5 ms on the main thread; the longest gap between two ticks beyond the
-// 5 ms is the longest the event loop was kept from running. Phases name
-// the step a gap falls into, so a report can say which step stalled.
+// What the programs that measure the event loop share: a meter of the
+// main thread's longest stall, loops that turn the event loop, and the
+// process's memory figures.
 #pragma once
 
+#include <sys/resource.h>
+
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QObject>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace kel::bench {
 
+// The longest gap between ticks of a 5 ms timer, beyond the 5 ms.
 class StallMeter {
   public:
     StallMeter() {
@@ -38,7 +41,8 @@ class StallMeter {
     }
     void stop() { timer_.stop(); }
     double worstMs() const { return std::max(0.0, worst_); }
-    // Gaps from now on count toward `name` as well.
+    // Gaps from now on count toward `name` as well, so the report can say
+    // which step stalled.
     void setPhase(std::string name) {
         phase_ = std::move(name);
         phaseOrder_.push_back(phase_);
@@ -63,5 +67,37 @@ class StallMeter {
     std::vector<std::string> phaseOrder_;
     std::map<std::string, double> phases_;
 };
+
+inline void pumpUntil(const std::function<bool()>& done, int timeoutMs = 600000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+inline void pumpFor(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The resident memory of the process's own (anonymous) pages now, without
+// the mapped library's pages that the page cache can take back.
+inline double anonymousRssMB() {
+    double kb = 0;
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "RssAnon: %lf kB", &kb) == 1) break;
+        std::fclose(status);
+    }
+    return kb / 1024.0;
+}
+
+inline double peakRssMB() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
 
 }  // namespace kel::bench

@@ -1,0 +1,11 @@
+// The gallery pager's reads come back as queued calls, so the tests run
+// under a QCoreApplication and turn its event loop themselves.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

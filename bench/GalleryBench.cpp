@@ -1,0 +1,198 @@
+// The gallery's engines at scale, without a window.
+//
+// Paging: the cached 1,000,000-row bench list is scrolled from the first
+// item to the last at the gallery's pace: one screenful (7 columns × 4
+// rows, the grid of a 1240-pixel window) a step, each step asking for the
+// visible records, prefetching the next screenful and trimming the cache
+// as the view would, and waiting until the screen is filled. Reported:
+// pages read, the longest stall of the main thread (a 5 ms timer's longest
+// lateness) and the peak resident memory.
+//
+// Thumbnails: 2,000 real JPEGs (made once in the temporary directory,
+// kelvane-gallerybench-jpegs) are loaded through the gallery's thumbnail
+// loader at buckets 256 and 768: thumbnails delivered per second, the
+// image cache's peak cost and the process's peak memory.
+//
+// Usage: GalleryBench [--json]; with --json the last line is one JSON object
+// {"bench", "rows", "pagesRead", "maxStallMs", "peakRssMB", ...}.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "app/layouts/GalleryLayout.h"
+#include "app/layouts/GalleryPager.h"
+#include "app/layouts/widgets/GalleryThumbnails.h"
+#include "app/list/ListViewModel.h"
+#include "bench/BenchEventLoop.h"
+#include "store/views/PageReader.h"
+#include "store/views/ViewSpec.h"
+#include "testing/BenchLibrary.h"
+
+namespace kel {
+namespace {
+
+struct PagingFigures {
+    int64_t rows = 0;
+    int64_t pagesRead = 0;
+    double seconds = 0;
+    double maxStallMs = 0;
+};
+
+PagingFigures pageThroughBenchList() {
+    const bench::BenchList cached = bench::viewBenchList();
+    ViewSpec view;
+    view.list = cached.list;
+    std::vector<RowID> ids = cached.store->viewIDs(view);
+
+    auto reads = std::make_shared<std::atomic<int64_t>>(0);
+    auto store = cached.store;
+    GalleryPager::Reads counted;
+    // The pager's own reads, counted: the page reader first, the store for
+    // prefetched pages.
+    std::shared_ptr<PageReader> reader = store->makePageReader();
+    counted.page = [reader, reads](std::span<const RowID> rows) {
+        ++*reads;
+        return reader->records(rows);
+    };
+    counted.store = [store, reads](std::span<const RowID> rows) {
+        ++*reads;
+        return store->records(rows);
+    };
+    GalleryPager pager(counted, cached.list, &ListViewModel::backgroundPool());
+    GalleryLayout layout;
+    layout.setCaptionHeight(36);
+    pager.replaceIDs(ids);
+    layout.prepare(1240, int64_t(ids.size()));
+    const int64_t screen = layout.columns() * 4;
+    const int64_t count = int64_t(ids.size());
+
+    bench::StallMeter meter;
+    meter.start();
+    QElapsedTimer clock;
+    clock.start();
+    for (int64_t first = 0; first < count; first += screen) {
+        const int64_t last = std::min(first + screen, count);
+        std::vector<int64_t> ahead;
+        for (int64_t i = last; i < std::min(last + screen, count); ++i) ahead.push_back(i);
+        pager.prefetch(ahead);
+        auto filled = [&] {
+            bool all = true;
+            for (int64_t i = first; i < last; ++i)
+                if (pager.record(i).state == GalleryPager::ItemState::pending) all = false;
+            return all;
+        };
+        while (!filled()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        pager.trim(first, last);
+        QCoreApplication::processEvents();
+    }
+    bench::pumpUntil([&] { return pager.runningReads() == 0 && pager.waitingReads() == 0; });
+    meter.stop();
+    PagingFigures figures;
+    figures.rows = count;
+    figures.pagesRead = reads->load();
+    figures.seconds = double(clock.elapsed()) / 1000.0;
+    figures.maxStallMs = meter.worstMs();
+    return figures;
+}
+
+// 2,000 JPEGs of 1600 × 1200 pixels, made once and kept.
+std::vector<FilePath> benchJpegs() {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / "kelvane-gallerybench-jpegs";
+    std::filesystem::create_directories(folder);
+    std::vector<FilePath> files;
+    for (int i = 0; i < 2000; ++i) {
+        const std::filesystem::path file = folder / ("photo-" + std::to_string(i) + ".jpg");
+        if (!std::filesystem::exists(file)) {
+            QImage image(1600, 1200, QImage::Format_RGB32);
+            QPainter painter(&image);
+            QLinearGradient gradient(0, 0, 1600, 1200);
+            gradient.setColorAt(0, QColor::fromHsv((i * 37) % 360, 180, 220));
+            gradient.setColorAt(1, QColor::fromHsv((i * 91) % 360, 200, 90));
+            painter.fillRect(image.rect(), gradient);
+            painter.setPen(Qt::white);
+            painter.setFont(QFont(QStringLiteral("Sans"), 120));
+            painter.drawText(image.rect(), Qt::AlignCenter, QString::number(i));
+            painter.end();
+            const std::filesystem::path partial = file.string() + ".partial";
+            image.save(QString::fromStdString(partial.string()), "JPEG", 85);
+            std::filesystem::rename(partial, file);
+        }
+        files.emplace_back(file.string());
+    }
+    return files;
+}
+
+struct ThumbnailFigures {
+    double perSecond = 0;
+    int64_t peakCost = 0;
+};
+
+ThumbnailFigures loadThumbnails(const std::vector<FilePath>& files, int bucket) {
+    GalleryThumbnails thumbnails;  // a provider of its own, the shared load pool
+    size_t delivered = 0;
+    ThumbnailFigures figures;
+    QObject::connect(&thumbnails, &GalleryThumbnails::delivered, [&](qint64, int, const QImage&) {
+        ++delivered;
+        figures.peakCost = std::max(figures.peakCost, thumbnails.cachedCost());
+    });
+    QElapsedTimer clock;
+    clock.start();
+    for (size_t i = 0; i < files.size(); ++i)
+        thumbnails.request(RowID(ListID(1), uint32_t(i)), files[i], bucket);
+    bench::pumpUntil([&] {
+        return thumbnails.queue().inFlightCount() == 0 && thumbnails.queue().pendingCount() == 0;
+    });
+    figures.perSecond = double(delivered) / (double(clock.elapsed()) / 1000.0);
+    return figures;
+}
+
+int run(bool json) {
+    const PagingFigures paging = pageThroughBenchList();
+    const double pagingRss = bench::peakRssMB();
+    std::printf(
+        "paging: %lld rows, %lld pages read in %.1f s, longest main-thread stall %.1f ms, "
+        "peak RSS %.0f MB\n",
+        static_cast<long long>(paging.rows), static_cast<long long>(paging.pagesRead),
+        paging.seconds, paging.maxStallMs, pagingRss);
+
+    const std::vector<FilePath> files = benchJpegs();
+    const ThumbnailFigures at256 = loadThumbnails(files, 256);
+    const ThumbnailFigures at768 = loadThumbnails(files, 768);
+    const double thumbnailRss = bench::peakRssMB();
+    std::printf(
+        "thumbnails of %zu JPEGs: %.0f/s at 256 (peak cache %.1f MB), %.0f/s at 768 "
+        "(peak cache %.1f MB), peak RSS %.0f MB\n",
+        files.size(), at256.perSecond, double(at256.peakCost) / 1048576.0, at768.perSecond,
+        double(at768.peakCost) / 1048576.0, thumbnailRss);
+    if (json)
+        std::printf(
+            "{\"bench\": \"GalleryBench\", \"rows\": %lld, \"pagesRead\": %lld, "
+            "\"maxStallMs\": %.1f, \"peakRssMB\": %.0f, \"thumbnailsPerSecond256\": %.0f, "
+            "\"thumbnailsPerSecond768\": %.0f, \"peakCacheCostMB\": %.1f, "
+            "\"thumbnailPeakRssMB\": %.0f}\n",
+            static_cast<long long>(paging.rows), static_cast<long long>(paging.pagesRead),
+            paging.maxStallMs, pagingRss, at256.perSecond, at768.perSecond,
+            double(std::max(at256.peakCost, at768.peakCost)) / 1048576.0, thumbnailRss);
+    return 0;
+}
+
+}  // namespace
+}  // namespace kel
+
+int main(int argc, char** argv) {
+    bool json = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--json") == 0) json = true;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    kel::FileStore::designateMainThread();
+    return kel::run(json);
+}
