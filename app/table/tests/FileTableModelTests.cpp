@@ -60,13 +60,10 @@ class FileTableModelTest : public ViewStoreTest {
     }
     // Waits for the reads the model started, and their results.
     static void finishReads(FileTableModel& model) {
-        for (int i = 0; i < 200; ++i) {
+        EXPECT_TRUE(pumpListUntil([&] {
             ListViewModel::backgroundPool().waitForDone();
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (model.source().inFlight().empty() && model.source().visibleInFlight().empty())
-                break;
-            pumpListFor(std::chrono::milliseconds(5));
-        }
+            return model.source().inFlight().empty() && model.source().visibleInFlight().empty();
+        }));
         QCoreApplication::processEvents();
     }
     static std::shared_ptr<const std::vector<RowID>> idsOf(const ListViewModel& list) {
@@ -94,13 +91,15 @@ TEST_F(FileTableModelTest, RowsStartAsPlaceholdersAndFillInPlaceWhenTheirPageArr
     ASSERT_GE(changed.count(), 1);
     EXPECT_EQ(changed.front().at(0).toModelIndex().row(), 3);
     EXPECT_FALSE(name.data(PlaceholderRole).toBool());
-    EXPECT_EQ(name.data().toString(), "f3.txt");
+    const uint32_t number = listModel->orderedIDs()[3].record();
+    const QString file = QString("f%1.txt").arg(number);
+    EXPECT_EQ(name.data().toString(), file);
     EXPECT_EQ(model.index(3, section("size")).data(Qt::TextAlignmentRole).toInt(),
               int(Qt::AlignRight | Qt::AlignVCenter));
     EXPECT_EQ(name.data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignLeft | Qt::AlignVCenter));
     const PathParts parts = model.index(3, section("path")).data(PathPartsRole).value<PathParts>();
-    EXPECT_EQ(parts.parent, "d3/");
-    EXPECT_EQ(parts.name, "f3.txt");
+    EXPECT_EQ(parts.parent, QString("d%1/").arg(number % 7));
+    EXPECT_EQ(parts.name, file);
 }
 
 TEST_F(FileTableModelTest, ANewViewChangesTheCountAtTheEndAndAnnouncesOnlyTheVisibleRows) {
@@ -163,7 +162,10 @@ TEST_F(FileTableModelTest, StaysConsistentThroughRefreshesSortsAFilterToNothingA
     EXPECT_EQ(model.rowCount(), 300);
     // Removals: rows leave the store, the data generation moves on.
     visible = {280, 300};
-    execute("DELETE FROM file WHERE id % 2 = 0");
+    std::vector<RowID> removed;
+    for (RowID id : listModel->orderedIDs())
+        if (id.record() % 2 == 0) removed.push_back(id);
+    store->removeRecords(removed);
     listModel->setDataGeneration(listModel->dataGeneration() + 1);
     listModel->scheduleRefresh();
     ASSERT_TRUE(settle(*listModel));
@@ -205,8 +207,11 @@ TEST_F(FileTableModelTest, ACheckBoxOfASelectedRowChecksTheWholeSelectionWithOne
 }
 
 TEST_F(FileTableModelTest, DragDataCarriesTheExactBytesOfEachPathPercentEncoded) {
+    // As a scan stores them: the exact bytes in the URL, the path cell
+    // filled in from it.
     std::vector<FileRecord> records = {fileRecord(0, "/r/caf\xE9 menu.txt", "/r", 5),
                                        fileRecord(1, "/r/line\nbreak", "/r", 6)};
+    for (FileRecord& record : records) record.setValue(ColumnID::path, std::nullopt);
     const ListID other = writeList(store, records);
     ListViewModel listModel(store, other, store->info(other), preferences);
     ASSERT_TRUE(settle(listModel));

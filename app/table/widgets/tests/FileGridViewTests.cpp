@@ -49,19 +49,21 @@ class FileGridViewTest : public ViewStoreTest {
     }
 
     void makeView(RowSource::Reads reads = {}, QSize size = {1240, 780}) {
+        readsHeld = bool(reads);
         view = std::make_unique<FileGridView>(*listModel, columns, *preferences, &access,
                                               std::move(reads));
         view->resize(size);
         view->show();
         settleView();
     }
-    // Until the list is applied and the rows on screen are read.
+    // Until the list is applied and the rows on screen are read (unless the
+    // reads are held).
     void settleView() {
         pumpListUntil([&] {
             ListViewModel::backgroundPool().waitForDone();
             return !view->coordinator().hasPending() &&
                    view->coordinator().appliedVersion() == listModel->version() &&
-                   view->model().source().visibleInFlight().empty() &&
+                   (readsHeld || view->model().source().visibleInFlight().empty()) &&
                    !view->coordinator().isMappingSelection();
         });
         pumpListFor(std::chrono::milliseconds(30));
@@ -80,6 +82,7 @@ class FileGridViewTest : public ViewStoreTest {
     FolderAccess access{preferences};
     std::unique_ptr<ListViewModel> listModel;
     std::unique_ptr<FileGridView> view;
+    bool readsHeld = false;
 };
 
 TEST_F(FileGridViewTest, ShowsTheListsRowsAsATableNamedFiles) {
