@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/Preferences.h"
@@ -20,6 +21,11 @@ int64_t folderScansToKeepSetting(const Preferences& preferences);
 int64_t recentScansToKeepSetting(const Preferences& preferences);
 // "KeepFilters": true when absent.
 bool keepFiltersSetting(const Preferences& preferences);
+
+// The help of the "RecentScansToKeep" setting for `kept` scans kept.
+std::string recentScansHelpText(int64_t kept);
+// The caption under the sidebar's recent scans for `kept` scans kept.
+std::string unsavedScanCaption(int64_t kept);
 
 // The unsaved lists without a tracked folder, whatever their state, newest
 // first (stable), limited to recentScansToKeepSetting.

@@ -30,6 +30,11 @@ constexpr WindowIconEntry kIcons[] = {
     {"doc.text", "text-x-generic", ":/kelvane/icons/document.svg"},
     {"hare", "media-seek-forward", ":/kelvane/icons/quick.svg"},
     {"checkmark.seal", "security-high", ":/kelvane/icons/audit.svg"},
+    {"folder.badge.plus", "folder-new", ":/kelvane/icons/folder-add.svg"},
+    {"arrow.clockwise", "view-refresh", ":/kelvane/icons/refresh.svg"},
+    {"photo.on.rectangle", "image-x-generic", ":/kelvane/icons/photo.svg"},
+    {"film.stack", "video-x-generic", ":/kelvane/icons/film.svg"},
+    {"chart.pie", "office-chart-pie", ":/kelvane/icons/chart-pie.svg"},
 };
 
 const WindowIconEntry kGeneric = {"", "text-x-generic", ":/kelvane/icons/document.svg"};

@@ -56,6 +56,7 @@ struct WindowViews {
     // The list may be null (the inspector shows with no list open).
     std::function<QWidget*(AppModel&, ListViewModel*, QWidget* parent)> inspector;
     AppFactory sidebar;
+    // Empty: the window's own welcome screen.
     AppFactory welcome;
 
     // The list screen's rows and toolbar items.
