@@ -324,6 +324,17 @@ class AppModel : public QObject {
     static bool sameCoverage(const ScanProfile& a, const ScanProfile& b);
     const std::optional<std::pair<ListID, ListID>>& compareAfterScan() const;
 
+    // ---- Recent folders (AppModelRecentFolder.cpp) ----
+    // Works out the recent folders (RecentFolders.h) on the model's pool
+    // from the lists and bookmarks of the moment; `done` runs on the main
+    // thread, only while `receiver` and the model live.
+    void recentFolders(size_t limit, QObject* receiver,
+                       std::function<void(std::vector<FilePath>)> done);
+    // Scans a folder the welcome screen offers: through its own bookmark,
+    // else through the folder the user grants when asked (cancel: nothing).
+    // Never through a bookmark of a folder above it.
+    void scanRecentFolder(const FilePath& folder);
+
   signals:
     void listsChanged();
     void foldersChanged();

@@ -21,6 +21,22 @@ bool keepFiltersSetting(const Preferences& preferences) {
     return preferences.boolean("KeepFilters");
 }
 
+// The counts are plain digits: these texts name a setting's value as typed.
+std::string recentScansHelpText(int64_t kept) {
+    const std::string start =
+        "Scans of several folders or of single files are removed when you quit, unless you "
+        "save them";
+    if (kept == 0) return start + ".";
+    if (kept == 1) return start + ", except the most recent one.";
+    return start + ", except the " + std::to_string(kept) + " most recent.";
+}
+
+std::string unsavedScanCaption(int64_t kept) {
+    if (kept == 0) return "Unsaved. Removed when you quit.";
+    if (kept == 1) return "Unsaved. Only the latest is kept when you quit.";
+    return "Unsaved. The latest " + std::to_string(kept) + " are kept when you quit.";
+}
+
 std::set<ListID> unsavedScansToKeep(const std::vector<KelvaneInfo>& lists,
                                     const Preferences& preferences) {
     std::vector<const KelvaneInfo*> unsaved;
@@ -33,12 +49,6 @@ std::set<ListID> unsavedScansToKeep(const std::vector<KelvaneInfo>& lists,
     std::set<ListID> keep;
     for (size_t i = 0; i < unsaved.size() && i < limit; ++i) keep.insert(unsaved[i]->id);
     return keep;
-}
-
-std::string unsavedScanCaption(int64_t kept) {
-    if (kept == 0) return "Unsaved. Removed when you quit.";
-    if (kept == 1) return "Unsaved. Only the latest is kept when you quit.";
-    return "Unsaved. The latest " + std::to_string(kept) + " are kept when you quit.";
 }
 
 }  // namespace kel

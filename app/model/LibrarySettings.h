@@ -22,6 +22,8 @@ int64_t recentScansToKeepSetting(const Preferences& preferences);
 // "KeepFilters": true when absent.
 bool keepFiltersSetting(const Preferences& preferences);
 
+// The help of the "RecentScansToKeep" setting for `kept` scans kept.
+std::string recentScansHelpText(int64_t kept);
 // The caption under the sidebar's recent scans for `kept` (the stored
 // "RecentScansToKeep", unbounded): "Unsaved. Removed when you quit." for 0,
 // "Unsaved. Only the latest is kept when you quit." for 1, else "Unsaved.

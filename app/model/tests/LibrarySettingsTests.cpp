@@ -70,5 +70,35 @@ TEST(LibrarySettings, UnsavedScansToKeep) {
     EXPECT_EQ(unsavedScansToKeep(lists, *prefs).size(), 5u);
 }
 
+TEST(LibrarySettings, RecentScanTexts) {
+    struct Row {
+        int64_t kept;
+        const char* help;
+        const char* caption;
+    };
+    const Row rows[] = {
+        {0,
+         "Scans of several folders or of single files are removed when you quit, unless you save "
+         "them.",
+         "Unsaved. Removed when you quit."},
+        {1,
+         "Scans of several folders or of single files are removed when you quit, unless you save "
+         "them, except the most recent one.",
+         "Unsaved. Only the latest is kept when you quit."},
+        {5,
+         "Scans of several folders or of single files are removed when you quit, unless you save "
+         "them, except the 5 most recent.",
+         "Unsaved. The latest 5 are kept when you quit."},
+        {1200,
+         "Scans of several folders or of single files are removed when you quit, unless you save "
+         "them, except the 1200 most recent.",
+         "Unsaved. The latest 1200 are kept when you quit."},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(recentScansHelpText(row.kept), row.help);
+        EXPECT_EQ(unsavedScanCaption(row.kept), row.caption);
+    }
+}
+
 }  // namespace
 }  // namespace kel

@@ -12,6 +12,7 @@
 #include "app/window/WindowDrop.h"
 #include "app/window/widgets/ListScreen.h"
 #include "app/window/widgets/SidebarView.h"
+#include "app/window/widgets/WelcomeView.h"
 
 namespace kel {
 
@@ -170,7 +171,9 @@ void ContentView::showDetail() {
             detail_ = new ListScreen(app_, *app_.openList(), views_, detailColumn_);
             break;
         case DetailScreen::welcome:
-            if (views_.welcome) detail_ = views_.welcome(app_, detailColumn_);
+            detail_ = views_.welcome
+                          ? views_.welcome(app_, detailColumn_)
+                          : new WelcomeView(app_, prompts_, views_.openSettings, detailColumn_);
             break;
     }
     if (!detail_) detail_ = blank(detailColumn_);

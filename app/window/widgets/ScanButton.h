@@ -6,13 +6,13 @@
 // Threading: main thread. The model and the prompts must outlive it.
 #pragma once
 
-#include <QMenu>
 #include <QToolButton>
 
 #include <functional>
 
 #include "app/model/AppModel.h"
 #include "app/window/Prompts.h"
+#include "app/window/widgets/ScanProfileMenu.h"
 
 namespace kel {
 
@@ -34,8 +34,7 @@ class ScanButton : public QToolButton {
   private:
     AppModel& app_;
     Prompts& prompts_;
-    std::function<void()> openSettings_;
-    QMenu* menu_;
+    ScanProfileMenu* menu_;
 };
 
 }  // namespace kel

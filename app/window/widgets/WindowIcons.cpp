@@ -38,6 +38,11 @@ constexpr WindowIconEntry kIcons[] = {
     {"calendar.badge.clock", "x-office-calendar", ":/kelvane/icons/schedule.svg"},
     {"arrow.up.forward.app", "window-new", ":/kelvane/icons/opens-window.svg"},
     {"tray.and.arrow.down", "folder-download", ":/kelvane/icons/drop-folder.svg"},
+    {"folder.badge.plus", "folder-new", ":/kelvane/icons/folder-add.svg"},
+    {"arrow.clockwise", "view-refresh", ":/kelvane/icons/refresh.svg"},
+    {"photo.on.rectangle", "image-x-generic", ":/kelvane/icons/photo.svg"},
+    {"film.stack", "video-x-generic", ":/kelvane/icons/film.svg"},
+    {"chart.pie", "office-chart-pie", ":/kelvane/icons/chart-pie.svg"},
 };
 
 const WindowIconEntry kGeneric = {"", "text-x-generic", ":/kelvane/icons/document.svg"};

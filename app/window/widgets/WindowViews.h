@@ -59,6 +59,7 @@ struct WindowViews {
     // The sidebar; empty: the window's own SidebarView, with these hooks.
     AppFactory sidebar;
     SidebarHooks sidebarHooks;
+    // Empty: the window's own welcome screen.
     AppFactory welcome;
 
     // The list screen's rows and toolbar items.

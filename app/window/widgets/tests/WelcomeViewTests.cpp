@@ -1,0 +1,274 @@
+// The welcome screen as a user meets it with nothing open: the drop zone
+// and what it takes, the template cards, the recent folders, everything
+// disabled while a scan runs, a dark palette; grabbed at the first and the
+// minimum window size into the build folder.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "app/window/RowDrag.h"
+#include "app/window/tests/support/FakePrompts.h"
+#include "app/window/tests/support/WindowHarness.h"
+#include "app/window/widgets/ContentView.h"
+#include "app/window/widgets/WelcomeView.h"
+#include "testing/TempTree.h"
+
+namespace kel {
+namespace {
+
+using namespace kel::testing;
+
+struct WelcomeWindow {
+    TempTree tree;
+    WindowFixture fixture;
+    FakePrompts prompts;
+    FakeDesktop desktop;
+    std::shared_ptr<Gate> gate;
+    std::unique_ptr<QWidget> main;
+    ContentView* content = nullptr;
+
+    void make(bool holdScans = false) {
+        ScriptedScan scan;
+        if (holdScans) {
+            gate = std::make_shared<Gate>();
+            scan.gate = gate;
+        }
+        fixture.make(scan);
+        main = std::make_unique<QWidget>();
+        main->setWindowTitle("Kelvane");
+        auto* fill = new QVBoxLayout(main.get());
+        fill->setContentsMargins(0, 0, 0, 0);
+        content = new ContentView(*fixture.model, prompts, desktop, {}, main.get());
+        fill->addWidget(content);
+        main->resize(1240, 780);
+        main->show();
+        pumpFor(std::chrono::milliseconds(20));
+    }
+    AppModel& app() { return *fixture.model; }
+    WelcomeView* welcome() { return qobject_cast<WelcomeView*>(content->detailScreenWidget()); }
+
+    // Shows the recent folders as they are now, once they arrived.
+    bool refreshRecent() {
+        bool shown = false;
+        auto c =
+            QObject::connect(welcome(), &WelcomeView::recentFoldersShown, [&] { shown = true; });
+        welcome()->refreshRecentFolders();
+        const bool ok = pumpUntil([&] { return shown; });
+        QObject::disconnect(c);
+        return ok;
+    }
+
+    void grab(const std::string& name) {
+        QDir().mkpath(KEL_GRAB_DIR);
+        for (QSize size : {QSize(1240, 780), QSize(900, 560)}) {
+            main->resize(size);
+            pumpFor(std::chrono::milliseconds(30));
+            const QString file = QString("%1/welcome-%2-%3x%4.png")
+                                     .arg(KEL_GRAB_DIR)
+                                     .arg(QString::fromStdString(name))
+                                     .arg(size.width())
+                                     .arg(size.height());
+            EXPECT_TRUE(main->grab().save(file)) << file.toStdString();
+        }
+        main->resize(1240, 780);
+        pumpFor(std::chrono::milliseconds(10));
+    }
+};
+
+QByteArray uriList(const std::vector<std::string>& items) {
+    QByteArray out;
+    for (const std::string& item : items) out += QByteArray::fromStdString(item) + "\r\n";
+    return out;
+}
+
+// Drags `list` over `target` and drops it there: whether the enter and the
+// drop were accepted.
+std::pair<bool, bool> dragAndDrop(QWidget* target, const QByteArray& list, bool drop = true) {
+    QMimeData data;
+    data.setData("text/uri-list", list);
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!drop) return {enter.isAccepted(), false};
+    QDropEvent event(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+    return {enter.isAccepted(), event.isAccepted()};
+}
+
+TEST(WelcomeView, NothingOpenShowsItWithoutRecentFolders) {
+    WelcomeWindow w;
+    w.make();
+    WelcomeView* welcome = w.welcome();
+    ASSERT_TRUE(welcome);
+    ASSERT_TRUE(w.refreshRecent());
+    EXPECT_TRUE(welcome->recentRows().empty());
+    EXPECT_TRUE(welcome->recentBlock()->isHidden());
+    WelcomeDropZone* zone = welcome->dropZone();
+    EXPECT_EQ(zone->accessibleName(), "Drop a folder to scan");
+    EXPECT_EQ(zone->chooseButton()->text(), "Choose Folder\u2026");
+    EXPECT_EQ(zone->profileButton()->text(), "Scan with a profile");
+    EXPECT_EQ(zone->profileButton()->toolTip(),
+              "Scan with Photos, Videos, Full audit or your own profile, for this scan only");
+    // The profile menu names what a plain click does.
+    QMenu* menu = zone->profileButton()->menu();
+    ASSERT_TRUE(menu);
+    emit menu->aboutToShow();
+    ASSERT_FALSE(menu->actions().isEmpty());
+    EXPECT_TRUE(menu->actions()[0]->text().startsWith("Scan with (Choose Folder\u2026 uses "));
+    ASSERT_EQ(welcome->cards().size(), 4u);
+    EXPECT_EQ(welcome->cards()[0]->toolTip(), "Every photo with camera, lens and location");
+    EXPECT_GE(welcome->cards()[0]->height(), TemplateCard::kMinHeight);
+    w.grab("empty");
+    w.main->resize(900, 560);
+    pumpFor(std::chrono::milliseconds(30));
+    EXPECT_GE(w.welcome()->cards()[0]->width(), WelcomeView::kCardMinWidth);
+
+    // "Choose Folder…" opens the scan panel; a chosen folder opens its list
+    // and the welcome screen goes.
+    w.prompts.panelAnswers.push_back(std::vector<FilePath>{w.tree.dir("chosen")});
+    zone->chooseButton()->click();
+    ASSERT_EQ(w.prompts.panels.size(), 1u);
+    EXPECT_EQ(w.prompts.panels[0].message, "Choose folders or files to list.");
+    ASSERT_TRUE(pumpUntil([&] { return w.app().openList() && !w.app().activeScan(); }));
+    EXPECT_EQ(w.welcome(), nullptr);
+}
+
+TEST(WelcomeView, TheDropZoneTakesLocalItemsOnly) {
+    WelcomeWindow w;
+    w.make();
+    WelcomeDropZone* zone = w.welcome()->dropZone();
+    const FilePath folder = w.tree.dir("dropped");
+
+    // Web links alone: refused, never highlighted.
+    EXPECT_EQ(dragAndDrop(zone, uriList({"https://example.com/a.png"})),
+              std::make_pair(false, false));
+    EXPECT_FALSE(zone->isTargeted());
+    // The open list's own rows: neither highlighted nor scanned.
+    beginRowDrag({ListID(1), {RowID(1)}});
+    EXPECT_FALSE(dragAndDrop(zone, uriList({"file://" + folder.bytes()})).second);
+    EXPECT_FALSE(zone->isTargeted());
+    endRowDrag();
+    EXPECT_EQ(w.app().activeScan(), nullptr);
+
+    // A local folder highlights the zone while over it.
+    EXPECT_TRUE(dragAndDrop(zone, uriList({"file://" + folder.bytes()}), false).first);
+    EXPECT_TRUE(zone->isTargeted());
+    w.grab("targeted");
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(zone, &leave);
+    EXPECT_FALSE(zone->isTargeted());
+
+    // A mix: only the file URLs are scanned.
+    EXPECT_TRUE(
+        dragAndDrop(zone, uriList({"https://example.com/x", "file://" + folder.bytes()})).second);
+    EXPECT_FALSE(zone->isTargeted());
+    ASSERT_TRUE(pumpUntil([&] { return w.app().openList() && !w.app().activeScan(); }));
+    const std::vector<FilePath> roots = w.app().openList()->info()->roots;
+    ASSERT_EQ(roots.size(), 1u);
+    EXPECT_EQ(FolderAccess::normalizedPath(roots[0]), FolderAccess::normalizedPath(folder));
+}
+
+TEST(WelcomeView, RecentFoldersAndAScanFromOne) {
+    WelcomeWindow w;
+    w.make();
+    std::vector<FilePath> folders;
+    for (int i = 0; i < 7; ++i) folders.push_back(w.tree.dir("Folder " + std::to_string(i)));
+    w.app().folderAccess().remember(folders);
+    ASSERT_TRUE(w.refreshRecent());
+    const std::vector<RecentFolderRow*> rows = w.welcome()->recentRows();
+    ASSERT_EQ(rows.size(), 6u);  // at most six
+    EXPECT_FALSE(w.welcome()->recentBlock()->isHidden());
+    const FilePath first = rows[0]->folder();
+    EXPECT_EQ(rows[0]->toolTip().toStdString(), "Scan " + first.text());
+    EXPECT_EQ(rows[0]->accessibleName().toStdString(), "Scan " + first.name());
+    w.grab("recent");
+
+    // A click scans that folder again.
+    rows[0]->click();
+    ASSERT_TRUE(pumpUntil([&] { return w.app().openList() && !w.app().activeScan(); }));
+    EXPECT_EQ(FolderAccess::normalizedPath(w.app().openList()->info()->roots.at(0)), first);
+}
+
+TEST(WelcomeView, AScanDisablesTheControlsButTheZoneStillTakesDrops) {
+    WelcomeWindow w;
+    w.make(true);
+    for (int i = 0; i < 3; ++i)
+        w.app().folderAccess().remember({w.tree.dir("R" + std::to_string(i))});
+    w.app().startScan({w.tree.dir("running")});
+    ASSERT_TRUE(w.app().activeScan());
+    const size_t lists = w.app().store()->lists().size();
+    w.app().setSidebarSelection(std::nullopt);
+    pumpFor(std::chrono::milliseconds(20));
+    ASSERT_TRUE(w.welcome());
+    ASSERT_TRUE(w.refreshRecent());
+    WelcomeView* welcome = w.welcome();
+    EXPECT_FALSE(welcome->dropZone()->chooseButton()->isEnabled());
+    EXPECT_FALSE(welcome->dropZone()->profileButton()->isEnabled());
+    for (TemplateCard* card : welcome->cards()) EXPECT_FALSE(card->isEnabled());
+    ASSERT_FALSE(welcome->recentRows().empty());
+    for (RecentFolderRow* row : welcome->recentRows()) EXPECT_FALSE(row->isEnabled());
+    w.grab("scanning");
+    // Taken, but nothing starts while the scan runs.
+    EXPECT_TRUE(
+        dragAndDrop(welcome->dropZone(), uriList({"file://" + w.tree.dir("late").bytes()})).second);
+    EXPECT_EQ(w.app().store()->lists().size(), lists);
+    w.gate->release();
+    ASSERT_TRUE(pumpUntil([&] { return !w.app().activeScan(); }));
+    EXPECT_TRUE(welcome->dropZone()->chooseButton()->isEnabled());
+    for (TemplateCard* card : welcome->cards()) EXPECT_TRUE(card->isEnabled());
+}
+
+TEST(WelcomeView, CardsAskForAFolderOrScanWhatIsDropped) {
+    WelcomeWindow w;
+    w.make(true);
+    TemplateCard* photos = w.welcome()->cards()[0];
+    photos->click();
+    ASSERT_EQ(w.prompts.panels.size(), 1u);
+    EXPECT_EQ(w.prompts.panels[0].message, "Choose a folder for photo inventory.");
+    EXPECT_FALSE(w.prompts.panels[0].chooseFiles);
+    // Web links only: refused.
+    EXPECT_FALSE(dragAndDrop(photos, uriList({"https://example.com/a.png"})).first);
+    EXPECT_EQ(w.app().activeScan(), nullptr);
+    // A folder dropped on "What's using space": scanned at once, as a tree
+    // by size.
+    TemplateCard* space = w.welcome()->cards()[3];
+    EXPECT_EQ(dragAndDrop(space, uriList({"file://" + w.tree.dir("big").bytes()})),
+              std::make_pair(true, true));
+    ASSERT_TRUE(w.app().activeScan());
+    ASSERT_TRUE(w.app().openList());
+    EXPECT_EQ(w.app().openList()->layout(), ListViewModel::Layout::tree);
+    w.gate->release();
+    ASSERT_TRUE(pumpUntil([&] { return !w.app().activeScan(); }));
+}
+
+TEST(WelcomeView, DarkPalette) {
+    WelcomeWindow w;
+    w.make();
+    std::vector<FilePath> folders;
+    for (int i = 0; i < 3; ++i) folders.push_back(w.tree.dir("Dark " + std::to_string(i)));
+    w.app().folderAccess().remember(folders);
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::AlternateBase, QColor(0x26, 0x26, 0x26));
+    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+    dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::PlaceholderText, QColor(0xa0, 0xa0, 0xa0));
+    dark.setColor(QPalette::Mid, QColor(0x44, 0x44, 0x44));
+    w.main->setPalette(dark);
+    ASSERT_TRUE(w.refreshRecent());
+    w.grab("dark");
+}
+
+}  // namespace
+}  // namespace kel
