@@ -49,6 +49,18 @@ struct OpenPanel {
 // panel's order; none when it was cancelled.
 using OpenPanelAnswer = std::optional<std::vector<FilePath>>;
 
+// The save panel: a title, the name proposed, the one extension its filter
+// allows (none: any file) and the confirm button. Folders can be created.
+struct SavePanel {
+    std::string title;
+    std::string suggestedName;
+    std::string extension;  // without the dot
+    std::string prompt = "Save";
+    bool operator==(const SavePanel&) const = default;
+};
+// The chosen file as its exact bytes; none when the panel was cancelled.
+using SavePanelAnswer = std::optional<FilePath>;
+
 class Prompts : public ColumnPrompts {
   public:
     // ask() (ColumnPrompts) is the alert.
@@ -57,6 +69,11 @@ class Prompts : public ColumnPrompts {
     }
     virtual void confirm(const Confirmation& question, std::function<void(bool)> done) = 0;
     virtual void chooseItems(const OpenPanel& panel, std::function<void(OpenPanelAnswer)> done) = 0;
+    // Prompts that have no save panel answer as if it was cancelled.
+    virtual void chooseSaveLocation(const SavePanel& panel,
+                                    std::function<void(SavePanelAnswer)> done) {
+        done(std::nullopt);
+    }
 };
 
 }  // namespace kel

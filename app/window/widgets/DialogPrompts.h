@@ -28,6 +28,9 @@ class DialogPrompts : public Prompts {
     void beep() override;
     void confirm(const Confirmation& question, std::function<void(bool)> done) override;
     void chooseItems(const OpenPanel& panel, std::function<void(OpenPanelAnswer)> done) override;
+    // Qt's own save dialog, filtered to the panel's extension.
+    void chooseSaveLocation(const SavePanel& panel,
+                            std::function<void(SavePanelAnswer)> done) override;
 
     // The dialog last opened while it is open (tests).
     QDialog* openDialog() const { return open_; }
