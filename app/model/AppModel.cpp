@@ -136,12 +136,22 @@ AppModel::AppModel(std::shared_ptr<FileStore> store, std::unique_ptr<FolderAcces
     columns_ =
         std::make_unique<ColumnLayoutStore>(services_.preferences, ScanPreset::extraColumnSets());
     insightSections_ = std::make_unique<InsightSectionStore>(services_.preferences);
-    exports_ = std::make_unique<ExportController>();
+    exports_ = std::make_unique<ExportController>(services_.preferences);
     profiles_ = std::make_unique<ProfileStore>(services_.preferences);
     smartFilters_ = std::make_unique<SmartFilterStore>(services_.preferences);
     isLibraryReady_ = isLibraryReady;
     reloadLists();
     exports_->setApp(this);
+    {
+        ExportController::Services exportServices;
+        exportServices.pool = &jobs_;
+        exportServices.activities = services_.scans.activity;
+        exportServices.columns = columns_.get();
+        exportServices.presentError = [this](const std::string& message, const std::string& detail) {
+            presentError(message, detail);
+        };
+        exports_->setServices(std::move(exportServices));
+    }
     setScanProfile(profiles_->selectedScanProfile());
     QPointer<AppModel> weak(this);
     profiles_->onSelectedChange = [weak](const ScanPreset& preset) {

@@ -64,6 +64,18 @@ struct NameRequest {
 // panel's order; none when it was cancelled.
 using OpenPanelAnswer = std::optional<std::vector<FilePath>>;
 
+// The save panel: a title, the name proposed, the one extension its filter
+// allows (none: any file) and the confirm button. Folders can be created.
+struct SavePanel {
+    std::string title;
+    std::string suggestedName;
+    std::string extension;  // without the dot
+    std::string prompt = "Save";
+    bool operator==(const SavePanel&) const = default;
+};
+// The chosen file as its exact bytes; none when the panel was cancelled.
+using SavePanelAnswer = std::optional<FilePath>;
+
 class Prompts : public ColumnPrompts {
   public:
     // ask() (ColumnPrompts) is the alert.
@@ -77,6 +89,11 @@ class Prompts : public ColumnPrompts {
     // confirms one.
     virtual void askName(const NameRequest& request,
                          std::function<void(std::optional<std::string>)> done);
+    // Prompts that have no save panel answer as if it was cancelled.
+    virtual void chooseSaveLocation(const SavePanel& panel,
+                                    std::function<void(SavePanelAnswer)> done) {
+        done(std::nullopt);
+    }
 };
 
 }  // namespace kel

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app/export/widgets/ExportViews.h"
 #include "app/model/AppModel.h"
 #include "app/window/widgets/ContentView.h"
 #include "app/window/widgets/DialogPrompts.h"
@@ -17,19 +18,29 @@ namespace {
 // members are made before the view and destroyed after it.
 class MainContent : public QWidget {
   public:
-    MainContent(AppModel& model, WindowViews views) : prompts_(this) {
+    MainContent(AppModel& model, WindowViews views) : model_(model), prompts_(this) {
         setObjectName("content");
+        // The export controller asks for destinations and fills the
+        // clipboard through this window's seams.
+        model.exports().setPrompts(&prompts_);
+        model.exports().setDesktop(&desktop_);
+        if (!views.exportMenu && !views.exportProgress) addExportViews(views);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         view_ = new ContentView(model, prompts_, desktop_, std::move(views), this);
         layout->addWidget(view_);
     }
-    ~MainContent() override { delete view_; }
+    ~MainContent() override {
+        delete view_;
+        model_.exports().setPrompts(nullptr);
+        model_.exports().setDesktop(nullptr);
+    }
 
     ContentView* view() const { return view_; }
     DialogPrompts* prompts() { return &prompts_; }
 
   private:
+    AppModel& model_;
     DialogPrompts prompts_;
     SystemDesktop desktop_;
     ContentView* view_ = nullptr;

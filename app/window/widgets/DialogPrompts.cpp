@@ -184,4 +184,38 @@ void DialogPrompts::chooseItems(const OpenPanel& panel, std::function<void(OpenP
     show(dialog, window);
 }
 
+void DialogPrompts::chooseSaveLocation(const SavePanel& panel,
+                                       std::function<void(SavePanelAnswer)> done) {
+    QWidget* window = sheetWindow();
+    auto* dialog = new QFileDialog(window, QString::fromStdString(panel.title));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(panel.prompt));
+    if (!panel.extension.empty()) {
+        const QString extension = QString::fromStdString(panel.extension);
+        dialog->setNameFilter(extension.toUpper() + QStringLiteral(" (*.") + extension +
+                              QStringLiteral(")"));
+        dialog->setDefaultSuffix(extension);
+    }
+    dialog->selectFile(QString::fromStdString(panel.suggestedName));
+    auto answer = std::make_shared<std::function<void(SavePanelAnswer)>>(std::move(done));
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer](int result) {
+        if (!*answer) return;
+        auto finish = std::move(*answer);
+        *answer = nullptr;
+        const QStringList chosen = dialog->selectedFiles();
+        if (result != QDialog::Accepted || chosen.isEmpty()) {
+            finish(std::nullopt);
+            return;
+        }
+        // The dialog's text back to the name's bytes as the file system
+        // takes them.
+        const QByteArray bytes = QFile::encodeName(chosen.front());
+        finish(FilePath(std::string(bytes.constData(), size_t(bytes.size()))));
+    });
+    show(dialog, window);
+}
+
 }  // namespace kel

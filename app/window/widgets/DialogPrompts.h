@@ -31,6 +31,9 @@ class DialogPrompts : public Prompts {
     // The name sheet (NameSheet).
     void askName(const NameRequest& request,
                  std::function<void(std::optional<std::string>)> done) override;
+    // Qt's own save dialog, filtered to the panel's extension.
+    void chooseSaveLocation(const SavePanel& panel,
+                            std::function<void(SavePanelAnswer)> done) override;
 
     // The dialog last opened while it is open (tests).
     QDialog* openDialog() const { return open_; }

@@ -14,6 +14,7 @@ namespace {
 
 constexpr WindowIconEntry kIcons[] = {
     {"plus.viewfinder", "list-add", ":/kelvane/icons/scan.svg"},
+    {"square.and.arrow.up", "document-export", ":/kelvane/icons/export.svg"},
     {"sidebar.right", "sidebar-show-right", ":/kelvane/icons/inspector.svg"},
     {"list.bullet", "view-list-details", ":/kelvane/icons/layout-list.svg"},
     {"list.bullet.indent", "view-list-tree", ":/kelvane/icons/layout-tree.svg"},

@@ -1,0 +1,17 @@
+#include "app/export/widgets/ExportViews.h"
+
+#include "app/export/widgets/ExportMenu.h"
+#include "app/export/widgets/ExportProgressView.h"
+
+namespace kel {
+
+void addExportViews(WindowViews& views) {
+    views.exportMenu = [](AppModel& app, ListViewModel& list, QWidget* parent) -> QWidget* {
+        return new ExportMenu(app, list, parent);
+    };
+    views.exportProgress = [](AppModel& app, QWidget* parent) -> QWidget* {
+        return new ExportProgressView(app.exports(), parent);
+    };
+}
+
+}  // namespace kel
