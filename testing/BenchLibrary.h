@@ -67,6 +67,7 @@ inline BenchList withoutViewIndexes(const BenchList& after, const std::string& f
                     c.execute("DROP INDEX \"" + name + "\"");
         }
         c.execute("DELETE FROM list_path_order");
+        c.execute("DELETE FROM list_path_removed");
     });
     return b;
 }

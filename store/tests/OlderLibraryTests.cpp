@@ -148,7 +148,10 @@ void dropViewIndexes(FileStore& store) {
     store.performWrite([&](db::Connection& c) {
         for (const std::string& name : viewIndexNames(store))
             c.execute("DROP INDEX \"" + name + "\"");
-        if (c.tableExists("list_path_order")) c.execute("DELETE FROM list_path_order");
+        if (c.tableExists("list_path_order")) {
+            c.execute("DELETE FROM list_path_order");
+            c.execute("DELETE FROM list_path_removed");
+        }
     });
 }
 
@@ -250,7 +253,10 @@ TEST_F(OlderLibraryTest, WriteFixture) {
                   std::string(schema::kMigrationListViewIndexes));
         });
         dropViewIndexes(*store);
-        store->performWrite([](db::Connection& c) { c.execute("DROP TABLE list_path_order"); });
+        store->performWrite([](db::Connection& c) {
+            c.execute("DROP TABLE list_path_order");
+            c.execute("DROP TABLE list_path_removed");
+        });
         store->checkpoint(db::CheckpointMode::truncate);
         store->pool().writeWithoutTransaction([](db::Connection& c) { c.execute("VACUUM"); });
     }

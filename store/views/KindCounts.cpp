@@ -39,7 +39,12 @@ std::map<FileKind, int64_t> kindCountMap(int64_t rows, const KnownKindCounts& kn
 // every integral value so). False when the view reads other columns.
 bool countsFromAttributes(db::Connection& c, const ViewSQL& sql, int64_t& rows,
                           KnownKindCounts& known) {
-    if (sql.attributesIndex.empty() || !ViewSQL::readsOnlyAttributes(sql.condition)) return false;
+    // Rows found through a scope's folders or by id stay found that way.
+    if (sql.attributesIndex.empty() || !ViewSQL::readsOnlyAttributes(sql.condition) ||
+        sql.condition.find("folder_id IN") != std::string::npos ||
+        sql.condition.find("json_each") != std::string::npos ||
+        sql.condition.find("file_fts") != std::string::npos)
+        return false;
     auto count = [&](const std::string& rest) {
         db::Statement s = sql.select(c, "count(*)", rest);
         return s.step() ? s.row().int64(0) : 0;

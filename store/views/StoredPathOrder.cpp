@@ -50,23 +50,49 @@ struct KeptOrder {
     std::vector<uint32_t> removed;
 };
 
+std::vector<uint32_t> removedOf(db::Connection& c, ListID list) {
+    db::Statement s = c.prepare("SELECT removed FROM list_path_removed WHERE list_id = ?");
+    s.bindInt64(1, list.rawValue);
+    return s.step() ? recordsOf(s.row().blobView(0)) : std::vector<uint32_t>();
+}
+
 std::optional<KeptOrder> keptOrder(db::Connection& c, ListID list) {
     if (!c.tableExists(kPathOrderTable)) return std::nullopt;
-    db::Statement s = c.prepare("SELECT records, removed FROM list_path_order WHERE list_id = ?");
+    db::Statement s = c.prepare("SELECT records FROM list_path_order WHERE list_id = ?");
     s.bindInt64(1, list.rawValue);
     if (!s.step()) return std::nullopt;
-    return KeptOrder{recordsOf(s.row().blobView(0)), recordsOf(s.row().blobView(1))};
+    return KeptOrder{recordsOf(s.row().blobView(0)), removedOf(c, list)};
+}
+
+// How many records the kept order holds, without reading them; nothing
+// when none is kept.
+std::optional<int64_t> keptCount(db::Connection& c, ListID list) {
+    if (!c.tableExists(kPathOrderTable)) return std::nullopt;
+    return c.fetchOne<int64_t>("SELECT length(records) / 4 FROM list_path_order WHERE list_id = ?",
+                               list.rawValue);
+}
+
+void keepRemoved(db::Connection& c, ListID list, const std::vector<uint32_t>& removed) {
+    if (removed.empty()) {
+        c.run("DELETE FROM list_path_removed WHERE list_id = ?", list.rawValue);
+        return;
+    }
+    const std::vector<uint8_t> bytes = blobOf(removed);
+    db::Statement s =
+        c.prepare("INSERT OR REPLACE INTO list_path_removed (list_id, removed) VALUES (?, ?)");
+    s.bindInt64(1, list.rawValue);
+    s.bindBlob(2, bytes);
+    s.run();
 }
 
 void keep(db::Connection& c, ListID list, const KeptOrder& order) {
     const std::vector<uint8_t> records = blobOf(order.records);
-    const std::vector<uint8_t> removed = blobOf(order.removed);
-    db::Statement s = c.prepare(
-        "INSERT OR REPLACE INTO list_path_order (list_id, records, removed) VALUES (?, ?, ?)");
+    db::Statement s =
+        c.prepare("INSERT OR REPLACE INTO list_path_order (list_id, records) VALUES (?, ?)");
     s.bindInt64(1, list.rawValue);
     s.bindBlob(2, records);
-    s.bindBlob(3, removed);
     s.run();
+    keepRemoved(c, list, order.removed);
 }
 
 }  // namespace
@@ -114,8 +140,8 @@ std::optional<std::vector<RowID>> storedPathOrder(db::Connection& c, ListID list
 }
 
 void notePathOrderRemovals(db::Connection& c, ListID list, std::span<const RowID> rows) {
-    std::optional<KeptOrder> order = keptOrder(c, list);
-    if (!order || rows.empty()) return;
+    const std::optional<int64_t> kept = keptCount(c, list);
+    if (!kept || rows.empty()) return;
     // Only the rows there are: ids without a row change nothing.
     std::vector<RowID> present;
     {
@@ -124,37 +150,40 @@ void notePathOrderRemovals(db::Connection& c, ListID list, std::span<const RowID
         s.bindText(1, identifierArrayJSON(rows));
         while (s.step()) present.emplace_back(s.row().int64(0));
     }
-    std::vector<uint32_t> removed;
+    const std::vector<uint32_t> before = removedOf(c, list);
     const std::vector<uint32_t> now = sortedRecords(present);
-    std::set_union(order->removed.begin(), order->removed.end(), now.begin(), now.end(),
+    std::vector<uint32_t> removed;
+    std::set_union(before.begin(), before.end(), now.begin(), now.end(),
                    std::back_inserter(removed));
-    order->removed = std::move(removed);
-    // Many removed rows: the kept order is written again without them.
-    if (order->removed.size() > order->records.size() / 8) {
-        std::vector<bool> gone(size_t(order->removed.back()) + 1);
-        for (uint32_t record : order->removed) gone[record] = true;
-        std::erase_if(order->records,
-                      [&](uint32_t record) { return record < gone.size() && gone[record]; });
-        order->removed.clear();
+    // Many removed rows: the kept order is written again without them;
+    // otherwise only the short list of removed rows is.
+    if (int64_t(removed.size()) <= *kept / 8) {
+        keepRemoved(c, list, removed);
+        return;
     }
+    std::optional<KeptOrder> order = keptOrder(c, list);
+    std::vector<bool> gone(size_t(removed.back()) + 1);
+    for (uint32_t record : removed) gone[record] = true;
+    std::erase_if(order->records,
+                  [&](uint32_t record) { return record < gone.size() && gone[record]; });
+    order->removed.clear();
     keep(c, list, *order);
 }
 
 void notePathOrderRestores(db::Connection& c, ListID list, std::span<const RowID> rows) {
-    std::optional<KeptOrder> order = keptOrder(c, list);
-    if (!order || rows.empty()) return;
+    if (!keptCount(c, list) || rows.empty()) return;
+    const std::vector<uint32_t> before = removedOf(c, list);
     const std::vector<uint32_t> back = sortedRecords(rows);
     // Rows put back return to their place only when they were noted as
     // removed; any other could be one the kept order never held.
-    if (!std::includes(order->removed.begin(), order->removed.end(), back.begin(), back.end())) {
+    if (!std::includes(before.begin(), before.end(), back.begin(), back.end())) {
         forgetPathOrder(c, list);
         return;
     }
     std::vector<uint32_t> removed;
-    std::set_difference(order->removed.begin(), order->removed.end(), back.begin(), back.end(),
+    std::set_difference(before.begin(), before.end(), back.begin(), back.end(),
                         std::back_inserter(removed));
-    order->removed = std::move(removed);
-    keep(c, list, *order);
+    keepRemoved(c, list, removed);
 }
 
 bool hasStoredPathOrder(db::Connection& c, ListID list) {
@@ -165,6 +194,7 @@ bool hasStoredPathOrder(db::Connection& c, ListID list) {
 void forgetPathOrder(db::Connection& c, ListID list) {
     if (!c.tableExists(kPathOrderTable)) return;
     c.run("DELETE FROM list_path_order WHERE list_id = ?", list.rawValue);
+    c.run("DELETE FROM list_path_removed WHERE list_id = ?", list.rawValue);
 }
 
 }  // namespace kel

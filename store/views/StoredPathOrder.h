@@ -6,9 +6,10 @@
 // changes the order (new name keys) forgets it, and the order is then
 // computed as for any other view.
 //
-// Table list_path_order (list_id INTEGER PRIMARY KEY, records BLOB NOT
-// NULL, removed BLOB NOT NULL): both blobs hold 32-bit record numbers,
-// little-endian; `removed` in ascending order.
+// Tables list_path_order (list_id INTEGER PRIMARY KEY, records BLOB NOT
+// NULL) and list_path_removed (list_id INTEGER PRIMARY KEY, removed BLOB NOT
+// NULL), apart so that noting a removal rewrites only the short one: both
+// blobs hold 32-bit record numbers, little-endian; `removed` ascending.
 #pragma once
 
 #include <optional>
