@@ -79,8 +79,12 @@ else
     sleep 1
     shoot table-sorted-by-size
     prefs=$XDG_CONFIG_HOME/Kelvane/preferences.json
-    grep -q '"ListSort"' "$prefs" 2>/dev/null || fail "rows: no ListSort in $(cat "$prefs" 2>&1)"
-    grep -q 'size' "$prefs" 2>/dev/null || fail "rows: ListSort isn't by size: $(cat "$prefs" 2>&1)"
+    # The sort is kept as a data value: base64 of its JSON.
+    sort=$(python3 -c '
+import base64, json, sys
+value = json.load(open(sys.argv[1]))["ListSort"]
+print(base64.b64decode(value["$data"]).decode())' "$prefs" 2>&1)
+    [[ $sort == *'"column":"size"'* ]] || fail "rows: ListSort isn't by size: $sort"
     # Ctrl+End shows the last row.
     click "$main" "${table_row[@]}"
     press "$main" ctrl+End
