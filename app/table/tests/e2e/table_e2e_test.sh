@@ -97,7 +97,7 @@ fi
 
 # --- 50,000 files scanned in the app: the rows grow under the table -------
 fresh_home big
-big=$work/big
+big=$work/tree
 for d in $(seq 50); do
   mkdir -p "$big/$d"
   (cd "$big/$d" && touch $(seq -f 'f%g' 1000))
