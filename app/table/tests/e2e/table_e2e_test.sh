@@ -20,11 +20,11 @@ source "$shell_e2e/e2e_helpers.sh"
 command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 77; }
 
 # Where the controls are, in the window's own coordinates at its first size
-# (1240 × 780): the Scan button's face, a row of the table, and the "Size"
-# header of the standard columns.
+# (1240 × 780, the menu bar included): the Scan button's face, a row of
+# the table, and the "Size" header of the standard columns.
 scan_face=(40 36)
 table_row=(700 160)
-size_header=(${KEL_E2E_SIZE_HEADER:-870 101})
+size_header=(800 72)
 panel_title="Choose folders or files to list\\."
 
 choose_in_panel() {
@@ -49,8 +49,9 @@ wait_scans_end() {
   return 1
 }
 
-# Whether the app still answers: its window is there and the process runs.
-alive() { kill -0 "$app_pid" 2>/dev/null && [[ $(visible_now "$1") != 0 ]]; }
+# Whether the app still runs with its window $1 (whose title is the open
+# list's name).
+alive() { kill -0 "$app_pid" 2>/dev/null && xdotool getwindowname "$1" >/dev/null 2>&1; }
 
 # --- A folder of about 300 items ------------------------------------------
 fresh_home rows
@@ -78,21 +79,25 @@ else
     sleep 1
     shoot table-sorted-by-size
     prefs=$XDG_CONFIG_HOME/Kelvane/preferences.json
-    grep -q '"ListSort"' "$prefs" 2>/dev/null || fail "rows: no ListSort in $(cat "$prefs" 2>&1)"
-    grep -q 'size' "$prefs" 2>/dev/null || fail "rows: ListSort isn't by size: $(cat "$prefs" 2>&1)"
+    # The sort is kept as a data value: base64 of its JSON.
+    sort=$(python3 -c '
+import base64, json, sys
+value = json.load(open(sys.argv[1]))["ListSort"]
+print(base64.b64decode(value["$data"]).decode())' "$prefs" 2>&1)
+    [[ $sort == *'"column":"size"'* ]] || fail "rows: ListSort isn't by size: $sort"
     # Ctrl+End shows the last row.
     click "$main" "${table_row[@]}"
     press "$main" ctrl+End
     sleep 0.5
     shoot table-end
-    alive Kelvane || fail "rows: the window went away"
+    alive "$main" || fail "rows: the window went away"
   fi
   quit_app rows "$main"
 fi
 
 # --- 50,000 files scanned in the app: the rows grow under the table -------
 fresh_home big
-big=$work/big
+big=$work/tree
 for d in $(seq 50); do
   mkdir -p "$big/$d"
   (cd "$big/$d" && touch $(seq -f 'f%g' 1000))
@@ -119,7 +124,7 @@ else
     want=$(($(find "$big" | wc -l) - 1))
     got=$(list_field rows | head -1)
     [[ $got == "$want" ]] || fail "big: the list holds $got rows, find counts $want"
-    alive Kelvane || fail "big: the window went away"
+    alive "$main" || fail "big: the window went away"
   fi
   quit_app big "$main"
 fi
