@@ -76,7 +76,9 @@ void writeLists(const std::shared_ptr<FileStore>& store, int count,
 
 int run(bool json) {
     testing::TempTree tree;
+    tree.dir("scan");
     tree.file("scan/a.txt", "a");
+    tree.dir("folder");
     tree.file("folder/b.txt", "b");
     AppServices services;
     services.preferences = Preferences::inMemory();

@@ -62,7 +62,9 @@ struct RescanFixture {
 
 TEST(AppModelRescan, TwoFoldersAreScannedIntoAListThatTakesTheOldOnesPlace) {
     TempTree tree;
+    tree.dir("a");
     tree.file("a/one.txt", "1");
+    tree.dir("b");
     tree.file("b/two.txt", "22");
     RescanFixture f;
     AppModel& model = f.make();
@@ -90,7 +92,9 @@ TEST(AppModelRescan, TwoFoldersAreScannedIntoAListThatTakesTheOldOnesPlace) {
 
 TEST(AppModelRescan, RootsWithoutABookmarkAskInOrderAndACancelStartsNothing) {
     TempTree tree;
+    tree.dir("one");
     tree.file("one/x.txt", "1");
+    tree.dir("two");
     tree.file("two/y.txt", "2");
     struct Row {
         const char* name;
@@ -123,7 +127,9 @@ TEST(AppModelRescan, RootsWithoutABookmarkAskInOrderAndACancelStartsNothing) {
 
 TEST(AppModelRescan, ARootMovedAwayAsksForItByName) {
     TempTree tree;
+    tree.dir("a");
     tree.file("a/one.txt", "1");
+    tree.dir("b");
     tree.file("b/two.txt", "22");
     RescanFixture f;
     AppModel& model = f.make(ScriptedScan{}.source());
@@ -141,7 +147,9 @@ TEST(AppModelRescan, ARootMovedAwayAsksForItByName) {
 
 TEST(AppModelRescan, AParentsBookmarkIsHeldUntilTheScanEnds) {
     TempTree tree;
+    tree.dir("a");
     tree.file("a/one.txt", "1");
+    tree.dir("b");
     tree.file("b/two.txt", "22");
     RescanFixture f;
     ScriptedScan script;
@@ -167,7 +175,9 @@ TEST(AppModelRescan, AParentsBookmarkIsHeldUntilTheScanEnds) {
 
 TEST(AppModelRescan, AStoppedRescanLeavesTheOldListSelected) {
     TempTree tree;
+    tree.dir("a");
     tree.file("a/one.txt", "1");
+    tree.dir("b");
     tree.file("b/two.txt", "22");
     RescanFixture f;
     ScriptedScan script;
@@ -193,6 +203,7 @@ TEST(AppModelRescan, AStoppedRescanLeavesTheOldListSelected) {
 
 TEST(AppModelRescan, AOneFolderListIsAdoptedAndRescannedAsTheFoldersSecondScan) {
     TempTree tree;
+    tree.dir("photos");
     tree.file("photos/a.jpg", "a");
     RescanFixture f;
     AppModel& model = f.make(ScriptedScan{}.source());
@@ -210,6 +221,7 @@ TEST(AppModelRescan, AOneFolderListIsAdoptedAndRescannedAsTheFoldersSecondScan) 
 
 TEST(AppModelRescan, ARefusedAdoptionLeavesATrackedFolderUntouched) {
     TempTree tree;
+    tree.dir("photos");
     tree.file("photos/a.jpg", "a");
     tree.symlink(tree.path("photos").bytes(), "link");
     RescanFixture f;
@@ -232,6 +244,7 @@ TEST(AppModelRescan, ARefusedAdoptionLeavesATrackedFolderUntouched) {
 
 TEST(AppModelRescan, AFolderMadeOnlyForARefusedListGoesAgain) {
     TempTree tree;
+    tree.dir("photos");
     tree.file("photos/a.jpg", "a");
     tree.symlink(tree.path("photos").bytes(), "link");
     RescanFixture f;
@@ -244,7 +257,9 @@ TEST(AppModelRescan, AFolderMadeOnlyForARefusedListGoesAgain) {
 
 TEST(AppModelRescan, WhatCannotBeAdopted) {
     TempTree tree;
+    tree.dir("photos");
     tree.file("photos/a.jpg", "a");
+    tree.dir("b");
     tree.file("b/x.txt", "x");
     tree.file("file.txt", "f");
     RescanFixture f;

@@ -198,6 +198,7 @@ TEST(SidebarFolders, RowsNewestFirstWithTheirSizesAndIcons) {
 
 TEST(SidebarFolders, ScanningShowsOnTheFolderAndTheNewScanOnly) {
     TempTree tree;
+    tree.dir("Photos");
     tree.file("Photos/a.jpg", "a");
     auto gate = std::make_shared<Gate>();
     ScriptedScan scan;
