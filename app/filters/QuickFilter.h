@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "model/FileKind.h"
 #include "model/FileQuery.h"
@@ -29,6 +31,15 @@ struct QuickFilter {
         bool operator==(const Modified&) const = default;
     };
 
+    // One label of the filter bar per active part; the bar knows a token by
+    // its part.
+    struct Token {
+        enum class Part : uint8_t { kind, size, modified, duplicates };
+        Part part;
+        std::string label;
+        bool operator==(const Token&) const = default;
+    };
+
     std::optional<FileKind> kind;
     std::optional<int64_t> largerThan;  // bytes; a file of exactly this size fails
     std::optional<Modified> modifiedBefore;
@@ -42,6 +53,19 @@ struct QuickFilter {
     // duplicates (one part: itself; several: an `and`); nothing when every
     // part is off. Relative cut-offs stay unresolved.
     std::optional<QueryFilter> queryFilter() const;
+
+    // "Kind: Images", "Larger than 10 MB", "Modified before 1 month ago" or
+    // "Modified before " and the locale's abbreviated date, "Duplicates
+    // only": the active parts in that order.
+    std::vector<Token> tokens() const;
+
+    // "3 months ago", "1 year ago", "0 days ago": the amount without its
+    // sign, in plain digits; the unit singular only for 1.
+    // A byte count as the application writes sizes on screen, in decimal
+    // units: "1 MB", "10 MB", "1.5 GB".
+    static std::string sizeText(int64_t bytes);
+
+    static std::string agoText(int64_t amount, RelativeDate::Unit unit);
 };
 
 }  // namespace kel

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "model/Json.h"
+#include "model/Text.h"
 #include "platform/Log.h"
 
 namespace kel {
@@ -122,7 +123,8 @@ ListViewModel::ListViewModel(std::shared_ptr<FileStore> store, ListID list,
     sort_ = loadListSort(*preferences_);
     setInfo(std::move(info));
     if (info_ && info_->profile) setIncludeFolderRows(info_->profile->includeFolders);
-    scheduleRefresh();
+    setRefreshPending(false);  // the first refresh starts at once
+    startRefresh();
     reloadUnreadableFolders();
 }
 
@@ -332,6 +334,24 @@ void ListViewModel::restoreFilterState(const FilterState& state) {
     setSmartFilterName(state.smartName);
 }
 
+bool ListViewModel::hasSavableFilter() const {
+    return filter_.has_value() || !trimmedSpacesAndTabs(searchText_).empty();
+}
+
+void ListViewModel::toggleSmartFilter(const SmartFilter& smart) {
+    if (smartFilterID_ == smart.id) {
+        setSmartFilterID(std::nullopt);
+        setSmartFilterName(std::nullopt);
+        setExtraFilter(std::nullopt);
+        return;
+    }
+    setQuickFilter(QuickFilter());
+    setSearchText(smart.search);
+    setSmartFilterName(smart.name);
+    setSmartFilterID(smart.id);
+    setExtraFilter(smart.filter);
+}
+
 void ListViewModel::applyUserSort(std::vector<QuerySort> sort) {
     setSort(sort);
     if (sort.empty()) return;
@@ -361,10 +381,20 @@ ViewSpec ListViewModel::viewSpec() const {
 
 void ListViewModel::scheduleRefresh() {
     Q_ASSERT(QThread::currentThread() == thread());
-    if (isRefreshing_) {
-        setRefreshPending(true);
-        return;
-    }
+    if (refreshPending_) return;  // already wanted: started later with the state of then
+    setRefreshPending(true);
+    if (isRefreshing_) return;  // applyRefresh starts it
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (isRefreshing_ || !refreshPending_) return;
+            setRefreshPending(false);
+            startRefresh();
+        },
+        Qt::QueuedConnection);
+}
+
+void ListViewModel::startRefresh() {
     ViewSpec spec = viewSpec();
     std::shared_ptr<const RowSet> selection = selection_;
     const double start = steadySeconds();
@@ -455,7 +485,7 @@ void ListViewModel::applyRefresh(const ViewSpec& snapshot, double startSeconds,
 
     if (refreshPending_) {
         setRefreshPending(false);
-        scheduleRefresh();
+        startRefresh();
         return;
     }
     ViewSpec current = viewSpec();

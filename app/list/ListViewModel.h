@@ -11,7 +11,11 @@
 // whenever a field that viewSpec() reads changes.
 //
 // Refreshes: at most one runs at a time; any number of requests while it
-// runs give exactly one more, with the state of the moment it ends. The
+// runs give exactly one more, with the state of the moment it ends. A
+// request while none runs starts one at the end of the event loop's
+// current turn, so a burst of assignments made by one action (Clear All,
+// applying a smart filter) reads the list once, and no view of a state in
+// between is ever painted; `refreshPending` is true until it starts. The
 // reads run as thread-pool jobs that hold copies (the ViewSpec, the selection,
 // the store), never this object; their results come back to the main
 // thread and are applied only while the object still exists. A failed read
@@ -39,6 +43,7 @@
 #include <vector>
 
 #include "app/filters/QuickFilter.h"
+#include "app/filters/SmartFilter.h"
 #include "app/layouts/GroupBy.h"
 #include "app/list/OpenListForScans.h"
 #include "model/Cancellation.h"
@@ -176,6 +181,15 @@ class ListViewModel : public QObject, public OpenListForScans {
     FilterState filterState() const;
     void restoreFilterState(const FilterState& state);
 
+    // Something worth keeping as a smart filter: an effective filter, or a
+    // search that is not blank.
+    bool hasSavableFilter() const;
+    // Releases `filter` when it is the applied one (id, name and extra
+    // filter cleared; the quick filter and search stay); otherwise applies
+    // it: an empty quick filter, its search, name, id and filter, in that
+    // order.
+    void toggleSmartFilter(const SmartFilter& filter);
+
     // The header's sort: assigns it and, unless empty, remembers it under
     // "ListSort" even when unchanged.
     void applyUserSort(std::vector<QuerySort> sort);
@@ -227,6 +241,7 @@ class ListViewModel : public QObject, public OpenListForScans {
 
   private:
     struct RefreshResult;
+    void startRefresh();
     void applyRefresh(const ViewSpec& snapshot, double startSeconds, RefreshResult& result);
     void recombineFilter();
     void setIsRefreshing(bool refreshing);

@@ -14,9 +14,9 @@
 
 #include "app/history/ScanCoverage.h"
 #include "app/model/AppModelScanState.h"
+#include "app/model/LibrarySettings.h"
 #include "app/model/SavedSession.h"
 #include "app/onboarding/LegacyMigration.h"
-#include "app/model/LibrarySettings.h"
 #include "platform/LibraryLock.h"
 #include "platform/MountWatch.h"
 #include "store/history/HistoryError.h"
@@ -291,6 +291,12 @@ void AppModel::setScanProfile(const ScanProfile& profile) {
 void AppModel::setPresentedError(std::optional<PresentedError> error) {
     presentedError_ = std::move(error);
     emit presentedErrorChanged();
+}
+
+void AppModel::setRuleBuilder(std::optional<RuleBuilderTarget> target) {
+    if (target == ruleBuilder_) return;
+    ruleBuilder_ = target;
+    emit ruleBuilderChanged();
 }
 
 void AppModel::setUnreadableSheet(std::optional<ListID> list) {

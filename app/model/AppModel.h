@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "app/export/ExportController.h"
+#include "app/filters/RuleBuilderTarget.h"
 #include "app/filters/SmartFilterStore.h"
 #include "app/history/ComparisonModel.h"
 #include "app/insights/InsightSectionStore.h"
@@ -135,6 +136,10 @@ class AppModel : public QObject {
     // setting another value presents (or closes) the sheet.
     const std::optional<ListID>& unreadableSheet() const { return unreadableSheet_; }
     void setUnreadableSheet(std::optional<ListID> list);
+    // What the rule builder edits while it is shown: the window presents it
+    // while this holds a target, and closing it sets none.
+    const std::optional<RuleBuilderTarget>& ruleBuilder() const { return ruleBuilder_; }
+    void setRuleBuilder(std::optional<RuleBuilderTarget> target);
     void presentError(const std::string& message, const std::string& detail);
 
     // Reads the lists, then the folders; a failure is presented and the
@@ -341,6 +346,7 @@ class AppModel : public QObject {
     void isLibraryReadyChanged();
     void presentedErrorChanged();
     void unreadableSheetChanged();
+    void ruleBuilderChanged();
     void scanProfileChanged();
     void sidebarSelectionChanged();
     void openListChanged();
@@ -389,6 +395,7 @@ class AppModel : public QObject {
     std::optional<SidebarItem> sidebarSelection_;
     std::optional<PresentedError> presentedError_;
     std::optional<ListID> unreadableSheet_;
+    std::optional<RuleBuilderTarget> ruleBuilder_;
     ScanProfile scanProfile_;
     std::optional<ListID> runningScan_;
     std::vector<std::string> launchSteps_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/filters/KindTitles.h"
 #include "app/filters/QuickFilter.h"
 
 namespace kel {
@@ -79,6 +80,66 @@ TEST(QuickFilter, EqualityCoversEveryPart) {
         {with([](QuickFilter& f) { f.duplicatesOnly = true; }), QuickFilter{}, false},
     };
     for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].a == rows[i].b, rows[i].equal) << i;
+}
+
+TEST(QuickFilter, TokensNameTheActivePartsInOrder) {
+    using Part = QuickFilter::Token::Part;
+    QuickFilter f;
+    EXPECT_TRUE(f.tokens().empty());
+    f.duplicatesOnly = true;
+    f.modifiedBefore = QuickFilter::Modified::relative({2, RelativeDate::Unit::week, false});
+    f.largerThan = 100000000;
+    f.kind = FileKind::image;
+    const std::vector<QuickFilter::Token> expected{{Part::kind, "Kind: Images"},
+                                                   {Part::size, "Larger than 100 MB"},
+                                                   {Part::modified, "Modified before 2 weeks ago"},
+                                                   {Part::duplicates, "Duplicates only"}};
+    EXPECT_EQ(f.tokens(), expected);
+
+    QuickFilter fixed;
+    fixed.modifiedBefore = QuickFilter::Modified::date(TimePoint::fromReferenceSeconds(7e8));
+    ASSERT_EQ(fixed.tokens().size(), 1u);
+    const std::string label = fixed.tokens()[0].label;
+    EXPECT_EQ(label.rfind("Modified before ", 0), 0u);
+    EXPECT_NE(label.find("2023"), std::string::npos) << label;
+    EXPECT_EQ(label.find(':'), std::string::npos) << "no time of day: " << label;
+}
+
+TEST(QuickFilter, SizeTextsAreTheScreensFileStyle) {
+    const std::pair<int64_t, const char*> cases[] = {{1000000, "1 MB"},      {10000000, "10 MB"},
+                                                     {100000000, "100 MB"},  {1000000000, "1 GB"},
+                                                     {1500000000, "1.5 GB"}, {0, "0 bytes"}};
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(QuickFilter::sizeText(bytes), text);
+}
+
+TEST(QuickFilter, AgoTextDropsTheSignAndIsSingularOnlyForOne) {
+    using Unit = RelativeDate::Unit;
+    const std::tuple<int64_t, Unit, const char*> cases[] = {
+        {-1, Unit::month, "1 month ago"},
+        {2, Unit::week, "2 weeks ago"},
+        {-3, Unit::year, "3 years ago"},
+        {0, Unit::day, "0 days ago"},
+        {-1, Unit::hour, "1 hour ago"},
+        {-12000, Unit::day, "12000 days ago"},
+        {INT64_MIN + 1, Unit::day, "9223372036854775807 days ago"}};
+    for (const auto& [amount, unit, text] : cases)
+        EXPECT_EQ(QuickFilter::agoText(amount, unit), text);
+}
+
+TEST(QuickFilter, KindTitlesArePluralAndKindNamesSingular) {
+    const std::tuple<FileKind, const char*, const char*> rows[] = {
+        {FileKind::other, "Other", "Other"},
+        {FileKind::image, "Images", "Image"},
+        {FileKind::video, "Videos", "Video"},
+        {FileKind::audio, "Audio", "Audio"},
+        {FileKind::text, "Text", "Text"},
+        {FileKind::application, "Applications", "Application"},
+        {FileKind::pdf, "PDF", "PDF"},
+        {FileKind::folder, "Folders", "Folder"}};
+    for (const auto& [kind, title, name] : rows) {
+        EXPECT_EQ(kindTitle(kind), title);
+        EXPECT_EQ(kindName(kind), name);
+    }
 }
 
 }  // namespace

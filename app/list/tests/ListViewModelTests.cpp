@@ -71,9 +71,9 @@ TEST_F(ListViewModelTest, AProfileWithoutFoldersStartsWithoutFolderRows) {
     ASSERT_TRUE(settle(*model));
     EXPECT_FALSE(model->includeFolderRows());
     EXPECT_FALSE(gate->lastSpec().includeFolderRows);
-    // The switch's setter already started the first refresh; the
-    // initialiser's own request then ran once after it.
-    EXPECT_EQ(gate->idReads, 2);
+    // The switch's setter asked for a refresh that the initialiser's first
+    // refresh, started at once with the switch in place, already answers.
+    EXPECT_EQ(gate->idReads, 1);
 }
 
 TEST_F(ListViewModelTest, AssignmentsNotifyAndStartTheirFollowUpWork) {
@@ -184,6 +184,22 @@ TEST_F(ListViewModelTest, RequestsDuringARefreshGiveExactlyOneMore) {
     EXPECT_FALSE(model->refreshPending());
 }
 
+TEST_F(ListViewModelTest, ABurstOfAssignmentsIsReadOnceAtTheEndOfTheTurn) {
+    auto model = makeSettled();
+    QuickFilter images;
+    images.kind = FileKind::image;
+    model->setQuickFilter(images);
+    model->setSearchText("f");
+    model->setFoldersFirst(true);
+    model->setQuickFilter({});
+    EXPECT_FALSE(model->isRefreshing());
+    EXPECT_TRUE(model->refreshPending());
+    ASSERT_TRUE(settle(*model));
+    EXPECT_EQ(gate->idReads, 2);
+    EXPECT_EQ(model->version(), 2);
+    EXPECT_TRUE(gate->lastSpec().foldersFirst);
+}
+
 TEST_F(ListViewModelTest, OnlyTheReferenceTimeDifferingStartsNoFurtherRefresh) {
     auto model = makeSettled();
     pumpListFor(std::chrono::milliseconds(150));
@@ -195,6 +211,7 @@ TEST_F(ListViewModelTest, AChangeDuringARefreshIsReadAfterIt) {
     auto model = makeSettled();
     gate->hold();
     model->setSearchText("x");
+    ASSERT_TRUE(pumpListUntil([&] { return model->isRefreshing(); }));
     model->setFoldersFirst(true);
     gate->release();
     ASSERT_TRUE(settle(*model));
@@ -213,6 +230,7 @@ TEST_F(ListViewModelTest, TheSelectionKeepsRowsInTheViewAndRowsSelectedMeanwhile
     QuickFilter images;
     images.kind = FileKind::image;
     model->setQuickFilter(images);
+    ASSERT_TRUE(pumpListUntil([&] { return model->isRefreshing(); }));
     model->setSelection({row(2), row(3), row(5)});
     gate->release();
     ASSERT_TRUE(settle(*model));

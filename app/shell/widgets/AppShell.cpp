@@ -4,6 +4,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 
+#include "app/filters/widgets/FilterBar.h"
 #include "app/model/AppModel.h"
 #include "app/shell/widgets/MainContent.h"
 #include "app/table/widgets/FileGridView.h"
@@ -28,6 +29,9 @@ AppShell::AppShell(AppModel& model, std::vector<SettingsTab> settingsTabs)
     : model_(model), settingsTabs_(std::move(settingsTabs)), main_(new MainWindow) {
     WindowViews views;
     views.table = &FileGridView::make;
+    views.filterBar = [](AppModel& app, ListViewModel& list, QWidget* parent) -> QWidget* {
+        return new FilterBar(app, list, parent);
+    };
     main_->setContent(makeMainContent(model_, std::move(views)));
     buildMenus();
 }
