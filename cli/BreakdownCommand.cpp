@@ -36,7 +36,12 @@ void printColumn(ColumnID column, const std::vector<FolderStats::Bucket>& bucket
         filesWidth = std::max(filesWidth, rows.back()[1].size());
         bytesWidth = std::max(bytesWidth, rows.back()[2].size());
     }
-    std::printf("%s\n", std::string(rawValue(column)).c_str());
+    // Files only, as the statistics count them; a file with several values
+    // in a column that holds lists counts under each, so those groups add
+    // up to more than the list.
+    const bool lists = ColumnBreakdown::multiValueColumns().contains(column);
+    std::printf("%s (%s)\n", std::string(rawValue(column)).c_str(),
+                lists ? "files, each under every one of its values" : "files, folders left out");
     for (const auto& row : rows)
         std::printf("  %-*s  %*s  %*s\n", int(keyWidth), row[0].c_str(), int(filesWidth),
                     row[1].c_str(), int(bytesWidth), row[2].c_str());

@@ -206,9 +206,13 @@ int runScan(const Arguments& args) {
         // Scans pruned by the folder's retention are gone before the tool ends.
         store->waitForBackgroundPurge();
         line.finish();
+        // The count takes in folder rows, the bytes only what is not a
+        // folder (a folder's size would count its contents twice): the
+        // same bytes as the statistics and the breakdowns of the list.
         std::string summary = "Scanned " + shownText(info.name) + ": " +
-                              countText(info.rowCount, "item", "items") + ", " +
-                              byteCountText(info.totalBytes);
+                              countText(info.rowCount, "item", "items") +
+                              (info.folderRowCount > 0 ? " (files and folders)" : "") + ", " +
+                              byteCountText(info.totalBytes) + " in files";
         if (folder) {
             size_t scans = store->snapshots(folder->id).size();
             summary += ", scan " + groupedDigits(int64_t(scans)) + " of tracked folder " +
@@ -234,7 +238,9 @@ constexpr std::string_view kHelp =
     "  --hidden               Includes hidden files and folders.\n"
     "  --folders              Lists folders as rows of their own.\n"
     "  --checksums            Records a SHA-256 checksum of every file.\n"
-    "  --folder-sizes         Adds up the size of every folder.\n"
+    "  --folder-sizes         Adds up the size of every folder: all files below it on\n"
+    "                         disk, listed or not (hidden ones with --hidden), and the\n"
+    "                         entries of the folders below it.\n"
     "  --keep N               Scans a newly tracked folder keeps, at least 2 (default: the\n"
     "                         application's setting, 10).\n"
     "  --show-unreadable      Lists the folders that could not be read.\n"

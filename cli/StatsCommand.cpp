@@ -124,11 +124,14 @@ void printStats(const FolderStats& s) {
     std::vector<Row> largest;
     for (const FolderStats::FileEntry& f : s.largestFiles) largest.push_back(fileRow(f));
     printTable("Largest files", largest);
-    printTable("Largest folders", folderRows(s.largestFolders));
+    // A folder's figures here are those of the listed files below it, not
+    // the folder's own Size (--folder-sizes), which takes in every file on
+    // disk and the folders' entries.
+    printTable("Largest folders (the listed files below each)", folderRows(s.largestFolders));
     if (s.childFolders) {
         std::vector<Row> rows = folderRows(*s.childFolders);
         if (s.filesInFolder) rows.push_back(bucketRows({*s.filesInFolder}).front());
-        printTable("Child folders", rows);
+        printTable("Child folders (the listed files below each)", rows);
     }
     std::vector<Row> ages = bucketRows(s.ageBuckets);
     printTable(
