@@ -17,7 +17,7 @@ using namespace kel::testing;
 KelvaneInfo listOf(int64_t id, double created, std::vector<std::string> roots) {
     KelvaneInfo info;
     info.id = ListID(id);
-    info.created = TimePoint() + std::chrono::seconds(int64_t(created));
+    info.created = TimePoint::fromReferenceSeconds(created);
     for (const std::string& root : roots) info.roots.push_back(FilePath(root));
     return info;
 }
