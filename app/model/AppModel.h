@@ -277,8 +277,9 @@ class AppModel : public QObject {
     void releaseAccessAfterScan(ListID scan, std::vector<FilePath> held);
     // The list the running scan will replace, if any.
     std::optional<ListID> listReplacedByActiveScan() const;
-    // A recent folder of the welcome screen: through its own bookmark, else
-    // the access panel.
+    // Scans a folder the welcome screen offers: through its own bookmark,
+    // else through the folder the user grants when asked (cancel: nothing).
+    // Never through a bookmark of a folder above it.
     void scanRecentFolder(const FilePath& folder);
     // A tracked folder's scan shows the folder; a plain list its roots.
     void showListInFileManager(ListID list);
@@ -335,10 +336,6 @@ class AppModel : public QObject {
     // thread, only while `receiver` and the model live.
     void recentFolders(size_t limit, QObject* receiver,
                        std::function<void(std::vector<FilePath>)> done);
-    // Scans a folder the welcome screen offers: through its own bookmark,
-    // else through the folder the user grants when asked (cancel: nothing).
-    // Never through a bookmark of a folder above it.
-    void scanRecentFolder(const FilePath& folder);
 
   signals:
     void listsChanged();

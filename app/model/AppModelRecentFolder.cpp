@@ -29,18 +29,4 @@ void AppModel::recentFolders(size_t limit, QObject* receiver,
     });
 }
 
-void AppModel::scanRecentFolder(const FilePath& folder) {
-    assertMainThread();
-    const FilePath wanted = FolderAccess::normalizedPath(folder);
-    if (std::optional<FilePath> url = folderAccess_->resolvedURL(folder);
-        url && FolderAccess::normalizedPath(*url) == wanted) {
-        startScan({*url});
-        return;
-    }
-    std::optional<FilePath> chosen;
-    if (services_.scans.askForScanAccess)
-        chosen = services_.scans.askForScanAccess(folder, folder.name());
-    if (chosen) startScan({*chosen});
-}
-
 }  // namespace kel

@@ -85,9 +85,10 @@ struct RecentModelFixture {
     AppModel& make() {
         AppServices s = fakes.make(folder.file("Library.sqlite"));
         s.scans.eventSource = ScriptedScan{}.source();
-        s.scans.askForScanAccess = [this](const FilePath& at, const std::string& name) {
-            asked.push_back(at.bytes() + " " + name);
-            return answer;
+        s.scans.askForScanAccess = [this](const FilePath& at,
+                                          std::function<void(std::optional<FilePath>)> done) {
+            asked.push_back(at.bytes());
+            done(answer);
         };
         model = readyModel(std::move(s));
         return *model;
@@ -149,7 +150,7 @@ TEST(RecentFolders, ScanRecentFolderUsesOnlyItsOwnBookmark) {
     const size_t before = model.lists().size();
     model.scanRecentFolder(child);
     ASSERT_EQ(f.asked.size(), 1u);
-    EXPECT_EQ(f.asked[0], child.bytes() + " Child");
+    EXPECT_EQ(f.asked[0], child.bytes());
     EXPECT_FALSE(model.activeScan());
     EXPECT_EQ(model.lists().size(), before);
 
