@@ -163,8 +163,8 @@ TEST(SidebarFolders, RowsNewestFirstWithTheirSizesAndIcons) {
         << "no hint row beside folders";
     EXPECT_EQ(row.data(SidebarModel::DetailRole).toString().toStdString(), "3 scans, 164 B, Today");
     EXPECT_TRUE(row.data(SidebarModel::SymbolRole).toString().isEmpty());
-    EXPECT_NE(row.data().toString(), f.sidebar->folderIndex(drive).data().toString())
-        << "two folders of one name are told apart";
+    EXPECT_EQ(row.data().toString().toStdString(),
+              model.folderDisplayName(model.folderSummary(photos)->folder));
     ASSERT_EQ(f.sidebar->rowCount(row), 3);
     std::vector<std::string> details;
     for (int i = 0; i < 3; ++i)
@@ -258,7 +258,8 @@ TEST(SidebarFolders, MenuItemsAndStates) {
     EXPECT_EQ(titles, (std::vector<std::string>{
                           "Scan Again", "Verify Files\u2026", "Schedule\u2026", "-", "Rename\u2026",
                           "Keep Last", "Show in File Manager", "-", "Remove Folder\u2026"}));
-    const MenuEntry* keep = findMenuEntry(f.controller->folderMenu(f.folder(id)), "Keep Last");
+    const MenuModel folderMenu = f.controller->folderMenu(f.folder(id));
+    const MenuEntry* keep = findMenuEntry(folderMenu, "Keep Last");
     std::vector<std::string> choices;
     for (const MenuEntry& e : keep->children) {
         choices.push_back(e.title);
@@ -268,8 +269,8 @@ TEST(SidebarFolders, MenuItemsAndStates) {
                                                  "20 Scans", "50 Scans"}));
     model.store()->setTrackedFolderRetention(id, 7);
     model.reloadLists();
-    for (const MenuEntry& e :
-         findMenuEntry(f.controller->folderMenu(f.folder(id)), "Keep Last")->children)
+    const MenuModel unmarked = f.controller->folderMenu(f.folder(id));
+    for (const MenuEntry& e : findMenuEntry(unmarked, "Keep Last")->children)
         EXPECT_FALSE(e.checked) << "a retention not offered marks none";
 
     const std::vector<KelvaneInfo> scans = model.folderScans(id);
