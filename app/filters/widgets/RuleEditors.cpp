@@ -265,6 +265,7 @@ QDateEdit* RuleEditors::makeDateField(bool upper) {
 void RuleEditors::rebuildValue() {
     for (QWidget* w : valueControls()) {
         valueRow_->removeWidget(w);
+        w->hide();  // gone from the row now, deleted once its events are done
         w->deleteLater();
     }
     text_ = upperText_ = amount_ = nullptr;
