@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include "app/filters/widgets/FilterBar.h"
+#include "app/filters/widgets/RuleBuilderDialog.h"
 #include "app/model/AppModel.h"
 #include "app/shell/widgets/MainContent.h"
 #include "app/table/widgets/FileGridView.h"
@@ -32,6 +33,7 @@ AppShell::AppShell(AppModel& model, std::vector<SettingsTab> settingsTabs)
     views.filterBar = [](AppModel& app, ListViewModel& list, QWidget* parent) -> QWidget* {
         return new FilterBar(app, list, parent);
     };
+    views.installFilterSheets = installRuleBuilder;
     main_->setContent(makeMainContent(model_, std::move(views)));
     buildMenus();
 }

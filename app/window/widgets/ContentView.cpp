@@ -110,6 +110,7 @@ void ContentView::showEvent(QShowEvent* event) {
         Qt::QueuedConnection);
     if (views_.installExportSheets) views_.installExportSheets(app_, window());
     if (views_.installHistorySheets) views_.installHistorySheets(app_, window());
+    if (views_.installFilterSheets) views_.installFilterSheets(app_, prompts_, window());
 }
 
 bool ContentView::isInspectorShown() const {

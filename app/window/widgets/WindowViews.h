@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/model/AppModel.h"
+#include "app/window/Prompts.h"
 #include "app/window/SidebarHooks.h"
 #include "app/window/StatusBarContent.h"
 #include "export/ExportFormat.h"
@@ -79,6 +80,8 @@ struct WindowViews {
     // sheets, then the history sheets (compare pickers, unreadable folders).
     std::function<void(AppModel&, QWidget* window)> installExportSheets;
     std::function<void(AppModel&, QWidget* window)> installHistorySheets;
+    // The rule builder, shown while the model holds a rule builder target.
+    std::function<void(AppModel&, Prompts&, QWidget* window)> installFilterSheets;
     // Opens the settings window (on the tab "SettingsTab" names).
     std::function<void()> openSettings;
 };
