@@ -20,7 +20,8 @@ ExportProgressView::ExportProgressView(ExportController& exports, QWidget* paren
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The title gives up width first; the bar and the count keep theirs.
+    title_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     bar_->setRange(0, 1000);
     bar_->setTextVisible(false);
     bar_->setMinimumWidth(30);
@@ -29,11 +30,11 @@ ExportProgressView::ExportProgressView(ExportController& exports, QWidget* paren
     QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     digits.setPointSizeF(font().pointSizeF());
     count_->setFont(digits);
-    count_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    count_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     QFont small = cancel_->font();
     small.setPointSizeF(small.pointSizeF() * 0.9);
     cancel_->setFont(small);
-    row->addWidget(title_, 1, Qt::AlignVCenter);
+    row->addWidget(title_, 0, Qt::AlignVCenter);
     row->addWidget(bar_, 0, Qt::AlignVCenter);
     row->addWidget(count_, 0, Qt::AlignVCenter);
     row->addWidget(cancel_, 0, Qt::AlignVCenter);

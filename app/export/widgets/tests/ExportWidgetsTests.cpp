@@ -75,7 +75,9 @@ TEST(ExportWidgets, GrabsOfTheOpenMenuAndTheProgressRow) {
         EXPECT_FALSE(progress->isHidden());
         EXPECT_EQ(progress->countLabelText(), QStringLiteral("1,234 of 200,000"));
         EXPECT_EQ(progress->titleText(), QStringLiteral("Exporting Excel…"));
-        QApplication::processEvents();
+        for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+        window.layout()->activate();
+        EXPECT_GE(progress->width(), progress->minimumSizeHint().width());
         QImage picture = window.grab().toImage();
 
         // The menu as it opens under the button, painted into the picture.

@@ -1,10 +1,12 @@
 // The export widgets' tests run headless: the offscreen platform is chosen
 // before the application exists, and Fusion draws every grab the same way
-// on every machine.
+// on every machine, and numbers are grouped as in English.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QStyleFactory>
+
+#include <unicode/locid.h>
 
 #include "store/FileStore.h"
 
@@ -19,6 +21,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     kel::FileStore::designateMainThread();
+    // Counts are written with the user's grouping; the tests read English.
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en_US"), status);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
