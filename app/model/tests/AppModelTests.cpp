@@ -26,14 +26,17 @@ std::string fileBytes(const FilePath& path) {
     return out.str();
 }
 
-TEST(AppModelHarness, RunsWithoutAnyDisplayLibrary) {
+// The export engine brings Qt Gui for its images (QImage needs no display);
+// no widget library may come in, and the model runs with no display set.
+TEST(AppModelHarness, RunsWithoutAnyDisplayOrWidgetLibrary) {
     EXPECT_EQ(std::getenv("DISPLAY"), nullptr);
     EXPECT_EQ(std::getenv("WAYLAND_DISPLAY"), nullptr);
     std::ifstream maps("/proc/self/maps");
     std::string line;
     while (std::getline(maps, line)) {
-        EXPECT_EQ(line.find("libQt6Gui"), std::string::npos) << line;
         EXPECT_EQ(line.find("libQt6Widgets"), std::string::npos) << line;
+        EXPECT_EQ(line.find("libQt6OpenGL"), std::string::npos) << line;
+        EXPECT_EQ(line.find("libxcb"), std::string::npos) << line;
     }
 }
 
