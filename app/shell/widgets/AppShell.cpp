@@ -4,6 +4,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 
+#include "app/inspector/widgets/InspectorPane.h"
 #include "app/model/AppModel.h"
 #include "app/shell/widgets/MainContent.h"
 
@@ -25,7 +26,9 @@ void sendToFocus(const char* slot) {
 
 AppShell::AppShell(AppModel& model, std::vector<SettingsTab> settingsTabs)
     : model_(model), settingsTabs_(std::move(settingsTabs)), main_(new MainWindow) {
-    main_->setContent(makeMainContent(model_));
+    WindowViews views;
+    views.inspector = &makeInspectorPane;
+    main_->setContent(makeMainContent(model_, std::move(views)));
     buildMenus();
 }
 
