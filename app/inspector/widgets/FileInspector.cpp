@@ -1,18 +1,25 @@
 #include "app/inspector/widgets/FileInspector.h"
 
 #include <QHBoxLayout>
+
 #include <QPushButton>
+#include <algorithm>
 
 #include "app/inspector/InspectorTexts.h"
 #include "app/inspector/ItemActions.h"
+#include "app/inspector/PreviewAccess.h"
 #include "app/inspector/widgets/ClampedLabel.h"
 #include "app/inspector/widgets/CopyButton.h"
+#include "app/inspector/widgets/FileHistoryView.h"
 #include "app/inspector/widgets/InspectorGrid.h"
 #include "app/inspector/widgets/InspectorIcons.h"
 #include "app/inspector/widgets/InspectorSection.h"
 #include "app/inspector/widgets/InspectorStyle.h"
+#include "app/inspector/widgets/LocationMap.h"
 #include "app/model/AppModel.h"
 #include "app/table/ValueFormatter.h"
+#include "app/table/widgets/FilePreview.h"
+#include "app/table/widgets/PreviewPanel.h"
 
 namespace kel {
 
@@ -22,14 +29,30 @@ FileInspector::FileInspector(AppModel& app, Prompts& prompts, Desktop& desktop, 
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(14, 14, 14, 14);
     column_->setSpacing(14);
+    preview_ = new FilePreview(this);
+    preview_->setFixedHeight(200);
+    column_->addWidget(preview_);
+    previewAccess_ = std::make_unique<PreviewAccess>(app_.folderAccess());
     // The column layout's titles name the metadata rows.
     connect(&app_.columns(), &ColumnLayoutStore::currentLayoutChanged, this, [this] { rebuild(); });
+}
+
+FileInspector::~FileInspector() {
+    clear();
 }
 
 void FileInspector::setDetails(const FileDetails& details, ListViewModel* list) {
     details_ = details;
     list_ = list;
+    const FileRecord& record = details_->record;
+    if (previewAccess_->show(record.url, record.scanRoot)) preview_->showFile(record.url);
+    preview_->setAccessibleName("Preview of " + inspectorText(record.name()));
     rebuild();
+}
+
+void FileInspector::clear() {
+    previewAccess_->stop();
+    preview_->clear();
 }
 
 void FileInspector::rebuild() {
@@ -41,6 +64,19 @@ void FileInspector::rebuild() {
     parts->setSpacing(14);
     parts->addWidget(makeHeader(body));
     parts->addWidget(makeActions(body));
+    const std::optional<double> latitude =
+        inspectorCoordinate(details_->record, ColumnID::latitude);
+    const std::optional<double> longitude =
+        inspectorCoordinate(details_->record, ColumnID::longitude);
+    if (latitude && longitude)
+        parts->addWidget(new InspectorSection(
+            "Location", new LocationMap(*latitude, *longitude, desktop_), body));
+    const std::vector<FileVersion>& history = details_->history;
+    if (history.size() >= 2 && std::any_of(history.begin(), history.end(),
+                                           [](const FileVersion& v) { return v.row.has_value(); }))
+        parts->addWidget(new InspectorSection(
+            "History", new FileHistoryView(app_, history, details_->rowID, details_->record.path()),
+            body));
     if (!details_->siblings.empty()) parts->addWidget(makeDuplicates(body));
     const ValueFormatter& formatter = ValueFormatter::shared();
     for (const InspectorRows& section :
@@ -118,8 +154,13 @@ QWidget* FileInspector::makeActions(QWidget* parent) {
     reveal->setObjectName("reveal");
     reveal->setToolTip("Show in File Manager");
     connect(reveal, &QPushButton::clicked, this, &FileInspector::reveal);
+    auto* preview = new QPushButton("Preview", actions);
+    preview->setObjectName("preview");
+    preview->setToolTip("Preview the selection (Space)");
+    connect(preview, &QPushButton::clicked, this, [] { togglePreviewPanel(); });
     row->addWidget(open);
     row->addWidget(reveal);
+    row->addWidget(preview);
     row->addStretch(1);
     return actions;
 }

@@ -128,6 +128,7 @@ InspectorView::Page InspectorView::page() const {
 
 void InspectorView::showContent() {
     const InspectorContent& content = model_->content();
+    if (!std::holds_alternative<FileDetails>(content)) file_->clear();
     if (const auto* file = std::get_if<FileDetails>(&content)) {
         file_->setDetails(*file, list_);
         setCurrentWidget(fileScroll_);
