@@ -21,6 +21,8 @@ class Desktop {
     // Opens the item with its default application; false when the desktop
     // refused.
     virtual bool open(const FilePath& item) = 0;
+    // Opens a web address in the browser.
+    virtual void openURL(const std::string& url) = 0;
     // Shows the item selected in the file manager, else opens the folder
     // that holds it.
     virtual void reveal(const FilePath& item) = 0;

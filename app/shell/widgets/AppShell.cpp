@@ -6,6 +6,7 @@
 
 #include "app/filters/widgets/FilterBar.h"
 #include "app/filters/widgets/RuleBuilderDialog.h"
+#include "app/inspector/widgets/InspectorPane.h"
 #include "app/model/AppModel.h"
 #include "app/shell/widgets/MainContent.h"
 #include "app/table/widgets/FileGridView.h"
@@ -34,6 +35,7 @@ AppShell::AppShell(AppModel& model, std::vector<SettingsTab> settingsTabs)
         return new FilterBar(app, list, parent);
     };
     views.installFilterSheets = installRuleBuilder;
+    views.inspector = &makeInspectorPane;
     main_->setContent(makeMainContent(model_, std::move(views)));
     buildMenus();
 }

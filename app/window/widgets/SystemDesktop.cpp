@@ -24,6 +24,10 @@ bool SystemDesktop::open(const FilePath& item) {
     return QDesktopServices::openUrl(fileUrl(item));
 }
 
+void SystemDesktop::openURL(const std::string& url) {
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode));
+}
+
 void SystemDesktop::reveal(const FilePath& item) {
     if (showInFileManager(item)) return;
     QDesktopServices::openUrl(fileUrl(item.parent()));

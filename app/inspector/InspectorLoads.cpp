@@ -1,0 +1,205 @@
+#include "app/inspector/InspectorLoads.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+#include <unordered_set>
+
+#include "app/table/KindMix.h"
+#include "metadata/FolderSizer.h"
+#include "model/FileQuery.h"
+#include "model/QueryValue.h"
+#include "store/FileStore.h"
+#include "store/history/FileVersions.h"
+#include "store/views/ViewSpec.h"
+
+namespace kel {
+
+namespace {
+
+// At most this many file rows of a folder are read for its largest items.
+constexpr size_t kInspectorFileChildren = 8;
+
+ViewSpec inspectorView(ListID list) {
+    ViewSpec view;
+    view.list = list;
+    view.foldersFirst = false;
+    view.includeFolderRows = false;
+    view.now = TimePoint::now();
+    return view;
+}
+
+bool isPlainFolder(const FileRecord& record) {
+    return record.isDirectory && !record.isPackage;
+}
+
+int64_t totalBytesOf(const FolderNode& node) {
+    return node.aggregates ? node.aggregates->totalBytes : 0;
+}
+
+FileDetails loadFile(FileStore& store, FileRecord record, RowID row, ListID list) {
+    FileDetails details;
+    SiblingsLoad copies = loadSiblings(store, record, list);
+    details.siblings = std::move(copies.siblings);
+    details.otherCopies = copies.otherCopies;
+    details.history = loadHistory(store, row);
+    details.record = std::move(record);
+    details.rowID = row;
+    return details;
+}
+
+MultipleDetails loadMultiple(FileStore& store, const InspectorKey& key) {
+    MultipleDetails sums;
+    std::vector<RowID> rows(key.rows->begin(), key.rows->end());
+    std::sort(rows.begin(), rows.end());
+    std::unordered_set<FilePath> folderPaths;
+    store.forEachRecordByID(rows, {ColumnID::size}, [&](FileRecord&& record) {
+        if (isPlainFolder(record)) {
+            folderPaths.insert(record.url);
+        } else {
+            sums.files += 1;
+            sums.bytes += record.size().value_or(0);
+        }
+        return true;
+    });
+    for (const FilePath& path : folderPaths) {
+        sums.folders += 1;
+        if (std::optional<FolderNode> node = store.folderAtPath(key.list, path))
+            sums.bytes += totalBytesOf(*node);
+    }
+    for (FolderID id : key.folders) {
+        const FolderNode node = store.folder(id);
+        // A folder row selected in the list and the same folder picked in
+        // the tree are one folder.
+        if (folderPaths.contains(node.path)) continue;
+        sums.folders += 1;
+        sums.bytes += totalBytesOf(node);
+    }
+    return sums;
+}
+
+}  // namespace
+
+InspectorContent loadInspectorContent(FileStore& store, const InspectorKey& key,
+                                      bool scanCalculatedSize) {
+    try {
+        const size_t rows = key.rows->size(), folders = key.folders.size();
+        if (folders == 1 && rows <= 1)
+            return loadFolderDetails(store, *key.folders.begin(), scanCalculatedSize);
+        if (rows == 1 && folders == 0) {
+            const RowID row = *key.rows->begin();
+            if (std::optional<FileRecord> record = store.record(row)) {
+                if (isPlainFolder(*record)) {
+                    if (std::optional<FolderNode> node = store.folderAtPath(key.list, record->url))
+                        return loadFolderDetails(store, node->id, scanCalculatedSize);
+                }
+                return loadFile(store, std::move(*record), row, key.list);
+            }
+        }
+        if (rows + folders == 0) return InspectorEmpty{};
+        return loadMultiple(store, key);
+    } catch (...) {
+        return InspectorEmpty{};
+    }
+}
+
+FolderDetails loadFolderDetails(FileStore& store, FolderID id, bool scanCalculatedSize) {
+    FolderDetails details;
+    details.folder = store.folder(id);
+    details.scanCalculatedSize = scanCalculatedSize;
+    const FolderNode& node = details.folder;
+    if (node.rowID) details.record = store.record(*node.rowID);
+
+    std::map<FileKind, int64_t> counts;
+    if (node.aggregates && node.aggregates->kindTotals) {
+        for (const auto& [kind, totals] : *node.aggregates->kindTotals) counts[kind] = totals.count;
+    } else {
+        ViewSpec view = inspectorView(id.list());
+        view.scope = id;
+        counts = store.kindCounts(view);
+    }
+    details.kinds = KindMix::of(counts).counts;
+
+    ViewSpec childView = inspectorView(id.list());
+    childView.sort = {QuerySort{ColumnID::size, false}};
+    std::vector<InspectorChild> children;
+    std::vector<RowID> files;
+    for (const TreeEntry& entry : store.treeChildren(childView, id)) {
+        if (const FolderNode* child = entry.folderNode()) {
+            children.push_back(
+                {FilePath(child->name).text(), child->path.text(), totalBytesOf(*child), true});
+        } else if (files.size() < kInspectorFileChildren) {
+            files.push_back(*entry.fileRow());
+        }
+    }
+    for (const FileRecord& file : store.recordsWithColumns(files, {ColumnID::name, ColumnID::size}))
+        children.push_back({file.name(), file.path(), file.size().value_or(0), false});
+    // Stable, so of equal sizes folders stay before files, in the store's
+    // order.
+    std::stable_sort(
+        children.begin(), children.end(),
+        [](const InspectorChild& a, const InspectorChild& b) { return a.bytes > b.bytes; });
+    if (children.size() > FolderDetails::kMaximumLargest)
+        children.resize(FolderDetails::kMaximumLargest);
+    details.largest = std::move(children);
+
+    if (scanCalculatedSize && details.record) {
+        if (std::optional<int64_t> size = details.record->size()) {
+            std::optional<CellValue> files = details.record->value(ColumnID::folderFilesCount);
+            details.onDisk = DiskSize{*size, files ? files->intValue().value_or(0) : 0};
+        }
+    }
+    return details;
+}
+
+SiblingsLoad loadSiblings(FileStore& store, const FileRecord& record, ListID list) {
+    SiblingsLoad load;
+    std::optional<CellValue> groupCell = record.value(ColumnID::duplicateGroup);
+    std::optional<int64_t> group = groupCell ? groupCell->intValue() : std::nullopt;
+    if (!group) return load;
+
+    ViewSpec view = inspectorView(list);
+    view.filter = QueryFilter::predicate(ColumnID::duplicateGroup, QueryOperator::equals,
+                                         QueryValue::integer(*group));
+    view.sort = {QuerySort{ColumnID::path, true}};
+    view.includeFolderRows = true;
+    const std::vector<RowID> members = store.viewIDs(view);
+    for (RowID member : members)
+        if (int64_t(member.record()) != record.id) load.otherCopies += 1;
+
+    const size_t first = std::min(members.size(), FileDetails::kMaximumSiblings);
+    const std::span<const RowID> shown(members.data(), first);
+    for (const FileRecord& copy : store.recordsWithColumns(shown, {ColumnID::date})) {
+        if (copy.id == record.id) continue;
+        std::optional<CellValue> date = copy.value(ColumnID::date);
+        load.siblings.push_back({RowID(list, uint32_t(copy.id)), copy.path(),
+                                 date ? date->dateValue() : std::optional<TimePoint>()});
+    }
+    return load;
+}
+
+std::vector<FileVersion> loadHistory(FileStore& store, RowID row) {
+    try {
+        const KelvaneInfo info = store.info(row.list());
+        if (!info.trackedFolderID) return {};
+        if (store.snapshots(*info.trackedFolderID).size() < 2) return {};
+        return fileVersions(store, row);
+    } catch (...) {
+        return {};
+    }
+}
+
+std::optional<DiskSize> measureFolderOnDisk(const FilePath& path, const CancellationToken& cancel) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
+    DIR* listing = ::opendir(path.c_str());
+    if (!listing) return std::nullopt;
+    ::closedir(listing);
+    FolderSizer sizer(false);
+    const FolderSizer::Result result = sizer.measure(path, cancel);
+    return DiskSize{result.size, result.fileCount};
+}
+
+}  // namespace kel

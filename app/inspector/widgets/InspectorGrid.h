@@ -1,0 +1,25 @@
+// A grid of titled values as the inspectors show them: the titles in the
+// secondary colour with their column aligned to the trailing edge, then
+// the values (at most `maximumLines` lines each, selectable when asked),
+// 10 px between the columns, aligned on the first line of each row.
+//
+// Threading: main thread.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <utility>
+#include <vector>
+
+namespace kel {
+
+struct InspectorGridRow {
+    QString title;
+    QString value;
+};
+
+QWidget* inspectorGrid(const std::vector<InspectorGridRow>& rows, int rowSpacing, int maximumLines,
+                       bool selectable, QWidget* parent);
+
+}  // namespace kel

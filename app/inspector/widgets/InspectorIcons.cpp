@@ -1,0 +1,60 @@
+#include "app/inspector/widgets/InspectorIcons.h"
+
+#include <QPainter>
+
+#include "app/window/widgets/WindowIcons.h"
+
+// The bundled SVGs live in this static library; the registration must be
+// named from code the program links, or the linker leaves them out.
+static void registerInspectorIcons() {
+    Q_INIT_RESOURCE(InspectorIcons);
+}
+
+namespace kel {
+
+namespace {
+
+struct InspectorIconEntry {
+    std::string_view symbol;
+    const char* themeName;
+    const char* resource;
+};
+
+constexpr InspectorIconEntry kInspectorIcons[] = {
+    {"doc.text.magnifyingglass", "system-search", ":/kelvane/inspector/no-selection.svg"},
+    {"doc.on.doc", "edit-copy", ":/kelvane/inspector/items.svg"},
+    {"circle", "", ":/kelvane/inspector/circle.svg"},
+    {"circle.dashed", "", ":/kelvane/inspector/circle-dashed.svg"},
+    {"plus.circle", "list-add", ":/kelvane/inspector/circle-plus.svg"},
+    {"pencil.circle", "document-edit", ":/kelvane/inspector/circle-pencil.svg"},
+    {"arrow.right.circle", "go-next", ":/kelvane/inspector/circle-arrow.svg"},
+    {"questionmark.circle", "dialog-question", ":/kelvane/inspector/circle-question.svg"},
+    {"map", "find-location", ":/kelvane/inspector/map.svg"},
+    {"mappin", "mark-location", ":/kelvane/inspector/place.svg"},
+};
+
+}  // namespace
+
+QIcon inspectorIcon(std::string_view symbol) {
+    static const bool registered = (registerInspectorIcons(), true);
+    (void)registered;
+    for (const InspectorIconEntry& entry : kInspectorIcons) {
+        if (entry.symbol != symbol) continue;
+        const QIcon bundled(QString::fromLatin1(entry.resource));
+        if (*entry.themeName == '\0') return bundled;
+        return QIcon::fromTheme(QString::fromLatin1(entry.themeName), bundled);
+    }
+    return symbolIcon(symbol);
+}
+
+QPixmap tintedIcon(const QIcon& icon, int size, qreal ratio, const QColor& color) {
+    QPixmap pixmap = icon.pixmap(QSize(size, size), ratio);
+    if (pixmap.isNull()) return pixmap;
+    pixmap.setDevicePixelRatio(ratio);
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), color);
+    return pixmap;
+}
+
+}  // namespace kel

@@ -1,0 +1,211 @@
+// The inspector pane in the main window as a user meets it: the empty
+// states, a file with its copies and metadata, a folder with its three
+// "On disk" states, a multiple selection; the actions Open (on a file gone
+// since the scan), a copy's click and "Show in List". Grabbed at the first
+// and the minimum window size into the build folder.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <map>
+
+#include "app/inspector/InspectorLoads.h"
+#include "app/inspector/widgets/ClampedLabel.h"
+#include "app/inspector/widgets/CopyButton.h"
+#include "app/inspector/widgets/FileInspector.h"
+#include "app/inspector/widgets/FolderInspector.h"
+#include "app/inspector/widgets/InspectorSection.h"
+#include "app/inspector/widgets/InspectorView.h"
+#include "app/inspector/widgets/MultipleInspector.h"
+#include "app/inspector/widgets/tests/InspectorWindow.h"
+#include "app/window/tests/support/FakePrompts.h"
+#include "app/window/tests/support/WindowHarness.h"
+#include "app/window/widgets/ContentView.h"
+#include "testing/StoreTestSupport.h"
+#include "testing/TempTree.h"
+
+namespace kel {
+namespace {
+
+using namespace kel::testing;
+using Window = InspectorWindow;
+
+TEST(InspectorView, EmptyStatesSayWhetherAListIsOpen) {
+    Window w;
+    w.make();
+    ASSERT_NE(w.view(), nullptr);
+    EXPECT_EQ(w.view()->page(), InspectorView::Page::empty);
+    EXPECT_EQ(w.view()->emptyDescription()->text(), "Scan a folder to see its files here.");
+    w.grab("inspector-empty-no-list");
+    w.open({fileRecord(0, "/data/a.txt", "/data", 10)}, "/data");
+    EXPECT_EQ(w.view()->page(), InspectorView::Page::empty);
+    EXPECT_EQ(w.view()->emptyDescription()->text(), "Select a file or folder to see its details.");
+    w.grab("inspector-empty");
+}
+
+TEST(InspectorView, AFileShowsItsDetailsCopiesAndOpensOnlyWhatExists) {
+    TempTree tree;
+    const std::string root = tree.root().bytes();
+    tree.dir("Trips");
+    tree.dir("Trips/Paris");
+    tree.dir("Backup");
+    tree.file("Trips/Paris/tower.jpg", "jpeg");
+    tree.file("Backup/tower.jpg", "jpeg");
+    FileRecord issues = photo(4, root + "/Gone/late.mov", root);
+    issues.issues = RecordIssues{RecordIssues::kMediaTimedOut | RecordIssues::kMetadataTimedOut};
+    Window w;
+    w.make();
+    ListViewModel& list = w.open({photo(1, root + "/Trips/Paris/tower.jpg", root),
+                                  photo(2, root + "/Backup/tower.jpg", root),
+                                  photo(3, root + "/Old/tower copy.jpg", root), issues},
+                                 root);
+    std::map<RowID, std::optional<int64_t>> groups;
+    for (int64_t r : {1, 2, 3}) groups[RowID(list.listID(), uint32_t(r))] = 7;
+    w.app().store()->storeDuplicateGroups(groups);
+
+    w.select(list, {1});
+    ASSERT_TRUE(w.waitFor(InspectorView::Page::file));
+    FileInspector* file = w.view()->fileInspector();
+    EXPECT_EQ(file->findChild<ClampedLabel*>("name")->fullText(), "tower.jpg");
+    EXPECT_TRUE(file->findChild<QLabel*>("subtitle")->text().startsWith("JPEG image, "));
+    EXPECT_EQ(file->findChild<QLabel*>("copiesText")->text(),
+              "2 other copies with the same contents.");
+    const QStringList titles = sectionTitles(file);
+    EXPECT_TRUE(titles.contains("Duplicates"));
+    EXPECT_TRUE(titles.contains("General"));
+    EXPECT_TRUE(titles.contains("Camera"));
+    EXPECT_TRUE(titles.contains("Checksums"));
+    EXPECT_FALSE(titles.contains("History"));
+    std::vector<CopyButton*> copies = all<CopyButton>(file);
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(copies[0]->place(), "Backup/tower.jpg");
+    EXPECT_EQ(copies[1]->place(), "Old/tower copy.jpg");
+    w.grab("inspector-file");
+
+    // Open and Reveal reach the desktop for a file that is there.
+    QTest::mouseClick(file->findChild<QPushButton*>("open"), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return !w.desktop.calls.empty(); }));
+    EXPECT_EQ(w.desktop.calls[0], "open " + root + "/Trips/Paris/tower.jpg");
+
+    // Clicking a copy selects it alone, and the inspector follows.
+    QTest::mouseClick(copies[0], Qt::LeftButton);
+    EXPECT_EQ(list.selection(), (ListViewModel::RowSet{RowID(list.listID(), 2)}));
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto* details = std::get_if<FileDetails>(&w.view()->model().content());
+        return details && details->rowID == RowID(list.listID(), 2);
+    }));
+
+    // A file gone since the scan: one alert, no desktop call.
+    w.select(list, {3});
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto* details = std::get_if<FileDetails>(&w.view()->model().content());
+        return details && details->rowID == RowID(list.listID(), 3);
+    }));
+    w.desktop.calls.clear();
+    QTest::mouseClick(w.view()->fileInspector()->findChild<QPushButton*>("open"), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return !w.prompts.alerts.empty(); }));
+    EXPECT_EQ(w.prompts.alerts[0].message, "\u201ctower copy.jpg\u201d can\u2019t be found.");
+    EXPECT_TRUE(w.desktop.calls.empty());
+
+    // Both skipped-detail notes in one label.
+    w.select(list, {4});
+    ASSERT_TRUE(pumpUntil(
+        [&] { return w.view()->fileInspector()->findChild<QLabel*>("issuesText") != nullptr; }));
+    EXPECT_EQ(w.view()->fileInspector()->findChild<QLabel*>("issuesText")->text().toStdString(),
+              RecordIssues{3}.explanation());
+    w.grab("inspector-file-issues");
+}
+
+TEST(InspectorView, AFolderInItsThreeOnDiskStates) {
+    TempTree tree;
+    const std::string root = tree.root().bytes();
+    tree.dir("Album");
+    tree.file("Album/one.jpg", std::string(2000, 'a'));
+    tree.file("Album/two.png", std::string(500, 'b'));
+    tree.file("Album/notes.txt", "n");
+    std::vector<FileRecord> records{folderRecord(0, root + "/Album", root)};
+    records[0].setValue(ColumnID::size, CellValue::integer(2501));
+    records[0].setValue(ColumnID::folderFilesCount, CellValue::integer(3));
+    records.push_back(photo(1, root + "/Album/one.jpg", root));
+    records.push_back(fileRecord(2, root + "/Album/two.png", root, 500, FileKind::image));
+    records.push_back(fileRecord(3, root + "/Album/notes.txt", root, 1, FileKind::text));
+    records.push_back(fileRecord(4, root + "/Album/Sub/deep.pdf", root, 1234567, FileKind::pdf));
+
+    // Known: the scan calculated folder sizes.
+    {
+        Window w;
+        w.make();
+        ListViewModel& list = w.open(records, root, true);
+        w.select(list, {0});
+        ASSERT_TRUE(w.waitFor(InspectorView::Page::folder));
+        FolderInspector* folder = w.view()->folderInspector();
+        const QStringList titles = sectionTitles(folder);
+        EXPECT_EQ(titles, (QStringList{"Listed", "On disk", "Kinds", "Largest items", "Modified"}));
+        EXPECT_EQ(folder->findChild<QPushButton*>("calculate"), nullptr);
+        EXPECT_EQ(folder->findChild<QPushButton*>("showInList")->toolTip(),
+                  "Show only the files in this folder");
+        w.grab("inspector-folder-known");
+        // "Show in List" scopes the list in the list layout.
+        list.setLayout(ListViewModel::Layout::gallery);
+        QTest::mouseClick(folder->findChild<QPushButton*>("showInList"), Qt::LeftButton);
+        EXPECT_EQ(list.scope(), w.view()->folderInspector()->details()->folder.id);
+        EXPECT_EQ(list.layout(), ListViewModel::Layout::list);
+    }
+    // Unmeasured, then measuring (held), then measured.
+    QSemaphore release(0);
+    Window w;
+    w.work.measure = [&release](const FilePath& path, const CancellationToken& stop) {
+        while (!release.tryAcquire(1, 5))
+            if (stop.isCancelled()) throw CancellationError();
+        return measureFolderOnDisk(path, stop);
+    };
+    w.make();
+    ListViewModel& list = w.open(records, root, false);
+    w.select(list, {0});
+    ASSERT_TRUE(w.waitFor(InspectorView::Page::folder));
+    QPushButton* calculate = w.view()->folderInspector()->findChild<QPushButton*>("calculate");
+    ASSERT_NE(calculate, nullptr);
+    w.grab("inspector-folder-unmeasured");
+    QTest::mouseClick(calculate, Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil(
+        [&] { return w.view()->folderInspector()->findChild<QProgressBar*>("measuring"); }));
+    w.grab("inspector-folder-measuring");
+    release.release();
+    ASSERT_TRUE(pumpUntil([&] { return !w.view()->model().calculatingSize(); }));
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto* details = std::get_if<FolderDetails>(&w.view()->model().content());
+        return details && details->onDisk;
+    }));
+    EXPECT_EQ(std::get<FolderDetails>(w.view()->model().content()).onDisk->files, 3);
+    EXPECT_EQ(w.view()->folderInspector()->findChild<QPushButton*>("calculate"), nullptr);
+}
+
+TEST(InspectorView, SeveralItemsShowTheirSums) {
+    Window w;
+    w.make();
+    ListViewModel& list = w.open(
+        {folderRecord(0, "/data/Docs", "/data"), fileRecord(1, "/data/Docs/a.txt", "/data", 1500),
+         fileRecord(2, "/data/b.txt", "/data", 2500)},
+        "/data");
+    w.select(list, {1, 2});
+    ASSERT_TRUE(w.waitFor(InspectorView::Page::multiple));
+    MultipleInspector* multiple = w.view()->multipleInspector();
+    EXPECT_EQ(multiple->countLabel()->text(), "2 items selected");
+    EXPECT_EQ(multiple->summaryLabel()->text(), "2 files");
+    w.grab("inspector-multiple");
+    w.select(list, {0, 2});
+    ASSERT_TRUE(pumpUntil([&] { return multiple->summaryLabel()->text() == "1 file, 1 folder"; }));
+    // Closing the inspector and opening it again starts from the list.
+    w.content->setInspectorShown(false);
+    w.content->setInspectorShown(true);
+    ASSERT_TRUE(w.waitFor(InspectorView::Page::multiple));
+}
+
+}  // namespace
+}  // namespace kel

@@ -1,0 +1,126 @@
+#include "app/table/widgets/FilePreview.h"
+
+#include <QFontDatabase>
+#include <QVBoxLayout>
+
+#include "app/list/ListViewModel.h"
+#include "app/table/widgets/FileIcons.h"
+#include "app/window/Posting.h"
+#include "thumbnail/ThumbnailProvider.h"
+
+namespace kel {
+
+FilePreview::FilePreview(QWidget* parent, Loader loader, QThreadPool* pool)
+    : QStackedWidget(parent),
+      loader_(std::move(loader)),
+      pool_(pool ? *pool : ListViewModel::backgroundPool()) {
+    if (!loader_) {
+        loader_ = [provider = ThumbnailProvider::shared()](const FilePath& file, QSize pixels) {
+            return loadPreviewContent(file, pixels, *provider);
+        };
+    }
+    setObjectName("preview");
+    setAccessibleName("Preview");
+    blank_ = new QWidget(this);
+    image_ = new QLabel(this);
+    image_->setObjectName("previewImage");
+    image_->setAlignment(Qt::AlignCenter);
+    image_->setMinimumSize(1, 1);
+    text_ = new QPlainTextEdit(this);
+    text_->setObjectName("previewText");
+    text_->setReadOnly(true);
+    text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    iconPage_ = new QWidget(this);
+    auto* column = new QVBoxLayout(iconPage_);
+    column->addStretch(1);
+    icon_ = new QLabel(iconPage_);
+    icon_->setAlignment(Qt::AlignCenter);
+    name_ = new QLabel(iconPage_);
+    name_->setObjectName("previewName");
+    name_->setAlignment(Qt::AlignCenter);
+    name_->setTextFormat(Qt::PlainText);
+    name_->setWordWrap(true);
+    column->addWidget(icon_);
+    column->addWidget(name_);
+    column->addStretch(1);
+    for (QWidget* page :
+         {blank_, static_cast<QWidget*>(image_), static_cast<QWidget*>(text_), iconPage_})
+        addWidget(page);
+    setCurrentWidget(blank_);
+}
+
+void FilePreview::showFile(const FilePath& file) {
+    if (file_ && *file_ == file) return;
+    file_ = file;
+    loading_ = true;
+    const uint64_t serial = ++serial_;
+    const QSize pixels =
+        (size().isValid() && !size().isEmpty() ? size() : QSize(260, 200)) * devicePixelRatioF();
+    runInBackground(
+        pool_, this, [loader = loader_, file, pixels] { return loader(file, pixels); },
+        [this](BackgroundResult<PreviewContent> result) {
+            PreviewContent content;
+            if (result.value) {
+                content = std::move(*result.value);
+            } else {
+                content.name = QString::fromStdString(file_->name());
+            }
+            apply(std::move(content));
+        },
+        [this, serial] { return serial == serial_; });
+}
+
+void FilePreview::clear() {
+    ++serial_;
+    file_.reset();
+    loading_ = false;
+    content_ = PreviewContent();
+    image_->clear();
+    text_->clear();
+    setCurrentWidget(blank_);
+}
+
+void FilePreview::apply(PreviewContent content) {
+    loading_ = false;
+    content_ = std::move(content);
+    switch (content_.kind) {
+        case PreviewContent::Kind::image:
+            fitImage();
+            setCurrentWidget(image_);
+            break;
+        case PreviewContent::Kind::text:
+            text_->setPlainText(content_.text);
+            setCurrentWidget(text_);
+            break;
+        case PreviewContent::Kind::icon: {
+            FileIcons& icons = FileIcons::shared();
+            const QIcon icon =
+                content_.isFolder ? icons.folderIcon() : icons.typeIcon(content_.extension, false);
+            icon_->setPixmap(icon.pixmap(QSize(64, 64), devicePixelRatioF()));
+            name_->setText(content_.name);
+            setCurrentWidget(iconPage_);
+            break;
+        }
+    }
+    emit loaded();
+}
+
+void FilePreview::fitImage() {
+    if (content_.image.isNull()) return;
+    const qreal ratio = devicePixelRatioF();
+    const QSize box = image_->size() * ratio;
+    QImage fitted = content_.image;
+    if (fitted.width() > box.width() || fitted.height() > box.height())
+        fitted = fitted.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPixmap pixmap = QPixmap::fromImage(fitted);
+    pixmap.setDevicePixelRatio(ratio);
+    image_->setPixmap(pixmap);
+}
+
+void FilePreview::resizeEvent(QResizeEvent* event) {
+    QStackedWidget::resizeEvent(event);
+    if (content_.kind == PreviewContent::Kind::image) fitImage();
+}
+
+}  // namespace kel

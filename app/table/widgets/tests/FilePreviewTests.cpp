@@ -1,0 +1,116 @@
+// The shared preview: what each kind of item loads as (a sparse 2 GB text
+// file read only as far as 64 KiB, a turned JPEG upright, a PDF page, and a
+// FIFO, a folder and a vanished file as icons at once), and that a
+// superseded slow load never replaces the newer preview.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImageWriter>
+#include <QSemaphore>
+#include <QTest>
+
+#include "app/table/widgets/FilePreview.h"
+#include "testing/Files.h"
+#include "testing/MediaFiles.h"
+#include "testing/TempTree.h"
+#include "thumbnail/ThumbnailProvider.h"
+
+namespace kel {
+namespace {
+
+bool pumpUntilPreview(const std::function<bool()>& condition) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > 20000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+TEST(PreviewContent, EachKindOfItem) {
+    testing::TempTree tree;
+    auto provider = ThumbnailProvider::make(8);
+    const QSize box(260, 200);
+
+    // A 2 GB sparse text file: only its first 64 KiB are read.
+    const FilePath big = tree.file("big.txt", "hello\n");
+    ASSERT_EQ(::truncate(big.c_str(), 2LL * 1024 * 1024 * 1024), 0);
+    const PreviewContent text = loadPreviewContent(big, box, *provider);
+    EXPECT_EQ(text.kind, PreviewContent::Kind::text);
+    EXPECT_TRUE(text.text.startsWith("hello\n"));
+    EXPECT_EQ(text.text.size(), PreviewContent::kTextBytes);
+
+    // Invalid UTF-8 reads as replacement characters.
+    const PreviewContent lossy =
+        loadPreviewContent(tree.file("latin.txt", "caf\xe9"), box, *provider);
+    EXPECT_EQ(lossy.text, QString::fromUtf8("caf\xef\xbf\xbd"));
+
+    // A JPEG stored on its side comes upright and fitted into the box.
+    QImage wide(400, 100, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    const FilePath turned = tree.path("turned.jpg");
+    {
+        QImageWriter writer(QString::fromStdString(turned.bytes()), "jpeg");
+        writer.setTransformation(QImageIOHandler::TransformationRotate90);
+        ASSERT_TRUE(writer.write(wide));
+    }
+    const PreviewContent photo = loadPreviewContent(turned, box, *provider);
+    ASSERT_EQ(photo.kind, PreviewContent::Kind::image);
+    EXPECT_LT(photo.image.width(), photo.image.height());
+    EXPECT_LE(photo.image.height(), 200);
+
+    // A PDF's first page through the thumbnail provider.
+    const FilePath pdf = tree.file("doc.pdf", testing::makePdf(2));
+    EXPECT_EQ(loadPreviewContent(pdf, box, *provider).kind, PreviewContent::Kind::image);
+
+    // A FIFO, a folder and a vanished file: their icons, at once.
+    const FilePath fifo = tree.path("pipe.txt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    QElapsedTimer clock;
+    clock.start();
+    for (const FilePath& item : {fifo, tree.dir("folder.txt"), tree.path("gone.png")}) {
+        const PreviewContent icon = loadPreviewContent(item, box, *provider);
+        EXPECT_EQ(icon.kind, PreviewContent::Kind::icon) << item.bytes();
+        EXPECT_EQ(icon.name.toStdString(), item.name());
+    }
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_TRUE(loadPreviewContent(tree.path("folder.txt"), box, *provider).isFolder);
+}
+
+TEST(FilePreview, TheNewestRequestWins) {
+    QSemaphore slowGate(0);
+    FilePreview::Loader loader = [&slowGate](const FilePath& file, QSize) {
+        PreviewContent content;
+        content.kind = PreviewContent::Kind::text;
+        if (file == FilePath("/slow.txt")) slowGate.acquire();
+        content.text = QString::fromStdString(file.bytes());
+        return content;
+    };
+    QThreadPool pool;
+    {
+        FilePreview preview(nullptr, loader, &pool);
+        preview.resize(260, 200);
+        EXPECT_EQ(preview.accessibleName(), "Preview");
+        preview.showFile(FilePath("/slow.txt"));
+        preview.showFile(FilePath("/fast.txt"));
+        ASSERT_TRUE(pumpUntilPreview([&] { return !preview.isLoading(); }));
+        EXPECT_EQ(preview.content().text, "/fast.txt");
+        slowGate.release();
+        pool.waitForDone();
+        QTest::qWait(30);
+        EXPECT_EQ(preview.content().text, "/fast.txt");
+        // The same file again loads nothing.
+        preview.showFile(FilePath("/fast.txt"));
+        EXPECT_FALSE(preview.isLoading());
+    }
+    pool.waitForDone();
+}
+
+}  // namespace
+}  // namespace kel

@@ -1,0 +1,197 @@
+// The inspector pane over the cached 1,000,000-row list, offscreen: the
+// time from a selection change to the content on screen, and the longest
+// stall of the main thread, for selecting every row, the root folder in the
+// tree and a file of a duplicate group of 5,000 copies; and the peak memory
+// with the list open. A timer that should fire every 5 ms measures the
+// event loop's latency: the longest gap beyond 5 ms is the stall.
+//
+// The list is a copy of the shared bench library (kelvane-viewbench), made
+// once into kelvane-inspectorbench, whose first 5,000 rows get one
+// duplicate group.
+//
+// Usage: InspectorBench [--json]; with --json the last line is one JSON
+// object {"bench", "rows", "firstPaintMs", "maxStallMs", "peakRssMB"}, the
+// first paint being the slowest of the three selections.
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/inspector/widgets/InspectorView.h"
+#include "app/model/AppModel.h"
+#include "app/window/widgets/DialogPrompts.h"
+#include "app/window/widgets/SystemDesktop.h"
+#include "testing/BenchLibrary.h"
+
+namespace kel {
+namespace {
+
+// The longest gap between ticks of a 5 ms timer, beyond the 5 ms.
+class InspectorStallMeter {
+  public:
+    InspectorStallMeter() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            if (last_ > 0) worst_ = std::max(worst_, double(now - last_) / 1e6 - 5);
+            last_ = now;
+        });
+    }
+    void start() {
+        clock_.start();
+        last_ = 0;
+        worst_ = 0;
+        timer_.start(5);
+    }
+    double stop() {
+        timer_.stop();
+        return std::max(0.0, worst_);
+    }
+
+  private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    double worst_ = 0;
+};
+
+void pumpUntil(const std::function<bool()>& done, int timeoutMs = 600000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+double peakRssMB() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+// The bench library copied once into a folder of its own, with its group.
+FilePath inspectorLibrary(ListID list) {
+    namespace fs = std::filesystem;
+    const fs::path shared = fs::temp_directory_path() / "kelvane-viewbench" / "Library.sqlite";
+    const fs::path place = fs::temp_directory_path() / "kelvane-inspectorbench";
+    const fs::path copy = place / "Library.sqlite";
+    if (!fs::exists(copy)) {
+        fs::create_directories(place);
+        fs::copy_file(shared, place / "Library.sqlite.partial",
+                      fs::copy_options::overwrite_existing);
+        auto store = FileStore::open(FilePath((place / "Library.sqlite.partial").string()),
+                                     FileStore::applicationOptions());
+        std::map<RowID, std::optional<int64_t>> group;
+        for (uint32_t record = 0; record < 5000; ++record) group[RowID(list, record)] = 1;
+        store->storeDuplicateGroups(group);
+        store->checkpoint(db::CheckpointMode::truncate);
+        store.reset();
+        fs::rename(place / "Library.sqlite.partial", copy);
+    }
+    return FilePath(copy.string());
+}
+
+int run(bool json) {
+    const ListID benchList = bench::viewBenchList().list;
+    AppServices services;
+    services.preferences = Preferences::inMemory();
+    services.libraryPath = inspectorLibrary(benchList);
+    services.migrate = [](Preferences&) {};
+    services.setUpScheduleNotifications = [] {};
+    services.startScheduleRunner = [](AppModel&) {};
+    services.restoreSession = [](AppModel&) {};
+    services.compactAfterLaunch = [](AppModel&) {};
+    services.watchMounts = [](std::function<void()>) {};
+    std::unique_ptr<AppModel> app = AppModel::create(services);
+    pumpUntil([&] { return app->isLibraryReady() && !app->launchSteps().empty(); });
+    app->setSidebarSelection(SidebarItem::list(benchList));
+    ListViewModel* list = app->openList();
+    pumpUntil([&] { return list->version() > 0 && !list->isRefreshing(); });
+
+    QWidget main;
+    main.resize(300, 780);
+    DialogPrompts prompts(&main);
+    SystemDesktop desktop;
+    auto* view =
+        new InspectorView(*app, list, prompts, desktop, InspectorModel::Work::standard(), &main);
+    view->resize(main.size());
+    main.show();
+
+    ListViewModel::RowSet everything(list->orderedIDs().begin(), list->orderedIDs().end());
+    const FolderID root = app->store()->rootFolders(benchList).front().id;
+    struct Step {
+        const char* name;
+        std::function<void()> select;
+        InspectorView::Page page;
+    };
+    const std::vector<Step> steps = {
+        {"all rows", [&] { list->setSelection(std::move(everything)); },
+         InspectorView::Page::multiple},
+        {"root folder",
+         [&] {
+             list->setSelection({});
+             list->setSelectedFolders({root});
+         },
+         InspectorView::Page::folder},
+        {"group file",
+         [&] {
+             list->setSelectedFolders({});
+             list->setSelection({RowID(benchList, 2500)});
+         },
+         InspectorView::Page::file},
+    };
+    InspectorStallMeter meter;
+    double slowest = 0, worstStall = 0;
+    for (const Step& step : steps) {
+        meter.start();
+        QElapsedTimer clock;
+        clock.start();
+        step.select();
+        pumpUntil([&] { return view->page() == step.page; });
+        const double shown = double(clock.nsecsElapsed()) / 1e6;
+        // A little longer, so a late stall still counts.
+        QElapsedTimer settle;
+        settle.start();
+        pumpUntil([&] { return settle.elapsed() > 200; });
+        const double stall = meter.stop();
+        std::printf("  %-12s shown after %.1f ms, longest stall %.1f ms\n", step.name, shown,
+                    stall);
+        slowest = std::max(slowest, shown);
+        worstStall = std::max(worstStall, stall);
+    }
+    const double rss = peakRssMB();
+    std::printf(
+        "rows %lld, slowest selection shown after %.1f ms, longest stall %.1f ms, peak RSS %.0f "
+        "MB\n",
+        static_cast<long long>(bench::kViewBenchRows), slowest, worstStall, rss);
+    if (json)
+        std::printf(
+            "{\"bench\": \"InspectorBench\", \"rows\": %lld, \"firstPaintMs\": %.1f, "
+            "\"maxStallMs\": %.1f, \"peakRssMB\": %.0f}\n",
+            static_cast<long long>(bench::kViewBenchRows), slowest, worstStall, rss);
+    delete view;
+    app.reset();
+    return 0;
+}
+
+}  // namespace
+}  // namespace kel
+
+int main(int argc, char** argv) {
+    bool json = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--json") == 0) json = true;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    kel::FileStore::designateMainThread();
+    return kel::run(json);
+}
