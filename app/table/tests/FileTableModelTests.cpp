@@ -230,6 +230,30 @@ TEST_F(FileTableModelTest, DragDataCarriesTheExactBytesOfEachPathPercentEncoded)
               QString::fromUtf8("caf\xEF\xBF\xBD menu.txt"));
 }
 
+TEST_F(FileTableModelTest, AThumbnailRepaintsOnlyTheVisibleRowThatShowsItsPath) {
+    auto listModel = makeList();
+    FileTableModel model(*listModel, nullptr);
+    model.setVisibleRows([] { return std::pair{0, 30}; });
+    model.applyIDs(idsOf(*listModel), 0);
+    model.index(0, 0).data();
+    finishReads(model);
+    const FileRecord* shown = model.source().record(4);
+    ASSERT_NE(shown, nullptr);
+    const std::string path = shown->url.bytes();
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.thumbnailArrived(path);
+    EXPECT_EQ(changed.count(), 0);  // thumbnails are off
+    model.cells().setShowsThumbnails(true);
+    model.thumbnailArrived(path);
+    ASSERT_EQ(changed.count(), 1);
+    const QModelIndex cell = changed[0].at(0).toModelIndex();
+    EXPECT_EQ(cell.row(), 4);
+    EXPECT_EQ(cell.column(), section("artwork"));
+    EXPECT_EQ(changed[0].at(1).toModelIndex(), cell);
+    model.thumbnailArrived("/r/not/shown.jpg");
+    EXPECT_EQ(changed.count(), 1);
+}
+
 FileRecord cellsRecord(const std::string& path, const std::string& root) {
     return fileRecord(1, path, root, 10);
 }
