@@ -24,6 +24,13 @@ bool SystemDesktop::open(const FilePath& item) {
     return QDesktopServices::openUrl(fileUrl(item));
 }
 
+bool SystemDesktop::openLink(const std::string& url) {
+    const QUrl link(QString::fromStdString(url), QUrl::StrictMode);
+    // Only web links: a link from a list must never run a local file.
+    if (!link.isValid() || (link.scheme() != "https" && link.scheme() != "http")) return false;
+    return QDesktopServices::openUrl(link);
+}
+
 void SystemDesktop::reveal(const FilePath& item) {
     if (showInFileManager(item)) return;
     QDesktopServices::openUrl(fileUrl(item.parent()));

@@ -12,6 +12,7 @@ namespace kel {
 class SystemDesktop : public Desktop {
   public:
     bool open(const FilePath& item) override;
+    bool openLink(const std::string& url) override;
     void reveal(const FilePath& item) override;
     FilePath moveToTrash(const FilePath& item) override;
     void copyText(const std::string& text) override;
