@@ -21,7 +21,11 @@ class DuplicatesFollowUp : public QObject {
     void check() {
         if (!app_) return;
         if (ScanController* scan = app_->activeScan(); scan && scan->listID() == list_) return;
-        if (app_->sidebarSelection() == SidebarItem::list(list_))
+        // A scan of one folder shows as its tracked folder, whose newest
+        // scan is this list: that counts as the list still selected.
+        const std::optional<SidebarItem>& selection = app_->sidebarSelection();
+        if (selection && selection->kind != SidebarItem::Kind::duplicates &&
+            app_->selectedListID() == list_)
             app_->setSidebarSelection(SidebarItem::duplicates(list_));
         disconnect(app_, nullptr, this, nullptr);
         deleteLater();

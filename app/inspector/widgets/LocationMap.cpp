@@ -65,7 +65,7 @@ LocationMap::LocationMap(double latitude, double longitude, Desktop& desktop, QW
 }
 
 void LocationMap::openInMap() {
-    desktop_.openURL(openStreetMapLink(latitude_, longitude_));
+    desktop_.openLink(openStreetMapLink(latitude_, longitude_));
 }
 
 }  // namespace kel

@@ -125,6 +125,7 @@ int main(int argc, char** argv) {
     kel::QuitSignals quitSignals([&shell](int) { shell.quit(); });
     // After a login start the window exists, with the model and menus,
     // but stays hidden until the user starts the application again.
+    shell.startLaunchExtras(options->atLogin);
     if (!options->atLogin) shell.reopenMainWindow();
     return app.exec();
 }

@@ -8,8 +8,11 @@
 #include "app/filters/widgets/RuleBuilderDialog.h"
 #include "app/inspector/widgets/InspectorPane.h"
 #include "app/model/AppModel.h"
+#include "app/shell/ReviewPrompter.h"
+#include "app/shell/WhatsNew.h"
 #include "app/shell/widgets/MainContent.h"
 #include "app/table/widgets/FileGridView.h"
+#include "app/window/widgets/SystemDesktop.h"
 
 namespace kel {
 
@@ -38,9 +41,28 @@ AppShell::AppShell(AppModel& model, std::vector<SettingsTab> settingsTabs)
     views.inspector = &makeInspectorPane;
     main_->setContent(makeMainContent(model_, std::move(views)));
     buildMenus();
+    desktop_ = std::make_unique<SystemDesktop>();
+    auxiliary_ = new AuxiliaryWindows(
+        model_.preferences(), *desktop_, [this]() -> QWidget* { return main_; }, this);
+    launchExtras_ = new LaunchExtras(
+        model_.preferences(), WhatsNew::currentVersion(),
+        [this](LaunchWindow window) {
+            if (window == LaunchWindow::intro)
+                auxiliary_->openIntroWindow();
+            else if (window == LaunchWindow::whatsNew)
+                auxiliary_->showWhatsNew();
+        },
+        this);
+    // Nothing asks for reviews here: a raised flag is put down at once.
+    ReviewPrompter& reviews = ReviewPrompter::shared();
+    connect(&reviews, &ReviewPrompter::wantsReviewChanged, this, [&reviews](bool wants) {
+        if (wants && reviews.wantsReview()) reviews.setWantsReview(false);
+    });
 }
 
 AppShell::~AppShell() {
+    delete auxiliary_;
+    auxiliary_ = nullptr;
     delete settings_;
     delete main_;
 }
@@ -151,6 +173,22 @@ void AppShell::showSettings() {
     settings_->show();
     settings_->raise();
     settings_->activateWindow();
+}
+
+void AppShell::startLaunchExtras(bool atLogin) {
+    if (atLogin || main_->isVisible()) {
+        launchExtras_->start();
+        return;
+    }
+    main_->installEventFilter(this);
+}
+
+bool AppShell::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == main_ && event->type() == QEvent::Show) {
+        main_->removeEventFilter(this);
+        launchExtras_->start();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void AppShell::quit() {

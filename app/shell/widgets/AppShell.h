@@ -16,8 +16,11 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
 #include <vector>
 
+#include "app/shell/LaunchExtras.h"
+#include "app/shell/widgets/AuxiliaryWindows.h"
 #include "app/shell/widgets/MainWindow.h"
 #include "app/shell/widgets/SettingsWindow.h"
 
@@ -44,9 +47,19 @@ class AppShell : public QObject {
     // Closes every window and ends the event loop with 0.
     void quit();
 
+    // The launch extras (the intro tour or What's New when due) run once,
+    // LaunchExtras::kDelay after the main window is first shown, or after
+    // now for a login start, which shows no window.
+    void startLaunchExtras(bool atLogin);
+    LaunchExtras& launchExtras() { return *launchExtras_; }
+    AuxiliaryWindows& auxiliaryWindows() { return *auxiliary_; }
+
     QAction& closeWindowAction() { return *closeWindow_; }
     QAction& quitAction() { return *quit_; }
     QAction& settingsAction() { return *settingsAction_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void buildMenus();
@@ -59,6 +72,9 @@ class AppShell : public QObject {
     QAction* closeWindow_ = nullptr;
     QAction* quit_ = nullptr;
     QAction* settingsAction_ = nullptr;
+    std::unique_ptr<Desktop> desktop_;
+    AuxiliaryWindows* auxiliary_ = nullptr;
+    LaunchExtras* launchExtras_ = nullptr;
 };
 
 }  // namespace kel

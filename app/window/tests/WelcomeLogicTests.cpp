@@ -231,7 +231,8 @@ TEST(StarterTemplates, DuplicatesFollowUpMovesTheSelectionOnlyWhenStillSelected)
     TemplateRun r;
     AppModel& app = r.make();
     const ListID first = r.run("duplicates", "one");
-    EXPECT_EQ(app.sidebarSelection(), SidebarItem::list(first));
+    // One folder: it shows as its tracked folder, whose newest scan it is.
+    EXPECT_EQ(app.selectedListID(), first);
     ASSERT_TRUE(r.finish());
     ASSERT_TRUE(
         pumpUntil([&] { return app.sidebarSelection() == SidebarItem::duplicates(first); }));
@@ -265,7 +266,8 @@ TEST(StarterTemplates, AStartThatDidNotHappenChangesNoOtherScan) {
     EXPECT_EQ(app.store()->lists().size(), lists);
     ASSERT_TRUE(r.finish());
     pumpFor(std::chrono::milliseconds(50));
-    EXPECT_EQ(app.sidebarSelection(), SidebarItem::list(running));
+    EXPECT_EQ(app.selectedListID(), running);
+    EXPECT_NE(app.sidebarSelection()->kind, SidebarItem::Kind::duplicates);
 }
 
 }  // namespace

@@ -24,8 +24,11 @@ bool SystemDesktop::open(const FilePath& item) {
     return QDesktopServices::openUrl(fileUrl(item));
 }
 
-void SystemDesktop::openURL(const std::string& url) {
-    QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode));
+bool SystemDesktop::openLink(const std::string& url) {
+    const QUrl link(QString::fromStdString(url), QUrl::StrictMode);
+    // Only web links: a link from a list must never run a local file.
+    if (!link.isValid() || (link.scheme() != "https" && link.scheme() != "http")) return false;
+    return QDesktopServices::openUrl(link);
 }
 
 void SystemDesktop::reveal(const FilePath& item) {

@@ -12,7 +12,7 @@ namespace kel {
 class SystemDesktop : public Desktop {
   public:
     bool open(const FilePath& item) override;
-    void openURL(const std::string& url) override;
+    bool openLink(const std::string& url) override;
     void reveal(const FilePath& item) override;
     // Several items in one request to the file manager, else the folder
     // that holds the first.

@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 #include <QVBoxLayout>
@@ -201,10 +202,21 @@ void WelcomeDropZone::dragLeaveEvent(QDragLeaveEvent*) {
 
 void WelcomeDropZone::dropEvent(QDropEvent* event) {
     setTargeted(false);
-    if (acceptWindowDrop(app_, welcomeDroppedPaths(event->mimeData())))
-        event->acceptProposedAction();
-    else
+    std::vector<FilePath> paths = welcomeDroppedPaths(event->mimeData());
+    if (!windowAcceptsDrop(paths)) {
         event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // Started on a later turn: a scan that starts opens its list, which
+    // replaces this screen, and a widget must not go inside its own event.
+    QPointer<AppModel> app(&app_);
+    QMetaObject::invokeMethod(
+        &app_,
+        [app, paths = std::move(paths)] {
+            if (app) acceptWindowDrop(*app, paths);
+        },
+        Qt::QueuedConnection);
 }
 
 // ---- A template's card ----
@@ -238,8 +250,11 @@ TemplateCard::TemplateCard(const StarterTemplate& starter, AppModel& app, Prompt
     column->addStretch(1);
     column_ = column;
     updateSymbol();
-    connect(this, &QAbstractButton::clicked, this,
-            [this] { runStarterTemplate(starter_, {}, app_, prompts_); });
+    // A copy of the template: the scan it starts may replace this card.
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        const StarterTemplate starter = starter_;
+        runStarterTemplate(starter, {}, app_, prompts_);
+    });
 }
 
 QSize TemplateCard::sizeHint() const {
@@ -302,7 +317,15 @@ void TemplateCard::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    runStarterTemplate(starter_, std::move(paths), app_, prompts_);
+    // On a later turn, as the drop zone does: the scan replaces this card.
+    QPointer<AppModel> app(&app_);
+    Prompts* prompts = &prompts_;
+    QMetaObject::invokeMethod(
+        &app_,
+        [app, prompts, starter = starter_, paths = std::move(paths)] {
+            if (app) runStarterTemplate(starter, paths, *app, *prompts);
+        },
+        Qt::QueuedConnection);
 }
 
 // ---- A recent folder's row ----
@@ -497,7 +520,8 @@ void WelcomeView::changeEvent(QEvent* event) {
             [this] {
                 secondaryPending_ = false;
                 for (QWidget* child : findChildren<QWidget*>())
-                    if (child->property(kWelcomeSecondaryRole).isValid()) welcomeApplySecondary(child);
+                    if (child->property(kWelcomeSecondaryRole).isValid())
+                        welcomeApplySecondary(child);
             },
             Qt::QueuedConnection);
     }

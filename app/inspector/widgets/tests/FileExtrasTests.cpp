@@ -95,7 +95,7 @@ TEST(FileExtras, APhotoWithItsPlaceHistoryAndPreview) {
     EXPECT_EQ(map->findChild<QLabel*>("coordinates")->text(), "48.85837, 2.29448");
     QTest::mouseClick(map->openButton(), Qt::LeftButton);
     EXPECT_EQ(w.desktop.calls.back(),
-              "url https://www.openstreetmap.org/?mlat=48.85837&mlon=2.294481#map=16/48.85837/"
+              "open link https://www.openstreetmap.org/?mlat=48.85837&mlon=2.294481#map=16/48.85837/"
               "2.294481");
 
     // The preview shows the photo and holds access while it is shown.

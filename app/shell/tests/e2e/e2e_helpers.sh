@@ -51,6 +51,15 @@ fresh_home() {
   library=$XDG_DATA_HOME/Kelvane/Library.sqlite
 }
 
+# Marks the intro tour and What's New as seen in the fresh home, so a path
+# that is not about them meets the main window alone (they open by
+# themselves 0.6 s after a first start).
+launch_extras_seen() {
+  mkdir -p "$XDG_CONFIG_HOME/Kelvane"
+  printf '{"IntroShownVersion": "4", "KelWhatsNewShownVersion": "4.0"}\n' \
+    >"$XDG_CONFIG_HOME/Kelvane/preferences.json"
+}
+
 # Starts the program in the background: $app_pid, its standard error in
 # $home/app.log.
 start_app() {

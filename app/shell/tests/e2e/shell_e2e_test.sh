@@ -18,6 +18,7 @@ source "$here/e2e_helpers.sh"
 
 # --- Fresh home: the window, its size, Settings, Quit ---------------------
 fresh_home fresh
+launch_extras_seen
 fixture=$work/fixture
 mkdir -p "$fixture/docs"
 printf 'hello\n' >"$fixture/readme.txt"
@@ -55,6 +56,7 @@ grep -q "kelvane\[launch\] Launched at login: false" "$home/app.log" ||
 
 # --- Ctrl+W hides; a second start shows the same window --------------------
 fresh_home reopen
+launch_extras_seen
 start_app
 main=$(visible_window Kelvane)
 if [[ -z $main ]]; then
@@ -89,6 +91,7 @@ fi
 
 # --- Two starts at once leave one process ----------------------------------
 fresh_home twice
+launch_extras_seen
 start_app
 first=$app_pid
 start_app
@@ -116,6 +119,7 @@ quit_app twice
 
 # --- Launched at login: made, not shown; a later start shows it ------------
 fresh_home login
+launch_extras_seen
 start_app --login
 sleep 2
 [[ $(visible_now Kelvane) == 0 ]] || fail "login: a window showed after a login launch"
@@ -129,6 +133,7 @@ quit_app login
 
 # --- A library that is no database is never touched -----------------------
 fresh_home garbage
+launch_extras_seen
 mkdir -p "$XDG_DATA_HOME/Kelvane"
 head -c 65536 /dev/urandom >"$library"
 before=$(sha256sum <"$library")
@@ -151,6 +156,7 @@ fi
 
 # --- The session ending (SIGTERM) quits as Quit does ----------------------
 fresh_home term
+launch_extras_seen
 start_app
 if [[ -n $(visible_window Kelvane) ]]; then
   kill -TERM "$app_pid"
@@ -168,6 +174,7 @@ code=$?
   fail "no display: said: $message"
 # A display that is named but can't be reached says the same, not Qt's abort.
 fresh_home unreachable
+launch_extras_seen
 message=$(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:987 "$app" 2>&1 >/dev/null)
 code=$?
 [[ $code == 1 && $message == "Kelvane needs a graphical display, and none was found." ]] ||
@@ -189,6 +196,7 @@ if [[ -n $build ]]; then
     desktop-file-validate "$prefix/share/applications/kelvane.desktop" ||
       fail "install: the desktop file doesn't validate"
     fresh_home installed
+    launch_extras_seen
     "$prefix/bin/kelvane-app" 2>>"$home/app.log" &
     app_pid=$!
     pids+=("$app_pid")

@@ -74,6 +74,7 @@ print(urllib.parse.unquote_to_bytes(url.removeprefix("file://")).rstrip(b"/").he
 
 # --- Scan: the panel, a typed name with a Latin-1 byte, Return ------------
 fresh_home scan
+launch_extras_seen
 latin=$work/caf$'\xe9'
 latin_typed=$work/caf$'\uFFFD'
 mkdir -p "$latin/sub"
@@ -102,6 +103,7 @@ fi
 
 # --- The Scan button's arrow: the "Photos" preset -------------------------
 fresh_home photos
+launch_extras_seen
 photos=$work/photos
 mkdir -p "$photos"
 head -c 3000 /dev/zero >"$photos/beach.jpg"
@@ -133,6 +135,7 @@ fi
 
 # --- Stop mid-scan of 50,000 files ends it within a second ----------------
 fresh_home stop
+launch_extras_seen
 big=$work/big
 for d in $(seq 50); do
   mkdir -p "$big/$d"
@@ -171,6 +174,7 @@ fi
 
 # --- The layout picker and the inspector toggle are remembered ------------
 fresh_home layout
+launch_extras_seen
 start_app
 main=$(visible_window Kelvane)
 if [[ -z $main ]]; then
@@ -195,6 +199,7 @@ fi
 # --- A scan while `kelvane scan` holds the library is refused -------------
 # The path is typed first, so Return lands while the other scan runs.
 fresh_home refused
+launch_extras_seen
 start_app
 main=$(visible_window Kelvane)
 if [[ -z $main ]]; then
@@ -239,6 +244,7 @@ fi
 # The super-user reads any folder, so as root the program runs as nobody
 # (setpriv) in a home of nobody's; without setpriv the path is skipped.
 fresh_home unreadable
+launch_extras_seen
 unreadable=$work/unreadable-fixture
 mkdir -p "$unreadable/open" "$unreadable/shut"
 printf 'x\n' >"$unreadable/open/x.txt"

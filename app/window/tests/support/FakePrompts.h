@@ -74,7 +74,10 @@ class FakeDesktop : public Desktop {
         calls.push_back("open " + item.bytes());
         return true;
     }
-    void openURL(const std::string& url) override { calls.push_back("url " + url); }
+    bool openLink(const std::string& url) override {
+        calls.push_back("open link " + url);
+        return true;
+    }
     void reveal(const FilePath& item) override { calls.push_back("reveal " + item.bytes()); }
     FilePath moveToTrash(const FilePath& item) override {
         calls.push_back("trash " + item.bytes());

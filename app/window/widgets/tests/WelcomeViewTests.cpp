@@ -164,11 +164,12 @@ TEST(WelcomeView, TheDropZoneTakesLocalItemsOnly) {
     QApplication::sendEvent(zone, &leave);
     EXPECT_FALSE(zone->isTargeted());
 
-    // A mix: only the file URLs are scanned.
+    // A mix: only the file URLs are scanned (the new list then replaces the
+    // welcome screen).
     EXPECT_TRUE(
         dragAndDrop(zone, uriList({"https://example.com/x", "file://" + folder.bytes()})).second);
-    EXPECT_FALSE(zone->isTargeted());
     ASSERT_TRUE(pumpUntil([&] { return w.app().openList() && !w.app().activeScan(); }));
+    EXPECT_EQ(w.welcome(), nullptr);
     const std::vector<FilePath> roots = w.app().openList()->info()->roots;
     ASSERT_EQ(roots.size(), 1u);
     EXPECT_EQ(FolderAccess::normalizedPath(roots[0]), FolderAccess::normalizedPath(folder));
@@ -217,6 +218,7 @@ TEST(WelcomeView, AScanDisablesTheControlsButTheZoneStillTakesDrops) {
     // Taken, but nothing starts while the scan runs.
     EXPECT_TRUE(
         dragAndDrop(welcome->dropZone(), uriList({"file://" + w.tree.dir("late").bytes()})).second);
+    pumpFor(std::chrono::milliseconds(50));
     EXPECT_EQ(w.app().store()->lists().size(), lists);
     w.gate->release();
     ASSERT_TRUE(pumpUntil([&] { return !w.app().activeScan(); }));
@@ -240,7 +242,7 @@ TEST(WelcomeView, CardsAskForAFolderOrScanWhatIsDropped) {
     TemplateCard* space = w.welcome()->cards()[3];
     EXPECT_EQ(dragAndDrop(space, uriList({"file://" + w.tree.dir("big").bytes()})),
               std::make_pair(true, true));
-    ASSERT_TRUE(w.app().activeScan());
+    ASSERT_TRUE(pumpUntil([&] { return w.app().activeScan() != nullptr; }));
     ASSERT_TRUE(w.app().openList());
     EXPECT_EQ(w.app().openList()->layout(), ListViewModel::Layout::tree);
     w.gate->release();

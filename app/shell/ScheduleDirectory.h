@@ -1,0 +1,49 @@
+// What the auxiliary windows need of the schedules (they belong to the
+// automation subsystem, which registers the real directory): the stored
+// schedules in order, adding one for a folder, and asking an open
+// schedules view to select one. The Verify Files window's model is reached
+// the same way, through VerifySession.
+//
+// Threading: main thread.
+#pragma once
+
+#include <vector>
+
+#include "model/Uuid.h"
+#include "store/types/StoreTypes.h"
+
+namespace kel {
+
+struct ScheduleEntry {
+    Uuid id;
+    TrackedFolderID folder;
+    bool isEnabled = false;
+    bool operator==(const ScheduleEntry&) const = default;
+};
+
+class ScheduleDirectory {
+  public:
+    virtual ~ScheduleDirectory() = default;
+    // In their stored order.
+    virtual std::vector<ScheduleEntry> schedules() const = 0;
+    // Appends a new schedule for the folder, switched off, with the store's
+    // defaults; its id.
+    virtual Uuid add(TrackedFolderID folder) = 0;
+    // An open schedules view selects this one (and forgets the request).
+    virtual void requestSelection(const Uuid& schedule) = 0;
+};
+
+// The schedule a folder's schedules window shows: the folder's first in
+// stored order, else a new one added for it.
+Uuid scheduleForFolder(ScheduleDirectory& directory, TrackedFolderID folder);
+
+// The model behind an open Verify Files window.
+class VerifySession {
+  public:
+    virtual ~VerifySession() = default;
+    // Called once when its window closes: cancels a running verification
+    // and gives up the manifest folder's access.
+    virtual void close() = 0;
+};
+
+}  // namespace kel
