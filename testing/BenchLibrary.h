@@ -66,8 +66,8 @@ inline BenchList withoutViewIndexes(const BenchList& after, const std::string& f
                 if (name == perListIndexName(ListID(list), i))
                     c.execute("DROP INDEX \"" + name + "\"");
         }
-        c.execute("DELETE FROM list_path_order");
-        c.execute("DELETE FROM list_path_removed");
+        c.execute("DROP TABLE list_path_order");
+        c.execute("DROP TABLE list_path_removed");
     });
     return b;
 }

@@ -32,8 +32,15 @@ TEST(Library, NewLibraryHasTheWholeSchema) {
     TemporaryFolder folder;
     auto store = FileStore::open(folder.file("Library.sqlite"), testOptions());
     std::set<std::string> tables = namesOf(*store, "table");
-    std::set<std::string> expected{
-        "meta", "list", "folder", "file", "file_fts", "tracked_folder", db::Migrator::kTableName};
+    std::set<std::string> expected{"meta",
+                                   "list",
+                                   "folder",
+                                   "file",
+                                   "file_fts",
+                                   "tracked_folder",
+                                   db::Migrator::kTableName,
+                                   "list_path_order",
+                                   "list_path_removed"};
     for (const char* shadow :
          {"file_fts_data", "file_fts_idx", "file_fts_docsize", "file_fts_config"})
         expected.insert(shadow);
@@ -104,7 +111,7 @@ TEST(Library, MigrationsRunOnceAndTrigramIsAddedLater) {
         store->performRead([](db::Connection& c) { return db::Migrator::appliedIdentifiers(c); }),
         (std::vector<std::string>{"v1", "folder-kind-totals", "file-folder-index", "folder-history",
                                   "folder-children-index", "snapshot-identity-index",
-                                  "trigram"}));
+                                  "list-view-indexes", "trigram"}));
 }
 
 TEST(Library, FolderIndexMigrationDropsOldPerListFolderIndexes) {

@@ -92,7 +92,8 @@ std::vector<FileRecord> documentRecords() {
 
 // Every row of every table, as SQLite holds it (storage class and bytes),
 // in a fixed order; the migrator's record and the planner's statistics are
-// bookkeeping, not stored data, and are left out.
+// bookkeeping, not stored data, and the kept path orders are the new
+// items the migration adds: they are left out.
 std::string storedRows(const std::filesystem::path& library) {
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open_v2(library.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
@@ -106,7 +107,7 @@ std::string storedRows(const std::filesystem::path& library) {
     std::vector<std::string> tables;
     each(
         "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%' AND "
-        "name <> 'kel_migration' ORDER BY name",
+        "name NOT IN ('kel_migration', 'list_path_order', 'list_path_removed') ORDER BY name",
         [&](sqlite3_stmt* s) {
             tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
         });
@@ -291,6 +292,21 @@ TEST_F(OlderLibraryTest, MigratesOnceWithoutChangingAStoredValue) {
     }
     EXPECT_EQ(progress, (std::vector<double>{0.0, 1.0}));
     EXPECT_EQ(storedRows(path), before);
+    // What it adds beside the indexes: the indexed list's kept path order.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* s = nullptr;
+        ASSERT_EQ(
+            sqlite3_prepare_v2(db, "SELECT count(*), sum(length(records)) FROM list_path_order", -1,
+                               &s, nullptr),
+            SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int64(s, 0), 1);
+        EXPECT_EQ(sqlite3_column_int64(s, 1), 4 * 723);
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+    }
 
     // Opening again migrates nothing.
     progress.clear();
@@ -327,7 +343,7 @@ TEST_F(OlderLibraryTest, ViewsReadTheSameWithTheNewIndexes) {
     for (const KelvaneInfo& info : with->lists())
         if (info.rowCount >= kFixtureIndexThreshold) photos = info.id;
     const std::vector<RowID> some = {RowID(photos, 1), RowID(photos, 10), RowID(photos, 11),
-                                     RowID(photos, 400), RowID(photos, 777)};
+                                     RowID(photos, 400), RowID(photos, 700)};
     RemovedRows fromWith = with->captureRemovedRows(some);
     RemovedRows fromWithout = without->captureRemovedRows(some);
     EXPECT_EQ(fromWith.count(), 5u);
