@@ -1,23 +1,12 @@
 // The default picture maker. Images go through Qt's image readers (which
 // scale while decoding), PDFs through poppler's page renderer and videos
-// through FFmpeg's first decodable frame. Everything runs without a display.
+// through FFmpeg's first decodable frame, both in the media module.
+// Everything runs without a display.
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
 #include <QString>
-
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-image.h>
-#include <poppler/cpp/poppler-page-renderer.h>
-#include <poppler/cpp/poppler-page.h>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
-}
 
 #include <unistd.h>
 
@@ -26,7 +15,7 @@ extern "C" {
 #include <cmath>
 #include <memory>
 
-#include "metadata/MediaInput.h"
+#include "metadata/MediaModule.h"
 #include "metadata/RegularFile.h"
 #include "model/Text.h"
 #include "thumbnail/ThumbnailProvider.h"
@@ -84,76 +73,17 @@ QImage renderImage(const QByteArray& data, QSize box) {
 }
 
 QImage renderPdf(const QByteArray& data, QSize box) {
-    std::unique_ptr<poppler::document> doc(
-        poppler::document::load_from_raw_data(data.constData(), data.size()));
-    if (!doc || doc->is_locked() || doc->pages() < 1) return {};
-    std::unique_ptr<poppler::page> page(doc->create_page(0));
-    if (!page) return {};
-    poppler::rectf rect = page->page_rect();
-    if (rect.width() <= 0 || rect.height() <= 0) return {};
-    double dpi = 72.0 * std::min(box.width() / rect.width(), box.height() / rect.height());
-    poppler::page_renderer renderer;
-    renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
-    renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
-    renderer.set_image_format(poppler::image::format_argb32);
-    poppler::image img = renderer.render_page(page.get(), dpi, dpi);
-    if (!img.is_valid()) return {};
-    QImage view(reinterpret_cast<const uchar*>(img.const_data()), img.width(), img.height(),
-                img.bytes_per_row(), QImage::Format_ARGB32);
-    return fitted(view.copy(), box);
+    const MediaModule* module = mediaModuleOrReport();
+    if (!module) return {};
+    return fitted(module->pdfFirstPage(std::string_view(data.constData(), size_t(data.size())),
+                                       box.width(), box.height()),
+                  box);
 }
 
-// Frames larger than this are not decoded: a header may claim any size.
-constexpr int64_t kMaxFramePixels = 8192 * 8192;
-
 QImage renderVideo(const RegularFile& file, const FilePath& name, QSize box) {
-    // Read through the file's descriptor with the bounds every media read
-    // has (MediaInput.h).
-    std::unique_ptr<MediaInput> input = MediaInput::open(file, name, CancellationToken());
-    if (!input || !input->findStreamInfo()) return {};
-    AVFormatContext* format = input->format();
-    const AVCodec* codec = nullptr;
-    int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-    if (stream < 0 || !codec) return {};
-    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> context(
-        avcodec_alloc_context3(codec), [](AVCodecContext* c) { avcodec_free_context(&c); });
-    if (!context ||
-        avcodec_parameters_to_context(context.get(), format->streams[stream]->codecpar) < 0)
-        return {};
-    context->max_pixels = kMaxFramePixels;
-    if (avcodec_open2(context.get(), codec, nullptr) < 0) return {};
-
-    std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(),
-                                                          [](AVPacket* p) { av_packet_free(&p); });
-    std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(av_frame_alloc(),
-                                                       [](AVFrame* f) { av_frame_free(&f); });
-    bool gotFrame = false;
-    for (int packets = 0; !gotFrame && packets < 500 && !input->isStopped() &&
-                          av_read_frame(format, packet.get()) >= 0;
-         ++packets) {
-        if (packet->stream_index == stream && avcodec_send_packet(context.get(), packet.get()) >= 0)
-            gotFrame = avcodec_receive_frame(context.get(), frame.get()) >= 0;
-        av_packet_unref(packet.get());
-    }
-    if (!gotFrame && !input->isStopped()) {
-        avcodec_send_packet(context.get(), nullptr);
-        gotFrame = avcodec_receive_frame(context.get(), frame.get()) >= 0;
-    }
-    if (!gotFrame || frame->width <= 0 || frame->height <= 0) return {};
-
-    QSize target =
-        QSize(frame->width, frame->height).scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    if (target.width() > frame->width) target = QSize(frame->width, frame->height);
-    SwsContext* sws = sws_getContext(
-        frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), target.width(),
-        target.height(), AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!sws) return {};
-    QImage image(target, QImage::Format_RGB32);
-    uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-    int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
-    sws_freeContext(sws);
-    return image;
+    const MediaModule* module = mediaModuleOrReport();
+    if (!module) return {};
+    return module->videoFrame(file.fd(), file.size(), name.bytes(), box.width(), box.height());
 }
 
 ThumbnailBytes encode(const QImage& image, ThumbnailFormat format) {

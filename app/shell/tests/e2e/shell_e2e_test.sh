@@ -184,8 +184,8 @@ code=$?
 if [[ -n $build ]]; then
   prefix=$work/prefix
   if cmake --install "$build" --prefix "$prefix" >/dev/null; then
-    for file in bin/kelvane-app bin/kelvane share/applications/kelvane.desktop \
-                share/icons/hicolor/scalable/apps/kelvane.svg; do
+    for file in bin/kelvane-app bin/kelvane lib/kelvane/libkelvane-media.so \
+                share/applications/kelvane.desktop share/icons/hicolor/scalable/apps/kelvane.svg; do
       [[ -e $prefix/$file ]] || fail "install: no $file"
     done
     for size in 16 24 32 48 64 128 256 512; do

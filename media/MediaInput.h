@@ -9,9 +9,10 @@
 // - Stream analysis looks at no more than kProbeSize bytes and
 //   kAnalyzeDuration of media before it settles.
 // - FFmpeg's interrupt callback, and every read, stop the work once the
-//   caller's token is cancelled or kTimeLimit has passed since opening.
+//   caller's stop check says so or kTimeLimit has passed since opening.
 //
-// One input is used by one thread at a time.
+// One input is used by one thread at a time. Part of the media module: it
+// uses no code of the program's libraries.
 #pragma once
 
 extern "C" {
@@ -19,11 +20,9 @@ extern "C" {
 }
 
 #include <cstdint>
+#include <functional>
 #include <memory>
-
-#include "metadata/RegularFile.h"
-#include "model/Cancellation.h"
-#include "model/FilePath.h"
+#include <string>
 
 namespace kel {
 
@@ -38,11 +37,12 @@ class MediaInput {
     // Time from opening after which every read and FFmpeg's own loops stop.
     static constexpr int64_t kTimeLimitNanoseconds = 10'000'000'000;
 
-    // Opens `file` for FFmpeg; `name` only helps the demuxers guess by
-    // extension. Nothing when FFmpeg does not recognise the content, or the
-    // open was cancelled or ran out of time.
-    static std::unique_ptr<MediaInput> open(const RegularFile& file, const FilePath& name,
-                                            const CancellationToken& cancel);
+    // Opens the regular file `fd` of `size` bytes for FFmpeg (the
+    // descriptor stays the caller's); `name` only helps the demuxers guess
+    // by extension. Nothing when FFmpeg does not recognise the content, or
+    // the open was stopped or ran out of time.
+    static std::unique_ptr<MediaInput> open(int fd, int64_t size, const std::string& name,
+                                            std::function<bool()> stopped);
     ~MediaInput();
     MediaInput(const MediaInput&) = delete;
     MediaInput& operator=(const MediaInput&) = delete;
@@ -51,7 +51,7 @@ class MediaInput {
     // avformat_find_stream_info within the bounds; false when it failed or
     // was stopped.
     bool findStreamInfo();
-    // True once the caller's token is cancelled or the time limit passed.
+    // True once the caller's stop check says so or the time limit passed.
     bool isStopped() const;
 
   private:
@@ -60,7 +60,7 @@ class MediaInput {
     struct Io {
         int fd = -1;
         int64_t size = 0;
-        CancellationToken cancel;
+        std::function<bool()> stopped;  // may be empty
         uint64_t deadline = 0;
         int64_t read = 0;
     };

@@ -1,12 +1,11 @@
-#include "metadata/MediaInput.h"
+#include "media/MediaInput.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <mutex>
-
-#include "model/MonotonicClock.h"
 
 namespace kel {
 
@@ -21,10 +20,18 @@ void quietLibraries() {
     std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
+// The module shares no code with the program, so it reads the monotonic
+// clock through the standard library.
+uint64_t nowNanoseconds() {
+    return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
+}
+
 }  // namespace
 
 bool MediaInput::stopped(const Io& io) {
-    return io.cancel.isCancelled() || monotonicNanoseconds() > io.deadline;
+    return (io.stopped && io.stopped()) || nowNanoseconds() > io.deadline;
 }
 
 int MediaInput::readPacket(void* opaque, uint8_t* buffer, int size) {
@@ -55,15 +62,15 @@ int MediaInput::interrupted(void* opaque) {
     return stopped(*static_cast<const Io*>(opaque)) ? 1 : 0;
 }
 
-std::unique_ptr<MediaInput> MediaInput::open(const RegularFile& file, const FilePath& name,
-                                             const CancellationToken& cancel) {
+std::unique_ptr<MediaInput> MediaInput::open(int fd, int64_t size, const std::string& name,
+                                             std::function<bool()> stopped) {
     quietLibraries();
     std::unique_ptr<MediaInput> input(new MediaInput());
-    input->io_.fd = file.fd();
-    input->io_.size = file.size();
-    input->io_.cancel = cancel;
-    input->io_.deadline = monotonicNanoseconds() + uint64_t(kTimeLimitNanoseconds);
-    if (::lseek(file.fd(), 0, SEEK_SET) < 0) return nullptr;
+    input->io_.fd = fd;
+    input->io_.size = size;
+    input->io_.stopped = std::move(stopped);
+    input->io_.deadline = nowNanoseconds() + uint64_t(kTimeLimitNanoseconds);
+    if (::lseek(fd, 0, SEEK_SET) < 0) return nullptr;
 
     auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
     if (!buffer) return nullptr;

@@ -1,0 +1,26 @@
+// The readers of the media module, one per job of the MediaModule interface
+// (metadata/MediaModule.h), which the module's entry point serves.
+#pragma once
+
+#include <QImage>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "metadata/MediaProbe.h"
+#include "metadata/PdfInfo.h"
+
+namespace kel::media {
+
+std::optional<MediaProbe> probeMediaFile(int fd, int64_t size, const std::string& name,
+                                         const std::function<bool()>& stopped);
+
+QImage firstVideoFrame(int fd, int64_t size, const std::string& name, int width, int height);
+
+std::optional<PdfInfo> pdfInfoOfBytes(std::string_view bytes);
+std::optional<PdfInfo> pdfInfoOfNamedFile(const std::string& name);
+QImage renderFirstPdfPage(std::string_view bytes, int width, int height);
+
+}  // namespace kel::media

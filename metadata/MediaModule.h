@@ -1,0 +1,108 @@
+// The code that needs FFmpeg, poppler or cairo/pango (media probes, video
+// frames, PDF information and first pages, the PDF table) lives in one
+// module, libkelvane-media.so, loaded with dlopen the first time it is
+// needed. Loading those libraries costs tens of milliseconds, and most runs
+// of the command-line tool never read a media file or write a PDF.
+//
+// The interface passes only standard and Qt types and the plain records of
+// MediaProbe.h and PdfInfo.h, so the module shares no code or state with
+// the program that loads it. Its functions never throw; a file they cannot
+// read gives nothing. Text they return is as the libraries gave it: the
+// caller makes it well-formed UTF-8.
+//
+// The module is looked for, in order: beside the executable; in the
+// install prefix's lib/kelvane/ (bin/../lib/kelvane/); and, for programs of
+// a build tree (tests among them), in the folder the build put it in.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "metadata/MediaProbe.h"
+#include "metadata/PdfInfo.h"
+#include "model/FilePath.h"
+
+class QImage;
+
+namespace kel {
+
+class PdfTableWriter;
+// Receives a PDF document's bytes in order; false stops it with a write
+// error.
+using PdfByteSink = std::function<bool(std::string_view bytes)>;
+
+class MediaModule {
+  public:
+    // Raised whenever the interface changes, so that a stale module is
+    // refused instead of called wrongly.
+    static constexpr int kInterfaceVersion = 1;
+    static constexpr const char* kFileName = "libkelvane-media.so";
+    // The function the module exports.
+    static constexpr const char* kEntryPoint = "kelvaneMediaModule";
+
+    virtual ~MediaModule() = default;
+
+    // FFmpeg's account of the open regular file `fd` of `size` bytes; `name`
+    // only helps the demuxers guess. Reads stop once `stopped` says so.
+    virtual std::optional<MediaProbe> probeMedia(int fd, int64_t size, const std::string& name,
+                                                 const std::function<bool()>& stopped) const = 0;
+    // The first decodable video frame, scaled to fit `width` × `height`
+    // pixels; a null image when there is none.
+    virtual QImage videoFrame(int fd, int64_t size, const std::string& name, int width,
+                              int height) const = 0;
+
+    // A PDF document held in memory (`bytes` must outlive the call).
+    virtual std::optional<PdfInfo> pdfInfo(std::string_view bytes) const = 0;
+    // A PDF document that poppler opens by name, for files too large to
+    // read whole.
+    virtual std::optional<PdfInfo> pdfInfoOfFile(const std::string& name) const = 0;
+    // The first page rendered to fit `width` × `height` pixels (ARGB32); a
+    // null image when the document can't be opened or has no page.
+    virtual QImage pdfFirstPage(std::string_view bytes, int width, int height) const = 0;
+
+    // The drawing side of PdfTableWriter (export/pdf/PdfTableWriter.h):
+    // texts arrive as well-formed UTF-8 without NUL characters. Nothing
+    // when no PDF surface can be made over `sink`.
+    virtual std::unique_ptr<PdfTableWriter> pdfTableWriter(std::string title,
+                                                           std::vector<std::string> columns,
+                                                           int64_t rowCount,
+                                                           PdfByteSink sink) const = 0;
+};
+
+// Why the module can't be used: the first sentence names the file.
+class MediaModuleError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The module, loaded on the first call (by one thread; the others wait).
+// Throws MediaModuleError, on this and every later call, when it can't be
+// loaded.
+const MediaModule& mediaModule();
+
+// The same for readers whose failure is simply "no value": nullptr when
+// the module can't be loaded, after writing the error to standard error
+// once for the process.
+const MediaModule* mediaModuleOrReport();
+
+// Where the module is looked for by a program at `executable`, in order.
+std::vector<FilePath> mediaModuleCandidates(const FilePath& executable);
+
+// Loads the first candidate that exists (all of them failing names the
+// first). Not remembered: mediaModule() loads once with the program's own
+// candidates.
+const MediaModule& loadMediaModule(const std::vector<FilePath>& candidates);
+
+}  // namespace kel
+
+extern "C" {
+// The module's entry point: its interface, or nullptr when the module
+// serves another interface version.
+const kel::MediaModule* kelvaneMediaModule(int interfaceVersion);
+}
