@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/window/NameRules.h"
 #include "model/Text.h"
 #include "platform/Log.h"
 
@@ -10,15 +11,6 @@ namespace kel {
 namespace {
 
 constexpr const char* kSmartFilterLog = "SmartFilters";
-
-// White space and line breaks trimmed from both ends.
-std::string_view trimmedName(std::string_view text) {
-    for (;;) {
-        std::string_view next = trimmedWhiteSpace(trimmed(text));
-        if (next.size() == text.size()) return next;
-        text = next;
-    }
-}
 
 struct DecodedSmartFilters {
     std::vector<SmartFilter> filters;
@@ -155,7 +147,7 @@ std::string SmartFilterStore::uniqueName(std::string_view name) const {
 std::optional<SmartFilter> SmartFilterStore::add(std::string_view name,
                                                  std::optional<QueryFilter> filter,
                                                  std::string_view search) {
-    const std::string_view trimmed = trimmedName(name);
+    const std::string trimmed = trimmedName(name);
     const std::string_view trimmedSearch = trimmedSpacesAndTabs(search);
     if (trimmed.empty() || (!filter && trimmedSearch.empty())) return std::nullopt;
     SmartFilter made{Uuid::random(),    uniqueName(trimmed),        SmartFilter::kUserSymbol,
@@ -168,7 +160,7 @@ std::optional<SmartFilter> SmartFilterStore::add(std::string_view name,
 }
 
 void SmartFilterStore::rename(const Uuid& id, std::string_view name) {
-    const std::string_view trimmed = trimmedName(name);
+    const std::string trimmed = trimmedName(name);
     if (trimmed.empty()) return;
     setName(id, std::string(trimmed));
 }
