@@ -75,9 +75,12 @@ void migrateSnapshotIdentityIndexes(db::Connection& c) {
 // path order, one list after another; the whole migration is one transaction, so an interrupted one
 // leaves the library as it was and runs again at the next opening.
 void migrateListViewIndexes(db::Connection& c, const FileStore::MigrationProgress& progress) {
-    c.execute("CREATE TABLE list_path_order (list_id INTEGER PRIMARY KEY, records BLOB NOT NULL)");
     c.execute(
-        "CREATE TABLE list_path_removed (list_id INTEGER PRIMARY KEY, removed BLOB NOT NULL)");
+        "CREATE TABLE IF NOT EXISTS list_path_order (list_id INTEGER PRIMARY KEY, records BLOB NOT "
+        "NULL)");
+    c.execute(
+        "CREATE TABLE IF NOT EXISTS list_path_removed (list_id INTEGER PRIMARY KEY, removed BLOB "
+        "NOT NULL)");
     const std::vector<int64_t> lists =
         c.fetchColumn<int64_t>("SELECT id FROM list WHERE indexed = 1 AND state <> 3 ORDER BY id");
     for (size_t i = 0; i < lists.size(); ++i) {
