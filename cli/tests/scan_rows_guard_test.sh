@@ -49,10 +49,15 @@ library, prefix = sys.argv[1], sys.argv[2]
 masked = {"created", "finished", "c_dateCreated", "file_id", "inode"}
 c = sqlite3.connect(library)
 lines = []
+# The full-text index's segments are laid out by how the rows were
+# committed, which a loaded machine changes; its terms are compared instead.
+segments = {"file_fts_data", "file_fts_idx"}
 tables = [r[0] for r in c.execute(
-    "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")]
-for table in tables:
-    columns = [r[1] for r in c.execute(f'PRAGMA table_info("{table}")')]
+    "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")
+    if r[0] not in segments]
+c.execute("CREATE VIRTUAL TABLE temp.fts_terms USING fts5vocab(main, file_fts, 'instance')")
+for table in tables + ["fts_terms"]:
+    columns = [d[0] for d in c.execute(f'SELECT * FROM "{table}" LIMIT 0').description]
     lines.append(f"table {table}: {' '.join(columns)}")
     order = ", ".join(str(i + 1) for i in range(len(columns)))
     rows = []
