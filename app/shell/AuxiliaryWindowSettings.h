@@ -45,7 +45,8 @@ constexpr const char* kSchedules = "schedules";
 constexpr const char* kMoreApps = "more-apps";
 }  // namespace auxiliary
 
-// The five windows; the spec of an unknown identifier is none.
+// The five windows, and the settings of one by its identifier (none for an
+// identifier that names no window).
 const std::vector<AuxiliaryWindowSpec>& auxiliaryWindowSpecs();
 std::optional<AuxiliaryWindowSpec> auxiliaryWindowSpec(const std::string& id);
 
