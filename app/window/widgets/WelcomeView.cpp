@@ -534,9 +534,10 @@ void WelcomeView::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) refreshRecentFolders();
 }
 
-void WelcomeView::resizeEvent(QResizeEvent* event) {
-    QScrollArea::resizeEvent(event);
-    layOutCards();
+bool WelcomeView::viewportEvent(QEvent* event) {
+    const bool handled = QScrollArea::viewportEvent(event);
+    if (event->type() == QEvent::Resize) layOutCards();
+    return handled;
 }
 
 }  // namespace kel

@@ -162,7 +162,9 @@ class WelcomeView : public QScrollArea {
 
   protected:
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    // The cards follow the viewport's width, which a vertical scroll bar
+    // narrows without resizing the view itself.
+    bool viewportEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
   private:
