@@ -1,27 +1,11 @@
 #include "app/filters/KindTitles.h"
 
+#include "app/table/KindMix.h"
+
 namespace kel {
 
 std::string kindTitle(FileKind kind) {
-    switch (kind) {
-        case FileKind::other:
-            return "Other";
-        case FileKind::image:
-            return "Images";
-        case FileKind::video:
-            return "Videos";
-        case FileKind::audio:
-            return "Audio";
-        case FileKind::text:
-            return "Text";
-        case FileKind::application:
-            return "Applications";
-        case FileKind::pdf:
-            return "PDF";
-        case FileKind::folder:
-            return "Folders";
-    }
-    return "Other";
+    return std::string(kindDisplayName(kind));
 }
 
 std::string kindName(FileKind kind) {
