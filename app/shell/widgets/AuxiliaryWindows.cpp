@@ -231,9 +231,6 @@ void AuxiliaryWindows::showWhatsNew() {
 }
 
 void AuxiliaryWindows::openIntroWindow() {
-    // Without the tour's pages there is nothing to show: an empty window
-    // over the main one on a first start would only be in the way.
-    if (!intro_) return;
     openAuxiliaryWindow(auxiliary::kIntro, intro_);
 }
 

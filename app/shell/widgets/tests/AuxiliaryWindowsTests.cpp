@@ -85,13 +85,6 @@ TEST(AuxiliaryWindows, OneWindowPerIdentifierFreshAfterClose) {
     f.closeWindow("intro");
 }
 
-TEST(AuxiliaryWindows, TheIntroOpensOnlyWithItsPages) {
-    AuxFixture f;
-    f.windows.openIntroWindow();
-    EXPECT_EQ(f.windows.window("intro"), nullptr);
-    EXPECT_EQ(f.windows.buildCount("intro"), 0);
-}
-
 TEST(AuxiliaryWindows, OverTheParentElseCentredAndAKeptFrameIsUsedAsIs) {
     AuxFixture f;
     f.main.show();
