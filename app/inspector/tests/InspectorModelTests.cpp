@@ -253,8 +253,13 @@ TEST_F(MeasureTest, AFolderDeletedAfterTheScanGoesBackToCalculate) {
          {std::pair<int64_t, std::optional<DiskSize>>{0, DiskSize{301, 2}}, {2, std::nullopt}}) {
         diskList.setSelection({RowID(disk, uint32_t(record))});
         model.update(&diskList);
-        ASSERT_TRUE(
-            pumpUntil([&] { return model.content().index() == 1 && !model.calculatingSize(); }));
+        // The details of this folder, not of the one selected before.
+        const std::string path = record == 0 ? kept : gone;
+        ASSERT_TRUE(pumpUntil([&] {
+            const auto* shown = std::get_if<FolderDetails>(&model.content());
+            return shown && shown->record && shown->record->url.bytes() == path &&
+                   !model.calculatingSize();
+        }));
         model.calculateSize(*access);
         ASSERT_TRUE(pumpUntil([&] { return !model.calculatingSize(); }));
         const auto& details = std::get<FolderDetails>(model.content());
