@@ -25,14 +25,16 @@ mkdir -p "$work/lib"
 # A symbolic link to the library meets the same lock.
 ln -s "$library" "$work/link.sqlite"
 if command -v flock >/dev/null; then
-    flock "$library.lock" sleep 2 &
+    # Held until this test lets it go, and checked held before the scan: a
+    # fixed wait ran out on a loaded machine.
+    flock "$library.lock" bash -c 'while [[ ! -e $0 ]]; do sleep 0.05; done' "$work/release" &
     holder=$!
-    sleep 0.5
+    for _ in $(seq 200); do flock -n "$library.lock" true || break; sleep 0.05; done
     if "$kelvane" scan --library "$work/link.sqlite" "$tree" >/dev/null 2>"$work/locked.txt"; then
         fail "a scan through a symbolic link ran while the library was locked"
     fi
     grep -q "another scan is writing" "$work/locked.txt" || fail "lock message through a link"
-    # The lock passes to the sleep, so wait for it rather than kill flock.
+    touch "$work/release"
     wait "$holder" 2>/dev/null || true
 fi
 "$kelvane" scan --library "$work/link.sqlite" "$tree" >/dev/null 2>&1 || fail "scan through a link"
