@@ -66,7 +66,9 @@ else
   wait_hidden Kelvane || fail "reopen: Ctrl+W left the window visible"
   kill -0 "$app_pid" 2>/dev/null || fail "reopen: the process ended on Ctrl+W"
   started=$(date +%s%N)
-  timeout 2 "$app" 2>>"$home/app.log"
+  # The limit only catches a hang: a sanitized build on a busy machine can
+  # take seconds just to load, and the program waits up to 3 s for an answer.
+  timeout 10 "$app" 2>>"$home/app.log"
   code=$?
   elapsed=$((($(date +%s%N) - started) / 1000000))
   [[ $code == 0 ]] || fail "reopen: the second start exited $code after $elapsed ms"
@@ -126,7 +128,7 @@ sleep 2
 kill -0 "$app_pid" 2>/dev/null || fail "login: the process ended"
 grep -q "kelvane\[launch\] Launched at login: true" "$home/app.log" ||
   fail "login: the log doesn't say true: $(cat "$home/app.log")"
-timeout 2 "$app" 2>>"$home/app.log" || fail "login: the later start failed"
+timeout 10 "$app" 2>>"$home/app.log" || fail "login: the later start failed"
 [[ -n $(visible_window Kelvane) ]] || fail "login: the later start showed no window"
 shoot login
 quit_app login
