@@ -1,5 +1,6 @@
 #include "app/window/widgets/WelcomeView.h"
 
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGridLayout>
@@ -507,6 +508,16 @@ void WelcomeView::layOutCards() {
     for (int c = 0; c < 4; ++c) grid_->setColumnStretch(c, c < columns ? 1 : 0);
     for (size_t i = 0; i < cards_.size(); ++i)
         grid_->addWidget(cards_[i], int(i) / columns, int(i) % columns);
+    // The new columns change the page's least size, but the page's layout
+    // keeps the old one until it is told, and the scroll area sized the page
+    // before the viewport took its new width: invalidate the layouts from the
+    // grid up, then ask the scroll area to size the page again once they
+    // have run (its request is queued after theirs).
+    for (QWidget* holder = grid_->parentWidget(); holder && holder != page_;
+         holder = holder->parentWidget())
+        holder->updateGeometry();
+    page_->layout()->invalidate();
+    QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
 }
 
 void WelcomeView::changeEvent(QEvent* event) {

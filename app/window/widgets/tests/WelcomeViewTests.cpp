@@ -125,9 +125,21 @@ TEST(WelcomeView, NothingOpenShowsItWithoutRecentFolders) {
     EXPECT_EQ(welcome->cards()[0]->toolTip(), "Every photo with camera, lens and location");
     EXPECT_GE(welcome->cards()[0]->height(), TemplateCard::kMinHeight);
     w.grab("empty");
+    // At the smallest window the column fits the view and the cards wrap
+    // into rows that don't overlap.
     w.main->resize(900, 560);
     pumpFor(std::chrono::milliseconds(30));
     EXPECT_GE(w.welcome()->cards()[0]->width(), WelcomeView::kCardMinWidth);
+    EXPECT_LE(welcome->widget()->width(), welcome->viewport()->width());
+    for (TemplateCard* card : welcome->cards()) {
+        EXPECT_LE(card->mapTo(welcome->viewport(), QPoint(card->width(), 0)).x(),
+                  welcome->viewport()->width())
+            << card->objectName().toStdString();
+        EXPECT_GE(card->height(), card->heightForWidth(card->width()))
+            << card->objectName().toStdString();
+        for (TemplateCard* other : welcome->cards())
+            if (other != card) EXPECT_FALSE(card->geometry().intersects(other->geometry()));
+    }
 
     // "Choose Folder…" opens the scan panel; a chosen folder opens its list
     // and the welcome screen goes.
