@@ -112,13 +112,15 @@ InstanceExchange exchangeRequest(const FilePath& socketFile, const std::string& 
 }
 
 InstanceClaim claimInstance(const InstanceFolder& folder, const std::string& request,
-                            std::chrono::milliseconds patience) {
+                            std::chrono::milliseconds patience, std::chrono::milliseconds startup) {
     InstanceClaim claim;
     if (std::optional<std::string> problem = folder.prepare()) {
         claim.error = *problem;
         return claim;
     }
-    const Clock::time_point deadline = Clock::now() + patience;
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point answerDeadline = start + patience;
+    const Clock::time_point deadline = start + std::max(patience, startup);
     for (;;) {
         try {
             claim.lock = InstanceLock::tryAcquire(folder.lockFile());
@@ -135,13 +137,17 @@ InstanceClaim claimInstance(const InstanceFolder& folder, const std::string& req
             claim.role = InstanceRole::handedOver;
             return claim;
         }
-        InstanceExchange exchange = exchangeRequest(folder.socketFile(), request, deadline);
+        InstanceExchange exchange =
+            exchangeRequest(folder.socketFile(), request, Clock::now() + patience);
         if (exchange.answer) {
             claim.role = InstanceRole::handedOver;
             claim.answer = *exchange.answer;
             return claim;
         }
-        if (Clock::now() >= deadline) {
+        // A listener that takes requests but doesn't answer them is stuck;
+        // one that isn't listening yet may still be starting.
+        const Clock::time_point now = Clock::now();
+        if (now >= (exchange.refused ? deadline : answerDeadline)) {
             claim.role = InstanceRole::unresponsive;
             return claim;
         }

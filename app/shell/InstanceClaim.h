@@ -10,8 +10,10 @@
 // A second start connects to the socket, writes its request as one JSON
 // line ({"request":"reopen"}) and waits for the one-line answer. While the
 // socket refuses connections (the instance is still starting, or has just
-// ended) it keeps trying, and takes the lock over if it comes free. No
-// answer within the patience: unresponsive.
+// ended) it keeps trying, and takes the lock over if it comes free. An
+// instance that takes the request but doesn't answer within the patience is
+// unresponsive; so is one that isn't listening yet when the longer startup
+// patience runs out (a slow machine can take seconds to start one).
 //
 // Threading: any thread; blocking, meant for the start before the
 // application object exists.
@@ -64,9 +66,12 @@ inline constexpr const char* kInstanceUnresponsive =
 
 // Claims the instance in `folder`, or sends `request` (one JSON object, no
 // newline) to the running one and waits at most `patience` for its answer.
-// An empty request only checks: a running instance counts as handed over.
+// While the lock's holder doesn't listen yet it keeps trying for up to
+// `startup` (at least `patience`) from the call. An empty request only
+// checks: a running instance counts as handed over.
 InstanceClaim claimInstance(const InstanceFolder& folder, const std::string& request,
-                            std::chrono::milliseconds patience);
+                            std::chrono::milliseconds patience,
+                            std::chrono::milliseconds startup = {});
 
 // One request to the socket: connects, writes `request` and a newline,
 // reads one line until `deadline`. Nothing when the socket doesn't exist,

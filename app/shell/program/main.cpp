@@ -62,8 +62,9 @@ int main(int argc, char** argv) {
 
     // A login start while the application already runs has nothing to show.
     const kel::InstanceFolder folder = kel::InstanceFolder::forSession();
-    kel::InstanceClaim claim = kel::claimInstance(
-        folder, options->atLogin ? "" : R"({"request":"reopen"})", std::chrono::seconds(3));
+    kel::InstanceClaim claim =
+        kel::claimInstance(folder, options->atLogin ? "" : R"({"request":"reopen"})",
+                           std::chrono::seconds(3), std::chrono::seconds(20));
     switch (claim.role) {
         case kel::InstanceRole::handedOver:
             return 0;

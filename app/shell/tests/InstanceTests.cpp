@@ -143,6 +143,23 @@ TEST(InstanceClaim, AnInstanceThatDoesNotAnswerIsUnresponsive) {
     ::close(fd);
 }
 
+TEST(InstanceClaim, AnInstanceStillStartingGetsTheStartupPatience) {
+    testing::TemporaryFolder temp;
+    InstanceFolder folder{temp.file("kelvane")};
+    InstanceClaim first = claimInstance(folder, kReopen, 3s);
+    ASSERT_EQ(first.role, InstanceRole::primary);
+
+    // The instance listens only after the answer's patience has run out.
+    auto second =
+        std::async(std::launch::async, [&] { return claimInstance(folder, kReopen, 200ms, 20s); });
+    std::this_thread::sleep_for(500ms);
+    InstanceServer server;
+    ASSERT_EQ(server.listen(folder.socketFile()), std::nullopt);
+    while (second.wait_for(0ms) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(second.get().role, InstanceRole::handedOver);
+}
+
 TEST(InstanceClaim, OfManyStartsAtOnceExactlyOneIsTheInstance) {
     testing::TemporaryFolder temp;
     InstanceFolder folder{temp.file("kelvane")};
