@@ -46,14 +46,16 @@ PY
 
 # One writer per library.
 if command -v flock >/dev/null; then
-    flock "$library.lock" sleep 3 &
+    # Held until this test lets it go, and checked held before the scan: a
+    # fixed wait runs out on a loaded machine.
+    flock "$library.lock" bash -c 'while [[ ! -e $0 ]]; do sleep 0.05; done' "$work/release" &
     holder=$!
-    sleep 0.5
+    for _ in $(seq 200); do flock -n "$library.lock" true || break; sleep 0.05; done
     if "$kelvane" scan --library "$library" "$tree" >/dev/null 2>"$work/locked.txt"; then
         fail "a scan ran while the library was locked"
     fi
     grep -q "another scan is writing" "$work/locked.txt" || fail "lock message"
-    kill "$holder" 2>/dev/null || true
+    touch "$work/release"
     wait "$holder" 2>/dev/null || true
 fi
 
