@@ -85,7 +85,10 @@ std::optional<ListViewModel::Layout> ListViewModel::layoutFromRawValue(std::stri
 }
 
 QThreadPool& ListViewModel::backgroundPool() {
-    return *QThreadPool::globalInstance();
+    // Not Qt's global pool: painting splits large fills over that pool and
+    // waits for them, so a long read queued there would stall every repaint.
+    static QThreadPool pool;
+    return pool;
 }
 
 std::vector<QuerySort> ListViewModel::loadListSort(const Preferences& preferences) {

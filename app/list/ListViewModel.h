@@ -100,8 +100,8 @@ class ListViewModel : public QObject, public OpenListForScans {
                   std::shared_ptr<const ListViewReads> reads = nullptr, QObject* parent = nullptr);
     ~ListViewModel() override;
 
-    // The pool the background reads run in; the application waits for it
-    // before the store closes.
+    // The pool the background reads run in (the process's own, never Qt's
+    // global one); the application waits for it before the store closes.
     static QThreadPool& backgroundPool();
 
     // The remembered sort: "ListSort" as a JSON array of sort keys; path

@@ -2,6 +2,8 @@
 
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -10,7 +12,21 @@
 
 namespace kel {
 
-GridTableView::GridTableView(QWidget* parent) : QTableView(parent) {}
+GridTableView::GridTableView(QWidget* parent) : QTableView(parent) {
+    horizontalHeader()->setHighlightSections(false);
+}
+
+void GridTableView::setSelectionModel(QItemSelectionModel* selectionModel) {
+    QTableView::setSelectionModel(selectionModel);
+    // The header gets a selection of its own that stays empty.
+    QHeaderView* header = horizontalHeader();
+    QItemSelectionModel* previous = header->selectionModel();
+    if (previous == selectionModel || (previous && previous->model() != model())) {
+        header->setSelectionModel(new QItemSelectionModel(model(), header));
+        if (previous && previous != selectionModel && previous->parent() == header)
+            previous->deleteLater();
+    }
+}
 
 std::vector<std::pair<int, int>> GridTableView::selectedRowRanges() const {
     std::vector<std::pair<int, int>> ranges;

@@ -9,6 +9,9 @@
 //   goes to the activation hook.
 // - A drag offers only the copy action: the drag hooks hear its start
 //   (with the dragged rows) and its end.
+// - The column header neither shows nor reads the selection: Qt's header
+//   asks whether each column is wholly selected on every paint, a walk over
+//   every row that stalls a table of a million selected rows.
 //
 // Threading: main thread.
 #pragma once
@@ -37,6 +40,7 @@ class GridTableView : public QTableView {
     std::vector<std::pair<int, int>> selectedRowRanges() const;
 
     void keyboardSearch(const QString&) override {}
+    void setSelectionModel(QItemSelectionModel* selectionModel) override;
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -172,6 +172,13 @@ TEST_F(FileGridViewTest, TheUsersSelectionReachesTheListByID) {
     table->selectAll();
     settleView();
     EXPECT_EQ(listModel->selection().size(), 400u);
+    // The header keeps a selection of its own, always empty: it never walks
+    // the rows to ask whether a column is wholly selected.
+    QItemSelectionModel* headerSelection = table->horizontalHeader()->selectionModel();
+    ASSERT_TRUE(headerSelection);
+    EXPECT_NE(headerSelection, table->selectionModel());
+    EXPECT_EQ(headerSelection->model(), table->model());
+    EXPECT_FALSE(headerSelection->hasSelection());
 }
 
 TEST_F(FileGridViewTest, ACheckBoxOfASelectedRowChangesTheWholeSelection) {
