@@ -193,6 +193,8 @@ void GroupedCoordinator::applyPending() {
 
 void GroupedCoordinator::indexApplied(bool groupingChanged) {
     if (!table_) return;
+    // Header bands reach past the last column, where no cell repaints.
+    table_->viewport()->update();
     table_->updatePinnedHeader();
     std::shared_ptr<const GroupIndex> index = model_->sharedIndex();
     std::shared_ptr<const ListViewModel::RowSet> selection = list_.sharedSelection();
