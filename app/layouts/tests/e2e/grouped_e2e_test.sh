@@ -4,7 +4,8 @@
 # without an extension, ".profile" and "notes." scanned through the Scan
 # button into a window whose last layout was "grouped"; "Kind" and then
 # "Extension" chosen in "Group by" with the keyboard (Down, Return in its
-# open list), the arrow keys in the table; a screenshot of each grouping in
+# open list), the arrow keys in the table, "Images" chosen in the filter
+# bar's Kind menu (the images alone, still by extension); a screenshot of each grouping in
 # OUTPUT-DIR, the groups checked against `kelprobe groups`.
 #
 #   bash app/layouts/tests/e2e/grouped_e2e_test.sh KELVANE-APP KELVANE KELPROBE OUTPUT-DIR
@@ -24,6 +25,8 @@ command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 7
 scan_face=(40 36)
 group_by=(${KEL_GROUP_BY_AT:-357 110})
 table_row=(${KEL_TABLE_ROW_AT:-600 180})
+kind_menu=(${KEL_KIND_MENU_AT:-262 75})
+images_item=(${KEL_IMAGES_ITEM_AT:-286 122})
 panel_title="Choose folders or files to list\\."
 
 choose_in_panel() {
@@ -105,6 +108,14 @@ else
     click "$main" "${table_row[@]}"
     for _ in 1 2 3 4 5; do press "$main" Down; done
     shoot grouped-arrows
+    # The filter bar's Kind menu: its list of kinds, then "Images".
+    click "$main" "${kind_menu[@]}"
+    sleep 0.5
+    shoot grouped-kind-menu
+    click "$main" "${images_item[@]}"
+    sleep 1.5
+    # Only the images, still grouped by extension.
+    shoot grouped-images-by-extension
     kill -0 "$app_pid" 2>/dev/null || fail "the program went away"
   fi
   quit_app grouped "$main"
