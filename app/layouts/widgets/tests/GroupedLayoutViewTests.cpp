@@ -181,6 +181,29 @@ TEST_F(GroupedLayoutViewTest, TheFirstVisibleRowsGroupIsPinned) {
     EXPECT_EQ(table->pinnedGroup(), 2);
 }
 
+TEST_F(GroupedLayoutViewTest, ANewVersionKeepsTheScrollAndANewGroupingGoesToTheSelection) {
+    makeView(list, GroupBy::folder);
+    QScrollBar* bar = view->table()->verticalScrollBar();
+    bar->setValue(22 * 60);
+    const int builds = view->model().buildsStarted();
+    listModel->scheduleRefresh();
+    ASSERT_TRUE(settle(*listModel));
+    settleView();
+    EXPECT_EQ(view->model().buildsStarted(), builds + 1);
+    EXPECT_EQ(bar->value(), 22 * 60);
+
+    choose("Kind");
+    EXPECT_EQ(bar->value(), 0);
+    const RowID last = view->model().groupIndex().ids.back();
+    listModel->setSelection({last});
+    choose("Extension");
+    const int row =
+        int(view->model().groupIndex().row(int64_t(view->model().groupIndex().ids.size()) - 1));
+    EXPECT_EQ(view->model().rowID(row), last);
+    EXPECT_TRUE(view->table()->selectionModel()->isRowSelected(row, {}));
+    EXPECT_GT(bar->value(), 0);
+}
+
 TEST_F(GroupedLayoutViewTest, Grabs) {
     const QString dir = QStringLiteral(KEL_GRAB_DIR);
     QDir().mkpath(dir);
