@@ -1,0 +1,145 @@
+// The grouped layout's table model: one header row per group followed by
+// that group's rows, with the file table's columns and cells. Record rows
+// answer from the RowSource's cache through FileCells (the source's row
+// indexes are positions in the index's ids); header rows answer their
+// title (DisplayRole) and detail (DetailRole) in every column, have no
+// flags (not enabled, so the arrow keys pass over them; not selectable;
+// no drag) and are painted across the row by the view.
+//
+// The group index is built on the list's pool, at most one build at a
+// time: a request while one runs cancels its token and asks for exactly
+// one more, which reads the list's view and grouping as they are when it
+// starts. A result is applied only while the model lives, only when its
+// token was not cancelled, and never after teardown(). A failed build
+// shows the grouping with no groups (logged, no message).
+//
+// Applying an index never resets the model: the row count changes at the
+// end and every row is announced changed, so the view keeps its scroll
+// position; the view puts the selection back from the list's.
+//
+// Threading: main thread; the build runs on a pool thread with copies.
+#pragma once
+
+#include <QAbstractTableModel>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/layouts/GroupIndex.h"
+#include "app/list/ListViewModel.h"
+#include "app/table/FileCells.h"
+#include "app/table/RowSource.h"
+
+namespace kel {
+
+class FolderAccess;
+class ValueFormatter;
+
+class GroupedModel : public QAbstractTableModel {
+    Q_OBJECT
+
+  public:
+    // Builds the index of a view on a pool thread.
+    using Builder =
+        std::function<GroupIndex(const ViewSpec& view, GroupBy by, const CancellationToken&)>;
+
+    // Reads through the list's store unless `reads` or `builder` replace
+    // its page reads or its group build (tests).
+    GroupedModel(ListViewModel& list, FolderAccess* folderAccess, RowSource::Reads reads = {},
+                 Builder builder = {}, QObject* parent = nullptr);
+    ~GroupedModel() override;
+
+    ListViewModel& list() const { return list_; }
+    RowSource& source() { return *source_; }
+    FileCells& cells() { return cells_; }
+    const GroupIndex& groupIndex() const { return *index_; }
+    // The index shown, for work on the pool that maps rows and ids.
+    const std::shared_ptr<const GroupIndex>& sharedIndex() const { return index_; }
+
+    // The list's version and grouping now: builds when either differs from
+    // the last applied (or nothing was applied yet). Whether it built.
+    bool setInputs(int64_t version, GroupBy by);
+    // Builds the index of the list's current view and grouping.
+    void rebuild();
+    // Cancels a running build and ignores its result; nothing more is
+    // applied after this.
+    void teardown();
+
+    bool isBuilding() const { return building_; }
+    bool buildPending() const { return buildPending_; }
+    int buildsStarted() const { return buildsStarted_; }
+    double lastBuildSeconds() const { return lastBuildSeconds_; }
+
+    // The row id of a record row; nothing for headers and out of range.
+    std::optional<RowID> rowID(int row) const;
+    bool isHeader(int row) const;
+    // The table rows of the ids in `selection`, as ascending ranges.
+    static std::vector<std::pair<int, int>> selectionRanges(const GroupIndex& index,
+                                                            const ListViewModel::RowSet& selection);
+
+    // "1 file, 12 KB", "1,234 files, 3 MB"; for a duplicate set of at least
+    // 2 copies "3 copies, 1 MB each, 2 MB wasted" (each = bytes / count).
+    static std::string headerDetail(const GroupIndex::Group& group, GroupBy by,
+                                    const ValueFormatter& formatter);
+
+    // The rows on screen [lower, upper) in table rows. Set by the view.
+    void setVisibleRows(std::function<std::pair<int, int>()> visibleRows);
+    // Announces the table rows [first, last] changed in every column.
+    void refreshRows(int first, int last);
+    void refreshVisibleRows();
+    void thumbnailArrived(const std::string& path);
+
+    // Which ids a click on the check box of `row` changes. Set by the view.
+    std::function<std::vector<RowID>(int row)> checkTargets;
+    // The header's data (the column controller's).
+    std::function<QVariant(int section, Qt::Orientation, int role)> header;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
+
+    // The cached records of table rows, ascending, headers and rows not
+    // read yet left out.
+    std::vector<FileRecord> cachedRecords(std::vector<int> rows) const;
+
+  signals:
+    // A new index is shown; `groupingChanged` when its grouping differs
+    // from the one shown before.
+    void indexApplied(bool groupingChanged);
+    // A build's index was applied: its groups, rows and wall-clock seconds.
+    void built(int groups, qint64 rows, double seconds);
+
+  private:
+    void applyIndex(GroupIndex index);
+    std::pair<int, int> visibleRows() const;
+    std::pair<int, int> visiblePositions() const;
+
+    ListViewModel& list_;
+    FileCells cells_;
+    std::unique_ptr<RowSource> source_;
+    Builder builder_;
+    std::shared_ptr<const GroupIndex> index_ = std::make_shared<const GroupIndex>();
+    std::function<std::pair<int, int>()> visibleRows_;
+    std::optional<std::pair<int64_t, GroupBy>> applied_;
+    int64_t appliedGeneration_ = 0;
+    bool building_ = false;
+    bool buildPending_ = false;
+    bool tornDown_ = false;
+    int buildsStarted_ = 0;
+    CancellationSource buildCancel_;
+    double lastBuildSeconds_ = 0;
+    int checkedSection_ = -1;
+    int artworkSection_ = -1;
+};
+
+}  // namespace kel

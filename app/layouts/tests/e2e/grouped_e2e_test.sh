@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# The grouped layout as a user meets it, under a virtual X display: a
+# fixture of images, videos, documents, a name with a Latin-1 byte, names
+# without an extension, ".profile" and "notes." scanned through the Scan
+# button into a window whose last layout was "grouped"; "Kind" and then
+# "Extension" chosen in "Group by" with the keyboard (Down, Return in its
+# open list), the arrow keys in the table, "Images" chosen in the filter
+# bar's Kind menu (the images alone, still by extension); a screenshot of each grouping in
+# OUTPUT-DIR, the groups checked against `kelprobe groups`.
+#
+#   bash app/layouts/tests/e2e/grouped_e2e_test.sh KELVANE-APP KELVANE KELPROBE OUTPUT-DIR
+#
+# Run by hand (its fixed waits are not meant for a loaded machine). Exits
+# 77 (skipped) only when Xvfb, the X tools or python3 are missing.
+set -uo pipefail
+app=$1 kelvane=$2 kelprobe=$3 out=$4
+here=$(cd "$(dirname "$0")" && pwd)
+shell_e2e=$(cd "$here/../../../shell/tests/e2e" && pwd)
+mkdir -p "$out"
+source "$shell_e2e/e2e_helpers.sh"
+command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 77; }
+
+# In the window's own coordinates at its first size (1240 × 780): the Scan
+# button's face, the "Group by" box and a row of the table.
+scan_face=(40 36)
+group_by=(${KEL_GROUP_BY_AT:-357 110})
+table_row=(${KEL_TABLE_ROW_AT:-600 180})
+kind_menu=(${KEL_KIND_MENU_AT:-262 75})
+images_item=(${KEL_IMAGES_ITEM_AT:-286 122})
+panel_title="Choose folders or files to list\\."
+
+choose_in_panel() {
+  local panel
+  panel=$(visible_window "$1")
+  [[ -n $panel ]] || { fail "no open panel titled \"$1\""; return 1; }
+  press "$panel" ctrl+a
+  type_text "$panel" "$2"
+  press "$panel" Return
+  sleep 0.5
+  [[ $(visible_now "$1") == 0 ]] || press "$panel" Return
+  wait_hidden "$1" || { fail "the open panel stayed open"; return 1; }
+}
+
+wait_scans_end() {
+  local states
+  for _ in $(seq $(($1 * 10))); do
+    states=$(list_field state)
+    [[ -n $states ]] && ! grep -q scanning <<<"$states" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Chooses the item $2 places below the current one in "Group by".
+choose_grouping() {
+  click "$1" "${group_by[@]}"
+  sleep 0.5
+  for _ in $(seq "$2"); do press "$1" Down; done
+  press "$1" Return
+  sleep 1
+}
+
+titles() {
+  "$kelprobe" groups "$1" --by "$2" --library "$library" --json |
+    python3 -c 'import json,sys; print("|".join(g["title"] for g in json.load(sys.stdin)["groups"]))'
+}
+
+fresh_home grouped
+launch_extras_seen
+python3 - "$XDG_CONFIG_HOME/Kelvane/preferences.json" <<'PY'
+import json, sys
+path = sys.argv[1]
+prefs = json.load(open(path))
+prefs["LastLayout"] = "grouped"
+json.dump(prefs, open(path, "w"))
+PY
+fixture=$work/Fixture
+mkdir -p "$fixture/photos/trip" "$fixture/videos" "$fixture/docs"
+for i in 1 2 3; do head -c $((i * 1000)) /dev/zero >"$fixture/photos/img$i.jpg"; done
+head -c 2000 /dev/zero >"$fixture/photos/trip/beach.JPG"
+head -c 9000 /dev/zero >"$fixture/videos/clip.mp4"
+printf 'report\n' >"$fixture/docs/report.txt"
+printf '%%PDF-1.4\n%%%%EOF\n' >"$fixture/docs/paper.pdf"
+printf 'latin\n' >"$fixture/docs/caf"$'\xe9'".txt"
+printf 'make\n' >"$fixture/Makefile"
+printf 'profile\n' >"$fixture/.profile"
+printf 'notes\n' >"$fixture/notes."
+start_app
+main=$(visible_window Kelvane)
+if [[ -z $main ]]; then
+  fail "no window"; cat "$home/app.log" >&2
+else
+  click "$main" "${scan_face[@]}"
+  if choose_in_panel "$panel_title" "$fixture"; then
+    wait_scans_end 30 || fail "the scan didn't end"
+    sleep 1
+    list=$(list_field id | head -1)
+    main=$(visible_window "Fixture.*")
+    shoot grouped-folder
+    [[ $(titles "$list" folder) == "Fixture|Fixture ▸ docs|Fixture ▸ photos|Fixture ▸ photos ▸ trip|Fixture ▸ videos" ]] ||
+      fail "folder titles: $(titles "$list" folder)"
+    choose_grouping "$main" 1
+    shoot grouped-kind
+    choose_grouping "$main" 3
+    shoot grouped-extension
+    [[ $(titles "$list" fileExtension) == "JPG|MP4|PDF|TXT|No extension" ]] ||
+      fail "extension titles: $(titles "$list" fileExtension)"
+    click "$main" "${table_row[@]}"
+    for _ in 1 2 3 4 5; do press "$main" Down; done
+    shoot grouped-arrows
+    # The filter bar's Kind menu: its list of kinds, then "Images".
+    click "$main" "${kind_menu[@]}"
+    sleep 0.5
+    shoot grouped-kind-menu
+    click "$main" "${images_item[@]}"
+    sleep 1.5
+    # Only the images, still grouped by extension.
+    shoot grouped-images-by-extension
+    kill -0 "$app_pid" 2>/dev/null || fail "the program went away"
+  fi
+  quit_app grouped "$main"
+fi
+
+if ((failures > 0)); then
+  echo "$failures failure(s); screenshots in $out"
+  exit 1
+fi
+echo "grouped e2e passed; screenshots in $out"
