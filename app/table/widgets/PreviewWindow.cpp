@@ -1,8 +1,11 @@
 #include "app/table/widgets/PreviewWindow.h"
 
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
 #include <QVBoxLayout>
 
+#include "app/model/LocaleNumber.h"
 #include "app/table/widgets/FilePreview.h"
 
 namespace kel {
@@ -29,7 +32,17 @@ PreviewWindow::PreviewWindow(QWidget* parent, FilePreview* preview)
     preview_->setParent(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(preview_);
+    layout->addWidget(preview_, 1);
+    page_ = new QLabel(this);
+    page_->setObjectName("previewPage");
+    page_->setAlignment(Qt::AlignCenter);
+    page_->setContentsMargins(0, 4, 0, 6);
+    page_->hide();
+    layout->addWidget(page_);
+    connect(preview_, &FilePreview::loaded, this, [this] {
+        page_->setText(pageText());
+        page_->setVisible(!page_->text().isEmpty());
+    });
     resize(kWidth, kHeight);
 }
 
@@ -42,6 +55,12 @@ QString PreviewWindow::titleFor(const QString& name, int index, int count) {
     return QString("%1 \u2014 %2 of %3").arg(name).arg(index + 1).arg(count);
 }
 
+QString PreviewWindow::pageText() const {
+    const int64_t pages = preview_->content().pageCount;
+    if (pages <= 0) return {};
+    return QString("Page 1 of %1").arg(QString::fromStdString(localeGroupedNumber(pages)));
+}
+
 void PreviewWindow::open(PreviewController& controller) {
     if (controller_ && controller_ != &controller) controller_->endControl();
     controller_ = &controller;
@@ -49,6 +68,8 @@ void PreviewWindow::open(PreviewController& controller) {
     show();
     raise();
     activateWindow();
+    // The preview loads at its own size: lay it out before the first load.
+    layout()->activate();
     controller.beginControl();
     showCurrent();
 }
@@ -72,6 +93,7 @@ void PreviewWindow::showCurrent() {
         setWindowTitle("Preview");
         return;
     }
+    page_->hide();
     preview_->showFile(*item);
     setWindowTitle(
         titleFor(QString::fromStdString(item->name()), index_, int(controller_->urls().size())));

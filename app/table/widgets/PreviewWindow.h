@@ -1,7 +1,8 @@
 // The preview window: one per process, a tool window over the main window
 // built on the shared FilePreview. It shows the items of the layout that
 // controls it (a PreviewController); Left and Right step through them and
-// the title shows the item's name and its place ("a.jpg — 2 of 5").
+// the title shows the item's name and its place ("a.jpg — 2 of 5"); a PDF
+// shows "Page 1 of N" below its first page.
 // Space and Escape close it; closing ends the layout's control, which
 // stops the access held for the items.
 //
@@ -16,6 +17,7 @@
 namespace kel {
 
 class FilePreview;
+class QLabel;
 
 class PreviewWindow : public QWidget {
     Q_OBJECT
@@ -43,6 +45,8 @@ class PreviewWindow : public QWidget {
     FilePreview& preview() const { return *preview_; }
     // "a.jpg — 2 of 5"; the name alone for one item.
     static QString titleFor(const QString& name, int index, int count);
+    // "Page 1 of 12" for a PDF, empty for anything else.
+    QString pageText() const;
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -53,6 +57,7 @@ class PreviewWindow : public QWidget {
 
     PreviewController* controller_ = nullptr;
     FilePreview* preview_;
+    QLabel* page_;
     int index_ = 0;
 };
 

@@ -164,6 +164,7 @@ TEST(RowActionsGrabs, ThePreviewWindowForEachKind) {
             if (i > 0) window.step(1);
             EXPECT_EQ(window.index(), i);
             ASSERT_TRUE(pumpRowGrab([&] { return !window.preview().isLoading(); }));
+            EXPECT_EQ(window.pageText(), i == 2 ? "Page 1 of 2" : "") << names[i];
             EXPECT_EQ(window.windowTitle(),
                       PreviewWindow::titleFor(QString::fromStdString(targets[size_t(i)].url.name()),
                                               i, 4));
