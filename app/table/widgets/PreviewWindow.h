@@ -9,6 +9,7 @@
 // Threading: main thread.
 #pragma once
 
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 
@@ -17,7 +18,6 @@
 namespace kel {
 
 class FilePreview;
-class QLabel;
 
 class PreviewWindow : public QWidget {
     Q_OBJECT
