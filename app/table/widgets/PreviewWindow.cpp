@@ -65,6 +65,11 @@ void PreviewWindow::open(PreviewController& controller) {
     if (controller_ && controller_ != &controller) controller_->endControl();
     controller_ = &controller;
     index_ = 0;
+    if (!isVisible() && parentWidget()) {
+        // Over the middle of the window it previews for.
+        const QRect over = parentWidget()->window()->frameGeometry();
+        move(over.center() - QPoint(width() / 2, height() / 2));
+    }
     show();
     raise();
     activateWindow();
