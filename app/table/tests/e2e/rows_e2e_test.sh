@@ -5,7 +5,10 @@
 # the calls: 20), "Copy Files" (the clipboard's text/uri-list carries %E9
 # and the GNOME target starts "copy"), Backspace on two rows and Ctrl+Z
 # (row counts through `kelvane lists --json`), and Space for the preview
-# window. Screenshots in OUTPUT-DIR.
+# window; then a folder and a file inside it, Ctrl+Backspace and Return:
+# only the folder goes to $XDG_DATA_HOME/Trash (trash-list shows it when
+# installed) and the rows of both leave the list. Screenshots in
+# OUTPUT-DIR.
 #
 #   bash app/table/tests/e2e/rows_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
 #
@@ -62,6 +65,9 @@ fixture=$work/fixture
 mkdir -p "$fixture"
 for i in $(seq -w 25); do printf '%s\n' "$i" >"$fixture/f$i.txt"; done
 printf 'latin\n' >"$fixture/caf"$'\xe9'".txt"
+# Last in path order: the folder, then the file inside it.
+mkdir -p "$fixture/zz"
+printf 'inner\n' >"$fixture/zz/inner.txt"
 start_app
 main=$(visible_window Kelvane)
 if [[ -z $main ]]; then
@@ -122,6 +128,29 @@ else
   shoot rows-preview
   [[ -n $(xdotool search --onlyvisible --name ' of |\.txt' 2>/dev/null | head -1) ]] ||
     fail "preview: no preview window"
+  press "$main" Escape
+
+  # The folder and the file inside it: only the folder moves; both rows go.
+  click "$main" "${table_row[@]}"
+  press "$main" ctrl+End
+  press "$main" shift+Up
+  rows=$(rows_of_newest)
+  press "$main" ctrl+BackSpace
+  question=$(visible_window "Move 2 items to the Bin\\?")
+  if [[ -z $question ]]; then
+    fail "bin: no question"
+  else
+    shoot rows-bin-question
+    press "$question" Return
+    wait_rows $((rows - 2)) || fail "bin: $(rows_of_newest) rows, not $((rows - 2))"
+    [[ -d $XDG_DATA_HOME/Trash/files/zz && ! -e $fixture/zz ]] ||
+      fail "bin: the folder isn't in the Trash"
+    [[ -e $XDG_DATA_HOME/Trash/files/inner.txt ]] && fail "bin: the file was moved on its own"
+    if command -v trash-list >/dev/null; then
+      trash-list 2>/dev/null | grep -q "$fixture/zz\$" || fail "bin: trash-list doesn't show $fixture/zz"
+    fi
+    shoot rows-binned
+  fi
   quit_app rows "$main"
 fi
 
