@@ -187,6 +187,9 @@ int run(bool json) {
     bench::pumpFor(300);
 
     meter.setPhase("rowMenu");
+    // A right-click on a row of its own, with every row checked.
+    table->selectRow(3);
+    bench::pumpUntil([&] { return list.selection().size() == 1; }, 20000);
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(40, 40),
                                 table->viewport()->mapToGlobal(QPoint(40, 40)));
     QCoreApplication::sendEvent(table->viewport(), &menuEvent);

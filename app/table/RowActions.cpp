@@ -87,12 +87,11 @@ RowActions::~RowActions() = default;
 template <class Work, class Apply>
 void RowActions::runJob(Work work, Apply apply) {
     ++pendingJobs_;
-    runInBackground(pool_, this, std::move(work),
-                    [this, apply = std::move(apply)](auto result) {
-                        --pendingJobs_;
-                        apply(std::move(result));
-                        emit jobFinished();
-                    });
+    runInBackground(pool_, this, std::move(work), [this, apply = std::move(apply)](auto result) {
+        --pendingJobs_;
+        apply(std::move(result));
+        emit jobFinished();
+    });
 }
 
 bool RowActions::isLocked() const {
@@ -125,6 +124,9 @@ std::vector<RowMenuItem> RowActions::buildRowMenu(const RowTargets& targets) {
     facts.checkedCount = checked.size();
 
     std::vector<RowMenuItem> items = rowMenuItems(facts);
+    // One copy of the targets shared by every item: a selection may hold
+    // a million rows.
+    auto shared = std::make_shared<const RowTargets>(targets);
     QPointer<RowActions> weak(this);
     auto bind = [weak](auto call) -> std::function<void()> {
         return [weak, call] {
@@ -137,13 +139,13 @@ std::vector<RowMenuItem> RowActions::buildRowMenu(const RowTargets& targets) {
             case RowCommand::separator:
                 break;
             case RowCommand::open:
-                item.action = bind([targets](RowActions& a) { a.open(targets); });
+                item.action = bind([shared](RowActions& a) { a.open(*shared); });
                 break;
             case RowCommand::reveal:
-                item.action = bind([targets](RowActions& a) { a.reveal(targets); });
+                item.action = bind([shared](RowActions& a) { a.reveal(*shared); });
                 break;
             case RowCommand::revealInTree:
-                item.action = bind([targets](RowActions& a) { a.revealInTree(targets.front()); });
+                item.action = bind([shared](RowActions& a) { a.revealInTree(shared->front()); });
                 break;
             case RowCommand::preview:
                 item.action = bind([](RowActions& a) {
@@ -151,19 +153,19 @@ std::vector<RowMenuItem> RowActions::buildRowMenu(const RowTargets& targets) {
                 });
                 break;
             case RowCommand::copyNames:
-                item.action = bind([targets](RowActions& a) { a.copyNames(targets); });
+                item.action = bind([shared](RowActions& a) { a.copyNames(*shared); });
                 break;
             case RowCommand::copyPaths:
-                item.action = bind([targets](RowActions& a) { a.copyPaths(targets); });
+                item.action = bind([shared](RowActions& a) { a.copyPaths(*shared); });
                 break;
             case RowCommand::copyFiles:
-                item.action = bind([targets](RowActions& a) { a.copyFiles(targets); });
+                item.action = bind([shared](RowActions& a) { a.copyFiles(*shared); });
                 break;
             case RowCommand::check:
             case RowCommand::uncheck: {
                 const bool check = item.command == RowCommand::check;
                 item.action =
-                    bind([targets, check](RowActions& a) { a.setChecked(targets, check); });
+                    bind([shared, check](RowActions& a) { a.setChecked(*shared, check); });
                 break;
             }
             case RowCommand::checkAll:
@@ -173,15 +175,15 @@ std::vector<RowMenuItem> RowActions::buildRowMenu(const RowTargets& targets) {
                 item.action = bind([](RowActions& a) { a.uncheckAll(); });
                 break;
             case RowCommand::remove:
-                item.action = bind([targets](RowActions& a) { a.removeFromList(targets); });
+                item.action = bind([shared](RowActions& a) { a.removeFromList(*shared); });
                 break;
             case RowCommand::moveToBin:
-                item.action = bind([targets](RowActions& a) { a.moveToBin(targets); });
+                item.action = bind([shared](RowActions& a) { a.moveToBin(*shared); });
                 break;
             case RowCommand::newList:
-                item.action = bind([targets](RowActions& a) {
+                item.action = bind([shared](RowActions& a) {
                     QPointer<RowActions> self(&a);
-                    a.rowIDs(targets, [self](std::vector<RowID> ids) {
+                    a.rowIDs(*shared, [self](std::vector<RowID> ids) {
                         if (self) self->newListFromItems(std::move(ids), std::nullopt, true);
                     });
                 });
