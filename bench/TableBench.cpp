@@ -4,15 +4,20 @@
 // while scrolling to the end (Ctrl+End, then a scroll-bar drag in 40
 // steps), sorting by a header click, typing a five-letter search one key
 // per 100 ms, refreshing while a list writer appends batches of 2000 rows,
-// selecting all rows and switching thumbnails on; and the peak memory.
+// selecting all rows and switching thumbnails on; then the row actions:
+// Check All, Uncheck All, opening the row menu with every row checked, and
+// Backspace on 10,000 selected rows (undone afterwards, so the cached list
+// keeps its rows); and the peak memory.
 //
 // Usage: TableBench [--json]; with --json the last line is one JSON object
 // {"bench", "rows", "firstPaintMs", "maxStallMs", "peakRssMB"}.
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
 
@@ -26,7 +31,9 @@
 #include "app/list/ColumnLayoutStore.h"
 #include "app/list/ListViewModel.h"
 #include "app/list/TableColumnPlan.h"
+#include "app/model/AppModel.h"
 #include "app/model/FolderAccess.h"
+#include "app/table/RowActions.h"
 #include "app/table/widgets/FileGridView.h"
 #include "app/table/widgets/GridTableView.h"
 #include "bench/BenchEventLoop.h"
@@ -156,14 +163,70 @@ int run(bool json) {
     preferences->set("ShowThumbnails", true);
     view->updateInputs();
     bench::pumpFor(1500);
+    preferences->set("ShowThumbnails", false);
+    view->updateInputs();
+    bench::pumpFor(300);
+
+    // The row actions act through an application model over the same
+    // library (no launch work), with removals on an undo list of their own.
+    AppServices services;
+    services.preferences = preferences;
+    services.watchMounts = [](std::function<void()>) {};
+    AppModel app(store, std::make_unique<FolderAccess>(preferences), true, services);
+    std::vector<std::unique_ptr<RemovalUndo>> undo;
+    RowActionServices rowServices;
+    rowServices.pushUndo = [&undo](std::unique_ptr<RemovalUndo> entry) {
+        undo.push_back(std::move(entry));
+    };
+    auto* actions = new RowActions(app, list, rowServices, view);
+    view->coordinator().setRowActions(actions);
+
+    meter.setPhase("checkAll");
+    actions->checkAll();
+    bench::pumpUntil([&] { return int64_t(list.checked().size()) == rows; }, 20000);
+    bench::pumpFor(300);
+
+    meter.setPhase("rowMenu");
+    // A right-click on a row of its own, with every row checked.
+    table->selectRow(3);
+    bench::pumpUntil([&] { return list.selection().size() == 1; }, 20000);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(40, 40),
+                                table->viewport()->mapToGlobal(QPoint(40, 40)));
+    QCoreApplication::sendEvent(table->viewport(), &menuEvent);
+    QMenu* menu = nullptr;
+    bench::pumpUntil([&] { return (menu = table->findChild<QMenu*>("rowMenu")) != nullptr; });
+    bench::pumpFor(300);
+    if (menu) menu->close();
+    bench::pumpFor(300);
+
+    meter.setPhase("uncheckAll");
+    actions->uncheckAll();
+    bench::pumpFor(300);
+
+    meter.setPhase("remove10000");
+    table->clearSelection();
+    table->selectionModel()->select(
+        QItemSelection(view->model().index(0, 0), view->model().index(9999, 0)),
+        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    bench::pumpUntil([&] { return list.selection().size() == 10000; }, 20000);
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Backspace);
+    bench::pumpUntil([&] { return !undo.empty() && tableIdle(list); }, 60000);
+    bench::pumpFor(300);
     meter.stop();
+    const size_t removed = undo.empty() ? 0 : undo.front()->removed().count();
+    if (!undo.empty()) {
+        undo.front()->undo();
+        bench::pumpUntil([&] { return !undo.front()->isBusy() && tableIdle(list); }, 60000);
+    }
 
     const double stall = meter.worstMs();
     const double rss = bench::peakRssMB();
     std::printf("rows %lld, first filled page %.1f ms, longest stall %.1f ms, peak RSS %.0f MB\n",
                 static_cast<long long>(rows), firstPaintMs, stall, rss);
     meter.printPhases();
-    std::printf("  selected %zu rows\n", list.selection().size());
+    std::printf("  selected %zu rows, removed and put back %zu rows\n", list.selection().size(),
+                removed);
     if (json)
         std::printf(
             "{\"bench\": \"TableBench\", \"rows\": %lld, \"firstPaintMs\": %.1f, "

@@ -147,12 +147,16 @@ FilePath FreedesktopTrash::volumeTrashFolder(const FilePath& topFolder, uid_t ui
     return own;
 }
 
-FilePath FreedesktopTrash::trash(const FilePath& given) const {
-    const FilePath path = absolute(given);
+FilePath FreedesktopTrash::trash(const FilePath& given, Folders folders) const {
+    // A folder given as "/a/b/" is the item "b" of "/a".
+    std::string bytes = absolute(given).bytes();
+    while (bytes.size() > 1 && bytes.back() == '/') bytes.pop_back();
+    const FilePath path(bytes);
+    if (path.isRoot()) throw TrashError("Cannot move / to the Trash.");
     const int folder = ::open(path.parent().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) fail("Cannot move " + path.text() + " to the Trash", errno);
     try {
-        FilePath moved = trashAt(folder, std::string(path.lastComponent()), path);
+        FilePath moved = trashAt(folder, std::string(path.lastComponent()), path, folders);
         ::close(folder);
         return moved;
     } catch (...) {
@@ -161,13 +165,13 @@ FilePath FreedesktopTrash::trash(const FilePath& given) const {
     }
 }
 
-FilePath FreedesktopTrash::trashAt(int folder, const std::string& itemName,
-                                   const FilePath& given) const {
+FilePath FreedesktopTrash::trashAt(int folder, const std::string& itemName, const FilePath& given,
+                                   Folders folders) const {
     const FilePath path = absolute(given);
     struct stat item;
     if (::fstatat(folder, itemName.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0)
         fail("Cannot move " + path.text() + " to the Trash", errno);
-    if (S_ISDIR(item.st_mode))
+    if (S_ISDIR(item.st_mode) && folders == Folders::refused)
         throw TrashError("Cannot move " + path.text() + " to the Trash: it is a folder.");
 
     TrashPlace place;

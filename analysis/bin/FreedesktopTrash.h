@@ -14,7 +14,9 @@
 // exclusively (a taken name gets a number), writes the original path and
 // the deletion date into it, then renames the file into files/NAME. A
 // rename that fails (another device included) removes the .trashinfo and
-// fails: files are never copied and deleted. Folders are not moved here.
+// fails: files are never copied and deleted. Folders are refused unless
+// the caller asks for Folders::moved: then a folder is renamed whole, with
+// everything inside it, into the trash of its own device the same way.
 //
 // Threading: no state of its own; calls may run on any thread.
 #pragma once
@@ -38,6 +40,9 @@ class TrashError : public std::runtime_error {
 
 class FreedesktopTrash {
   public:
+    // Whether a folder may be moved (with its contents) or is refused.
+    enum class Folders { refused, moved };
+
     // The home trash from the environment, the process's user id.
     FreedesktopTrash();
     FreedesktopTrash(FilePath homeTrash, uid_t uid) : homeTrash_(std::move(homeTrash)), uid_(uid) {}
@@ -49,11 +54,12 @@ class FreedesktopTrash {
 
     // Moves the file (or link, or other non-folder item) at `path` into
     // the Trash and returns its path in files/. Throws TrashError.
-    FilePath trash(const FilePath& path) const;
+    FilePath trash(const FilePath& path, Folders folders = Folders::refused) const;
     // The same for the item `name` in the open folder `folder`, which is
     // renamed from there, so no link among the folders of `path` (the
     // item's path, as recorded in its .trashinfo) can redirect the move.
-    FilePath trashAt(int folder, const std::string& name, const FilePath& path) const;
+    FilePath trashAt(int folder, const std::string& name, const FilePath& path,
+                     Folders folders = Folders::refused) const;
 
     // The trash folder of the volume whose top folder is `topFolder`, made
     // when missing (see above). Throws TrashError.

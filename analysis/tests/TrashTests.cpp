@@ -120,6 +120,46 @@ TEST(TrashTest, MissingItemsAndFoldersAreRefused) {
     EXPECT_EQ(::lstat(folder.c_str(), &st), 0);
 }
 
+TEST(TrashTest, InFolderModeAFolderIsRenamedWholeWithItsInfoFirst) {
+    TempTree tree;
+    FilePath folder = tree.dir("photos");
+    tree.dir("photos/inner");
+    tree.file("photos/inner/a.jpg", "a");
+    struct stat before {};
+    ASSERT_EQ(::lstat(folder.c_str(), &before), 0);
+    FreedesktopTrash trash(tree.path("Trash"), ::getuid());
+    // Given with a trailing slash, as a folder often is.
+    FilePath moved = trash.trash(FilePath(folder.bytes() + "/"), FreedesktopTrash::Folders::moved);
+    EXPECT_EQ(moved, tree.path("Trash/files/photos"));
+    struct stat after {};
+    ASSERT_EQ(::lstat(moved.c_str(), &after), 0);
+    // Renamed, never copied: the same folder on the same device.
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_dev, before.st_dev);
+    EXPECT_EQ(readAll(tree.path("Trash/files/photos/inner/a.jpg")), "a");
+    EXPECT_NE(::lstat(folder.c_str(), &after), 0);
+    const std::string info = readAll(tree.path("Trash/info/photos.trashinfo"));
+    EXPECT_NE(info.find("Path=" + FreedesktopTrash::percentEncoded(folder.bytes()) + "\n"),
+              std::string::npos);
+}
+
+TEST(TrashTest, AFolderModeMoveThatFailsLeavesTheFolderAndNoInfo) {
+    TempTree tree;
+    // The trash lies inside the folder: a folder can't be renamed into
+    // itself, so the move fails and nothing changes.
+    FilePath folder = tree.dir("home");
+    tree.file("home/keep.txt", "k");
+    FreedesktopTrash trash(tree.path("home/Trash"), ::getuid());
+    EXPECT_THROW(trash.trash(folder, FreedesktopTrash::Folders::moved), TrashError);
+    struct stat st {};
+    EXPECT_EQ(::lstat(folder.c_str(), &st), 0);
+    EXPECT_EQ(readAll(tree.path("home/keep.txt")), "k");
+    EXPECT_NE(::lstat(tree.path("home/Trash/info/home.trashinfo").c_str(), &st), 0);
+    // Refused outright without the folder mode.
+    EXPECT_THROW(trash.trash(folder), TrashError);
+    EXPECT_EQ(::lstat(folder.c_str(), &st), 0);
+}
+
 TEST(TrashTest, ALinkMovesAsItself) {
     TempTree tree;
     FilePath target = tree.file("target", "t");

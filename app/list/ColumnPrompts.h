@@ -18,6 +18,9 @@ struct ColumnAlert {
     struct NameField {
         std::string text;
         std::string placeholder;
+        // The field's size in pixels; 0 takes the prompts' own.
+        int width = 0;
+        int height = 0;
         bool operator==(const NameField&) const = default;
     };
 
@@ -26,6 +29,8 @@ struct ColumnAlert {
     // First, second, third.
     std::vector<std::string> buttons;
     std::optional<NameField> field;
+    // Shown with the warning look (the first button stays the default).
+    bool warning = false;
 
     bool operator==(const ColumnAlert&) const = default;
 };

@@ -27,6 +27,12 @@ class Desktop {
     // Shows the item selected in the file manager, else opens the folder
     // that holds it.
     virtual void reveal(const FilePath& item) = 0;
+    // Several items in one request to the file manager; without one, each
+    // distinct folder that holds them opens (at most 20). By default each
+    // item is revealed on its own.
+    virtual void revealAll(const std::vector<FilePath>& items) {
+        for (const FilePath& item : items) reveal(item);
+    }
     // Moves the item into the Trash and returns where it now lies. Throws
     // an exception whose what() says why it couldn't move.
     virtual FilePath moveToTrash(const FilePath& item) = 0;

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -27,6 +28,17 @@ QDialog* makeAlertDialog(QWidget* window, const ColumnAlert& alert,
     dialog->setWindowTitle(qText(alert.message));
 
     auto* layout = new QVBoxLayout(dialog);
+    if (alert.warning) {
+        auto* icon = new QLabel(dialog);
+        icon->setObjectName("warningIcon");
+        const int side =
+            dialog->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, dialog);
+        icon->setPixmap(dialog->style()
+                            ->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, dialog)
+                            .pixmap(QSize(side, side), dialog->devicePixelRatioF()));
+        icon->setAccessibleName("Warning");
+        layout->addWidget(icon);
+    }
     auto* message = new QLabel(qText(alert.message), dialog);
     message->setObjectName("message");
     message->setTextFormat(Qt::PlainText);
@@ -46,7 +58,9 @@ QDialog* makeAlertDialog(QWidget* window, const ColumnAlert& alert,
     if (alert.field) {
         field = new QLineEdit(dialog);
         field->setObjectName("nameField");
-        field->setFixedSize(DialogColumnPrompts::kFieldWidth, DialogColumnPrompts::kFieldHeight);
+        field->setFixedSize(
+            alert.field->width > 0 ? alert.field->width : DialogColumnPrompts::kFieldWidth,
+            alert.field->height > 0 ? alert.field->height : DialogColumnPrompts::kFieldHeight);
         field->setText(qText(alert.field->text));
         field->setPlaceholderText(qText(alert.field->placeholder));
         layout->addWidget(field);

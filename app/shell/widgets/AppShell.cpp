@@ -13,6 +13,7 @@
 #include "app/shell/WhatsNew.h"
 #include "app/shell/widgets/MainContent.h"
 #include "app/table/widgets/FileGridView.h"
+#include "app/table/widgets/RowActionHooks.h"
 #include "app/window/widgets/SystemDesktop.h"
 
 namespace kel {
@@ -110,6 +111,9 @@ void AppShell::buildMenus() {
     redo->setShortcuts(QKeySequence::Redo);
     edit->addAction(undo);
     edit->addAction(redo);
+    // Removing rows from a list goes on this stack.
+    RowActionHooks::shared().undoStack = &main_->undoStack();
+    gateUndoWhileScanning(model_, main_->undoStack(), undo, redo);
     edit->addSeparator();
     struct EditItem {
         const char* text;

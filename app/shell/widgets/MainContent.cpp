@@ -6,6 +6,7 @@
 
 #include "app/export/widgets/ExportViews.h"
 #include "app/model/AppModel.h"
+#include "app/table/widgets/RowActionHooks.h"
 #include "app/window/widgets/ContentView.h"
 #include "app/window/widgets/DialogPrompts.h"
 #include "app/window/widgets/SystemDesktop.h"
@@ -24,6 +25,9 @@ class MainContent : public QWidget {
         // clipboard through this window's seams.
         model.exports().setPrompts(&prompts_);
         model.exports().setDesktop(&desktop_);
+        // The layouts' row actions ask and act through them too.
+        RowActionHooks::shared().prompts = &prompts_;
+        RowActionHooks::shared().desktop = &desktop_;
         if (!views.exportMenu && !views.exportProgress) addExportViews(views);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -32,6 +36,10 @@ class MainContent : public QWidget {
     }
     ~MainContent() override {
         delete view_;
+        if (RowActionHooks::shared().prompts == &prompts_)
+            RowActionHooks::shared().prompts = nullptr;
+        if (RowActionHooks::shared().desktop == &desktop_)
+            RowActionHooks::shared().desktop = nullptr;
         model_.exports().setPrompts(nullptr);
         model_.exports().setDesktop(nullptr);
     }

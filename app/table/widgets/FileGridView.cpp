@@ -6,6 +6,7 @@
 #include "app/model/AppModel.h"
 #include "app/table/ValueFormatter.h"
 #include "app/table/widgets/GridTableView.h"
+#include "app/table/widgets/RowActionHooks.h"
 #include "app/window/widgets/WindowViews.h"
 #include "platform/Preferences.h"
 
@@ -40,8 +41,10 @@ FileGridView::~FileGridView() {
 
 QWidget* FileGridView::make(const LayoutInputs& inputs, QWidget* parent) {
     if (!inputs.app || !inputs.list) return nullptr;
-    return new FileGridView(*inputs.list, inputs.app->columns(), inputs.app->preferences(),
-                            &inputs.app->folderAccess(), {}, parent);
+    auto* view = new FileGridView(*inputs.list, inputs.app->columns(), inputs.app->preferences(),
+                                  &inputs.app->folderAccess(), {}, parent);
+    view->coordinator().setRowActions(makeRowActions(*inputs.app, *inputs.list, view));
+    return view;
 }
 
 GridInputs FileGridView::currentInputs() const {

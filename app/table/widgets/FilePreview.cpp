@@ -109,7 +109,8 @@ void FilePreview::apply(PreviewContent content) {
 void FilePreview::fitImage() {
     if (content_.image.isNull()) return;
     const qreal ratio = devicePixelRatioF();
-    const QSize box = image_->size() * ratio;
+    // The stack's own size: a page that was never current has no size yet.
+    const QSize box = size() * ratio;
     QImage fitted = content_.image;
     if (fitted.width() > box.width() || fitted.height() > box.height())
         fitted = fitted.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);

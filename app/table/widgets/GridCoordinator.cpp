@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -10,10 +12,14 @@
 #include "app/list/TableColumnPlan.h"
 #include "app/list/widgets/TableColumnsController.h"
 #include "app/table/DebugProbe.h"
+#include "app/table/RowActions.h"
 #include "app/table/ScopedAccess.h"
 #include "app/table/ValueFormatter.h"
 #include "app/table/widgets/CellPainters.h"
 #include "app/table/widgets/GridTableView.h"
+#include "app/table/widgets/PreviewPanel.h"
+#include "app/table/widgets/PreviewWindow.h"
+#include "app/table/widgets/RowMenuView.h"
 #include "app/window/Posting.h"
 #include "app/window/RowDrag.h"
 
@@ -145,7 +151,95 @@ GridTableView* GridCoordinator::makeTable(QWidget* parent) {
     return table;
 }
 
+void GridCoordinator::selectedTargets(std::function<void(RowTargets)> done) {
+    if (!table_) return done({});
+    const std::vector<RowID>& ids = model_->source().ids();
+    std::vector<RowID> selected;
+    for (const auto& [first, last] : table_->selectedRowRanges())
+        for (int row = std::max(first, 0); row <= last && row < int(ids.size()); ++row)
+            selected.push_back(ids[size_t(row)]);
+    if (selected.empty()) return done({});
+    const ListID list = list_.listID();
+    model_->source().readRecords(selected,
+                                 [list, done = std::move(done)](std::vector<FileRecord> records) {
+                                     RowTargets targets;
+                                     targets.reserve(records.size());
+                                     for (const FileRecord& record : records) {
+                                         RowTarget target;
+                                         target.url = record.url;
+                                         target.rowID = RowID(list, uint32_t(record.id));
+                                         target.isFolder = record.isDirectory && !record.isPackage;
+                                         if (!record.scanRoot.empty())
+                                             target.scanRoot = record.scanRoot;
+                                         targets.push_back(std::move(target));
+                                     }
+                                     done(std::move(targets));
+                                 });
+}
+
+void GridCoordinator::togglePreview() {
+    QPointer<GridCoordinator> self(this);
+    selectedTargets([self](RowTargets targets) {
+        if (!self || !self->table_) return;
+        self->previewTargets_ = std::move(targets);
+        PreviewWindow::toggle(self->preview_, self->table_->window());
+    });
+}
+
+void GridCoordinator::setRowActions(RowActions* actions) {
+    rowActions_ = actions;
+    if (!table_ || !actions) return;
+    QPointer<GridCoordinator> self(this);
+    preview_.items = [this] { return previewTargets_; };
+    if (folderAccess_)
+        preview_.access = [access = folderAccess_](
+                              const std::vector<FilePath>& urls,
+                              const std::vector<std::optional<FilePath>>& roots) {
+            return std::make_unique<ScopedAccess>(urls, roots, *access);
+        };
+    preview_.reloaded = [this] {
+        PreviewWindow& window = PreviewWindow::shared();
+        if (window.controller() == &preview_) window.itemsChanged();
+    };
+    actions->togglePreview = [self] {
+        if (self) self->togglePreview();
+    };
+    PreviewPanelHooks::shared().table = table_.data();
+    PreviewPanelHooks::shared().toggle = [self] {
+        if (self) self->togglePreview();
+    };
+    auto selected = [self](RowActions::TargetsDone done) {
+        if (self) self->selectedTargets(std::move(done));
+    };
+    table_->keyHandler = [self, selected](QKeyEvent* event) {
+        if (!self || !self->rowActions_) return false;
+        return self->rowActions_->handleKey(event->key(), event->modifiers(), selected);
+    };
+    table_->rowMenu = [self](const QPoint& globalPosition) {
+        if (!self) return;
+        self->selectedTargets([self, globalPosition](RowTargets targets) {
+            if (!self || !self->rowActions_ || !self->table_ || targets.empty()) return;
+            QMenu* menu = makeRowMenu(self->rowActions_->buildRowMenu(targets), self->table_);
+            menu->popup(globalPosition);
+        });
+    };
+    table_->activate = [self](int row) {
+        if (!self || !self->rowActions_) return;
+        const std::vector<RowID>& ids = self->model_->source().ids();
+        if (row < 0 || row >= int(ids.size())) return;
+        QPointer<RowActions> actions = self->rowActions_;
+        actions->targetsOf({ids[size_t(row)]}, [actions](RowTargets targets) {
+            if (actions && !targets.empty()) actions->activate(targets.front());
+        });
+    };
+}
+
 void GridCoordinator::teardown() {
+    if (preview_.isControlling()) {
+        PreviewWindow& window = PreviewWindow::shared();
+        if (window.controller() == &preview_) window.hide();
+        preview_.endControl();
+    }
     columns_->detach();
     model_->cells().stop();
     if (dragAccess_) {
@@ -295,6 +389,14 @@ void GridCoordinator::applyWantedSelection(const RowRanges& ranges, std::optiona
 
 void GridCoordinator::selectionChangedByUser() {
     if (applyingSelection_ || !table_) return;
+    if (preview_.isControlling() && PreviewWindow::shared().isVisible()) {
+        QPointer<GridCoordinator> self(this);
+        selectedTargets([self](RowTargets targets) {
+            if (!self || !self->preview_.isControlling()) return;
+            self->previewTargets_ = std::move(targets);
+            self->preview_.reload();
+        });
+    }
     RowRanges ranges = table_->selectedRowRanges();
     RowSource::Ids ids = model_->source().sharedIDs();
     size_t total = 0;

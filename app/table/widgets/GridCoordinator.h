@@ -21,6 +21,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,9 @@
 #include "app/list/ColumnLayout.h"
 #include "app/list/ListViewModel.h"
 #include "app/table/FileTableModel.h"
+#include "app/table/PreviewController.h"
+#include "app/table/RowActions.h"
+#include "app/table/RowTarget.h"
 #include "app/table/widgets/GridTableView.h"
 #include "model/FileQuery.h"
 #include "model/SizeUnit.h"
@@ -82,6 +86,16 @@ class GridCoordinator : public QObject {
     void applyPending();
     // Stops the column observers, the folder access and the drag.
     void teardown();
+    // Gives the table's row menu, double click and keys to `actions`
+    // (which outlives the table or is its coordinator's child).
+    void setRowActions(RowActions* actions);
+    RowActions* rowActions() const { return rowActions_; }
+    // Shows the preview window with the selection, or hides it.
+    void togglePreview();
+    PreviewController& previewController() { return preview_; }
+    // The selected rows' targets in display order, read through the row
+    // source (cached records at once, the rest on the pool).
+    void selectedTargets(std::function<void(RowTargets)> done);
 
     FileTableModel& model() { return *model_; }
     GridTableView* table() const { return table_; }
@@ -122,6 +136,9 @@ class GridCoordinator : public QObject {
     uint64_t mappingSerial_ = 0;
     uint64_t appliedMappingSerial_ = 0;
     std::unique_ptr<ScopedAccess> dragAccess_;
+    QPointer<RowActions> rowActions_;
+    PreviewController preview_;
+    RowTargets previewTargets_;
     int applyCount_ = 0;
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <variant>
 
+#include "metadata/PdfInfo.h"
 #include "metadata/RegularFile.h"
 #include "thumbnail/ThumbnailProvider.h"
 
@@ -73,6 +74,7 @@ PreviewContent loadPreviewContent(const FilePath& path, QSize pixels,
         content.kind = PreviewContent::Kind::text;
         return content;
     }
+    if (mime == "application/pdf") content.pageCount = pdfPageCount(path).value_or(0);
     if (mime == "application/pdf" || mime.startsWith("video/") || mime.startsWith("audio/")) {
         const qreal scale = 1;
         ThumbnailBytes bytes = thumbnails.thumbnail(path, pixels.width(), pixels.height(), scale,

@@ -29,6 +29,8 @@ struct PreviewContent {
     // The name's extension, lower-cased, for the type icon.
     QString extension;
     bool isFolder = false;
+    // A PDF's number of pages; 0 for anything else.
+    int64_t pageCount = 0;
 
     static constexpr qint64 kTextBytes = 64 * 1024;
 };

@@ -6,6 +6,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <algorithm>
+
 #include "analysis/bin/FreedesktopTrash.h"
 #include "platform/dbus/FileManagerReveal.h"
 
@@ -39,6 +41,18 @@ void SystemDesktop::reveal(const FilePath& item) {
 void SystemDesktop::revealItems(const std::vector<FilePath>& items) {
     if (items.empty() || showInFileManager(items)) return;
     QDesktopServices::openUrl(fileUrl(items.front().parent()));
+}
+
+void SystemDesktop::revealAll(const std::vector<FilePath>& items) {
+    if (items.empty() || showInFileManager(items)) return;
+    std::vector<FilePath> folders;
+    for (const FilePath& item : items) {
+        const FilePath folder = item.parent();
+        if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
+        folders.push_back(folder);
+        QDesktopServices::openUrl(fileUrl(folder));
+        if (folders.size() == kMostRevealedFolders) break;
+    }
 }
 
 FilePath SystemDesktop::moveToTrash(const FilePath& item) {

@@ -11,9 +11,12 @@ namespace kel {
 
 class SystemDesktop : public Desktop {
   public:
+    static constexpr size_t kMostRevealedFolders = 20;
+
     bool open(const FilePath& item) override;
     bool openLink(const std::string& url) override;
     void reveal(const FilePath& item) override;
+    void revealAll(const std::vector<FilePath>& items) override;
     // Several items in one request to the file manager, else the folder
     // that holds the first.
     static void revealItems(const std::vector<FilePath>& items);

@@ -79,6 +79,11 @@ class FakeDesktop : public Desktop {
         return true;
     }
     void reveal(const FilePath& item) override { calls.push_back("reveal " + item.bytes()); }
+    void revealAll(const std::vector<FilePath>& items) override {
+        std::string line = "reveal all";
+        for (const FilePath& item : items) line += " " + item.bytes();
+        calls.push_back(line);
+    }
     FilePath moveToTrash(const FilePath& item) override {
         calls.push_back("trash " + item.bytes());
         if (refuseTrash) throw std::runtime_error("The item couldn\u2019t be moved.");

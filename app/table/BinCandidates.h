@@ -1,0 +1,21 @@
+// Which of the targets of a move to the Bin are moved: when folders are
+// among them, the targets inside one of those folders go with their folder
+// and are dropped here. Paths compare as bytes, one trailing "/" ignored.
+#pragma once
+
+#include <string>
+
+#include "app/table/RowTarget.h"
+
+namespace kel {
+
+// The path with one trailing "/" removed when it is longer than "/".
+std::string normalisedBinPath(const FilePath& path);
+
+// The targets, in order, without those that lie below a selected folder.
+RowTargets binCandidates(const RowTargets& targets);
+
+// Whether `path` lies strictly below the folder `folder` (both normalised).
+bool isBelowBinFolder(const std::string& path, const std::string& folder);
+
+}  // namespace kel

@@ -1,0 +1,587 @@
+#include "app/table/RowActions.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "analysis/bin/FreedesktopTrash.h"
+#include "app/list/ColumnLayoutStore.h"
+#include "app/list/ListViewModel.h"
+#include "app/model/AppModel.h"
+#include "app/table/BinCandidates.h"
+#include "app/table/RowKeys.h"
+#include "app/table/RowTexts.h"
+#include "app/table/ScopedAccess.h"
+#include "app/window/Desktop.h"
+#include "app/window/Posting.h"
+#include "app/window/Prompts.h"
+#include "store/FileStore.h"
+
+namespace kel {
+
+namespace {
+
+std::string rowActionErrorText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unknown error.";
+    }
+}
+
+std::vector<FilePath> rowActionPaths(const RowTargets& targets) {
+    std::vector<FilePath> paths;
+    paths.reserve(targets.size());
+    for (const RowTarget& target : targets) paths.push_back(target.url);
+    return paths;
+}
+
+std::vector<RowID> rowActionOwnIDs(const RowTargets& targets) {
+    std::vector<RowID> ids;
+    for (const RowTarget& target : targets)
+        if (target.rowID) ids.push_back(*target.rowID);
+    return ids;
+}
+
+// The rows below a folder of the list (its own row and folder rows
+// included), in the view's order. Pool thread.
+std::vector<RowID> rowActionRowsUnder(FileStore& store, ListID list, FolderID folder) {
+    ViewSpec spec;
+    spec.list = list;
+    spec.scope = folder;
+    spec.includeFolderRows = true;
+    return store.viewIDs(spec);
+}
+
+RowTarget rowActionTargetOf(const FileRecord& record, ListID list) {
+    RowTarget target;
+    target.url = record.url;
+    target.rowID = RowID(list, uint32_t(record.id));
+    target.isFolder = record.isDirectory && !record.isPackage;
+    if (!record.scanRoot.empty()) target.scanRoot = record.scanRoot;
+    return target;
+}
+
+}  // namespace
+
+RowActions::RowActions(AppModel& app, ListViewModel& list, RowActionServices services,
+                       QObject* parent)
+    : QObject(parent),
+      app_(app),
+      list_(list),
+      services_(std::move(services)),
+      pool_(services_.pool ? *services_.pool : ListViewModel::backgroundPool()) {
+    if (!services_.writes) services_.writes = RowWrites::of(list.store());
+    if (!services_.moveToBin)
+        services_.moveToBin = [](const FilePath& item) {
+            FreedesktopTrash().trash(item, FreedesktopTrash::Folders::moved);
+        };
+    connect(&list, &ListViewModel::checkedChanged, this, [this] {
+        if (didChangeChecks) didChangeChecks();
+    });
+}
+
+RowActions::~RowActions() = default;
+
+template <class Work, class Apply>
+void RowActions::runJob(Work work, Apply apply) {
+    ++pendingJobs_;
+    runInBackground(pool_, this, std::move(work), [this, apply = std::move(apply)](auto result) {
+        --pendingJobs_;
+        apply(std::move(result));
+        emit jobFinished();
+    });
+}
+
+bool RowActions::isLocked() const {
+    return list_.isScanning() || list_.isReadOnly();
+}
+
+std::unique_ptr<ScopedAccess> RowActions::scopedAccess(const RowTargets& targets) const {
+    std::vector<std::optional<FilePath>> roots;
+    roots.reserve(targets.size());
+    for (const RowTarget& target : targets) roots.push_back(target.scanRoot);
+    return std::make_unique<ScopedAccess>(rowActionPaths(targets), roots, app_.folderAccess());
+}
+
+// ---- The menu ----
+
+std::vector<RowMenuItem> RowActions::buildRowMenu(const RowTargets& targets) {
+    RowMenuFacts facts;
+    facts.count = targets.size();
+    const auto& checked = list_.checked();
+    facts.allChecked = !targets.empty();
+    for (const RowTarget& target : targets) {
+        facts.anyRow = facts.anyRow || target.rowID.has_value();
+        if (facts.allChecked && (!target.rowID || !checked.count(*target.rowID)))
+            facts.allChecked = false;
+    }
+    facts.onlyTargetHasRow = targets.size() == 1 && targets.front().rowID.has_value();
+    facts.treeLayout = list_.layout() == ListViewModel::Layout::tree;
+    facts.scanning = list_.isScanning();
+    facts.readOnly = list_.isReadOnly();
+    facts.checkedCount = checked.size();
+
+    std::vector<RowMenuItem> items = rowMenuItems(facts);
+    // One copy of the targets shared by every item: a selection may hold
+    // a million rows.
+    auto shared = std::make_shared<const RowTargets>(targets);
+    QPointer<RowActions> weak(this);
+    auto bind = [weak](auto call) -> std::function<void()> {
+        return [weak, call] {
+            if (weak) call(*weak);
+        };
+    };
+    for (RowMenuItem& item : items) {
+        if (item.isSeparator() || !item.enabled) continue;
+        switch (item.command) {
+            case RowCommand::separator:
+                break;
+            case RowCommand::open:
+                item.action = bind([shared](RowActions& a) { a.open(*shared); });
+                break;
+            case RowCommand::reveal:
+                item.action = bind([shared](RowActions& a) { a.reveal(*shared); });
+                break;
+            case RowCommand::revealInTree:
+                item.action = bind([shared](RowActions& a) { a.revealInTree(shared->front()); });
+                break;
+            case RowCommand::preview:
+                item.action = bind([](RowActions& a) {
+                    if (a.togglePreview) a.togglePreview();
+                });
+                break;
+            case RowCommand::copyNames:
+                item.action = bind([shared](RowActions& a) { a.copyNames(*shared); });
+                break;
+            case RowCommand::copyPaths:
+                item.action = bind([shared](RowActions& a) { a.copyPaths(*shared); });
+                break;
+            case RowCommand::copyFiles:
+                item.action = bind([shared](RowActions& a) { a.copyFiles(*shared); });
+                break;
+            case RowCommand::check:
+            case RowCommand::uncheck: {
+                const bool check = item.command == RowCommand::check;
+                item.action =
+                    bind([shared, check](RowActions& a) { a.setChecked(*shared, check); });
+                break;
+            }
+            case RowCommand::checkAll:
+                item.action = bind([](RowActions& a) { a.checkAll(); });
+                break;
+            case RowCommand::uncheckAll:
+                item.action = bind([](RowActions& a) { a.uncheckAll(); });
+                break;
+            case RowCommand::remove:
+                item.action = bind([shared](RowActions& a) { a.removeFromList(*shared); });
+                break;
+            case RowCommand::moveToBin:
+                item.action = bind([shared](RowActions& a) { a.moveToBin(*shared); });
+                break;
+            case RowCommand::newList:
+                item.action = bind([shared](RowActions& a) {
+                    QPointer<RowActions> self(&a);
+                    a.rowIDs(*shared, [self](std::vector<RowID> ids) {
+                        if (self) self->newListFromItems(std::move(ids), std::nullopt, true);
+                    });
+                });
+                break;
+            case RowCommand::newListFromChecked:
+                item.action = bind([](RowActions& a) {
+                    const auto& checked = a.list().checked();
+                    a.newListFromItems(std::vector<RowID>(checked.begin(), checked.end()),
+                                       std::nullopt, true);
+                });
+                break;
+            case RowCommand::removeChecked:
+                item.action = bind([](RowActions& a) {
+                    QPointer<RowActions> self(&a);
+                    a.checkedTargets([self](RowTargets checked, int64_t) {
+                        if (self) self->removeFromList(checked);
+                    });
+                });
+                break;
+            case RowCommand::moveCheckedToBin:
+                item.action = bind([](RowActions& a) {
+                    QPointer<RowActions> self(&a);
+                    a.checkedTargets([self](RowTargets checked, int64_t bytes) {
+                        if (self) self->moveToBin(checked, "checked items", bytes);
+                    });
+                });
+                break;
+        }
+    }
+    return items;
+}
+
+// ---- Keys ----
+
+bool RowActions::handleKey(int key, Qt::KeyboardModifiers modifiers,
+                           const SelectedTargets& selected) {
+    const RowKeyAction action = rowKeyAction(key, modifiers);
+    QPointer<RowActions> weak(this);
+    switch (action) {
+        case RowKeyAction::none:
+            return false;
+        case RowKeyAction::enclosingFolder:
+            if (list_.scope()) {
+                const std::optional<FolderNode>& folder = list_.scopeFolder();
+                list_.setScope(folder ? folder->parentID : std::nullopt);
+            }
+            return true;
+        case RowKeyAction::activate:
+            selected([weak](RowTargets targets) {
+                if (!weak || targets.empty()) return;
+                if (targets.size() == 1) return weak->activate(targets.front());
+                RowTargets files;
+                for (RowTarget& target : targets)
+                    if (!target.isFolder) files.push_back(std::move(target));
+                weak->open(files);
+            });
+            return true;
+        case RowKeyAction::preview:
+            if (togglePreview) togglePreview();
+            return true;
+        case RowKeyAction::remove:
+            if (!isLocked())
+                selected([weak](RowTargets targets) {
+                    if (weak) weak->removeFromList(targets);
+                });
+            return true;
+        case RowKeyAction::moveToBin:
+            if (!isLocked())
+                selected([weak](RowTargets targets) {
+                    if (weak) weak->moveToBin(targets);
+                });
+            return true;
+    }
+    return false;
+}
+
+// ---- Open, reveal, copy ----
+
+void RowActions::activate(const RowTarget& target) {
+    if (!target.isFolder) return open({target});
+    if (target.folderID) return list_.setScope(target.folderID);
+    const ListID listID = list_.listID();
+    std::shared_ptr<FileStore> store = list_.store();
+    runJob([store, listID, path = target.url] { return store->folderAtPath(listID, path); },
+           [this, listID](BackgroundResult<std::optional<FolderNode>> result) {
+               if (result.error || !*result.value || list_.listID() != listID) return;
+               list_.setScope((*result.value)->id);
+           });
+}
+
+void RowActions::open(const RowTargets& targets) {
+    if (targets.empty() || !services_.desktop) return;
+    const RowTargets first(targets.begin(),
+                           targets.begin() + std::min(targets.size(), kMostOpened));
+    auto access = scopedAccess(first);
+    for (const RowTarget& target : first) services_.desktop->open(target.url);
+    access->stop();
+}
+
+void RowActions::reveal(const RowTargets& targets) {
+    if (targets.empty() || !services_.desktop) return;
+    auto access = scopedAccess(targets);
+    services_.desktop->revealAll(rowActionPaths(targets));
+    access->stop();
+}
+
+void RowActions::revealInTree(const RowTarget& target) {
+    if (!target.rowID) return;
+    list_.setSelection({*target.rowID});
+    if (list_.revealRequest() != target.rowID) list_.setRevealRequest(target.rowID);
+    if (list_.layout() != ListViewModel::Layout::tree) list_.setLayout(ListViewModel::Layout::tree);
+}
+
+void RowActions::copyNames(const RowTargets& targets) {
+    if (!services_.desktop) return;
+    std::string text;
+    for (const RowTarget& target : targets) {
+        if (!text.empty()) text += '\n';
+        text += FilePath(std::string(target.url.lastComponent())).text();
+    }
+    services_.desktop->copyText(text);
+}
+
+void RowActions::copyPaths(const RowTargets& targets) {
+    if (!services_.desktop) return;
+    std::string text;
+    for (const RowTarget& target : targets) {
+        if (!text.empty()) text += '\n';
+        text += target.url.text();
+    }
+    services_.desktop->copyText(text);
+}
+
+void RowActions::copyFiles(const RowTargets& targets) {
+    if (!services_.desktop) return;
+    auto access = scopedAccess(targets);
+    services_.desktop->copyFiles(rowActionPaths(targets));
+    access->stop();
+}
+
+// ---- Checks ----
+
+void RowActions::showCheckColumn() {
+    ColumnLayoutStore& columns = app_.columns();
+    if (columns.currentLayout().checkColumn == true) return;
+    ColumnLayout layout = columns.currentLayout();
+    layout.checkColumn = true;
+    columns.setCurrentLayout(layout);
+}
+
+void RowActions::setChecked(const RowTargets& targets, bool check) {
+    const std::vector<RowID> ids = rowActionOwnIDs(targets);
+    if (check) {
+        ListViewModel::RowSet rows = list_.checked();
+        rows.insert(ids.begin(), ids.end());
+        list_.setChecked(std::move(rows));
+        showCheckColumn();
+    } else if (!list_.checked().empty()) {
+        ListViewModel::RowSet rows = list_.checked();
+        for (RowID id : ids) rows.erase(id);
+        list_.setChecked(std::move(rows));
+    }
+    if (didChangeChecks) didChangeChecks();
+}
+
+void RowActions::checkAll() {
+    // A million rows make a set too slowly for the main thread.
+    auto ids = std::make_shared<const std::vector<RowID>>(list_.orderedIDs());
+    const int64_t version = list_.version();
+    runJob([ids] { return ListViewModel::RowSet(ids->begin(), ids->end()); },
+           [this, version](BackgroundResult<ListViewModel::RowSet> result) {
+               if (result.error || list_.version() != version) return;
+               list_.setChecked(std::move(*result.value));
+               showCheckColumn();
+               if (didChangeChecks) didChangeChecks();
+           });
+}
+
+void RowActions::uncheckAll() {
+    list_.setChecked({});
+    if (didChangeChecks) didChangeChecks();
+}
+
+// ---- Rows and targets ----
+
+void RowActions::rowIDs(const RowTargets& targets, std::function<void(std::vector<RowID>)> done) {
+    std::vector<RowID> ids = rowActionOwnIDs(targets);
+    std::vector<FolderID> folders;
+    for (const RowTarget& target : targets)
+        if (!target.rowID && target.isFolder && target.folderID)
+            folders.push_back(*target.folderID);
+    if (folders.empty()) return done(std::move(ids));
+    std::shared_ptr<FileStore> store = list_.store();
+    runJob(
+        [store, list = list_.listID(), ids = std::move(ids), folders]() mutable {
+            for (FolderID folder : folders) {
+                try {
+                    const std::vector<RowID> under = rowActionRowsUnder(*store, list, folder);
+                    ids.insert(ids.end(), under.begin(), under.end());
+                } catch (...) {
+                    // A folder whose rows can't be read adds nothing.
+                }
+            }
+            return ids;
+        },
+        [done = std::move(done)](BackgroundResult<std::vector<RowID>> result) {
+            if (!result.error) done(std::move(*result.value));
+        });
+}
+
+void RowActions::targetsOf(std::vector<RowID> ids, TargetsDone done) {
+    if (ids.empty()) return done({});
+    std::shared_ptr<FileStore> store = list_.store();
+    runJob(
+        [store, ids = std::move(ids), list = list_.listID()] {
+            RowTargets targets;
+            for (const FileRecord& record : store->recordsWithColumns(ids, {}))
+                targets.push_back(rowActionTargetOf(record, list));
+            return targets;
+        },
+        [done = std::move(done)](BackgroundResult<RowTargets> result) {
+            done(result.error ? RowTargets{} : std::move(*result.value));
+        });
+}
+
+void RowActions::checkedTargets(std::function<void(RowTargets, int64_t)> done) {
+    if (list_.checked().empty()) return done({}, 0);
+    std::vector<RowID> ids(list_.checked().begin(), list_.checked().end());
+    std::shared_ptr<FileStore> store = list_.store();
+    struct Checked {
+        RowTargets targets;
+        int64_t bytes = 0;
+    };
+    runJob(
+        [store, ids = std::move(ids), list = list_.listID()] {
+            Checked checked;
+            for (const FileRecord& record : store->recordsWithColumns(ids, {ColumnID::size})) {
+                RowTarget target = rowActionTargetOf(record, list);
+                if (!target.isFolder) checked.bytes += record.size().value_or(0);
+                checked.targets.push_back(std::move(target));
+            }
+            return checked;
+        },
+        [this, done = std::move(done)](BackgroundResult<Checked> result) {
+            if (result.error) {
+                app_.presentError(row_texts::kCheckedReadFailed, rowActionErrorText(result.error));
+                return done({}, 0);
+            }
+            done(std::move(result.value->targets), result.value->bytes);
+        });
+}
+
+// ---- Removal ----
+
+void RowActions::removeFromList(const RowTargets& targets) {
+    std::vector<RowID> ids = rowActionOwnIDs(targets);
+    if (ids.empty() || isLocked()) return;
+    runJob([writes = services_.writes, ids] { return writes->capture(ids); },
+           [this](BackgroundResult<RemovedRows> result) {
+               if (result.error) {
+                   app_.presentError(row_texts::kRemoveFailed, rowActionErrorText(result.error));
+                   return;
+               }
+               const std::vector<RowID> removed = result.value->ids;
+               applyRowRemoval(&list_, &app_, removed);
+               if (didRemoveRows) didRemoveRows(removed);
+               registerRemovalUndo(std::move(*result.value));
+           });
+}
+
+void RowActions::registerRemovalUndo(RemovedRows removed) {
+    if (!services_.pushUndo || removed.count() == 0) return;
+    auto entry =
+        std::make_unique<RemovalUndo>(&app_, &list_, services_.writes, pool_, std::move(removed));
+    QPointer<RowActions> weak(this);
+    entry->didRemoveRows = [weak](const std::vector<RowID>& ids) {
+        if (weak && weak->didRemoveRows) weak->didRemoveRows(ids);
+    };
+    services_.pushUndo(std::move(entry));
+}
+
+// ---- The Bin ----
+
+void RowActions::moveToBin(const RowTargets& targets, const std::string& noun,
+                           std::optional<int64_t> totalBytes) {
+    if (targets.empty() || isLocked() || !services_.prompts) return;
+    const bool anyFolder =
+        std::any_of(targets.begin(), targets.end(), [](const RowTarget& t) { return t.isFolder; });
+    Alert alert;
+    alert.message = row_texts::binQuestion(
+        targets.size(), FilePath(std::string(targets.front().url.lastComponent())).text(), noun);
+    alert.informativeText = row_texts::binInformativeText(totalBytes, anyFolder);
+    alert.buttons = {row_texts::kMoveToBinButton, row_texts::kCancelButton};
+    alert.warning = true;
+    QPointer<RowActions> weak(this);
+    services_.prompts->alert(alert, [weak, targets](AlertAnswer answer) {
+        if (!weak || answer.button != AlertAnswer::kFirstButton) return;
+        RowActions& self = *weak;
+        if (self.isLocked()) return;
+        RowTargets candidates = binCandidates(targets);
+        std::shared_ptr<ScopedAccess> access = self.scopedAccess(candidates);
+        struct Moved {
+            std::vector<RowID> ids;
+            std::vector<std::string> failures;
+            std::optional<std::string> removeFailure;
+        };
+        self.runJob(
+            [candidates, targets, store = self.list_.store(), list = self.list_.listID(),
+             move = self.services_.moveToBin, writes = self.services_.writes] {
+                Moved moved;
+                std::vector<RowID> ids;
+                std::vector<std::string> movedFolders;
+                for (const RowTarget& target : candidates) {
+                    try {
+                        move(target.url);
+                    } catch (const std::exception& e) {
+                        moved.failures.push_back(e.what());
+                        continue;
+                    }
+                    if (target.rowID) ids.push_back(*target.rowID);
+                    if (!target.isFolder) continue;
+                    movedFolders.push_back(normalisedBinPath(target.url));
+                    try {
+                        std::optional<FolderID> folder = target.folderID;
+                        if (!folder)
+                            if (auto node = store->folderAtPath(list, target.url))
+                                folder = node->id;
+                        if (folder) {
+                            const std::vector<RowID> under =
+                                rowActionRowsUnder(*store, list, *folder);
+                            ids.insert(ids.end(), under.begin(), under.end());
+                        }
+                    } catch (...) {
+                        // Rows that can't be read stay listed.
+                    }
+                }
+                for (const RowTarget& target : targets) {
+                    if (!target.rowID) continue;
+                    const std::string path = normalisedBinPath(target.url);
+                    for (const std::string& folder : movedFolders)
+                        if (isBelowBinFolder(path, folder)) {
+                            ids.push_back(*target.rowID);
+                            break;
+                        }
+                }
+                std::sort(ids.begin(), ids.end());
+                ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+                if (!ids.empty()) {
+                    try {
+                        writes->remove(ids);
+                        moved.ids = std::move(ids);
+                    } catch (const std::exception& e) {
+                        moved.removeFailure = e.what();
+                    }
+                }
+                return moved;
+            },
+            [weak, access](BackgroundResult<Moved> result) {
+                access->stop();
+                if (!weak || result.error) return;
+                RowActions& self = *weak;
+                const Moved& moved = *result.value;
+                if (moved.removeFailure)
+                    self.app_.presentError(row_texts::kRemoveFailed, *moved.removeFailure);
+                if (!moved.ids.empty()) {
+                    applyRowRemoval(&self.list_, &self.app_, moved.ids);
+                    if (self.didRemoveRows) self.didRemoveRows(moved.ids);
+                }
+                if (!moved.failures.empty())
+                    self.app_.presentError(row_texts::binFailureMessage(moved.failures.size()),
+                                           moved.failures.front());
+            });
+    });
+}
+
+// ---- New list ----
+
+void RowActions::newListFromItems(std::vector<RowID> ids, std::optional<FileQuery> query,
+                                  bool folderContents) {
+    if (ids.empty() || list_.isScanning() || !services_.prompts) return;
+    std::optional<std::string> listName;
+    if (list_.info()) listName = list_.info()->name;
+    const std::string defaultName = row_texts::newListDefaultName(listName, ids.size());
+    Alert alert;
+    alert.message = row_texts::kNewListTitle;
+    alert.informativeText = row_texts::newListInformativeText(ids.size(), folderContents);
+    alert.buttons = {row_texts::kCreateButton, row_texts::kCancelButton};
+    alert.field = Alert::NameField{defaultName, {}, kNameFieldWidth, kNameFieldHeight};
+    QPointer<RowActions> weak(this);
+    services_.prompts->alert(
+        alert, [weak, defaultName, ids = std::move(ids), query = std::move(query),
+                folderContents](AlertAnswer answer) mutable {
+            if (!weak || answer.button != AlertAnswer::kFirstButton) return;
+            if (weak->list_.isScanning()) return;
+            weak->app_.makeListFromRows(row_texts::newListName(answer.fieldText, defaultName),
+                                        weak->list_.listID(), std::move(ids), std::move(query),
+                                        folderContents);
+        });
+}
+
+}  // namespace kel

@@ -1,0 +1,144 @@
+// The one place where the file layouts act on the rows of the open list:
+// the row menu and every entry of it, the double click, the keys, and the
+// actions on the checked rows. Each layout owns one for its list; the
+// checked-rows bar and the commands make a short-lived one.
+//
+// The API other layouts use:
+//   buildRowMenu(targets)          the menu rows (RowMenu.h) with actions
+//   activate(target)               double click and Ctrl+Down
+//   handleKey(key, mods, selected) true when the key was taken (RowKeys.h)
+//   targetsOf(ids, done)           the targets of rows, read on the pool
+//   checkedTargets(done)           the checked rows' targets and file bytes
+//   removeFromList / moveToBin / newListFromItems / checkAll / uncheckAll
+// and the owner sets togglePreview, didRemoveRows and didChangeChecks.
+//
+// Store reads and writes and the moves to the Bin run on `pool`; their
+// results apply on the main thread while this object lives. Refusals
+// (removal and the Bin while the list scans or is read-only, new lists
+// while it scans) do nothing and say nothing; failures are presented
+// through AppModel::presentError.
+//
+// Threading: main thread.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/table/RowMenu.h"
+#include "app/table/RowRemoval.h"
+#include "app/table/RowTarget.h"
+#include "model/FileQuery.h"
+
+namespace kel {
+
+class AppModel;
+class Desktop;
+class ListViewModel;
+class Prompts;
+class ScopedAccess;
+
+struct RowActionServices {
+    Desktop* desktop = nullptr;
+    Prompts* prompts = nullptr;
+    // Puts a removal on the window's undo stack; empty: removals are not
+    // undoable.
+    std::function<void(std::unique_ptr<RemovalUndo>)> pushUndo;
+    // Moves one item, a folder with its contents too, into the Bin; throws
+    // with the reason. Runs on a pool thread. Empty: FreedesktopTrash in
+    // folder mode.
+    std::function<void(const FilePath&)> moveToBin;
+    // Empty: the store's writes.
+    std::shared_ptr<const RowWrites> writes;
+    // Null: ListViewModel::backgroundPool().
+    QThreadPool* pool = nullptr;
+};
+
+class RowActions : public QObject {
+    Q_OBJECT
+
+  public:
+    // At most this many items open (or parent folders open) per call.
+    static constexpr size_t kMostOpened = 20;
+    // The New List name field.
+    static constexpr int kNameFieldWidth = 280;
+    static constexpr int kNameFieldHeight = 24;
+
+    RowActions(AppModel& app, ListViewModel& list, RowActionServices services,
+               QObject* parent = nullptr);
+    ~RowActions() override;
+
+    using TargetsDone = std::function<void(RowTargets)>;
+    // Hands the layout's selected targets, in display order, to its
+    // argument (at once or later).
+    using SelectedTargets = std::function<void(TargetsDone)>;
+
+    // Set by the owner.
+    std::function<void()> togglePreview;
+    std::function<void(const std::vector<RowID>&)> didRemoveRows;
+    std::function<void()> didChangeChecks;
+
+    std::vector<RowMenuItem> buildRowMenu(const RowTargets& targets);
+    bool handleKey(int key, Qt::KeyboardModifiers modifiers, const SelectedTargets& selected);
+
+    void activate(const RowTarget& target);
+    void open(const RowTargets& targets);
+    void reveal(const RowTargets& targets);
+    void revealInTree(const RowTarget& target);
+    void copyNames(const RowTargets& targets);
+    void copyPaths(const RowTargets& targets);
+    void copyFiles(const RowTargets& targets);
+
+    void setChecked(const RowTargets& targets, bool checked);
+    void checkAll();
+    void uncheckAll();
+
+    // The targets' rows; folders without a row expanded to the rows under
+    // them (read on the pool). `done` may run before the call returns.
+    void rowIDs(const RowTargets& targets, std::function<void(std::vector<RowID>)> done);
+    void removeFromList(const RowTargets& targets);
+    // `noun` is "items" from the menu and keys, "checked items" from the
+    // checked rows; `totalBytes` adds the size sentence.
+    void moveToBin(const RowTargets& targets, const std::string& noun = "items",
+                   std::optional<int64_t> totalBytes = std::nullopt);
+    void newListFromItems(std::vector<RowID> ids, std::optional<FileQuery> query,
+                          bool folderContents);
+    void checkedTargets(std::function<void(RowTargets, int64_t bytes)> done);
+    // The targets of rows in the given order, read on the pool (rows that
+    // are gone give none).
+    void targetsOf(std::vector<RowID> ids, TargetsDone done);
+
+    // A started access for the targets' files.
+    std::unique_ptr<ScopedAccess> scopedAccess(const RowTargets& targets) const;
+
+    ListViewModel& list() const { return list_; }
+    QThreadPool& pool() const { return pool_; }
+    // Background work of this object still running (tests).
+    int pendingJobs() const { return pendingJobs_; }
+
+  signals:
+    // A background job's result was applied (tests and the bench).
+    void jobFinished();
+
+  private:
+    bool isLocked() const;
+    void showCheckColumn();
+    void registerRemovalUndo(RemovedRows removed);
+    template <class Work, class Apply>
+    void runJob(Work work, Apply apply);
+
+    AppModel& app_;
+    ListViewModel& list_;
+    RowActionServices services_;
+    QThreadPool& pool_;
+    int pendingJobs_ = 0;
+};
+
+}  // namespace kel

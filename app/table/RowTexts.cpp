@@ -1,0 +1,53 @@
+#include "app/table/RowTexts.h"
+
+#include "app/model/LocaleNumber.h"
+#include "app/table/ValueFormatter.h"
+
+namespace kel::row_texts {
+
+std::string binQuestion(size_t count, const std::string& onlyName, const std::string& noun) {
+    if (count == 1) return "Move \u201C" + onlyName + "\u201D to the Bin?";
+    return "Move " + localeGroupedNumber(int64_t(count)) + " " + noun + " to the Bin?";
+}
+
+std::string binInformativeText(std::optional<int64_t> totalBytes, bool anyFolder) {
+    std::string text;
+    if (totalBytes && *totalBytes >= 1)
+        text += "They take " + ValueFormatter::shared().byteCountText(*totalBytes) + ". ";
+    if (anyFolder) text += "Folders are moved with everything inside them. ";
+    return text + "You can put items back from the Bin.";
+}
+
+std::string binFailureMessage(size_t failures) {
+    if (failures == 1) return "An item couldn't be moved to the Bin.";
+    return std::to_string(failures) + " items couldn't be moved to the Bin.";
+}
+
+std::string removalActionName(size_t rows) {
+    if (rows == 1) return "Remove from List";
+    return "Remove " + localeGroupedNumber(int64_t(rows)) + " Rows from List";
+}
+
+std::string newListDefaultName(const std::optional<std::string>& listName, size_t count) {
+    const std::string items =
+        count == 1 ? std::string("1 item") : localeGroupedNumber(int64_t(count)) + " items";
+    return (listName ? *listName : std::string("List")) + ", " + items;
+}
+
+std::string newListInformativeText(size_t count, bool folderContents) {
+    if (count == 1)
+        return "Makes a saved list with this item. The files aren\u2019t copied or moved.";
+    return "Makes a saved list with these " + localeGroupedNumber(int64_t(count)) + " items" +
+           (folderContents ? " (and what their folders hold)" : "") +
+           ". The files aren\u2019t copied or moved.";
+}
+
+std::string newListName(const std::string& typed, const std::string& defaultName) {
+    static constexpr const char* kBlank = " \t\n\r\v\f";
+    const size_t first = typed.find_first_not_of(kBlank);
+    if (first == std::string::npos) return defaultName;
+    const size_t last = typed.find_last_not_of(kBlank);
+    return typed.substr(first, last - first + 1);
+}
+
+}  // namespace kel::row_texts

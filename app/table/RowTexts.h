@@ -1,0 +1,42 @@
+// The texts of the row actions: the Bin question, the new-list question
+// and its default name, the undo action names, and the failure messages.
+// Counts are grouped by the user's locale (localeGroupedNumber), except
+// the Bin failure count, which is written in plain digits.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kel::row_texts {
+
+inline constexpr const char* kRemoveFailed = "The rows couldn't be removed from the list.";
+inline constexpr const char* kRestoreFailed = "The rows couldn't be put back in the list.";
+inline constexpr const char* kCheckedReadFailed = "The checked rows couldn't be read.";
+inline constexpr const char* kMoveToBinButton = "Move to Bin";
+inline constexpr const char* kCreateButton = "Create";
+inline constexpr const char* kCancelButton = "Cancel";
+inline constexpr const char* kNewListTitle = "New List";
+
+// "Move “a.txt” to the Bin?" for one item (its name), else
+// "Move 1,234 items to the Bin?" with `noun`.
+std::string binQuestion(size_t count, const std::string& onlyName, const std::string& noun);
+// "They take 12 KB." (from 1 byte on), "Folders are moved with everything
+// inside them." (when a folder is among them), then always "You can put
+// items back from the Bin.", joined by spaces.
+std::string binInformativeText(std::optional<int64_t> totalBytes, bool anyFolder);
+// "An item couldn't be moved to the Bin." or "1234 items couldn't be moved
+// to the Bin."
+std::string binFailureMessage(size_t failures);
+
+// "Remove from List" for one row, else "Remove 1,234 Rows from List".
+std::string removalActionName(size_t rows);
+
+// The list's name (or "List"), ", ", then "1 item" or "1,234 items".
+std::string newListDefaultName(const std::optional<std::string>& listName, size_t count);
+std::string newListInformativeText(size_t count, bool folderContents);
+// The typed name without surrounding white space and line breaks; the
+// default when nothing is left.
+std::string newListName(const std::string& typed, const std::string& defaultName);
+
+}  // namespace kel::row_texts

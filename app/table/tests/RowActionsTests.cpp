@@ -1,0 +1,330 @@
+// The row actions over a real library: open and reveal through the
+// desktop, copying, checks, removal with undo and redo against scans and
+// failures, the move to the Bin and the new list.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <unicode/locid.h>
+
+#include "app/list/ListViewModel.h"
+#include "app/model/tests/support/AppHarness.h"
+#include "app/table/RowActions.h"
+#include "app/window/tests/support/FakePrompts.h"
+#include "testing/StoreTestSupport.h"
+#include "testing/TemporaryFolder.h"
+
+namespace kel {
+namespace {
+
+using namespace kel::testing;
+
+class RowActionsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(icu::Locale("en_US"), status);
+        app = readyModel(services.make(folder.file("Library.sqlite")));
+        ASSERT_TRUE(app);
+        std::vector<FileRecord> records;
+        records.push_back(folderRecord(0, "/r/d", "/r"));
+        for (int i = 1; i <= 3; ++i)
+            records.push_back(fileRecord(i, "/r/d/f" + std::to_string(i), "/r", 100));
+        for (int i = 4; i < 30; ++i)
+            records.push_back(fileRecord(i, "/r/g" + std::to_string(i), "/r", 10));
+        auto writer =
+            ListWriter::make(app->store(), "Photos", profileNamed("Default"), {FilePath("/r")},
+                             std::nullopt, "test", TimePoint::fromReferenceSeconds(100));
+        ScanStructure structure;
+        structure.roots.push_back({FilePath("/r"), true});
+        writer->addStructure(structure);
+        writer->appendBatch(records);
+        listID = writer->listID();
+        writer->finish();
+        app->reloadLists();
+        list = std::make_unique<ListViewModel>(app->store(), listID, app->listInfo(listID),
+                                               services.preferences);
+        settleList();
+        RowActionServices s;
+        s.desktop = &desktop;
+        s.prompts = &prompts;
+        s.pushUndo = [this](std::unique_ptr<RemovalUndo> entry) {
+            undo.push_back(std::move(entry));
+        };
+        s.moveToBin = [this](const FilePath& item) {
+            if (refuseBin.count(item.bytes())) throw std::runtime_error("No room in the Bin.");
+            binned.push_back(item.bytes());
+        };
+        writes = std::make_shared<RowWrites>(*RowWrites::of(app->store()));
+        s.writes = writes;
+        actions = std::make_unique<RowActions>(*app, *list, s);
+    }
+    void TearDown() override {
+        actions.reset();
+        ListViewModel::backgroundPool().waitForDone();
+        QCoreApplication::processEvents();
+        list.reset();
+        app.reset();
+    }
+    void settleList() {
+        pumpUntil([this] { return !list->isRefreshing() && !list->refreshPending(); });
+        pumpFor(std::chrono::milliseconds(20));
+        pumpUntil([this] { return !list->isRefreshing() && !list->refreshPending(); });
+    }
+    void settleJobs() {
+        pumpUntil([this] {
+            bool undoBusy = false;
+            for (auto& entry : undo) undoBusy = undoBusy || entry->isBusy();
+            return actions->pendingJobs() == 0 && !undoBusy;
+        });
+        settleList();
+    }
+    int64_t rowsInStore() {
+        ViewSpec spec;
+        spec.list = listID;
+        spec.includeFolderRows = true;
+        return int64_t(app->store()->viewIDs(spec).size());
+    }
+    RowID row(int record) const { return RowID(listID, uint32_t(record)); }
+    RowTarget target(int record, const std::string& path, bool isFolder = false) const {
+        RowTarget t;
+        t.url = FilePath(path);
+        t.rowID = row(record);
+        t.isFolder = isFolder;
+        t.scanRoot = FilePath("/r");
+        return t;
+    }
+
+    TemporaryFolder folder;
+    FakeServices services;
+    std::unique_ptr<AppModel> app;
+    ListID listID;
+    std::unique_ptr<ListViewModel> list;
+    FakePrompts prompts;
+    FakeDesktop desktop;
+    std::shared_ptr<RowWrites> writes;
+    std::vector<std::unique_ptr<RemovalUndo>> undo;
+    std::vector<std::string> binned;
+    std::set<std::string> refuseBin;
+    std::unique_ptr<RowActions> actions;
+};
+
+TEST_F(RowActionsTest, OpenTakesTheFirstTwentyAndRevealAsksOnceForAll) {
+    RowTargets targets;
+    for (int i = 4; i < 29; ++i) targets.push_back(target(i, "/r/g" + std::to_string(i)));
+    actions->open(targets);
+    EXPECT_EQ(desktop.calls.size(), 20u);
+    EXPECT_EQ(desktop.calls.front(), "open /r/g4");
+    desktop.calls.clear();
+    actions->reveal({target(1, "/r/d/f1"), target(2, "/r/d/f2")});
+    EXPECT_EQ(desktop.calls, std::vector<std::string>{"reveal all /r/d/f1 /r/d/f2"});
+}
+
+TEST_F(RowActionsTest, CopyWritesNamesPathsAndFilesOnePerLine) {
+    const RowTargets targets = {target(1, "/r/d/f1"), target(5, "/r/caf\xE9")};
+    actions->copyNames(targets);
+    actions->copyPaths(targets);
+    actions->copyFiles(targets);
+    EXPECT_EQ(desktop.calls, (std::vector<std::string>{"copy text f1\ncaf\uFFFD",
+                                                       "copy text /r/d/f1\n/r/caf\uFFFD",
+                                                       "copy files /r/d/f1 /r/caf\xE9"}));
+}
+
+TEST_F(RowActionsTest, RemovalUndoAndRedoAlternate) {
+    const int64_t before = rowsInStore();
+    list->setChecked({row(4)});
+    actions->removeFromList({target(4, "/r/g4"), target(5, "/r/g5")});
+    settleJobs();
+    EXPECT_EQ(rowsInStore(), before - 2);
+    EXPECT_TRUE(list->checked().empty());
+    ASSERT_EQ(undo.size(), 1u);
+    EXPECT_EQ(undo[0]->actionName(), "Remove 2 Rows from List");
+    undo[0]->undo();
+    settleJobs();
+    EXPECT_EQ(rowsInStore(), before);
+    EXPECT_EQ(list->selection(), (ListViewModel::RowSet{row(4), row(5)}));
+    undo[0]->redo();
+    settleJobs();
+    EXPECT_EQ(rowsInStore(), before - 2);
+    undo[0]->undo();
+    settleJobs();
+    EXPECT_EQ(rowsInStore(), before);
+    EXPECT_FALSE(undo[0]->isObsolete());
+}
+
+TEST_F(RowActionsTest, ScanningAndReadOnlyListsRefuseRemovalAndUndoWaits) {
+    const int64_t before = rowsInStore();
+    list->setIsReadOnly(true);
+    EXPECT_TRUE(
+        actions->handleKey(Qt::Key_Backspace, Qt::NoModifier,
+                           [&](RowActions::TargetsDone done) { done({target(4, "/r/g4")}); }));
+    settleJobs();
+    EXPECT_EQ(rowsInStore(), before);
+    EXPECT_TRUE(undo.empty());
+    list->setIsReadOnly(false);
+
+    actions->removeFromList({target(4, "/r/g4")});
+    settleJobs();
+    ASSERT_EQ(undo.size(), 1u);
+    EXPECT_EQ(undo[0]->actionName(), "Remove from List");
+    list->setIsScanning(true);
+    undo[0]->undo();
+    settleJobs();
+    EXPECT_EQ(rowsInStore(), before - 1);
+    EXPECT_FALSE(undo[0]->isUndone());
+    list->setIsScanning(false);
+    undo[0]->undo();
+    settleJobs();
+    EXPECT_EQ(rowsInStore(), before);
+}
+
+TEST_F(RowActionsTest, AFailedUndoIsPresentedAndTheEntryNeverActsAgain) {
+    actions->removeFromList({target(4, "/r/g4")});
+    settleJobs();
+    ASSERT_EQ(undo.size(), 1u);
+    const int64_t removed = rowsInStore();
+    writes->restore = [](const RemovedRows&) { throw std::runtime_error("disk full"); };
+    undo[0]->undo();
+    settleJobs();
+    ASSERT_TRUE(app->presentedError());
+    EXPECT_EQ(app->presentedError()->message, "The rows couldn't be put back in the list.");
+    EXPECT_EQ(app->presentedError()->detail, "disk full");
+    EXPECT_TRUE(undo[0]->isObsolete());
+    *writes = *RowWrites::of(app->store());
+    undo[0]->undo();
+    undo[0]->redo();
+    settleJobs();
+    EXPECT_EQ(rowsInStore(), removed);
+}
+
+TEST_F(RowActionsTest, AFailedRedoSaysNothingAndLeavesTheRows) {
+    actions->removeFromList({target(4, "/r/g4")});
+    settleJobs();
+    undo[0]->undo();
+    settleJobs();
+    const int64_t restored = rowsInStore();
+    writes->capture = [](const std::vector<RowID>&) -> RemovedRows {
+        throw std::runtime_error("locked");
+    };
+    undo[0]->redo();
+    settleJobs();
+    EXPECT_FALSE(app->presentedError());
+    EXPECT_TRUE(undo[0]->isObsolete());
+    EXPECT_EQ(rowsInStore(), restored);
+}
+
+TEST_F(RowActionsTest, AFailedRemovalIsPresentedWithoutAnUndo) {
+    writes->capture = [](const std::vector<RowID>&) -> RemovedRows {
+        throw std::runtime_error("locked");
+    };
+    actions->removeFromList({target(4, "/r/g4")});
+    settleJobs();
+    ASSERT_TRUE(app->presentedError());
+    EXPECT_EQ(app->presentedError()->message, "The rows couldn't be removed from the list.");
+    EXPECT_TRUE(undo.empty());
+}
+
+TEST_F(RowActionsTest, AnUndoAfterTheListClosedStillRestores) {
+    const int64_t before = rowsInStore();
+    actions->removeFromList({target(4, "/r/g4")});
+    settleJobs();
+    actions.reset();
+    list.reset();
+    undo[0]->undo();
+    pumpUntil([&] { return !undo[0]->isBusy(); });
+    EXPECT_EQ(rowsInStore(), before);
+}
+
+TEST_F(RowActionsTest, TheBinMovesOnlyTheFolderAndTakesOutEveryRowBelowIt) {
+    const int64_t before = rowsInStore();
+    RowTarget folderTarget = target(0, "/r/d", true);
+    prompts.alertAnswers.push_back(AlertAnswer{AlertAnswer::kFirstButton, {}});
+    actions->moveToBin({folderTarget, target(2, "/r/d/f2")});
+    settleJobs();
+    ASSERT_EQ(prompts.alerts.size(), 1u);
+    EXPECT_EQ(prompts.alerts[0].message, "Move 2 items to the Bin?");
+    EXPECT_EQ(prompts.alerts[0].informativeText,
+              "Folders are moved with everything inside them. You can put items back from the "
+              "Bin.");
+    EXPECT_EQ(prompts.alerts[0].buttons, (std::vector<std::string>{"Move to Bin", "Cancel"}));
+    EXPECT_TRUE(prompts.alerts[0].warning);
+    EXPECT_EQ(binned, std::vector<std::string>{"/r/d"});
+    EXPECT_EQ(rowsInStore(), before - 4);
+    EXPECT_FALSE(app->presentedError());
+}
+
+TEST_F(RowActionsTest, BinFailuresAreCountedInPlainDigits) {
+    refuseBin = {"/r/g4", "/r/g5"};
+    prompts.alertAnswers.push_back(AlertAnswer{AlertAnswer::kFirstButton, {}});
+    const int64_t before = rowsInStore();
+    actions->moveToBin({target(4, "/r/g4"), target(5, "/r/g5"), target(6, "/r/g6")});
+    settleJobs();
+    EXPECT_EQ(binned, std::vector<std::string>{"/r/g6"});
+    EXPECT_EQ(rowsInStore(), before - 1);
+    ASSERT_TRUE(app->presentedError());
+    EXPECT_EQ(app->presentedError()->message, "2 items couldn't be moved to the Bin.");
+    EXPECT_EQ(app->presentedError()->detail, "No room in the Bin.");
+}
+
+TEST_F(RowActionsTest, CancellingTheBinMovesNothing) {
+    prompts.alertAnswers.push_back(AlertAnswer{AlertAnswer::kSecondButton, {}});
+    actions->moveToBin({target(4, "/r/g4")});
+    settleJobs();
+    EXPECT_EQ(prompts.alerts[0].message, "Move \u201Cg4\u201D to the Bin?");
+    EXPECT_TRUE(binned.empty());
+}
+
+TEST_F(RowActionsTest, ANameOfSpacesMakesTheDefaultName) {
+    prompts.alertAnswers.push_back(AlertAnswer{AlertAnswer::kFirstButton, "   "});
+    const size_t lists = app->lists().size();
+    actions->newListFromItems({row(1), row(2), row(3)}, std::nullopt, true);
+    ASSERT_EQ(prompts.alerts.size(), 1u);
+    ASSERT_TRUE(prompts.alerts[0].field);
+    EXPECT_EQ(prompts.alerts[0].field->text, "Photos, 3 items");
+    EXPECT_EQ(prompts.alerts[0].field->width, 280);
+    EXPECT_EQ(prompts.alerts[0].field->height, 24);
+    pumpUntil([&] { return app->lists().size() == lists + 1; });
+    bool found = false;
+    for (const KelvaneInfo& info : app->lists()) found = found || info.name == "Photos, 3 items";
+    EXPECT_TRUE(found);
+}
+
+TEST_F(RowActionsTest, ChecksAndCheckedTargets) {
+    actions->setChecked({target(1, "/r/d/f1"), target(5, "/r/g5")}, true);
+    EXPECT_EQ(list->checked(), (ListViewModel::RowSet{row(1), row(5)}));
+    EXPECT_EQ(app->columns().currentLayout().checkColumn, true);
+    RowTargets checked;
+    int64_t bytes = -1;
+    actions->checkedTargets([&](RowTargets t, int64_t b) {
+        checked = std::move(t);
+        bytes = b;
+    });
+    settleJobs();
+    EXPECT_EQ(checked.size(), 2u);
+    EXPECT_EQ(bytes, 110);
+    actions->checkAll();
+    settleJobs();
+    EXPECT_EQ(list->checked().size(), list->orderedIDs().size());
+    actions->uncheckAll();
+    EXPECT_TRUE(list->checked().empty());
+}
+
+TEST_F(RowActionsTest, KeysStepOutOfAFolderAndIntoOne) {
+    const FolderID d = app->store()->folderAtPath(listID, FilePath("/r/d"))->id;
+    RowTarget folderTarget = target(0, "/r/d", true);
+    folderTarget.folderID = d;
+    EXPECT_TRUE(actions->handleKey(Qt::Key_Down, Qt::ControlModifier,
+                                   [&](RowActions::TargetsDone done) { done({folderTarget}); }));
+    EXPECT_EQ(list->scope(), d);
+    settleList();
+    EXPECT_TRUE(actions->handleKey(Qt::Key_Up, Qt::ControlModifier, {}));
+    EXPECT_EQ(list->scope(), app->store()->folderAtPath(listID, FilePath("/r"))->id);
+    EXPECT_FALSE(actions->handleKey(Qt::Key_Down, Qt::NoModifier, {}));
+    int previews = 0;
+    actions->togglePreview = [&] { ++previews; };
+    EXPECT_TRUE(actions->handleKey(Qt::Key_Space, Qt::NoModifier, {}));
+    EXPECT_EQ(previews, 1);
+}
+
+}  // namespace
+}  // namespace kel

@@ -1,0 +1,64 @@
+// The preview window: one per process, a tool window over the main window
+// built on the shared FilePreview. It shows the items of the layout that
+// controls it (a PreviewController); Left and Right step through them and
+// the title shows the item's name and its place ("a.jpg — 2 of 5"); a PDF
+// shows "Page 1 of N" below its first page.
+// Space and Escape close it; closing ends the layout's control, which
+// stops the access held for the items.
+//
+// Threading: main thread.
+#pragma once
+
+#include <QLabel>
+#include <QPointer>
+#include <QWidget>
+
+#include "app/table/PreviewController.h"
+
+namespace kel {
+
+class FilePreview;
+
+class PreviewWindow : public QWidget {
+    Q_OBJECT
+
+  public:
+    static constexpr int kWidth = 640;
+    static constexpr int kHeight = 480;
+
+    // The process's window, made on first use as a tool window of `over`.
+    static PreviewWindow& shared(QWidget* over = nullptr);
+    // Shows the window for `controller` (which takes control) when it is
+    // hidden or shows another controller's items, else hides it.
+    static void toggle(PreviewController& controller, QWidget* over);
+
+    explicit PreviewWindow(QWidget* parent = nullptr, FilePreview* preview = nullptr);
+    ~PreviewWindow() override;
+
+    void open(PreviewController& controller);
+    // The controller's items changed: show the first again.
+    void itemsChanged();
+    void step(int by);
+
+    PreviewController* controller() const { return controller_; }
+    int index() const { return index_; }
+    FilePreview& preview() const { return *preview_; }
+    // "a.jpg — 2 of 5"; the name alone for one item.
+    static QString titleFor(const QString& name, int index, int count);
+    // "Page 1 of 12" for a PDF, empty for anything else.
+    QString pageText() const;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+  private:
+    void showCurrent();
+
+    PreviewController* controller_ = nullptr;
+    FilePreview* preview_;
+    QLabel* page_;
+    int index_ = 0;
+};
+
+}  // namespace kel
