@@ -181,6 +181,8 @@ void GalleryModel::applyIDs(std::vector<RowID> rows, const GalleryQueryKey& key)
     } else {
         pager_->replaceIDs(std::move(rows));
     }
+    // Pictures are decided again for the new rows on screen.
+    shown_.clear();
     const int kept = std::min(before, after);
     if (kept > 0) emit dataChanged(index(0), index(kept - 1));
     showListSelection();
