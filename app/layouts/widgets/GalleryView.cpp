@@ -22,6 +22,7 @@
 #include "app/table/ScopedAccess.h"
 #include "app/table/ValueFormatter.h"
 #include "app/table/widgets/TableIcons.h"
+#include "app/window/Posting.h"
 #include "app/window/RowDrag.h"
 #include "app/window/widgets/ElidedLabel.h"
 #include "app/window/widgets/WindowViews.h"
@@ -320,9 +321,42 @@ void GalleryView::showCount(qint64 count) {
 void GalleryView::selectionChangedByUser() {
     if (applyingSelection_) return;
     GalleryRanges ranges;
-    for (const auto& [first, last] : grid_->selectedItemRanges()) ranges.emplace_back(first, last);
-    list_.setSelection(model_->rowsOfItems(ranges));
-    if (!list_.selectedFolders().empty()) list_.setSelectedFolders({});
+    size_t total = 0;
+    for (const auto& [first, last] : grid_->selectedItemRanges()) {
+        ranges.emplace_back(first, last);
+        total += size_t(last - first + 1);
+    }
+    const uint64_t serial = ++selectionSerial_;
+    QPointer<ListViewModel> list(&list_);
+    auto apply = [list](GalleryRowSet rows) {
+        if (!list) return;
+        list->setSelection(std::move(rows));
+        if (!list->selectedFolders().empty()) list->setSelectedFolders({});
+    };
+    if (total <= kSelectionOnPoolAbove) {
+        apply(model_->rowsOfItems(ranges));
+        return;
+    }
+    // A big selection (select all of a million items) is turned into rows
+    // on the pool, with the rows of this moment.
+    auto ids = std::make_shared<const std::vector<RowID>>(model_->ids());
+    QPointer<GalleryView> self(this);
+    runInBackground(
+        ListViewModel::backgroundPool(), this,
+        [ids, ranges = std::move(ranges)] {
+            GalleryRowSet rows;
+            for (const auto& [first, last] : ranges)
+                for (int64_t i = std::max<int64_t>(first, 0); i <= last && i < int64_t(ids->size());
+                     ++i)
+                    rows.insert((*ids)[size_t(i)]);
+            return rows;
+        },
+        [apply](BackgroundResult<GalleryRowSet> result) {
+            if (result.value) apply(std::move(*result.value));
+        },
+        [self, serial, ids] {
+            return self && self->selectionSerial_ == serial && self->model_->ids() == *ids;
+        });
 }
 
 void GalleryView::visibleAreaChanged() {

@@ -50,6 +50,9 @@ struct LayoutInputs;
 class GalleryView : public QWidget {
     Q_OBJECT
   public:
+    // Selections of more items than this become rows on the pool.
+    static constexpr size_t kSelectionOnPoolAbove = 20000;
+
     // `reads` and `provider` replace the store's reads and the thumbnail
     // renderer (tests).
     GalleryView(ListViewModel& list, Preferences& preferences, FolderAccess* folderAccess,
@@ -112,6 +115,7 @@ class GalleryView : public QWidget {
     std::unique_ptr<ScopedAccess> access_;
     GalleryItemRange onScreen_;
     bool applyingSelection_ = false;
+    uint64_t selectionSerial_ = 0;
 };
 
 }  // namespace kel

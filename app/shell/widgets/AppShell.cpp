@@ -7,6 +7,7 @@
 #include "app/filters/widgets/FilterBar.h"
 #include "app/filters/widgets/RuleBuilderDialog.h"
 #include "app/inspector/widgets/InspectorPane.h"
+#include "app/layouts/widgets/GalleryView.h"
 #include "app/model/AppModel.h"
 #include "app/shell/ReviewPrompter.h"
 #include "app/shell/WhatsNew.h"
@@ -34,6 +35,7 @@ AppShell::AppShell(AppModel& model, std::vector<SettingsTab> settingsTabs)
     : model_(model), settingsTabs_(std::move(settingsTabs)), main_(new MainWindow) {
     WindowViews views;
     views.table = &FileGridView::make;
+    views.gallery = &GalleryView::make;
     views.filterBar = [](AppModel& app, ListViewModel& list, QWidget* parent) -> QWidget* {
         return new FilterBar(app, list, parent);
     };
