@@ -207,6 +207,34 @@ TEST_F(GalleryViewTest, ARightClickOutsideTheSelectionSelectsThatItemAlone) {
     EXPECT_EQ(menus, 2);
 }
 
+TEST_F(GalleryViewTest, ArrowKeysMoveTheSelectionByItemsAndRows) {
+    makeView();
+    GalleryGridView* grid = view->grid();
+    grid->setFocus();
+    const std::vector<RowID>& ids = view->model().ids();
+    const int columns = int(grid->galleryLayout().columns());
+    ASSERT_GT(columns, 2);
+    grid->setCurrentIndex(view->model().index(0));
+    QTest::keyClick(grid, Qt::Key_Right);
+    EXPECT_EQ(listModel->selection(), (ListViewModel::RowSet{ids[1]}));
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(listModel->selection(), (ListViewModel::RowSet{ids[size_t(1 + columns)]}));
+    QTest::keyClick(grid, Qt::Key_End);
+    EXPECT_EQ(listModel->selection(), (ListViewModel::RowSet{ids.back()}));
+}
+
+TEST_F(GalleryViewTest, ADoubleClickActivatesTheItemUnderThePointerOnly) {
+    makeView();
+    std::vector<int> activated;
+    view->grid()->activate = [&](int item) { activated.push_back(item); };
+    const QPoint onItem = view->grid()->visualRect(view->model().index(4)).center();
+    QTest::mouseDClick(view->grid()->viewport(), Qt::LeftButton, {}, onItem);
+    const QPoint below(5, view->grid()->viewport()->height() - 3);
+    ASSERT_FALSE(view->grid()->indexAt(below).isValid());
+    QTest::mouseDClick(view->grid()->viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(activated, std::vector<int>{4});
+}
+
 TEST_F(GalleryViewTest, DraggingOffersTheFilesAndNamesTheRows) {
     makeView();
     std::vector<int> items{0, 3};
