@@ -13,24 +13,38 @@
 // loader at buckets 256 and 768: thumbnails delivered per second, the
 // image cache's peak cost and the process's peak memory.
 //
+// The gallery view: on the same list, offscreen in a window of 1240 × 780,
+// the time from handing the view the list (its ids known) to the first
+// painted page with every item on screen read, in both modes (with the
+// photos-and-videos query's own time); the longest main-thread stall while
+// scrolling to the end, dragging the size slider from 80 to 400, switching
+// to all items, selecting all and a refresh arriving; and the peak memory.
+//
 // Usage: GalleryBench [--json]; with --json the last line is one JSON object
-// {"bench", "rows", "pagesRead", "maxStallMs", "peakRssMB", ...}.
+// {"bench", "rows", "firstPaintMs", "maxStallMs", "peakRssMB", ...}.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTest>
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "app/layouts/GalleryLayout.h"
 #include "app/layouts/GalleryPager.h"
 #include "app/layouts/widgets/GalleryThumbnails.h"
+#include "app/layouts/widgets/GalleryView.h"
 #include "app/list/ListViewModel.h"
+#include "app/model/FolderAccess.h"
 #include "bench/BenchEventLoop.h"
+#include "platform/Preferences.h"
 #include "store/views/PageReader.h"
 #include "store/views/ViewSpec.h"
 #include "testing/BenchLibrary.h"
@@ -154,6 +168,149 @@ ThumbnailFigures loadThumbnails(const std::vector<FilePath>& files, int bucket) 
     return figures;
 }
 
+// Notes when the grid is first painted with every item on screen read.
+class GalleryFirstFilledPaint : public QObject {
+  public:
+    GalleryFirstFilledPaint(GalleryView& view, const QElapsedTimer& clock)
+        : view_(view), clock_(clock) {}
+    std::optional<double> ms;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Paint || ms) return false;
+        GalleryModel& model = view_.model();
+        if (model.rowCount() == 0) return false;
+        const GalleryItemRange visible = view_.grid()->visibleItems();
+        if (visible.empty()) return false;
+        for (int64_t i = visible.first; i < visible.last && i < model.rowCount(); ++i)
+            if (const FileRecord* record = model.pager().cached(model.ids()[size_t(i)]); !record)
+                return false;
+        ms = double(clock_.nsecsElapsed()) / 1e6;
+        return false;
+    }
+
+  private:
+    GalleryView& view_;
+    const QElapsedTimer& clock_;
+};
+
+struct ViewFigures {
+    int64_t rows = 0;
+    int64_t mediaRows = 0;
+    double firstPaintAllMs = -1;
+    double firstPaintMediaMs = -1;
+    double mediaQueryMs = -1;
+    double maxStallMs = 0;
+    double peakRssMB = 0;
+};
+
+bool galleryListIdle(const ListViewModel& list) {
+    return !list.isRefreshing() && !list.refreshPending();
+}
+
+double firstFilledPaint(ListViewModel& list, Preferences& preferences, FolderAccess& access,
+                        bool mediaOnly) {
+    preferences.set("GalleryMediaOnly", mediaOnly);
+    QWidget window;
+    window.resize(1240, 780);
+    window.show();
+    QElapsedTimer clock;
+    clock.start();
+    auto* view = new GalleryView(list, preferences, &access, {}, {}, &window);
+    GalleryFirstFilledPaint paint(*view, clock);
+    view->grid()->viewport()->installEventFilter(&paint);
+    view->resize(window.size());
+    view->show();
+    bench::pumpUntil([&] { return paint.ms.has_value(); }, 60000);
+    delete view;
+    ListViewModel::backgroundPool().waitForDone();
+    return paint.ms.value_or(-1);
+}
+
+ViewFigures galleryViewFigures() {
+    const bench::BenchList cached = bench::viewBenchList();
+    std::shared_ptr<FileStore> store = cached.store;
+    std::shared_ptr<Preferences> preferences = Preferences::inMemory();
+    FolderAccess access(preferences);
+    ListViewModel list(store, cached.list, store->info(cached.list), preferences);
+    bench::pumpUntil([&] { return list.version() > 0 && galleryListIdle(list); });
+    ViewFigures figures;
+    figures.rows = int64_t(list.orderedIDs().size());
+
+    ViewSpec media = list.viewSpec();
+    media.filter =
+        QueryFilter::allOf({media.filter, QueryFilter::kind({FileKind::image, FileKind::video})});
+    media.includeFolderRows = false;
+    QElapsedTimer queryClock;
+    queryClock.start();
+    figures.mediaRows = int64_t(store->viewIDs(media).size());
+    figures.mediaQueryMs = double(queryClock.nsecsElapsed()) / 1e6;
+
+    figures.firstPaintAllMs = firstFilledPaint(list, *preferences, access, false);
+    figures.firstPaintMediaMs = firstFilledPaint(list, *preferences, access, true);
+
+    QWidget window;
+    window.resize(1240, 780);
+    window.show();
+    auto* view = new GalleryView(list, *preferences, &access, {}, {}, &window);
+    view->resize(window.size());
+    view->show();
+    bench::pumpUntil([&] { return !view->model().hasPending() && !view->model().isQuerying(); });
+    bench::pumpFor(300);
+    GalleryGridView* grid = view->grid();
+    grid->setFocus();
+
+    bench::StallMeter meter;
+    meter.start();
+    meter.setPhase("scroll");
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    bench::pumpFor(300);
+    QScrollBar* bar = grid->verticalScrollBar();
+    for (int step = 0; step <= 40; ++step) {
+        bar->setSliderDown(true);
+        bar->setSliderPosition(int(int64_t(bar->maximum()) * step / 40));
+        bench::pumpFor(25);
+    }
+    bar->setSliderDown(false);
+    bench::pumpFor(300);
+
+    meter.setPhase("slider");
+    for (int side = 80; side <= 400; side += 8) {
+        view->slider()->setValue(side);
+        bench::pumpFor(15);
+    }
+    bench::pumpFor(300);
+
+    meter.setPhase("mediaOnly");
+    view->showAction(false)->trigger();
+    bench::pumpUntil([&] { return !view->model().hasPending() && !view->model().isQuerying(); });
+    bench::pumpFor(300);
+
+    meter.setPhase("selectAll");
+    QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+    bench::pumpUntil([&] { return int64_t(list.selection().size()) == figures.rows; }, 60000);
+    bench::pumpFor(300);
+
+    meter.setPhase("refresh");
+    list.scheduleRefresh();
+    bench::pumpUntil([&] { return galleryListIdle(list) && !view->model().hasPending(); });
+    bench::pumpFor(300);
+    meter.stop();
+    figures.maxStallMs = meter.worstMs();
+    figures.peakRssMB = bench::peakRssMB();
+    std::printf(
+        "gallery view: %lld rows (%lld photos and videos, queried in %.1f ms), first filled "
+        "page %.1f ms (all items) / %.1f ms (photos and videos), longest stall %.1f ms, peak "
+        "RSS %.0f MB\n",
+        static_cast<long long>(figures.rows), static_cast<long long>(figures.mediaRows),
+        figures.mediaQueryMs, figures.firstPaintAllMs, figures.firstPaintMediaMs,
+        figures.maxStallMs, figures.peakRssMB);
+    meter.printPhases();
+    delete view;
+    ListViewModel::backgroundPool().waitForDone();
+    return figures;
+}
+
 int run(bool json) {
     const PagingFigures paging = pageThroughBenchList();
     const double pagingRss = bench::peakRssMB();
@@ -172,14 +329,20 @@ int run(bool json) {
         "(peak cache %.1f MB), peak RSS %.0f MB\n",
         files.size(), at256.perSecond, double(at256.peakCost) / 1048576.0, at768.perSecond,
         double(at768.peakCost) / 1048576.0, thumbnailRss);
+    const ViewFigures gallery = galleryViewFigures();
     if (json)
         std::printf(
-            "{\"bench\": \"GalleryBench\", \"rows\": %lld, \"pagesRead\": %lld, "
-            "\"maxStallMs\": %.1f, \"peakRssMB\": %.0f, \"thumbnailsPerSecond256\": %.0f, "
-            "\"thumbnailsPerSecond768\": %.0f, \"peakCacheCostMB\": %.1f, "
-            "\"thumbnailPeakRssMB\": %.0f}\n",
-            static_cast<long long>(paging.rows), static_cast<long long>(paging.pagesRead),
-            paging.maxStallMs, pagingRss, at256.perSecond, at768.perSecond,
+            "{\"bench\": \"GalleryBench\", \"rows\": %lld, \"firstPaintMs\": %.1f, "
+            "\"firstPaintMediaMs\": %.1f, \"mediaRows\": %lld, \"mediaQueryMs\": %.1f, "
+            "\"maxStallMs\": %.1f, \"peakRssMB\": %.0f, \"pagesRead\": %lld, "
+            "\"pagingMaxStallMs\": %.1f, \"pagingPeakRssMB\": %.0f, "
+            "\"thumbnailsPerSecond256\": %.0f, \"thumbnailsPerSecond768\": %.0f, "
+            "\"peakCacheCostMB\": %.1f, \"thumbnailPeakRssMB\": %.0f}\n",
+            static_cast<long long>(gallery.rows),
+            std::max(gallery.firstPaintAllMs, gallery.firstPaintMediaMs), gallery.firstPaintMediaMs,
+            static_cast<long long>(gallery.mediaRows), gallery.mediaQueryMs, gallery.maxStallMs,
+            gallery.peakRssMB, static_cast<long long>(paging.pagesRead), paging.maxStallMs,
+            pagingRss, at256.perSecond, at768.perSecond,
             double(std::max(at256.peakCost, at768.peakCost)) / 1048576.0, thumbnailRss);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "app/filters/widgets/FilterBar.h"
 #include "app/filters/widgets/RuleBuilderDialog.h"
 #include "app/inspector/widgets/InspectorPane.h"
+#include "app/layouts/widgets/GalleryView.h"
 #include "app/layouts/widgets/GroupedLayoutView.h"
 #include "app/model/AppModel.h"
 #include "app/shell/ReviewPrompter.h"
@@ -37,6 +38,7 @@ AppShell::AppShell(AppModel& model, std::vector<SettingsTab> settingsTabs)
     WindowViews views;
     views.table = &FileGridView::make;
     views.grouped = &GroupedLayoutView::make;
+    views.gallery = &GalleryView::make;
     views.filterBar = [](AppModel& app, ListViewModel& list, QWidget* parent) -> QWidget* {
         return new FilterBar(app, list, parent);
     };

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The gallery as a user meets it, under a virtual X display: a folder of
+# pictures, a video, documents and a subfolder scanned through the Scan
+# button with the gallery as the last layout; the gallery's count checked
+# against `kelvane export … --filter '<kind image, video>'`, the arrow keys
+# on the size slider, "All Items" chosen from the bar's menu by keyboard,
+# and after a restart the gallery back with the choices kept in
+# preferences.json. A screenshot of the screen after each step goes to
+# OUTPUT-DIR.
+#
+#   bash app/layouts/tests/e2e/gallery_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
+#
+# Run by hand (its fixed waits are not meant for a loaded machine). Exits
+# 77 (skipped) only when Xvfb, the X tools, python3 or ImageMagick are
+# missing.
+set -uo pipefail
+app=$1 kelvane=$2 out=$3
+here=$(cd "$(dirname "$0")" && pwd)
+shell_e2e=$(cd "$here/../../../shell/tests/e2e" && pwd)
+mkdir -p "$out"
+source "$shell_e2e/e2e_helpers.sh"
+for tool in python3 convert; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+# Where the controls are, in the window's own coordinates at its first size
+# (1240 × 780): the Scan button's face, the gallery's menu button at the
+# left end of its bar, and the size slider at the bar's right end.
+scan_face=(40 36)
+gallery_menu=(300 113)
+size_slider=(1140 113)
+panel_title="Choose folders or files to list\\."
+
+choose_in_panel() {
+  local panel
+  panel=$(visible_window "$1")
+  [[ -n $panel ]] || { fail "no open panel titled \"$1\""; return 1; }
+  press "$panel" ctrl+a
+  type_text "$panel" "$2"
+  press "$panel" Return
+  sleep 0.5
+  [[ $(visible_now "$1") == 0 ]] || press "$panel" Return
+  wait_hidden "$1" || { fail "the open panel stayed open"; return 1; }
+}
+
+wait_scans_end() {
+  local states
+  for _ in $(seq $(($1 * 10))); do
+    states=$(list_field state)
+    [[ -n $states ]] && ! grep -q scanning <<<"$states" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+fresh_home gallery
+mkdir -p "$XDG_CONFIG_HOME/Kelvane"
+printf '{"IntroShownVersion": "4", "KelWhatsNewShownVersion": "4.0", "LastLayout": "gallery"}\n' \
+  >"$XDG_CONFIG_HOME/Kelvane/preferences.json"
+fixture=$work/fixture
+mkdir -p "$fixture/sub"
+for i in 1 2 3 4 5 6; do
+  convert -size 640x480 "gradient:hsb($((i * 50)),80%,90%)-hsb($((i * 50 + 120)),90%,40%)" \
+    "$fixture/photo $i.jpg"
+done
+head -c 20000 /dev/urandom >"$fixture/clip.mp4"
+printf 'notes\n' >"$fixture/notes.txt"
+printf '%%PDF-1.4\n' >"$fixture/report.pdf"
+printf 'inner\n' >"$fixture/sub/inner.txt"
+
+start_app
+main=$(visible_window Kelvane)
+if [[ -z $main ]]; then
+  fail "gallery: no window"; cat "$home/app.log" >&2
+else
+  click "$main" "${scan_face[@]}"
+  if choose_in_panel "$panel_title" "$fixture"; then
+    wait_scans_end 30 || fail "gallery: the scan didn't end"
+    sleep 2
+    shoot gallery-photos
+    list=$("$kelvane" lists | awk 'NR == 2 { print $1 }')
+    media=$("$kelvane" export "$list" --output - --format csv --files-only \
+              --filter '{"kind": ["image", "video"]}' | tail -n +2 | wc -l)
+    echo "the bar should read \"Photos and videos\" and \"$media shown\" (e2e-gallery-photos.png)"
+    # The slider by its arrow keys: 160 + 4 × 10.
+    click "$main" "${size_slider[@]}"
+    for _ in 1 2 3 4; do press "$main" Right; done
+    sleep 1
+    shoot gallery-size-200
+    # "All Items", then "Names", from the bar's menu by keyboard.
+    click "$main" "${gallery_menu[@]}"
+    sleep 0.5
+    xdotool key Down Down Return
+    sleep 1
+    shoot gallery-all-items
+    click "$main" "${gallery_menu[@]}"
+    sleep 0.5
+    xdotool key Down Down Down Down Return
+    sleep 1
+    shoot gallery-names
+  fi
+  quit_app gallery "$main"
+fi
+
+prefs=$XDG_CONFIG_HOME/Kelvane/preferences.json
+grep -q '"GalleryMediaOnly": *false' "$prefs" || fail "no GalleryMediaOnly false in $(cat "$prefs")"
+grep -q '"GalleryThumbnailSize": *200' "$prefs" || fail "no GalleryThumbnailSize 200 in $(cat "$prefs")"
+grep -q '"GalleryCaption": *"name"' "$prefs" || fail "no GalleryCaption name in $(cat "$prefs")"
+
+# After a restart the gallery comes back as it was left.
+start_app
+main=$(visible_window "fixture|Kelvane")
+sleep 3
+shoot gallery-restarted
+[[ -n $main ]] && quit_app restart "$main"
+
+if ((failures > 0)); then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "gallery e2e: done"

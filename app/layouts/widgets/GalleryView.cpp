@@ -1,0 +1,415 @@
+#include "app/layouts/widgets/GalleryView.h"
+
+#include <QActionGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <cmath>
+
+#include "app/layouts/widgets/GalleryItemDelegate.h"
+#include "app/layouts/widgets/GalleryThumbnails.h"
+#include "app/list/ListViewModel.h"
+#include "app/model/AppModel.h"
+#include "app/model/LocaleNumber.h"
+#include "app/table/ScopedAccess.h"
+#include "app/table/ValueFormatter.h"
+#include "app/table/widgets/TableIcons.h"
+#include "app/window/Posting.h"
+#include "app/window/RowDrag.h"
+#include "app/window/widgets/ElidedLabel.h"
+#include "app/window/widgets/WindowViews.h"
+#include "platform/Preferences.h"
+#include "platform/dbus/FileManagerReveal.h"
+
+// The bundled SVGs live in this static library; the registration must be
+// named from code the program links, or the linker leaves them out.
+static void registerGalleryIcons() {
+    Q_INIT_RESOURCE(GalleryIcons);
+}
+
+namespace kel {
+
+namespace {
+
+GallerySource gallerySourceOf(ListViewModel& list) {
+    QPointer<ListViewModel> weak(&list);
+    std::shared_ptr<FileStore> store = list.store();
+    GallerySource source;
+    source.viewSpec = [weak] { return weak ? weak->viewSpec() : ViewSpec{}; };
+    source.orderedIDs = [weak] { return weak ? weak->orderedIDs() : std::vector<RowID>{}; };
+    source.query = [store](const ViewSpec& spec) {
+        return store ? store->viewIDs(spec) : std::vector<RowID>{};
+    };
+    return source;
+}
+
+GalleryPager* galleryPagerOf(ListViewModel& list, GalleryPager::Reads reads) {
+    if (reads.store || reads.page)
+        return new GalleryPager(std::move(reads), list.listID(), &ListViewModel::backgroundPool());
+    return new GalleryPager(list.store(), list.listID(), &ListViewModel::backgroundPool());
+}
+
+QIcon galleryFilterIcon() {
+    static const bool registered = (registerGalleryIcons(), true);
+    (void)registered;
+    return QIcon::fromTheme(QStringLiteral("view-filter"),
+                            QIcon(QStringLiteral(":/kelvane/gallery/filter.svg")));
+}
+
+}  // namespace
+
+GalleryView::GalleryView(ListViewModel& list, Preferences& preferences, FolderAccess* folderAccess,
+                         GalleryPager::Reads reads, std::shared_ptr<ThumbnailProvider> provider,
+                         QWidget* parent)
+    : QWidget(parent),
+      list_(list),
+      preferences_(preferences),
+      thumbnails_(new GalleryThumbnails(std::move(provider), nullptr, this)),
+      model_(new GalleryModel(galleryPagerOf(list, std::move(reads)), gallerySourceOf(list),
+                              &ListViewModel::backgroundPool(), this)) {
+    setObjectName("gallery");
+    side_ = storedSide(preferences_);
+    mediaOnly_ =
+        !preferences_.contains("GalleryMediaOnly") || preferences_.boolean("GalleryMediaOnly");
+    caption_ = galleryCaptionSetting(preferences_.string("GalleryCaption"));
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* bar = new QWidget(this);
+    bar->setObjectName("galleryBar");
+    buildBar(bar);
+    column->addWidget(bar);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    column->addWidget(divider);
+
+    grid_ = new GalleryGridView(this);
+    grid_->setAccessibleName(QStringLiteral("Gallery"));
+    grid_->setFrameShape(QFrame::NoFrame);
+    grid_->setModel(model_);
+    grid_->setItemDelegate(new GalleryItemDelegate(
+        *model_, *thumbnails_, [this] { return currentBucket(); }, grid_));
+    column->addWidget(grid_, 1);
+    model_->setAttached(true);
+
+    if (folderAccess && list.info()) {
+        std::vector<FilePath> roots = list.info()->roots;
+        std::vector<std::optional<FilePath>> scanRoots(roots.begin(), roots.end());
+        access_ = std::make_unique<ScopedAccess>(roots, scanRoots, *folderAccess);
+    }
+
+    connect(model_, &GalleryModel::layoutValuesChanged, this, &GalleryView::applyLayoutValues);
+    connect(model_, &GalleryModel::visibleItemsChanged, this, &GalleryView::reconfigureVisible);
+    connect(model_, &GalleryModel::selectionWanted, this, &GalleryView::showWantedSelection);
+    connect(model_, &GalleryModel::scrollWanted, this, &GalleryView::scrollToItem);
+    connect(model_, &GalleryModel::countChanged, this, &GalleryView::showCount);
+    connect(grid_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &GalleryView::selectionChangedByUser);
+    connect(grid_, &GalleryGridView::visibleAreaChanged, this, &GalleryView::visibleAreaChanged);
+    connect(thumbnails_, &GalleryThumbnails::delivered, this,
+            [this](qint64 row, int bucket, const QImage&) { thumbnailDelivered(row, bucket); });
+    grid_->beginDrag = [this](std::vector<int>& items) { return beginDrag(items); };
+    grid_->endDrag = [this] { endDrag(); };
+
+    connect(&list, &ListViewModel::versionChanged, this, &GalleryView::updateState);
+    connect(&list, &ListViewModel::selectionChanged, this, &GalleryView::updateState);
+    connect(&list, &ListViewModel::dataGenerationChanged, this, &GalleryView::updateState);
+    updateState();
+}
+
+GalleryView::~GalleryView() {
+    model_->setAttached(false);
+    if (access_) access_->stop();
+    thumbnails_->reset();
+    endDrag();
+    // The grid goes before the model it shows.
+    delete grid_;
+    grid_ = nullptr;
+}
+
+QWidget* GalleryView::make(const LayoutInputs& inputs, QWidget* parent) {
+    if (!inputs.app || !inputs.list) return nullptr;
+    return new GalleryView(*inputs.list, inputs.app->preferences(), &inputs.app->folderAccess(), {},
+                           {}, parent);
+}
+
+QString GalleryView::menuTitle(bool mediaOnly) {
+    return mediaOnly ? QStringLiteral("Photos and videos") : QStringLiteral("All items");
+}
+
+double GalleryView::storedSide(const Preferences& preferences) {
+    if (!preferences.contains("GalleryThumbnailSize")) return GalleryLayout::kDefaultSide;
+    return GalleryLayout::clampedSide(preferences.real("GalleryThumbnailSize"));
+}
+
+QAction* GalleryView::captionAction(GalleryCaption caption) const {
+    return captions_[size_t(caption)];
+}
+
+void GalleryView::buildBar(QWidget* bar) {
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->setSpacing(10);
+
+    menuButton_ = new QToolButton(bar);
+    menuButton_->setObjectName("galleryMenu");
+    menuButton_->setIcon(galleryFilterIcon());
+    menuButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    menuButton_->setPopupMode(QToolButton::InstantPopup);
+    menuButton_->setAutoRaise(true);
+    menuButton_->setMinimumWidth(40);
+    menuButton_->setMaximumWidth(170);
+    menuButton_->setToolTip(QStringLiteral("Choose what the Gallery shows and its captions"));
+    menuButton_->setAccessibleName(
+        QStringLiteral("Choose what the Gallery shows and its captions"));
+    menuButton_->setText(menuTitle(mediaOnly_));
+    auto* menu = new QMenu(menuButton_);
+    menu->addSection(QStringLiteral("Show"));
+    auto* shows = new QActionGroup(menu);
+    showMedia_ = menu->addAction(QStringLiteral("Photos and Videos"));
+    showAll_ = menu->addAction(QStringLiteral("All Items"));
+    for (QAction* action : {showMedia_, showAll_}) {
+        action->setCheckable(true);
+        shows->addAction(action);
+    }
+    (mediaOnly_ ? showMedia_ : showAll_)->setChecked(true);
+    connect(showMedia_, &QAction::triggered, this, [this] { setMediaOnly(true); });
+    connect(showAll_, &QAction::triggered, this, [this] { setMediaOnly(false); });
+    menu->addSection(QStringLiteral("Captions"));
+    auto* captions = new QActionGroup(menu);
+    for (GalleryCaption caption : kAllGalleryCaptions) {
+        const std::string_view label = galleryCaptionLabel(caption);
+        QAction* action = menu->addAction(QString::fromUtf8(label.data(), qsizetype(label.size())));
+        action->setCheckable(true);
+        action->setChecked(caption == caption_);
+        captions->addAction(action);
+        captions_[size_t(caption)] = action;
+        connect(action, &QAction::triggered, this, [this, caption] { setCaption(caption); });
+    }
+    menuButton_->setMenu(menu);
+    row->addWidget(menuButton_, 0, Qt::AlignLeft | Qt::AlignVCenter);
+
+    count_ = new ElidedLabel(Qt::ElideRight, bar);
+    count_->setObjectName("galleryCount");
+    count_->setForegroundRole(QPalette::PlaceholderText);
+    count_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    count_->hide();
+    row->addWidget(count_, 1);
+    row->addStretch(0);
+
+    const QIcon photo = QIcon::fromTheme(QStringLiteral("image-x-generic"), bundledIcon("image"));
+    auto* small = new QLabel(bar);
+    small->setPixmap(photo.pixmap(12, 12));
+    auto* large = new QLabel(bar);
+    large->setPixmap(photo.pixmap(18, 18));
+    slider_ = new QSlider(Qt::Horizontal, bar);
+    slider_->setObjectName("gallerySize");
+    slider_->setRange(int(GalleryLayout::kMinimumSide), int(GalleryLayout::kMaximumSide));
+    slider_->setSingleStep(10);
+    slider_->setPageStep(40);
+    slider_->setValue(int(std::lround(side_)));
+    slider_->setMinimumWidth(50);
+    slider_->setMaximumWidth(140);
+    slider_->setAccessibleName(QStringLiteral("Thumbnail size"));
+    slider_->setToolTip(QStringLiteral("Thumbnail size"));
+    connect(slider_, &QSlider::valueChanged, this, &GalleryView::setSide);
+    row->addWidget(small);
+    row->addWidget(slider_);
+    row->addWidget(large);
+}
+
+GalleryState GalleryView::currentState() const {
+    GalleryState state;
+    state.version = list_.version();
+    state.side = side_;
+    state.mediaOnly = mediaOnly_;
+    state.caption = caption_;
+    state.sizeUnit = ValueFormatter::sizeUnitSetting(preferences_);
+    state.selection = list_.sharedSelection();
+    return state;
+}
+
+void GalleryView::updateState() {
+    model_->schedule(currentState());
+}
+
+void GalleryView::setMediaOnly(bool mediaOnly) {
+    menuButton_->setText(menuTitle(mediaOnly));
+    (mediaOnly ? showMedia_ : showAll_)->setChecked(true);
+    if (mediaOnly == mediaOnly_) return;
+    mediaOnly_ = mediaOnly;
+    preferences_.set("GalleryMediaOnly", mediaOnly);
+    updateState();
+}
+
+void GalleryView::setCaption(GalleryCaption caption) {
+    captions_[size_t(caption)]->setChecked(true);
+    if (caption == caption_) return;
+    caption_ = caption;
+    const std::string_view raw = galleryCaptionRawValue(caption);
+    preferences_.set("GalleryCaption", std::string(raw));
+    updateState();
+}
+
+void GalleryView::setSide(int side) {
+    if (double(side) == side_) return;
+    side_ = GalleryLayout::clampedSide(side);
+    preferences_.set("GalleryThumbnailSize", side_);
+    updateState();
+}
+
+int GalleryView::currentBucket() const {
+    std::optional<double> ratio;
+    if (grid_ && grid_->window() && grid_->window()->windowHandle())
+        ratio = grid_->devicePixelRatioF();
+    return GalleryModel::thumbnailBucket(grid_->galleryLayout().cellSize().width(), ratio);
+}
+
+void GalleryView::applyLayoutValues() {
+    GalleryLayout& layout = grid_->galleryLayout();
+    layout.setThumbnailSide(model_->side());
+    layout.setCaptionHeight(model_->captionHeight());
+    grid_->relayout();
+}
+
+void GalleryView::reconfigureVisible() {
+    const GalleryItemRange visible = grid_->visibleItems();
+    const std::vector<RowID>& ids = model_->ids();
+    for (int64_t i = visible.first; i < visible.last && i < int64_t(ids.size()); ++i)
+        model_->forgetShown(ids[size_t(i)]);
+    grid_->viewport()->update();
+}
+
+void GalleryView::showWantedSelection() {
+    const GalleryRanges& wanted = model_->wantedSelection();
+    std::vector<std::pair<int, int>> ranges;
+    ranges.reserve(wanted.size());
+    for (const auto& [first, last] : wanted) ranges.emplace_back(int(first), int(last));
+    if (grid_->selectedItemRanges() == ranges) return;
+    QItemSelection selection;
+    for (const auto& [first, last] : ranges)
+        selection.select(model_->index(first), model_->index(last));
+    applyingSelection_ = true;
+    grid_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    applyingSelection_ = false;
+}
+
+void GalleryView::scrollToItem(qint64 item) {
+    if (item >= 0 && item < model_->rowCount())
+        grid_->scrollTo(model_->index(int(item)), QAbstractItemView::PositionAtCenter);
+    else
+        grid_->verticalScrollBar()->setValue(0);
+}
+
+void GalleryView::showCount(qint64 count) {
+    count_->setFullText(QString::fromStdString(localeGroupedNumber(count)) +
+                        QStringLiteral(" shown"));
+    count_->show();
+    grid_->relayout();
+}
+
+void GalleryView::selectionChangedByUser() {
+    if (applyingSelection_) return;
+    GalleryRanges ranges;
+    size_t total = 0;
+    for (const auto& [first, last] : grid_->selectedItemRanges()) {
+        ranges.emplace_back(first, last);
+        total += size_t(last - first + 1);
+    }
+    const uint64_t serial = ++selectionSerial_;
+    QPointer<ListViewModel> list(&list_);
+    auto apply = [list](GalleryRowSet rows) {
+        if (!list) return;
+        list->setSelection(std::move(rows));
+        if (!list->selectedFolders().empty()) list->setSelectedFolders({});
+    };
+    if (total <= kSelectionOnPoolAbove) {
+        apply(model_->rowsOfItems(ranges));
+        return;
+    }
+    // A big selection (select all of a million items) is turned into rows
+    // on the pool, with the rows of this moment.
+    auto ids = std::make_shared<const std::vector<RowID>>(model_->ids());
+    QPointer<GalleryView> self(this);
+    runInBackground(
+        ListViewModel::backgroundPool(), this,
+        [ids, ranges = std::move(ranges)] {
+            GalleryRowSet rows;
+            for (const auto& [first, last] : ranges)
+                for (int64_t i = std::max<int64_t>(first, 0); i <= last && i < int64_t(ids->size());
+                     ++i)
+                    rows.insert((*ids)[size_t(i)]);
+            return rows;
+        },
+        [apply](BackgroundResult<GalleryRowSet> result) {
+            if (result.value) apply(std::move(*result.value));
+        },
+        [self, serial, ids] {
+            return self && self->selectionSerial_ == serial && self->model_->ids() == *ids;
+        });
+}
+
+void GalleryView::visibleAreaChanged() {
+    const GalleryItemRange visible = grid_->visibleItems();
+    const std::vector<RowID>& ids = model_->ids();
+    // Items that left the screen stop waiting for their pictures.
+    for (int64_t i = onScreen_.first; i < onScreen_.last && i < int64_t(ids.size()); ++i) {
+        if (i >= visible.first && i < visible.last) continue;
+        thumbnails_->cancel(ids[size_t(i)]);
+        model_->forgetShown(ids[size_t(i)]);
+    }
+    onScreen_ = visible;
+    if (visible.empty()) return;
+    model_->pager().trim(visible.first, visible.last);
+    // The next screenful is read ahead.
+    std::vector<int64_t> ahead;
+    for (int64_t i = visible.last; i < visible.last + visible.size() && i < int64_t(ids.size());
+         i += GalleryPager::kPageSize / 2)
+        ahead.push_back(i);
+    model_->pager().prefetch(ahead);
+}
+
+void GalleryView::thumbnailDelivered(qint64 rowValue, int bucket) {
+    const RowID row(rowValue);
+    if (!model_->acceptDelivery(row, bucket)) return;
+    const std::vector<RowID>& ids = model_->ids();
+    for (int64_t i = onScreen_.first; i < onScreen_.last && i < int64_t(ids.size()); ++i)
+        if (ids[size_t(i)] == row) grid_->updateItem(int(i));
+}
+
+QMimeData* GalleryView::beginDrag(std::vector<int>& items) {
+    GalleryRanges ranges;
+    for (int item : items) ranges.emplace_back(item, item);
+    std::vector<FileRecord> records = model_->readyRecords(ranges);
+    if (records.empty()) return nullptr;
+    QByteArray uris;
+    QByteArray gnome = "copy";
+    std::vector<RowID> rows;
+    for (const FileRecord& record : records) {
+        const QByteArray uri = QByteArray::fromStdString(fileURI(record.url));
+        uris += uri + "\r\n";
+        gnome += "\n" + uri;
+        rows.emplace_back(list_.listID(), uint32_t(record.id));
+    }
+    auto* mime = new QMimeData;
+    mime->setData(QStringLiteral("text/uri-list"), uris);
+    mime->setData(QStringLiteral("x-special/gnome-copied-files"), gnome);
+    beginRowDrag(RowDrag{list_.listID(), std::move(rows)});
+    return mime;
+}
+
+void GalleryView::endDrag() {
+    if (rowDragInProgress() && rowDragSourceList() == list_.listID()) endRowDrag();
+}
+
+}  // namespace kel

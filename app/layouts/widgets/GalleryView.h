@@ -1,0 +1,121 @@
+// The gallery layout of the open list: a bar above a grid of thumbnails
+// with captions.
+//
+// The bar holds the menu button (what the gallery shows, photos and videos
+// or all items, and the caption style), the count of items shown once it
+// is known (given up first when space runs short), and the thumbnail-size
+// slider between a small and a large picture. The controls write their
+// preferences ("GalleryMediaOnly", "GalleryCaption",
+// "GalleryThumbnailSize") as they change; "SizeFormat" is read on every
+// update.
+//
+// Every change of the list (version, selection) or of a control hands the
+// whole state to the GalleryModel, which applies the newest once per turn
+// of the event loop. The view keeps the grid in step with what the model
+// asks (layout values, visible items, selection, scroll), carries the
+// user's selection back to the list, loads the thumbnails of the items on
+// screen (cancelling those of items that leave it) and drags the items'
+// files out. It holds access to the list's scan roots for its whole life.
+//
+// The row menu, activation (double click) and the keys are the grid's
+// hooks (GalleryGridView), left for the row actions to fill.
+//
+// Threading: main thread. The list, the preferences and the folder access
+// outlive it.
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+#include "app/layouts/GalleryModel.h"
+#include "app/layouts/widgets/GalleryGridView.h"
+#include "thumbnail/ThumbnailProvider.h"
+
+class QAction;
+class QLabel;
+class QSlider;
+class QToolButton;
+
+namespace kel {
+
+class ElidedLabel;
+class FolderAccess;
+class GalleryThumbnails;
+class ListViewModel;
+class Preferences;
+class ScopedAccess;
+struct LayoutInputs;
+
+class GalleryView : public QWidget {
+    Q_OBJECT
+  public:
+    // Selections of more items than this become rows on the pool.
+    static constexpr size_t kSelectionOnPoolAbove = 20000;
+
+    // `reads` and `provider` replace the store's reads and the thumbnail
+    // renderer (tests).
+    GalleryView(ListViewModel& list, Preferences& preferences, FolderAccess* folderAccess,
+                GalleryPager::Reads reads = {}, std::shared_ptr<ThumbnailProvider> provider = {},
+                QWidget* parent = nullptr);
+    ~GalleryView() override;
+
+    // The window's factory of the gallery layout.
+    static QWidget* make(const LayoutInputs& inputs, QWidget* parent);
+
+    // The menu button's title for a mode.
+    static QString menuTitle(bool mediaOnly);
+    // The side stored under "GalleryThumbnailSize", held within 80...400.
+    static double storedSide(const Preferences& preferences);
+
+    GalleryModel& model() { return *model_; }
+    GalleryGridView* grid() const { return grid_; }
+    GalleryThumbnails& thumbnails() { return *thumbnails_; }
+    QToolButton* menuButton() const { return menuButton_; }
+    ElidedLabel* countLabel() const { return count_; }
+    QSlider* slider() const { return slider_; }
+    QAction* showAction(bool mediaOnly) const { return mediaOnly ? showMedia_ : showAll_; }
+    QAction* captionAction(GalleryCaption caption) const;
+
+    // The state of this moment, scheduled for the next apply.
+    void updateState();
+    GalleryState currentState() const;
+
+  private:
+    void buildBar(QWidget* bar);
+    void setMediaOnly(bool mediaOnly);
+    void setCaption(GalleryCaption caption);
+    void setSide(int side);
+    void applyLayoutValues();
+    void reconfigureVisible();
+    void showWantedSelection();
+    void scrollToItem(qint64 item);
+    void showCount(qint64 count);
+    void selectionChangedByUser();
+    void visibleAreaChanged();
+    void thumbnailDelivered(qint64 row, int bucket);
+    int currentBucket() const;
+    QMimeData* beginDrag(std::vector<int>& items);
+    void endDrag();
+
+    ListViewModel& list_;
+    Preferences& preferences_;
+    GalleryThumbnails* thumbnails_;
+    GalleryModel* model_;
+    GalleryGridView* grid_;
+    QToolButton* menuButton_ = nullptr;
+    QAction* showMedia_ = nullptr;
+    QAction* showAll_ = nullptr;
+    QAction* captions_[3] = {nullptr, nullptr, nullptr};
+    ElidedLabel* count_ = nullptr;
+    QSlider* slider_ = nullptr;
+    double side_ = 160;
+    bool mediaOnly_ = true;
+    GalleryCaption caption_ = GalleryCaption::details;
+    std::unique_ptr<ScopedAccess> access_;
+    GalleryItemRange onScreen_;
+    bool applyingSelection_ = false;
+    uint64_t selectionSerial_ = 0;
+};
+
+}  // namespace kel

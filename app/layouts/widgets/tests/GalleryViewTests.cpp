@@ -1,0 +1,348 @@
+// The gallery over a real list, offscreen: the bar and its preferences,
+// the rows of both modes, the selection both ways, the right click, the
+// drag of files; and the grabs people look at.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QImage>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTest>
+#include <QThread>
+#include <QToolButton>
+
+#include "app/layouts/widgets/GalleryThumbnails.h"
+#include "app/layouts/widgets/GalleryView.h"
+#include "app/list/tests/ListViewTestSupport.h"
+#include "app/model/FolderAccess.h"
+#include "app/window/RowDrag.h"
+#include "app/window/widgets/ElidedLabel.h"
+#include "testing/TemporaryFolder.h"
+#include "testing/ViewTestSupport.h"
+
+namespace kel {
+namespace {
+
+using namespace kel::testing;
+
+constexpr int kGalleryImages = 24;
+
+class GalleryViewTest : public ViewStoreTest {
+  protected:
+    void SetUp() override {
+        ViewStoreTest::SetUp();
+        const std::string root = pictures.path().text();
+        std::vector<FileRecord> records;
+        int64_t id = 0;
+        for (int i = 0; i < kGalleryImages; ++i) {
+            const std::string path = root + "/Holiday photo " + std::to_string(100 + i) + ".png";
+            QImage image(320, 200 + 20 * (i % 4), QImage::Format_RGB32);
+            image.fill(QColor::fromHsv((i * 37) % 360, 140, 220));
+            QPainter painter(&image);
+            painter.setBrush(QColor::fromHsv((i * 37 + 180) % 360, 160, 160));
+            painter.setPen(Qt::NoPen);
+            painter.drawEllipse(QPoint(160, 100), 70, 60);
+            painter.end();
+            image.save(QString::fromStdString(path));
+            FileRecord r = fileRecord(id++, path, root, 40000 + 1000 * i, FileKind::image);
+            r.setValue(ColumnID::pixelWidth, CellValue::integer(320));
+            r.setValue(ColumnID::pixelHeight, CellValue::integer(image.height()));
+            records.push_back(r);
+        }
+        records.push_back(fileRecord(id++, root + "/Clip.mp4", root, 9000000, FileKind::video));
+        records.push_back(fileRecord(id++, root + "/Notes.txt", root, 1200, FileKind::text));
+        records.push_back(fileRecord(id++, root + "/Report.pdf", root, 230000, FileKind::pdf));
+        records.push_back(folderRecord(id++, root + "/Trips", root));
+        list = writeList(store, records, root);
+        listModel = std::make_unique<ListViewModel>(store, list, store->info(list), preferences);
+        ASSERT_TRUE(settle(*listModel));
+    }
+    void TearDown() override {
+        view.reset();
+        listModel.reset();
+        ListViewModel::backgroundPool().waitForDone();
+        QCoreApplication::processEvents();
+        if (rowDragInProgress()) endRowDrag();
+    }
+
+    void makeView(QSize size = {1240, 780}, GalleryPager::Reads reads = {}) {
+        readsHeld = bool(reads.store);
+        view = std::make_unique<GalleryView>(*listModel, *preferences, &access, std::move(reads));
+        view->resize(size);
+        view->show();
+        settleView();
+    }
+    // Until the state is applied, the rows are in, and the items on screen
+    // have their records and pictures (a paint asks for the pictures).
+    void settleView() {
+        GalleryModel& model = view->model();
+        const GalleryThumbnailQueue& queue = view->thumbnails().queue();
+        auto applied = [&] {
+            if (!readsHeld) ListViewModel::backgroundPool().waitForDone();
+            return !model.hasPending() && !model.isQuerying();
+        };
+        auto recordsIn = [&] {
+            if (readsHeld) return true;
+            const GalleryItemRange visible = view->grid()->visibleItems();
+            for (int64_t i = visible.first; i < visible.last && i < model.rowCount(); ++i)
+                if (model.data(model.index(int(i)), GalleryModel::ItemStateRole).toInt() ==
+                    int(GalleryPager::ItemState::pending))
+                    return false;
+            return true;
+        };
+        auto picturesIn = [&] { return queue.inFlightCount() == 0 && queue.pendingCount() == 0; };
+        ASSERT_TRUE(pumpListUntil([&] { return applied() && recordsIn(); }));
+        view->grab();
+        ASSERT_TRUE(pumpListUntil([&] { return picturesIn(); }));
+        pumpListFor(std::chrono::milliseconds(60));
+    }
+    void chooseAll() {
+        view->showAction(false)->trigger();
+        settleView();
+    }
+
+    TemporaryFolder pictures;
+    ListID list{0};
+    std::shared_ptr<Preferences> preferences = Preferences::inMemory();
+    FolderAccess access{preferences};
+    std::unique_ptr<ListViewModel> listModel;
+    std::unique_ptr<GalleryView> view;
+    bool readsHeld = false;
+};
+
+TEST_F(GalleryViewTest, AFirstLaunchShowsPhotosAndVideosWithDetailsAtSide160) {
+    makeView();
+    EXPECT_EQ(view->menuButton()->text(), "Photos and videos");
+    EXPECT_EQ(view->menuButton()->toolTip(), "Choose what the Gallery shows and its captions");
+    EXPECT_EQ(view->grid()->accessibleName(), "Gallery");
+    EXPECT_EQ(view->slider()->accessibleName(), "Thumbnail size");
+    EXPECT_EQ(view->slider()->minimum(), 80);
+    EXPECT_EQ(view->slider()->maximum(), 400);
+    EXPECT_EQ(view->slider()->value(), 160);
+    EXPECT_TRUE(view->captionAction(GalleryCaption::details)->isChecked());
+    EXPECT_EQ(view->model().rowCount(), kGalleryImages + 1);
+    EXPECT_TRUE(view->countLabel()->isVisible());
+    EXPECT_EQ(view->countLabel()->fullText(), QString("%1 shown").arg(kGalleryImages + 1));
+    EXPECT_EQ(view->grid()->galleryLayout().captionHeight(), 36);
+}
+
+TEST_F(GalleryViewTest, AllItemsShowsTheListsRowsAndIsRemembered) {
+    makeView();
+    chooseAll();
+    EXPECT_EQ(view->menuButton()->text(), "All items");
+    EXPECT_EQ(view->model().rowCount(), int(listModel->orderedIDs().size()));
+    EXPECT_FALSE(preferences->boolean("GalleryMediaOnly"));
+    view.reset();
+    makeView();
+    EXPECT_EQ(view->menuButton()->text(), "All items");
+    EXPECT_TRUE(view->showAction(false)->isChecked());
+}
+
+TEST_F(GalleryViewTest, TheSliderAndCaptionsChangeTheLayoutWithoutReloading) {
+    makeView();
+    const int reloads = view->model().reloadCount();
+    const int64_t columns = view->grid()->galleryLayout().columns();
+    view->slider()->setValue(300);
+    settleView();
+    EXPECT_LT(view->grid()->galleryLayout().columns(), columns);
+    EXPECT_EQ(preferences->real("GalleryThumbnailSize"), 300);
+    view->captionAction(GalleryCaption::none)->trigger();
+    settleView();
+    EXPECT_EQ(view->grid()->galleryLayout().captionHeight(), 4);
+    EXPECT_EQ(preferences->string("GalleryCaption"), "none");
+    EXPECT_EQ(view->model().reloadCount(), reloads);
+}
+
+TEST_F(GalleryViewTest, StoredPreferencesThatMakeNoSenseOpenSafely) {
+    struct Case {
+        PreferenceValue side;
+        double expected;
+    };
+    for (const Case& c : {Case{PreferenceValue(-5.0), 80}, Case{PreferenceValue("abc"), 80},
+                          Case{PreferenceValue(1e9), 400}, Case{PreferenceValue(222.0), 222}}) {
+        preferences->set("GalleryThumbnailSize", c.side);
+        preferences->set("GalleryCaption", "Everything");
+        makeView({900, 560});
+        EXPECT_EQ(view->model().side(), c.expected);
+        EXPECT_EQ(view->slider()->value(), int(c.expected));
+        EXPECT_EQ(view->model().caption(), GalleryCaption::details);
+        view.reset();
+    }
+}
+
+TEST_F(GalleryViewTest, SelectionGoesBothWays) {
+    makeView();
+    view->grid()->selectionModel()->select(
+        QItemSelection(view->model().index(2), view->model().index(4)),
+        QItemSelectionModel::ClearAndSelect);
+    const std::vector<RowID>& ids = view->model().ids();
+    EXPECT_EQ(listModel->selection(), (ListViewModel::RowSet{ids[2], ids[3], ids[4]}));
+
+    listModel->setSelection({ids[7], ids[9]});
+    settleView();
+    EXPECT_EQ(view->grid()->selectedItemRanges(),
+              (std::vector<std::pair<int, int>>{{7, 7}, {9, 9}}));
+}
+
+TEST_F(GalleryViewTest, ARightClickOutsideTheSelectionSelectsThatItemAlone) {
+    makeView();
+    const std::vector<RowID>& ids = view->model().ids();
+    listModel->setSelection({ids[0], ids[1], ids[2]});
+    settleView();
+    int menus = 0;
+    view->grid()->rowMenu = [&](const QPoint&) { ++menus; };
+    const QPoint inside = view->grid()->visualRect(view->model().index(1)).center();
+    QContextMenuEvent keep(QContextMenuEvent::Mouse, inside, view->grid()->mapToGlobal(inside));
+    QCoreApplication::sendEvent(view->grid()->viewport(), &keep);
+    EXPECT_EQ(listModel->selection().size(), 3u);
+    const QPoint outside = view->grid()->visualRect(view->model().index(5)).center();
+    QContextMenuEvent alone(QContextMenuEvent::Mouse, outside, view->grid()->mapToGlobal(outside));
+    QCoreApplication::sendEvent(view->grid()->viewport(), &alone);
+    EXPECT_EQ(listModel->selection(), (ListViewModel::RowSet{ids[5]}));
+    EXPECT_EQ(menus, 2);
+}
+
+TEST_F(GalleryViewTest, ArrowKeysMoveTheSelectionByItemsAndRows) {
+    makeView();
+    GalleryGridView* grid = view->grid();
+    grid->setFocus();
+    const std::vector<RowID>& ids = view->model().ids();
+    const int columns = int(grid->galleryLayout().columns());
+    ASSERT_GT(columns, 2);
+    grid->setCurrentIndex(view->model().index(0));
+    QTest::keyClick(grid, Qt::Key_Right);
+    EXPECT_EQ(listModel->selection(), (ListViewModel::RowSet{ids[1]}));
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(listModel->selection(), (ListViewModel::RowSet{ids[size_t(1 + columns)]}));
+    QTest::keyClick(grid, Qt::Key_End);
+    EXPECT_EQ(listModel->selection(), (ListViewModel::RowSet{ids.back()}));
+}
+
+TEST_F(GalleryViewTest, ADoubleClickActivatesTheItemUnderThePointerOnly) {
+    makeView();
+    std::vector<int> activated;
+    view->grid()->activate = [&](int item) { activated.push_back(item); };
+    const QPoint onItem = view->grid()->visualRect(view->model().index(4)).center();
+    QTest::mouseDClick(view->grid()->viewport(), Qt::LeftButton, {}, onItem);
+    const QPoint below(5, view->grid()->viewport()->height() - 3);
+    ASSERT_FALSE(view->grid()->indexAt(below).isValid());
+    QTest::mouseDClick(view->grid()->viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(activated, std::vector<int>{4});
+}
+
+TEST_F(GalleryViewTest, DraggingOffersTheFilesAndNamesTheRows) {
+    makeView();
+    std::vector<int> items{0, 3};
+    ASSERT_TRUE(pumpListUntil([&] {
+        view->model().readyRecord(0);  // asks for the page when it is not read
+        return view->model().readyRecords({{0, 0}, {3, 3}}).size() == 2;
+    }));
+    std::unique_ptr<QMimeData> mime(view->grid()->beginDrag(items));
+    ASSERT_TRUE(mime);
+    const QString uris = QString::fromUtf8(mime->data("text/uri-list"));
+    EXPECT_TRUE(uris.contains("Holiday%20photo%20102.png")) << uris.toStdString();
+    EXPECT_TRUE(uris.contains("Clip.mp4")) << uris.toStdString();
+    EXPECT_TRUE(mime->data("x-special/gnome-copied-files").startsWith("copy\nfile://"));
+    EXPECT_TRUE(rowDragInProgress());
+    EXPECT_EQ(rowDragSourceList(), list);
+    EXPECT_EQ(rowDragRows().size(), 2u);
+    view->grid()->endDrag();
+    EXPECT_FALSE(rowDragInProgress());
+}
+
+TEST_F(GalleryViewTest, AMissingFileShowsItsPlaceholderAndNoMessage) {
+    QFile::remove(QString::fromStdString(pictures.path().text() + "/Holiday photo 100.png"));
+    makeView();
+    // Sorted by path: the video first, then the photos.
+    const RowID missing = view->model().ids()[1];
+    EXPECT_EQ(view->model().shownBucket(missing), 0);
+    EXPECT_FALSE(view->thumbnails().cachedImage(missing, 192).image);
+    EXPECT_TRUE(view->thumbnails().cachedImage(view->model().ids()[2], 192).image);
+}
+
+QPalette galleryDarkPalette() {
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(40, 40, 42));
+    p.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    p.setColor(QPalette::Base, QColor(30, 30, 32));
+    p.setColor(QPalette::Text, QColor(230, 230, 230));
+    p.setColor(QPalette::PlaceholderText, QColor(150, 150, 155));
+    p.setColor(QPalette::Button, QColor(50, 50, 52));
+    p.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    p.setColor(QPalette::Highlight, QColor(60, 120, 220));
+    return p;
+}
+
+TEST_F(GalleryViewTest, Grabs) {
+    const QString dir = QStringLiteral(KEL_GRAB_DIR);
+    QDir().mkpath(dir);
+    auto save = [&](const QString& name) {
+        const QString path = dir + "/" + name + ".png";
+        EXPECT_TRUE(view->grab().save(path)) << path.toStdString();
+    };
+    for (const QSize size : {QSize(1240, 780), QSize(900, 560)}) {
+        const QString suffix = QString("-%1x%2").arg(size.width()).arg(size.height());
+        for (GalleryCaption caption : kAllGalleryCaptions) {
+            preferences->set("GalleryCaption", std::string(galleryCaptionRawValue(caption)));
+            makeView(size);
+            save(QString("gallery-caption-%1%2")
+                     .arg(QString::fromLatin1(galleryCaptionRawValue(caption).data()))
+                     .arg(suffix));
+            view.reset();
+        }
+        preferences->set("GalleryCaption", "details");
+        for (int side : {80, 400}) {
+            preferences->set("GalleryThumbnailSize", double(side));
+            makeView(size);
+            save(QString("gallery-side-%1%2").arg(side).arg(suffix));
+            view.reset();
+        }
+        preferences->set("GalleryThumbnailSize", 160.0);
+
+        preferences->set("GalleryMediaOnly", false);
+        makeView(size);
+        listModel->setSelection({view->model().ids()[1], view->model().ids()[2]});
+        settleView();
+        save("gallery-all-selected" + suffix);
+        view->setPalette(galleryDarkPalette());
+        settleView();
+        save("gallery-all-selected-dark" + suffix);
+        QPixmap twice(view->size() * 2);
+        twice.setDevicePixelRatio(2);
+        twice.fill(Qt::transparent);
+        view->setPalette(QPalette());
+        view->render(&twice);
+        EXPECT_TRUE(twice.save(dir + "/gallery-ratio2" + suffix + ".png"));
+        view.reset();
+
+        // Held reads never come back: every item stays on its placeholder.
+        auto released = std::make_shared<std::atomic<bool>>(false);
+        GalleryPager::Reads held;
+        held.store = [released](std::span<const RowID>) -> std::vector<FileRecord> {
+            while (!*released) QThread::msleep(5);
+            return {};
+        };
+        makeView(size, held);
+        save("gallery-placeholders" + suffix);
+        view.reset();
+        *released = true;
+        ListViewModel::backgroundPool().waitForDone();
+        preferences->set("GalleryMediaOnly", true);
+
+        listModel->setSearchText("nothing has this name");
+        ASSERT_TRUE(settle(*listModel));
+        makeView(size);
+        save("gallery-empty" + suffix);
+        view.reset();
+        listModel->setSearchText("");
+        ASSERT_TRUE(settle(*listModel));
+    }
+}
+
+}  // namespace
+}  // namespace kel
