@@ -5,18 +5,12 @@
 #include <algorithm>
 
 #include "app/model/LocaleNumber.h"
+#include "app/window/Posting.h"
 
 namespace kel {
 
 std::string checkedCountText(size_t count) {
     return localeGroupedNumber(int64_t(count)) + " checked";
-}
-
-std::vector<RowID> sortedRowIDs(const ListViewModel::RowSet& rows) {
-    std::vector<RowID> sorted(rows.begin(), rows.end());
-    std::sort(sorted.begin(), sorted.end(),
-              [](RowID a, RowID b) { return a.rawValue < b.rawValue; });
-    return sorted;
 }
 
 MenuModel checkedMoreMenu(AppModel& app, ListViewModel& list, const CheckedRowHooks& hooks) {
@@ -28,7 +22,21 @@ MenuModel checkedMoreMenu(AppModel& app, ListViewModel& list, const CheckedRowHo
     menu.push_back(MenuEntry::action(
         kNewListFromCheckedTitle,
         [weakApp, weakList, run = hooks.newListFromChecked] {
-            if (weakApp && weakList) run(*weakApp, *weakList, sortedRowIDs(weakList->checked()));
+            if (!weakApp || !weakList) return;
+            // A million ids take longer to sort than a frame: sorted on the
+            // list's pool, then handed on while the list is still open.
+            std::vector<RowID> rows(weakList->checked().begin(), weakList->checked().end());
+            runInBackground(
+                ListViewModel::backgroundPool(), weakList.data(),
+                [rows = std::move(rows)]() mutable {
+                    std::sort(rows.begin(), rows.end(),
+                              [](RowID a, RowID b) { return a.rawValue < b.rawValue; });
+                    return std::move(rows);
+                },
+                [weakApp, weakList, run](BackgroundResult<std::vector<RowID>> sorted) {
+                    if (weakApp && weakList && sorted.value)
+                        run(*weakApp, *weakList, std::move(*sorted.value));
+                });
         },
         !scanning && bool(hooks.newListFromChecked)));
     menu.push_back(MenuEntry::separator());

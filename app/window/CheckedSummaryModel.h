@@ -40,8 +40,9 @@ inline constexpr const char* kMoveCheckedToBinTitle = "Move Checked to Bin\u2026
 // own failures.
 struct CheckedRowHooks {
     // A new saved list of these rows (the checked set's ids in ascending
-    // order, so the same checks always make the same list), the contents
-    // of checked folders counted in.
+    // order, so the same checks always make the same list; sorted off the
+    // main thread, so the call comes a moment after the item is chosen),
+    // the contents of checked folders counted in.
     std::function<void(AppModel&, ListViewModel&, std::vector<RowID> rows)> newListFromChecked;
     // Removes the checked rows from the stored list, undoably, without
     // asking.
@@ -52,9 +53,6 @@ struct CheckedRowHooks {
 
 // "1,234 checked" in the user's locale.
 std::string checkedCountText(size_t count);
-
-// The checked set's ids in ascending order.
-std::vector<RowID> sortedRowIDs(const ListViewModel::RowSet& rows);
 
 // "New List from Checked…", a separator, "Remove Checked from List",
 // "Move Checked to Bin…", with their enabled states for the list's state

@@ -151,7 +151,9 @@ TEST(CheckedSummary, MenuItemsPassTheCheckedRowsInAscendingOrder) {
     const MenuModel menu = checkedMoreMenu(*f.model, list, log.hooks());
     for (const MenuEntry& entry : menu)
         if (entry.kind == MenuEntry::Kind::action) entry.run();
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"new list", "remove", "bin"}));
+    // The new list comes once its rows are sorted.
+    ASSERT_TRUE(pumpUntil([&] { return log.calls.size() == 3; }));
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"remove", "bin", "new list"}));
     EXPECT_EQ(log.rows, (std::vector<RowID>{RowID(id, 1), RowID(id, 3), RowID(id, 4)}));
 }
 

@@ -4,6 +4,7 @@
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -264,6 +265,21 @@ void SidebarView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     if (const SmartFilter* filter = model_->smartFilterAt(pressed))
         controller_->toggleSmartFilter(filter->id);
+}
+
+void SidebarView::keyPressEvent(QKeyEvent* event) {
+    // Space or Return on a smart filter row is its click.
+    const QModelIndex current = currentIndex();
+    const bool press = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+                       event->key() == Qt::Key_Enter;
+    if (press && model_->kindAt(current) == Kind::smartFilter) {
+        if (const SmartFilter* filter = model_->smartFilterAt(current);
+            filter && (model_->flags(current) & Qt::ItemIsEnabled))
+            controller_->toggleSmartFilter(filter->id);
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 QMenu* SidebarView::makeContextMenu(const QModelIndex& index, QWidget* parent) {

@@ -199,7 +199,8 @@ TEST(CheckedSummaryView, ShowsWhileRowsAreCheckedAndActsThroughTheHooks) {
     EXPECT_EQ(items[3]->text(), "Move Checked to Bin\u2026");
     for (QAction* item : items)
         if (!item->isSeparator()) item->trigger();
-    EXPECT_EQ(calls, (std::vector<std::string>{"new list of 1500", "remove", "bin"}));
+    ASSERT_TRUE(pumpUntil([&] { return calls.size() == 3; }));
+    EXPECT_EQ(calls, (std::vector<std::string>{"remove", "bin", "new list of 1500"}));
     list.setIsReadOnly(true);
     items = summary->moreMenu()->actions();
     EXPECT_TRUE(items[0]->isEnabled());
@@ -261,6 +262,12 @@ TEST(SmartFiltersSection, ApplyingSavingAndTheMenu) {
     w.grab("smart-filters-applied");
     QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {},
                       sidebar->visualRect(sidebar->sidebarModel().smartFilterIndex(big)).center());
+    EXPECT_FALSE(list.smartFilterID().has_value());
+    // Space on the row is its click.
+    sidebar->setCurrentIndex(sidebar->sidebarModel().smartFilterIndex(big));
+    QTest::keyClick(sidebar, Qt::Key_Space);
+    EXPECT_EQ(list.smartFilterID(), big);
+    QTest::keyClick(sidebar, Qt::Key_Space);
     EXPECT_FALSE(list.smartFilterID().has_value());
 
     // The plus button saves the search under its default name.
