@@ -1,7 +1,8 @@
 // The main window over the cached 1,000,000-row list, offscreen: the
 // longest stall of the main thread while the list refreshes, sorts, takes
 // ten typed search characters and switches layouts, and while a scan
-// updates the status bar; and the peak memory with the list open. A timer
+// updates the status bar, and while every row is checked and the checked
+// rows' "More" menu opens; and the peak memory with the list open. A timer
 // that should fire every 5 ms measures the event loop's latency: the
 // longest gap beyond 5 ms is the stall.
 //
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "app/model/AppModel.h"
+#include "app/window/widgets/CheckedSummaryView.h"
 #include "app/window/widgets/ContentView.h"
 #include "app/window/widgets/DialogPrompts.h"
 #include "app/window/widgets/SystemDesktop.h"
@@ -110,6 +113,23 @@ int run(bool json) {
     }
     list->setLayout(ListViewModel::Layout::list);
     pumpUntil([&] { return idle(*list); });
+
+    // Every row checked (the set is made before, as the table's Check All
+    // would), then the summary's "More" menu built as it opens. "Move
+    // Checked to Bin…" runs up to its confirmation once the row actions
+    // fill the window's hooks.
+    ListViewModel::RowSet all(list->orderedIDs().begin(), list->orderedIDs().end());
+    meter.setPhase("check all");
+    list->setChecked(std::move(all));
+    pumpFor(50);
+    if (auto* summary = main.findChild<CheckedSummaryView*>()) {
+        QMenu* more = summary->moreMenu();
+        for (QAction* action : more->actions())
+            if (action->text().startsWith("Move Checked") && action->isEnabled()) action->trigger();
+    }
+    pumpFor(100);
+    list->setChecked({});
+    pumpFor(20);
     const double rssWithList = peakRssMB();
     const double anonymousWithList = anonymousRssMB();
 

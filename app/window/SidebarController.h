@@ -5,7 +5,10 @@
 // a list row (the open list's own dragged rows are added to a finished
 // list; outside items start a scan), the drop outlines (`dropTargeted`,
 // `dropTargetList`) and the tool rows. The view forwards its events here
-// and draws what the state says.
+// and draws what the state says. The Smart Filters section's actions are
+// here too: applying a filter by its row, the Save and Rename sheets
+// (`savingFilter`, `renamingFilter`), the filter menu and what its items
+// do to the store and the open list.
 //
 // Threading: a QObject of the main thread; every operation asserts it.
 // The model and the prompts outlive it.
@@ -85,6 +88,48 @@ class SidebarController : public QObject {
     const std::optional<ListID>& dropTargetList() const { return dropTargetList_; }
     void setRowDropTargeted(ListID list, bool targeted);
 
+    // ---- The Smart Filters section (SidebarSmartFilters.cpp) ----
+    // The header's plus button: a list is open and has a filter or a
+    // search worth keeping.
+    bool canSaveSmartFilter() const;
+    // The name the Save sheet starts with: the first quick-filter token's
+    // label (with ", " and the search), else "Names matching " and the
+    // search, else "My filter"; the search trimmed of spaces and tabs.
+    std::string defaultSmartFilterName() const;
+    bool savingFilter() const { return savingFilter_; }
+    // Shows the Save Smart Filter sheet; its answer goes to saveSmartFilter.
+    void askToSaveSmartFilter();
+    // Adds the open list's filter and search under `name` (untrimmed, as
+    // typed) and applies the new filter in place of the list's quick and
+    // extra filters, so the same rows stay; a refused save does nothing.
+    void saveSmartFilter(const std::string& name);
+    const std::optional<SmartFilter>& renamingFilter() const { return renamingFilter_; }
+    // Shows the Rename Smart Filter sheet; its answer goes to
+    // renameSmartFilter.
+    void askToRenameSmartFilter(const SmartFilter& filter);
+    // Renames the filter in the store; an open list that has it applied
+    // takes the name the store now holds for it (trimmed), so the list and
+    // the section agree.
+    void renameSmartFilter(const SmartFilter& filter, const std::string& name);
+    // A row's click: takes the filter off the open list when applied,
+    // else applies it. Nothing without a list.
+    void toggleSmartFilter(const Uuid& id);
+    // Whether the filter is the one applied to the open list.
+    bool isSmartFilterApplied(const Uuid& id) const;
+    // "Edit Rules…", "Rename…", "Restore Original" (an edited built-in),
+    // then "Delete" or "Remove", then "Restore Built-in Smart Filters"
+    // while a built-in is edited or removed.
+    MenuModel smartFilterMenu(const SmartFilter& filter);
+    // Gives the open list the filter's current name and rule while it has
+    // it applied; the search stays.
+    void reapplySmartFilter(const Uuid& id);
+    void restoreOriginalSmartFilter(const SmartFilter& filter);
+    // Takes the filter off the open list if applied (the search stays),
+    // then deletes a user's filter or removes a built-in.
+    void deleteSmartFilter(const SmartFilter& filter);
+    // Every built-in back as it was first; the user's filters stay.
+    void restoreBuiltInSmartFilters();
+
     // ---- Tools ----
     // Duplicates is selected with a list open; the others open windows.
     void activateTool(Tool tool);
@@ -92,6 +137,8 @@ class SidebarController : public QObject {
   signals:
     void renamingChanged();
     void dropTargetChanged();
+    void savingFilterChanged();
+    void renamingFilterChanged();
 
   private:
     void assertMainThread() const;
@@ -106,6 +153,8 @@ class SidebarController : public QObject {
     std::optional<KelvaneInfo> confirmDelete_;
     bool dropTargeted_ = false;
     std::optional<ListID> dropTargetList_;
+    bool savingFilter_ = false;
+    std::optional<SmartFilter> renamingFilter_;
 };
 
 }  // namespace kel

@@ -63,6 +63,8 @@ struct SidebarModel::Node {
     std::string symbol;
     std::optional<KelvaneInfo> list;
     std::optional<TrackedFolderSummary> folder;
+    std::optional<SmartFilter> smartFilter;
+    bool applied = false;
     std::string displayName;
     bool disconnected = false;
     bool external = false;
@@ -80,7 +82,8 @@ struct SidebarModel::Node {
 
     bool samePayload(const Node& other) const {
         return title == other.title && toolTip == other.toolTip && symbol == other.symbol &&
-               list == other.list && folder == other.folder && displayName == other.displayName &&
+               list == other.list && folder == other.folder && smartFilter == other.smartFilter &&
+               applied == other.applied && displayName == other.displayName &&
                disconnected == other.disconnected && external == other.external &&
                scanning == other.scanning && replaced == other.replaced && change == other.change &&
                selectable == other.selectable && dimmed == other.dimmed;
@@ -91,6 +94,8 @@ struct SidebarModel::Node {
         symbol = std::move(other.symbol);
         list = std::move(other.list);
         folder = std::move(other.folder);
+        smartFilter = std::move(other.smartFilter);
+        applied = other.applied;
         displayName = std::move(other.displayName);
         disconnected = other.disconnected;
         external = other.external;
@@ -108,6 +113,12 @@ SidebarModel::SidebarModel(AppModel& app, QObject* parent)
     for (auto signal : {&AppModel::listsChanged, &AppModel::foldersChanged,
                         &AppModel::disconnectedFoldersChanged, &AppModel::openListChanged})
         connect(&app_, signal, this, &SidebarModel::rebuild);
+    SmartFilterStore* filters = &app_.smartFilters();
+    for (auto signal : {&SmartFilterStore::savedChanged, &SmartFilterStore::overridesChanged,
+                        &SmartFilterStore::removedBuiltInsChanged})
+        connect(filters, signal, this, &SidebarModel::rebuild);
+    connect(&app_, &AppModel::openListChanged, this, &SidebarModel::watchOpenList);
+    watchOpenList();
     connect(&app_, &AppModel::activeScanChanged, this, [this] {
         watchActiveScan();
         rebuild();
@@ -136,6 +147,18 @@ void SidebarModel::watchActiveScan() {
     if (ScanController* running = app_.activeScan())
         progressConnection_ =
             connect(running, &ScanController::changed, this, &SidebarModel::scanProgressed);
+}
+
+void SidebarModel::watchOpenList() {
+    disconnect(openListConnection_);
+    if (ListViewModel* open = app_.openList())
+        openListConnection_ =
+            connect(open, &ListViewModel::smartFilterIDChanged, this, &SidebarModel::rebuild);
+}
+
+int64_t SidebarModel::smartFilterKey(const Uuid& id) const {
+    auto [it, added] = smartFilterKeys_.emplace(id, int64_t(smartFilterKeys_.size()));
+    return it->second;
 }
 
 void SidebarModel::scanProgressed() {
@@ -235,10 +258,20 @@ std::vector<SidebarModel::Node> SidebarModel::wantedRows() const {
         anySaved = true;
         rows.push_back(listRow(info));
     }
-    // The smart filters' section goes here, with the filters subsystem.
+
+    header(Section::smartFilters);
+    const ListViewModel* openList = app_.openList();
+    const bool open = openList != nullptr;
+    for (SmartFilter& filter : app_.smartFilters().visibleFilters()) {
+        Node node;
+        node.key = {RowKind::smartFilter, smartFilterKey(filter.id)};
+        node.applied = open && openList->smartFilterID() == filter.id;
+        node.dimmed = !open;
+        node.smartFilter = std::move(filter);
+        rows.push_back(std::move(node));
+    }
 
     header(Section::tools);
-    const bool open = app_.openList() != nullptr;
     Node duplicates;
     duplicates.key = {RowKind::toolDuplicates, 0};
     duplicates.title = "Duplicates";
@@ -412,6 +445,14 @@ void SidebarModel::fillTexts(const Node& node) const {
             node.detail = qText(scanDetailText(*node.list, node.change, c));
             break;
         }
+        case RowKind::smartFilter: {
+            const std::string description = node.smartFilter->description();
+            node.shownTitle = qText(node.smartFilter->name);
+            node.tip = qText(node.dimmed ? "Open a list to use smart filters. " + description + "."
+                                         : description);
+            node.accessible = qText(description);
+            break;
+        }
         default:
             node.shownTitle = qText(node.title);
             node.tip = qText(node.toolTip);
@@ -450,6 +491,14 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const {
                                                 node->list->isSaved));
             return node->shownTitle;
         }
+        case Qt::AccessibleDescriptionRole:
+            if (kind != RowKind::smartFilter) return {};
+            fillTexts(*node);
+            return node->accessible;
+        case AccessibleValueRole:
+            return node->applied ? QStringLiteral("Applied") : QString();
+        case AppliedRole:
+            return node->applied;
         case KindRole:
             return int(kind);
         case SymbolRole:
@@ -460,6 +509,7 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const {
                 return QString::fromLatin1(node->disconnected ? "externaldrive.badge.xmark"
                                                               : "externaldrive");
             }
+            if (kind == RowKind::smartFilter) return qText(node->smartFilter->symbol);
             return QString::fromStdString(node->symbol);
         case SpinnerRole:
             return node->scanning || node->replaced;
@@ -479,6 +529,8 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const {
 Qt::ItemFlags SidebarModel::flags(const QModelIndex& index) const {
     const Node* node = nodeAt(index);
     if (!node) return Qt::NoItemFlags;
+    if (node->key.kind == RowKind::smartFilter)
+        return node->dimmed ? Qt::NoItemFlags : Qt::ItemIsEnabled;
     Qt::ItemFlags flags = Qt::ItemIsEnabled;
     if (node->selectable) flags |= Qt::ItemIsSelectable;
     if (node->key.kind == RowKind::list) flags |= Qt::ItemIsDropEnabled | Qt::ItemIsEditable;
@@ -549,6 +601,23 @@ const KelvaneInfo* SidebarModel::listAt(const QModelIndex& index) const {
 const TrackedFolderSummary* SidebarModel::folderAt(const QModelIndex& index) const {
     const Node* node = nodeAt(index);
     return node && node->folder ? &*node->folder : nullptr;
+}
+
+const SmartFilter* SidebarModel::smartFilterAt(const QModelIndex& index) const {
+    const Node* node = nodeAt(index);
+    return node && node->smartFilter ? &*node->smartFilter : nullptr;
+}
+
+QModelIndex SidebarModel::smartFilterIndex(const Uuid& id) const {
+    auto key = smartFilterKeys_.find(id);
+    if (key == smartFilterKeys_.end()) return {};
+    auto it = topRows_.find(Key{RowKind::smartFilter, key->second});
+    return it == topRows_.end() ? QModelIndex() : createIndex(it->second, 0, quintptr(0));
+}
+
+QModelIndex SidebarModel::smartFiltersHeaderIndex() const {
+    auto it = topRows_.find(Key{RowKind::header, int64_t(Section::smartFilters)});
+    return it == topRows_.end() ? QModelIndex() : createIndex(it->second, 0, quintptr(0));
 }
 
 std::vector<std::string> SidebarModel::headerTitles() const {

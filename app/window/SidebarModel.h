@@ -2,8 +2,12 @@
 // sections top to bottom: "Folders" (tracked folders with their scans as
 // children, or the hint row when none is tracked), "Recent Scans" (unsaved
 // plain lists, then the caption), "Saved Lists" (saved plain lists), the
-// smart filters' place, and "Tools" (Duplicates, Verify Files, Schedules).
-// A section without rows is left out, except Folders and Tools. Headers,
+// "Smart Filters" (the built-ins as shown, then the user's own), and
+// "Tools" (Duplicates, Verify Files, Schedules).
+// A section without rows is left out, except Folders, Smart Filters and
+// Tools. A smart filter row is enabled only while a list is open, drawn in
+// the secondary colour otherwise, and marked while it is the filter applied
+// to the open list; it is a button, never selected. Headers,
 // the caption, the hint and the two window tools can't be selected; the
 // Duplicates tool only with a list open.
 //
@@ -23,6 +27,7 @@
 #include <QMetaObject>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +53,7 @@ class SidebarModel : public QAbstractItemModel {
         toolDuplicates,
         toolVerify,
         toolSchedules,
+        smartFilter,
     };
     enum class Section { folders, recentScans, savedLists, smartFilters, tools };
 
@@ -68,6 +74,10 @@ class SidebarModel : public QAbstractItemModel {
         DimmedRole,
         // A window tool's trailing "Opens a window" mark.
         OpensWindowRole,
+        // A smart filter row: applied to the open list (checkmark,
+        // semibold; spoken as the value "Applied").
+        AppliedRole,
+        AccessibleValueRole,
     };
 
     explicit SidebarModel(AppModel& app, QObject* parent = nullptr);
@@ -95,6 +105,11 @@ class SidebarModel : public QAbstractItemModel {
     // The record of a list or scan row, the summary of a folder row.
     const KelvaneInfo* listAt(const QModelIndex& index) const;
     const TrackedFolderSummary* folderAt(const QModelIndex& index) const;
+    // The filter of a smart filter row, as the store shows it.
+    const SmartFilter* smartFilterAt(const QModelIndex& index) const;
+    QModelIndex smartFilterIndex(const Uuid& id) const;
+    // The Smart Filters section's header row.
+    QModelIndex smartFiltersHeaderIndex() const;
     // The row texts of the section headers, in order, for tests.
     std::vector<std::string> headerTitles() const;
 
@@ -125,6 +140,8 @@ class SidebarModel : public QAbstractItemModel {
     // The rows that show the running scan: dataChanged for them only.
     void scanProgressed();
     void watchActiveScan();
+    void watchOpenList();
+    int64_t smartFilterKey(const Uuid& id) const;
     const Node* nodeAt(const QModelIndex& index) const;
     void fillTexts(const Node& node) const;
     SidebarTextContext context() const;
@@ -136,6 +153,9 @@ class SidebarModel : public QAbstractItemModel {
     std::unordered_map<int64_t, int> folderRows_;
     std::function<SidebarTextContext()> context_;
     QMetaObject::Connection progressConnection_;
+    QMetaObject::Connection openListConnection_;
+    // A row key for each smart filter id met, kept for the model's life.
+    mutable std::map<Uuid, int64_t> smartFilterKeys_;
     int resets_ = 0;
 };
 

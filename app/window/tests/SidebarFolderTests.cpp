@@ -156,7 +156,8 @@ TEST(SidebarFolders, RowsNewestFirstWithTheirSizesAndIcons) {
     const TrackedFolderID photos = f.folderWithScans("/data/Photos", "Photos", {100, 100, 164});
     const TrackedFolderID drive = f.folderWithScans("/media/me/DISK/Photos", "Photos", {10});
     f.makeSidebar();
-    EXPECT_EQ(f.sidebar->headerTitles(), (std::vector<std::string>{"Folders", "Tools"}));
+    EXPECT_EQ(f.sidebar->headerTitles(),
+              (std::vector<std::string>{"Folders", "Smart Filters", "Tools"}));
     const QModelIndex row = f.sidebar->folderIndex(photos);
     ASSERT_TRUE(row.isValid());
     EXPECT_NE(f.sidebar->kindAt(f.sidebar->index(1, 0)), SidebarModel::RowKind::folderHint)

@@ -91,7 +91,8 @@ TEST(SidebarModel, OnlyTrackedScansShowFoldersAndTools) {
     writeList(model.store(), scan);
     model.reloadLists();
     f.makeSidebar();
-    EXPECT_EQ(f.sidebar->headerTitles(), (std::vector<std::string>{"Folders", "Tools"}));
+    EXPECT_EQ(f.sidebar->headerTitles(),
+              (std::vector<std::string>{"Folders", "Smart Filters", "Tools"}));
 }
 
 TEST(SidebarModel, TwentyUnsavedListsNewestFirstThenTheCaption) {
@@ -101,15 +102,17 @@ TEST(SidebarModel, TwentyUnsavedListsNewestFirstThenTheCaption) {
     model.reloadLists();
     f.makeSidebar();
     const std::vector<std::string> titles = rowTitles(*f.sidebar);
-    // Folders, the hint, Recent Scans, 20 lists, the caption, Tools, 3 tools.
-    ASSERT_EQ(titles.size(), 2u + 1 + 20 + 1 + 1 + 3);
+    // Folders, the hint, Recent Scans, 20 lists, the caption, Smart Filters
+    // with the five built-ins, Tools, 3 tools.
+    ASSERT_EQ(titles.size(), 2u + 1 + 20 + 1 + 6 + 1 + 3);
     EXPECT_EQ(titles[0], "Folders");
     EXPECT_EQ(titles[1], "Drop a folder here to scan it.");
     EXPECT_EQ(titles[2], "Recent Scans");
     EXPECT_EQ(titles[3], "List 19");
     EXPECT_EQ(titles[22], "List 0");
     EXPECT_EQ(titles[23], "Unsaved. The latest 3 are kept when you quit.");
-    EXPECT_EQ(titles[24], "Tools");
+    EXPECT_EQ(titles[24], "Smart Filters");
+    EXPECT_EQ(titles[30], "Tools");
     EXPECT_FALSE(f.sidebar->flags(f.sidebar->index(0, 0)) & Qt::ItemIsSelectable);
     EXPECT_FALSE(f.sidebar->flags(f.sidebar->index(1, 0)) & Qt::ItemIsSelectable);
     EXPECT_TRUE(f.sidebar->flags(f.sidebar->index(3, 0)) & Qt::ItemIsSelectable);
@@ -129,10 +132,11 @@ TEST(SidebarModel, SavingMovesTheRowInPlaceWithoutAReset) {
 
     model.setListSaved(only, true);
     EXPECT_EQ(f.sidebar->headerTitles(),
-              (std::vector<std::string>{"Folders", "Recent Scans", "Saved Lists", "Tools"}));
+              (std::vector<std::string>{"Folders", "Recent Scans", "Saved Lists", "Smart Filters",
+                                        "Tools"}));
     model.setListSaved(older, true);
     EXPECT_EQ(f.sidebar->headerTitles(),
-              (std::vector<std::string>{"Folders", "Saved Lists", "Tools"}));
+              (std::vector<std::string>{"Folders", "Saved Lists", "Smart Filters", "Tools"}));
     const QModelIndex row = f.sidebar->listIndex(only);
     ASSERT_TRUE(row.isValid());
     EXPECT_EQ(row.data(SidebarModel::SymbolRole).toString(), "star");

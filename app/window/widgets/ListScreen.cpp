@@ -2,6 +2,8 @@
 
 #include <QFrame>
 
+#include "app/window/widgets/BreadcrumbBar.h"
+
 namespace kel {
 
 namespace {
@@ -43,9 +45,15 @@ ListScreen::ListScreen(AppModel& app, ListViewModel& list, const WindowViews& vi
 }
 
 void ListScreen::rebuildBars() {
-    for (QWidget* bar : bars_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        delete bar;
     QLayout* column = bars_->layout();
+    // Released later: the breadcrumb's own button may be what changed the
+    // scope, and is still reporting its click.
+    for (QWidget* bar : bars_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        column->removeWidget(bar);
+        bar->hide();
+        bar->setParent(nullptr);
+        bar->deleteLater();
+    }
     if (list_.isReadOnly()) {
         if (views_.olderScanBar) column->addWidget(views_.olderScanBar(app_, list_, bars_));
     } else if (views_.changeNoticeBar) {
@@ -53,8 +61,9 @@ void ListScreen::rebuildBars() {
         if (notice != app_.changeNotices().end())
             column->addWidget(views_.changeNoticeBar(app_, notice->second, bars_));
     }
-    if (list_.scope() && views_.breadcrumb)
-        column->addWidget(views_.breadcrumb(app_, list_, bars_));
+    if (list_.scope())
+        column->addWidget(views_.breadcrumb ? views_.breadcrumb(app_, list_, bars_)
+                                            : new BreadcrumbBar(list_, bars_));
     bars_->setVisible(column->count() > 0);
 }
 

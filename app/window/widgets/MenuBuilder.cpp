@@ -39,6 +39,11 @@ void addMenuEntries(QMenu* menu, const MenuModel& model) {
 
 }  // namespace
 
+void refillMenu(QMenu* menu, const MenuModel& model) {
+    menu->clear();
+    addMenuEntries(menu, model);
+}
+
 QMenu* buildMenu(const MenuModel& model, QWidget* parent) {
     auto* menu = new QMenu(parent);
     addMenuEntries(menu, model);

@@ -12,5 +12,7 @@
 namespace kel {
 
 QMenu* buildMenu(const MenuModel& model, QWidget* parent);
+// Replaces the menu's items (a menu built when it opens, from aboutToShow).
+void refillMenu(QMenu* menu, const MenuModel& model);
 
 }  // namespace kel

@@ -131,6 +131,22 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& given
     }
     int textLeft = iconRect.right() + 1 + kGap;
     int textRight = rect.right();
+    const bool applied = index.data(SidebarModel::AppliedRole).toBool();
+    if (applied) {
+        // The applied smart filter's checkmark, in the accent colour.
+        const QRectF mark(rect.right() - 12, rect.top() + (rect.height() - 12) / 2.0, 12, 12);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(selected ? primary : palette.color(group, QPalette::Highlight), 1.6,
+                             Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        QPainterPath check;
+        check.moveTo(mark.left() + 1.5, mark.top() + 6.5);
+        check.lineTo(mark.left() + 4.5, mark.top() + 9.5);
+        check.lineTo(mark.left() + 10.5, mark.top() + 2.5);
+        painter->drawPath(check);
+        painter->restore();
+        textRight = int(mark.left()) - 4;
+    }
     if (index.data(SidebarModel::OpensWindowRole).toBool()) {
         const QRect mark(rect.right() - 12, rect.top() + (rect.height() - 12) / 2, 12, 12);
         symbolIcon("arrow.up.forward.app").paint(painter, mark, Qt::AlignCenter, QIcon::Disabled);
@@ -157,7 +173,9 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& given
             Qt::AlignLeft | Qt::AlignVCenter,
             caption.elidedText(detail, Qt::ElideRight, textRect.width()));
     } else {
-        painter->setFont(kind == Kind::folderHint ? captionFont(option.font) : option.font);
+        QFont font = kind == Kind::folderHint ? captionFont(option.font) : option.font;
+        if (applied) font.setWeight(QFont::DemiBold);
+        painter->setFont(font);
         painter->setPen(dimmed ? secondary : primary);
         painter->drawText(
             textRect, Qt::AlignLeft | Qt::AlignVCenter,
@@ -177,6 +195,11 @@ void SidebarDelegate::setModelData(QWidget*, QAbstractItemModel*, const QModelIn
 
 void SidebarDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                            const QModelIndex& index) const {
+    // A header's own controls (the Smart Filters plus button) take the row.
+    if (Kind(index.data(SidebarModel::KindRole).toInt()) == Kind::header) {
+        editor->setGeometry(option.rect);
+        return;
+    }
     // Over the title line, beside the icon.
     const QRect rect = option.rect.adjusted(kPadding, 0, -kPadding, 0);
     const int left = rect.left() + kIconSize + kGap - 2;
@@ -184,7 +207,6 @@ void SidebarDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionVi
     const QFontMetrics caption(captionFont(option.font));
     const int block = body.height() + 1 + caption.height();
     const int top = rect.top() + (rect.height() - block) / 2;
-    (void)index;
     editor->setGeometry(left, top - 2, rect.right() - left, body.height() + 4);
 }
 

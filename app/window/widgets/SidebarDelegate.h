@@ -4,7 +4,9 @@
 // while scanning) beside two lines (the title, then the detail in the
 // caption font and the secondary colour), the hint in the secondary colour,
 // and tool rows with their icon and, for the window tools, the trailing
-// "opens a window" mark. The inline rename field is its editor.
+// "opens a window" mark, and smart filter rows with their icon, semibold
+// with a trailing checkmark in the accent colour while applied. The inline
+// rename field is its editor.
 //
 // Threading: main thread.
 #pragma once

@@ -2,18 +2,22 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QToolButton>
 
 #include "app/window/RowDrag.h"
 #include "app/window/WindowDrop.h"
 #include "app/window/widgets/MenuBuilder.h"
 #include "app/window/widgets/RenameField.h"
 #include "app/window/widgets/SidebarDelegate.h"
+#include "app/window/widgets/WindowIcons.h"
 
 namespace kel {
 
@@ -94,7 +98,9 @@ SidebarView::SidebarView(AppModel& app, Prompts& prompts, SidebarHooks hooks, QW
         connect(model_, signal, this, [this] {
             applyExpansion();
             applySelection();
+            placeSmartFiltersHeader();
         });
+    connect(&app_, &AppModel::openListChanged, this, &SidebarView::watchSavableFilter);
     connect(controller_, &SidebarController::renamingChanged, this, &SidebarView::renamingChanged);
     connect(controller_, &SidebarController::dropTargetChanged, viewport(),
             qOverload<>(&QWidget::update));
@@ -109,6 +115,43 @@ SidebarView::SidebarView(AppModel& app, Prompts& prompts, SidebarHooks hooks, QW
     spinWhileScanning();
     applyExpansion();
     applySelection();
+    placeSmartFiltersHeader();
+    watchSavableFilter();
+}
+
+void SidebarView::placeSmartFiltersHeader() {
+    const QModelIndex header = model_->smartFiltersHeaderIndex();
+    if (!header.isValid() || (saveFilter_ && indexWidget(header))) return;
+    auto* holder = new QWidget;
+    holder->setAttribute(Qt::WA_TranslucentBackground);
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 4, 0);
+    row->addStretch(1);
+    saveFilter_ = new QToolButton(holder);
+    saveFilter_->setObjectName("saveSmartFilter");
+    saveFilter_->setAutoRaise(true);
+    saveFilter_->setIcon(symbolIcon("plus"));
+    saveFilter_->setIconSize(QSize(12, 12));
+    saveFilter_->setToolTip("Save the current filter and search as a smart filter");
+    saveFilter_->setAccessibleName("Save smart filter");
+    saveFilter_->setEnabled(controller_->canSaveSmartFilter());
+    row->addWidget(saveFilter_, 0, Qt::AlignBottom);
+    connect(saveFilter_, &QToolButton::clicked, controller_,
+            &SidebarController::askToSaveSmartFilter);
+    setIndexWidget(header, holder);
+}
+
+void SidebarView::watchSavableFilter() {
+    disconnect(savableFilterConnection_);
+    disconnect(savableSearchConnection_);
+    auto follow = [this] {
+        if (saveFilter_) saveFilter_->setEnabled(controller_->canSaveSmartFilter());
+    };
+    if (ListViewModel* list = app_.openList()) {
+        savableFilterConnection_ = connect(list, &ListViewModel::filterChanged, this, follow);
+        savableSearchConnection_ = connect(list, &ListViewModel::searchTextChanged, this, follow);
+    }
+    follow();
 }
 
 SidebarView::~SidebarView() = default;
@@ -194,6 +237,13 @@ void SidebarView::toolClicked(const QModelIndex& index) {
 void SidebarView::mousePressEvent(QMouseEvent* event) {
     // The unselectable rows keep the selection where it is.
     const QModelIndex index = indexAt(event->position().toPoint());
+    if (model_->kindAt(index) == Kind::smartFilter) {
+        // A smart filter row is a button: it acts when the click ends on it.
+        if (event->button() == Qt::LeftButton && (model_->flags(index) & Qt::ItemIsEnabled))
+            pressedFilter_ = index;
+        event->accept();
+        return;
+    }
     if (index.isValid() && !(model_->flags(index) & Qt::ItemIsSelectable)) {
         if (model_->kindAt(index) == Kind::toolVerify ||
             model_->kindAt(index) == Kind::toolSchedules)
@@ -203,8 +253,41 @@ void SidebarView::mousePressEvent(QMouseEvent* event) {
     QTreeView::mousePressEvent(event);
 }
 
+void SidebarView::mouseReleaseEvent(QMouseEvent* event) {
+    if (!pressedFilter_.isValid()) {
+        QTreeView::mouseReleaseEvent(event);
+        return;
+    }
+    const QModelIndex pressed = pressedFilter_;
+    pressedFilter_ = QPersistentModelIndex();
+    event->accept();
+    if (event->button() != Qt::LeftButton || indexAt(event->position().toPoint()) != pressed)
+        return;
+    if (const SmartFilter* filter = model_->smartFilterAt(pressed))
+        controller_->toggleSmartFilter(filter->id);
+}
+
+void SidebarView::keyPressEvent(QKeyEvent* event) {
+    // Space or Return on a smart filter row is its click.
+    const QModelIndex current = currentIndex();
+    const bool press = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+                       event->key() == Qt::Key_Enter;
+    if (press && model_->kindAt(current) == Kind::smartFilter) {
+        if (const SmartFilter* filter = model_->smartFilterAt(current);
+            filter && (model_->flags(current) & Qt::ItemIsEnabled))
+            controller_->toggleSmartFilter(filter->id);
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
 QMenu* SidebarView::makeContextMenu(const QModelIndex& index, QWidget* parent) {
     switch (model_->kindAt(index)) {
+        case Kind::smartFilter:
+            if (const SmartFilter* filter = model_->smartFilterAt(index))
+                return buildMenu(controller_->smartFilterMenu(*filter), parent);
+            return nullptr;
         case Kind::list:
             if (const KelvaneInfo* list = model_->listAt(index))
                 return buildMenu(controller_->listMenu(*list), parent);

@@ -24,6 +24,7 @@
 #include "app/window/SidebarModel.h"
 
 class QMenu;
+class QToolButton;
 
 namespace kel {
 
@@ -45,6 +46,9 @@ class SidebarView : public QTreeView {
 
     // The context menu of the row, built now (null for rows without one).
     QMenu* makeContextMenu(const QModelIndex& index, QWidget* parent);
+    // The Smart Filters header's plus button (saves the open list's filter
+    // and search as a smart filter).
+    QToolButton* saveSmartFilterButton() const { return saveFilter_; }
 
   protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -53,6 +57,8 @@ class SidebarView : public QTreeView {
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void applySelection();
@@ -61,6 +67,10 @@ class SidebarView : public QTreeView {
     void renamingChanged();
     void spinWhileScanning();
     void toolClicked(const QModelIndex& index);
+    // Puts the plus button on the Smart Filters header and keeps its
+    // enabled state with the open list.
+    void placeSmartFiltersHeader();
+    void watchSavableFilter();
     // The list row under `position`, if any.
     std::optional<ListID> listRowAt(const QPoint& position) const;
 
@@ -69,6 +79,11 @@ class SidebarView : public QTreeView {
     SidebarModel* model_;
     SidebarDelegate* delegate_;
     QPersistentModelIndex renameIndex_;
+    QToolButton* saveFilter_ = nullptr;
+    QMetaObject::Connection savableFilterConnection_;
+    QMetaObject::Connection savableSearchConnection_;
+    // The smart filter row a click started on; it acts on the release.
+    QPersistentModelIndex pressedFilter_;
     QTimer spinner_;
     int spinnerPhase_ = 0;
     // Set while the view is brought to the model's state, so that its own

@@ -4,6 +4,7 @@
 #include <QProgressBar>
 
 #include "app/window/StatusTexts.h"
+#include "app/window/widgets/CheckedSummaryView.h"
 #include "app/window/widgets/WindowIcons.h"
 
 namespace kel {
@@ -34,10 +35,10 @@ StatusBarView::StatusBarView(AppModel& app, ListViewModel& list, const WindowVie
     totals_ = new QLabel(this);
     totals_->setObjectName("totals");
     row_->addWidget(totals_);
-    if (views_.checkedSummary) {
-        checkedSummary_ = views_.checkedSummary(app_, list_, this);
-        row_->addWidget(checkedSummary_);
-    }
+    checkedSummary_ = views_.checkedSummary
+                          ? views_.checkedSummary(app_, list_, this)
+                          : new CheckedSummaryView(app_, list_, views_.checkedRowActions, this);
+    row_->addWidget(checkedSummary_);
     row_->addStretch(1);
     if (views_.exportProgress) row_->addWidget(views_.exportProgress(app_, this));
 
@@ -118,7 +119,7 @@ void StatusBarView::refresh() {
         coverage_ = views_.coverageButton(*content.coverage, this);
         row_->insertWidget(row_->indexOf(totals_) + 1, coverage_);
     }
-    if (checkedSummary_) checkedSummary_->setVisible(!list_.checked().empty());
+    checkedSummary_->setVisible(!list_.checked().empty());
 
     progressGroup_->setVisible(content.scanProgress.has_value());
     if (content.scanProgress)

@@ -34,6 +34,7 @@ class StatusBarView : public QWidget {
     QPushButton* stopButton() const { return stop_; }
     QToolButton* unreadableButton() const { return unreadable_; }
     ElidedLabel* timeoutsLabel() const { return timeouts_; }
+    QWidget* checkedSummary() const { return checkedSummary_; }
 
   public slots:
     void refresh();

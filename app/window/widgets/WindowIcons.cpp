@@ -44,6 +44,19 @@ constexpr WindowIconEntry kIcons[] = {
     {"photo.on.rectangle", "image-x-generic", ":/kelvane/icons/photo.svg"},
     {"film.stack", "video-x-generic", ":/kelvane/icons/film.svg"},
     {"chart.pie", "office-chart-pie", ":/kelvane/icons/chart-pie.svg"},
+    {"house", "go-home", ":/kelvane/icons/home.svg"},
+    {"chevron.right", "go-next", ":/kelvane/icons/chevron-right.svg"},
+    {"checkmark.square", "checkbox", ":/kelvane/icons/checked.svg"},
+    {"xmark.circle.fill", "edit-clear", ":/kelvane/icons/uncheck-all.svg"},
+    {"plus", "list-add", ":/kelvane/icons/plus.svg"},
+    {"checkmark", "object-select", ":/kelvane/icons/checkmark.svg"},
+    // Smart filters name their freedesktop icon themselves.
+    {"drive-harddisk", "drive-harddisk", ":/kelvane/icons/harddisk.svg"},
+    {"document-open-recent", "document-open-recent", ":/kelvane/icons/clock.svg"},
+    {"image-x-generic", "image-x-generic", ":/kelvane/icons/photo.svg"},
+    {"edit-copy", "edit-copy", ":/kelvane/icons/duplicates.svg"},
+    {"x-office-calendar", "x-office-calendar", ":/kelvane/icons/schedule.svg"},
+    {"view-filter", "view-filter", ":/kelvane/icons/smart-filter.svg"},
 };
 
 const WindowIconEntry kGeneric = {"", "text-x-generic", ":/kelvane/icons/document.svg"};

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/model/AppModel.h"
+#include "app/window/CheckedSummaryModel.h"
 #include "app/window/Prompts.h"
 #include "app/window/SidebarHooks.h"
 #include "app/window/StatusBarContent.h"
@@ -66,13 +67,17 @@ struct WindowViews {
     // The list screen's rows and toolbar items.
     ListFactory olderScanBar;
     std::function<QWidget*(AppModel&, const ChangeNotice&, QWidget* parent)> changeNoticeBar;
+    // Empty: the window's own BreadcrumbBar.
     ListFactory breadcrumb;
     ListFactory filterBar;
     std::function<QWidget*(const std::string& title, const std::string& subtitle, ListViewModel&,
                            std::vector<KelvaneInfo> snapshots, QWidget* parent)>
         snapshotTitle;
     ListFactory exportMenu;
+    // Empty: the window's own CheckedSummaryView, its "More" items acting
+    // through checkedRowActions.
     ListFactory checkedSummary;
+    CheckedRowHooks checkedRowActions;
     AppFactory exportProgress;
     std::function<QWidget*(const CoverageInputs&, QWidget* parent)> coverageButton;
 

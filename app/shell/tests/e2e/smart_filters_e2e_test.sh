@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# The sidebar's Smart Filters section as a user meets it, under a virtual X
+# display: a click on a built-in applies it and a second takes it off, a
+# typed search saved with the plus button under its default name, and a
+# built-in removed and brought back through the row menu; effects checked
+# in the preferences file, screenshots in OUTPUT-DIR. Run by hand (the
+# clicks hit the sidebar at fixed places of the first window size):
+#
+#   bash app/shell/tests/e2e/smart_filters_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
+#
+# Exits 77 (skipped) when Xvfb, the X tools or python3 are missing.
+set -uo pipefail
+app=$1 kelvane=$2 out=$3
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$out"
+source "$here/e2e_helpers.sh"
+command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 77; }
+
+# In the window's own coordinates at 1240 × 780 with one tracked folder
+# open: the Scan button, the search field, the Smart Filters header's plus
+# button and the rows of the five built-ins, 26 px apart.
+scan_face=(40 36)
+search=(-160 36)
+plus=(206 137)
+filter_x=100
+first_filter_y=159
+row_height=26
+filter_row() { echo "$filter_x" $((first_filter_y + $1 * row_height)); }
+
+panel_title="Choose folders or files to list\\."
+prefs() { cat "$XDG_CONFIG_HOME/Kelvane/preferences.json" 2>/dev/null; }
+
+# The preference $1 as JSON ("data" values are stored base64-encoded).
+pref() {
+  prefs | python3 -c '
+import base64, json, sys
+value = json.load(sys.stdin).get(sys.argv[1])
+if isinstance(value, dict) and "$data" in value:
+    value = json.loads(base64.b64decode(value["$data"]))
+print(json.dumps(value))' "$1"
+}
+
+# Waits up to 5 s until the preference $1 passes the Python test $2 on its
+# value (None when absent); whether it did.
+wait_pref() {
+  for _ in $(seq 50); do
+    pref "$1" | python3 -c '
+import json, sys
+value = json.load(sys.stdin)
+sys.exit(0 if eval(sys.argv[1]) else 1)' "$2" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+fresh_home smart
+launch_extras_seen
+beach=$work/beach
+mkdir -p "$beach"
+printf 'sand\n' >"$beach/beach.txt"
+printf 'notes\n' >"$beach/notes.txt"
+start_app
+main=$(visible_window Kelvane)
+if [[ -z $main ]]; then
+  fail "smart filters: no window"; cat "$home/app.log" >&2
+else
+  click "$main" "${scan_face[@]}"
+  panel=$(visible_window "$panel_title")
+  press "$panel" ctrl+a
+  type_text "$panel" "$beach"
+  press "$panel" Return
+  sleep 0.5
+  [[ $(visible_now "$panel_title") == 0 ]] || press "$panel" Return
+  for _ in $(seq 100); do
+    [[ -n $(visible_window "beach") ]] && break
+    sleep 0.1
+  done
+  sleep 1
+  main=$(visible_window "beach")
+
+  # A built-in applied, then taken off again.
+  click "$main" $(filter_row 0)
+  sleep 0.5
+  shoot smart-applied
+  click "$main" $(filter_row 0)
+  sleep 0.3
+
+  # A search saved under its default name, then applied.
+  click "$main" "${search[@]}"
+  type_text "$main" "beach"
+  sleep 0.8
+  click "$main" "${plus[@]}"
+  sheet=$(visible_window "Save Smart Filter")
+  if [[ -z $sheet ]]; then
+    fail "smart filters: the plus button showed no sheet"
+  else
+    shoot smart-save-sheet
+    press "$sheet" Return
+    wait_pref SmartFilters 'value and value[0]["name"] == "Names matching beach"' ||
+      fail "smart filters: \"SmartFilters\" doesn't hold the saved filter: $(pref SmartFilters)"
+    shoot smart-saved
+  fi
+
+  # "Remove" on "Duplicates only", then "Restore Built-in Smart Filters".
+  read -r x y < <(filter_row 3)
+  xdotool mousemove --sync --window "$main" "$x" "$y" click 3
+  sleep 0.5
+  shoot smart-menu
+  xdotool key Down Down Down Return
+  wait_pref SmartFilterBuiltInsRemoved \
+    'value == ["A7B00000-0000-4000-9000-000000000004"]' ||
+    fail "smart filters: the built-in wasn't removed: $(prefs)"
+  shoot smart-removed
+  xdotool mousemove --sync --window "$main" "$x" "$y" click 3
+  sleep 0.5
+  xdotool key Down Down Down Down Return
+  wait_pref SmartFilterBuiltInsRemoved 'value is None' ||
+    fail "smart filters: the built-ins weren't restored: $(prefs)"
+  shoot smart-restored
+
+  quit_app smart "$main"
+  # The saved filter is the one the list had applied when it closed.
+  saved_id=$(pref SmartFilters | python3 -c 'import json, sys; print(json.load(sys.stdin)[0]["id"])')
+  wait_pref LastSession "value.get(\"smartFilterID\") == \"$saved_id\"" ||
+    fail "smart filters: the session doesn't name the applied filter: $(pref LastSession)"
+fi
+
+((failures == 0)) && echo "smart filters e2e: passed" || echo "smart filters e2e: $failures failed"
+exit $((failures > 0))

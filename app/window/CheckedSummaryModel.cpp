@@ -1,0 +1,66 @@
+#include "app/window/CheckedSummaryModel.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+#include "app/model/LocaleNumber.h"
+#include "app/window/Posting.h"
+
+namespace kel {
+
+std::string checkedCountText(size_t count) {
+    return localeGroupedNumber(int64_t(count)) + " checked";
+}
+
+MenuModel checkedMoreMenu(AppModel& app, ListViewModel& list, const CheckedRowHooks& hooks) {
+    const bool scanning = list.isScanning();
+    const bool changeable = !scanning && !list.isReadOnly();
+    QPointer<AppModel> weakApp(&app);
+    QPointer<ListViewModel> weakList(&list);
+    MenuModel menu;
+    menu.push_back(MenuEntry::action(
+        kNewListFromCheckedTitle,
+        [weakApp, weakList, run = hooks.newListFromChecked] {
+            if (!weakApp || !weakList) return;
+            // A million ids take longer to sort than a frame: sorted on the
+            // list's pool, then handed on while the list is still open.
+            std::vector<RowID> rows(weakList->checked().begin(), weakList->checked().end());
+            runInBackground(
+                ListViewModel::backgroundPool(), weakList.data(),
+                [rows = std::move(rows)]() mutable {
+                    std::sort(rows.begin(), rows.end(),
+                              [](RowID a, RowID b) { return a.rawValue < b.rawValue; });
+                    return std::move(rows);
+                },
+                [weakApp, weakList, run](BackgroundResult<std::vector<RowID>> sorted) {
+                    if (weakApp && weakList && sorted.value)
+                        run(*weakApp, *weakList, std::move(*sorted.value));
+                });
+        },
+        !scanning && bool(hooks.newListFromChecked)));
+    menu.push_back(MenuEntry::separator());
+    menu.push_back(MenuEntry::action(
+        kRemoveCheckedTitle,
+        [weakApp, weakList, run = hooks.removeChecked] {
+            if (weakApp && weakList) run(*weakApp, *weakList);
+        },
+        changeable && bool(hooks.removeChecked)));
+    menu.push_back(MenuEntry::action(
+        kMoveCheckedToBinTitle,
+        [weakApp, weakList, run = hooks.moveCheckedToBin] {
+            if (weakApp && weakList) run(*weakApp, *weakList);
+        },
+        changeable && bool(hooks.moveCheckedToBin)));
+    return menu;
+}
+
+void exportChecked(AppModel& app, ListViewModel& list) {
+    app.exports().presentExportSheet(list, ExportRowScope::checked);
+}
+
+void uncheckAll(ListViewModel& list) {
+    list.setChecked({});
+}
+
+}  // namespace kel
