@@ -188,7 +188,9 @@ int run(bool json) {
 
     meter.setPhase("rowMenu");
     // A right-click on a row of its own, with every row checked.
-    table->selectRow(3);
+    table->selectionModel()->select(view->model().index(3, 0),
+                                    QItemSelectionModel::ClearAndSelect |
+                                        QItemSelectionModel::Rows);
     bench::pumpUntil([&] { return list.selection().size() == 1; }, 20000);
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(40, 40),
                                 table->viewport()->mapToGlobal(QPoint(40, 40)));
