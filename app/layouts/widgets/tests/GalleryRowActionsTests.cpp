@@ -13,6 +13,7 @@
 #include "app/layouts/widgets/GalleryView.h"
 #include "app/list/ListViewModel.h"
 #include "app/model/tests/support/AppHarness.h"
+#include "app/table/widgets/PreviewWindow.h"
 #include "app/table/widgets/RowActionHooks.h"
 #include "app/window/tests/support/FakePrompts.h"
 #include "app/window/widgets/WindowViews.h"
@@ -119,6 +120,18 @@ TEST_F(GalleryRowActionsTest, ARightClickOpensTheRowMenuOfTheClickedItem) {
     ASSERT_TRUE(pumpUntil([&] { return (menu = grid->findChild<QMenu*>()) != nullptr; }));
     EXPECT_FALSE(menu->actions().isEmpty());
     menu->close();
+}
+
+TEST_F(GalleryRowActionsTest, SpaceTogglesThePreviewOfTheSelection) {
+    select(1);
+    view->grid()->setFocus();
+    QTest::keyClick(view->grid(), Qt::Key_Space);
+    PreviewController& preview = view->previewController();
+    ASSERT_TRUE(pumpUntil([&] { return preview.isControlling(); }));
+    EXPECT_EQ(PreviewWindow::shared().controller(), &preview);
+    EXPECT_EQ(preview.urls(), std::vector<FilePath>{FilePath("/r/photo1.png")});
+    QTest::keyClick(view->grid(), Qt::Key_Space);
+    ASSERT_TRUE(pumpUntil([&] { return !preview.isControlling(); }));
 }
 
 TEST_F(GalleryRowActionsTest, OnlyAnItemWhoseRecordIsReadOpens) {
