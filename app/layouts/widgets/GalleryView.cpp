@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -21,6 +22,9 @@
 #include "app/model/LocaleNumber.h"
 #include "app/table/ScopedAccess.h"
 #include "app/table/ValueFormatter.h"
+#include "app/table/widgets/PreviewWindow.h"
+#include "app/table/widgets/RowActionHooks.h"
+#include "app/table/widgets/RowMenuView.h"
 #include "app/table/widgets/TableIcons.h"
 #include "app/window/Posting.h"
 #include "app/window/RowDrag.h"
@@ -72,6 +76,7 @@ GalleryView::GalleryView(ListViewModel& list, Preferences& preferences, FolderAc
     : QWidget(parent),
       list_(list),
       preferences_(preferences),
+      folderAccess_(folderAccess),
       thumbnails_(new GalleryThumbnails(std::move(provider), nullptr, this)),
       model_(new GalleryModel(galleryPagerOf(list, std::move(reads)), gallerySourceOf(list),
                               &ListViewModel::backgroundPool(), this)) {
@@ -128,6 +133,11 @@ GalleryView::GalleryView(ListViewModel& list, Preferences& preferences, FolderAc
 }
 
 GalleryView::~GalleryView() {
+    if (preview_.isControlling()) {
+        PreviewWindow& window = PreviewWindow::shared();
+        if (window.controller() == &preview_) window.hide();
+        preview_.endControl();
+    }
     model_->setAttached(false);
     if (access_) access_->stop();
     thumbnails_->reset();
@@ -139,8 +149,88 @@ GalleryView::~GalleryView() {
 
 QWidget* GalleryView::make(const LayoutInputs& inputs, QWidget* parent) {
     if (!inputs.app || !inputs.list) return nullptr;
-    return new GalleryView(*inputs.list, inputs.app->preferences(), &inputs.app->folderAccess(), {},
-                           {}, parent);
+    auto* view = new GalleryView(*inputs.list, inputs.app->preferences(),
+                                 &inputs.app->folderAccess(), {}, {}, parent);
+    view->setRowActions(makeRowActions(*inputs.app, *inputs.list, view, RowActionHooks::shared()));
+    return view;
+}
+
+void GalleryView::setRowActions(RowActions* actions) {
+    rowActions_ = actions;
+    if (!actions) return;
+    QPointer<GalleryView> self(this);
+    preview_.items = [this] { return previewTargets_; };
+    if (folderAccess_)
+        preview_.access = [access = folderAccess_](
+                              const std::vector<FilePath>& urls,
+                              const std::vector<std::optional<FilePath>>& roots) {
+            return std::make_unique<ScopedAccess>(urls, roots, *access);
+        };
+    preview_.reloaded = [this] {
+        PreviewWindow& window = PreviewWindow::shared();
+        if (window.controller() == &preview_) window.itemsChanged();
+    };
+    actions->togglePreview = [self] {
+        if (self) self->togglePreview();
+    };
+    // Removed rows' records leave the cache, so rows put back are read
+    // again; checks change no picture, the visible items are redrawn.
+    actions->didRemoveRows = [self](const std::vector<RowID>& rows) {
+        if (self) self->model_->pager().evict(rows);
+    };
+    actions->didChangeChecks = [self] {
+        if (self && self->grid_) self->grid_->viewport()->update();
+    };
+    auto selected = [self](RowActions::TargetsDone done) {
+        if (self) self->selectedTargets(std::move(done));
+    };
+    grid_->keyHandler = [self, selected](QKeyEvent* event) {
+        if (!self || !self->rowActions_) return false;
+        return self->rowActions_->handleKey(event->key(), event->modifiers(), selected);
+    };
+    // The grid has already selected the clicked item when it was outside
+    // the selection.
+    grid_->rowMenu = [self](const QPoint& globalPosition) {
+        if (!self) return;
+        self->selectedTargets([self, globalPosition](RowTargets targets) {
+            if (!self || !self->rowActions_ || !self->grid_ || targets.empty()) return;
+            QMenu* menu = makeRowMenu(self->rowActions_->buildRowMenu(targets), self->grid_);
+            menu->popup(globalPosition);
+        });
+    };
+    grid_->activate = [self](int item) {
+        if (self) self->activateItem(item);
+    };
+}
+
+void GalleryView::selectedTargets(RowActions::TargetsDone done) {
+    if (!rowActions_ || !grid_) return done({});
+    const std::vector<RowID>& ids = model_->ids();
+    std::vector<RowID> selected;
+    for (const auto& [first, last] : grid_->selectedItemRanges())
+        for (int item = std::max(first, 0); item <= last && item < int(ids.size()); ++item)
+            selected.push_back(ids[size_t(item)]);
+    if (selected.empty()) return done({});
+    rowActions_->targetsOf(std::move(selected), std::move(done));
+}
+
+void GalleryView::togglePreview() {
+    QPointer<GalleryView> self(this);
+    selectedTargets([self](RowTargets targets) {
+        if (!self || !self->grid_) return;
+        self->previewTargets_ = std::move(targets);
+        PreviewWindow::toggle(self->preview_, self->grid_->window());
+    });
+}
+
+void GalleryView::activateItem(int item) {
+    // An item whose record is pending or could not be read opens nothing.
+    const std::vector<RowID>& ids = model_->ids();
+    if (!rowActions_ || item < 0 || item >= int(ids.size()) || !model_->readyRecord(item)) return;
+    QPointer<RowActions> actions = rowActions_;
+    actions->targetsOf({ids[size_t(item)]}, [actions](RowTargets targets) {
+        if (actions && !targets.empty()) actions->activate(targets.front());
+    });
 }
 
 QString GalleryView::menuTitle(bool mediaOnly) {
@@ -320,6 +410,14 @@ void GalleryView::showCount(qint64 count) {
 
 void GalleryView::selectionChangedByUser() {
     if (applyingSelection_) return;
+    if (preview_.isControlling() && PreviewWindow::shared().isVisible()) {
+        QPointer<GalleryView> self(this);
+        selectedTargets([self](RowTargets targets) {
+            if (!self || !self->preview_.isControlling()) return;
+            self->previewTargets_ = std::move(targets);
+            self->preview_.reload();
+        });
+    }
     GalleryRanges ranges;
     size_t total = 0;
     for (const auto& [first, last] : grid_->selectedItemRanges()) {

@@ -17,19 +17,26 @@
 // screen (cancelling those of items that leave it) and drags the items'
 // files out. It holds access to the list's scan roots for its whole life.
 //
-// The row menu, activation (double click) and the keys are the grid's
-// hooks (GalleryGridView), left for the row actions to fill.
+// Its RowActions (setRowActions; the window's factory makes one whose
+// removals go on the window's undo stack) fill the grid's hooks as the
+// file table does: the keys act on the selected items, the right click
+// opens the row menu of the selection, a double click activates an item
+// whose record is read (an unreadable item does nothing), and Space
+// toggles the preview window over the selection.
 //
 // Threading: main thread. The list, the preferences and the folder access
 // outlive it.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
 #include "app/layouts/GalleryModel.h"
 #include "app/layouts/widgets/GalleryGridView.h"
+#include "app/table/PreviewController.h"
+#include "app/table/RowActions.h"
 #include "thumbnail/ThumbnailProvider.h"
 
 class QAction;
@@ -77,6 +84,15 @@ class GalleryView : public QWidget {
     QAction* showAction(bool mediaOnly) const { return mediaOnly ? showMedia_ : showAll_; }
     QAction* captionAction(GalleryCaption caption) const;
 
+    // Fills the grid's key, menu and activation hooks with `actions` (which
+    // outlives this view or is parented to it).
+    void setRowActions(RowActions* actions);
+    RowActions* rowActions() const { return rowActions_; }
+    // The selected items' targets in item order, read on the pool; items
+    // whose rows are gone give none.
+    void selectedTargets(RowActions::TargetsDone done);
+    PreviewController& previewController() { return preview_; }
+
     // The state of this moment, scheduled for the next apply.
     void updateState();
     GalleryState currentState() const;
@@ -97,9 +113,15 @@ class GalleryView : public QWidget {
     int currentBucket() const;
     QMimeData* beginDrag(std::vector<int>& items);
     void endDrag();
+    void togglePreview();
+    void activateItem(int item);
 
     ListViewModel& list_;
     Preferences& preferences_;
+    FolderAccess* folderAccess_;
+    QPointer<RowActions> rowActions_;
+    PreviewController preview_;
+    RowTargets previewTargets_;
     GalleryThumbnails* thumbnails_;
     GalleryModel* model_;
     GalleryGridView* grid_;
