@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 
 #include "app/filters/widgets/FilterBar.h"
 #include "app/filters/widgets/RuleBuilderDialog.h"
@@ -13,6 +14,7 @@
 #include "app/shell/ReviewPrompter.h"
 #include "app/shell/WhatsNew.h"
 #include "app/shell/widgets/MainContent.h"
+#include "app/table/RowActions.h"
 #include "app/table/widgets/FileGridView.h"
 #include "app/table/widgets/RowActionHooks.h"
 #include "app/window/widgets/SystemDesktop.h"
@@ -31,6 +33,37 @@ void sendToFocus(const char* slot) {
         QMetaObject::invokeMethod(focus, slot);
 }
 
+// The row actions the checked-rows bar acts through: one per open list,
+// made on first use and gone with the list, so a confirmation or a job still
+// running when the menu closes finishes with it.
+RowActions& checkedRowActionsOf(AppModel& app, ListViewModel& list) {
+    static const QString name = QStringLiteral("checkedRowActions");
+    if (auto* made = list.findChild<RowActions*>(name, Qt::FindDirectChildrenOnly)) return *made;
+    RowActions* made = makeRowActions(app, list, &list);
+    made->setObjectName(name);
+    return *made;
+}
+
+CheckedRowHooks checkedRowHooks() {
+    CheckedRowHooks hooks;
+    hooks.newListFromChecked = [](AppModel& app, ListViewModel& list, std::vector<RowID> rows) {
+        checkedRowActionsOf(app, list).newListFromItems(std::move(rows), std::nullopt, true);
+    };
+    hooks.removeChecked = [](AppModel& app, ListViewModel& list) {
+        QPointer<RowActions> actions(&checkedRowActionsOf(app, list));
+        actions->checkedTargets([actions](RowTargets targets, int64_t) {
+            if (actions) actions->removeFromList(targets);
+        });
+    };
+    hooks.moveCheckedToBin = [](AppModel& app, ListViewModel& list) {
+        QPointer<RowActions> actions(&checkedRowActionsOf(app, list));
+        actions->checkedTargets([actions](RowTargets targets, int64_t bytes) {
+            if (actions) actions->moveToBin(targets, "checked items", bytes);
+        });
+    };
+    return hooks;
+}
+
 }  // namespace
 
 AppShell::AppShell(AppModel& model, std::vector<SettingsTab> settingsTabs)
@@ -44,6 +77,7 @@ AppShell::AppShell(AppModel& model, std::vector<SettingsTab> settingsTabs)
     };
     views.installFilterSheets = installRuleBuilder;
     views.inspector = &makeInspectorPane;
+    views.checkedRowActions = checkedRowHooks();
     main_->setContent(makeMainContent(model_, std::move(views)));
     buildMenus();
     desktop_ = std::make_unique<SystemDesktop>();
