@@ -1,6 +1,8 @@
 #include "app/layouts/widgets/GroupedCoordinator.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -12,6 +14,8 @@
 #include "app/table/ScopedAccess.h"
 #include "app/table/ValueFormatter.h"
 #include "app/table/widgets/CellPainters.h"
+#include "app/table/widgets/PreviewWindow.h"
+#include "app/table/widgets/RowMenuView.h"
 #include "app/window/Posting.h"
 #include "app/window/RowDrag.h"
 
@@ -104,8 +108,7 @@ GroupedTableView* GroupedCoordinator::makeTable(QWidget* parent) {
     });
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { selectionChangedByUser(); });
-    // Activation, the row menu and the keys are left to the row actions,
-    // which map the table's rows through rowID() (none for a header).
+    // Activation, the row menu and the keys are set with the row actions.
     table->beginDrag = [this](std::vector<int>& rows) { return beginDrag(rows); };
     table->endDrag = [this] { endDrag(); };
 
@@ -115,7 +118,88 @@ GroupedTableView* GroupedCoordinator::makeTable(QWidget* parent) {
     return table;
 }
 
+std::vector<RowID> GroupedCoordinator::selectedIDs() const {
+    std::vector<RowID> ids;
+    if (!table_) return ids;
+    for (const auto& [first, last] : table_->selectedRowRanges())
+        for (int row = std::max(first, 0); row <= last && row < model_->rowCount(); ++row)
+            if (std::optional<RowID> id = model_->rowID(row)) ids.push_back(*id);
+    return ids;
+}
+
+void GroupedCoordinator::selectedTargets(std::function<void(RowTargets)> done) {
+    std::vector<RowID> ids = selectedIDs();
+    if (!rowActions_ || ids.empty()) return done({});
+    rowActions_->targetsOf(std::move(ids), std::move(done));
+}
+
+void GroupedCoordinator::togglePreview() {
+    QPointer<GroupedCoordinator> self(this);
+    selectedTargets([self](RowTargets targets) {
+        if (!self || !self->table_) return;
+        self->previewTargets_ = std::move(targets);
+        PreviewWindow::toggle(self->preview_, self->table_->window());
+    });
+}
+
+void GroupedCoordinator::setRowActions(RowActions* actions) {
+    rowActions_ = actions;
+    if (!table_ || !actions) return;
+    QPointer<GroupedCoordinator> self(this);
+    preview_.items = [this] { return previewTargets_; };
+    if (folderAccess_)
+        preview_.access = [access = folderAccess_](
+                              const std::vector<FilePath>& urls,
+                              const std::vector<std::optional<FilePath>>& roots) {
+            return std::make_unique<ScopedAccess>(urls, roots, *access);
+        };
+    preview_.reloaded = [this] {
+        PreviewWindow& window = PreviewWindow::shared();
+        if (window.controller() == &preview_) window.itemsChanged();
+    };
+    actions->togglePreview = [self] {
+        if (self) self->togglePreview();
+    };
+    // Removed rows leave the cache so a later build can't show them; a
+    // check change repaints the boxes on screen.
+    actions->didRemoveRows = [self](const std::vector<RowID>& ids) {
+        if (self) self->model_->source().removeFromCache(ids);
+    };
+    actions->didChangeChecks = [self] {
+        if (self) self->model_->refreshVisibleRows();
+    };
+    auto selected = [self](RowActions::TargetsDone done) {
+        if (self) self->selectedTargets(std::move(done));
+    };
+    table_->keyHandler = [self, selected](QKeyEvent* event) {
+        if (!self || !self->rowActions_) return false;
+        return self->rowActions_->handleKey(event->key(), event->modifiers(), selected);
+    };
+    table_->rowMenu = [self](const QPoint& globalPosition) {
+        if (!self) return;
+        self->selectedTargets([self, globalPosition](RowTargets targets) {
+            if (!self || !self->rowActions_ || !self->table_ || targets.empty()) return;
+            QMenu* menu = makeRowMenu(self->rowActions_->buildRowMenu(targets), self->table_);
+            menu->popup(globalPosition);
+        });
+    };
+    table_->activate = [self](int row) {
+        if (!self || !self->rowActions_) return;
+        const std::optional<RowID> id = self->model_->rowID(row);
+        if (!id) return;
+        QPointer<RowActions> actions = self->rowActions_;
+        actions->targetsOf({*id}, [actions](RowTargets targets) {
+            if (actions && !targets.empty()) actions->activate(targets.front());
+        });
+    };
+}
+
 void GroupedCoordinator::teardown() {
+    if (preview_.isControlling()) {
+        PreviewWindow& window = PreviewWindow::shared();
+        if (window.controller() == &preview_) window.hide();
+        preview_.endControl();
+    }
     model_->teardown();
     if (GroupedProbe::shared().current == model_.get()) GroupedProbe::shared().current = nullptr;
     columns_->detach();
@@ -239,6 +323,14 @@ void GroupedCoordinator::applyWantedSelection(const GroupedRowRanges& ranges, bo
 
 void GroupedCoordinator::selectionChangedByUser() {
     if (applyingSelection_ || !table_) return;
+    if (preview_.isControlling() && PreviewWindow::shared().isVisible()) {
+        QPointer<GroupedCoordinator> self(this);
+        selectedTargets([self](RowTargets targets) {
+            if (!self || !self->preview_.isControlling()) return;
+            self->previewTargets_ = std::move(targets);
+            self->preview_.reload();
+        });
+    }
     GroupedRowRanges ranges = table_->selectedRowRanges();
     std::shared_ptr<const GroupIndex> index = model_->sharedIndex();
     size_t total = 0;

@@ -11,8 +11,9 @@
 // also scrolls to the first selected row, or the top.
 //
 // The table's keys, row menu, activation and drag hooks are the same as
-// the file table's (GridTableView); activation and the menu are left for
-// the row actions, which take table rows and read their ids with rowID().
+// the file table's (GridTableView). setRowActions gives the keys, the row
+// menu, the double click and the preview to a RowActions; they act on
+// record rows only (rowID() gives none for a header row).
 //
 // Threading: main thread.
 #pragma once
@@ -21,6 +22,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,6 +30,9 @@
 #include "app/layouts/GroupedModel.h"
 #include "app/layouts/widgets/GroupedTableView.h"
 #include "app/list/ColumnLayout.h"
+#include "app/table/PreviewController.h"
+#include "app/table/RowActions.h"
+#include "app/table/RowTarget.h"
 #include "model/SizeUnit.h"
 
 namespace kel {
@@ -67,6 +72,19 @@ class GroupedCoordinator : public QObject {
     // and the drag.
     void teardown();
 
+    // Gives the table's row menu, double click and keys to `actions`
+    // (which outlives the table or is its owner's child), and its removals
+    // and check changes back to the rows on screen.
+    void setRowActions(RowActions* actions);
+    RowActions* rowActions() const { return rowActions_; }
+    // Shows the preview window with the selection, or hides it.
+    void togglePreview();
+    PreviewController& previewController() { return preview_; }
+    // The selected record rows' ids in display order (headers left out).
+    std::vector<RowID> selectedIDs() const;
+    // Their targets, read through the row actions (none without them).
+    void selectedTargets(std::function<void(RowTargets)> done);
+
     GroupedModel& model() { return *model_; }
     GroupedTableView* table() const { return table_; }
     TableColumnsController& columns() { return *columns_; }
@@ -100,6 +118,9 @@ class GroupedCoordinator : public QObject {
     bool applyingSelection_ = false;
     uint64_t mappingSerial_ = 0;
     std::unique_ptr<ScopedAccess> dragAccess_;
+    QPointer<RowActions> rowActions_;
+    PreviewController preview_;
+    RowTargets previewTargets_;
     int applyCount_ = 0;
 };
 

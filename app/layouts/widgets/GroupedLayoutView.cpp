@@ -9,6 +9,7 @@
 #include "app/list/ColumnLayoutStore.h"
 #include "app/model/AppModel.h"
 #include "app/table/ValueFormatter.h"
+#include "app/table/widgets/RowActionHooks.h"
 #include "app/window/widgets/WindowViews.h"
 #include "platform/Preferences.h"
 
@@ -101,8 +102,12 @@ GroupedLayoutView::~GroupedLayoutView() {
 
 QWidget* GroupedLayoutView::make(const LayoutInputs& inputs, QWidget* parent) {
     if (!inputs.app || !inputs.list) return nullptr;
-    return new GroupedLayoutView(*inputs.list, inputs.app->columns(), inputs.app->preferences(),
-                                 &inputs.app->folderAccess(), {}, {}, parent);
+    auto* view =
+        new GroupedLayoutView(*inputs.list, inputs.app->columns(), inputs.app->preferences(),
+                              &inputs.app->folderAccess(), {}, {}, parent);
+    view->coordinator().setRowActions(
+        makeRowActions(*inputs.app, *inputs.list, view, RowActionHooks::shared()));
+    return view;
 }
 
 void GroupedLayoutView::showGrouping() {

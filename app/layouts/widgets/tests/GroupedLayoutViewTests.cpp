@@ -1,20 +1,26 @@
 // The grouped layout over a real list, offscreen: the "Group by" box, the
 // header rows (not selectable, skipped by the arrow keys, painted across,
-// pinned at the top), checks over a selection, a header click's sort; and
-// the grabs people look at.
+// pinned at the top), checks over a selection, a header click's sort, the
+// row actions made by the window's factory; and the grabs people look at.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QUndoStack>
 
 #include "app/layouts/widgets/GroupedLayoutView.h"
 #include "app/list/ColumnLayoutStore.h"
 #include "app/list/TableColumnPlan.h"
 #include "app/list/tests/ListViewTestSupport.h"
+#include "app/model/AppModel.h"
 #include "app/model/FolderAccess.h"
+#include "app/table/widgets/RowActionHooks.h"
+#include "app/window/tests/support/FakePrompts.h"
+#include "app/window/widgets/WindowViews.h"
 #include "testing/ViewTestSupport.h"
 
 namespace kel {
@@ -202,6 +208,97 @@ TEST_F(GroupedLayoutViewTest, ANewVersionKeepsTheScrollAndANewGroupingGoesToTheS
     EXPECT_EQ(view->model().rowID(row), last);
     EXPECT_TRUE(view->table()->selectionModel()->isRowSelected(row, {}));
     EXPECT_GT(bar->value(), 0);
+}
+
+TEST_F(GroupedLayoutViewTest, TheWindowsLayoutActsOnRecordRowsThroughTheRowActions) {
+    AppServices services;
+    services.preferences = preferences;
+    AppModel app(store, std::make_unique<FolderAccess>(preferences), true, services);
+    QUndoStack stack;
+    FakePrompts prompts;
+    FakeDesktop desktop;
+    RowActionHooks& hooks = RowActionHooks::shared();
+    hooks.undoStack = &stack;
+    hooks.prompts = &prompts;
+    hooks.desktop = &desktop;
+    listModel = std::make_unique<ListViewModel>(store, list, store->info(list), preferences);
+    ASSERT_TRUE(settle(*listModel));
+    listModel->setGroupBy(GroupBy::kind);
+    LayoutInputs inputs;
+    inputs.app = &app;
+    inputs.list = listModel.get();
+    view.reset(static_cast<GroupedLayoutView*>(GroupedLayoutView::make(inputs, nullptr)));
+    hooks = RowActionHooks{};
+    view->resize(1240, 780);
+    view->show();
+    settleView();
+    RowActions* actions = view->coordinator().rowActions();
+    ASSERT_TRUE(actions);
+    GroupedTableView* table = view->table();
+    // Until the row actions' jobs are done and the table shows `ids` rows.
+    auto settleActions = [&](std::optional<size_t> ids = std::nullopt) {
+        EXPECT_TRUE(pumpListUntil([&] {
+            return actions->pendingJobs() == 0 &&
+                   (!ids || view->model().groupIndex().ids.size() == *ids);
+        }));
+        ASSERT_TRUE(settle(*listModel));
+        settleView();
+    };
+    auto rowCenter = [&](int row) {
+        return QPoint(60, table->rowViewportPosition(row) + table->rowHeight(row) / 2);
+    };
+
+    // Delete removes the selected record row; undo puts it back.
+    const size_t rows = view->model().groupIndex().ids.size();
+    const RowID chosen = *view->model().rowID(2);
+    table->setFocus();
+    table->selectionModel()->setCurrentIndex(
+        view->model().index(2, 1), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(view->coordinator().selectedIDs(), std::vector<RowID>{chosen});
+    QTest::keyClick(table, Qt::Key_Delete);
+    settleActions(rows - 1);
+    ASSERT_EQ(stack.count(), 1);
+    EXPECT_EQ(stack.undoText(), "Remove from List");
+    EXPECT_EQ(view->model().groupIndex().ids.size(), rows - 1);
+    EXPECT_FALSE(listModel->orderedIDs().empty());
+    for (RowID id : view->model().groupIndex().ids) EXPECT_NE(id, chosen);
+    stack.undo();
+    settleActions(rows);
+    EXPECT_EQ(view->model().groupIndex().ids.size(), rows);
+
+    // A right click on a record row opens the row menu for it; on a header
+    // row nothing is selected and no menu opens.
+    table->scrollToTop();
+    table->clearSelection();
+    QCoreApplication::processEvents();
+    auto rightClick = [&](int row) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, rowCenter(row),
+                                table->viewport()->mapToGlobal(rowCenter(row)));
+        QCoreApplication::sendEvent(table->viewport(), &event);
+        settleActions();
+        QList<QMenu*> menus = table->findChildren<QMenu*>();
+        QStringList titles;
+        for (QMenu* menu : menus) {
+            for (QAction* action : menu->actions()) titles << action->text();
+            delete menu;
+        }
+        return titles;
+    };
+    EXPECT_TRUE(rightClick(0).isEmpty());
+    const QStringList titles = rightClick(1);
+    EXPECT_TRUE(titles.contains("Open")) << titles.join("|").toStdString();
+    EXPECT_TRUE(titles.contains("Remove from List")) << titles.join("|").toStdString();
+
+    // A double click opens a record row's item and does nothing on a header.
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, rowCenter(0));
+    settleActions();
+    EXPECT_TRUE(desktop.calls.empty());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, rowCenter(1));
+    settleActions();
+    ASSERT_EQ(desktop.calls.size(), 1u);
+    EXPECT_EQ(desktop.calls.front().rfind("open /home/ada/Pictures", 0), 0u)
+        << desktop.calls.front();
+    view.reset();
 }
 
 TEST_F(GroupedLayoutViewTest, Grabs) {
