@@ -210,14 +210,7 @@ void GroupedCoordinator::teardown() {
 }
 
 std::pair<int, int> GroupedCoordinator::visibleRows() const {
-    if (!table_ || model_->rowCount() == 0) return {0, 0};
-    const int height = table_->viewport()->height();
-    if (height <= 0) return {0, 0};
-    const int first = table_->rowAt(0);
-    if (first < 0) return {0, 0};
-    int last = table_->rowAt(height - 1);
-    if (last < 0) last = model_->rowCount() - 1;
-    return {first, last + 1};
+    return table_ ? table_->visibleRowRange() : std::pair{0, 0};
 }
 
 void GroupedCoordinator::schedulePending(GroupedInputs inputs) {

@@ -45,6 +45,17 @@ std::vector<std::pair<int, int>> GridTableView::selectedRowRanges() const {
     return merged;
 }
 
+std::pair<int, int> GridTableView::visibleRowRange() const {
+    if (!model() || model()->rowCount(rootIndex()) == 0) return {0, 0};
+    const int height = viewport()->height();
+    if (height <= 0) return {0, 0};
+    const int first = rowAt(0);
+    if (first < 0) return {0, 0};
+    int last = rowAt(height - 1);
+    if (last < 0) last = model()->rowCount(rootIndex()) - 1;
+    return {first, last + 1};
+}
+
 void GridTableView::keyPressEvent(QKeyEvent* event) {
     if (keyHandler && keyHandler(event)) return;
     QTableView::keyPressEvent(event);

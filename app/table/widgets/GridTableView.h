@@ -38,6 +38,8 @@ class GridTableView : public QTableView {
 
     // The rows of the current selection as ranges [first, last], ascending.
     std::vector<std::pair<int, int>> selectedRowRanges() const;
+    // The rows on screen as [first, end); {0, 0} when none.
+    std::pair<int, int> visibleRowRange() const;
 
     void keyboardSearch(const QString&) override {}
     void setSelectionModel(QItemSelectionModel* selectionModel) override;
