@@ -137,6 +137,7 @@ int run(bool json) {
 
     meter.setPhase("refresh");
     std::atomic<bool> writing{true};
+    std::atomic<bool> written{false};
     std::thread writer([&] {
         auto w = ListWriter::make(store, "Bench scan", std::nullopt, {FilePath("/bench/scan")},
                                   std::nullopt, "bench", TimePoint::now());
@@ -144,12 +145,16 @@ int run(bool json) {
         for (int64_t first = 0; writing && first < 100000; first += 2000)
             w->appendBatch(generator.batch(first, 2000));
         w->cancel(false);
+        written = true;
     });
     for (int i = 0; i < 10; ++i) {
         list.scheduleRefresh();
         bench::pumpFor(300);
     }
     writing = false;
+    // The writer's last batch and its cancel run on; the event loop keeps
+    // turning meanwhile, so the wait is not counted as the window's stall.
+    bench::pumpUntil([&] { return written.load(); }, 60000);
     writer.join();
     bench::pumpUntil([&] { return tableIdle(list); });
     bench::pumpFor(300);
