@@ -68,7 +68,7 @@ void BarCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
     drawCellBackground(painter, opt);
     const QVariant fraction = index.data(FractionRole);
     if (!fraction.isValid() || index.data(PlaceholderRole).toBool()) return;
-    const QRectF track = barTrack(QRectF(opt.rect));
+    const QRectF track = barTrack(cellFrame(opt.rect));
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
@@ -106,7 +106,7 @@ void KindMixCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const KindMix mix = index.data(KindMixRole).value<KindMix>();
     const int64_t total = mix.total();
     if (total <= 0) return;
-    const QRectF bar = barTrack(QRectF(opt.rect));
+    const QRectF bar = barTrack(cellFrame(opt.rect));
     QPainterPath clip;
     clip.addRoundedRect(bar, kRadius, kRadius);
     painter->save();

@@ -21,6 +21,10 @@ void drawCellBackground(QPainter* painter, const QStyleOptionViewItem& option) {
     style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, widget);
 }
 
+QRectF cellFrame(const QRect& section) {
+    return QRectF(section).adjusted(3, 0, -3, 0);
+}
+
 QPalette::ColorGroup colorGroup(const QStyleOptionViewItem& option) {
     if (!(option.state & QStyle::State_Enabled)) return QPalette::Disabled;
     return (option.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;

@@ -22,6 +22,11 @@ namespace kel {
 // text or icon. `option` is initialised from the index already.
 void drawCellBackground(QPainter* painter, const QStyleOptionViewItem& option);
 
+// The table keeps 6 points between neighbouring cells and none between rows:
+// the content of a cell lays out in its section's rect less 3 points on the
+// left and right. Backgrounds and selection still fill the whole section.
+QRectF cellFrame(const QRect& section);
+
 // The colour group of the cell: active while its window is.
 QPalette::ColorGroup colorGroup(const QStyleOptionViewItem& option);
 bool isSelected(const QStyleOptionViewItem& option);

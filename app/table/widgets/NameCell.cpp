@@ -37,7 +37,7 @@ void NameCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     drawCellBackground(painter, opt);
-    const QRectF cell(opt.rect);
+    const QRectF cell = cellFrame(opt.rect);
     if (index.data(PlaceholderRole).toBool()) {
         drawPlaceholder(painter, opt, cell.adjusted(20, 0, 0, 0));
         return;

@@ -19,7 +19,7 @@ void PathCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     drawCellBackground(painter, opt);
-    const QRectF cell(opt.rect);
+    const QRectF cell = cellFrame(opt.rect);
     if (index.data(PlaceholderRole).toBool()) {
         drawPlaceholder(painter, opt, cell);
         return;

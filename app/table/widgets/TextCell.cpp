@@ -25,7 +25,7 @@ void TextCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     drawCellBackground(painter, opt);
-    const QRectF cell = QRectF(opt.rect);
+    const QRectF cell = cellFrame(opt.rect);
     if (index.data(PlaceholderRole).toBool()) {
         drawPlaceholder(painter, opt, cell);
         return;

@@ -116,13 +116,16 @@ TEST(CellPixels, MarkerNarrowsTheText) {
         const QImage marked = paintCell(cell, model.index(1, 0), QSize(120, 22), ratio, false);
         const int plainEnd = columnsWith(plain, reddish).second;
         const int markedEnd = columnsWith(marked, reddish).second;
-        EXPECT_LT(plainEnd, int((120 - 2) * ratio)) << ratio;
-        EXPECT_GE(plainEnd, int((120 - 5) * ratio)) << ratio;
-        EXPECT_LT(markedEnd, int((120 - 18) * ratio)) << ratio;
-        EXPECT_GE(markedEnd, int((120 - 21) * ratio)) << ratio;
+        // The cell keeps 3 points clear of its section's right edge.
+        const qreal right = cellFrame(QRect(0, 0, 120, 22)).right();
+        EXPECT_EQ(right, 117);
+        EXPECT_LT(plainEnd, int((right - 2) * ratio)) << ratio;
+        EXPECT_GE(plainEnd, int((right - 5) * ratio)) << ratio;
+        EXPECT_LT(markedEnd, int((right - 18) * ratio)) << ratio;
+        EXPECT_GE(markedEnd, int((right - 21) * ratio)) << ratio;
         // The marker draws in its own 14 × 14 square at the right.
         bool drawn = false;
-        const QRectF marker = TextCell::markerRect(QRectF(0, 0, 120, 22));
+        const QRectF marker = TextCell::markerRect(cellFrame(QRect(0, 0, 120, 22)));
         for (int y = int(marker.top() * ratio); y < int(marker.bottom() * ratio); ++y)
             for (int x = int(marker.left() * ratio); x < int(marker.right() * ratio); ++x)
                 if (QColor(marked.pixel(x, y)) != QColor(Qt::white)) drawn = true;
