@@ -1,7 +1,5 @@
 #include "app/inspector/widgets/InspectorIcons.h"
 
-#include <QPainter>
-
 #include "app/window/widgets/WindowIcons.h"
 
 // The bundled SVGs live in this static library; the registration must be
@@ -45,16 +43,6 @@ QIcon inspectorIcon(std::string_view symbol) {
         return QIcon::fromTheme(QString::fromLatin1(entry.themeName), bundled);
     }
     return symbolIcon(symbol);
-}
-
-QPixmap tintedIcon(const QIcon& icon, int size, qreal ratio, const QColor& color) {
-    QPixmap pixmap = icon.pixmap(QSize(size, size), ratio);
-    if (pixmap.isNull()) return pixmap;
-    pixmap.setDevicePixelRatio(ratio);
-    QPainter painter(&pixmap);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap.rect(), color);
-    return pixmap;
 }
 
 }  // namespace kel

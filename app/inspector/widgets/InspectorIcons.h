@@ -5,18 +5,14 @@
 // Threading: main thread (QIcon).
 #pragma once
 
-#include <QColor>
 #include <QIcon>
-#include <QPixmap>
 
 #include <string_view>
+
+#include "app/window/widgets/WindowIcons.h"
 
 namespace kel {
 
 QIcon inspectorIcon(std::string_view symbol);
-
-// The icon drawn at `size` device-independent pixels for `ratio`, its
-// shape filled with `color` (symbols take the colour of their role).
-QPixmap tintedIcon(const QIcon& icon, int size, qreal ratio, const QColor& color);
 
 }  // namespace kel

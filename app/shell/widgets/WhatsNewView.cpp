@@ -11,6 +11,7 @@
 
 #include "app/shell/AuxiliaryWindowSettings.h"
 #include "app/shell/widgets/ShellIcons.h"
+#include "app/window/widgets/WindowIcons.h"
 
 namespace kel {
 namespace {
@@ -45,14 +46,6 @@ void whatsNewColour(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
     widget->setPalette(palette);
-}
-
-QPixmap whatsNewTinted(const QIcon& icon, int size, const QColor& color, qreal ratio) {
-    QPixmap pixmap = icon.pixmap(QSize(size, size), ratio);
-    QPainter painter(&pixmap);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(QRect(QPoint(0, 0), pixmap.size()), color);
-    return pixmap;
 }
 
 // A divider, indented from the leading edge.
@@ -114,7 +107,7 @@ WhatsNewRow::WhatsNewRow(const WhatsNew::Card& card, bool showsChevron, QWidget*
     icon->setFixedWidth(22);
     icon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     icon->setPixmap(
-        whatsNewTinted(shellIcon(card.icon), 17, WhatsNewView::accent(), devicePixelRatioF()));
+        tintedIcon(shellIcon(card.icon), 17, devicePixelRatioF(), WhatsNewView::accent()));
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
@@ -143,7 +136,7 @@ WhatsNewRow::WhatsNewRow(const WhatsNew::Card& card, bool showsChevron, QWidget*
         auto* chevron = new QLabel(this);
         QColor tertiary = palette().color(QPalette::PlaceholderText);
         tertiary.setAlphaF(tertiary.alphaF() * 0.7f);
-        chevron->setPixmap(whatsNewTinted(shellIcon("go-next"), 12, tertiary, devicePixelRatioF()));
+        chevron->setPixmap(tintedIcon(shellIcon("go-next"), 12, devicePixelRatioF(), tertiary));
         chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(chevron, 0, Qt::AlignVCenter);
     }

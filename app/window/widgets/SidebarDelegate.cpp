@@ -38,7 +38,7 @@ QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem& option,
         case Kind::header:
             return {100, std::max(kHeaderHeight, small.height() + 10)};
         case Kind::caption:
-            return {100, small.lineSpacing() * 2 + 8};
+            return {100, small.lineSpacing() * 2 + 12};
         case Kind::list:
         case Kind::folder:
         case Kind::scan:
@@ -109,7 +109,7 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& given
         painter->setFont(font);
         QColor tertiary = palette.color(group, QPalette::PlaceholderText);
         painter->setPen(tertiary);
-        painter->drawText(rect.adjusted(0, 4, 0, -4),
+        painter->drawText(rect.adjusted(0, 4, 0, 0),
                           Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, title);
         painter->restore();
         return;
@@ -125,8 +125,15 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& given
         const QString symbol = index.data(SidebarModel::SymbolRole).toString();
         if (!symbol.isEmpty()) {
             const QIcon icon = symbolIcon(symbol.toStdString());
-            icon.paint(painter, iconRect, Qt::AlignCenter,
-                       dimmed ? QIcon::Disabled : (selected ? QIcon::Selected : QIcon::Normal));
+            if (selected && !dimmed) {
+                // The style's selected mode barely changes a grey symbol; on
+                // the accent it takes the selected text's colour instead.
+                const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
+                painter->drawPixmap(iconRect, tintedIcon(icon, kIconSize, ratio, primary));
+            } else {
+                icon.paint(painter, iconRect, Qt::AlignCenter,
+                           dimmed ? QIcon::Disabled : QIcon::Normal);
+            }
         }
     }
     int textLeft = iconRect.right() + 1 + kGap;

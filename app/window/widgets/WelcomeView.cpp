@@ -42,15 +42,6 @@ QColor welcomeAccent(const QPalette& palette, qreal opacity = 1) {
     return color;
 }
 
-// A symbol drawn in one colour, at the widget's pixel ratio.
-QPixmap welcomeTintedSymbol(std::string_view symbol, int size, const QColor& color, qreal ratio) {
-    QPixmap pixmap = symbolIcon(symbol).pixmap(QSize(size, size), ratio);
-    QPainter painter(&pixmap);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(QRect(QPoint(0, 0), pixmap.size()), color);
-    return pixmap;
-}
-
 void welcomeScaleFont(QWidget* widget, qreal factor, QFont::Weight weight = QFont::Normal) {
     QFont font = widget->font();
     font.setPointSizeF(font.pointSizeF() * factor);
@@ -150,7 +141,7 @@ void WelcomeDropZone::followScan() {
 
 void WelcomeDropZone::updateSymbol() {
     const QColor color = targeted_ ? welcomeAccent(palette()) : welcomeSecondary(palette());
-    symbol_->setPixmap(welcomeTintedSymbol("folder.badge.plus", 44, color, devicePixelRatioF()));
+    symbol_->setPixmap(tintedIcon(symbolIcon("folder.badge.plus"), 44, devicePixelRatioF(), color));
 }
 
 void WelcomeDropZone::setTargeted(bool targeted) {
@@ -270,8 +261,8 @@ QSize TemplateCard::minimumSizeHint() const {
 
 void TemplateCard::updateSymbol() {
     const int size = QFontMetrics(font()).height() + 6;
-    symbol_->setPixmap(
-        welcomeTintedSymbol(starter_.symbol, size, welcomeAccent(palette()), devicePixelRatioF()));
+    symbol_->setPixmap(tintedIcon(symbolIcon(starter_.symbol), size, devicePixelRatioF(),
+                                  welcomeAccent(palette())));
 }
 
 void TemplateCard::paintEvent(QPaintEvent*) {
@@ -364,8 +355,8 @@ RecentFolderRow::RecentFolderRow(const FilePath& folder, const QString& location
 }
 
 void RecentFolderRow::updateSymbol() {
-    again_->setPixmap(welcomeTintedSymbol("arrow.clockwise", 14, welcomeSecondary(palette()),
-                                          devicePixelRatioF()));
+    again_->setPixmap(tintedIcon(symbolIcon("arrow.clockwise"), 14, devicePixelRatioF(),
+                                 welcomeSecondary(palette())));
 }
 
 void RecentFolderRow::changeEvent(QEvent* event) {

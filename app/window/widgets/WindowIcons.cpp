@@ -1,5 +1,7 @@
 #include "app/window/widgets/WindowIcons.h"
 
+#include <QPainter>
+
 #include <iterator>
 
 // The bundled SVGs live in this static library; the registration must be
@@ -76,6 +78,16 @@ QIcon symbolIcon(std::string_view symbol) {
         if (e.symbol == symbol) entry = &e;
     return QIcon::fromTheme(QString::fromLatin1(entry->themeName),
                             QIcon(QString::fromLatin1(entry->resource)));
+}
+
+QPixmap tintedIcon(const QIcon& icon, int size, qreal ratio, const QColor& color) {
+    QPixmap pixmap = icon.pixmap(QSize(size, size), ratio);
+    if (pixmap.isNull()) return pixmap;
+    pixmap.setDevicePixelRatio(ratio);
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), color);
+    return pixmap;
 }
 
 }  // namespace kel

@@ -6,7 +6,9 @@
 // Threading: main thread (QIcon).
 #pragma once
 
+#include <QColor>
 #include <QIcon>
+#include <QPixmap>
 
 #include <string_view>
 
@@ -22,5 +24,9 @@ struct WindowIconEntry {
 const WindowIconEntry* symbolIconTable(size_t* count);
 
 QIcon symbolIcon(std::string_view symbol);
+
+// `icon` at `size` points and pixel ratio `ratio`, every drawn pixel in
+// `color` (its alpha kept): symbols on an accent or in a secondary colour.
+QPixmap tintedIcon(const QIcon& icon, int size, qreal ratio, const QColor& color);
 
 }  // namespace kel
