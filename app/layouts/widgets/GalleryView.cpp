@@ -24,7 +24,7 @@
 #include "app/table/ValueFormatter.h"
 #include "app/table/widgets/PreviewWindow.h"
 #include "app/table/widgets/RowActionHooks.h"
-#include "app/table/widgets/RowMenuView.h"
+#include "app/table/widgets/RowViewHooks.h"
 #include "app/table/widgets/TableIcons.h"
 #include "app/window/Posting.h"
 #include "app/window/RowDrag.h"
@@ -184,23 +184,20 @@ void GalleryView::setRowActions(RowActions* actions) {
     auto selected = [self](RowActions::TargetsDone done) {
         if (self) self->selectedTargets(std::move(done));
     };
-    grid_->keyHandler = [self, selected](QKeyEvent* event) {
-        if (!self || !self->rowActions_) return false;
-        return self->rowActions_->handleKey(event->key(), event->modifiers(), selected);
-    };
     // The grid has already selected the clicked item when it was outside
-    // the selection.
-    grid_->rowMenu = [self](const QPoint& globalPosition) {
-        if (!self) return;
-        self->selectedTargets([self, globalPosition](RowTargets targets) {
-            if (!self || !self->rowActions_ || !self->grid_ || targets.empty()) return;
-            QMenu* menu = makeRowMenu(self->rowActions_->buildRowMenu(targets), self->grid_);
-            menu->popup(globalPosition);
+    // the selection. An item whose record is pending or could not be read
+    // opens nothing.
+    RowViewHooks hooks =
+        makeRowViewHooks(actions, grid_, selected, [self](int item) -> std::optional<RowID> {
+            if (!self) return std::nullopt;
+            const std::vector<RowID>& ids = self->model_->ids();
+            if (item < 0 || item >= int(ids.size()) || !self->model_->readyRecord(item))
+                return std::nullopt;
+            return ids[size_t(item)];
         });
-    };
-    grid_->activate = [self](int item) {
-        if (self) self->activateItem(item);
-    };
+    grid_->keyHandler = std::move(hooks.keyHandler);
+    grid_->rowMenu = std::move(hooks.rowMenu);
+    grid_->activate = std::move(hooks.activate);
 }
 
 void GalleryView::selectedTargets(RowActions::TargetsDone done) {
@@ -220,16 +217,6 @@ void GalleryView::togglePreview() {
         if (!self || !self->grid_) return;
         self->previewTargets_ = std::move(targets);
         PreviewWindow::toggle(self->preview_, self->grid_->window());
-    });
-}
-
-void GalleryView::activateItem(int item) {
-    // An item whose record is pending or could not be read opens nothing.
-    const std::vector<RowID>& ids = model_->ids();
-    if (!rowActions_ || item < 0 || item >= int(ids.size()) || !model_->readyRecord(item)) return;
-    QPointer<RowActions> actions = rowActions_;
-    actions->targetsOf({ids[size_t(item)]}, [actions](RowTargets targets) {
-        if (actions && !targets.empty()) actions->activate(targets.front());
     });
 }
 

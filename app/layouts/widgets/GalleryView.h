@@ -114,7 +114,6 @@ class GalleryView : public QWidget {
     QMimeData* beginDrag(std::vector<int>& items);
     void endDrag();
     void togglePreview();
-    void activateItem(int item);
 
     ListViewModel& list_;
     Preferences& preferences_;

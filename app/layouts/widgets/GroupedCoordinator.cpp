@@ -15,7 +15,7 @@
 #include "app/table/ValueFormatter.h"
 #include "app/table/widgets/CellPainters.h"
 #include "app/table/widgets/PreviewWindow.h"
-#include "app/table/widgets/RowMenuView.h"
+#include "app/table/widgets/RowViewHooks.h"
 #include "app/window/Posting.h"
 #include "app/window/RowDrag.h"
 
@@ -171,27 +171,14 @@ void GroupedCoordinator::setRowActions(RowActions* actions) {
     auto selected = [self](RowActions::TargetsDone done) {
         if (self) self->selectedTargets(std::move(done));
     };
-    table_->keyHandler = [self, selected](QKeyEvent* event) {
-        if (!self || !self->rowActions_) return false;
-        return self->rowActions_->handleKey(event->key(), event->modifiers(), selected);
-    };
-    table_->rowMenu = [self](const QPoint& globalPosition) {
-        if (!self) return;
-        self->selectedTargets([self, globalPosition](RowTargets targets) {
-            if (!self || !self->rowActions_ || !self->table_ || targets.empty()) return;
-            QMenu* menu = makeRowMenu(self->rowActions_->buildRowMenu(targets), self->table_);
-            menu->popup(globalPosition);
+    RowViewHooks hooks =
+        makeRowViewHooks(actions, table_.data(), selected, [self](int row) -> std::optional<RowID> {
+            if (!self) return std::nullopt;
+            return self->model_->rowID(row);
         });
-    };
-    table_->activate = [self](int row) {
-        if (!self || !self->rowActions_) return;
-        const std::optional<RowID> id = self->model_->rowID(row);
-        if (!id) return;
-        QPointer<RowActions> actions = self->rowActions_;
-        actions->targetsOf({*id}, [actions](RowTargets targets) {
-            if (actions && !targets.empty()) actions->activate(targets.front());
-        });
-    };
+    table_->keyHandler = std::move(hooks.keyHandler);
+    table_->rowMenu = std::move(hooks.rowMenu);
+    table_->activate = std::move(hooks.activate);
 }
 
 void GroupedCoordinator::teardown() {

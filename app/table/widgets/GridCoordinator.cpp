@@ -19,7 +19,7 @@
 #include "app/table/widgets/GridTableView.h"
 #include "app/table/widgets/PreviewPanel.h"
 #include "app/table/widgets/PreviewWindow.h"
-#include "app/table/widgets/RowMenuView.h"
+#include "app/table/widgets/RowViewHooks.h"
 #include "app/window/Posting.h"
 #include "app/window/RowDrag.h"
 
@@ -211,27 +211,16 @@ void GridCoordinator::setRowActions(RowActions* actions) {
     auto selected = [self](RowActions::TargetsDone done) {
         if (self) self->selectedTargets(std::move(done));
     };
-    table_->keyHandler = [self, selected](QKeyEvent* event) {
-        if (!self || !self->rowActions_) return false;
-        return self->rowActions_->handleKey(event->key(), event->modifiers(), selected);
-    };
-    table_->rowMenu = [self](const QPoint& globalPosition) {
-        if (!self) return;
-        self->selectedTargets([self, globalPosition](RowTargets targets) {
-            if (!self || !self->rowActions_ || !self->table_ || targets.empty()) return;
-            QMenu* menu = makeRowMenu(self->rowActions_->buildRowMenu(targets), self->table_);
-            menu->popup(globalPosition);
+    RowViewHooks hooks =
+        makeRowViewHooks(actions, table_.data(), selected, [self](int row) -> std::optional<RowID> {
+            if (!self) return std::nullopt;
+            const std::vector<RowID>& ids = self->model_->source().ids();
+            if (row < 0 || row >= int(ids.size())) return std::nullopt;
+            return ids[size_t(row)];
         });
-    };
-    table_->activate = [self](int row) {
-        if (!self || !self->rowActions_) return;
-        const std::vector<RowID>& ids = self->model_->source().ids();
-        if (row < 0 || row >= int(ids.size())) return;
-        QPointer<RowActions> actions = self->rowActions_;
-        actions->targetsOf({ids[size_t(row)]}, [actions](RowTargets targets) {
-            if (actions && !targets.empty()) actions->activate(targets.front());
-        });
-    };
+    table_->keyHandler = std::move(hooks.keyHandler);
+    table_->rowMenu = std::move(hooks.rowMenu);
+    table_->activate = std::move(hooks.activate);
 }
 
 void GridCoordinator::teardown() {

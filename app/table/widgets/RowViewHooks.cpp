@@ -1,0 +1,36 @@
+#include "app/table/widgets/RowViewHooks.h"
+
+#include <QMenu>
+
+#include "app/table/widgets/RowMenuView.h"
+
+namespace kel {
+
+RowViewHooks makeRowViewHooks(QPointer<RowActions> actions, QPointer<QWidget> view,
+                              RowActions::SelectedTargets selected,
+                              std::function<std::optional<RowID>(int row)> rowAt) {
+    RowViewHooks hooks;
+    hooks.keyHandler = [actions, selected](QKeyEvent* event) {
+        if (!actions) return false;
+        return actions->handleKey(event->key(), event->modifiers(), selected);
+    };
+    hooks.rowMenu = [actions, view, selected](const QPoint& globalPosition) {
+        if (!actions) return;
+        selected([actions, view, globalPosition](RowTargets targets) {
+            if (!actions || !view || targets.empty()) return;
+            QMenu* menu = makeRowMenu(actions->buildRowMenu(targets), view);
+            menu->popup(globalPosition);
+        });
+    };
+    hooks.activate = [actions, rowAt = std::move(rowAt)](int row) {
+        if (!actions) return;
+        const std::optional<RowID> id = rowAt(row);
+        if (!id) return;
+        actions->targetsOf({*id}, [actions](RowTargets targets) {
+            if (actions && !targets.empty()) actions->activate(targets.front());
+        });
+    };
+    return hooks;
+}
+
+}  // namespace kel
