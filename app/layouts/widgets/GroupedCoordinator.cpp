@@ -81,7 +81,7 @@ GroupedTableView* GroupedCoordinator::makeTable(QWidget* parent) {
     rows->hide();
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setMinimumSectionSize(1);
-    applyRowHeight();
+    table->applyRowHeight(model_->cells().showsThumbnails());
 
     columns_->attach(table);
     QPointer<TableColumnsController> controller(columns_);
@@ -113,7 +113,7 @@ GroupedTableView* GroupedCoordinator::makeTable(QWidget* parent) {
     table->endDrag = [this] { endDrag(); };
 
     columns_->apply(columnStore_.currentLayout(), list_.sort());
-    applyArtworkWidth();
+    table->applyArtworkWidth(model_->cells().artworkColumnWidth());
     GroupedProbe::shared().current = model_.get();
     return table;
 }
@@ -208,23 +208,6 @@ void GroupedCoordinator::schedulePending(GroupedInputs inputs) {
         this, [this] { applyPending(); }, Qt::QueuedConnection);
 }
 
-void GroupedCoordinator::applyRowHeight() {
-    if (!table_) return;
-    const int height = model_->cells().showsThumbnails() ? kThumbnailRowHeight : kRowHeight;
-    table_->verticalHeader()->setDefaultSectionSize(height);
-}
-
-void GroupedCoordinator::applyArtworkWidth() {
-    if (!table_) return;
-    const std::optional<int> section = sectionOfIdentifier(kArtworkColumn);
-    if (!section) return;
-    QHeaderView* header = table_->horizontalHeader();
-    const int width = model_->cells().artworkColumnWidth();
-    if (header->sectionSize(*section) == width) return;
-    header->setSectionResizeMode(*section, QHeaderView::Fixed);
-    header->resizeSection(*section, width);
-}
-
 void GroupedCoordinator::applyPending() {
     if (!pending_ || !table_) {
         pending_.reset();
@@ -246,10 +229,10 @@ void GroupedCoordinator::applyPending() {
     bool rowsChanged = unitChanged || shownBefore != shownAfter;
     if (model_->cells().setShowsThumbnails(inputs.thumbnails)) {
         painters_->setShowThumbnails(inputs.thumbnails);
-        applyRowHeight();
+        table_->applyRowHeight(model_->cells().showsThumbnails());
         rowsChanged = true;
     }
-    applyArtworkWidth();
+    table_->applyArtworkWidth(model_->cells().artworkColumnWidth());
 
     if (!model_->setInputs(inputs.version, inputs.groupBy) && rowsChanged)
         model_->refreshVisibleRows();

@@ -57,8 +57,6 @@ class GroupedCoordinator : public QObject {
 
   public:
     static constexpr size_t kSelectionOnPoolAbove = 20000;
-    static constexpr int kRowHeight = 22;
-    static constexpr int kThumbnailRowHeight = 34;
 
     GroupedCoordinator(ListViewModel& list, ColumnLayoutStore& columns, FolderAccess* folderAccess,
                        RowSource::Reads reads = {}, GroupedModel::Builder builder = {},
@@ -97,8 +95,6 @@ class GroupedCoordinator : public QObject {
 
   private:
     void indexApplied(bool groupingChanged);
-    void applyRowHeight();
-    void applyArtworkWidth();
     void applyWantedSelection(const std::vector<std::pair<int, int>>& ranges, bool scroll);
     void selectionChangedByUser();
     std::vector<RowID> checkTargets(int row) const;

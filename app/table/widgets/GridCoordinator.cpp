@@ -108,7 +108,7 @@ GridTableView* GridCoordinator::makeTable(QWidget* parent) {
     rows->hide();
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setMinimumSectionSize(1);
-    applyRowHeight();
+    table->applyRowHeight(model_->cells().showsThumbnails());
 
     columns_->attach(table);
     QPointer<TableColumnsController> controller(columns_);
@@ -146,7 +146,7 @@ GridTableView* GridCoordinator::makeTable(QWidget* parent) {
     table->endDrag = [this] { endDrag(); };
 
     columns_->apply(columnStore_.currentLayout(), list_.sort());
-    applyArtworkWidth();
+    table->applyArtworkWidth(model_->cells().artworkColumnWidth());
     DebugProbe::shared().grid = this;
     return table;
 }
@@ -250,23 +250,6 @@ void GridCoordinator::schedulePending(GridInputs inputs) {
         this, [this] { applyPending(); }, Qt::QueuedConnection);
 }
 
-void GridCoordinator::applyRowHeight() {
-    if (!table_) return;
-    const int height = model_->cells().showsThumbnails() ? kThumbnailRowHeight : kRowHeight;
-    table_->verticalHeader()->setDefaultSectionSize(height);
-}
-
-void GridCoordinator::applyArtworkWidth() {
-    if (!table_) return;
-    const std::optional<int> section = sectionOfIdentifier(kArtworkColumn);
-    if (!section) return;
-    QHeaderView* header = table_->horizontalHeader();
-    const int width = model_->cells().artworkColumnWidth();
-    if (header->sectionSize(*section) == width) return;
-    header->setSectionResizeMode(*section, QHeaderView::Fixed);
-    header->resizeSection(*section, width);
-}
-
 void GridCoordinator::applyPending() {
     if (!pending_ || !table_) return;
     GridInputs inputs = std::move(*pending_);
@@ -285,10 +268,10 @@ void GridCoordinator::applyPending() {
     bool rowsChanged = unitChanged || shownBefore != shownAfter;
     if (model_->cells().setShowsThumbnails(inputs.thumbnails)) {
         painters_->setShowThumbnails(inputs.thumbnails);
-        applyRowHeight();
+        table_->applyRowHeight(model_->cells().showsThumbnails());
         rowsChanged = true;
     }
-    applyArtworkWidth();
+    table_->applyArtworkWidth(model_->cells().artworkColumnWidth());
 
     if (inputs.version == appliedVersion_) {
         if (rowsChanged) {

@@ -73,8 +73,6 @@ class GridCoordinator : public QObject {
     // Selections of more rows than this map between ids and rows on the
     // pool; smaller ones at once.
     static constexpr size_t kSelectionOnPoolAbove = 20000;
-    static constexpr int kRowHeight = 22;
-    static constexpr int kThumbnailRowHeight = 34;
 
     GridCoordinator(ListViewModel& list, ColumnLayoutStore& columns, FolderAccess* folderAccess,
                     RowSource::Reads reads = {}, QObject* parent = nullptr);
@@ -109,8 +107,6 @@ class GridCoordinator : public QObject {
 
   private:
     void applyVersion(int64_t version);
-    void applyRowHeight();
-    void applyArtworkWidth();
     void selectionChangedByUser();
     void currentChangedByUser(const QModelIndex& current);
     void applyWantedSelection(const std::vector<std::pair<int, int>>& ranges,

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include "app/list/TableColumnPlan.h"
+
 namespace kel {
 
 GridTableView::GridTableView(QWidget* parent) : QTableView(parent) {
@@ -92,6 +94,19 @@ void GridTableView::startDrag(Qt::DropActions) {
     drag->setMimeData(data);
     drag->exec(Qt::CopyAction, Qt::CopyAction);
     if (endDrag) endDrag();
+}
+
+void GridTableView::applyRowHeight(bool showsThumbnails) {
+    verticalHeader()->setDefaultSectionSize(showsThumbnails ? kThumbnailRowHeight : kRowHeight);
+}
+
+void GridTableView::applyArtworkWidth(int width) {
+    const std::optional<int> section = sectionOfIdentifier(kArtworkColumn);
+    if (!section) return;
+    QHeaderView* header = horizontalHeader();
+    if (header->sectionSize(*section) == width) return;
+    header->setSectionResizeMode(*section, QHeaderView::Fixed);
+    header->resizeSection(*section, width);
 }
 
 }  // namespace kel

@@ -41,6 +41,13 @@ class GridTableView : public QTableView {
     // The rows on screen as [first, end); {0, 0} when none.
     std::pair<int, int> visibleRowRange() const;
 
+    // Rows are 22 points high, 34 with thumbnails; the artwork column keeps
+    // the width its thumbnails need, fixed against the user's resizing.
+    static constexpr int kRowHeight = 22;
+    static constexpr int kThumbnailRowHeight = 34;
+    void applyRowHeight(bool showsThumbnails);
+    void applyArtworkWidth(int width);
+
     void keyboardSearch(const QString&) override {}
     void setSelectionModel(QItemSelectionModel* selectionModel) override;
 
