@@ -31,28 +31,6 @@ gallery_menu=(300 113)
 size_slider=(1140 113)
 panel_title="Choose folders or files to list\\."
 
-choose_in_panel() {
-  local panel
-  panel=$(visible_window "$1")
-  [[ -n $panel ]] || { fail "no open panel titled \"$1\""; return 1; }
-  press "$panel" ctrl+a
-  type_text "$panel" "$2"
-  press "$panel" Return
-  sleep 0.5
-  [[ $(visible_now "$1") == 0 ]] || press "$panel" Return
-  wait_hidden "$1" || { fail "the open panel stayed open"; return 1; }
-}
-
-wait_scans_end() {
-  local states
-  for _ in $(seq $(($1 * 10))); do
-    states=$(list_field state)
-    [[ -n $states ]] && ! grep -q scanning <<<"$states" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 fresh_home gallery
 mkdir -p "$XDG_CONFIG_HOME/Kelvane"
 printf '{"IntroShownVersion": "4", "KelWhatsNewShownVersion": "4.0", "LastLayout": "gallery"}\n' \

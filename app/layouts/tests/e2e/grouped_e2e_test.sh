@@ -29,28 +29,6 @@ kind_menu=(${KEL_KIND_MENU_AT:-262 75})
 images_item=(${KEL_IMAGES_ITEM_AT:-286 122})
 panel_title="Choose folders or files to list\\."
 
-choose_in_panel() {
-  local panel
-  panel=$(visible_window "$1")
-  [[ -n $panel ]] || { fail "no open panel titled \"$1\""; return 1; }
-  press "$panel" ctrl+a
-  type_text "$panel" "$2"
-  press "$panel" Return
-  sleep 0.5
-  [[ $(visible_now "$1") == 0 ]] || press "$panel" Return
-  wait_hidden "$1" || { fail "the open panel stayed open"; return 1; }
-}
-
-wait_scans_end() {
-  local states
-  for _ in $(seq $(($1 * 10))); do
-    states=$(list_field state)
-    [[ -n $states ]] && ! grep -q scanning <<<"$states" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 # Chooses the item $2 places below the current one in "Group by".
 choose_grouping() {
   click "$1" "${group_by[@]}"

@@ -154,3 +154,31 @@ import json, sys
 for entry in json.load(sys.stdin):
     print(entry[sys.argv[1]])' "$1"
 }
+
+# Types PATH into the open file panel titled TITLE and accepts it.
+# choose_in_panel TITLE PATH
+choose_in_panel() {
+  local panel
+  panel=$(visible_window "$1")
+  [[ -n $panel ]] || { fail "no open panel titled \"$1\""; return 1; }
+  press "$panel" ctrl+a
+  type_text "$panel" "$2"
+  press "$panel" Return
+  # Return may first take the completer's suggestion.
+  sleep 0.5
+  [[ $(visible_now "$1") == 0 ]] || press "$panel" Return
+  wait_hidden "$1" || { fail "the open panel stayed open"; return 1; }
+}
+
+# Waits up to SECONDS for every list to be done scanning; with "any", an
+# empty library counts as done.
+# wait_scans_end SECONDS [any]
+wait_scans_end() {
+  local states
+  for _ in $(seq $(($1 * 10))); do
+    states=$(list_field state)
+    [[ -n $states || ${2:-} == any ]] && ! grep -q scanning <<<"$states" && return 0
+    sleep 0.1
+  done
+  return 1
+}

@@ -38,30 +38,9 @@ photos_panel_title="Choose folders or files to list with the .*Photos.* profile\
 # Chooses $2 in the open panel titled $1 by typing its path in the name
 # field, then Return. Folder names that aren't UTF-8 show (and are typed)
 # with U+FFFD in place of each byte that isn't.
-choose_in_panel() {
-  local panel
-  panel=$(visible_window "$1")
-  [[ -n $panel ]] || { fail "no open panel titled \"$1\""; return 1; }
-  press "$panel" ctrl+a
-  type_text "$panel" "$2"
-  press "$panel" Return
-  # Return may first take the completer's suggestion.
-  sleep 0.5
-  [[ $(visible_now "$1") == 0 ]] || press "$panel" Return
-  wait_hidden "$1" || { fail "the open panel stayed open"; return 1; }
-}
 
 # Waits up to $1 s until no list is "scanning" and at least one is listed
 # (with $2 = any, also none); whether that happened.
-wait_scans_end() {
-  local states
-  for _ in $(seq $(($1 * 10))); do
-    states=$(list_field state)
-    [[ -n $states || ${2:-} == any ]] && ! grep -q scanning <<<"$states" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 # The bytes of the first root of the newest list as the library holds them
 # (a file URL), in hex.

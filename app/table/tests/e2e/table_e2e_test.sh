@@ -27,28 +27,6 @@ table_row=(700 160)
 size_header=(800 72)
 panel_title="Choose folders or files to list\\."
 
-choose_in_panel() {
-  local panel
-  panel=$(visible_window "$1")
-  [[ -n $panel ]] || { fail "no open panel titled \"$1\""; return 1; }
-  press "$panel" ctrl+a
-  type_text "$panel" "$2"
-  press "$panel" Return
-  sleep 0.5
-  [[ $(visible_now "$1") == 0 ]] || press "$panel" Return
-  wait_hidden "$1" || { fail "the open panel stayed open"; return 1; }
-}
-
-wait_scans_end() {
-  local states
-  for _ in $(seq $(($1 * 10))); do
-    states=$(list_field state)
-    [[ -n $states ]] && ! grep -q scanning <<<"$states" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 # Whether the app still runs with its window $1 (whose title is the open
 # list's name).
 alive() { kill -0 "$app_pid" 2>/dev/null && xdotool getwindowname "$1" >/dev/null 2>&1; }
