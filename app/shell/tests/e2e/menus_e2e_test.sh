@@ -19,6 +19,18 @@ mkdir -p "$out"
 source "$here/e2e_helpers.sh"
 command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 77; }
 
+# xdg-open that records its argument instead of opening anything (the
+# feedback mail and the web page go through it).
+fake_bin=$work/bin
+mkdir -p "$fake_bin"
+calls=$work/xdg-open.calls
+cat >"$fake_bin/xdg-open" <<SCRIPT
+#!/bin/sh
+printf '%s\n' "\$1" >>"$calls"
+SCRIPT
+chmod +x "$fake_bin/xdg-open"
+export PATH=$fake_bin:$PATH
+
 rows_of_newest() { list_field rows | head -1; }
 wait_rows() {
   for _ in $(seq 100); do
@@ -150,6 +162,29 @@ sleep 0.6
 shoot menus-go-at-whole-list
 xdotool key Escape
 sleep 0.3
+
+# --- Help ▸ Send Feedback… and Kelvane Website --------------------------------
+# Help opens on "Welcome Tour"; "Send Feedback…" is two down, the website
+# three further (More Apps… is absent without other apps).
+press "$main" alt+h
+sleep 0.6
+xdotool key Down Down
+sleep 0.3
+shoot menus-help-feedback
+xdotool key Return
+sleep 1
+press "$main" alt+h
+sleep 0.6
+xdotool key Down Down Down
+xdotool key Return
+sleep 1
+mail=$(sed -n 1p "$calls" 2>/dev/null)
+site=$(sed -n 2p "$calls" 2>/dev/null)
+echo "links opened: $mail $site"
+[[ $mail == "mailto:feedback@kelvane.example?subject=Kelvane%20feedback&body=%0A%0A%0A--%0AKelvane%20"*"%2C%20Direct%2C%20Linux%20"* ||
+   $mail == "mailto:feedback@kelvane.example?subject=Kelvane%20feedback&body=%0A%0A%0A--%0AKelvane%20"*",%20Direct,%20Linux%20"* ]] ||
+  fail "menus: Send Feedback opened \"$mail\""
+[[ $site == "https://kelvane.example/" ]] || fail "menus: Kelvane Website opened \"$site\""
 
 # --- Ctrl+W hides, Ctrl+0 shows again ----------------------------------------
 # With every window hidden no window of the program has the keyboard on
