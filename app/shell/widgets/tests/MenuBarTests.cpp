@@ -14,7 +14,10 @@
 #include "app/model/tests/support/AppHarness.h"
 #include "app/shell/widgets/AboutWindow.h"
 #include "app/shell/widgets/AppShell.h"
+#include "app/shell/widgets/MainContent.h"
 #include "app/window/tests/support/FakePrompts.h"
+#include "app/window/widgets/ContentView.h"
+#include "app/window/widgets/ListLayoutView.h"
 #include "testing/TemporaryFolder.h"
 
 namespace kel {
@@ -124,14 +127,39 @@ TEST(MenuBar, TitlesFollowTheListWhileTheActionsStay) {
     EXPECT_FALSE(remove->isEnabled());
 }
 
-TEST(MenuBar, ShowInspectorFromTheMenuShowsItInTheWindow) {
+TEST(MenuBar, TheViewSwitchesReachTheWindow) {
     MenuFixture f;
     AppShell shell(*f.model, {});
-    QAction* inspector = actionTitled(shell.mainWindow().menuBar(), "Show Inspector");
+    QMenuBar* bar = shell.mainWindow().menuBar();
+    ContentView* content = contentViewOf(shell.mainWindow().centralWidget());
+    QAction* inspector = actionTitled(bar, "Show Inspector");
     EXPECT_FALSE(inspector->isChecked());
     inspector->trigger();
     EXPECT_TRUE(f.model->preferences().boolean("ShowInspector"));
     EXPECT_TRUE(inspector->isChecked());
+    EXPECT_TRUE(content->isInspectorShown());
+
+    // Thumbnails are read when a layout's view is made: switching them
+    // makes the table anew.
+    f.openList(3);
+    auto* layout = shell.mainWindow().findChild<ListLayoutView*>();
+    ASSERT_TRUE(layout);
+    QPointer<QWidget> table = layout->layoutWidget();
+    actionTitled(bar, "Show Thumbnails")->trigger();
+    EXPECT_TRUE(f.model->preferences().boolean("ShowThumbnails"));
+    EXPECT_TRUE(layout->inputs().thumbnails);
+    QApplication::processEvents();
+    EXPECT_NE(layout->layoutWidget(), table.data());
+}
+
+TEST(MenuBar, KelvaneInTheWindowMenuShowsTheHiddenWindow) {
+    MenuFixture f;
+    AppShell shell(*f.model, {});
+    shell.reopenMainWindow();
+    shell.mainWindow().close();
+    ASSERT_FALSE(shell.mainWindow().isVisible());
+    actionTitled(shell.mainWindow().menuBar(), "Kelvane")->trigger();
+    EXPECT_TRUE(shell.mainWindow().isVisible());
 }
 
 TEST(AboutWindow, OneWindowItsTextsAndTheLinkThroughTheDesktop) {
