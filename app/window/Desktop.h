@@ -21,8 +21,9 @@ class Desktop {
     // Opens the item with its default application; false when the desktop
     // refused.
     virtual bool open(const FilePath& item) = 0;
-    // Opens a web link in the user's browser; false when the desktop
-    // refused (or, by default, can't open links).
+    // Opens a web link in the user's browser, a mailto: link in their mail
+    // program; false when the desktop refused (or, by default, can't open
+    // links).
     virtual bool openLink(const std::string& url) { return false; }
     // Shows the item selected in the file manager, else opens the folder
     // that holds it.

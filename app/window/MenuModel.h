@@ -24,6 +24,9 @@ struct MenuEntry {
     bool checkable = false;
     bool checked = false;
     std::string toolTip;
+    // The key that runs it while the menu is closed, as
+    // QKeySequence::PortableText ("Ctrl+Shift+F"); "" for none.
+    std::string shortcut;
     std::function<void()> run;
     // A submenu's items.
     std::vector<MenuEntry> children;

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPointer>
 
 #include "app/filters/widgets/FilterBar.h"
@@ -12,11 +11,16 @@
 #include "app/layouts/widgets/GroupedLayoutView.h"
 #include "app/model/AppModel.h"
 #include "app/shell/ReviewPrompter.h"
+#include "app/shell/Updater.h"
 #include "app/shell/WhatsNew.h"
 #include "app/shell/widgets/MainContent.h"
 #include "app/table/RowActions.h"
 #include "app/table/widgets/FileGridView.h"
 #include "app/table/widgets/RowActionHooks.h"
+#include "app/window/ChooseFoldersToScan.h"
+#include "app/window/widgets/ContentView.h"
+#include "app/window/widgets/DialogPrompts.h"
+#include "app/window/widgets/ListLayoutView.h"
 #include "app/window/widgets/SystemDesktop.h"
 
 namespace kel {
@@ -64,6 +68,28 @@ CheckedRowHooks checkedRowHooks() {
     return hooks;
 }
 
+// The Window menu's list of the application's windows on screen, the
+// active one checked; choosing one brings it to the front.
+MenuModel openWindowsMenu() {
+    MenuModel menu;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isWindow() || !widget->isVisible() || widget->windowTitle().isEmpty() ||
+            (widget->windowFlags() & Qt::Popup) == Qt::Popup)
+            continue;
+        QPointer<QWidget> window(widget);
+        MenuEntry entry = MenuEntry::action(widget->windowTitle().toStdString(), [window] {
+            if (!window) return;
+            if (window->isMinimized()) window->showNormal();
+            window->raise();
+            window->activateWindow();
+        });
+        entry.checkable = true;
+        entry.checked = widget == QApplication::activeWindow();
+        menu.push_back(std::move(entry));
+    }
+    return menu;
+}
+
 }  // namespace
 
 AppShell::AppShell(AppModel& model, std::vector<SettingsTab> settingsTabs)
@@ -79,10 +105,10 @@ AppShell::AppShell(AppModel& model, std::vector<SettingsTab> settingsTabs)
     views.inspector = &makeInspectorPane;
     views.checkedRowActions = checkedRowHooks();
     main_->setContent(makeMainContent(model_, std::move(views)));
-    buildMenus();
     desktop_ = std::make_unique<SystemDesktop>();
     auxiliary_ = new AuxiliaryWindows(
         model_.preferences(), *desktop_, [this]() -> QWidget* { return main_; }, this);
+    buildMenus();
     launchExtras_ = new LaunchExtras(
         model_.preferences(), WhatsNew::currentVersion(),
         [this](LaunchWindow window) {
@@ -100,6 +126,10 @@ AppShell::AppShell(AppModel& model, std::vector<SettingsTab> settingsTabs)
 }
 
 AppShell::~AppShell() {
+    // The menus' handlers reach the windows below; they go first.
+    for (CommandSection* section : sections_) delete section;
+    sections_.clear();
+    delete about_;
     delete auxiliary_;
     auxiliary_ = nullptr;
     delete settings_;
@@ -114,6 +144,58 @@ QAction* AppShell::makeAction(const QString& text, std::vector<QKeySequence> key
     }
     action->setShortcuts(shortcuts);
     return action;
+}
+
+AppCommandHooks AppShell::appCommandHooks() {
+    AppCommandHooks hooks;
+    hooks.reopenMainWindow = [this] { reopenMainWindow(); };
+    hooks.chooseFoldersToScan = [this] {
+        if (Prompts* prompts = promptsOf(main_->centralWidget()))
+            chooseFoldersToScan(model_, *prompts);
+    };
+    hooks.openVerifyWindow = [this](std::optional<ListID> list) {
+        if (auxiliary_) auxiliary_->openVerifyWindow(model_, list);
+    };
+    hooks.makeRowActions = [](AppModel& app, ListViewModel& list, QObject* parent) {
+        return makeRowActions(app, list, parent);
+    };
+    hooks.inspectorChanged = [this](bool shown) {
+        if (ContentView* content = contentViewOf(main_->centralWidget()))
+            content->setInspectorShown(shown);
+    };
+    hooks.thumbnailsChanged = [this](bool) {
+        for (ListLayoutView* view : main_->findChildren<ListLayoutView*>()) view->showLayout();
+    };
+    return hooks;
+}
+
+ExtrasHooks AppShell::extrasHooks() {
+    ExtrasHooks hooks;
+    hooks.openIntroWindow = [this] { auxiliary_->openIntroWindow(); };
+    hooks.showWhatsNew = [this] { auxiliary_->showWhatsNew(); };
+    hooks.openMoreAppsWindow = [this] { auxiliary_->openMoreAppsWindow(); };
+    hooks.showAbout = [this] { showAbout(); };
+    hooks.checkForUpdates = [] { Updater::shared().checkNow(); };
+    hooks.canCheckForUpdates = [] { return Updater::shared().canCheckForUpdates(); };
+    hooks.hasOtherApps = [this] { return !auxiliary_->otherApps().apps.empty(); };
+    hooks.openLink = [this](const QUrl& url) {
+        desktop_->openLink(url.toString(QUrl::FullyEncoded).toStdString());
+    };
+    return hooks;
+}
+
+CommandSection* AppShell::addSection(QMenu* menu, std::function<MenuModel()> build) {
+    auto* section = new CommandSection(menu, std::move(build), this);
+    sections_.push_back(section);
+    // Opening the menu reads what the model's signals don't carry (the
+    // toolbar's inspector switch, the windows open).
+    connect(menu, &QMenu::aboutToShow, section, &CommandSection::refresh);
+    return section;
+}
+
+void AppShell::placeExportCommands(QMenu* file) {
+    // The export items go here, between the scan items and Close Window.
+    (void)file;
 }
 
 void AppShell::buildMenus() {
@@ -134,8 +216,15 @@ void AppShell::buildMenus() {
     settingsAction_->setMenuRole(QAction::PreferencesRole);
     connect(settingsAction_, &QAction::triggered, this, &AppShell::showSettings);
 
+    commands_ = new AppCommands(model_, appCommandHooks(), this);
+    AppCommands* commands = commands_;
     QMenuBar* bar = main_->menuBar();
+
     QMenu* file = bar->addMenu("&File");
+    addSection(file, [commands] { return commands->fileGroup(); });
+    file->addSeparator();
+    placeExportCommands(file);
+    file->addSeparator();
     file->addAction(closeWindow_);
     file->addSeparator();
     file->addAction(quit_);
@@ -168,16 +257,25 @@ void AppShell::buildMenus() {
         const char* slot = item.slot;
         connect(action, &QAction::triggered, this, [slot] { sendToFocus(slot); });
     }
+    addSection(edit, [commands] { return commands->editGroup(); });
     edit->addSeparator();
     edit->addAction(settingsAction_);
 
     QMenu* view = bar->addMenu("&View");
+    addSection(view, [commands] { return commands->viewGroup(); });
     QAction* fullScreen = view->addAction("Full Screen");
     fullScreen->setShortcuts(QKeySequence::FullScreen);
     connect(fullScreen, &QAction::triggered, this,
             [this] { main_->setWindowState(main_->windowState() ^ Qt::WindowFullScreen); });
 
+    QMenu* go = bar->addMenu("&Go");
+    addSection(go, [commands] { return commands->goMenu(); });
+
     QMenu* window = bar->addMenu("&Window");
+    reopenAction_ =
+        addSection(window, [commands] { return commands->windowGroup(); })->actions().front();
+    addSection(window, [] { return openWindowsMenu(); });
+    window->addSeparator();
     QAction* minimize = window->addAction("Minimize");
     minimize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     connect(minimize, &QAction::triggered, this, [] {
@@ -185,15 +283,25 @@ void AppShell::buildMenus() {
     });
 
     QMenu* help = bar->addMenu("&Help");
-    QAction* about = help->addAction("About Kelvane");
-    about->setMenuRole(QAction::AboutRole);
-    connect(about, &QAction::triggered, this, [this] {
-        auto* box = new QMessageBox(QMessageBox::NoIcon, "About Kelvane",
-                                    "Kelvane " + QApplication::applicationVersion(),
-                                    QMessageBox::Ok, main_);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
+    CommandSection* helpSection =
+        addSection(help, [hooks = extrasHooks()] { return helpMenu(hooks); });
+    connect(&Updater::shared(), &Updater::canCheckForUpdatesChanged, helpSection,
+            &CommandSection::refresh);
+
+    connect(commands_, &AppCommands::changed, this, [this] {
+        for (CommandSection* section : sections_) section->refresh();
     });
+}
+
+void AppShell::showAbout() {
+    if (!about_) {
+        about_ = new AboutWindow(BuildIdentity::current(), *desktop_, main_);
+        about_->setAttribute(Qt::WA_DeleteOnClose);
+        about_->addActions({closeWindow_, quit_, reopenAction_});
+    }
+    about_->show();
+    about_->raise();
+    about_->activateWindow();
 }
 
 void AppShell::reopenMainWindow() {
@@ -210,7 +318,7 @@ void AppShell::showSettings() {
     if (!settings_) {
         settings_ = new SettingsWindow(model_.preferences(), settingsTabs_);
         // The window-wide keys work here as well as in the main window.
-        settings_->addActions({closeWindow_, quit_});
+        settings_->addActions({closeWindow_, quit_, reopenAction_});
     }
     settings_->show();
     settings_->raise();

@@ -4,10 +4,14 @@
 // Quit, Settings…) are shared, so their keys work in the settings window
 // too.
 //
-// Menus: File (Close Window Ctrl+W, Quit Ctrl+Q); Edit (Undo and Redo on the
-// main window's undo stack, Cut, Copy, Paste, Select All on the focused
-// control, Settings… Ctrl+,); View (Full Screen); Window (Minimize); Help
-// (About Kelvane).
+// Menus: File (the scan and list items of AppCommands, the export items,
+// Close Window Ctrl+W, Quit Ctrl+Q); Edit (Undo and Redo on the main
+// window's undo stack, Cut, Copy, Paste, Select All on the focused control,
+// the checked-row items, Settings… Ctrl+,); View (the view switches, Full
+// Screen); Go; Window ("Kelvane" Ctrl+0, Minimize, the open windows); Help
+// (the extras, About Kelvane, Check for Updates…). The application's own
+// items are menu models (AppCommands, helpMenu) kept in step by
+// CommandSections.
 //
 // Threading: main thread. The model outlives the shell.
 #pragma once
@@ -19,8 +23,12 @@
 #include <memory>
 #include <vector>
 
+#include "app/shell/AppCommands.h"
+#include "app/shell/ExtrasCommands.h"
 #include "app/shell/LaunchExtras.h"
+#include "app/shell/widgets/AboutWindow.h"
 #include "app/shell/widgets/AuxiliaryWindows.h"
+#include "app/shell/widgets/CommandSection.h"
 #include "app/shell/widgets/MainWindow.h"
 #include "app/shell/widgets/SettingsWindow.h"
 
@@ -46,6 +54,10 @@ class AppShell : public QObject {
     void showSettings();
     // Closes every window and ends the event loop with 0.
     void quit();
+    // Opens the About window in front; there is at most one.
+    void showAbout();
+    AboutWindow* aboutWindow() { return about_; }
+    AppCommands& commands() { return *commands_; }
 
     // The launch extras (the intro tour or What's New when due) run once,
     // LaunchExtras::kDelay after the main window is first shown, or after
@@ -64,6 +76,13 @@ class AppShell : public QObject {
   private:
     void buildMenus();
     QAction* makeAction(const QString& text, std::vector<QKeySequence> keys);
+    AppCommandHooks appCommandHooks();
+    ExtrasHooks extrasHooks();
+    // A section of `menu` from here on, refreshed when the commands change
+    // and when the menu opens.
+    CommandSection* addSection(QMenu* menu, std::function<MenuModel()> build);
+    // The File menu's export items, after the scan and list items.
+    void placeExportCommands(QMenu* file);
 
     AppModel& model_;
     std::vector<SettingsTab> settingsTabs_;
@@ -72,9 +91,14 @@ class AppShell : public QObject {
     QAction* closeWindow_ = nullptr;
     QAction* quit_ = nullptr;
     QAction* settingsAction_ = nullptr;
+    // Window ▸ Kelvane (Ctrl+0), shared like Close Window and Quit.
+    QAction* reopenAction_ = nullptr;
     std::unique_ptr<Desktop> desktop_;
     AuxiliaryWindows* auxiliary_ = nullptr;
     LaunchExtras* launchExtras_ = nullptr;
+    AppCommands* commands_ = nullptr;
+    std::vector<CommandSection*> sections_;
+    QPointer<AboutWindow> about_;
 };
 
 }  // namespace kel

@@ -24,6 +24,7 @@ constexpr ShellIconEntry kShellIcons[] = {
     {"channel-secure", ":/kelvane/shell/lock.svg"},
     {"view-app-grid", ":/kelvane/icons/layout-gallery.svg"},
     {"go-next", ":/kelvane/shell/chevron.svg"},
+    {"kelvane", ":/kelvane/shell/kelvane.svg"},
 };
 
 }  // namespace

@@ -35,12 +35,14 @@ class ListLayoutView : public QWidget {
     NoMatchesView* noMatches() const { return noMatches_; }
     UpdatingIndicator& indicator() { return *indicator_; }
     UpdatingIndicatorView* indicatorView() const { return indicatorView_; }
+    // Makes the current layout's view anew with the inputs read now (a
+    // preference only read when a view is made changed).
+    void showLayout();
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
 
   private:
-    void showLayout();
 
     AppModel& app_;
     ListViewModel& list_;

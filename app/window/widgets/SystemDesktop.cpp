@@ -28,8 +28,11 @@ bool SystemDesktop::open(const FilePath& item) {
 
 bool SystemDesktop::openLink(const std::string& url) {
     const QUrl link(QString::fromStdString(url), QUrl::StrictMode);
-    // Only web links: a link from a list must never run a local file.
-    if (!link.isValid() || (link.scheme() != "https" && link.scheme() != "http")) return false;
+    // Only web and mail links: a link from a list must never run a local
+    // file.
+    const QString scheme = link.scheme();
+    if (!link.isValid() || (scheme != "https" && scheme != "http" && scheme != "mailto"))
+        return false;
     return QDesktopServices::openUrl(link);
 }
 

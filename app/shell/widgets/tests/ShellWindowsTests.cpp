@@ -38,7 +38,7 @@ std::vector<SettingsTab> threeTabs() {
 QStringList titlesOf(const QList<QAction*>& actions) {
     QStringList titles;
     for (QAction* action : actions) {
-        if (!action->isSeparator()) titles << action->text();
+        if (!action->isSeparator() && action->isVisible()) titles << action->text();
     }
     return titles;
 }
@@ -79,11 +79,15 @@ TEST(AppShell, TheMenuBarHoldsTheStandardItems) {
     AppShell shell(*f.model, {});
     QMenuBar* bar = shell.mainWindow().menuBar();
     EXPECT_EQ(titlesOf(bar->actions()),
-              QStringList({"&File", "&Edit", "&View", "&Window", "&Help"}));
-    EXPECT_EQ(titlesOf(menuTitled(bar, "&File")->actions()), QStringList({"Close Window", "Quit"}));
-    EXPECT_EQ(
-        titlesOf(menuTitled(bar, "&Edit")->actions()),
-        QStringList({"Undo", "Redo", "Cut", "Copy", "Paste", "Select All", "Settings\u2026"}));
+              QStringList({"&File", "&Edit", "&View", "&Go", "&Window", "&Help"}));
+    EXPECT_EQ(titlesOf(menuTitled(bar, "&File")->actions()),
+              QStringList({"Choose Folder\u2026", "Scan Again", "Verify Files\u2026",
+                           "New List from Current View\u2026", "Close Window", "Quit"}));
+    EXPECT_EQ(titlesOf(menuTitled(bar, "&Edit")->actions()),
+              QStringList({"Undo", "Redo", "Cut", "Copy", "Paste", "Select All", "Check All",
+                           "Uncheck All", "New List from Checked\u2026",
+                           "Remove Checked from List", "Move Checked to Bin\u2026",
+                           "Settings\u2026"}));
     EXPECT_EQ(shell.closeWindowAction().shortcut(), QKeySequence("Ctrl+W"));
     EXPECT_TRUE(shell.quitAction().shortcuts().contains(QKeySequence("Ctrl+Q")));
     EXPECT_TRUE(shell.settingsAction().shortcuts().contains(QKeySequence("Ctrl+,")));

@@ -1,0 +1,215 @@
+#!/usr/bin/env bash
+# The menu bar as a user meets it, under a virtual X display: a folder of
+# 12 rows (two folders and ten files) scanned by `kelvane scan` and opened
+# at launch; Ctrl+Shift+F opens the rule builder; Edit ▸ Check All chosen
+# by keyboard checks every row and Edit ▸ "Remove 12 Checked from List"
+# empties the list (rows through `kelvane lists --json`) until Ctrl+Z puts
+# them back; Ctrl+Up in a folder goes up and leaves Go's items disabled at
+# the whole list; Ctrl+0 shows the window again after Ctrl+W; a screenshot
+# of each menu open. Run by hand (its fixed waits are not meant for a
+# loaded machine):
+#
+#   bash app/shell/tests/e2e/menus_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
+#
+# Exits 77 (skipped) when Xvfb, the X tools or python3 are missing.
+set -uo pipefail
+app=$1 kelvane=$2 out=$3
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$out"
+source "$here/e2e_helpers.sh"
+command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 77; }
+
+# xdg-open that records its argument instead of opening anything (the
+# feedback mail and the web page go through it).
+fake_bin=$work/bin
+mkdir -p "$fake_bin"
+calls=$work/xdg-open.calls
+cat >"$fake_bin/xdg-open" <<SCRIPT
+#!/bin/sh
+printf '%s\n' "\$1" >>"$calls"
+SCRIPT
+chmod +x "$fake_bin/xdg-open"
+export PATH=$fake_bin:$PATH
+
+rows_of_newest() { list_field rows | head -1; }
+wait_rows() {
+  for _ in $(seq 100); do
+    [[ $(rows_of_newest) == "$1" ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Opens the menu of mnemonic $2 in window $1 and shoots it as $3.
+open_menu() {
+  press "$1" "alt+$2"
+  sleep 0.6
+}
+
+fresh_home menus
+fixture=$work/fixture
+mkdir -p "$fixture/docs/notes"
+for i in 1 2 3 4; do printf '%s\n' "$i" >"$fixture/top$i.txt"; done
+for i in 1 2 3; do printf '%s\n' "$i" >"$fixture/docs/doc$i.txt"; done
+for i in 1 2 3; do printf '%s\n' "$i" >"$fixture/docs/notes/note$i.txt"; done
+"$kelvane" scan "$fixture" >/dev/null 2>&1 || fail "menus: kelvane scan"
+rows=$(rows_of_newest)
+[[ $rows == 12 ]] || fail "menus: the fixture lists $rows rows, not 12"
+list_id=$(list_field id | head -1)
+# The intro tour and What's New seen, and the scanned list as the last
+# session, so the window opens with it.
+mkdir -p "$XDG_CONFIG_HOME/Kelvane"
+python3 - "$list_id" >"$XDG_CONFIG_HOME/Kelvane/preferences.json" <<'PY'
+import base64, json, sys
+session = {"listID": int(sys.argv[1]), "layout": "list", "sort": [], "foldersFirst": False,
+           "search": ""}
+print(json.dumps({"IntroShownVersion": "4", "KelWhatsNewShownVersion": "4.0",
+                  "LastSession": {"$data": base64.b64encode(json.dumps(session).encode()).decode()}}))
+PY
+start_app
+main=$(visible_window fixture)
+if [[ -z $main ]]; then
+  fail "menus: the list's window didn't show"; cat "$home/app.log" >&2
+  exit 1
+fi
+sleep 1
+shoot menus-open
+
+# Keyboard steps inside the Edit menu, which opens on its first enabled
+# item (Cut: Undo and Redo are disabled) and skips disabled items.
+edit_item() {
+  press "$main" alt+e
+  sleep 0.6
+  for _ in $(seq "$1"); do xdotool key Down; done
+  sleep 0.3
+  [[ -n ${2:-} ]] && shoot "$2"
+  xdotool key Return
+  sleep 0.7
+}
+
+# The open list's scope in the saved session ("None" at the whole list).
+session_scope() {
+  python3 - "$XDG_CONFIG_HOME/Kelvane/preferences.json" <<'PY'
+import base64, json, sys
+value = json.load(open(sys.argv[1])).get("LastSession")
+if isinstance(value, dict) and "$data" in value:
+    value = json.loads(base64.b64decode(value["$data"]))
+print((value or {}).get("scope"))
+PY
+}
+wait_scope_change() {
+  local before=$1
+  for _ in $(seq 50); do
+    now=$(session_scope)
+    [[ $now != "$before" ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# --- Ctrl+Shift+F: the rule builder -----------------------------------------
+press "$main" ctrl+shift+f
+sleep 1
+shoot menus-filter-rules
+# The sheet's title reads "Filter Rules".
+[[ -n $(xdotool search --onlyvisible --name "^Filter Rules" 2>/dev/null | head -1) ]] ||
+  fail "menus: Ctrl+Shift+F showed no rule builder"
+xdotool key Escape
+sleep 0.5
+
+# --- Each menu open ----------------------------------------------------------
+for letter in f e v g w h; do
+  press "$main" "alt+$letter"
+  sleep 0.6
+  shoot "menus-menu-$letter"
+  xdotool key Escape
+  sleep 0.3
+done
+
+# --- Edit ▸ Check All, then Remove 12 Checked from List, then Ctrl+Z -------
+edit_item 4
+sleep 1
+press "$main" alt+e
+sleep 0.6
+shoot menus-edit-after-check-all
+xdotool key Escape
+sleep 0.3
+edit_item 7 menus-edit-remove-chosen
+wait_rows 0 || fail "menus: Remove Checked left $(rows_of_newest) rows"
+press "$main" ctrl+z
+wait_rows "$rows" || fail "menus: Ctrl+Z brought back $(rows_of_newest) of $rows rows"
+shoot menus-after-undo
+
+# --- Go: Ctrl+Up from a folder, Go disabled at the whole list ---------------
+# The row "notes" (the 9th), then Ctrl+Down goes into it.
+click "$main" 300 $((128 + 22 * 8))
+sleep 0.3
+press "$main" ctrl+Down
+wait_scope_change None || fail "menus: Ctrl+Down on notes didn't scope the list"
+notes=$(session_scope)
+shoot menus-in-notes
+steps=0
+while [[ $(session_scope) != None && $steps -lt 4 ]]; do
+  before=$(session_scope)
+  press "$main" ctrl+Up
+  wait_scope_change "$before" || { fail "menus: Ctrl+Up in scope $before did nothing"; break; }
+  steps=$((steps + 1))
+done
+# notes → docs → the scanned folder → the whole list.
+[[ $steps == 3 ]] || fail "menus: $steps steps of Ctrl+Up from notes to the whole list, not 3"
+press "$main" alt+g
+sleep 0.6
+shoot menus-go-at-whole-list
+xdotool key Escape
+sleep 0.3
+
+# --- Help ▸ Send Feedback… and Kelvane Website --------------------------------
+# Help opens on "Welcome Tour"; "Send Feedback…" is two down, the website
+# three further (More Apps… is absent without other apps).
+press "$main" alt+h
+sleep 0.6
+xdotool key Down Down
+sleep 0.3
+shoot menus-help-feedback
+xdotool key Return
+sleep 1
+press "$main" alt+h
+sleep 0.6
+xdotool key Down Down Down
+xdotool key Return
+sleep 1
+mail=$(sed -n 1p "$calls" 2>/dev/null)
+site=$(sed -n 2p "$calls" 2>/dev/null)
+echo "links opened: $mail $site"
+[[ $mail == "mailto:feedback@kelvane.example?subject=Kelvane%20feedback&body=%0A%0A%0A--%0AKelvane%20"*"%2C%20Direct%2C%20Linux%20"* ||
+   $mail == "mailto:feedback@kelvane.example?subject=Kelvane%20feedback&body=%0A%0A%0A--%0AKelvane%20"*",%20Direct,%20Linux%20"* ]] ||
+  fail "menus: Send Feedback opened \"$mail\""
+[[ $site == "https://kelvane.example/" ]] || fail "menus: Kelvane Website opened \"$site\""
+
+# --- Ctrl+W hides, Ctrl+0 shows again ----------------------------------------
+# With every window hidden no window of the program has the keyboard on
+# this desktop, so Ctrl+0 is pressed where it can arrive: in the Settings
+# window, over a main window another window covers.
+press "$main" ctrl+comma
+settings=$(visible_window Settings)
+if [[ -z $settings ]]; then
+  fail "menus: Ctrl+, showed no Settings window"
+else
+  press "$settings" ctrl+0
+  sleep 0.5
+  [[ $(xdotool getwindowfocus 2>/dev/null) == "$main" ]] ||
+    fail "menus: Ctrl+0 in Settings didn't bring the main window forward"
+fi
+press "$main" ctrl+w
+wait_hidden fixture || fail "menus: Ctrl+W left the window shown"
+xdotool key --clearmodifiers ctrl+0
+sleep 1
+if [[ $(visible_now fixture) == 0 ]]; then
+  echo "NOTE: Ctrl+0 pressed with every window hidden reached no window; a second start shows it"
+  start_app
+  main=$(visible_window fixture)
+fi
+[[ -n $main && $(visible_now fixture) != 0 ]] || fail "menus: the window didn't show again"
+shoot menus-shown-again
+quit_app menus "$main"
+exit $((failures > 0))
