@@ -97,6 +97,8 @@ class ExportController : public QObject {
     // weakly by the window that sets them.
     void setPrompts(Prompts* prompts) { prompts_ = prompts; }
     void setDesktop(Desktop* desktop) { desktop_ = desktop; }
+    Prompts* prompts() const { return prompts_; }
+    Desktop* desktop() const { return desktop_; }
 
     const std::optional<Job>& job() const { return job_; }
     void setJob(std::optional<Job> job);
