@@ -144,6 +144,10 @@ class ExportController : public QObject {
     // Runs the export job; false when it could not start (busy).
     bool startExport(const ExportSettings& settings, const FilePath& destination,
                      ListViewModel& list, std::function<void(Result<bool>)> done = {});
+    // The pages to print: the current view as the PDF table, in a new
+    // temporary folder the caller removes (the job removes it on failure
+    // or cancel), as the job "Preparing pages…".
+    void preparePrintPages(ListViewModel& list, std::function<void(Result<FilePath>)> done);
     // Copy List: the current view as tab-separated text on the clipboard.
     void copyListToPasteboard(ListViewModel& list, const ColumnLayout& layout,
                               std::function<void(Result<std::string>)> done = {});

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPointer>
 
+#include "app/export/widgets/ExportCommandActions.h"
 #include "app/filters/widgets/FilterBar.h"
 #include "app/filters/widgets/RuleBuilderDialog.h"
 #include "app/inspector/widgets/InspectorPane.h"
@@ -136,6 +137,7 @@ void AppShell::buildMenus() {
 
     QMenuBar* bar = main_->menuBar();
     QMenu* file = bar->addMenu("&File");
+    addExportCommands(model_, *file, main_);
     file->addAction(closeWindow_);
     file->addSeparator();
     file->addAction(quit_);
