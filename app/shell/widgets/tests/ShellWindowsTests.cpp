@@ -80,7 +80,9 @@ TEST(AppShell, TheMenuBarHoldsTheStandardItems) {
     QMenuBar* bar = shell.mainWindow().menuBar();
     EXPECT_EQ(titlesOf(bar->actions()),
               QStringList({"&File", "&Edit", "&View", "&Window", "&Help"}));
-    EXPECT_EQ(titlesOf(menuTitled(bar, "&File")->actions()), QStringList({"Close Window", "Quit"}));
+    EXPECT_EQ(titlesOf(menuTitled(bar, "&File")->actions()),
+              QStringList({"Export…", "Export Files to Folder…", "Page Setup…", "Print…",
+                           "Close Window", "Quit"}));
     EXPECT_EQ(
         titlesOf(menuTitled(bar, "&Edit")->actions()),
         QStringList({"Undo", "Redo", "Cut", "Copy", "Paste", "Select All", "Settings\u2026"}));
