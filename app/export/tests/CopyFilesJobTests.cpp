@@ -317,6 +317,19 @@ TEST_F(CopyFilesJobTest, FailuresAreListedAndNothingHalfCopiedStays) {
             << entry.path().filename();
 }
 
+TEST_F(CopyFilesJobTest, ADestinationRemovedAfterItWasChosenFailsEachFile) {
+    list->setChecked({row(1), row(2)});
+    std::filesystem::remove_all(destination.c_str());
+    const auto result = runToEnd();
+    ASSERT_TRUE(std::holds_alternative<CopyFilesSummary>(result));
+    const CopyFilesSummary& summary = std::get<CopyFilesSummary>(result);
+    EXPECT_EQ(summary.copied, 0);
+    ASSERT_EQ(summary.failures.size(), 2u);
+    EXPECT_EQ(summary.failures[0].name, "a.txt");
+    EXPECT_FALSE(summary.failures[0].reason.empty());
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(CopyFilesJobTest, AJobRunningRefusesTheCopyWithoutAnAlert) {
     list->setChecked({row(1)});
     controller->setJob(ExportController::Job{"Exporting CSV…"});
