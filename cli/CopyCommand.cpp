@@ -142,13 +142,10 @@ int runCopy(const Arguments& args) {
         std::vector<RowID> ids = store->viewIDs(view, cancel.token());
         std::vector<FileRecord> records;
         records.reserve(ids.size());
-        store->forEachRecordByID(ids,
-                                 {ColumnID::date, ColumnID::dateAdded, ColumnID::dateCreated,
-                                  ColumnID::kind, ColumnID::tags},
-                                 [&](FileRecord&& record) {
-                                     records.push_back(std::move(record));
-                                     return true;
-                                 });
+        store->forEachRecordByID(ids, fileCopyRecordColumns(), [&](FileRecord&& record) {
+            records.push_back(std::move(record));
+            return true;
+        });
 
         // The command makes the destination it was given; the exporter then
         // only creates subfolders.
@@ -207,8 +204,7 @@ constexpr std::string_view kHelp =
     "  --conflict skip|overwrite|keep-both  When a file of that name exists (default: skip).\n"
     "  --locale L             The locale of folder names (default: the system's).\n"
     "  --time-zone Z          The time zone of date folders (default: the system's).\n"
-    "  --verbose              Lists every skipped file with the reason.\n"
-    VIEW_OPTIONS_HELP
+    "  --verbose              Lists every skipped file with the reason.\n" VIEW_OPTIONS_HELP
     "  --library FILE         Uses another library (default: the application's library).\n"
     "  --json                 Prints one JSON document instead of text.\n"
     "\n"

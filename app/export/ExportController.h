@@ -97,6 +97,8 @@ class ExportController : public QObject {
     // weakly by the window that sets them.
     void setPrompts(Prompts* prompts) { prompts_ = prompts; }
     void setDesktop(Desktop* desktop) { desktop_ = desktop; }
+    Prompts* prompts() const { return prompts_; }
+    Desktop* desktop() const { return desktop_; }
 
     const std::optional<Job>& job() const { return job_; }
     void setJob(std::optional<Job> job);
@@ -142,6 +144,10 @@ class ExportController : public QObject {
     // Runs the export job; false when it could not start (busy).
     bool startExport(const ExportSettings& settings, const FilePath& destination,
                      ListViewModel& list, std::function<void(Result<bool>)> done = {});
+    // The pages to print: the current view as the PDF table, in a new
+    // temporary folder the caller removes (the job removes it on failure
+    // or cancel), as the job "Preparing pages…".
+    void preparePrintPages(ListViewModel& list, std::function<void(Result<FilePath>)> done);
     // Copy List: the current view as tab-separated text on the clipboard.
     void copyListToPasteboard(ListViewModel& list, const ColumnLayout& layout,
                               std::function<void(Result<std::string>)> done = {});

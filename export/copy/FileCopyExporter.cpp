@@ -41,6 +41,12 @@ struct TargetFolder {
 
 }  // namespace
 
+const std::vector<ColumnID>& fileCopyRecordColumns() {
+    static const std::vector<ColumnID> columns = {
+        ColumnID::date, ColumnID::dateAdded, ColumnID::dateCreated, ColumnID::kind, ColumnID::tags};
+    return columns;
+}
+
 std::string temporaryCopyName(const std::string& name) {
     const std::string suffix = ".kel-" + Uuid::random().text();
     const size_t room = kNameMax - 1 - suffix.size();

@@ -36,6 +36,12 @@ inline constexpr const char* kFileCannotBeRead = "The file can't be read.";
 inline constexpr const char* kDestinationInsideFolder =
     "The destination folder is inside this folder.";
 
+// The columns a copy run reads of each record besides those every record
+// carries (URL, kind, scan root, identity): the dates, kind text and tags
+// that name date, kind and tag folders. Whoever reads the records of a run
+// from the store asks for these only, so a million of them fit in memory.
+const std::vector<ColumnID>& fileCopyRecordColumns();
+
 class FileCopyExporter {
   public:
     using ProgressCallback = std::function<void(const FileCopyProgress&)>;

@@ -42,8 +42,14 @@ ExportMenu::ExportMenu(AppModel& app, ListViewModel& list, QWidget* parent)
     connect(copy, &QAction::triggered, this, [this] {
         if (list_) app_.exports().copyListToPasteboard(*list_, app_.columns().currentLayout());
     });
+    copyFiles_ = menu_->addAction(QStringLiteral("Export Files to Folder\u2026"));
+    connect(copyFiles_, &QAction::triggered, this, [this] {
+        if (list_) app_.exports().showCopyFilesSheet(*list_);
+    });
     connect(&app_.exports(), &ExportController::jobChanged, this, &ExportMenu::updateEnabled);
     connect(&list, &ListViewModel::totalsChanged, this, &ExportMenu::updateEnabled);
+    connect(&list, &ListViewModel::checkedChanged, this, &ExportMenu::updateEnabled);
+    connect(&list, &ListViewModel::selectionChanged, this, &ExportMenu::updateEnabled);
     updateEnabled();
 }
 
@@ -53,6 +59,8 @@ bool ExportMenu::isEnabledFor(bool jobRuns, const std::optional<ViewTotals>& tot
 
 void ExportMenu::updateEnabled() {
     setEnabled(list_ && isEnabledFor(app_.exports().isBusy(), list_->totals()));
+    // Copying needs a checked or a selected row.
+    copyFiles_->setEnabled(list_ && (!list_->checked().empty() || !list_->selection().empty()));
 }
 
 }  // namespace kel

@@ -4,6 +4,7 @@
 #include <QMenuBar>
 #include <QPointer>
 
+#include "app/export/widgets/ExportCommandActions.h"
 #include "app/filters/widgets/FilterBar.h"
 #include "app/filters/widgets/RuleBuilderDialog.h"
 #include "app/inspector/widgets/InspectorPane.h"
@@ -193,11 +194,6 @@ CommandSection* AppShell::addSection(QMenu* menu, std::function<MenuModel()> bui
     return section;
 }
 
-void AppShell::placeExportCommands(QMenu* file) {
-    // The export items go here, between the scan items and Close Window.
-    (void)file;
-}
-
 void AppShell::buildMenus() {
     // Ctrl+W and Ctrl+, are what users of this desktop expect whatever the
     // platform theme's standard bindings are.
@@ -223,7 +219,7 @@ void AppShell::buildMenus() {
     QMenu* file = bar->addMenu("&File");
     addSection(file, [commands] { return commands->fileGroup(); });
     file->addSeparator();
-    placeExportCommands(file);
+    addExportCommands(model_, *file, main_);
     file->addSeparator();
     file->addAction(closeWindow_);
     file->addSeparator();

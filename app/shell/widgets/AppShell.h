@@ -81,8 +81,6 @@ class AppShell : public QObject {
     // A section of `menu` from here on, refreshed when the commands change
     // and when the menu opens.
     CommandSection* addSection(QMenu* menu, std::function<MenuModel()> build);
-    // The File menu's export items, after the scan and list items.
-    void placeExportCommands(QMenu* file);
 
     AppModel& model_;
     std::vector<SettingsTab> settingsTabs_;

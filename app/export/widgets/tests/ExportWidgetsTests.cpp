@@ -84,9 +84,11 @@ TEST(ExportWidgets, GrabsOfTheOpenMenuAndTheProgressRow) {
         model->exports().setJob(std::nullopt);
         ASSERT_TRUE(menu->isEnabled());
         QMenu* items = menu->exportMenu();
-        ASSERT_EQ(items->actions().size(), 9);
+        ASSERT_EQ(items->actions().size(), 10);
         EXPECT_EQ(items->actions()[0]->text(), QStringLiteral("Excel Workbook…"));
         EXPECT_EQ(items->actions()[8]->text(), QStringLiteral("Copy List"));
+        EXPECT_EQ(items->actions()[9]->text(), QStringLiteral("Export Files to Folder…"));
+        EXPECT_FALSE(items->actions()[9]->isEnabled());
         items->popup(menu->mapToGlobal(QPoint(0, menu->height())));
         QApplication::processEvents();
         const QPixmap open = items->grab();

@@ -82,12 +82,13 @@ TEST(AppShell, TheMenuBarHoldsTheStandardItems) {
               QStringList({"&File", "&Edit", "&View", "&Go", "&Window", "&Help"}));
     EXPECT_EQ(titlesOf(menuTitled(bar, "&File")->actions()),
               QStringList({"Choose Folder\u2026", "Scan Again", "Verify Files\u2026",
-                           "New List from Current View\u2026", "Close Window", "Quit"}));
+                           "New List from Current View\u2026", "Export\u2026",
+                           "Export Files to Folder\u2026", "Page Setup\u2026", "Print\u2026",
+                           "Close Window", "Quit"}));
     EXPECT_EQ(titlesOf(menuTitled(bar, "&Edit")->actions()),
               QStringList({"Undo", "Redo", "Cut", "Copy", "Paste", "Select All", "Check All",
-                           "Uncheck All", "New List from Checked\u2026",
-                           "Remove Checked from List", "Move Checked to Bin\u2026",
-                           "Settings\u2026"}));
+                           "Uncheck All", "New List from Checked\u2026", "Remove Checked from List",
+                           "Move Checked to Bin\u2026", "Settings\u2026"}));
     EXPECT_EQ(shell.closeWindowAction().shortcut(), QKeySequence("Ctrl+W"));
     EXPECT_TRUE(shell.quitAction().shortcuts().contains(QKeySequence("Ctrl+Q")));
     EXPECT_TRUE(shell.settingsAction().shortcuts().contains(QKeySequence("Ctrl+,")));

@@ -1,0 +1,151 @@
+#include "app/export/CopyFilesJob.h"
+
+#include <unicode/locid.h>
+
+#include "app/list/ListViewModel.h"
+#include "export/copy/FileCopyExporter.h"
+#include "model/Calendar.h"
+#include "store/FileStore.h"
+
+namespace kel {
+
+FileCopyOptions copyFileOptions(const CopyFilesSettings& settings) {
+    using Organize = CopyFilesSettings::Organize;
+    using Kind = FileCopyOptions::Organization::Kind;
+    using Style = FileCopyOptions::DateFolderStyle;
+    using Policy = FileCopyOptions::ConflictPolicy;
+
+    FileCopyOptions options;
+    switch (settings.organize) {
+        case Organize::flat:
+            options.organization.kind = Kind::flat;
+            break;
+        case Organize::keepStructure:
+            options.organization.kind = Kind::keepStructure;
+            break;
+        case Organize::byKind:
+            options.organization.kind = Kind::byKind;
+            break;
+        case Organize::byExtension:
+            options.organization.kind = Kind::byExtension;
+            break;
+        case Organize::byFirstTag:
+            options.organization.kind = Kind::byFirstTag;
+            break;
+        case Organize::byDateModified:
+            options.organization.kind = Kind::byDateModified;
+            break;
+        case Organize::byDateCreated:
+            options.organization.kind = Kind::byDateCreated;
+            break;
+        case Organize::byDateAdded:
+            options.organization.kind = Kind::byDateAdded;
+            break;
+    }
+    switch (settings.dateStyle) {
+        case CopyFilesSettings::DateStyle::year:
+            options.organization.dateStyle = Style::year;
+            break;
+        case CopyFilesSettings::DateStyle::month:
+            options.organization.dateStyle = Style::month;
+            break;
+        case CopyFilesSettings::DateStyle::full:
+            options.organization.dateStyle = Style::full;
+            break;
+    }
+    switch (settings.conflict) {
+        case CopyFilesSettings::Conflict::skip:
+            options.conflictPolicy = Policy::skip;
+            break;
+        case CopyFilesSettings::Conflict::keepBoth:
+            options.conflictPolicy = Policy::keepBoth;
+            break;
+        case CopyFilesSettings::Conflict::replace:
+            options.conflictPolicy = Policy::overwrite;
+            break;
+    }
+    options.locale = icu::Locale::getDefault().getName();
+    options.timeZone = Calendar::current().timeZoneID();
+    return options;
+}
+
+CopyFilesSummary makeCopyFilesSummary(const FileCopyResult& result, const FilePath& destination) {
+    CopyFilesSummary summary;
+    summary.copied = int64_t(result.copied.size());
+    summary.skipped = int64_t(result.skipped.size());
+    summary.failures.reserve(result.failures.size());
+    for (const FileCopyResult::Failure& failure : result.failures)
+        summary.failures.push_back({std::string(failure.source.lastComponent()), failure.reason});
+    summary.cancelled = result.cancelled;
+    summary.destination = destination;
+    return summary;
+}
+
+std::vector<FileRecord> StoreCopyRecordReader::read(std::span<const RowID> ids) {
+    return store_->recordsWithColumns(ids, fileCopyRecordColumns());
+}
+
+std::vector<RowID> copyFileRowIDs(const ExportRows& rows, CopyFilesSettings::Files files) {
+    if (files == CopyFilesSettings::Files::selected) return selectedRowIDs(rows);
+    ExportRows checked = rows;
+    checked.scope = ExportRowScope::checked;
+    return exportRowIDs(checked);
+}
+
+std::vector<FileRecord> loadCopyRecords(std::span<const RowID> ids, CopyRecordReader& reader,
+                                        const CancellationToken& cancel) {
+    std::vector<FileRecord> records;
+    for (size_t start = 0; start < ids.size(); start += kCopyFilesChunk) {
+        cancel.throwIfCancelled();
+        std::vector<FileRecord> chunk =
+            reader.read(ids.subspan(start, std::min(kCopyFilesChunk, ids.size() - start)));
+        // Folders go at once: the exporter would drop them anyway, and they
+        // need not be held until the copy starts.
+        for (FileRecord& record : chunk)
+            if (record.kind != FileKind::folder) records.push_back(std::move(record));
+    }
+    return records;
+}
+
+CopyFilesSummary copyFilesInChunks(const ExportRows& rows, const CopyFilesSettings& settings,
+                                   const FilePath& destination, ExportCounter& counter,
+                                   const CancellationToken& cancel, CopyRecordReader* reader) {
+    const std::vector<RowID> ids = copyFileRowIDs(rows, settings.files);
+    std::vector<FileRecord> records;
+    if (reader) {
+        records = loadCopyRecords(ids, *reader, cancel);
+    } else {
+        StoreCopyRecordReader storeReader(rows.store);
+        records = loadCopyRecords(ids, storeReader, cancel);
+    }
+    counter.setTotal(int64_t(records.size()));
+    int64_t reported = 0;
+    const FileCopyResult result = FileCopyExporter(copyFileOptions(settings))
+                                      .copyFiles(
+                                          records, destination,
+                                          [&](const FileCopyProgress& progress) {
+                                              // Moves the counter on by what the exporter
+                                              // finished since its last call.
+                                              if (progress.completed > reported) {
+                                                  counter.addDone(progress.completed - reported);
+                                                  reported = progress.completed;
+                                              }
+                                          },
+                                          cancel);
+    return makeCopyFilesSummary(result, destination);
+}
+
+void runCopyFilesJob(ExportController& controller, ListViewModel& list, const FilePath& destination,
+                     std::function<void(ExportController::Result<CopyFilesSummary>)> done) {
+    const CopyFilesSettings settings = controller.copySettings();
+    ExportRows rows = makeExportRows(list, ExportRowScope::checked);
+    controller.runJob<CopyFilesSummary>(
+        kCopyFilesJobTitle, kCopyFilesFailed, false,
+        [rows = std::move(rows), settings, destination](
+            const std::shared_ptr<ExportCounter>& counter, const CancellationToken& cancel) {
+            return copyFilesInChunks(rows, settings, destination, *counter, cancel);
+        },
+        std::move(done));
+}
+
+}  // namespace kel

@@ -1,0 +1,57 @@
+// The print road's first half: the list's current view laid out as the
+// PDF table, ready for the print dialog.
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "app/export/ExportController.h"
+#include "app/list/ColumnLayout.h"
+#include "app/list/ColumnLayoutStore.h"
+#include "export/Exporter.h"
+#include "kit/StoreRecordSource.h"
+#include "platform/Preferences.h"
+
+namespace kel {
+
+namespace {
+constexpr const char* kPreparingPages = "Preparing pages…";
+constexpr const char* kPrintPreparationFailed = "The list couldn't be prepared for printing.";
+constexpr int64_t kPrintBatchSize = 1000;
+}  // namespace
+
+void ExportController::preparePrintPages(ListViewModel& list,
+                                         std::function<void(Result<FilePath>)> done) {
+    ExportSettings once = settings_;
+    once.kind = ExportKind::pdf;
+    once.rows = ExportRowScope::view;
+    once.columnSet.reset();
+    once.title.clear();
+    const ColumnLayout layout =
+        services_.columns ? exportColumnLayout(*services_.columns, once) : ColumnLayout{};
+    static const std::shared_ptr<Preferences> kNoPreferences = Preferences::inMemory();
+    ExportOptions options =
+        makeExportOptions(list, layout, once, preferences_ ? *preferences_ : *kNoPreferences);
+    ExportRows rows = makeExportRows(list, ExportRowScope::view);
+    std::string name = defaultExportFileName(list);
+    std::replace(name.begin(), name.end(), '/', '-');
+    runJob<FilePath>(
+        kPreparingPages, kPrintPreparationFailed, false,
+        [rows = std::move(rows), options = std::move(options), name](
+            const std::shared_ptr<ExportCounter>& counter, const CancellationToken& token) {
+            QTemporaryDir folder(QDir::tempPath() + "/Print-XXXXXX");
+            if (!folder.isValid()) throw std::runtime_error(folder.errorString().toStdString());
+            const std::vector<RowID> ids = exportRowIDs(rows);
+            counter->setTotal(int64_t(ids.size()));
+            auto base = std::make_shared<StoreRecordSource>(rows.store, ids, kPrintBatchSize);
+            CountingSource source(base, counter);
+            const FilePath pages =
+                FilePath(QFile::encodeName(folder.path()).toStdString()).appending(name + ".pdf");
+            Exporter(options).exportFile(source, ExportFormat::pdf, pages, token);
+            token.throwIfCancelled();
+            // Kept for the print dialog; removed with `folder` on any throw.
+            folder.setAutoRemove(false);
+            return pages;
+        },
+        std::move(done));
+}
+
+}  // namespace kel
