@@ -3,6 +3,9 @@
 // being made wait for that one render instead of starting another.
 #pragma once
 
+#include <QImage>
+#include <QSize>
+
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -12,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "model/FilePath.h"
@@ -113,5 +117,9 @@ class ThumbnailProvider : public std::enable_shared_from_this<ThumbnailProvider>
 // within width × scale by height × scale pixels and keeps its aspect ratio.
 ThumbnailBytes renderThumbnail(const FilePath& file, double width, double height, double scale,
                                ThumbnailFormat format);
+
+// The first page of the PDF document in `data`, fitted within `box` pixels
+// with its aspect ratio kept; a null image when it has none.
+QImage pdfPageImage(std::string_view data, QSize box);
 
 }  // namespace kel
