@@ -3,8 +3,8 @@
 // List". The whole control is disabled while a job runs and while the open
 // list has no rows (or its totals are not known yet).
 //
-// The button's own action (the export sheet) and "Export Files to Folder…"
-// join when their sheets exist; until then the button opens the menu.
+// The button itself opens the export sheet; its arrow opens the menu.
+// "Export Files to Folder…" joins the menu when its sheet exists.
 //
 // Threading: main thread.
 #pragma once

@@ -2,6 +2,7 @@
 
 #include "app/export/widgets/ExportMenu.h"
 #include "app/export/widgets/ExportProgressView.h"
+#include "app/export/widgets/ExportSheetPresenter.h"
 
 namespace kel {
 
@@ -11,6 +12,9 @@ void addExportViews(WindowViews& views) {
     };
     views.exportProgress = [](AppModel& app, QWidget* parent) -> QWidget* {
         return new ExportProgressView(app.exports(), parent);
+    };
+    views.installExportSheets = [](AppModel& app, QWidget* window) {
+        ExportSheetPresenter::install(app, window);
     };
 }
 
