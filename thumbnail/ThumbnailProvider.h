@@ -3,9 +3,6 @@
 // being made wait for that one render instead of starting another.
 #pragma once
 
-#include <QImage>
-#include <QSize>
-
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -19,6 +16,10 @@
 #include <unordered_map>
 
 #include "model/FilePath.h"
+
+// Qt's headers stay out of this one: the command line includes it, and
+// Qt's keyword macros would clash with its names.
+class QImage;
 
 namespace kel {
 
@@ -118,8 +119,8 @@ class ThumbnailProvider : public std::enable_shared_from_this<ThumbnailProvider>
 ThumbnailBytes renderThumbnail(const FilePath& file, double width, double height, double scale,
                                ThumbnailFormat format);
 
-// The first page of the PDF document in `data`, fitted within `box` pixels
-// with its aspect ratio kept; a null image when it has none.
-QImage pdfPageImage(std::string_view data, QSize box);
+// The first page of the PDF document in `data`, fitted within `width` ×
+// `height` pixels with its aspect ratio kept; a null image when it has none.
+QImage pdfPageImage(std::string_view data, int width, int height);
 
 }  // namespace kel

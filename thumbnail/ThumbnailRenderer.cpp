@@ -99,10 +99,10 @@ bool looksLikePdf(const QByteArray& head) {
 
 }  // namespace
 
-QImage pdfPageImage(std::string_view data, QSize box) {
+QImage pdfPageImage(std::string_view data, int width, int height) {
     const MediaModule* module = mediaModuleOrReport();
     if (!module) return {};
-    return fitted(module->pdfFirstPage(data, box.width(), box.height()), box);
+    return fitted(module->pdfFirstPage(data, width, height), QSize(width, height));
 }
 
 ThumbnailBytes renderThumbnail(const FilePath& file, double width, double height, double scale,
@@ -123,7 +123,8 @@ ThumbnailBytes renderThumbnail(const FilePath& file, double width, double height
     QImage image;
     if ((pdf || isImage(head)) && opened->size() <= kInMemoryLimit) {
         const QByteArray data = leadingBytes(*opened, size_t(opened->size()));
-        image = pdf ? pdfPageImage(std::string_view(data.constData(), size_t(data.size())), *box)
+        image = pdf ? pdfPageImage(std::string_view(data.constData(), size_t(data.size())),
+                                   box->width(), box->height())
                     : renderImage(data, *box);
     }
     if (image.isNull()) image = renderVideo(*opened, file, *box);

@@ -50,7 +50,7 @@ std::vector<std::string> previewHeaders(const Exporter& exporter, ExportFormat f
 
 ExportPreviewContent pageContent(const std::string& pdf) {
     const QImage page =
-        pdfPageImage(pdf, QSize(ExportPreviewLimits::kPageSide, ExportPreviewLimits::kPageSide));
+        pdfPageImage(pdf, ExportPreviewLimits::kPageSide, ExportPreviewLimits::kPageSide);
     if (page.isNull()) return ExportPreviewContent::message("No preview");
     ExportPreviewContent content;
     content.kind = ExportPreviewContent::Kind::page;
