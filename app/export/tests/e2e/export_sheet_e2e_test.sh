@@ -28,7 +28,7 @@ done
 # (1240 × 780): the Scan button's face and the Export button's face (the
 # toolbar's right end).
 scan_face=(40 36)
-export_face=(${KEL_E2E_EXPORT_X:--130} 36)
+export_face=(-305 36)
 panel_title="Choose folders or files to list\\."
 
 choose_in_panel() {
@@ -116,40 +116,27 @@ assert mine_strings[:5] == cli_strings[:5], (mine_strings[:5], cli_strings[:5])
 print("workbook: %d rows, frozen at A2, filter, links" % (rows - 1))
 PY
 
-    # The contact sheet: five per row, titled "Trip".
+    # The contact sheet: five per row, titled "Trip", all by the sheet's
+    # own controls (positions in the sheet at 860 × 600).
     click "$main" "${export_face[@]}"
     sheet=$(visible_window Export)
     [[ -n $sheet ]] || fail "the sheet didn't open again"
     sleep 1
-    # Cards by arrow keys: the contact sheet is the last of eight.
-    press "$sheet" Tab
-    for _ in 1 2 3 4 5 6 7; do xdotool key Right; done
-    xdotool key space
+    click "$sheet" 740 155              # the Contact Sheet card
     sleep 0.5
+    click "$sheet" 200 266              # "Title:"
+    type_text "$sheet" "Trip"
+    xdotool key Tab Down                # "Per row:" from 4 to 5
+    sleep 1.5
     shoot export-sheet-contact
-    echo "choose \"Per row:\" 5 and the title \"Trip\" by keyboard is left to the table tests;"
-    echo "the saved settings are edited instead"
+    # Cancel keeps the choices: they are there when the sheet opens again.
     press "$sheet" Escape
     wait_hidden Export || fail "Escape left the sheet open"
-    quit_app sheet "$main"
-    python3 - "$XDG_CONFIG_HOME/Kelvane/preferences.json" <<'PY'
-import json, sys
-path = sys.argv[1]
-prefs = json.load(open(path))
-settings = json.loads(prefs["ExportSettings"]) if isinstance(prefs["ExportSettings"], str) else prefs["ExportSettings"]
-assert settings["kind"] == "contactSheet", settings
-settings["contactColumns"] = 5
-settings["title"] = "Trip"
-prefs["ExportSettings"] = json.dumps(settings) if isinstance(prefs["ExportSettings"], str) else settings
-json.dump(prefs, open(path, "w"))
-PY
-    start_app
-    main=$(visible_window "Trip|Kelvane")
-    sleep 3
     click "$main" "${export_face[@]}"
     sheet=$(visible_window Export)
+    [[ -n $sheet ]] || fail "the sheet didn't open a third time"
     sleep 2
-    shoot export-sheet-contact-5
+    shoot export-sheet-contact-again
     press "$sheet" Return
     choose_in_panel "Export Contact Sheet" "$destination/Trip Contact Sheet.pdf"
     pdf="$destination/Trip Contact Sheet.pdf"
