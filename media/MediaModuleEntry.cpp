@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include "export/pdf/PdfTableWriter.h"
+#include "media/CairoContactSheetCanvas.h"
 #include "media/CairoPdfTableWriter.h"
 #include "media/MediaReaders.h"
 #include "metadata/MediaModule.h"
@@ -62,6 +63,16 @@ class Module final : public MediaModule {
         try {
             return makeCairoPdfTableWriter(std::move(title), std::move(columns), rowCount,
                                            std::move(sink));
+        } catch (...) {
+            return nullptr;
+        }
+    }
+
+    std::unique_ptr<ContactSheetCanvas> contactSheetCanvas(double pageWidth, double pageHeight,
+                                                           const ContactSheetTextStyles& styles,
+                                                           PdfByteSink sink) const override {
+        try {
+            return makeCairoContactSheetCanvas(pageWidth, pageHeight, styles, std::move(sink));
         } catch (...) {
             return nullptr;
         }

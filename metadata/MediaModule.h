@@ -15,6 +15,7 @@
 // a build tree (tests among them), in the folder the build put it in.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,6 +34,8 @@ class QImage;
 namespace kel {
 
 class PdfTableWriter;
+class ContactSheetCanvas;
+struct ContactSheetTextStyle;
 // Receives a PDF document's bytes in order; false stops it with a write
 // error.
 using PdfByteSink = std::function<bool(std::string_view bytes)>;
@@ -41,7 +44,7 @@ class MediaModule {
   public:
     // Raised whenever the interface changes, so that a stale module is
     // refused instead of called wrongly.
-    static constexpr int kInterfaceVersion = 1;
+    static constexpr int kInterfaceVersion = 2;
     static constexpr const char* kFileName = "libkelvane-media.so";
     // The function the module exports.
     static constexpr const char* kEntryPoint = "kelvaneMediaModule";
@@ -73,6 +76,13 @@ class MediaModule {
                                                            std::vector<std::string> columns,
                                                            int64_t rowCount,
                                                            PdfByteSink sink) const = 0;
+    // The drawing surface of a contact sheet (export/contact/
+    // ContactSheetCanvas.h) with pages of `pageWidth` × `pageHeight`
+    // points and the title, name and detail styles, in that order. Nothing
+    // when no PDF surface can be made over `sink`.
+    virtual std::unique_ptr<ContactSheetCanvas> contactSheetCanvas(
+        double pageWidth, double pageHeight, const std::array<ContactSheetTextStyle, 3>& styles,
+        PdfByteSink sink) const = 0;
 };
 
 // Why the module can't be used: the first sentence names the file.

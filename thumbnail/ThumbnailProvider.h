@@ -12,9 +12,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "model/FilePath.h"
+
+// Qt's headers stay out of this one: the command line includes it, and
+// Qt's keyword macros would clash with its names.
+class QImage;
 
 namespace kel {
 
@@ -113,5 +118,9 @@ class ThumbnailProvider : public std::enable_shared_from_this<ThumbnailProvider>
 // within width × scale by height × scale pixels and keeps its aspect ratio.
 ThumbnailBytes renderThumbnail(const FilePath& file, double width, double height, double scale,
                                ThumbnailFormat format);
+
+// The first page of the PDF document in `data`, fitted within `width` ×
+// `height` pixels with its aspect ratio kept; a null image when it has none.
+QImage pdfPageImage(std::string_view data, int width, int height);
 
 }  // namespace kel

@@ -72,14 +72,6 @@ QImage renderImage(const QByteArray& data, QSize box) {
     return fitted(reader.read(), box);
 }
 
-QImage renderPdf(const QByteArray& data, QSize box) {
-    const MediaModule* module = mediaModuleOrReport();
-    if (!module) return {};
-    return fitted(module->pdfFirstPage(std::string_view(data.constData(), size_t(data.size())),
-                                       box.width(), box.height()),
-                  box);
-}
-
 QImage renderVideo(const RegularFile& file, const FilePath& name, QSize box) {
     const MediaModule* module = mediaModuleOrReport();
     if (!module) return {};
@@ -107,6 +99,12 @@ bool looksLikePdf(const QByteArray& head) {
 
 }  // namespace
 
+QImage pdfPageImage(std::string_view data, int width, int height) {
+    const MediaModule* module = mediaModuleOrReport();
+    if (!module) return {};
+    return fitted(module->pdfFirstPage(data, width, height), QSize(width, height));
+}
+
 ThumbnailBytes renderThumbnail(const FilePath& file, double width, double height, double scale,
                                ThumbnailFormat format) {
     std::optional<QSize> box = pixelBox(width, height, scale);
@@ -125,7 +123,9 @@ ThumbnailBytes renderThumbnail(const FilePath& file, double width, double height
     QImage image;
     if ((pdf || isImage(head)) && opened->size() <= kInMemoryLimit) {
         const QByteArray data = leadingBytes(*opened, size_t(opened->size()));
-        image = pdf ? renderPdf(data, *box) : renderImage(data, *box);
+        image = pdf ? pdfPageImage(std::string_view(data.constData(), size_t(data.size())),
+                                   box->width(), box->height())
+                    : renderImage(data, *box);
     }
     if (image.isNull()) image = renderVideo(*opened, file, *box);
     return encode(image, format);

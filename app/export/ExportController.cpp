@@ -14,6 +14,7 @@
 #include "app/list/ListViewModel.h"
 #include "app/window/Desktop.h"
 #include "export/Exporter.h"
+#include "export/contact/ContactSheetRenderer.h"
 #include "kit/StoreRecordSource.h"
 #include "model/Text.h"
 #include "platform/Preferences.h"
@@ -245,14 +246,21 @@ bool ExportController::startExport(const ExportSettings& settings, const FilePat
             : "Exporting " + std::string(exportKindTitle(settings.kind)) + "…";
     runJob<bool>(
         title, kExportFailed, true,
-        [rows = std::move(rows), options = std::move(options), format, destination](
-            const std::shared_ptr<ExportCounter>& counter, const CancellationToken& token) {
-            if (!format) throw std::runtime_error("Contact sheets can't be exported yet.");
+        [rows = std::move(rows), options = std::move(options), format, destination,
+         columns = settings.contactColumns](const std::shared_ptr<ExportCounter>& counter,
+                                            const CancellationToken& token) {
             const std::vector<RowID> ids = exportRowIDs(rows);
             counter->setTotal(int64_t(ids.size()));
             token.throwIfCancelled();
             auto base = std::make_shared<StoreRecordSource>(rows.store, ids, kExportBatchSize);
             CountingSource source(base, counter);
+            if (!format) {
+                // A contact sheet: renamed into place only once complete.
+                const ContactSheetRenderer renderer =
+                    ContactSheetRenderer::standard({options.title, columns, options.sizeUnit});
+                writeContactSheetFile(renderer, source, destination, token);
+                return true;
+            }
             // Written beside the destination and renamed over it: once this
             // returns the file is in place, and a Cancel after that changes
             // nothing.

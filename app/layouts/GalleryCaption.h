@@ -5,10 +5,7 @@
 // has its menu label and the height of the caption strip below a cell's
 // square picture.
 //
-// `CaptionFormatter` writes the detail line of a record: its size in the
-// chosen unit (not for a plain folder), its pixel dimensions and its
-// duration when it has them, joined by ", ". It never fails; a record with
-// none of these gives an empty line.
+// The detail line itself is the contact sheet's CaptionFormatter.
 //
 // Threading: plain values; safe anywhere.
 #pragma once
@@ -19,9 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/ByteCountText.h"
-#include "model/FileRecord.h"
-#include "model/SizeUnit.h"
+#include "export/contact/CaptionFormatter.h"
 
 namespace kel {
 
@@ -39,16 +34,5 @@ GalleryCaption galleryCaptionSetting(const std::optional<std::string>& stored);
 std::string_view galleryCaptionLabel(GalleryCaption caption);
 // 4, 22 or 36 device-independent pixels.
 double galleryCaptionHeight(GalleryCaption caption);
-
-class CaptionFormatter {
-  public:
-    explicit CaptionFormatter(SizeUnit unit = SizeUnit::automatic);
-
-    SizeUnit sizeUnit() const { return bytes_.unit; }
-    std::string caption(const FileRecord& record) const;
-
-  private:
-    ByteCountText bytes_;
-};
 
 }  // namespace kel

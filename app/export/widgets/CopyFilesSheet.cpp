@@ -193,24 +193,4 @@ void showCopySummary(ExportController& exports, const CopyFilesSummary& summary)
     });
 }
 
-void installCopyFilesSheet(ExportController& exports, QWidget* window) {
-    auto shown = std::make_shared<QPointer<CopyFilesSheet>>();
-    auto present = [&exports, window, shown] {
-        const bool wanted =
-            exports.sheet() == ExportController::Sheet::copyFiles && exports.sheetList();
-        if (wanted && !*shown) {
-            auto* sheet = new CopyFilesSheet(exports, *exports.sheetList(), window);
-            sheet->setAttribute(Qt::WA_DeleteOnClose);
-            *shown = sheet;
-            sheet->open();
-        } else if (!wanted && *shown) {
-            CopyFilesSheet* sheet = shown->data();
-            shown->clear();
-            sheet->close();
-        }
-    };
-    QObject::connect(&exports, &ExportController::sheetChanged, window, present);
-    present();
-}
-
 }  // namespace kel

@@ -6,7 +6,7 @@
 // ends in an alert that can show the destination in the file manager.
 //
 // The sheet is a window-modal dialog shown while the controller's sheet is
-// `copyFiles` (installCopyFilesSheet); Cancel or Escape closes it through
+// `copyFiles` (ExportSheetPresenter); Cancel or Escape closes it through
 // the controller and keeps the choices.
 //
 // Threading: main thread.
@@ -73,9 +73,5 @@ Alert copySummaryAlert(const CopyFilesSummary& summary);
 // Shows it through the controller's prompts; "Show in File Manager"
 // reveals the destination through its desktop.
 void showCopySummary(ExportController& exports, const CopyFilesSummary& summary);
-
-// Shows a CopyFilesSheet on `window` whenever the controller's sheet
-// becomes `copyFiles`, and closes it when the sheet goes.
-void installCopyFilesSheet(ExportController& exports, QWidget* window);
 
 }  // namespace kel

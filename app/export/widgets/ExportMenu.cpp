@@ -29,8 +29,12 @@ ExportMenu::ExportMenu(AppModel& app, ListViewModel& list, QWidget* parent)
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setToolTip(QString::fromUtf8(kToolTip));
     setAccessibleName(QStringLiteral("Export"));
-    setPopupMode(QToolButton::InstantPopup);
+    // The button opens the export sheet; its arrow, the one-step menu.
+    setPopupMode(QToolButton::MenuButtonPopup);
     setMenu(menu_);
+    connect(this, &QToolButton::clicked, this, [this] {
+        if (list_) app_.exports().showExportSheet(*list_);
+    });
     for (const auto& [format, name] : kOneStepFormats) {
         QAction* item = menu_->addAction(QString::fromUtf8(name) + QChar(0x2026));
         connect(item, &QAction::triggered, this, [this, format = format] {

@@ -1,10 +1,10 @@
 // The toolbar's export control: a button "Export" with a menu of one-step
 // exports, one item per format ("Excel Workbook…" ... "PDF…"), then "Copy
-// List" and "Export Files to Folder…". The whole control is disabled while a job runs and while the
-// open list has no rows (or its totals are not known yet).
+// List" and "Export Files to Folder…". The whole control is disabled while
+// a job runs and while the open list has no rows (or its totals are not
+// known yet).
 //
-// The button's own action (the export sheet) joins when its sheet exists;
-// until then the button opens the menu.
+// The button itself opens the export sheet; its arrow opens the menu.
 //
 // Threading: main thread.
 #pragma once

@@ -1,8 +1,8 @@
 #include "app/export/widgets/ExportViews.h"
 
-#include "app/export/widgets/CopyFilesSheet.h"
 #include "app/export/widgets/ExportMenu.h"
 #include "app/export/widgets/ExportProgressView.h"
+#include "app/export/widgets/ExportSheetPresenter.h"
 
 namespace kel {
 
@@ -13,11 +13,8 @@ void addExportViews(WindowViews& views) {
     views.exportProgress = [](AppModel& app, QWidget* parent) -> QWidget* {
         return new ExportProgressView(app.exports(), parent);
     };
-    // The Copy Files sheet joins whatever presents the other export sheets.
-    views.installExportSheets = [others = views.installExportSheets](AppModel& app,
-                                                                     QWidget* window) {
-        if (others) others(app, window);
-        installCopyFilesSheet(app.exports(), window);
+    views.installExportSheets = [](AppModel& app, QWidget* window) {
+        ExportSheetPresenter::install(app, window);
     };
 }
 

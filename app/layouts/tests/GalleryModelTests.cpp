@@ -141,20 +141,15 @@ TEST(GalleryCaptionTest, RawValuesLabelsAndHeights) {
     EXPECT_EQ(galleryCaptionSetting(std::nullopt), GalleryCaption::details);
 }
 
-TEST(GalleryCaptionTest, DetailLineJoinsSizeDimensionsAndDuration) {
+TEST(GalleryCaptionTest, DetailLineIsTheContactSheetsOne) {
     FileRecord photo;
     photo.url = FilePath("/p/a.jpg");
+    photo.kind = FileKind::image;
     photo.setValue(ColumnID::size, CellValue::integer(2500000));
-    photo.setValue(ColumnID::pixelWidth, CellValue::integer(4000));
-    photo.setValue(ColumnID::pixelHeight, CellValue::integer(3000));
-    EXPECT_EQ(CaptionFormatter(SizeUnit::mb).caption(photo), "2.5 MB, 4000 \u00d7 3000");
-    EXPECT_EQ(CaptionFormatter(SizeUnit::kb).caption(photo), "2,500 KB, 4000 \u00d7 3000");
-
-    FileRecord folder;
-    folder.url = FilePath("/p/f");
-    folder.isDirectory = true;
-    folder.setValue(ColumnID::size, CellValue::integer(10));
-    EXPECT_EQ(CaptionFormatter().caption(folder), "");
+    EXPECT_EQ(CaptionFormatter(SizeUnit::mb).caption(photo), "2.5 MB");
+    EXPECT_EQ(CaptionFormatter(SizeUnit::kb).caption(photo), "2,500 KB");
+    photo.setValue(ColumnID::dimensions, CellValue::text("4000 \u00d7 3000"));
+    EXPECT_EQ(CaptionFormatter(SizeUnit::mb).caption(photo), "4000 \u00d7 3000");
 }
 
 TEST_F(GalleryModelTest, TheFirstStateLoadsAndDoesNotScroll) {

@@ -9,6 +9,7 @@
 
 #include "app/export/widgets/CopyFilesSheet.h"
 #include "app/export/widgets/CopyFilesTexts.h"
+#include "app/export/widgets/ExportSheetPresenter.h"
 #include "app/list/widgets/DialogColumnPrompts.h"
 #include "app/model/tests/support/AppHarness.h"
 #include "app/window/tests/support/FakePrompts.h"
@@ -199,7 +200,7 @@ TEST_F(CopyFilesSheetTest, ThePresenterShowsTheSheetAndCancelClosesItKeepingTheC
     QWidget window;
     window.resize(900, 560);
     window.show();
-    installCopyFilesSheet(model->exports(), &window);
+    ExportSheetPresenter::install(*model, &window);
     model->exports().showCopyFilesSheet(*list);
     auto* sheet = window.findChild<CopyFilesSheet*>();
     ASSERT_TRUE(sheet);

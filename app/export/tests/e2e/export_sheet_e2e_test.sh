@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# The export sheet as a user meets it, under a virtual X display: a folder
+# of 30 photos and some documents scanned through the Scan button, the
+# toolbar's Export button pressed, the Excel card chosen and exported with
+# Return through the save panel, then the sheet opened again for a contact
+# sheet of five thumbnails per row titled "Trip". The workbook is checked
+# against `kelvane export --format xlsx` (headers, row count, frozen
+# header, filter, links), the contact sheet with pdfinfo and pdftotext.
+# A screenshot after each step goes to OUTPUT-DIR.
+#
+#   bash app/export/tests/e2e/export_sheet_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
+#
+# Run by hand (its fixed waits are not meant for a loaded machine). Exits
+# 77 (skipped) only when Xvfb, the X tools, python3, ImageMagick or the
+# poppler tools are missing.
+set -uo pipefail
+app=$1 kelvane=$2 out=$3
+here=$(cd "$(dirname "$0")" && pwd)
+shell_e2e=$(cd "$here/../../../shell/tests/e2e" && pwd)
+mkdir -p "$out"
+here=$shell_e2e
+source "$shell_e2e/e2e_helpers.sh"
+for tool in python3 convert pdfinfo pdftotext; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+# Where the controls are, in the window's own coordinates at its first size
+# (1240 × 780): the Scan button's face and the Export button's face (the
+# toolbar's right end).
+scan_face=(40 36)
+export_face=(-305 36)
+panel_title="Choose folders or files to list\\."
+
+choose_in_panel() {
+  local panel
+  panel=$(visible_window "$1")
+  [[ -n $panel ]] || { fail "no panel titled \"$1\""; return 1; }
+  press "$panel" ctrl+a
+  type_text "$panel" "$2"
+  press "$panel" Return
+  sleep 0.5
+  [[ $(visible_now "$1") == 0 ]] || press "$panel" Return
+  wait_hidden "$1" || { fail "the panel \"$1\" stayed open"; return 1; }
+}
+
+wait_scans_end() {
+  local states
+  for _ in $(seq $(($1 * 10))); do
+    states=$(list_field state)
+    [[ -n $states ]] && ! grep -q scanning <<<"$states" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+wait_file() {
+  for _ in $(seq 300); do
+    [[ -s $1 ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+fresh_home export-sheet
+mkdir -p "$XDG_CONFIG_HOME/Kelvane"
+printf '{"IntroShownVersion": "4", "KelWhatsNewShownVersion": "4.0"}\n' \
+  >"$XDG_CONFIG_HOME/Kelvane/preferences.json"
+fixture=$work/Trip
+mkdir -p "$fixture"
+for i in $(seq 1 30); do
+  convert -size 320x240 "gradient:hsb($((i * 11)),80%,90%)-hsb($((i * 11 + 120)),90%,40%)" \
+    "$fixture/photo $i.jpg"
+done
+for i in 1 2 3; do printf 'notes %s\n' "$i" >"$fixture/notes $i.txt"; done
+destination=$work/out
+mkdir -p "$destination"
+
+start_app
+main=$(visible_window Kelvane)
+if [[ -z $main ]]; then
+  fail "export sheet: no window"; cat "$home/app.log" >&2
+else
+  click "$main" "${scan_face[@]}"
+  if choose_in_panel "$panel_title" "$fixture"; then
+    wait_scans_end 60 || fail "the scan didn't end"
+    sleep 2
+    shoot export-list
+    main=$(visible_window "Trip|Kelvane")
+    click "$main" "${export_face[@]}"
+    sheet=$(visible_window Export)
+    [[ -n $sheet ]] || fail "the Export button showed no sheet"
+    sleep 1
+    shoot export-sheet-opened
+    # The Excel card is the first one; it is the saved choice of a new home.
+    press "$sheet" Return
+    choose_in_panel "Export as Excel Workbook" "$destination/Trip.xlsx"
+    wait_file "$destination/Trip.xlsx" || fail "no workbook was written"
+    sleep 1
+    list=$("$kelvane" lists | awk 'NR == 2 { print $1 }')
+    "$kelvane" export "$list" --output "$work/cli.xlsx" --format xlsx >/dev/null 2>&1
+    python3 - "$destination/Trip.xlsx" "$work/cli.xlsx" <<'PY' || fail "the workbook differs"
+import re, sys, zipfile
+def sheet(path):
+    with zipfile.ZipFile(path) as z:
+        xml = z.read("xl/worksheets/sheet1.xml").decode()
+        strings = z.read("xl/sharedStrings.xml").decode() if "xl/sharedStrings.xml" in z.namelist() else ""
+    return xml, re.findall(r"<t[^>]*>([^<]*)</t>", strings)
+mine, mine_strings = sheet(sys.argv[1])
+cli, cli_strings = sheet(sys.argv[2])
+rows = len(re.findall(r"<row ", mine))
+assert rows == 34, rows                      # the header and 33 rows
+assert 'topLeftCell="A2"' in mine, "no frozen header"
+assert "<autoFilter" in mine, "no filter"
+assert "<hyperlink" in mine, "no links"
+assert mine_strings[:5] == cli_strings[:5], (mine_strings[:5], cli_strings[:5])
+print("workbook: %d rows, frozen at A2, filter, links" % (rows - 1))
+PY
+
+    # The contact sheet: five per row, titled "Trip", all by the sheet's
+    # own controls (positions in the sheet at 860 × 600).
+    click "$main" "${export_face[@]}"
+    sheet=$(visible_window Export)
+    [[ -n $sheet ]] || fail "the sheet didn't open again"
+    sleep 1
+    click "$sheet" 740 155              # the Contact Sheet card
+    sleep 0.5
+    click "$sheet" 200 266              # "Title:"
+    type_text "$sheet" "Trip"
+    xdotool key Tab Down                # "Per row:" from 4 to 5
+    sleep 1.5
+    shoot export-sheet-contact
+    # Cancel keeps the choices: they are there when the sheet opens again.
+    press "$sheet" Escape
+    wait_hidden Export || fail "Escape left the sheet open"
+    click "$main" "${export_face[@]}"
+    sheet=$(visible_window Export)
+    [[ -n $sheet ]] || fail "the sheet didn't open a third time"
+    sleep 2
+    shoot export-sheet-contact-again
+    press "$sheet" Return
+    choose_in_panel "Export Contact Sheet" "$destination/Trip Contact Sheet.pdf"
+    pdf="$destination/Trip Contact Sheet.pdf"
+    wait_file "$pdf" || fail "no contact sheet was written"
+    sleep 2
+    pages=$(pdfinfo "$pdf" | awk '/^Pages:/ { print $2 }')
+    [[ $pages == 2 ]] || fail "the contact sheet has $pages pages, not ⌈30 ÷ 25⌉ = 2"
+    pdfinfo "$pdf" | grep -q "595.28 x 841.89" || fail "the contact sheet is not A4"
+    text=$(pdftotext "$pdf" -)
+    grep -q Trip <<<"$text" || fail "no title in the contact sheet"
+    grep -q "photo 1.jpg" <<<"$text" || fail "no names in the contact sheet"
+  fi
+  quit_app export "$main"
+fi
+
+if ((failures > 0)); then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "export sheet: all steps passed"
