@@ -169,6 +169,7 @@ MenuModel AppCommands::viewGroup() const {
     ListViewModel* list = app_.openList();
     QPointer<ListViewModel> weak(list);
     AppModel* app = &app_;
+    // The switches' handlers run later, when chosen, not during this read.
     AppCommands* self = const_cast<AppCommands*>(this);
     MenuModel menu;
     menu.push_back(appCommandToggle("Folders First", "", list != nullptr,

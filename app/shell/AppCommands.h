@@ -2,7 +2,7 @@
 // and verifying in the File menu, the view switches and the rule builder in
 // the View menu, the check-mark operations on the open list in the Edit
 // menu, folder navigation in "Go" and the main window in the Window menu.
-// The widgets turn each group into QActions (CommandMenus.h) and build it
+// The widgets turn each group into QActions (CommandSection.h) and build it
 // again whenever changed() fires, so the titles, shortcuts and enablement
 // here are the menus' and tests read them without a display.
 //
