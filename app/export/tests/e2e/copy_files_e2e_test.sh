@@ -8,7 +8,9 @@
 # copy must equal `kelvane copy LIST OTHER --organize modified --dates
 # month` (diff -r) and leave no hidden temporary names; a second copy into
 # the same folder skips every file and "Show in File Manager" reaches a
-# stand-in xdg-open first on PATH. Screenshots in OUTPUT-DIR.
+# stand-in xdg-open first on PATH. Ctrl+P and Return in the print dialog
+# print the one-page PDF table (A4 landscape) to a file. Screenshots in
+# OUTPUT-DIR.
 #
 #   bash app/export/tests/e2e/copy_files_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
 #
@@ -144,6 +146,29 @@ else
       sleep 1
       [[ -s $calls ]] || fail "show in file manager: xdg-open was not called"
       diff -r "$destination" "$other" >/dev/null || fail "skip: the copy changed"
+    fi
+  fi
+
+  # Ctrl+P prepares the PDF table and opens the print dialog; without a
+  # printer it prints to a PDF file.
+  xdotool key Escape
+  sleep 0.5
+  touch "$work/before-print"
+  press "$main" ctrl+p
+  printing=$(visible_window "Print")
+  if [[ -z $printing ]]; then
+    fail "print: no print dialog"
+  else
+    shoot print-dialog
+    press "$printing" Return
+    sleep 2
+    printed=$(find "$HOME" "$PWD" -maxdepth 1 -name '*.pdf' -newer "$work/before-print" | head -1)
+    if [[ -z $printed ]]; then
+      fail "print: no PDF file"
+    elif command -v pdfinfo >/dev/null; then
+      pdfinfo "$printed" | grep -q '^Pages: *1$' || fail "print: $(pdfinfo "$printed" | grep Pages)"
+      pdfinfo "$printed" | grep -q 'Page size: *841.89 x 595.28' || fail "print: not A4 landscape"
+      rm -f "$printed"
     fi
   fi
   quit_app copy "$main"
