@@ -9,7 +9,8 @@
 # month` (diff -r) and leave no hidden temporary names; a second copy into
 # the same folder skips every file and "Show in File Manager" reaches a
 # stand-in xdg-open first on PATH. Ctrl+P and Return in the print dialog
-# print the one-page PDF table (A4 landscape) to a file. Screenshots in
+# print the one-page PDF table (A4 landscape) to a file. A source deleted
+# after the scan fails alone, with nothing half-copied left. Screenshots in
 # OUTPUT-DIR.
 #
 #   bash app/export/tests/e2e/copy_files_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
@@ -170,6 +171,30 @@ else
       pdfinfo "$printed" | grep -q 'Page size: *841.89 x 595.28' || fail "print: not A4 landscape"
       rm -f "$printed"
     fi
+  fi
+
+  # A source deleted after the scan: the others are copied and the alert
+  # (a warning) names the one that failed.
+  rm -f "$fixture/docs/report.txt"
+  third=$work/third
+  mkdir -p "$third"
+  export_files_to_folder "$main"
+  sheet=$(visible_window "Copy Files to a Folder")
+  if [[ -z $sheet ]]; then
+    fail "failure: no sheet"
+  else
+    press "$sheet" Return
+    panel=$(visible_window "$copy_panel")
+    press "$panel" ctrl+a
+    type_text "$panel" "$third"
+    press "$panel" Return
+    sleep 2
+    shoot copy-failure
+    [[ $(find "$third" -type f | wc -l) == 3 ]] ||
+      fail "failure: $(find "$third" -type f | wc -l) files copied, not 3"
+    no_temporaries "$third" || fail "failure: hidden temporary names left"
+    xdotool key Return
+    sleep 0.5
   fi
   quit_app copy "$main"
 fi
