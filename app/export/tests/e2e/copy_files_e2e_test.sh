@@ -8,7 +8,10 @@
 # copy must equal `kelvane copy LIST OTHER --organize modified --dates
 # month` (diff -r) and leave no hidden temporary names; a second copy into
 # the same folder skips every file and "Show in File Manager" reaches a
-# stand-in xdg-open first on PATH. Screenshots in OUTPUT-DIR.
+# stand-in xdg-open first on PATH. Ctrl+P and Return in the print dialog
+# print the one-page PDF table (A4 landscape) to a file. A source deleted
+# after the scan fails alone, with nothing half-copied left. Screenshots in
+# OUTPUT-DIR.
 #
 #   bash app/export/tests/e2e/copy_files_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
 #
@@ -145,6 +148,53 @@ else
       [[ -s $calls ]] || fail "show in file manager: xdg-open was not called"
       diff -r "$destination" "$other" >/dev/null || fail "skip: the copy changed"
     fi
+  fi
+
+  # Ctrl+P prepares the PDF table and opens the print dialog; without a
+  # printer it prints to a PDF file.
+  xdotool key Escape
+  sleep 0.5
+  touch "$work/before-print"
+  press "$main" ctrl+p
+  printing=$(visible_window "Print")
+  if [[ -z $printing ]]; then
+    fail "print: no print dialog"
+  else
+    shoot print-dialog
+    press "$printing" Return
+    sleep 2
+    printed=$(find "$HOME" "$PWD" -maxdepth 1 -name '*.pdf' -newer "$work/before-print" | head -1)
+    if [[ -z $printed ]]; then
+      fail "print: no PDF file"
+    elif command -v pdfinfo >/dev/null; then
+      pdfinfo "$printed" | grep -q '^Pages: *1$' || fail "print: $(pdfinfo "$printed" | grep Pages)"
+      pdfinfo "$printed" | grep -q 'Page size: *841.89 x 595.28' || fail "print: not A4 landscape"
+      rm -f "$printed"
+    fi
+  fi
+
+  # A source deleted after the scan: the others are copied and the alert
+  # (a warning) names the one that failed.
+  rm -f "$fixture/docs/report.txt"
+  third=$work/third
+  mkdir -p "$third"
+  export_files_to_folder "$main"
+  sheet=$(visible_window "Copy Files to a Folder")
+  if [[ -z $sheet ]]; then
+    fail "failure: no sheet"
+  else
+    press "$sheet" Return
+    panel=$(visible_window "$copy_panel")
+    press "$panel" ctrl+a
+    type_text "$panel" "$third"
+    press "$panel" Return
+    sleep 2
+    shoot copy-failure
+    [[ $(find "$third" -type f | wc -l) == 3 ]] ||
+      fail "failure: $(find "$third" -type f | wc -l) files copied, not 3"
+    no_temporaries "$third" || fail "failure: hidden temporary names left"
+    xdotool key Return
+    sleep 0.5
   fi
   quit_app copy "$main"
 fi
