@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QMimeData>
 #include <QPointer>
+#include <QSize>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -342,10 +343,7 @@ void TreeModel::applyTopLevel(TopLevel top) {
         continueMatchExpansion();
     }
     restoreSelection();
-    if (const std::optional<RowID> request = list_.revealRequest()) {
-        list_.setRevealRequest(std::nullopt);
-        startReveal(*request);
-    }
+    revealRequested();
     if (serialLoads_ == 0) {
         restoring_ = false;
         matchExpansionActive_ = false;
@@ -584,6 +582,14 @@ void TreeModel::continueBranch() {
         account(item);
     }
     branch_.reset();
+}
+
+void TreeModel::revealRequested() {
+    if (tornDown_ || reloadCount_ == 0) return;
+    if (const std::optional<RowID> request = list_.revealRequest()) {
+        list_.setRevealRequest(std::nullopt);
+        startReveal(*request);
+    }
 }
 
 void TreeModel::startReveal(RowID row) {
@@ -942,10 +948,23 @@ std::optional<std::map<FileKind, int64_t>> TreeModel::kindCounts(const TreeNode*
     return std::nullopt;
 }
 
+std::optional<RowTarget> TreeModel::target(const TreeNode* item) const {
+    if (!item) return std::nullopt;
+    if (item->isFolder())
+        return RowTarget{item->folder->path, item->folder->rowID, item->folder->id, true,
+                         std::nullopt};
+    const FileRecord* file = source_->cache().peek(item->key.rowID());
+    if (!file) return std::nullopt;
+    return RowTarget{
+        file->url, item->key.rowID(), std::nullopt, file->isDirectory && !file->isPackage,
+        file->scanRoot.empty() ? std::nullopt : std::optional<FilePath>(file->scanRoot)};
+}
+
 QVariant TreeModel::data(const QModelIndex& index, int role) const {
     const TreeNode* item = node(index);
     if (!item) return {};
     if (role == IsFolderRole) return item->isFolder();
+    if (role == Qt::SizeHintRole) return QSize(0, kRowHeight);
     const std::string_view identifier = identifierOfSection(index.column());
     const std::optional<RowID> row = item->rowID();
     if (identifier == kCheckedColumn) {

@@ -51,6 +51,7 @@
 #include "app/list/ListViewModel.h"
 #include "app/table/FileCells.h"
 #include "app/table/RowSource.h"
+#include "app/table/RowTarget.h"
 #include "model/SizeUnit.h"
 
 class QThreadPool;
@@ -125,6 +126,8 @@ class TreeModel : public QAbstractItemModel {
     static constexpr int kMatchExpansionRows = 400;
     static constexpr int kMatchExpansionFolders = 200;
     static constexpr int kWarmFiles = 50;
+    // Every row is this tall (the delegates take the size hint).
+    static constexpr int kRowHeight = 22;
 
     struct Services {
         TreeReads reads;
@@ -164,6 +167,8 @@ class TreeModel : public QAbstractItemModel {
     // layoutIsLoading when a match load ran.
     void teardown();
 
+    // Reveals the list's revealRequest, if any, and clears it.
+    void revealRequested();
     // Expands `index` and its folders breadth-first, level by level, until
     // 2000 child rows were added.
     void expandBranch(const QModelIndex& index);
@@ -184,6 +189,9 @@ class TreeModel : public QAbstractItemModel {
     // "12 of 1,500" while filtering, for a folder with matches.
     QString badge(const TreeNode* node) const;
     std::optional<std::map<FileKind, int64_t>> kindCounts(const TreeNode* node) const;
+    // What row commands act on: a file with its record read (none before),
+    // or a folder (its own row id when it has a row).
+    std::optional<RowTarget> target(const TreeNode* node) const;
 
     // ---- State for tests and the bench ----
     const std::unordered_map<FolderID, FolderMatch>& matches() const { return matches_; }
