@@ -867,8 +867,9 @@ const FileRecord* TreeModel::record(const TreeNode* item) const {
     if (!row) return nullptr;
     if (const FileRecord* hit = source_->cache().find(*row)) return hit;
     if (recordsWanted_.count(*row)) return nullptr;
-    recordsWanted_.insert(*row);
     // A file reads the page of its siblings around it; a folder its row.
+    // Every id of the page counts as asked for until it arrives, so the
+    // other rows of the page ask for nothing more.
     std::vector<RowID> page{*row};
     int position = 0;
     if (item->key.isFile() && item->parent) {
@@ -883,19 +884,25 @@ const FileRecord* TreeModel::record(const TreeNode* item) const {
             position = int(at - start);
         }
     }
+    recordsWanted_.insert(page.begin(), page.end());
+    recordsWanted_.insert(*row);
     QPointer<const TreeModel> self(this);
-    const TreeKey key = item->key;
-    const RowID wanted = *row;
+    const bool isFolder = item->key.isFolder();
+    std::vector<RowID> asked = page;
+    if (isFolder) asked = {*row};
     source_->recordForID(
-        wanted, std::move(page), position, [self, key, wanted](std::optional<FileRecord>) {
+        *row, std::move(page), position,
+        [self, isFolder, key = item->key, asked = std::move(asked)](std::optional<FileRecord>) {
             if (!self) return;
             auto* model = const_cast<TreeModel*>(self.data());
-            model->recordsWanted_.erase(wanted);
-            const TreeNode* item =
-                key.isFolder() ? model->folderItem(key.folderID()) : model->fileItem(key.rowID());
-            const QModelIndex at = model->indexOf(item);
-            if (at.isValid())
-                emit model->dataChanged(at, at.siblingAtColumn(model->columnCount() - 1));
+            for (RowID id : asked) {
+                model->recordsWanted_.erase(id);
+                const TreeNode* shown =
+                    isFolder ? model->folderItem(key.folderID()) : model->fileItem(id);
+                const QModelIndex at = model->indexOf(shown);
+                if (at.isValid())
+                    emit model->dataChanged(at, at.siblingAtColumn(model->columnCount() - 1));
+            }
         });
     return nullptr;
 }

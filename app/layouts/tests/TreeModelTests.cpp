@@ -442,6 +442,21 @@ TEST_F(TreeModelTest, MatchCacheOutlivesTheTreeForOneKeyAndVersion) {
     EXPECT_EQ(again.matchReads(), 2);
 }
 
+TEST_F(TreeModelTest, TeardownWhileMatchesLoadEndsTheLoadingState) {
+    outline.addFolder(std::nullopt, 1, "r", 2);
+    TreeModel& model = makeModel();
+    showVersion(model, list->version());
+    list->setSearchText("alpha");
+    ASSERT_TRUE(settle(*list));
+    model.reload();
+    EXPECT_TRUE(list->layoutIsLoading());
+    model.teardown();
+    EXPECT_FALSE(list->layoutIsLoading());
+    settleTree();
+    EXPECT_FALSE(list->layoutIsLoading());
+    EXPECT_FALSE(list->treeMatchCache());
+}
+
 TEST_F(TreeModelTest, FailedMatchReadShowsNoneAndIsNotKept) {
     outline.addFolder(std::nullopt, 1, "r", 0);
     outline.addFolder(1, 2, "a", 2);

@@ -37,7 +37,9 @@ void TreeNameCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QVariant artwork = index.data(ArtworkRole);
     if (artwork.isValid()) {
         const QIcon icon = FileIcons::shared().fileIcon(artwork.value<RowArtwork>());
-        if (!icon.isNull()) icon.paint(painter, f.icon.toRect());
+        if (!icon.isNull())
+            icon.paint(painter, f.icon.toRect(), Qt::AlignCenter,
+                       isSelected(opt) ? QIcon::Selected : QIcon::Normal);
     }
     painter->setFont(opt.font);
     painter->setPen(textColor(opt));

@@ -10,6 +10,7 @@
 #include "app/list/TableColumnPlan.h"
 #include "app/list/widgets/TableColumnsController.h"
 #include "app/model/AppModel.h"
+#include "app/table/DebugProbe.h"
 #include "app/table/ScopedAccess.h"
 #include "app/table/ValueFormatter.h"
 #include "app/table/widgets/BarCell.h"
@@ -79,11 +80,13 @@ TreeLayoutView::TreeLayoutView(ListViewModel& list, ColumnLayoutStore& columns,
             &TreeLayoutView::updateInputs);
     connect(&list, &ListViewModel::revealRequestChanged, model_.get(), &TreeModel::revealRequested);
     updateInputs();
+    DebugProbe::shared().tree = model_.get();
 }
 
 TreeLayoutView::~TreeLayoutView() {
     columns_->detach();
     model_->teardown();
+    if (DebugProbe::shared().tree == model_.get()) DebugProbe::shared().tree = nullptr;
     if (preview_.isControlling()) {
         PreviewWindow& window = PreviewWindow::shared();
         if (window.controller() == &preview_) window.hide();

@@ -16,6 +16,7 @@
 #include "app/list/tests/ListViewTestSupport.h"
 #include "app/model/AppModel.h"
 #include "app/model/FolderAccess.h"
+#include "app/table/DebugProbe.h"
 #include "app/table/widgets/RowActionHooks.h"
 #include "app/window/tests/support/FakePrompts.h"
 #include "app/window/widgets/WindowViews.h"
@@ -128,6 +129,9 @@ TEST_F(TreeLayoutViewTest, TheOutlineIsSetUpAsTheLayoutAsks) {
     EXPECT_TRUE(rowNamed("Kelvane").isValid());
     EXPECT_TRUE(rowNamed("Example.app").isValid());
     EXPECT_TRUE(rowNamed("talk.mov").isValid());
+    EXPECT_EQ(DebugProbe::shared().tree, &view->model());
+    view.reset();
+    EXPECT_FALSE(DebugProbe::shared().tree);
 }
 
 TEST_F(TreeLayoutViewTest, ChecksFollowTheSelectionAndARightClickSelectsItsRow) {
