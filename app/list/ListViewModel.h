@@ -69,6 +69,23 @@ struct ListViewReads {
     static std::shared_ptr<const ListViewReads> store();
 };
 
+// What the tree counts matches for: the list's effective filter, the
+// name-search query of its view and its folder scope.
+struct TreeMatchKey {
+    std::optional<QueryFilter> filter;
+    std::optional<std::string> search;
+    std::optional<FolderID> scope;
+    bool operator==(const TreeMatchKey&) const = default;
+};
+
+// The tree's last match counts, kept by the list so that they outlive the
+// tree across layout switches: valid for one key at one version.
+struct TreeMatchCache {
+    TreeMatchKey key;
+    int64_t version = 0;
+    std::vector<FolderMatch> found;
+};
+
 class ListViewModel : public QObject, public OpenListForScans {
     Q_OBJECT
 
@@ -163,6 +180,11 @@ class ListViewModel : public QObject, public OpenListForScans {
     void removeChecked(RowID row);
     GroupBy groupBy() const { return groupBy_; }
     void setGroupBy(GroupBy group);
+    // Plain storage for the tree; announces nothing.
+    const std::optional<TreeMatchCache>& treeMatchCache() const { return treeMatchCache_; }
+    void setTreeMatchCache(std::optional<TreeMatchCache> cache) {
+        treeMatchCache_ = std::move(cache);
+    }
     const FolderSet& selectedFolders() const { return selectedFolders_; }
     void setSelectedFolders(FolderSet folders);
     const std::optional<RowID>& revealRequest() const { return revealRequest_; }
@@ -282,6 +304,7 @@ class ListViewModel : public QObject, public OpenListForScans {
     std::shared_ptr<const RowSet> selection_;
     RowSet checked_;
     GroupBy groupBy_ = GroupBy::folder;
+    std::optional<TreeMatchCache> treeMatchCache_;
     FolderSet selectedFolders_;
     std::optional<RowID> revealRequest_;
     int64_t dataGeneration_ = 0;

@@ -2,7 +2,9 @@
 // screen: `grid` is the active file table (set when it is made, cleared
 // when it goes), and `onGridApplied`, when set, hears after each apply of
 // a list version the version, the row count and the seconds the apply
-// took. Nothing in the application sets onGridApplied.
+// took. Nothing in the application sets onGridApplied. `tree` is the tree
+// layout's model on screen (a TreeModel; its `reloaded` signal reports
+// each reload's rows and seconds).
 //
 // Threading: main thread.
 #pragma once
@@ -17,6 +19,7 @@ namespace kel {
 
 struct DebugProbe {
     QPointer<QObject> grid;
+    QPointer<QObject> tree;
     std::function<void(int64_t version, int64_t rows, double seconds)> onGridApplied;
 
     // Made on first use; lives until the process ends.

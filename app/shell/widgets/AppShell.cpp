@@ -10,6 +10,7 @@
 #include "app/inspector/widgets/InspectorPane.h"
 #include "app/layouts/widgets/GalleryView.h"
 #include "app/layouts/widgets/GroupedLayoutView.h"
+#include "app/layouts/widgets/TreeLayoutView.h"
 #include "app/model/AppModel.h"
 #include "app/shell/ReviewPrompter.h"
 #include "app/shell/Updater.h"
@@ -98,6 +99,7 @@ AppShell::AppShell(AppModel& model, std::vector<SettingsTab> settingsTabs)
     WindowViews views;
     views.table = &FileGridView::make;
     views.grouped = &GroupedLayoutView::make;
+    views.tree = &TreeLayoutView::make;
     views.gallery = &GalleryView::make;
     views.filterBar = [](AppModel& app, ListViewModel& list, QWidget* parent) -> QWidget* {
         return new FilterBar(app, list, parent);

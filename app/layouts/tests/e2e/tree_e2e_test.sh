@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# The tree layout as a user meets it, under a virtual X display: a fixture
+# of nested folders, a package named Example.app and a name with a Latin-1
+# byte, scanned through the Scan button into a window whose last layout was
+# "tree"; Right on the first folder, `*` on another (the budgeted branch
+# expansion), a file selected and Delete pressed (`kelvane lists` shows one
+# row fewer), Ctrl+Z (the row is back), a double click on a folder (the
+# list scopes to it) and Ctrl+Up (the scope is left). A screenshot of each
+# step in OUTPUT-DIR.
+#
+#   bash app/layouts/tests/e2e/tree_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
+#
+# Run by hand (its fixed waits are not meant for a loaded machine). Exits
+# 77 (skipped) only when Xvfb, the X tools or python3 are missing.
+set -uo pipefail
+app=$1 kelvane=$2 out=$3
+here=$(cd "$(dirname "$0")" && pwd)
+shell_e2e=$(cd "$here/../../../shell/tests/e2e" && pwd)
+mkdir -p "$out"
+source "$shell_e2e/e2e_helpers.sh"
+command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 77; }
+
+# In the window's own coordinates at its first size (1240 × 780): the Scan
+# button's face and the outline's first row (rows are 22 px apart).
+scan_face=(40 36)
+first_row=(${KEL_TREE_ROW_AT:-420 ${KEL_TREE_ROW_Y:-122}})
+panel_title="Choose folders or files to list\\."
+
+row_at() { echo "${first_row[0]} $((first_row[1] + 22 * $1))"; }
+
+choose_in_panel() {
+  local panel
+  panel=$(visible_window "$1")
+  [[ -n $panel ]] || { fail "no open panel titled \"$1\""; return 1; }
+  press "$panel" ctrl+a
+  type_text "$panel" "$2"
+  press "$panel" Return
+  sleep 0.5
+  [[ $(visible_now "$1") == 0 ]] || press "$panel" Return
+  wait_hidden "$1" || { fail "the open panel stayed open"; return 1; }
+}
+
+wait_scans_end() {
+  local states
+  for _ in $(seq $(($1 * 10))); do
+    states=$(list_field state)
+    [[ -n $states ]] && ! grep -q scanning <<<"$states" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+rows() { list_field rows | head -1; }
+
+fresh_home tree
+launch_extras_seen
+python3 - "$XDG_CONFIG_HOME/Kelvane/preferences.json" <<'PY'
+import json, sys
+path = sys.argv[1]
+prefs = json.load(open(path))
+prefs["LastLayout"] = "tree"
+json.dump(prefs, open(path, "w"))
+PY
+fixture=$work/Fixture
+mkdir -p "$fixture/a/deep/er" "$fixture/b" "$fixture/Example.app/Contents"
+for i in 1 2 3; do head -c $((i * 1000)) /dev/zero >"$fixture/a/file$i.txt"; done
+head -c 5000 /dev/zero >"$fixture/a/deep/er/inner.bin"
+printf 'x\n' >"$fixture/a/deep/shallow.txt"
+printf 'latin\n' >"$fixture/b/caf"$'\xe9'".txt"
+printf 'plist\n' >"$fixture/Example.app/Contents/Info.plist"
+printf 'top\n' >"$fixture/top.txt"
+start_app
+main=$(visible_window Kelvane)
+if [[ -z $main ]]; then
+  fail "no window"; cat "$home/app.log" >&2
+else
+  click "$main" "${scan_face[@]}"
+  if choose_in_panel "$panel_title" "$fixture"; then
+    wait_scans_end 30 || fail "the scan didn't end"
+    sleep 1.5
+    main=$(visible_window "Fixture.*")
+    shoot tree-start
+    before=$(rows)
+    # The top level is the root's contents: Example.app, a, b, top.txt.
+    click "$main" $(row_at 1)
+    press "$main" Right
+    sleep 1
+    shoot tree-right
+    press "$main" Left
+    click "$main" $(row_at 2)
+    press "$main" asterisk
+    sleep 1
+    shoot tree-branch
+    # Delete the last row (top.txt) and undo it.
+    press "$main" End
+    press "$main" Delete
+    sleep 1.5
+    after=$(rows)
+    [[ $after == $((before - 1)) ]] || fail "Delete: $before rows, then $after"
+    shoot tree-deleted
+    press "$main" ctrl+z
+    sleep 1.5
+    [[ $(rows) == "$before" ]] || fail "Ctrl+Z: $(rows) rows, wanted $before"
+    shoot tree-undone
+    # A double click on the first folder scopes the list to it.
+    press "$main" Home
+    xdotool mousemove --sync --window "$main" $(row_at 1) click --repeat 2 --delay 80 1
+    sleep 1.5
+    shoot tree-scoped
+    press "$main" ctrl+Up
+    sleep 1.5
+    shoot tree-unscoped
+    kill -0 "$app_pid" 2>/dev/null || fail "the program went away"
+  fi
+  quit_app tree "$main"
+fi
+
+if ((failures > 0)); then
+  echo "$failures failure(s); screenshots in $out"
+  exit 1
+fi
+echo "tree e2e passed; screenshots in $out"
