@@ -18,7 +18,7 @@
 #include "app/table/widgets/PathCell.h"
 #include "app/table/widgets/PreviewWindow.h"
 #include "app/table/widgets/RowActionHooks.h"
-#include "app/table/widgets/RowMenuView.h"
+#include "app/table/widgets/RowViewHooks.h"
 #include "app/window/RowDrag.h"
 #include "app/window/widgets/WindowViews.h"
 #include "platform/Preferences.h"
@@ -182,17 +182,12 @@ void TreeLayoutView::setRowActions(RowActions* actions) {
     auto selected = [self](RowActions::TargetsDone done) {
         done(self ? self->selectedTargets() : RowTargets{});
     };
-    outline_->keyHandler = [self, selected](QKeyEvent* event) {
-        if (!self || !self->rowActions_) return false;
-        return self->rowActions_->handleKey(event->key(), event->modifiers(), selected);
-    };
-    outline_->rowMenu = [self](const QPoint& globalPosition) {
-        if (!self || !self->rowActions_) return;
-        const RowTargets targets = self->selectedTargets();
-        if (targets.empty()) return;
-        QMenu* menu = makeRowMenu(self->rowActions_->buildRowMenu(targets), self->outline_);
-        menu->popup(globalPosition);
-    };
+    // The outline's rows are indexes, not view rows: a double click opens
+    // the node's own target below.
+    RowViewHooks hooks = makeRowViewHooks(actions, outline_, selected,
+                                          [](int) -> std::optional<RowID> { return std::nullopt; });
+    outline_->keyHandler = std::move(hooks.keyHandler);
+    outline_->rowMenu = std::move(hooks.rowMenu);
     outline_->activate = [self](const QModelIndex& index) {
         if (!self || !self->rowActions_) return;
         if (std::optional<RowTarget> target = self->model_->target(self->model_->node(index)))
