@@ -159,17 +159,8 @@ void TreeLayoutView::setRowActions(RowActions* actions) {
     rowActions_ = actions;
     if (!actions) return;
     QPointer<TreeLayoutView> self(this);
-    preview_.items = [this] { return previewTargets_; };
-    if (folderAccess_)
-        preview_.access = [access = folderAccess_](
-                              const std::vector<FilePath>& urls,
-                              const std::vector<std::optional<FilePath>>& roots) {
-            return std::make_unique<ScopedAccess>(urls, roots, *access);
-        };
-    preview_.reloaded = [this] {
-        PreviewWindow& window = PreviewWindow::shared();
-        if (window.controller() == &preview_) window.itemsChanged();
-    };
+    PreviewWindow::attach(
+        preview_, [this] { return previewTargets_; }, folderAccess_);
     actions->togglePreview = [self] {
         if (self) self->togglePreview();
     };

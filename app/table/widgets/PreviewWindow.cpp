@@ -25,6 +25,20 @@ void PreviewWindow::toggle(PreviewController& controller, QWidget* over) {
     window.open(controller);
 }
 
+void PreviewWindow::attach(PreviewController& controller, std::function<RowTargets()> items,
+                           FolderAccess* access) {
+    controller.items = std::move(items);
+    if (access)
+        controller.access = [access](const std::vector<FilePath>& urls,
+                                     const std::vector<std::optional<FilePath>>& roots) {
+            return std::make_unique<ScopedAccess>(urls, roots, *access);
+        };
+    controller.reloaded = [&controller] {
+        PreviewWindow& window = PreviewWindow::shared();
+        if (window.controller() == &controller) window.itemsChanged();
+    };
+}
+
 PreviewWindow::PreviewWindow(QWidget* parent, FilePreview* preview)
     : QWidget(parent, Qt::Tool), preview_(preview ? preview : new FilePreview(this)) {
     setObjectName("previewWindow");

@@ -13,11 +13,14 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 #include "app/table/PreviewController.h"
 
 namespace kel {
 
 class FilePreview;
+class FolderAccess;
 
 class PreviewWindow : public QWidget {
     Q_OBJECT
@@ -31,6 +34,11 @@ class PreviewWindow : public QWidget {
     // Shows the window for `controller` (which takes control) when it is
     // hidden or shows another controller's items, else hides it.
     static void toggle(PreviewController& controller, QWidget* over);
+    // Hooks a layout's `controller` up: its items are what `items` returns,
+    // their files opened through `access` (none: no access is taken), and
+    // this window shows the new items after each reload it controls.
+    static void attach(PreviewController& controller, std::function<RowTargets()> items,
+                       FolderAccess* access);
 
     explicit PreviewWindow(QWidget* parent = nullptr, FilePreview* preview = nullptr);
     ~PreviewWindow() override;
