@@ -32,7 +32,8 @@ QLabel* sheetNote(const QString& text, QWidget* parent) {
     QPalette muted = note->palette();
     muted.setColor(QPalette::WindowText, muted.color(QPalette::PlaceholderText));
     note->setPalette(muted);
-    note->setMinimumHeight(note->heightForWidth(ExportSheet::kNoteWidth));
+    // An empty note has no height for a width (-1): it takes none.
+    note->setMinimumHeight(std::max(0, note->heightForWidth(ExportSheet::kNoteWidth)));
     return note;
 }
 
@@ -324,7 +325,7 @@ void ExportSheet::showSettings() {
     filter_->setChecked(s.autoFilter);
     links_->setCurrentIndex(links_->findData(int(s.links)));
     workbookNote_->setText(QString::fromUtf8(s.thumbnails ? kThumbnailsNote : kLinksNote));
-    workbookNote_->setMinimumHeight(workbookNote_->heightForWidth(kNoteWidth));
+    workbookNote_->setMinimumHeight(std::max(0, workbookNote_->heightForWidth(kNoteWidth)));
     const int perRow = perRow_->findData(int(std::clamp<int64_t>(s.contactColumns, 3, 6)));
     perRow_->setCurrentIndex(perRow);
 

@@ -98,23 +98,37 @@ else
     sleep 1
     list=$("$kelvane" lists | awk 'NR == 2 { print $1 }')
     "$kelvane" export "$list" --output "$work/cli.xlsx" --format xlsx >/dev/null 2>&1
-    python3 - "$destination/Trip.xlsx" "$work/cli.xlsx" <<'PY' || fail "the workbook differs"
-import re, sys, zipfile
-def sheet(path):
-    with zipfile.ZipFile(path) as z:
-        xml = z.read("xl/worksheets/sheet1.xml").decode()
-        strings = z.read("xl/sharedStrings.xml").decode() if "xl/sharedStrings.xml" in z.namelist() else ""
-    return xml, re.findall(r"<t[^>]*>([^<]*)</t>", strings)
-mine, mine_strings = sheet(sys.argv[1])
-cli, cli_strings = sheet(sys.argv[2])
-rows = len(re.findall(r"<row ", mine))
-assert rows == 34, rows                      # the header and 33 rows
-assert 'topLeftCell="A2"' in mine, "no frozen header"
-assert "<autoFilter" in mine, "no filter"
-assert "<hyperlink" in mine, "no links"
-assert mine_strings[:5] == cli_strings[:5], (mine_strings[:5], cli_strings[:5])
-print("workbook: %d rows, frozen at A2, filter, links" % (rows - 1))
+    # openpyxl reads the workbooks: the system's Python has it where a
+    # private one on PATH may not.
+    py=""
+    for candidate in python3 /usr/bin/python3; do
+      "$candidate" -c "import openpyxl" 2>/dev/null && { py=$candidate; break; }
+    done
+    if [[ -z $py ]]; then
+      echo "NOTE: openpyxl is not installed; the workbook was not read"
+    else
+      "$py" - "$destination/Trip.xlsx" "$work/cli.xlsx" <<'PY' || fail "the workbook differs"
+import sys
+import openpyxl
+mine = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+cli = openpyxl.load_workbook(sys.argv[2]).worksheets[0]
+assert mine.max_row == 34, mine.max_row     # the header and 33 rows
+assert mine.freeze_panes == "A2", mine.freeze_panes
+assert mine.auto_filter.ref and mine.auto_filter.ref.startswith("A1:"), mine.auto_filter.ref
+links = [c for row in mine.iter_rows(min_row=2) for c in row if c.hyperlink]
+assert links, "no links"
+titles = [c.value for c in mine[1]]
+cli_titles = [c.value for c in cli[1]]
+# The view's columns, each compared with the same column of the command
+# line's workbook; the rows as a whole (the view's order is its own sort).
+picks = [cli_titles.index(t) for t in titles]
+rows = [[c.value for c in row] for row in mine.iter_rows(min_row=2)]
+cli_rows = [[row[k].value for k in picks] for row in cli.iter_rows(min_row=2)]
+assert sorted(map(repr, rows)) == sorted(map(repr, cli_rows)), (rows[:2], cli_rows[:2])
+print("workbook: %d rows of %s, frozen at A2, filter %s, %d links, cells as the command line's"
+      % (len(rows), titles, mine.auto_filter.ref, len(links)))
 PY
+    fi
 
     # The contact sheet: five per row, titled "Trip", all by the sheet's
     # own controls (positions in the sheet at 860 × 600).
