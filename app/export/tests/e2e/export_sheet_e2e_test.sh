@@ -93,6 +93,14 @@ else
     shoot export-sheet-opened
     # The Excel card is the first one; it is the saved choice of a new home.
     press "$sheet" Return
+    # Cancelling the save panel keeps the sheet open.
+    panel=$(visible_window "Export as Excel Workbook")
+    [[ -n $panel ]] || fail "Return showed no save panel"
+    press "$panel" Escape
+    wait_hidden "Export as Excel Workbook" || fail "Escape left the save panel open"
+    sleep 0.5
+    [[ -n $(visible_window Export) ]] || fail "cancelling the save panel closed the sheet"
+    press "$sheet" Return
     choose_in_panel "Export as Excel Workbook" "$destination/Trip.xlsx"
     wait_file "$destination/Trip.xlsx" || fail "no workbook was written"
     sleep 1
