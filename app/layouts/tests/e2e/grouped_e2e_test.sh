@@ -45,13 +45,7 @@ titles() {
 
 fresh_home grouped
 launch_extras_seen
-python3 - "$XDG_CONFIG_HOME/Kelvane/preferences.json" <<'PY'
-import json, sys
-path = sys.argv[1]
-prefs = json.load(open(path))
-prefs["LastLayout"] = "grouped"
-json.dump(prefs, open(path, "w"))
-PY
+set_preference LastLayout grouped
 fixture=$work/Fixture
 mkdir -p "$fixture/photos/trip" "$fixture/videos" "$fixture/docs"
 for i in 1 2 3; do head -c $((i * 1000)) /dev/zero >"$fixture/photos/img$i.jpg"; done

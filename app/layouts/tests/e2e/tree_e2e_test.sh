@@ -54,13 +54,7 @@ rows() { list_field rows | head -1; }
 
 fresh_home tree
 launch_extras_seen
-python3 - "$XDG_CONFIG_HOME/Kelvane/preferences.json" <<'PY'
-import json, sys
-path = sys.argv[1]
-prefs = json.load(open(path))
-prefs["LastLayout"] = "tree"
-json.dump(prefs, open(path, "w"))
-PY
+set_preference LastLayout tree
 fixture=$work/Fixture
 mkdir -p "$fixture/a/deep/er" "$fixture/b" "$fixture/Example.app/Contents"
 for i in 1 2 3; do head -c $((i * 1000)) /dev/zero >"$fixture/a/file$i.txt"; done

@@ -60,6 +60,21 @@ launch_extras_seen() {
     >"$XDG_CONFIG_HOME/Kelvane/preferences.json"
 }
 
+# Sets one string preference in the fresh home before the program starts.
+# set_preference KEY VALUE
+set_preference() {
+  python3 - "$XDG_CONFIG_HOME/Kelvane/preferences.json" "$1" "$2" <<'PY'
+import json, sys
+path, key, value = sys.argv[1:]
+try:
+    prefs = json.load(open(path))
+except FileNotFoundError:
+    prefs = {}
+prefs[key] = value
+json.dump(prefs, open(path, "w"))
+PY
+}
+
 # Starts the program in the background: $app_pid, its standard error in
 # $home/app.log.
 start_app() {
