@@ -42,7 +42,10 @@ int run(bool json) {
         const ExportRows rows = makeExportRows(list, ExportRowScope::checked);
         const std::vector<RowID> ids = copyFileRowIDs(rows, CopyFilesSettings::Files::checked);
         StoreCopyRecordReader reader(rows.store);
-        loaded = loadCopyRecords(ids, reader, {}).size();
+        const FileCopyOptions::Organization byMonth{
+            FileCopyOptions::Organization::Kind::byDateModified,
+            FileCopyOptions::DateFolderStyle::month};
+        loaded = loadCopyRecords(ids, reader, byMonth, {}).size();
     }
     const double loadSeconds = double(clock.elapsed()) / 1000.0;
     const double loadRss = bench::peakRssMB();

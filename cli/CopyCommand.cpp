@@ -140,10 +140,10 @@ int runCopy(const Arguments& args) {
         }
 
         std::vector<RowID> ids = store->viewIDs(view, cancel.token());
-        std::vector<FileRecord> records;
+        FileCopySources records(options.organization);
         records.reserve(ids.size());
         store->forEachRecordByID(ids, fileCopyRecordColumns(), [&](FileRecord&& record) {
-            records.push_back(std::move(record));
+            records.append(record);
             return true;
         });
 

@@ -92,46 +92,43 @@ std::vector<RowID> copyFileRowIDs(const ExportRows& rows, CopyFilesSettings::Fil
     return exportRowIDs(checked);
 }
 
-std::vector<FileRecord> loadCopyRecords(std::span<const RowID> ids, CopyRecordReader& reader,
-                                        const CancellationToken& cancel) {
-    std::vector<FileRecord> records;
+FileCopySources loadCopyRecords(std::span<const RowID> ids, CopyRecordReader& reader,
+                                const FileCopyOptions::Organization& organization,
+                                const CancellationToken& cancel) {
+    FileCopySources files(organization);
+    files.reserve(ids.size());
     for (size_t start = 0; start < ids.size(); start += kCopyFilesChunk) {
         cancel.throwIfCancelled();
-        std::vector<FileRecord> chunk =
-            reader.read(ids.subspan(start, std::min(kCopyFilesChunk, ids.size() - start)));
-        // Folders go at once: the exporter would drop them anyway, and they
-        // need not be held until the copy starts.
-        for (FileRecord& record : chunk)
-            if (record.kind != FileKind::folder) records.push_back(std::move(record));
+        // Folders are dropped as they come: the exporter would leave them
+        // out anyway, and they need not be held until the copy starts.
+        for (const FileRecord& record :
+             reader.read(ids.subspan(start, std::min(kCopyFilesChunk, ids.size() - start))))
+            files.append(record);
     }
-    return records;
+    return files;
 }
 
 CopyFilesSummary copyFilesInChunks(const ExportRows& rows, const CopyFilesSettings& settings,
                                    const FilePath& destination, ExportCounter& counter,
                                    const CancellationToken& cancel, CopyRecordReader* reader) {
     const std::vector<RowID> ids = copyFileRowIDs(rows, settings.files);
-    std::vector<FileRecord> records;
-    if (reader) {
-        records = loadCopyRecords(ids, *reader, cancel);
-    } else {
-        StoreCopyRecordReader storeReader(rows.store);
-        records = loadCopyRecords(ids, storeReader, cancel);
-    }
+    const FileCopyOptions options = copyFileOptions(settings);
+    StoreCopyRecordReader storeReader(rows.store);
+    const FileCopySources records =
+        loadCopyRecords(ids, reader ? *reader : storeReader, options.organization, cancel);
     counter.setTotal(int64_t(records.size()));
     int64_t reported = 0;
-    const FileCopyResult result = FileCopyExporter(copyFileOptions(settings))
-                                      .copyFiles(
-                                          records, destination,
-                                          [&](const FileCopyProgress& progress) {
-                                              // Moves the counter on by what the exporter
-                                              // finished since its last call.
-                                              if (progress.completed > reported) {
-                                                  counter.addDone(progress.completed - reported);
-                                                  reported = progress.completed;
-                                              }
-                                          },
-                                          cancel);
+    const FileCopyResult result = FileCopyExporter(options).copyFiles(
+        records, destination,
+        [&](const FileCopyProgress& progress) {
+            // Moves the counter on by what the exporter
+            // finished since its last call.
+            if (progress.completed > reported) {
+                counter.addDone(progress.completed - reported);
+                reported = progress.completed;
+            }
+        },
+        cancel);
     return makeCopyFilesSummary(result, destination);
 }
 

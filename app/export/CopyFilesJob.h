@@ -25,6 +25,7 @@
 #include "app/export/ExportSettings.h"
 #include "export/copy/FileCopyOptions.h"
 #include "export/copy/FileCopyResult.h"
+#include "export/copy/FileCopySources.h"
 #include "model/Cancellation.h"
 #include "model/FilePath.h"
 #include "model/FileRecord.h"
@@ -84,10 +85,12 @@ class StoreCopyRecordReader : public CopyRecordReader {
 // `selected`, else the checked rows.
 std::vector<RowID> copyFileRowIDs(const ExportRows& rows, CopyFilesSettings::Files files);
 
-// The records of `ids` read in chunks of kCopyFilesChunk, folders dropped,
-// order kept. Throws CancellationError when `cancel` is set before a chunk.
-std::vector<FileRecord> loadCopyRecords(std::span<const RowID> ids, CopyRecordReader& reader,
-                                        const CancellationToken& cancel);
+// The files of `ids` read in chunks of kCopyFilesChunk, folders dropped,
+// order kept, each holding what a run organised by `organization` reads.
+// Throws CancellationError when `cancel` is set before a chunk.
+FileCopySources loadCopyRecords(std::span<const RowID> ids, CopyRecordReader& reader,
+                                const FileCopyOptions::Organization& organization,
+                                const CancellationToken& cancel);
 
 // The job's body. `reader` replaces the store's reader (tests).
 CopyFilesSummary copyFilesInChunks(const ExportRows& rows, const CopyFilesSettings& settings,

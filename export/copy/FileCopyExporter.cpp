@@ -89,13 +89,19 @@ FileCopyResult FileCopyExporter::copyFiles(const std::vector<FileRecord>& record
                                            const ProgressCallback& progress,
                                            const CancellationToken& cancel,
                                            CopyFileSystem* fileSystem) const {
+    return copyFiles(FileCopySources::of(records, options_.organization), destination, progress,
+                     cancel, fileSystem);
+}
+
+FileCopyResult FileCopyExporter::copyFiles(const FileCopySources& files,
+                                           const FilePath& destination,
+                                           const ProgressCallback& progress,
+                                           const CancellationToken& cancel,
+                                           CopyFileSystem* fileSystem) const {
     CopyFileSystem ownFileSystem;
     CopyFileSystem& fs = fileSystem ? *fileSystem : ownFileSystem;
     FileCopyResult result;
 
-    std::vector<const FileRecord*> files;
-    for (const FileRecord& record : records)
-        if (record.kind != FileKind::folder) files.push_back(&record);
     const int64_t total = int64_t(files.size());
     std::set<FilePath> cleanedFolders;
 
@@ -104,7 +110,7 @@ FileCopyResult FileCopyExporter::copyFiles(const std::vector<FileRecord>& record
             result.cancelled = true;
             break;
         }
-        const FileRecord& record = *files[size_t(i)];
+        const FileRecord record = files.record(size_t(i));
         const FilePath& source = record.url;
         const std::string name(source.lastComponent());
         if (progress) progress({i, total, lossyUtf8(name)});

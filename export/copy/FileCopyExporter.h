@@ -24,6 +24,7 @@
 #include "export/copy/CopyFileSystem.h"
 #include "export/copy/FileCopyOptions.h"
 #include "export/copy/FileCopyResult.h"
+#include "export/copy/FileCopySources.h"
 #include "model/Cancellation.h"
 #include "model/FileRecord.h"
 
@@ -54,6 +55,12 @@ class FileCopyExporter {
     // cancelled, once more as (total, total, "") at the end. Never throws.
     // `fileSystem` replaces the real file operations (tests).
     FileCopyResult copyFiles(const std::vector<FileRecord>& records, const FilePath& destination,
+                             const ProgressCallback& progress = {},
+                             const CancellationToken& cancel = {},
+                             CopyFileSystem* fileSystem = nullptr) const;
+    // The same over files held compactly; `files` must keep the column the
+    // options' organisation names folders by.
+    FileCopyResult copyFiles(const FileCopySources& files, const FilePath& destination,
                              const ProgressCallback& progress = {},
                              const CancellationToken& cancel = {},
                              CopyFileSystem* fileSystem = nullptr) const;

@@ -126,6 +126,14 @@ std::string dateFolderName(TimePoint date, FileCopyOptions::DateFolderStyle styl
     return monthText + " " + yearText;
 }
 
+std::optional<ColumnID> folderNameColumn(const FileCopyOptions::Organization& organization) {
+    using Kind = FileCopyOptions::Organization::Kind;
+    if (std::optional<ColumnID> column = dateColumn(organization.kind)) return column;
+    if (organization.kind == Kind::byKind) return ColumnID::kind;
+    if (organization.kind == Kind::byFirstTag) return ColumnID::tags;
+    return std::nullopt;
+}
+
 std::string destinationFolderName(const FileRecord& record, const FileCopyOptions& options) {
     using Kind = FileCopyOptions::Organization::Kind;
     std::string raw;

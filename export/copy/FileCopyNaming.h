@@ -34,6 +34,10 @@ std::string sanitizedFolderName(std::string_view text);
 std::string dateFolderName(TimePoint date, FileCopyOptions::DateFolderStyle style,
                            const FileCopyOptions& options);
 
+// The column whose value names a file's folder under `organization` (the
+// kind text, the tags, a date), or nothing when no column does.
+std::optional<ColumnID> folderNameColumn(const FileCopyOptions::Organization& organization);
+
 // The one folder name of `record` under a grouping organisation (kind,
 // extension, first tag, dates), sanitised; "Unknown" when nothing is left.
 // The bytes of an extension are kept as they are.

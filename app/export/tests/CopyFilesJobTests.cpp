@@ -117,17 +117,17 @@ std::vector<RowID> manyRows(ListID list, uint32_t count) {
 
 TEST(CopyFilesLoading, RecordsAreReadInChunksOfAThousand) {
     FakeRecordReader reader;
-    const std::vector<FileRecord> records =
-        loadCopyRecords(manyRows(ListID(1), 2500), reader, reader.cancel.token());
+    const FileCopySources records =
+        loadCopyRecords(manyRows(ListID(1), 2500), reader, {}, reader.cancel.token());
     EXPECT_EQ(reader.chunks, (std::vector<size_t>{1000, 1000, 500}));
     EXPECT_EQ(records.size(), 2500u);
-    EXPECT_EQ(records[1999].id, 2000);
+    EXPECT_EQ(records.record(1999).id, 2000);
 }
 
 TEST(CopyFilesLoading, CancellationIsSeenBeforeTheNextChunk) {
     FakeRecordReader reader;
     reader.cancelAfterChunk = 1;
-    EXPECT_THROW(loadCopyRecords(manyRows(ListID(1), 2500), reader, reader.cancel.token()),
+    EXPECT_THROW(loadCopyRecords(manyRows(ListID(1), 2500), reader, {}, reader.cancel.token()),
                  CancellationError);
     EXPECT_EQ(reader.chunks, (std::vector<size_t>{1000}));
 }
