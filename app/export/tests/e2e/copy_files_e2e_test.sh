@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Copying the checked files into a folder as a user does, under a virtual
 # X display: a fixture of dated photos and documents (one name in two
-# folders) scanned through the Scan button; every row checked from the row
-# menu; "Export Files to Folder…" from the File menu with the saved
-# choices "By date modified", "Month and year", "Skip the file"; Return
-# for "Choose Folder…", the destination typed into the folder panel. The
-# copy must equal `kelvane copy LIST OTHER --organize modified --dates
-# month` (diff -r) and leave no hidden temporary names; a second copy into
-# the same folder skips every file and "Show in File Manager" reaches a
-# stand-in xdg-open first on PATH. Ctrl+P and Return in the print dialog
-# print the one-page PDF table (A4 landscape) to a file. A source deleted
-# after the scan fails alone, with nothing half-copied left. Screenshots in
-# OUTPUT-DIR.
+# folders) scanned through the Scan button; a search typed, every row it
+# shows checked from the row menu, the search cleared; "Export Files to
+# Folder…" from the File menu with the saved choices "By date modified",
+# "Month and year", "Skip the file"; Return for "Choose Folder…", the
+# destination typed into the folder panel. The copy must equal `kelvane
+# copy LIST OTHER --search S --organize modified --dates month` (diff -r)
+# and leave no hidden temporary names; a second copy into the same folder
+# skips every file and "Show in File Manager" reaches a stand-in xdg-open
+# first on PATH; a third, with "Keep both" chosen by keyboard, gives the
+# names `kelvane copy --conflict keep-both` gives. Ctrl+P and Return in
+# the print dialog print the one-page PDF table (A4 landscape) to a file.
+# A source deleted after the scan fails alone, with nothing half-copied
+# left. Screenshots in OUTPUT-DIR.
 #
 #   bash app/export/tests/e2e/copy_files_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
 #
@@ -28,6 +30,7 @@ command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 7
 
 scan_face=(40 36)
 table_row=(700 160)
+search_field=(-160 36)
 scan_panel="Choose folders or files to list\\."
 copy_panel="Choose the folder to copy the files into\\."
 
@@ -52,11 +55,13 @@ copy_choices() {
     "$data" >"$XDG_CONFIG_HOME/Kelvane/preferences.json"
 }
 
-# "Export Files to Folder…", the File menu's second item.
+# "Export Files to Folder…", the File menu's sixth item (after Choose
+# Folder…, Scan Again, Verify Files…, New List from Current View… and
+# Export…).
 export_files_to_folder() {
   press "$1" alt+f
   sleep 0.5
-  xdotool key Down Return
+  xdotool key Down Down Down Down Down Return
   sleep 0.7
 }
 
@@ -85,28 +90,31 @@ if [[ -z $main ]]; then
   fail "copy: no window"; cat "$home/app.log" >&2
 else
   click "$main" "${scan_face[@]}"
-  panel=$(visible_window "$scan_panel")
-  press "$panel" ctrl+a
-  type_text "$panel" "$fixture"
-  press "$panel" Return
-  sleep 0.5
-  [[ $(visible_now "$scan_panel") == 0 ]] || press "$panel" Return
-  for _ in $(seq 300); do
-    states=$(list_field state)
-    [[ -n $states ]] && ! grep -q scanning <<<"$states" && break
-    sleep 0.1
-  done
+  choose_in_panel "$scan_panel" "$fixture"
+  wait_scans_end 30 || fail "copy: the scan did not end"
   sleep 1
   list=$(list_field id | head -1)
 
-  # Every row selected, then "Check" from the row menu.
+  # The rows a search shows, all selected, then "Check" from the row
+  # menu; the search is cleared again, and the checks stay.
+  click "$main" "${search_field[@]}"
+  type_text "$main" same
+  sleep 1.5
   click "$main" "${table_row[@]}"
   press "$main" ctrl+a
   xdotool mousemove --sync --window "$main" "${table_row[@]}" click 3
   sleep 0.7
   for _ in $(seq 7); do xdotool key Down; done
   xdotool key Return
-  sleep 0.7
+  sleep 1
+  click "$main" "${search_field[@]}"
+  press "$main" ctrl+a
+  xdotool key BackSpace
+  sleep 1.5
+  # The keys go to the table again (the search field keeps Alt+F).
+  click "$main" 700 500
+  sleep 1
+  shoot copy-checked
 
   export_files_to_folder "$main"
   sheet=$(visible_window "Copy Files to a Folder")
@@ -124,11 +132,11 @@ else
       press "$panel" Return
       sleep 2
       shoot copy-summary
-      "$kelvane" copy "$list" "$other" --organize modified --dates month >/dev/null 2>&1 ||
-        fail "copy: kelvane copy failed"
+      "$kelvane" copy "$list" "$other" --search same --organize modified --dates month \
+        >/dev/null 2>&1 || fail "copy: kelvane copy failed"
       diff -r "$destination" "$other" >/dev/null || fail "copy: differs from kelvane copy"
-      [[ $(find "$destination" -type f | wc -l) == 4 ]] ||
-        fail "copy: $(find "$destination" -type f | wc -l) files, not 4"
+      [[ $(find "$destination" -type f | wc -l) == 2 ]] ||
+        fail "copy: $(find "$destination" -type f | wc -l) files, not the 2 checked"
       no_temporaries "$destination" || fail "copy: hidden temporary names left"
       xdotool key Return  # OK
       sleep 0.5
@@ -147,6 +155,27 @@ else
       sleep 1
       [[ -s $calls ]] || fail "show in file manager: xdg-open was not called"
       diff -r "$destination" "$other" >/dev/null || fail "skip: the copy changed"
+
+      # Once more with "Keep both", the sheet's fourth choice, by keyboard.
+      xdotool key Escape
+      sleep 0.5
+      export_files_to_folder "$main"
+      sheet=$(visible_window "Copy Files to a Folder")
+      press "$sheet" Tab
+      xdotool key Tab Tab Down
+      sleep 0.3
+      shoot copy-keep-both-sheet
+      press "$sheet" Return
+      choose_in_panel "$copy_panel" "$destination"
+      sleep 2
+      shoot copy-keep-both
+      xdotool key Return
+      sleep 0.5
+      "$kelvane" copy "$list" "$other" --search same --organize modified --dates month \
+        --conflict keep-both >/dev/null 2>&1 || fail "keep both: kelvane copy failed"
+      diff -r "$destination" "$other" >/dev/null || fail "keep both: differs from kelvane copy"
+      [[ $(find "$destination" -type f | wc -l) == 4 ]] ||
+        fail "keep both: $(find "$destination" -type f | wc -l) files, not 4"
     fi
   fi
 
@@ -173,9 +202,9 @@ else
     fi
   fi
 
-  # A source deleted after the scan: the others are copied and the alert
-  # (a warning) names the one that failed.
-  rm -f "$fixture/docs/report.txt"
+  # A checked source deleted after the scan: the other is copied and the
+  # alert (a warning) names the one that failed.
+  rm -f "$fixture/docs/same.jpg"
   third=$work/third
   mkdir -p "$third"
   export_files_to_folder "$main"
@@ -190,8 +219,8 @@ else
     press "$panel" Return
     sleep 2
     shoot copy-failure
-    [[ $(find "$third" -type f | wc -l) == 3 ]] ||
-      fail "failure: $(find "$third" -type f | wc -l) files copied, not 3"
+    [[ $(find "$third" -type f | wc -l) == 1 ]] ||
+      fail "failure: $(find "$third" -type f | wc -l) files copied, not 1"
     no_temporaries "$third" || fail "failure: hidden temporary names left"
     xdotool key Return
     sleep 0.5
