@@ -69,12 +69,15 @@ int run(bool json) {
     };
     ExportSettings csv;
     csv.kind = ExportKind::csv;
+    meter.setPhase("csv");
     const double csvSeconds =
         timed([&] { exports.startExport(csv, FilePath((folder / "bench.csv").string()), list); });
     ExportSettings xlsx;
+    meter.setPhase("xlsx");
     const double xlsxSeconds =
         timed([&] { exports.startExport(xlsx, FilePath((folder / "bench.xlsx").string()), list); });
     const double exportRss = bench::peakRssMB();
+    meter.setPhase("copyList");
     const double copySeconds =
         timed([&] { exports.copyListToPasteboard(list, columns.currentLayout()); });
     const double copyRss = bench::peakRssMB();
@@ -88,6 +91,8 @@ int run(bool json) {
         "List%s%s\n",
         static_cast<long long>(rows), csvSeconds, xlsxSeconds, copySeconds, desktop.copiedBytes,
         meter.worstMs(), exportRss, copyRss, failure.empty() ? "" : "; failed: ", failure.c_str());
+    for (const char* phase : {"csv", "xlsx", "copyList"})
+        std::printf("  %-9s longest stall %.1f ms\n", phase, meter.phaseMs(phase));
     if (json)
         std::printf(
             "{\"bench\": \"ExportJobBench\", \"rows\": %lld, \"maxStallMs\": %.1f, "
