@@ -196,10 +196,14 @@ void FileStore::openDatabase(bool readOnly, MigrationProgress progress) {
         c.execute("PRAGMA cache_size = -" + std::to_string(int64_t(cacheSize) * 1024));
         c.execute("PRAGMA synchronous = NORMAL");
         c.execute("PRAGMA journal_size_limit = 67108864");
-        // Connections map the file instead of copying every page they read
-        // out of the kernel's cache: a view of a large list reads most of it.
-        // SQLite maps it read-only and still writes through the file.
-        c.execute("PRAGMA mmap_size = " + std::to_string(mapBytes));
+        // Readers map the file instead of copying every page they read out
+        // of the kernel's cache: a view of a large list reads most of it.
+        // The writer maps nothing: SQLite writes through the file anyway,
+        // its reads are mostly the few pages a write touches, and its
+        // mapped pages would count in the process's memory a second time
+        // (a large scan or removal touches most of the library).
+        const bool writer = !c.isReadOnly() && c.fetchValue<int64_t>("PRAGMA query_only") == 0;
+        c.execute("PRAGMA mmap_size = " + std::to_string(writer ? 0 : mapBytes));
     };
     try {
         if (readOnly) {

@@ -203,6 +203,9 @@ TEST(Library, ConnectionsAreConfiguredFromTheOptions) {
     store->performRead([](db::Connection& c) {
         EXPECT_EQ(c.fetchValue<int64_t>("PRAGMA cache_size"), -8192);
         EXPECT_EQ(c.fetchValue<int64_t>("PRAGMA mmap_size"), 1 << 20);
+    });
+    store->performWrite([](db::Connection& c) {
+        EXPECT_EQ(c.fetchValue<int64_t>("PRAGMA mmap_size"), 0);
         EXPECT_EQ(c.fetchValue<int64_t>("PRAGMA synchronous"), 1);
         EXPECT_EQ(c.fetchValue<int64_t>("PRAGMA journal_size_limit"), 67108864);
     });
