@@ -118,6 +118,7 @@ uint64_t FileStore::Options::hash() const {
     h.feed(indexThreshold);
     h.feed(maximumReaderCount);
     h.feed(cacheSizeMB);
+    h.feed(mapBytes);
     h.feed(predicatePrecomputeThreshold);
     h.feed(busyTimeout);
     return h.value();
@@ -190,14 +191,19 @@ void FileStore::openDatabase(bool readOnly, MigrationProgress progress) {
     configuration.busyTimeout = options_.busyTimeout;
     configuration.readOnly = readOnly;
     const int cacheSize = options_.cacheSizeMB;
-    configuration.prepareConnection = [cacheSize](db::Connection& c) {
+    const int64_t mapBytes = std::max<int64_t>(0, options_.mapBytes);
+    configuration.prepareConnection = [cacheSize, mapBytes](db::Connection& c) {
         c.execute("PRAGMA cache_size = -" + std::to_string(int64_t(cacheSize) * 1024));
         c.execute("PRAGMA synchronous = NORMAL");
         c.execute("PRAGMA journal_size_limit = 67108864");
-        // Connections map the file instead of copying every page they read
-        // out of the kernel's cache: a view of a large list reads most of it.
-        // SQLite maps it read-only and still writes through the file.
-        c.execute("PRAGMA mmap_size = " + std::to_string(kMapBytes));
+        // Readers map the file instead of copying every page they read out
+        // of the kernel's cache: a view of a large list reads most of it.
+        // The writer maps nothing: SQLite writes through the file anyway,
+        // its reads are mostly the few pages a write touches, and its
+        // mapped pages would count in the process's memory a second time
+        // (a large scan or removal touches most of the library).
+        const bool writer = !c.isReadOnly() && c.fetchValue<int64_t>("PRAGMA query_only") == 0;
+        c.execute("PRAGMA mmap_size = " + std::to_string(writer ? 0 : mapBytes));
     };
     try {
         if (readOnly) {

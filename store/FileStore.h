@@ -65,6 +65,12 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
         int64_t indexThreshold = 300000;
         int maximumReaderCount = 6;
         int cacheSizeMB = 8;
+        // Bytes of the library each reading connection maps instead of
+        // copying the pages it reads into its own cache (SQLite's ceiling
+        // by default; 0 maps nothing); the writer never maps. Mapped pages
+        // count in the process's resident memory once for every connection
+        // that touched them.
+        int64_t mapBytes = 0x7fff0000;
         int64_t predicatePrecomputeThreshold = 20000;
         double busyTimeout = 10;
 
@@ -595,8 +601,6 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     std::unique_ptr<db::DatabasePool> pool_;
     std::unique_ptr<db::DatabaseQueue> uiQueue_;
     RootsCache roots_;
-    // How much of the library each connection maps: SQLite's own ceiling.
-    static constexpr int64_t kMapBytes = 0x7fff0000;
 
     // The background purge: one worker thread, started on first use and
     // joined when the store goes; it stops between batches

@@ -254,13 +254,17 @@ void ListViewModel::setIncludeFolderRows(bool include) {
 
 void ListViewModel::setSelection(RowSet selection) {
     if (selection == *selection_) return;
+    std::shared_ptr<const RowSet> previous = std::move(selection_);
     selection_ = std::make_shared<const RowSet>(std::move(selection));
+    releaseInBackground(std::move(previous));
     emit selectionChanged();
 }
 
 void ListViewModel::setChecked(RowSet checked) {
     if (checked == checked_) return;
+    auto previous = std::make_shared<RowSet>(std::move(checked_));
     checked_ = std::move(checked);
+    releaseInBackground(std::move(previous));
     emit checkedChanged();
 }
 

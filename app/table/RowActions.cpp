@@ -63,6 +63,18 @@ RowTarget rowActionTargetOf(const FileRecord& record, ListID list) {
     return target;
 }
 
+// The targets of `ids` in that order, rows that are gone left out. Only
+// the targets are kept, never the records. Pool thread.
+RowTargets rowActionReadTargets(FileStore& store, ListID list, const std::vector<RowID>& ids) {
+    RowTargets targets;
+    targets.reserve(ids.size());
+    store.forEachRecordByID(ids, {}, [&](FileRecord&& record) {
+        targets.push_back(rowActionTargetOf(record, list));
+        return true;
+    });
+    return targets;
+}
+
 }  // namespace
 
 RowActions::RowActions(AppModel& app, ListViewModel& list, RowActionServices services,
@@ -397,12 +409,24 @@ void RowActions::rowIDs(const RowTargets& targets, std::function<void(std::vecto
 void RowActions::targetsOf(std::vector<RowID> ids, TargetsDone done) {
     if (ids.empty()) return done({});
     std::shared_ptr<FileStore> store = list_.store();
+    runJob([store, ids = std::move(ids),
+            list = list_.listID()] { return rowActionReadTargets(*store, list, ids); },
+           [done = std::move(done)](BackgroundResult<RowTargets> result) {
+               done(result.error ? RowTargets{} : std::move(*result.value));
+           });
+}
+
+void RowActions::targetsOfRows(std::shared_ptr<const std::vector<RowID>> view, RowRanges ranges,
+                               TargetsDone done) {
+    if (!view || ranges.empty()) return done({});
+    std::shared_ptr<FileStore> store = list_.store();
     runJob(
-        [store, ids = std::move(ids), list = list_.listID()] {
-            RowTargets targets;
-            for (const FileRecord& record : store->recordsWithColumns(ids, {}))
-                targets.push_back(rowActionTargetOf(record, list));
-            return targets;
+        [store, view = std::move(view), ranges = std::move(ranges), list = list_.listID()] {
+            std::vector<RowID> ids;
+            for (const auto& [first, last] : ranges)
+                for (int row = std::max(first, 0); row <= last && row < int(view->size()); ++row)
+                    ids.push_back((*view)[size_t(row)]);
+            return rowActionReadTargets(*store, list, ids);
         },
         [done = std::move(done)](BackgroundResult<RowTargets> result) {
             done(result.error ? RowTargets{} : std::move(*result.value));

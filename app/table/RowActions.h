@@ -8,6 +8,7 @@
 //   activate(target)               double click and Ctrl+Down
 //   handleKey(key, mods, selected) true when the key was taken (RowKeys.h)
 //   targetsOf(ids, done)           the targets of rows, read on the pool
+//   targetsOfRows(view, ranges, done)  the same for row ranges of a view
 //   checkedTargets(done)           the checked rows' targets and file bytes
 //   removeFromList / moveToBin / newListFromItems / checkAll / uncheckAll
 // and the owner sets togglePreview, didRemoveRows and didChangeChecks.
@@ -30,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/table/RowMenu.h"
@@ -114,6 +116,12 @@ class RowActions : public QObject {
     // The targets of rows in the given order, read on the pool (rows that
     // are gone give none).
     void targetsOf(std::vector<RowID> ids, TargetsDone done);
+    // The targets of the rows of `view` in `ranges` (inclusive, ascending
+    // row indexes), in display order. The ids are listed and read on the
+    // pool: a selection may hold a million rows.
+    using RowRanges = std::vector<std::pair<int, int>>;
+    void targetsOfRows(std::shared_ptr<const std::vector<RowID>> view, RowRanges ranges,
+                       TargetsDone done);
 
     // A started access for the targets' files.
     std::unique_ptr<ScopedAccess> scopedAccess(const RowTargets& targets) const;

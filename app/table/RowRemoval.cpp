@@ -58,9 +58,9 @@ RemovalUndo::RemovalUndo(AppModel* app, ListViewModel* list,
       list_(list),
       writes_(std::move(writes)),
       pool_(pool),
-      removed_(std::move(removed)),
-      ids_(removed_.ids),
-      actionName_(row_texts::removalActionName(removed_.count())) {}
+      removed_(std::make_shared<const RemovedRows>(std::move(removed))),
+      ids_(removed_->ids),
+      actionName_(row_texts::removalActionName(removed_->count())) {}
 
 bool RemovalUndo::refuses() const {
     return obsolete_ || busy_ || (list_ && list_->isScanning());
@@ -77,7 +77,7 @@ void RemovalUndo::undo() {
     runInBackground(
         pool_, this,
         [writes = writes_, removed = removed_] {
-            writes->restore(removed);
+            writes->restore(*removed);
             return true;
         },
         [this](BackgroundResult<bool> result) {
@@ -109,7 +109,7 @@ void RemovalUndo::redo() {
                 fail();
             } else {
                 undone_ = false;
-                removed_ = std::move(*result.value);
+                removed_ = std::make_shared<const RemovedRows>(std::move(*result.value));
                 applyRowRemoval(list_, app_, ids_);
                 if (didRemoveRows) didRemoveRows(ids_);
             }

@@ -57,7 +57,7 @@ class RemovalUndo : public QObject {
 
     // "Remove from List" or "Remove 1,234 Rows from List".
     const std::string& actionName() const { return actionName_; }
-    const RemovedRows& removed() const { return removed_; }
+    const RemovedRows& removed() const { return *removed_; }
     bool isObsolete() const { return obsolete_; }
     // A write is on its way.
     bool isBusy() const { return busy_; }
@@ -82,7 +82,8 @@ class RemovalUndo : public QObject {
     QPointer<ListViewModel> list_;
     std::shared_ptr<const RowWrites> writes_;
     QThreadPool& pool_;
-    RemovedRows removed_;
+    // Shared with the write that puts them back, never copied.
+    std::shared_ptr<const RemovedRows> removed_;
     std::vector<RowID> ids_;
     std::string actionName_;
     bool obsolete_ = false;

@@ -2,8 +2,8 @@
 // changes only the library: the name indexes lose the rows' entries, the
 // folders whose own row went keep their place in the tree without a row,
 // and the list's counts and folder totals are computed again. A removal
-// with undo first captures the rows whole (every column with its storage
-// class), so that restoring gives back exactly what was there.
+// with undo first captures the rows (every column that holds a value, with
+// its storage class), so that restoring gives back exactly what was there.
 //
 // A large list's counts and folder totals follow the changed rows (the
 // rows' share is taken away or added, and only their folders and those
@@ -30,6 +30,46 @@
 namespace kel {
 
 namespace {
+
+std::string quotedColumnName(const std::string& name) {
+    std::string quoted = "\"";
+    for (char ch : name) {
+        quoted += ch;
+        if (ch == '"') quoted += '"';
+    }
+    return quoted + "\"";
+}
+
+// The columns of `file` a capture of the rows in `json` keeps: those that
+// hold a value in at least one of the rows, the id, and those whose
+// default is not NULL (leaving one out must put back exactly what was
+// there). A capture of 10,000 rows of a photo list keeps about a quarter
+// of the table's columns.
+std::vector<std::string> capturedColumns(db::Connection& c, const std::string& json) {
+    struct Column {
+        std::string name;
+        bool nullDefault = true;
+    };
+    std::vector<Column> all;
+    {
+        db::Statement s = c.prepare("SELECT name, dflt_value FROM pragma_table_info('file')");
+        while (s.step()) all.push_back({s.row().text(0), s.row().isNull(1)});
+    }
+    std::string counts;
+    for (const Column& column : all) {
+        if (!counts.empty()) counts += ", ";
+        counts += "count(" + quotedColumnName(column.name) + ")";
+    }
+    db::Statement s =
+        c.prepare("SELECT " + counts + " FROM file WHERE id IN (SELECT value FROM json_each(?))");
+    s.bindText(1, json);
+    std::vector<std::string> kept;
+    if (!s.step()) return kept;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].name == "id" || !all[i].nullDefault || s.row().int64(int(i)) > 0)
+            kept.push_back(all[i].name);
+    return kept;
+}
 
 std::map<ListID, std::vector<RowID>> groupByList(std::span<const RowID> ids) {
     std::map<ListID, std::vector<RowID>> groups;
@@ -209,25 +249,26 @@ RemovedRows FileStore::captureRemovedRows(std::span<const RowID> ids) {
     if (ids.empty()) return removed;
     const std::string json = identifierArrayJSON(ids);
     performRead([&](db::Connection& c) {
+        removed.columns = capturedColumns(c, json);
+        std::string selectList;
+        std::optional<size_t> idColumn;
+        for (size_t i = 0; i < removed.columns.size(); ++i) {
+            if (i) selectList += ", ";
+            selectList += quotedColumnName(removed.columns[i]);
+            if (removed.columns[i] == "id") idColumn = i;
+        }
         {
-            db::StatementLease s =
-                c.query("SELECT * FROM file WHERE id IN (SELECT value FROM json_each(?))", json);
+            db::Statement s = c.prepare("SELECT " + selectList +
+                                        " FROM file WHERE id IN (SELECT value FROM json_each(?))");
+            s.bindText(1, json);
             while (s.step()) {
                 db::Row row = s.row();
                 const int n = row.columnCount();
-                if (removed.columns.empty()) {
-                    for (int i = 0; i < n; ++i)
-                        removed.columns.emplace_back(sqlite3_column_name(row.handle(), i));
-                }
                 std::vector<db::Value> values;
                 values.reserve(size_t(n));
-                std::optional<int64_t> id;
-                for (int i = 0; i < n; ++i) {
-                    values.push_back(db::Value::fromColumn(row, i));
-                    if (removed.columns[size_t(i)] == "id") id = row.int64(i);
-                }
+                for (int i = 0; i < n; ++i) values.push_back(db::Value::fromColumn(row, i));
                 removed.rows.push_back(std::move(values));
-                removed.ids.emplace_back(id.value_or(0));
+                removed.ids.emplace_back(idColumn ? row.int64(int(*idColumn)) : 0);
             }
         }
         db::StatementLease links = c.query(

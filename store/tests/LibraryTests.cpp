@@ -197,10 +197,15 @@ TEST(Library, ConnectionsAreConfiguredFromTheOptions) {
     options.maximumReaderCount = 0;
     options.busyTimeout = -1;
     options.cacheSizeMB = 8;
+    options.mapBytes = 1 << 20;
     auto store = FileStore::open(folder.file("Library.sqlite"), options);
     EXPECT_EQ(store->pool().maximumReaderCount(), 1);
     store->performRead([](db::Connection& c) {
         EXPECT_EQ(c.fetchValue<int64_t>("PRAGMA cache_size"), -8192);
+        EXPECT_EQ(c.fetchValue<int64_t>("PRAGMA mmap_size"), 1 << 20);
+    });
+    store->performWrite([](db::Connection& c) {
+        EXPECT_EQ(c.fetchValue<int64_t>("PRAGMA mmap_size"), 0);
         EXPECT_EQ(c.fetchValue<int64_t>("PRAGMA synchronous"), 1);
         EXPECT_EQ(c.fetchValue<int64_t>("PRAGMA journal_size_limit"), 67108864);
     });

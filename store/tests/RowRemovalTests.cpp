@@ -4,14 +4,15 @@
 // touching a list that is gone or going changes nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "store/db/Value.h"
-#include "testing/ViewTestSupport.h"
 #include "store/types/FileStoreError.h"
 #include "store/types/ListStates.h"
 #include "store/types/RemovedRows.h"
 #include "store/types/StoredBytes.h"
+#include "testing/ViewTestSupport.h"
 
 namespace kel {
 namespace {
@@ -142,9 +143,26 @@ TEST_P(RowRemovalTest, RemoveUndoRedoGiveBackEveryColumn) {
     RemovedRows removed = store->captureRemovedRows(ids);
     ASSERT_EQ(removed.count(), 3u);
     EXPECT_EQ(removed.ids, (std::vector<RowID>{RowID(list, 1), RowID(list, 2), RowID(list, 3)}));
-    EXPECT_EQ(removed.columns.size(), 81u);
+    // Only the columns holding a value in one of the rows are kept; the
+    // others were NULL in every one.
+    const std::vector<std::string> all = store->performRead([](db::Connection& c) {
+        return c.fetchColumn<std::string>("SELECT name FROM pragma_table_info('file')");
+    });
+    EXPECT_LT(removed.columns.size(), all.size());
+    Rows kept, dropped;
+    for (auto row = files.begin() + 1; row != files.begin() + 4; ++row) {
+        kept.emplace_back();
+        for (size_t i = 0; i < all.size(); ++i) {
+            const bool isKept = std::find(removed.columns.begin(), removed.columns.end(), all[i]) !=
+                                removed.columns.end();
+            if (isKept)
+                kept.back().push_back((*row)[i]);
+            else
+                EXPECT_TRUE((*row)[i].isNull()) << all[i];
+        }
+    }
+    EXPECT_EQ(removed.rows, kept);
     EXPECT_EQ(removed.folderLinks.size(), 1u);  // the folder /r/d and its row
-    EXPECT_EQ(removed.rows, Rows(files.begin() + 1, files.begin() + 4));
     EXPECT_EQ(recordNumbersOfRows(fileRows(list)), (std::vector<int64_t>{0, 4, 5}));
     EXPECT_TRUE(found(list, "alpha").empty());
     EXPECT_TRUE(foundByTrigram("bet").empty());

@@ -1,7 +1,8 @@
-// The rows that a removal with undo took out of the library, kept whole by
-// the caller (the table's undo stack) and handed back to put them back:
-// every column of each `file` row with its storage class, and the folders
-// whose own row was among them.
+// The rows that a removal with undo took out of the library, kept by the
+// caller (the table's undo stack) and handed back to put them back: every
+// column of `file` that holds a value in one of the rows (the others are
+// NULL in all of them and NULL by default), with its storage class, and
+// the folders whose own row was among them.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +17,7 @@
 namespace kel {
 
 struct RemovedRows {
-    // The columns of `file` in the order "SELECT *" returns them.
+    // The kept columns of `file`, in the table's order.
     std::vector<std::string> columns;
     // One entry per removed row, its values in the order of `columns`.
     std::vector<std::vector<db::Value>> rows;

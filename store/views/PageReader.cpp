@@ -7,10 +7,12 @@ namespace kel {
 std::shared_ptr<PageReader> FileStore::makePageReader() {
     db::ConnectionOptions options = pool_->readerOptions();
     const int cacheSize = options_.cacheSizeMB;
-    auto queue = std::make_unique<db::DatabaseQueue>(url_, options, [cacheSize](db::Connection& c) {
-        c.execute("PRAGMA cache_size = -" + std::to_string(int64_t(cacheSize) * 1024));
-        c.execute("PRAGMA mmap_size = " + std::to_string(kMapBytes));
-    });
+    const int64_t mapBytes = std::max<int64_t>(0, options_.mapBytes);
+    auto queue = std::make_unique<db::DatabaseQueue>(
+        url_, options, [cacheSize, mapBytes](db::Connection& c) {
+            c.execute("PRAGMA cache_size = -" + std::to_string(int64_t(cacheSize) * 1024));
+            c.execute("PRAGMA mmap_size = " + std::to_string(mapBytes));
+        });
     return std::shared_ptr<PageReader>(new PageReader(shared_from_this(), std::move(queue)));
 }
 

@@ -152,29 +152,9 @@ GridTableView* GridCoordinator::makeTable(QWidget* parent) {
 }
 
 void GridCoordinator::selectedTargets(std::function<void(RowTargets)> done) {
-    if (!table_) return done({});
-    const std::vector<RowID>& ids = model_->source().ids();
-    std::vector<RowID> selected;
-    for (const auto& [first, last] : table_->selectedRowRanges())
-        for (int row = std::max(first, 0); row <= last && row < int(ids.size()); ++row)
-            selected.push_back(ids[size_t(row)]);
-    if (selected.empty()) return done({});
-    const ListID list = list_.listID();
-    model_->source().readRecords(selected,
-                                 [list, done = std::move(done)](std::vector<FileRecord> records) {
-                                     RowTargets targets;
-                                     targets.reserve(records.size());
-                                     for (const FileRecord& record : records) {
-                                         RowTarget target;
-                                         target.url = record.url;
-                                         target.rowID = RowID(list, uint32_t(record.id));
-                                         target.isFolder = record.isDirectory && !record.isPackage;
-                                         if (!record.scanRoot.empty())
-                                             target.scanRoot = record.scanRoot;
-                                         targets.push_back(std::move(target));
-                                     }
-                                     done(std::move(targets));
-                                 });
+    if (!table_ || !rowActions_) return done({});
+    rowActions_->targetsOfRows(model_->source().sharedIDs(), table_->selectedRowRanges(),
+                               std::move(done));
 }
 
 void GridCoordinator::togglePreview() {

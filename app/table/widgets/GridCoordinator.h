@@ -91,8 +91,8 @@ class GridCoordinator : public QObject {
     // Shows the preview window with the selection, or hides it.
     void togglePreview();
     PreviewController& previewController() { return preview_; }
-    // The selected rows' targets in display order, read through the row
-    // source (cached records at once, the rest on the pool).
+    // The selected rows' targets in display order, read on the row
+    // actions' pool (none without row actions).
     void selectedTargets(std::function<void(RowTargets)> done);
 
     FileTableModel& model() { return *model_; }

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -97,7 +98,17 @@ void GridTableView::startDrag(Qt::DropActions) {
 }
 
 void GridTableView::applyRowHeight(bool showsThumbnails) {
-    verticalHeader()->setDefaultSectionSize(showsThumbnails ? kThumbnailRowHeight : kRowHeight);
+    const int height = showsThumbnails ? kThumbnailRowHeight : kRowHeight;
+    QHeaderView* rows = verticalHeader();
+    if (rows->defaultSectionSize() == height) return;
+    {
+        // The header reports each of a million rows as resized, and the
+        // table then walks them all to repaint; one relayout does the same.
+        const QSignalBlocker quiet(rows);
+        rows->setDefaultSectionSize(height);
+    }
+    updateGeometries();
+    viewport()->update();
 }
 
 void GridTableView::applyArtworkWidth(int width) {

@@ -151,5 +151,68 @@ TEST_F(GalleryRowActionsTest, OnlyAnItemWhoseRecordIsReadOpens) {
     EXPECT_EQ(desktop.calls, std::vector<std::string>{"open /r/photo1.png"});
 }
 
+// Thousands of selected items: their targets are read on the pool and
+// every one of them leaves the list.
+TEST(GalleryLargeRemovalTest, TheRemovalKeyTakesThousandsOfSelectedItems) {
+    constexpr int kItems = 5000;
+    constexpr int kRemoved = 3500;
+    TemporaryFolder folder;
+    FakeServices services;
+    std::unique_ptr<AppModel> app = readyModel(services.make(folder.file("Library.sqlite")));
+    ASSERT_TRUE(app);
+    std::vector<FileRecord> records;
+    for (int i = 0; i < kItems; ++i)
+        records.push_back(fileRecord(i, "/r/photo" + std::to_string(100000 + i) + ".png", "/r",
+                                     1000 + i, FileKind::image));
+    const ListID listID = writeList(app->store(), records, "/r");
+    app->reloadLists();
+    auto list = std::make_unique<ListViewModel>(app->store(), listID, app->listInfo(listID),
+                                                services.preferences);
+    QUndoStack stack;
+    FakeDesktop desktop;
+    FakePrompts prompts;
+    RowActionHooks& hooks = RowActionHooks::shared();
+    hooks.undoStack = &stack;
+    hooks.desktop = &desktop;
+    hooks.prompts = &prompts;
+    LayoutInputs inputs;
+    inputs.app = app.get();
+    inputs.list = list.get();
+    std::unique_ptr<GalleryView> view(
+        static_cast<GalleryView*>(GalleryView::make(inputs, nullptr)));
+    ASSERT_TRUE(view && view->rowActions());
+    view->resize(1240, 780);
+    view->show();
+    auto settled = [&](int count) {
+        GalleryModel& model = view->model();
+        return pumpUntil([&] {
+            return !list->isRefreshing() && !list->refreshPending() && !model.hasPending() &&
+                   !model.isQuerying() && model.rowCount() == count &&
+                   view->rowActions()->pendingJobs() == 0;
+        });
+    };
+    ASSERT_TRUE(settled(kItems));
+
+    view->grid()->selectionModel()->select(
+        QItemSelection(view->model().index(0), view->model().index(kRemoved - 1)),
+        QItemSelectionModel::ClearAndSelect);
+    view->grid()->setFocus();
+    QTest::keyClick(view->grid(), Qt::Key_Backspace);
+    ASSERT_TRUE(pumpUntil([&] { return stack.count() == 1; }));
+    ASSERT_TRUE(settled(kItems - kRemoved));
+    EXPECT_EQ(list->orderedIDs().size(), size_t(kItems - kRemoved));
+
+    stack.undo();
+    ASSERT_TRUE(pumpUntil([&] { return list->orderedIDs().size() == size_t(kItems); }));
+    ASSERT_TRUE(settled(kItems));
+
+    view.reset();
+    RowActionHooks::shared() = RowActionHooks{};
+    ListViewModel::backgroundPool().waitForDone();
+    QCoreApplication::processEvents();
+    list.reset();
+    app.reset();
+}
+
 }  // namespace
 }  // namespace kel
