@@ -4,6 +4,11 @@
 // and the tree edits by UUID.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+
 #include "app/filters/RuleBuilderController.h"
 #include "app/filters/RuleTreeEdits.h"
 #include "app/model/LocaleNumber.h"
@@ -182,6 +187,51 @@ TEST_F(RuleBuilderTest, SaveAsSmartFilterSelectsIt) {
     EXPECT_EQ(stored->filter, nameContains("f1"));
     EXPECT_EQ(stored->search, "f");
     EXPECT_FALSE(c->saveAsSmartFilter("   "));  // refused by the store
+}
+
+// A pattern that backtracks without end on every row of the list: the
+// list's read ends by the regular expression's time limit (no rows, no
+// totals), the main thread keeps turning meanwhile, and a corrected
+// pattern then filters as usual.
+TEST_F(RuleBuilderTest, APathologicalPatternEndsByItsTimeLimitAndTheWindowAnswers) {
+    list = &fixture.openList(std::string(40, 'a'), 200);
+    auto c = make(RuleBuilderTarget::openList());
+    FilterRule rule = *c->root().items.at(0).asRule();
+    rule.changeField(RuleField::column(ColumnID::path));
+    rule.op = RuleOperator::matchesPattern;
+    rule.value.text = "(a+)+$";
+    c->replaceRule(rule);
+    fire();
+    ASSERT_TRUE(list->extraFilter().has_value());
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longestGap = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longestGap = std::max(longestGap, now - last);
+        last = now;
+    });
+    beat.start(5);
+    ASSERT_TRUE(pumpUntil([&] { return list->isRefreshing() || list->refreshPending(); },
+                          std::chrono::seconds(5)));
+    const bool ended = pumpUntil([&] { return !list->isRefreshing() && !list->refreshPending(); },
+                                 std::chrono::seconds(90));
+    beat.stop();
+    ASSERT_TRUE(ended) << "still reading after " << clock.elapsed() << " ms";
+    EXPECT_TRUE(list->orderedIDs().empty());
+    EXPECT_FALSE(list->totals().has_value());
+    // Generous for a loaded machine under the sanitizers; the read itself
+    // takes seconds.
+    EXPECT_LT(longestGap, 1000) << "the main thread stalled";
+
+    rule.value.text = "/data/a+/f1[0-9]*";
+    c->replaceRule(rule);
+    fire();
+    ASSERT_TRUE(pumpUntil([&] { return list->totals().has_value() && !list->isRefreshing(); },
+                          std::chrono::seconds(30)));
+    EXPECT_EQ(list->totals()->count, 111);  // f1, f10–f19, f100–f199
 }
 
 TEST_F(RuleBuilderTest, SuggestedNameStopsAtFortyCharacters) {

@@ -6,7 +6,10 @@
 
 #include "app/filters/SmartFilter.h"
 #include "app/filters/SmartFilterStore.h"
+#include "platform/Base64.h"
 #include "platform/Preferences.h"
+#include "testing/Files.h"
+#include "testing/TemporaryFolder.h"
 
 namespace kel {
 namespace {
@@ -197,6 +200,41 @@ TEST(SmartFilterStore, AnUnreadableElementIsKeptAndWrittenBack) {
     ASSERT_EQ(stored.size(), 4u);
     EXPECT_EQ(stored.back(), moved.toJson());
     EXPECT_TRUE(std::find(stored.begin(), stored.end(), odd) != stored.end());
+}
+
+// The preferences file as another version of the program may have left
+// it: an element of "SmartFilters" this one can't read survives adding a
+// filter, and a "SmartFilters" that is no array reads as none.
+TEST(SmartFilterStore, APreferencesFileWithAnUnknownBuiltInKeepsIt) {
+    testing::TemporaryFolder folder;
+    const FilePath file = folder.file("preferences.json");
+    const SmartFilter a{Uuid::random(), "A", SmartFilter::kUserSymbol, bigFiles(), "", {}};
+    const SmartFilter b{Uuid::random(), "B", SmartFilter::kUserSymbol, std::nullopt, "b", {}};
+    Json odd = SmartFilter::defaultFilter(BuiltIn::duplicatesOnly).toJson();
+    odd["builtIn"] = "unknown";
+    auto writePrefs = [&](const std::string& smartFilters) {
+        Json prefs = Json::object();
+        prefs[SmartFilterStore::kSavedKey] = Json{{"$data", base64Encoded(smartFilters)}};
+        testing::writeFile(file, prefs.dump());
+    };
+
+    writePrefs(Json::array({a.toJson(), odd, b.toJson()}).dump());
+    {
+        SmartFilterStore store(Preferences::open(file));
+        EXPECT_EQ(store.saved(), (std::vector<SmartFilter>{a, b}));
+        ASSERT_TRUE(store.add("C", bigFiles(), ""));
+    }
+    const Json stored = storedArray(*Preferences::open(file), SmartFilterStore::kSavedKey);
+    ASSERT_EQ(stored.size(), 4u);
+    EXPECT_TRUE(std::find(stored.begin(), stored.end(), odd) != stored.end());
+    EXPECT_EQ(SmartFilterStore(Preferences::open(file)).saved().size(), 3u);
+
+    for (const char* notAnArray : {R"({"id": "x"})", R"("text")", "12", "not json"}) {
+        writePrefs(notAnArray);
+        SmartFilterStore store(Preferences::open(file));
+        EXPECT_TRUE(store.saved().empty()) << notAnArray;
+        EXPECT_EQ(store.visibleFilters().size(), 5u) << notAnArray;
+    }
 }
 
 TEST(SmartFilterStore, KeysOfTheWrongShapeReadAsEmpty) {

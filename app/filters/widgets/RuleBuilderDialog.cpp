@@ -8,7 +8,6 @@
 #include "app/filters/widgets/FilterIcons.h"
 #include "app/filters/widgets/RuleRows.h"
 #include "app/model/AppModel.h"
-#include "model/Text.h"
 
 namespace kel {
 
@@ -140,8 +139,21 @@ void RuleBuilderDialog::syncRows() {
     rootItems_->sync(root, controller_->visibleProblems());
     rootItems_->setVisible(!root.items.empty());
     addRule_->setVisible(root.items.empty());
+    settleRuleLayouts();
     clear_->setEnabled(controller_->canClear());
     save_->setEnabled(controller_->canSave());
+}
+
+void RuleBuilderDialog::settleRuleLayouts() {
+    // A change deep in nested groups would otherwise reach the outer
+    // layouts one event-loop turn per level, showing the groups squashed
+    // to their old sizes meanwhile. Children come after their parents in
+    // findChildren(), so walking it backwards settles the deepest first.
+    QWidget* rules = rulesArea_->widget();
+    const QList<QWidget*> widgets = rules->findChildren<QWidget*>();
+    for (auto it = widgets.rbegin(); it != widgets.rend(); ++it)
+        if (QLayout* layout = (*it)->layout()) layout->activate();
+    rules->layout()->activate();
 }
 
 void RuleBuilderDialog::syncCount() {
@@ -153,19 +165,17 @@ void RuleBuilderDialog::syncCount() {
 
 void RuleBuilderDialog::askToSave() {
     if (!controller_->requestSave()) return;
-    Alert sheet;
-    sheet.message = "Save Smart Filter";
-    sheet.buttons = {"Save", "Cancel"};
-    sheet.field = Alert::NameField{controller_->suggestedName(), "Name"};
+    // The name sheet never confirms a blank name; a cancelled sheet, or a
+    // name the store refuses, leaves the dialog open with its rules.
     QPointer<RuleBuilderDialog> self(this);
-    prompts_.ask(sheet, [self](AlertAnswer answer) {
-        if (!self || answer.button != AlertAnswer::kFirstButton) return;
-        if (trimmedSpacesAndTabs(answer.fieldText).empty()) return;
-        if (self->controller_->saveAsSmartFilter(answer.fieldText)) {
-            self->decided_ = true;
-            self->accept();
-        }
-    });
+    prompts_.askName({"Save Smart Filter", "Name", controller_->suggestedName(), "Save"},
+                     [self](std::optional<std::string> name) {
+                         if (!self || !name) return;
+                         if (self->controller_->saveAsSmartFilter(*name)) {
+                             self->decided_ = true;
+                             self->accept();
+                         }
+                     });
 }
 
 void RuleBuilderDialog::reject() {

@@ -59,6 +59,7 @@ class RuleBuilderDialog : public QDialog {
 
   private:
     void syncRows();
+    void settleRuleLayouts();
     void syncCount();
 
     AppModel& app_;

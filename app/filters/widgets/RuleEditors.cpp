@@ -14,6 +14,17 @@ namespace kel {
 
 namespace {
 
+// A value field that asks for its ideal width but gives way, down to its
+// minimum, where nesting leaves a row less room.
+class RuleValueField : public QLineEdit {
+  public:
+    RuleValueField(int idealWidth, QWidget* parent) : QLineEdit(parent), ideal_(idealWidth) {}
+    QSize sizeHint() const override { return {ideal_, QLineEdit::sizeHint().height()}; }
+
+  private:
+    int ideal_;
+};
+
 constexpr int kFieldFileType = -1, kFieldExtension = -2, kFieldDuplicates = -3;
 
 int fieldCode(const RuleField& field) {
@@ -235,11 +246,11 @@ void RuleEditors::fillOperators() {
 }
 
 QLineEdit* RuleEditors::makeTextField(bool upper) {
-    auto* field = new QLineEdit(value_);
+    const int ideal = valueFieldWidth(rule_.field.valueKind());
+    auto* field = new RuleValueField(ideal, value_);
     field->setAccessibleName("Value");
-    field->setMinimumWidth(90);
-    field->setMaximumWidth(240);
-    field->setFixedWidth(valueFieldWidth(rule_.field.valueKind()));
+    field->setMinimumWidth(kValueFieldMinimumWidth);
+    field->setMaximumWidth(ideal);
     connect(field, &QLineEdit::textEdited, this, [this, upper](const QString& text) {
         FilterRule next = rule_;
         (upper ? next.value.upperText : next.value.text) = text.toStdString();

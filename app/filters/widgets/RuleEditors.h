@@ -33,6 +33,8 @@ class RuleEditors : public QWidget {
 
   public:
     static constexpr int kFieldWidth = 170;
+    // A text field's narrowest width, where nesting leaves little room.
+    static constexpr int kValueFieldMinimumWidth = 90;
     static constexpr int kAmountWidth = 56;
     static constexpr const char* kKindsHelp = "Matches any of the checked types";
     static constexpr const char* kFieldHelp =

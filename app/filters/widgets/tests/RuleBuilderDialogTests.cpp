@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
 #include <QTest>
 
 #include "app/filters/RuleTreeEdits.h"
@@ -197,6 +198,7 @@ TEST_F(RuleBuilderDialogTest, EditorsFollowTheFieldAndOperator) {
     int i = 0;
     for (const Row& row : rows) {
         setRule(row.field, row.op);
+        pumpFor(std::chrono::milliseconds(20));  // a new editor takes its place
         QStringList kinds;
         for (QWidget* w : firstRow()->editors()->valueControls())
             kinds << w->metaObject()->className();
@@ -254,6 +256,14 @@ TEST_F(RuleBuilderDialogTest, GroupsNestFourDeepAndAFixedRowIsReadOnly) {
         items = group->items();
         at = nthGroup(depth)->items.at(0).id();
     }
+    // Each level has its rows' full height at once, and the deepest rows
+    // fit the area's width: their text fields give way.
+    pumpFor(std::chrono::milliseconds(5));
+    for (auto* group : dialog->findChildren<NestedGroup*>())
+        EXPECT_GE(group->items()->height(), group->items()->minimumSizeHint().height());
+    auto* area = dialog->findChild<QScrollArea*>();
+    ASSERT_TRUE(area);
+    EXPECT_LE(area->widget()->minimumSizeHint().width(), area->viewport()->width());
     auto* deepest = static_cast<RuleRow*>(items->rows().at(0));
     EXPECT_FALSE(deepest->buttons()->addGroupButton()->isVisibleTo(dialog));
     FixedRow* fixed = nullptr;
@@ -264,15 +274,27 @@ TEST_F(RuleBuilderDialogTest, GroupsNestFourDeepAndAFixedRowIsReadOnly) {
     grab("rulebuilder-nested");
 }
 
-TEST_F(RuleBuilderDialogTest, SaveAsSmartFilterClosesAfterTheName) {
+TEST_F(RuleBuilderDialogTest, SaveAsSmartFilterAsksForANameThenCloses) {
     open();
     setRule(RuleField::column(ColumnID::name), RuleOperator::contains,
             [](RuleValue& v) { v.text = "f1"; });
+    // A blank name and a cancelled sheet keep the dialog and its rules.
+    prompts.alertAnswers.push_back({AlertAnswer::kFirstButton, " \t "});
+    prompts.alertAnswers.push_back({AlertAnswer::kSecondButton, "Beach"});
+    for (int i = 0; i < 2; ++i) {
+        dialog->saveButton()->click();
+        pumpFor(std::chrono::milliseconds(20));
+        ASSERT_TRUE(dialog && dialog->isVisible()) << i;
+        EXPECT_EQ(controller().root().items.at(0).asRule()->value.text, "f1");
+    }
+    EXPECT_FALSE(list->smartFilterID());
     prompts.alertAnswers.push_back({AlertAnswer::kFirstButton, "Beach"});
     dialog->saveButton()->click();
-    ASSERT_EQ(prompts.alerts.size(), 1u);
+    ASSERT_EQ(prompts.alerts.size(), 3u);
     EXPECT_EQ(prompts.alerts[0].message, "Save Smart Filter");
+    EXPECT_EQ(prompts.alerts[0].buttons, (std::vector<std::string>{"Save", "Cancel"}));
     EXPECT_EQ(prompts.alerts[0].field->text, "File Name contains \u201Cf1\u201D");
+    EXPECT_EQ(prompts.alerts[0].field->placeholder, "Name");
     pumpFor(std::chrono::milliseconds(20));
     EXPECT_TRUE(!dialog || !dialog->isVisible());
     EXPECT_EQ(list->smartFilterName(), "Beach");

@@ -197,3 +197,45 @@ wait_scans_end() {
   done
   return 1
 }
+
+# The preference $1 of the fresh home as JSON, "null" when absent ("data"
+# values are stored base64-encoded and hold JSON here).
+pref() {
+  python3 - "$XDG_CONFIG_HOME/Kelvane/preferences.json" "$1" <<'PY'
+import base64, json, sys
+try:
+    value = json.load(open(sys.argv[1])).get(sys.argv[2])
+except FileNotFoundError:
+    value = None
+if isinstance(value, dict) and "$data" in value:
+    value = json.loads(base64.b64decode(value["$data"]))
+print(json.dumps(value))
+PY
+}
+
+# Waits up to 5 s until the preference $1 passes the Python test $2 on its
+# value (None when absent); whether it did.
+wait_pref() {
+  for _ in $(seq 50); do
+    pref "$1" | python3 -c '
+import json, sys
+value = json.load(sys.stdin)
+sys.exit(0 if eval(sys.argv[1]) else 1)' "$2" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Writes the fresh home's preferences so the window starts on list $1 in the
+# list layout, with the intro tour and What's New seen.
+# start_on_list LIST-ID
+start_on_list() {
+  mkdir -p "$XDG_CONFIG_HOME/Kelvane"
+  python3 - "$1" >"$XDG_CONFIG_HOME/Kelvane/preferences.json" <<'PY'
+import base64, json, sys
+session = {"listID": int(sys.argv[1]), "layout": "list", "sort": [], "foldersFirst": False,
+           "search": ""}
+print(json.dumps({"IntroShownVersion": "4", "KelWhatsNewShownVersion": "4.0",
+                  "LastSession": {"$data": base64.b64encode(json.dumps(session).encode()).decode()}}))
+PY
+}

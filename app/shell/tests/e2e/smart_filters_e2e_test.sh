@@ -30,29 +30,6 @@ filter_row() { echo "$filter_x" $((first_filter_y + $1 * row_height)); }
 panel_title="Choose folders or files to list\\."
 prefs() { cat "$XDG_CONFIG_HOME/Kelvane/preferences.json" 2>/dev/null; }
 
-# The preference $1 as JSON ("data" values are stored base64-encoded).
-pref() {
-  prefs | python3 -c '
-import base64, json, sys
-value = json.load(sys.stdin).get(sys.argv[1])
-if isinstance(value, dict) and "$data" in value:
-    value = json.loads(base64.b64decode(value["$data"]))
-print(json.dumps(value))' "$1"
-}
-
-# Waits up to 5 s until the preference $1 passes the Python test $2 on its
-# value (None when absent); whether it did.
-wait_pref() {
-  for _ in $(seq 50); do
-    pref "$1" | python3 -c '
-import json, sys
-value = json.load(sys.stdin)
-sys.exit(0 if eval(sys.argv[1]) else 1)' "$2" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 fresh_home smart
 launch_extras_seen
 beach=$work/beach
