@@ -30,6 +30,12 @@
 // The view is reached through a TreeOutlineHost (the outline widget, or a
 // test's fake): expansion, selection, reveal and the rows on show.
 //
+// Its parts: TreeModel.cpp (inputs, reloads, the item structure),
+// TreeLoading.cpp (the top level and children), TreeMatches.cpp (the
+// filtered state), TreeExpansion.cpp (restoring, toward matches, branch),
+// TreeReveal.cpp, TreeKindMix.cpp and TreeRowData.cpp (cells, checks,
+// drags).
+//
 // Threading: main thread; jobs run on pools with copies.
 #pragma once
 

@@ -1,12 +1,12 @@
 // The children of a folder in the outline: subfolders and direct files in
 // the view's order (folders by their own row's value, else by their
 // totals; entries without a value last in both directions; folders-first;
-// name keys), and only the subfolders holding matches when the view
-// narrows.
+// name keys, by name and by path), and only the subfolders holding matches
+// when the view narrows.
 #include <gtest/gtest.h>
 
-#include "testing/ViewTestSupport.h"
 #include "store/types/FileStoreError.h"
+#include "testing/ViewTestSupport.h"
 
 namespace kel {
 namespace {
@@ -88,6 +88,19 @@ TEST_F(OutlineTreeTest, NamesInterleaveByTheirKeys) {
     EXPECT_EQ(sorted({{ColumnID::name, true}}, false), (Labels{"a", "#7", "b", "c", "#8", "#6"}));
     EXPECT_EQ(sorted({{ColumnID::name, false}}, false), (Labels{"#6", "#8", "c", "b", "#7", "a"}));
     EXPECT_EQ(sorted({{ColumnID::name, true}}, true), (Labels{"a", "b", "c", "#7", "#8", "#6"}));
+}
+
+TEST_F(OutlineTreeTest, PathSortsAFoldersChildrenAsTheirNames) {
+    // Raw path bytes would put "Mid.txt" and "Zeta.txt" before "a", and c,
+    // which has no row and so no path value, last.
+    for (bool ascending : {true, false}) {
+        for (bool foldersFirst : {false, true}) {
+            SCOPED_TRACE(std::to_string(ascending) + std::to_string(foldersFirst));
+            EXPECT_EQ(sorted({{ColumnID::path, ascending}}, foldersFirst),
+                      sorted({{ColumnID::name, ascending}}, foldersFirst));
+        }
+    }
+    EXPECT_EQ(sorted({{ColumnID::path, true}}, false), (Labels{"a", "#7", "b", "c", "#8", "#6"}));
 }
 
 TEST_F(OutlineTreeTest, ANarrowingViewShowsOnlyFoldersWithMatches) {

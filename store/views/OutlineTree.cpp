@@ -1,10 +1,11 @@
 // The children of one folder in the outline tree: its subfolders (from the
 // `folder` table) and its files that pass the view (from `file`), mixed
-// into one order that follows the view's sort. A folder sorts by its own
-// row's value when it was listed with one, otherwise by its totals (newest
-// date, total bytes, total files); entries without a value for a key come
-// after those with one in both directions; the last tie-break is the
-// entry's identifier, so the order is total and repeatable. A view that
+// into one order that follows the view's sort. By name or path they sort by
+// their name keys. Otherwise a folder sorts by its own row's value when it
+// was listed with one, else by its totals (newest date, total bytes, total
+// files); entries without a value for a key come after those with one in
+// both directions; the last tie-break is the entry's identifier, so the
+// order is total and repeatable. A view that
 // narrows shows only the subfolders whose subtree holds a match.
 //
 // One statement returns the entries with their sort values; they are
@@ -47,7 +48,10 @@ struct SortExpressions {
 };
 
 SortExpressions sortExpressions(ColumnID column) {
-    if (column == ColumnID::name) return {"f.name_key", "name_key"};
+    // The children of one folder share its path, so by path they order as
+    // the list's path order orders a folder's rows: by their name keys (the
+    // text comparison's case folding), not by the path's raw bytes.
+    if (column == ColumnID::name || column == ColumnID::path) return {"f.name_key", "name_key"};
     const std::string& stored = storedColumnName(column);
     return {"coalesce(r." + stored + ", " + folderFallback(column) + ")", stored};
 }

@@ -5,8 +5,10 @@
 # "tree"; Right on the first folder, `*` on another (the budgeted branch
 # expansion), a file selected and Delete pressed (`kelvane lists` shows one
 # row fewer), Ctrl+Z (the row is back), a double click on a folder (the
-# list scopes to it) and Ctrl+Up (the scope is left). A screenshot of each
-# step in OUTPUT-DIR.
+# list scopes to it), Ctrl+Up (the scope is left), a search typed (only the
+# folders with matches stay, with "n of m" badges) and cleared, and the
+# check box column turned on from the header's menu and a folder's box
+# checked. A screenshot of each step in OUTPUT-DIR.
 #
 #   bash app/layouts/tests/e2e/tree_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
 #
@@ -21,34 +23,20 @@ source "$shell_e2e/e2e_helpers.sh"
 command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 77; }
 
 # In the window's own coordinates at its first size (1240 × 780): the Scan
-# button's face and the outline's first row (rows are 22 px apart).
+# button's face, the search field, the outline's header (beyond its last
+# column), the check box column and the outline's first row (rows are 22 px
+# apart).
 scan_face=(40 36)
+search=(-160 36)
+header_end=(${KEL_TREE_HEADER_END_AT:-1200 104})
+check_x=${KEL_TREE_CHECK_X:-233}
 first_row=(${KEL_TREE_ROW_AT:-420 ${KEL_TREE_ROW_Y:-122}})
 panel_title="Choose folders or files to list\\."
 
-row_at() { echo "${first_row[0]} $((first_row[1] + 22 * $1))"; }
-
-choose_in_panel() {
-  local panel
-  panel=$(visible_window "$1")
-  [[ -n $panel ]] || { fail "no open panel titled \"$1\""; return 1; }
-  press "$panel" ctrl+a
-  type_text "$panel" "$2"
-  press "$panel" Return
-  sleep 0.5
-  [[ $(visible_now "$1") == 0 ]] || press "$panel" Return
-  wait_hidden "$1" || { fail "the open panel stayed open"; return 1; }
-}
-
-wait_scans_end() {
-  local states
-  for _ in $(seq $(($1 * 10))); do
-    states=$(list_field state)
-    [[ -n $states ]] && ! grep -q scanning <<<"$states" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+# Once a scope was chosen the folder path bar shows above the filter bar
+# and moves the outline down by `bar` pixels.
+bar=0
+row_at() { echo "${first_row[0]} $((first_row[1] + bar + 22 * $1))"; }
 
 rows() { list_field rows | head -1; }
 
@@ -75,13 +63,14 @@ else
     main=$(visible_window "Fixture.*")
     shoot tree-start
     before=$(rows)
-    # The top level is the root's contents: Example.app, a, b, top.txt.
-    click "$main" $(row_at 1)
+    # The top level is the root's contents by path, as their names order:
+    # a, b, Example.app, top.txt.
+    click "$main" $(row_at 0)
     press "$main" Right
     sleep 1
     shoot tree-right
     press "$main" Left
-    click "$main" $(row_at 2)
+    click "$main" $(row_at 1)
     press "$main" asterisk
     sleep 1
     shoot tree-branch
@@ -98,12 +87,37 @@ else
     shoot tree-undone
     # A double click on the first folder scopes the list to it.
     press "$main" Home
-    xdotool mousemove --sync --window "$main" $(row_at 1) click --repeat 2 --delay 80 1
+    xdotool mousemove --sync --window "$main" $(row_at 0) click --repeat 2 --delay 80 1
     sleep 1.5
     shoot tree-scoped
     press "$main" ctrl+Up
     sleep 1.5
     shoot tree-unscoped
+    bar=${KEL_TREE_PATH_BAR:-35}
+    # A search: only the folders with matching files stay, each with its
+    # "n of m" badge ("a" holds 3 of the 5 files below it), expanded toward
+    # the matches; clearing the search brings every row back.
+    click "$main" "${search[@]}"
+    type_text "$main" "file"
+    sleep 2
+    shoot tree-search
+    press "$main" ctrl+a
+    press "$main" BackSpace
+    sleep 2
+    shoot tree-search-cleared
+    # The check box column, from the header's menu (its third item from
+    # the bottom), then the box of folder "a".
+    xdotool mousemove --sync --window "$main" "${header_end[0]}" \
+      $((header_end[1] + bar)) click 3
+    sleep 0.5
+    shoot tree-header-menu
+    # The open menu has the keyboard.
+    xdotool key Up Up Up Return
+    sleep 1
+    read -r _ a_y <<<"$(row_at 0)"
+    click "$main" "$check_x" "$a_y"
+    sleep 0.5
+    shoot tree-checked
     kill -0 "$app_pid" 2>/dev/null || fail "the program went away"
   fi
   quit_app tree "$main"
