@@ -4,7 +4,8 @@
 # button with the gallery as the last layout; the gallery's count checked
 # against `kelvane export … --filter '<kind image, video>'`, the arrow keys
 # on the size slider, "All Items" chosen from the bar's menu by keyboard,
-# an item selected and previewed with Space, removed with Delete (`kelvane
+# "Videos" chosen in the filter bar's Kind menu (the count follows), an
+# item selected and previewed with Space, removed with Delete (`kelvane
 # lists` shows one row fewer) and put back with Ctrl+Z, and after a restart the gallery back with the choices kept in
 # preferences.json. A screenshot of the screen after each step goes to
 # OUTPUT-DIR.
@@ -26,10 +27,13 @@ done
 
 # Where the controls are, in the window's own coordinates at its first size
 # (1240 × 780): the gallery's menu button at the left end of its bar, the
-# size slider at the bar's right end and the grid's first item.
+# size slider at the bar's right end, the grid's first item, and the
+# filter bar's Kind menu with its "Videos" item.
 gallery_menu=(300 113)
 size_slider=(1140 113)
 first_item=(${KEL_GALLERY_ITEM_AT:-400 240})
+kind_menu=(${KEL_KIND_MENU_AT:-262 75})
+videos_item=(${KEL_VIDEOS_ITEM_AT:-286 144})
 
 fresh_home gallery
 mkdir -p "$XDG_CONFIG_HOME/Kelvane"
@@ -74,6 +78,16 @@ else
     xdotool key Down Down Down Down Return
     sleep 1
     shoot gallery-names
+    # "Videos" in the filter bar's Kind menu: the count follows and the grid
+    # starts at the top.
+    videos=$("$kelvane" export "$list" --output - --format csv --files-only \
+               --filter '{"kind": ["video"]}' | tail -n +2 | wc -l)
+    click "$main" "${kind_menu[@]}"
+    sleep 0.5
+    click "$main" "${videos_item[@]}"
+    sleep 1.5
+    shoot gallery-videos
+    echo "the bar should read \"$videos shown\" (e2e-gallery-videos.png)"
     # Space previews the selected item in a window of its own.
     click "$main" "${first_item[@]}"
     sleep 0.5
