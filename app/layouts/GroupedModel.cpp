@@ -127,34 +127,63 @@ void GroupedModel::teardown() {
 }
 
 void GroupedModel::applyIndex(GroupIndex index) {
+    // An index whose rows were still being announced never said whether
+    // it changed the grouping: this one says it for both.
+    const bool interruptedChange = isAnnouncingRows() && announcedGroupingChange_;
     const GroupBy shownBy = index_->by;
-    const bool hadRows = index_->rowCount() > 0;
+    const bool hadRows = shownRows_ > 0;
     auto shown = std::make_shared<const GroupIndex>(std::move(index));
     takeDataGeneration(list().dataGeneration());
-    const int oldCount = int(index_->rowCount());
+    const int oldCount = shownRows_;
     const int newCount = int(shown->rowCount());
+    const int firstStep = std::min(newCount, oldCount + kRowsPerStep);
     // The source reads the index's own ids (no copy of a million of them
     // here), and the index shown before is freed on the pool.
     RowSource::Ids ids(shown, &shown->ids);
     std::shared_ptr<const GroupIndex> before = index_;
     RowSource::Ids idsBefore = source().sharedIDs();
-    if (newCount < oldCount) {
-        beginRemoveRows({}, newCount, oldCount - 1);
+    if (firstStep < oldCount) {
+        beginRemoveRows({}, firstStep, oldCount - 1);
         index_ = std::move(shown);
         source().setIDs(std::move(ids));
+        shownRows_ = firstStep;
         endRemoveRows();
-    } else if (newCount > oldCount) {
-        beginInsertRows({}, oldCount, newCount - 1);
+    } else if (firstStep > oldCount) {
+        beginInsertRows({}, oldCount, firstStep - 1);
         index_ = std::move(shown);
         source().setIDs(std::move(ids));
+        shownRows_ = firstStep;
         endInsertRows();
     } else {
         index_ = std::move(shown);
         source().setIDs(std::move(ids));
     }
     releaseGroupIndexInBackground(std::move(before), std::move(idsBefore));
-    if (newCount > 0) refreshRows(0, newCount - 1);
-    emit indexApplied(shownBy != index_->by || !hadRows);
+    if (oldCount > 0) refreshRows(0, std::min(oldCount, shownRows_) - 1);
+    announcedGroupingChange_ = interruptedChange || shownBy != index_->by || !hadRows;
+    const uint64_t serial = ++announceSerial_;
+    if (isAnnouncingRows())
+        announceMoreRows(serial);
+    else
+        emit indexApplied(announcedGroupingChange_);
+}
+
+void GroupedModel::announceMoreRows(uint64_t serial) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, serial] {
+            if (serial != announceSerial_ || tornDown_) return;
+            const int total = int(index_->rowCount());
+            const int upTo = std::min(total, shownRows_ + kRowsPerStep);
+            beginInsertRows({}, shownRows_, upTo - 1);
+            shownRows_ = upTo;
+            endInsertRows();
+            if (isAnnouncingRows())
+                announceMoreRows(serial);
+            else
+                emit indexApplied(announcedGroupingChange_);
+        },
+        Qt::QueuedConnection);
 }
 
 std::optional<RowID> GroupedModel::rowID(int row) const {
@@ -209,7 +238,7 @@ void GroupedModel::refreshVisibleRows() {
 }
 
 int GroupedModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(index_->rowCount());
+    return parent.isValid() ? 0 : shownRows_;
 }
 
 QVariant GroupedModel::data(const QModelIndex& index, int role) const {

@@ -15,7 +15,11 @@
 //
 // Applying an index never resets the model: the row count changes at the
 // end and every row is announced changed, so the view keeps its scroll
-// position; the view puts the selection back from the list's.
+// position; the view puts the selection back from the list's. New rows are
+// announced at most kRowsPerStep at a time, one step per turn of the event
+// loop (a view's row header makes and touches an entry for every row it is
+// told of: a million at once stalls the main thread); indexApplied follows
+// the last step.
 //
 // Threading: main thread; the build runs on a pool thread with copies.
 #pragma once
@@ -62,7 +66,11 @@ class GroupedModel : public RecordTableModel {
     // applied after this.
     void teardown();
 
+    static constexpr int kRowsPerStep = 131072;
+
     bool isBuilding() const { return building_; }
+    // Whether rows of the shown index are still to be announced.
+    bool isAnnouncingRows() const { return shownRows_ < index_->rowCount(); }
     bool buildPending() const { return buildPending_; }
     int buildsStarted() const { return buildsStarted_; }
     double lastBuildSeconds() const { return lastBuildSeconds_; }
@@ -98,11 +106,20 @@ class GroupedModel : public RecordTableModel {
 
   private:
     void applyIndex(GroupIndex index);
+    // Announces the next step of the shown index's rows on the next turn
+    // of the event loop, unless another index came meanwhile.
+    void announceMoreRows(uint64_t serial);
     std::pair<int, int> visiblePositions() const;
 
     Builder builder_;
     std::shared_ptr<const GroupIndex> index_ = std::make_shared<const GroupIndex>();
     std::optional<std::pair<int64_t, GroupBy>> applied_;
+    // The rows views were told of; the shown index's rows up to here.
+    int shownRows_ = 0;
+    uint64_t announceSerial_ = 0;
+    // Whether the index whose rows are being announced changed the
+    // grouping shown (said with indexApplied after the last step).
+    bool announcedGroupingChange_ = false;
     bool building_ = false;
     bool buildPending_ = false;
     bool tornDown_ = false;
