@@ -94,6 +94,26 @@ inline double anonymousRssMB() {
     return kb / 1024.0;
 }
 
+// The largest anonymous resident memory seen every 50 ms while it runs
+// (the kernel keeps a peak of the total only, mapped files included).
+class AnonymousRssPeak {
+  public:
+    AnonymousRssPeak() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { sample(); });
+        timer_.start(50);
+        sample();
+    }
+    void sample() { peak_ = std::max(peak_, anonymousRssMB()); }
+    double peakMB() {
+        sample();
+        return peak_;
+    }
+
+  private:
+    QTimer timer_;
+    double peak_ = 0;
+};
+
 inline double peakRssMB() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);

@@ -14,11 +14,15 @@
 // image cache's peak cost and the process's peak memory.
 //
 // The gallery view: on the same list, offscreen in a window of 1240 × 780,
-// the time from handing the view the list (its ids known) to the first
-// painted page with every item on screen read, in both modes (with the
-// photos-and-videos query's own time); the longest main-thread stall while
-// scrolling to the end, dragging the size slider from 80 to 400, switching
-// to all items, selecting all and a refresh arriving; and the peak memory.
+// the time from the gallery's ids (the list's rows, or the photos-and-
+// videos query's result) to the first painted page with every item on
+// screen read, in both modes, with the query's own time and the time from
+// opening; the longest main-thread stall while opening, scrolling to the
+// end, dragging the size slider from 80 to 400, switching to all items,
+// selecting all and a refresh arriving; and the peak memory.
+//
+// Every peak memory is given in all and anonymous (the process's own pages,
+// without the mapped library's).
 //
 // Usage: GalleryBench [--json]; with --json the last line is one JSON object
 // {"bench", "rows", "firstPaintMs", "maxStallMs", "peakRssMB", ...}.
@@ -168,12 +172,18 @@ ThumbnailFigures loadThumbnails(const std::vector<FilePath>& files, int bucket) 
     return figures;
 }
 
-// Notes when the grid is first painted with every item on screen read.
+// Notes when the grid is first painted with every item on screen read:
+// since opening (`clock`) and since the model's first rows (`rows`).
 class GalleryFirstFilledPaint : public QObject {
   public:
     GalleryFirstFilledPaint(GalleryView& view, const QElapsedTimer& clock)
-        : view_(view), clock_(clock) {}
+        : view_(view), clock_(clock) {
+        QObject::connect(&view.model(), &GalleryModel::countChanged, this, [this](qint64 count) {
+            if (count > 0 && !rows_.isValid()) rows_.start();
+        });
+    }
     std::optional<double> ms;
+    std::optional<double> fromRowsMs;
 
   protected:
     bool eventFilter(QObject*, QEvent* event) override {
@@ -186,12 +196,14 @@ class GalleryFirstFilledPaint : public QObject {
             if (const FileRecord* record = model.pager().cached(model.ids()[size_t(i)]); !record)
                 return false;
         ms = double(clock_.nsecsElapsed()) / 1e6;
+        if (rows_.isValid()) fromRowsMs = double(rows_.nsecsElapsed()) / 1e6;
         return false;
     }
 
   private:
     GalleryView& view_;
     const QElapsedTimer& clock_;
+    QElapsedTimer rows_;
 };
 
 struct ViewFigures {
@@ -199,21 +211,33 @@ struct ViewFigures {
     int64_t mediaRows = 0;
     double firstPaintAllMs = -1;
     double firstPaintMediaMs = -1;
+    double openToPaintAllMs = -1;
+    double openToPaintMediaMs = -1;
     double mediaQueryMs = -1;
     double maxStallMs = 0;
+    double openStallMs = 0;
     double peakRssMB = 0;
+    double peakAnonRssMB = 0;
 };
 
 bool galleryListIdle(const ListViewModel& list) {
     return !list.isRefreshing() && !list.refreshPending();
 }
 
-double firstFilledPaint(ListViewModel& list, Preferences& preferences, FolderAccess& access,
-                        bool mediaOnly) {
+struct FirstPaint {
+    double fromRowsMs = -1;
+    double fromOpenMs = -1;
+    double stallMs = 0;
+};
+
+FirstPaint firstFilledPaint(ListViewModel& list, Preferences& preferences, FolderAccess& access,
+                            bool mediaOnly) {
     preferences.set("GalleryMediaOnly", mediaOnly);
     QWidget window;
     window.resize(1240, 780);
     window.show();
+    bench::StallMeter meter;
+    meter.start();
     QElapsedTimer clock;
     clock.start();
     auto* view = new GalleryView(list, preferences, &access, {}, {}, &window);
@@ -222,12 +246,14 @@ double firstFilledPaint(ListViewModel& list, Preferences& preferences, FolderAcc
     view->resize(window.size());
     view->show();
     bench::pumpUntil([&] { return paint.ms.has_value(); }, 60000);
+    meter.stop();
     delete view;
     ListViewModel::backgroundPool().waitForDone();
-    return paint.ms.value_or(-1);
+    return FirstPaint{paint.fromRowsMs.value_or(-1), paint.ms.value_or(-1), meter.worstMs()};
 }
 
 ViewFigures galleryViewFigures() {
+    bench::AnonymousRssPeak anonymous;
     const bench::BenchList cached = bench::viewBenchList();
     std::shared_ptr<FileStore> store = cached.store;
     std::shared_ptr<Preferences> preferences = Preferences::inMemory();
@@ -246,8 +272,13 @@ ViewFigures galleryViewFigures() {
     figures.mediaRows = int64_t(store->viewIDs(media).size());
     figures.mediaQueryMs = double(queryClock.nsecsElapsed()) / 1e6;
 
-    figures.firstPaintAllMs = firstFilledPaint(list, *preferences, access, false);
-    figures.firstPaintMediaMs = firstFilledPaint(list, *preferences, access, true);
+    const FirstPaint all = firstFilledPaint(list, *preferences, access, false);
+    const FirstPaint photos = firstFilledPaint(list, *preferences, access, true);
+    figures.firstPaintAllMs = all.fromRowsMs;
+    figures.firstPaintMediaMs = photos.fromRowsMs;
+    figures.openToPaintAllMs = all.fromOpenMs;
+    figures.openToPaintMediaMs = photos.fromOpenMs;
+    figures.openStallMs = std::max(all.stallMs, photos.stallMs);
 
     QWidget window;
     window.resize(1240, 780);
@@ -296,15 +327,18 @@ ViewFigures galleryViewFigures() {
     bench::pumpUntil([&] { return galleryListIdle(list) && !view->model().hasPending(); });
     bench::pumpFor(300);
     meter.stop();
-    figures.maxStallMs = meter.worstMs();
+    figures.maxStallMs = std::max(meter.worstMs(), figures.openStallMs);
     figures.peakRssMB = bench::peakRssMB();
+    figures.peakAnonRssMB = anonymous.peakMB();
     std::printf(
         "gallery view: %lld rows (%lld photos and videos, queried in %.1f ms), first filled "
-        "page %.1f ms (all items) / %.1f ms (photos and videos), longest stall %.1f ms, peak "
-        "RSS %.0f MB\n",
+        "page from the ids %.1f ms (all items) / %.1f ms (photos and videos), from opening "
+        "%.1f / %.1f ms, longest stall %.1f ms, peak RSS %.0f MB, anonymous %.0f MB\n",
         static_cast<long long>(figures.rows), static_cast<long long>(figures.mediaRows),
         figures.mediaQueryMs, figures.firstPaintAllMs, figures.firstPaintMediaMs,
-        figures.maxStallMs, figures.peakRssMB);
+        figures.openToPaintAllMs, figures.openToPaintMediaMs, figures.maxStallMs, figures.peakRssMB,
+        figures.peakAnonRssMB);
+    std::printf("  %-12s %.1f ms\n", "open", figures.openStallMs);
     meter.printPhases();
     delete view;
     ListViewModel::backgroundPool().waitForDone();
@@ -312,38 +346,46 @@ ViewFigures galleryViewFigures() {
 }
 
 int run(bool json) {
+    bench::AnonymousRssPeak anonymous;
     const PagingFigures paging = pageThroughBenchList();
     const double pagingRss = bench::peakRssMB();
+    const double pagingAnonRss = anonymous.peakMB();
     std::printf(
         "paging: %lld rows, %lld pages read in %.1f s, longest main-thread stall %.1f ms, "
-        "peak RSS %.0f MB\n",
+        "peak RSS %.0f MB, anonymous %.0f MB\n",
         static_cast<long long>(paging.rows), static_cast<long long>(paging.pagesRead),
-        paging.seconds, paging.maxStallMs, pagingRss);
+        paging.seconds, paging.maxStallMs, pagingRss, pagingAnonRss);
 
     const std::vector<FilePath> files = benchJpegs();
     const ThumbnailFigures at256 = loadThumbnails(files, 256);
     const ThumbnailFigures at768 = loadThumbnails(files, 768);
     const double thumbnailRss = bench::peakRssMB();
+    const double thumbnailAnonRss = anonymous.peakMB();
     std::printf(
         "thumbnails of %zu JPEGs: %.0f/s at 256 (peak cache %.1f MB), %.0f/s at 768 "
-        "(peak cache %.1f MB), peak RSS %.0f MB\n",
+        "(peak cache %.1f MB), peak RSS %.0f MB, anonymous %.0f MB\n",
         files.size(), at256.perSecond, double(at256.peakCost) / 1048576.0, at768.perSecond,
-        double(at768.peakCost) / 1048576.0, thumbnailRss);
+        double(at768.peakCost) / 1048576.0, thumbnailRss, thumbnailAnonRss);
     const ViewFigures gallery = galleryViewFigures();
     if (json)
         std::printf(
             "{\"bench\": \"GalleryBench\", \"rows\": %lld, \"firstPaintMs\": %.1f, "
             "\"firstPaintMediaMs\": %.1f, \"mediaRows\": %lld, \"mediaQueryMs\": %.1f, "
-            "\"maxStallMs\": %.1f, \"peakRssMB\": %.0f, \"pagesRead\": %lld, "
-            "\"pagingMaxStallMs\": %.1f, \"pagingPeakRssMB\": %.0f, "
+            "\"openToPaintMediaMs\": %.1f, "
+            "\"maxStallMs\": %.1f, \"peakRssMB\": %.0f, \"peakAnonRssMB\": %.0f, "
+            "\"pagesRead\": %lld, \"pagingMaxStallMs\": %.1f, \"pagingPeakRssMB\": %.0f, "
+            "\"pagingPeakAnonRssMB\": %.0f, "
             "\"thumbnailsPerSecond256\": %.0f, \"thumbnailsPerSecond768\": %.0f, "
-            "\"peakCacheCostMB\": %.1f, \"thumbnailPeakRssMB\": %.0f}\n",
+            "\"peakCacheCostMB\": %.1f, \"thumbnailPeakRssMB\": %.0f, "
+            "\"thumbnailPeakAnonRssMB\": %.0f}\n",
             static_cast<long long>(gallery.rows),
             std::max(gallery.firstPaintAllMs, gallery.firstPaintMediaMs), gallery.firstPaintMediaMs,
-            static_cast<long long>(gallery.mediaRows), gallery.mediaQueryMs, gallery.maxStallMs,
-            gallery.peakRssMB, static_cast<long long>(paging.pagesRead), paging.maxStallMs,
-            pagingRss, at256.perSecond, at768.perSecond,
-            double(std::max(at256.peakCost, at768.peakCost)) / 1048576.0, thumbnailRss);
+            static_cast<long long>(gallery.mediaRows), gallery.mediaQueryMs,
+            gallery.openToPaintMediaMs, gallery.maxStallMs, gallery.peakRssMB,
+            gallery.peakAnonRssMB, static_cast<long long>(paging.pagesRead), paging.maxStallMs,
+            pagingRss, pagingAnonRss, at256.perSecond, at768.perSecond,
+            double(std::max(at256.peakCost, at768.peakCost)) / 1048576.0, thumbnailRss,
+            thumbnailAnonRss);
     return 0;
 }
 

@@ -3,11 +3,12 @@
 // from the applied index to the first painted page without placeholders;
 // the longest main-thread stall while building, switching the grouping, a
 // new version arriving, clicking a header to sort and scrolling to the
-// end; and the peak memory with the list grouped by folder.
+// end; and the peak memory with the list grouped by folder, in all and
+// anonymous (the process's own pages, without the mapped library's).
 //
 // Usage: GroupedLayoutBench [--json]; with --json the last line is one
-// JSON object {"bench", "rows", "firstPaintMs", "maxStallMs", "peakRssMB"}
-// (firstPaintMs the worst grouping's).
+// JSON object {"bench", "rows", "firstPaintMs", "maxStallMs", "peakRssMB",
+// "peakAnonRssMB"} (firstPaintMs the worst grouping's).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -64,6 +65,7 @@ class GroupedFilledPaint : public QObject {
 };
 
 int run(bool json) {
+    bench::AnonymousRssPeak anonymous;
     const bench::BenchList cached = bench::viewBenchList();
     std::shared_ptr<FileStore> store = cached.store;
     std::shared_ptr<Preferences> preferences = Preferences::inMemory();
@@ -103,6 +105,7 @@ int run(bool json) {
     };
     awaitGrouping(GroupBy::folder);
     const double folderRss = bench::peakRssMB();
+    const double folderAnonymousRss = anonymous.peakMB();
 
     for (GroupBy by : kAllGroupBys) {
         if (by == GroupBy::folder) continue;
@@ -143,15 +146,16 @@ int run(bool json) {
 
     const double stall = meter.worstMs();
     std::printf(
-        "rows %lld, worst first page %.1f ms, longest stall %.1f ms, peak RSS %.0f MB "
-        "(grouped by folder %.0f MB)\n",
-        static_cast<long long>(rows), worstPaint, stall, bench::peakRssMB(), folderRss);
+        "rows %lld, worst first page %.1f ms, longest stall %.1f ms, peak RSS %.0f MB, "
+        "anonymous %.0f MB (grouped by folder %.0f MB, anonymous %.0f MB)\n",
+        static_cast<long long>(rows), worstPaint, stall, bench::peakRssMB(), anonymous.peakMB(),
+        folderRss, folderAnonymousRss);
     meter.printPhases();
     if (json)
         std::printf(
             "{\"bench\": \"GroupedLayoutBench\", \"rows\": %lld, \"firstPaintMs\": %.1f, "
-            "\"maxStallMs\": %.1f, \"peakRssMB\": %.0f}\n",
-            static_cast<long long>(rows), worstPaint, stall, folderRss);
+            "\"maxStallMs\": %.1f, \"peakRssMB\": %.0f, \"peakAnonRssMB\": %.0f}\n",
+            static_cast<long long>(rows), worstPaint, stall, folderRss, folderAnonymousRss);
     delete view;
     ListViewModel::backgroundPool().waitForDone();
     return 0;

@@ -1,7 +1,6 @@
 #include "app/layouts/GroupedModel.h"
 
 #include <QElapsedTimer>
-#include <QMimeData>
 
 #include <algorithm>
 
@@ -10,7 +9,6 @@
 #include "app/table/ValueFormatter.h"
 #include "app/window/Posting.h"
 #include "platform/Log.h"
-#include "platform/dbus/FileManagerReveal.h"
 
 namespace kel {
 
@@ -26,19 +24,22 @@ std::string groupBuildFailure(const std::exception_ptr& error) {
     }
 }
 
+// Drops the last references to an index no longer shown on a pool
+// thread: freeing a million ids (unmapping thousands of pages) would
+// otherwise stall the main thread.
+void releaseGroupIndexInBackground(std::shared_ptr<const GroupIndex> index, RowSource::Ids ids) {
+    ListViewModel::backgroundPool().start(
+        [index = std::move(index), ids = std::move(ids)]() mutable {
+            index.reset();
+            ids.reset();
+        });
+}
+
 }  // namespace
 
 GroupedModel::GroupedModel(ListViewModel& list, FolderAccess* folderAccess, RowSource::Reads reads,
                            Builder builder, QObject* parent)
-    : QAbstractTableModel(parent),
-      list_(list),
-      cells_(list, folderAccess),
-      source_(reads ? std::make_unique<RowSource>(list.listID(), std::move(reads))
-                    : std::make_unique<RowSource>(list.store(), list.listID())),
-      builder_(std::move(builder)),
-      appliedGeneration_(list.dataGeneration()),
-      checkedSection_(sectionOfIdentifier(kCheckedColumn).value_or(-1)),
-      artworkSection_(sectionOfIdentifier(kArtworkColumn).value_or(-1)) {
+    : RecordTableModel(list, folderAccess, std::move(reads), parent), builder_(std::move(builder)) {
     if (!builder_) {
         builder_ = [store = list.store()](const ViewSpec& view, GroupBy by,
                                           const CancellationToken& cancel) {
@@ -47,23 +48,17 @@ GroupedModel::GroupedModel(ListViewModel& list, FolderAccess* folderAccess, RowS
     }
     // The source counts positions in the index's ids; the table shows them
     // one row further down per header above them.
-    source_->visibleRange = [this] { return visiblePositions(); };
-    source_->isRowShown = [this](int position) {
+    source().visibleRange = [this] { return visiblePositions(); };
+    source().isRowShown = [this](int position) {
         const auto [lower, upper] = visibleRows();
         const int64_t row = index_->row(position);
         return row >= lower && row < upper;
     };
-    source_->refillRows = [this](const std::vector<int>& positions) {
+    source().refillRows = [this](const std::vector<int>& positions) {
         std::vector<int> rows;
         rows.reserve(positions.size());
         for (int position : positions) rows.push_back(int(index_->row(position)));
-        size_t i = 0;
-        while (i < rows.size()) {
-            size_t j = i;
-            while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
-            refreshRows(rows[i], rows[j]);
-            i = j + 1;
-        }
+        refreshRowRuns(rows);
     };
 }
 
@@ -91,8 +86,8 @@ void GroupedModel::rebuild() {
     ++buildsStarted_;
     buildCancel_ = CancellationSource();
     const CancellationToken token = buildCancel_.token();
-    const ViewSpec view = list_.viewSpec();
-    const GroupBy by = list_.groupBy();
+    const ViewSpec view = list().viewSpec();
+    const GroupBy by = list().groupBy();
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     QPointer<GroupedModel> self(this);
@@ -128,36 +123,67 @@ void GroupedModel::teardown() {
     tornDown_ = true;
     buildPending_ = false;
     buildCancel_.cancel();
-    cells_.stop();
+    cells().stop();
 }
 
 void GroupedModel::applyIndex(GroupIndex index) {
+    // An index whose rows were still being announced never said whether
+    // it changed the grouping: this one says it for both.
+    const bool interruptedChange = isAnnouncingRows() && announcedGroupingChange_;
     const GroupBy shownBy = index_->by;
-    const bool hadRows = index_->rowCount() > 0;
+    const bool hadRows = shownRows_ > 0;
     auto shown = std::make_shared<const GroupIndex>(std::move(index));
-    if (list_.dataGeneration() != appliedGeneration_) {
-        appliedGeneration_ = list_.dataGeneration();
-        source_->cache().clear();
-    }
-    const int oldCount = int(index_->rowCount());
+    takeDataGeneration(list().dataGeneration());
+    const int oldCount = shownRows_;
     const int newCount = int(shown->rowCount());
-    auto ids = std::make_shared<const std::vector<RowID>>(shown->ids);
-    if (newCount < oldCount) {
-        beginRemoveRows({}, newCount, oldCount - 1);
+    const int firstStep = std::min(newCount, oldCount + kRowsPerStep);
+    // The source reads the index's own ids (no copy of a million of them
+    // here), and the index shown before is freed on the pool.
+    RowSource::Ids ids(shown, &shown->ids);
+    std::shared_ptr<const GroupIndex> before = index_;
+    RowSource::Ids idsBefore = source().sharedIDs();
+    if (firstStep < oldCount) {
+        beginRemoveRows({}, firstStep, oldCount - 1);
         index_ = std::move(shown);
-        source_->setIDs(std::move(ids));
+        source().setIDs(std::move(ids));
+        shownRows_ = firstStep;
         endRemoveRows();
-    } else if (newCount > oldCount) {
-        beginInsertRows({}, oldCount, newCount - 1);
+    } else if (firstStep > oldCount) {
+        beginInsertRows({}, oldCount, firstStep - 1);
         index_ = std::move(shown);
-        source_->setIDs(std::move(ids));
+        source().setIDs(std::move(ids));
+        shownRows_ = firstStep;
         endInsertRows();
     } else {
         index_ = std::move(shown);
-        source_->setIDs(std::move(ids));
+        source().setIDs(std::move(ids));
     }
-    if (newCount > 0) refreshRows(0, newCount - 1);
-    emit indexApplied(shownBy != index_->by || !hadRows);
+    releaseGroupIndexInBackground(std::move(before), std::move(idsBefore));
+    if (oldCount > 0) refreshRows(0, std::min(oldCount, shownRows_) - 1);
+    announcedGroupingChange_ = interruptedChange || shownBy != index_->by || !hadRows;
+    const uint64_t serial = ++announceSerial_;
+    if (isAnnouncingRows())
+        announceMoreRows(serial);
+    else
+        emit indexApplied(announcedGroupingChange_);
+}
+
+void GroupedModel::announceMoreRows(uint64_t serial) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, serial] {
+            if (serial != announceSerial_ || tornDown_) return;
+            const int total = int(index_->rowCount());
+            const int upTo = std::min(total, shownRows_ + kRowsPerStep);
+            beginInsertRows({}, shownRows_, upTo - 1);
+            shownRows_ = upTo;
+            endInsertRows();
+            if (isAnnouncingRows())
+                announceMoreRows(serial);
+            else
+                emit indexApplied(announcedGroupingChange_);
+        },
+        Qt::QueuedConnection);
 }
 
 std::optional<RowID> GroupedModel::rowID(int row) const {
@@ -197,19 +223,6 @@ std::string GroupedModel::headerDetail(const GroupIndex::Group& group, GroupBy b
            formatter.byteCountText(group.bytes);
 }
 
-void GroupedModel::setVisibleRows(std::function<std::pair<int, int>()> visibleRows) {
-    visibleRows_ = std::move(visibleRows);
-}
-
-std::pair<int, int> GroupedModel::visibleRows() const {
-    if (!visibleRows_) return {0, 0};
-    auto [lower, upper] = visibleRows_();
-    const int count = rowCount();
-    lower = std::clamp(lower, 0, count);
-    upper = std::clamp(upper, lower, count);
-    return {lower, upper};
-}
-
 std::pair<int, int> GroupedModel::visiblePositions() const {
     const auto [lower, upper] = visibleRows();
     if (lower >= upper) return {0, 0};
@@ -219,36 +232,13 @@ std::pair<int, int> GroupedModel::visiblePositions() const {
     return {first, std::max(first, last + (lastIsItem ? 1 : 0))};
 }
 
-void GroupedModel::refreshRows(int first, int last) {
-    first = std::max(first, 0);
-    last = std::min(last, rowCount() - 1);
-    if (first > last) return;
-    emit dataChanged(index(first, 0), index(last, columnCount() - 1));
-}
-
 void GroupedModel::refreshVisibleRows() {
     const auto [lower, upper] = visibleRows();
     if (lower < upper) refreshRows(lower, upper - 1);
 }
 
-void GroupedModel::thumbnailArrived(const std::string& path) {
-    if (!cells_.showsThumbnails() || artworkSection_ < 0) return;
-    const auto [lower, upper] = visibleRows();
-    for (int row = lower; row < upper; ++row) {
-        const std::optional<RowID> id = index_->rowID(row);
-        if (!id) continue;
-        const FileRecord* record = source_->cachedRecord(*id);
-        if (record && record->url.bytes() == path)
-            emit dataChanged(index(row, artworkSection_), index(row, artworkSection_));
-    }
-}
-
 int GroupedModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(index_->rowCount());
-}
-
-int GroupedModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : kTableSectionCount;
+    return parent.isValid() ? 0 : shownRows_;
 }
 
 QVariant GroupedModel::data(const QModelIndex& index, int role) const {
@@ -265,87 +255,13 @@ QVariant GroupedModel::data(const QModelIndex& index, int role) const {
                 headerDetail(group, index_->by, ValueFormatter::shared()));
         return {};
     }
-    const FileRecord* record = source_->record(int(e->value));
-    return cells_.data(record, identifierOfSection(index.column()), role);
+    return RecordTableModel::data(index, role);
 }
 
-bool GroupedModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::CheckStateRole || index.column() != checkedSection_ ||
-        !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return false;
-    const int row = index.row();
-    const std::optional<RowID> id = index_->rowID(row);
-    if (!id || !source_->cachedRecord(*id)) return false;
-    std::vector<RowID> ids = checkTargets ? checkTargets(row) : std::vector<RowID>{*id};
-    const bool on = Qt::CheckState(value.toInt()) == Qt::Checked;
-    if (!on && list_.checked().empty()) return true;
-    // One notification for the whole change.
-    ListViewModel::RowSet checked = list_.checked();
-    for (RowID target : ids) {
-        if (on)
-            checked.insert(target);
-        else
-            checked.erase(target);
-    }
-    list_.setChecked(std::move(checked));
-    if (ids.size() < 2) {
-        emit dataChanged(index, index, {Qt::CheckStateRole});
-    } else {
-        const auto [lower, upper] = visibleRows();
-        const int first = std::min(lower, row);
-        const int last = std::max(upper - 1, row);
-        emit dataChanged(this->index(first, checkedSection_), this->index(last, checkedSection_),
-                         {Qt::CheckStateRole});
-    }
-    return true;
-}
-
-QVariant GroupedModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && header) return header(section, orientation, role);
-    return {};
-}
-
-Qt::ItemFlags GroupedModel::flags(const QModelIndex& index) const {
-    if (!index.isValid() || !index_->rowID(index.row())) return Qt::NoItemFlags;
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
-    if (index.column() == checkedSection_) flags |= Qt::ItemIsUserCheckable;
-    return flags;
-}
-
-QStringList GroupedModel::mimeTypes() const {
-    return {QStringLiteral("text/uri-list")};
-}
-
-std::vector<FileRecord> GroupedModel::cachedRecords(std::vector<int> rows) const {
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    std::vector<FileRecord> records;
-    for (int row : rows) {
-        const std::optional<RowID> id = index_->rowID(row);
-        if (!id) continue;
-        if (const FileRecord* record = source_->cachedRecord(*id)) records.push_back(*record);
-    }
-    return records;
-}
-
-QMimeData* GroupedModel::mimeData(const QModelIndexList& indexes) const {
-    std::vector<int> rows;
-    rows.reserve(size_t(indexes.size()));
-    for (const QModelIndex& index : indexes) rows.push_back(index.row());
-    QByteArray uris;
-    for (const FileRecord& record : cachedRecords(std::move(rows))) {
-        const std::string uri = fileURI(record.url);
-        uris.append(uri.data(), qsizetype(uri.size()));
-        uris.append("\r\n");
-    }
-    if (uris.isEmpty()) return nullptr;
-    auto* mime = new QMimeData;
-    mime->setData(QStringLiteral("text/uri-list"), uris);
-    return mime;
-}
-
-Qt::DropActions GroupedModel::supportedDragActions() const {
-    return Qt::CopyAction;
+int GroupedModel::sourceIndex(int row) const {
+    const std::optional<GroupIndex::Entry> e = index_->entry(row);
+    if (!e || e->kind == GroupIndex::Entry::Kind::header) return -1;
+    return int(e->value);
 }
 
 }  // namespace kel

@@ -1,10 +1,10 @@
 // The grouped layout's table model: one header row per group followed by
-// that group's rows, with the file table's columns and cells. Record rows
-// answer from the RowSource's cache through FileCells (the source's row
-// indexes are positions in the index's ids); header rows answer their
-// title (DisplayRole) and detail (DetailRole) in every column, have no
-// flags (not enabled, so the arrow keys pass over them; not selectable;
-// no drag) and are painted across the row by the view.
+// that group's rows, with the file table's columns, cells, check boxes and
+// drags (RecordTableModel; the source's row indexes are positions in the
+// index's ids); header rows answer their title (DisplayRole) and detail
+// (DetailRole) in every column, have no flags (not enabled, so the arrow
+// keys pass over them; not selectable; no drag) and are painted across
+// the row by the view.
 //
 // The group index is built on the list's pool, at most one build at a
 // time: a request while one runs cancels its token and asks for exactly
@@ -15,12 +15,14 @@
 //
 // Applying an index never resets the model: the row count changes at the
 // end and every row is announced changed, so the view keeps its scroll
-// position; the view puts the selection back from the list's.
+// position; the view puts the selection back from the list's. New rows are
+// announced at most kRowsPerStep at a time, one step per turn of the event
+// loop (a view's row header makes and touches an entry for every row it is
+// told of: a million at once stalls the main thread); indexApplied follows
+// the last step.
 //
 // Threading: main thread; the build runs on a pool thread with copies.
 #pragma once
-
-#include <QAbstractTableModel>
 
 #include <functional>
 #include <memory>
@@ -31,15 +33,13 @@
 
 #include "app/layouts/GroupIndex.h"
 #include "app/list/ListViewModel.h"
-#include "app/table/FileCells.h"
-#include "app/table/RowSource.h"
+#include "app/table/RecordTableModel.h"
 
 namespace kel {
 
-class FolderAccess;
 class ValueFormatter;
 
-class GroupedModel : public QAbstractTableModel {
+class GroupedModel : public RecordTableModel {
     Q_OBJECT
 
   public:
@@ -53,9 +53,6 @@ class GroupedModel : public QAbstractTableModel {
                  Builder builder = {}, QObject* parent = nullptr);
     ~GroupedModel() override;
 
-    ListViewModel& list() const { return list_; }
-    RowSource& source() { return *source_; }
-    FileCells& cells() { return cells_; }
     const GroupIndex& groupIndex() const { return *index_; }
     // The index shown, for work on the pool that maps rows and ids.
     const std::shared_ptr<const GroupIndex>& sharedIndex() const { return index_; }
@@ -69,13 +66,17 @@ class GroupedModel : public QAbstractTableModel {
     // applied after this.
     void teardown();
 
+    static constexpr int kRowsPerStep = 131072;
+
     bool isBuilding() const { return building_; }
+    // Whether rows of the shown index are still to be announced.
+    bool isAnnouncingRows() const { return shownRows_ < index_->rowCount(); }
     bool buildPending() const { return buildPending_; }
     int buildsStarted() const { return buildsStarted_; }
     double lastBuildSeconds() const { return lastBuildSeconds_; }
 
     // The row id of a record row; nothing for headers and out of range.
-    std::optional<RowID> rowID(int row) const;
+    std::optional<RowID> rowID(int row) const override;
     bool isHeader(int row) const;
     // The table rows of the ids in `selection`, as ascending ranges.
     static std::vector<std::pair<int, int>> selectionRanges(const GroupIndex& index,
@@ -86,31 +87,12 @@ class GroupedModel : public QAbstractTableModel {
     static std::string headerDetail(const GroupIndex::Group& group, GroupBy by,
                                     const ValueFormatter& formatter);
 
-    // The rows on screen [lower, upper) in table rows. Set by the view.
-    void setVisibleRows(std::function<std::pair<int, int>()> visibleRows);
-    // Announces the table rows [first, last] changed in every column.
-    void refreshRows(int first, int last);
+    // Announces the table rows on screen changed in every column.
     void refreshVisibleRows();
-    void thumbnailArrived(const std::string& path);
-
-    // Which ids a click on the check box of `row` changes. Set by the view.
-    std::function<std::vector<RowID>(int row)> checkTargets;
-    // The header's data (the column controller's).
-    std::function<QVariant(int section, Qt::Orientation, int role)> header;
 
     int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
+    // A header row's title and detail; a record row's cell.
     QVariant data(const QModelIndex& index, int role) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    QStringList mimeTypes() const override;
-    QMimeData* mimeData(const QModelIndexList& indexes) const override;
-    Qt::DropActions supportedDragActions() const override;
-
-    // The cached records of table rows, ascending, headers and rows not
-    // read yet left out.
-    std::vector<FileRecord> cachedRecords(std::vector<int> rows) const;
 
   signals:
     // A new index is shown; `groupingChanged` when its grouping differs
@@ -119,27 +101,31 @@ class GroupedModel : public QAbstractTableModel {
     // A build's index was applied: its groups, rows and wall-clock seconds.
     void built(int groups, qint64 rows, double seconds);
 
+  protected:
+    int sourceIndex(int row) const override;
+
   private:
     void applyIndex(GroupIndex index);
-    std::pair<int, int> visibleRows() const;
+    // Announces the next step of the shown index's rows on the next turn
+    // of the event loop, unless another index came meanwhile.
+    void announceMoreRows(uint64_t serial);
     std::pair<int, int> visiblePositions() const;
 
-    ListViewModel& list_;
-    FileCells cells_;
-    std::unique_ptr<RowSource> source_;
     Builder builder_;
     std::shared_ptr<const GroupIndex> index_ = std::make_shared<const GroupIndex>();
-    std::function<std::pair<int, int>()> visibleRows_;
     std::optional<std::pair<int64_t, GroupBy>> applied_;
-    int64_t appliedGeneration_ = 0;
+    // The rows views were told of; the shown index's rows up to here.
+    int shownRows_ = 0;
+    uint64_t announceSerial_ = 0;
+    // Whether the index whose rows are being announced changed the
+    // grouping shown (said with indexApplied after the last step).
+    bool announcedGroupingChange_ = false;
     bool building_ = false;
     bool buildPending_ = false;
     bool tornDown_ = false;
     int buildsStarted_ = 0;
     CancellationSource buildCancel_;
     double lastBuildSeconds_ = 0;
-    int checkedSection_ = -1;
-    int artworkSection_ = -1;
 };
 
 }  // namespace kel

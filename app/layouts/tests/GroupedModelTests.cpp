@@ -240,6 +240,33 @@ TEST_F(GroupedModelTest, TeardownCancelsTheRunningBuild) {
     EXPECT_FALSE(model->setInputs(listModel->version() + 1, GroupBy::folder));
 }
 
+TEST_F(GroupedModelTest, ManyRowsAreAnnouncedInStepsAndAppliedAfterTheLast) {
+    auto listModel = makeList(list);
+    const int64_t count = 2 * GroupedModel::kRowsPerStep + 1000;
+    GroupedModel model(
+        *listModel, nullptr, [](RowRead) {},
+        [this, count](const ViewSpec&, GroupBy by, const CancellationToken&) {
+            std::vector<RowID> ids;
+            ids.reserve(size_t(count));
+            for (int64_t i = 0; i < count; ++i) ids.push_back(RowID(list, uint32_t(i)));
+            return GroupIndex(by, {{"All", count, 0, 0, {}}}, std::move(ids));
+        });
+    std::vector<std::pair<int, int>> inserted;
+    std::vector<int> rowsWhenApplied;
+    QObject::connect(
+        &model, &QAbstractItemModel::rowsInserted,
+        [&](const QModelIndex&, int first, int last) { inserted.emplace_back(first, last); });
+    QObject::connect(&model, &GroupedModel::indexApplied,
+                     [&](bool) { rowsWhenApplied.push_back(model.rowCount()); });
+    model.setInputs(listModel->version(), GroupBy::folder);
+    ASSERT_TRUE(pumpListUntil([&] { return !model.isBuilding() && !model.isAnnouncingRows(); }));
+    const int step = GroupedModel::kRowsPerStep;
+    EXPECT_EQ(inserted, (std::vector<std::pair<int, int>>{
+                            {0, step - 1}, {step, 2 * step - 1}, {2 * step, int(count)}}));
+    EXPECT_EQ(rowsWhenApplied, (std::vector<int>{int(count) + 1}));
+    EXPECT_EQ(model.rowID(int(count)), RowID(list, uint32_t(count - 1)));
+}
+
 TEST_F(GroupedModelTest, SelectionRangesSkipHeaders) {
     std::vector<GroupIndex::Group> groups = {{"a", 2, 0, 0, {}}, {"b", 2, 0, 2, {}}};
     std::vector<RowID> ids = {RowID(list, 1), RowID(list, 2), RowID(list, 3), RowID(list, 4)};

@@ -15,6 +15,7 @@
 #include "app/table/ValueFormatter.h"
 #include "app/table/widgets/CellPainters.h"
 #include "app/table/widgets/PreviewWindow.h"
+#include "app/table/widgets/RecordTableSync.h"
 #include "app/table/widgets/RowViewHooks.h"
 #include "app/window/Posting.h"
 #include "app/window/RowDrag.h"
@@ -64,23 +65,7 @@ GroupedTableView* GroupedCoordinator::makeTable(QWidget* parent) {
     table_ = table;
     painters_ = new CellPainters(table);
     table->setGroupedModel(model_.get(), painters_->groupHeaderCell());
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table->setAlternatingRowColors(true);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    table->setShowGrid(false);
-    table->setWordWrap(false);
-    table->setCornerButtonEnabled(false);
-    table->setDragEnabled(true);
-    table->setDragDropMode(QAbstractItemView::DragOnly);
-    table->setDefaultDropAction(Qt::CopyAction);
-    table->setAccessibleName(QStringLiteral("Files in groups"));
-    QHeaderView* rows = table->verticalHeader();
-    rows->hide();
-    rows->setSectionResizeMode(QHeaderView::Fixed);
-    rows->setMinimumSectionSize(1);
+    setUpRecordTable(*table, QStringLiteral("Files in groups"));
     table->applyRowHeight(model_->cells().showsThumbnails());
 
     columns_->attach(table);
@@ -192,39 +177,16 @@ std::pair<int, int> GroupedCoordinator::visibleRows() const {
 }
 
 void GroupedCoordinator::schedulePending(GroupedInputs inputs) {
-    const bool waiting = pending_.has_value();
-    pending_ = std::move(inputs);
-    if (waiting) return;
-    QMetaObject::invokeMethod(
-        this, [this] { applyPending(); }, Qt::QueuedConnection);
+    pending_.schedule(this, std::move(inputs), [this] { applyPending(); });
 }
 
 void GroupedCoordinator::applyPending() {
-    if (!pending_ || !table_) {
-        pending_.reset();
-        return;
-    }
-    GroupedInputs inputs = std::move(*pending_);
-    pending_.reset();
+    std::optional<GroupedInputs> pending = pending_.take();
+    if (!pending || !table_) return;
+    const GroupedInputs& inputs = *pending;
     ++applyCount_;
-
-    const bool unitChanged = !appliedSizeUnit_ || *appliedSizeUnit_ != inputs.sizeUnit;
-    appliedSizeUnit_ = inputs.sizeUnit;
-    ValueFormatter::shared().setSizeUnit(inputs.sizeUnit);
-
-    QHeaderView* header = table_->horizontalHeader();
-    const int shownBefore = header->count() - header->hiddenSectionCount();
-    columns_->apply(inputs.layout, inputs.sort);
-    const int shownAfter = header->count() - header->hiddenSectionCount();
-
-    bool rowsChanged = unitChanged || shownBefore != shownAfter;
-    if (model_->cells().setShowsThumbnails(inputs.thumbnails)) {
-        painters_->setShowThumbnails(inputs.thumbnails);
-        table_->applyRowHeight(model_->cells().showsThumbnails());
-        rowsChanged = true;
-    }
-    table_->applyArtworkWidth(model_->cells().artworkColumnWidth());
-
+    const bool rowsChanged = look_.apply(*table_, *model_, *columns_, *painters_, inputs.layout,
+                                         inputs.sort, inputs.sizeUnit, inputs.thumbnails);
     if (!model_->setInputs(inputs.version, inputs.groupBy) && rowsChanged)
         model_->refreshVisibleRows();
 }
@@ -256,23 +218,13 @@ void GroupedCoordinator::indexApplied(bool groupingChanged) {
 void GroupedCoordinator::applyWantedSelection(const GroupedRowRanges& ranges, bool scroll) {
     if (!table_) return;
     QItemSelectionModel* selection = table_->selectionModel();
-    const int lastColumn = model_->columnCount() - 1;
     applyingSelection_ = true;
-    if (table_->selectedRowRanges() != ranges) {
-        QItemSelection wanted;
-        for (const auto& [first, last] : ranges)
-            wanted.select(model_->index(first, 0), model_->index(last, lastColumn));
-        selection->select(wanted, QItemSelectionModel::ClearAndSelect);
-    }
+    selectTableRows(*table_, ranges);
     if (!ranges.empty() && !model_->rowID(selection->currentIndex().row()))
         selection->setCurrentIndex(model_->index(ranges.front().first, 0),
                                    QItemSelectionModel::NoUpdate);
     applyingSelection_ = false;
-    if (scroll && model_->rowCount() > 0) {
-        const int row = ranges.empty() ? 0 : ranges.front().first;
-        table_->scrollTo(model_->index(row, std::max(table_->columnAt(0), 0)));
-        if (ranges.empty()) table_->verticalScrollBar()->setValue(0);
-    }
+    if (scroll) scrollToFirstRange(*table_, ranges);
 }
 
 void GroupedCoordinator::selectionChangedByUser() {
@@ -285,71 +237,28 @@ void GroupedCoordinator::selectionChangedByUser() {
             self->preview_.reload();
         });
     }
-    GroupedRowRanges ranges = table_->selectedRowRanges();
     std::shared_ptr<const GroupIndex> index = model_->sharedIndex();
-    size_t total = 0;
-    for (const auto& [first, last] : ranges) total += size_t(last - first + 1);
     const uint64_t serial = ++mappingSerial_;
-    QPointer<ListViewModel> list(&list_);
-    auto apply = [list](ListViewModel::RowSet set) {
-        if (!list) return;
-        list->setSelection(std::move(set));
-        if (!list->selectedFolders().empty()) list->setSelectedFolders({});
-    };
-    if (total <= kSelectionOnPoolAbove) {
-        apply(groupedIDsOf(*index, ranges));
-        return;
-    }
     QPointer<GroupedCoordinator> self(this);
-    runInBackground(
-        ListViewModel::backgroundPool(), this,
-        [index, ranges = std::move(ranges)] { return groupedIDsOf(*index, ranges); },
-        [apply](BackgroundResult<ListViewModel::RowSet> result) {
-            if (result.value) apply(std::move(*result.value));
-        },
+    handSelectionToList(
+        this, list_, table_->selectedRowRanges(), kSelectionOnPoolAbove,
+        [index](const GroupedRowRanges& ranges) { return groupedIDsOf(*index, ranges); },
         [self, serial, index] {
             return self && self->mappingSerial_ == serial && self->model_->sharedIndex() == index;
         });
 }
 
 std::vector<RowID> GroupedCoordinator::checkTargets(int row) const {
-    const std::optional<RowID> own = model_->rowID(row);
-    if (!table_ || !own) return {};
-    if (!table_->selectionModel()->isRowSelected(row, {})) return {*own};
-    std::vector<RowID> targets;
-    for (const auto& [first, last] : table_->selectedRowRanges())
-        for (int r = first; r <= last; ++r)
-            if (std::optional<RowID> id = model_->rowID(r)) targets.push_back(*id);
-    return targets;
+    if (!table_) return {};
+    return tableCheckTargets(*table_, *model_, row);
 }
 
 QMimeData* GroupedCoordinator::beginDrag(std::vector<int>& rows) {
-    if (dragAccess_) dragAccess_->stop();
-    dragAccess_.reset();
-    std::vector<FileRecord> records = model_->cachedRecords(rows);
-    if (records.empty()) return nullptr;
-    std::vector<FilePath> urls;
-    std::vector<std::optional<FilePath>> roots;
-    std::vector<RowID> ids;
-    QModelIndexList indexes;
-    for (const FileRecord& record : records) {
-        urls.push_back(record.url);
-        roots.push_back(record.scanRoot.empty() ? std::nullopt
-                                                : std::optional<FilePath>(record.scanRoot));
-        ids.push_back(RowID(list_.listID(), uint32_t(record.id)));
-    }
-    for (int row : rows) indexes.append(model_->index(row, 0));
-    if (folderAccess_) dragAccess_ = std::make_unique<ScopedAccess>(urls, roots, *folderAccess_);
-    beginRowDrag(RowDrag{list_.listID(), std::move(ids)});
-    return model_->mimeData(indexes);
+    return beginRecordDrag(*model_, list_.listID(), folderAccess_, dragAccess_, rows);
 }
 
 void GroupedCoordinator::endDrag() {
-    if (dragAccess_) {
-        dragAccess_->stop();
-        dragAccess_.reset();
-    }
-    endRowDrag();
+    endRecordDrag(dragAccess_);
 }
 
 }  // namespace kel

@@ -33,6 +33,7 @@
 #include "app/table/PreviewController.h"
 #include "app/table/RowActions.h"
 #include "app/table/RowTarget.h"
+#include "app/table/widgets/RecordTableSync.h"
 #include "model/SizeUnit.h"
 
 namespace kel {
@@ -87,7 +88,7 @@ class GroupedCoordinator : public QObject {
     GroupedTableView* table() const { return table_; }
     TableColumnsController& columns() { return *columns_; }
     int applyCount() const { return applyCount_; }
-    bool hasPending() const { return pending_.has_value(); }
+    bool hasPending() const { return pending_.has(); }
 
     // The row id of a table row (none for headers): the row actions' way
     // from the table's rows to the list's.
@@ -109,8 +110,8 @@ class GroupedCoordinator : public QObject {
     TableColumnsController* columns_;
     CellPainters* painters_ = nullptr;
     QPointer<GroupedTableView> table_;
-    std::optional<GroupedInputs> pending_;
-    std::optional<SizeUnit> appliedSizeUnit_;
+    PendingInputs<GroupedInputs> pending_;
+    RecordTableLook look_;
     bool applyingSelection_ = false;
     uint64_t mappingSerial_ = 0;
     std::unique_ptr<ScopedAccess> dragAccess_;

@@ -19,6 +19,7 @@
 #include "app/table/widgets/GridTableView.h"
 #include "app/table/widgets/PreviewPanel.h"
 #include "app/table/widgets/PreviewWindow.h"
+#include "app/table/widgets/RecordTableSync.h"
 #include "app/table/widgets/RowViewHooks.h"
 #include "app/window/Posting.h"
 #include "app/window/RowDrag.h"
@@ -91,23 +92,7 @@ GridTableView* GridCoordinator::makeTable(QWidget* parent) {
     auto* table = new GridTableView(parent);
     table_ = table;
     table->setModel(model_.get());
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table->setAlternatingRowColors(true);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    table->setShowGrid(false);
-    table->setWordWrap(false);
-    table->setCornerButtonEnabled(false);
-    table->setDragEnabled(true);
-    table->setDragDropMode(QAbstractItemView::DragOnly);
-    table->setDefaultDropAction(Qt::CopyAction);
-    table->setAccessibleName(QStringLiteral("Files"));
-    QHeaderView* rows = table->verticalHeader();
-    rows->hide();
-    rows->setSectionResizeMode(QHeaderView::Fixed);
-    rows->setMinimumSectionSize(1);
+    setUpRecordTable(*table, QStringLiteral("Files"));
     table->applyRowHeight(model_->cells().showsThumbnails());
 
     columns_->attach(table);
@@ -214,36 +199,16 @@ std::pair<int, int> GridCoordinator::visibleRows() const {
 }
 
 void GridCoordinator::schedulePending(GridInputs inputs) {
-    const bool waiting = pending_.has_value();
-    pending_ = std::move(inputs);
-    if (waiting) return;
-    QMetaObject::invokeMethod(
-        this, [this] { applyPending(); }, Qt::QueuedConnection);
+    pending_.schedule(this, std::move(inputs), [this] { applyPending(); });
 }
 
 void GridCoordinator::applyPending() {
-    if (!pending_ || !table_) return;
-    GridInputs inputs = std::move(*pending_);
-    pending_.reset();
+    std::optional<GridInputs> pending = pending_.take();
+    if (!pending || !table_) return;
+    const GridInputs& inputs = *pending;
     ++applyCount_;
-
-    const bool unitChanged = !appliedSizeUnit_ || *appliedSizeUnit_ != inputs.sizeUnit;
-    appliedSizeUnit_ = inputs.sizeUnit;
-    ValueFormatter::shared().setSizeUnit(inputs.sizeUnit);
-
-    QHeaderView* header = table_->horizontalHeader();
-    const int shownBefore = header->count() - header->hiddenSectionCount();
-    columns_->apply(inputs.layout, inputs.sort);
-    const int shownAfter = header->count() - header->hiddenSectionCount();
-
-    bool rowsChanged = unitChanged || shownBefore != shownAfter;
-    if (model_->cells().setShowsThumbnails(inputs.thumbnails)) {
-        painters_->setShowThumbnails(inputs.thumbnails);
-        table_->applyRowHeight(model_->cells().showsThumbnails());
-        rowsChanged = true;
-    }
-    table_->applyArtworkWidth(model_->cells().artworkColumnWidth());
-
+    const bool rowsChanged = look_.apply(*table_, *model_, *columns_, *painters_, inputs.layout,
+                                         inputs.sort, inputs.sizeUnit, inputs.thumbnails);
     if (inputs.version == appliedVersion_) {
         if (rowsChanged) {
             const auto [lower, upper] = visibleRows();
@@ -301,26 +266,15 @@ void GridCoordinator::applyWantedSelection(const RowRanges& ranges, std::optiona
                                            bool scroll) {
     if (!table_) return;
     QItemSelectionModel* selection = table_->selectionModel();
-    const int lastColumn = model_->columnCount() - 1;
     applyingSelection_ = true;
-    if (table_->selectedRowRanges() != ranges) {
-        QItemSelection wanted;
-        for (const auto& [first, last] : ranges)
-            wanted.select(model_->index(first, 0), model_->index(last, lastColumn));
-        selection->select(wanted, QItemSelectionModel::ClearAndSelect);
-    }
+    selectTableRows(*table_, ranges);
     if (currentRow && selection->currentIndex().row() != *currentRow) {
         const int column = std::max(selection->currentIndex().column(), 0);
         selection->setCurrentIndex(model_->index(*currentRow, column),
                                    QItemSelectionModel::NoUpdate);
     }
     applyingSelection_ = false;
-    if (scroll && model_->rowCount() > 0) {
-        const int row = ranges.empty() ? 0 : ranges.front().first;
-        const int column = std::max(table_->columnAt(0), 0);
-        table_->scrollTo(model_->index(row, column));
-        if (ranges.empty()) table_->verticalScrollBar()->setValue(0);
-    }
+    if (scroll) scrollToFirstRange(*table_, ranges);
 }
 
 void GridCoordinator::selectionChangedByUser() {
@@ -333,32 +287,18 @@ void GridCoordinator::selectionChangedByUser() {
             self->preview_.reload();
         });
     }
-    RowRanges ranges = table_->selectedRowRanges();
     RowSource::Ids ids = model_->source().sharedIDs();
-    size_t total = 0;
-    for (const auto& [first, last] : ranges) total += size_t(last - first + 1);
     const uint64_t serial = ++mappingSerial_;
-    QPointer<ListViewModel> list(&list_);
-    auto apply = [this, list, serial](ListViewModel::RowSet set) {
-        appliedMappingSerial_ = serial;
-        if (!list) return;
-        list->setSelection(std::move(set));
-        if (!list->selectedFolders().empty()) list->setSelectedFolders({});
-    };
-    if (total <= kSelectionOnPoolAbove) {
-        apply(gridIDsOf(*ids, ranges));
-        return;
-    }
     QPointer<GridCoordinator> self(this);
-    runInBackground(
-        ListViewModel::backgroundPool(), this,
-        [ids, ranges = std::move(ranges)] { return gridIDsOf(*ids, ranges); },
-        [apply](BackgroundResult<ListViewModel::RowSet> result) {
-            if (result.value) apply(std::move(*result.value));
-        },
+    handSelectionToList(
+        this, list_, table_->selectedRowRanges(), kSelectionOnPoolAbove,
+        [ids](const RowRanges& ranges) { return gridIDsOf(*ids, ranges); },
         [self, serial, ids] {
             return self && self->mappingSerial_ == serial &&
                    self->model_->source().sharedIDs() == ids;
+        },
+        [self, serial] {
+            if (self) self->appliedMappingSerial_ = serial;
         });
 }
 
@@ -369,43 +309,16 @@ void GridCoordinator::currentChangedByUser(const QModelIndex& current) {
 }
 
 std::vector<RowID> GridCoordinator::checkTargets(int row) const {
-    const std::vector<RowID>& ids = model_->source().ids();
-    if (!table_ || row < 0 || row >= int(ids.size())) return {};
-    if (!table_->selectionModel()->isRowSelected(row, {})) return {ids[size_t(row)]};
-    std::vector<RowID> targets;
-    for (const auto& [first, last] : table_->selectedRowRanges())
-        for (int r = first; r <= last && r < int(ids.size()); ++r)
-            targets.push_back(ids[size_t(r)]);
-    return targets;
+    if (!table_) return {};
+    return tableCheckTargets(*table_, *model_, row);
 }
 
 QMimeData* GridCoordinator::beginDrag(std::vector<int>& rows) {
-    if (dragAccess_) dragAccess_->stop();
-    dragAccess_.reset();
-    std::vector<FileRecord> records = model_->cachedRecords(rows);
-    if (records.empty()) return nullptr;
-    std::vector<FilePath> urls;
-    std::vector<std::optional<FilePath>> roots;
-    std::vector<RowID> ids;
-    QModelIndexList indexes;
-    for (const FileRecord& record : records) {
-        urls.push_back(record.url);
-        roots.push_back(record.scanRoot.empty() ? std::nullopt
-                                                : std::optional<FilePath>(record.scanRoot));
-        ids.push_back(RowID(list_.listID(), uint32_t(record.id)));
-    }
-    for (int row : rows) indexes.append(model_->index(row, 0));
-    if (folderAccess_) dragAccess_ = std::make_unique<ScopedAccess>(urls, roots, *folderAccess_);
-    beginRowDrag(RowDrag{list_.listID(), std::move(ids)});
-    return model_->mimeData(indexes);
+    return beginRecordDrag(*model_, list_.listID(), folderAccess_, dragAccess_, rows);
 }
 
 void GridCoordinator::endDrag() {
-    if (dragAccess_) {
-        dragAccess_->stop();
-        dragAccess_.reset();
-    }
-    endRowDrag();
+    endRecordDrag(dragAccess_);
 }
 
 }  // namespace kel

@@ -34,6 +34,7 @@
 #include "app/table/RowActions.h"
 #include "app/table/RowTarget.h"
 #include "app/table/widgets/GridTableView.h"
+#include "app/table/widgets/RecordTableSync.h"
 #include "model/FileQuery.h"
 #include "model/SizeUnit.h"
 #include "store/views/ViewSpec.h"
@@ -101,7 +102,7 @@ class GridCoordinator : public QObject {
     CellPainters* painters() const { return painters_; }
     int64_t appliedVersion() const { return appliedVersion_; }
     int applyCount() const { return applyCount_; }
-    bool hasPending() const { return pending_.has_value(); }
+    bool hasPending() const { return pending_.has(); }
     // A selection mapping runs on the pool.
     bool isMappingSelection() const { return mappingSerial_ != appliedMappingSerial_; }
 
@@ -123,10 +124,10 @@ class GridCoordinator : public QObject {
     TableColumnsController* columns_;
     CellPainters* painters_ = nullptr;
     QPointer<GridTableView> table_;
-    std::optional<GridInputs> pending_;
+    PendingInputs<GridInputs> pending_;
+    RecordTableLook look_;
     int64_t appliedVersion_ = -1;
     std::optional<SpecKey> appliedSpecKey_;
-    std::optional<SizeUnit> appliedSizeUnit_;
     bool applyingSelection_ = false;
     std::optional<RowID> currentID_;
     uint64_t mappingSerial_ = 0;

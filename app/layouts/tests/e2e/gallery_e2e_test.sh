@@ -4,7 +4,9 @@
 # button with the gallery as the last layout; the gallery's count checked
 # against `kelvane export … --filter '<kind image, video>'`, the arrow keys
 # on the size slider, "All Items" chosen from the bar's menu by keyboard,
-# and after a restart the gallery back with the choices kept in
+# "Videos" chosen in the filter bar's Kind menu (the count follows), an
+# item selected and previewed with Space, removed with Delete (`kelvane
+# lists` shows one row fewer) and put back with Ctrl+Z, and after a restart the gallery back with the choices kept in
 # preferences.json. A screenshot of the screen after each step goes to
 # OUTPUT-DIR.
 #
@@ -24,12 +26,14 @@ for tool in python3 convert; do
 done
 
 # Where the controls are, in the window's own coordinates at its first size
-# (1240 × 780): the Scan button's face, the gallery's menu button at the
-# left end of its bar, and the size slider at the bar's right end.
-scan_face=(40 36)
+# (1240 × 780): the gallery's menu button at the left end of its bar, the
+# size slider at the bar's right end, the grid's first item, and the
+# filter bar's Kind menu with its "Videos" item.
 gallery_menu=(300 113)
 size_slider=(1140 113)
-panel_title="Choose folders or files to list\\."
+first_item=(${KEL_GALLERY_ITEM_AT:-400 240})
+kind_menu=(${KEL_KIND_MENU_AT:-262 75})
+videos_item=(${KEL_VIDEOS_ITEM_AT:-286 144})
 
 fresh_home gallery
 mkdir -p "$XDG_CONFIG_HOME/Kelvane"
@@ -51,9 +55,7 @@ main=$(visible_window Kelvane)
 if [[ -z $main ]]; then
   fail "gallery: no window"; cat "$home/app.log" >&2
 else
-  click "$main" "${scan_face[@]}"
-  if choose_in_panel "$panel_title" "$fixture"; then
-    wait_scans_end 30 || fail "gallery: the scan didn't end"
+  if scan_with_button "$main" "$fixture"; then
     sleep 2
     shoot gallery-photos
     list=$("$kelvane" lists | awk 'NR == 2 { print $1 }')
@@ -76,6 +78,39 @@ else
     xdotool key Down Down Down Down Return
     sleep 1
     shoot gallery-names
+    # "Videos" in the filter bar's Kind menu: the count follows and the grid
+    # starts at the top.
+    videos=$("$kelvane" export "$list" --output - --format csv --files-only \
+               --filter '{"kind": ["video"]}' | tail -n +2 | wc -l)
+    click "$main" "${kind_menu[@]}"
+    sleep 0.5
+    click "$main" "${videos_item[@]}"
+    sleep 1.5
+    shoot gallery-videos
+    echo "the bar should read \"$videos shown\" (e2e-gallery-videos.png)"
+    # Space previews the selected item in a window of its own.
+    click "$main" "${first_item[@]}"
+    sleep 0.5
+    press "$main" space
+    sleep 1.5
+    shoot gallery-preview
+    preview=$(xdotool search --onlyvisible --name '\.(jpg|mp4|txt|pdf)$' 2>/dev/null | head -1)
+    if [[ -n $preview ]]; then
+      press "$preview" Escape
+      wait_hidden "$(xdotool getwindowname "$preview")" || fail "gallery: the preview stayed open"
+    else
+      fail "gallery: Space opened no preview window"
+    fi
+    # Delete takes the selected item out of the list; Ctrl+Z puts it back.
+    rows=$(newest_rows)
+    press "$main" Delete
+    wait_rows $((rows - 1)) || fail "gallery: Delete left $(newest_rows) rows, not $((rows - 1))"
+    sleep 0.5
+    shoot gallery-deleted
+    press "$main" ctrl+z
+    wait_rows "$rows" || fail "gallery: Ctrl+Z left $(newest_rows) rows, not $rows"
+    sleep 0.5
+    shoot gallery-undone
   fi
   quit_app gallery "$main"
 fi

@@ -4,9 +4,11 @@
 # without an extension, ".profile" and "notes." scanned through the Scan
 # button into a window whose last layout was "grouped"; "Kind" and then
 # "Extension" chosen in "Group by" with the keyboard (Down, Return in its
-# open list), the arrow keys in the table, "Images" chosen in the filter
-# bar's Kind menu (the images alone, still by extension); a screenshot of each grouping in
-# OUTPUT-DIR, the groups checked against `kelprobe groups`.
+# open list), the arrow keys in the table, a file removed with Delete
+# (`kelvane lists` shows one row fewer) and put back with Ctrl+Z, "Images"
+# chosen in the filter bar's Kind menu (the images alone, still by
+# extension); a screenshot of each step in OUTPUT-DIR, the groups checked
+# against `kelprobe groups`.
 #
 #   bash app/layouts/tests/e2e/grouped_e2e_test.sh KELVANE-APP KELVANE KELPROBE OUTPUT-DIR
 #
@@ -20,14 +22,13 @@ mkdir -p "$out"
 source "$shell_e2e/e2e_helpers.sh"
 command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 77; }
 
-# In the window's own coordinates at its first size (1240 × 780): the Scan
-# button's face, the "Group by" box and a row of the table.
-scan_face=(40 36)
+# In the window's own coordinates at its first size (1240 × 780): the
+# "Group by" box, a row of the table and the filter bar's Kind menu with
+# its "Images" item.
 group_by=(${KEL_GROUP_BY_AT:-357 110})
 table_row=(${KEL_TABLE_ROW_AT:-600 180})
 kind_menu=(${KEL_KIND_MENU_AT:-262 75})
 images_item=(${KEL_IMAGES_ITEM_AT:-286 122})
-panel_title="Choose folders or files to list\\."
 
 # Chooses the item $2 places below the current one in "Group by".
 choose_grouping() {
@@ -62,9 +63,7 @@ main=$(visible_window Kelvane)
 if [[ -z $main ]]; then
   fail "no window"; cat "$home/app.log" >&2
 else
-  click "$main" "${scan_face[@]}"
-  if choose_in_panel "$panel_title" "$fixture"; then
-    wait_scans_end 30 || fail "the scan didn't end"
+  if scan_with_button "$main" "$fixture"; then
     sleep 1
     list=$(list_field id | head -1)
     main=$(visible_window "Fixture.*")
@@ -80,6 +79,16 @@ else
     click "$main" "${table_row[@]}"
     for _ in 1 2 3 4 5; do press "$main" Down; done
     shoot grouped-arrows
+    # The selected file leaves the list, and comes back.
+    rows=$(newest_rows)
+    press "$main" Delete
+    wait_rows $((rows - 1)) || fail "Delete: $(newest_rows) rows, not $((rows - 1))"
+    sleep 0.5
+    shoot grouped-deleted
+    press "$main" ctrl+z
+    wait_rows "$rows" || fail "Ctrl+Z: $(newest_rows) rows, not $rows"
+    sleep 0.5
+    shoot grouped-undone
     # The filter bar's Kind menu: its list of kinds, then "Images".
     click "$main" "${kind_menu[@]}"
     sleep 0.5

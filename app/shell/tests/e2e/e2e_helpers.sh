@@ -239,3 +239,26 @@ print(json.dumps({"IntroShownVersion": "4", "KelWhatsNewShownVersion": "4.0",
                   "LastSession": {"$data": base64.b64encode(json.dumps(session).encode()).decode()}}))
 PY
 }
+
+# Scans FOLDER through the Scan button of the main window WINDOW (its face
+# at 40, 36 in the window's first size) and its open panel, and waits up
+# to 30 s for the scan to end; whether it did.
+# scan_with_button WINDOW FOLDER
+scan_with_button() {
+  click "$1" 40 36
+  choose_in_panel "Choose folders or files to list\\." "$2" || return 1
+  wait_scans_end 30 || { fail "the scan of $2 didn't end"; return 1; }
+}
+
+# The rows of the newest list, as `kelvane lists` counts them.
+newest_rows() { list_field rows | head -1; }
+
+# Waits up to 10 s until the newest list has N rows; whether it has.
+# wait_rows N
+wait_rows() {
+  for _ in $(seq 100); do
+    [[ $(newest_rows) == "$1" ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
