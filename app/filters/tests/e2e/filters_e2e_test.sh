@@ -33,14 +33,17 @@ for tool in python3 convert; do
 done
 
 # Where the controls are, in the window's own coordinates at its first size
-# (1240 × 780) with the list open: the search field, the filter bar's
-# "Clear All" (right of the tokens; moves with them), the first token's
-# remove button, and the sidebar's row of the first user smart filter
-# (after the five built-ins, 26 px apart).
+# (1240 × 780) with the list open: the search field, the filter bar's Size
+# menu and "Clear All" (right of the tokens, so it moves with them), the
+# rule builder's "Save as Smart Filter…", and the sidebar's row of the
+# first user smart filter (after the five built-ins, 26 px apart).
 search=(-160 36)
 size_button=(340 77)
-clear_all_after_one=(470 86)
-first_token_remove=(392 86)
+clear_all_after_two=(895 77)
+clear_all_after_one=(745 77)
+# In the rule builder, from its bottom-right corner.
+save_button=(-267 -32)
+value_field=(443 105)
 user_filter_row=(100 289)
 # How many Tabs lead from the search field to the Kind menu.
 tabs_to_kind=3
@@ -188,10 +191,8 @@ if [[ -z $builder ]]; then
   fail "rules: Ctrl+Shift+F showed no rule builder"
 else
   sleep 0.5
-  # The first rule's text field: the dialog opens with the focus on its
-  # first control (the match picker); Tab to the rule's value.
-  for _ in $(seq "${KEL_E2E_TABS_TO_VALUE:-3}"); do xdotool key Tab; sleep 0.1; done
-  xdotool type --delay 40 "beach"
+  click "$builder" "${value_field[@]}"
+  type_text "$builder" "beach"
   sleep 0.1
   shoot rules-typed-at-once
   wait_pref LastSession 'value and "beach" in json.dumps(value.get("extraFilter"))' ||
@@ -200,14 +201,15 @@ else
   shoot rules-narrowed
 
   # An emptied rule: Apply (Return) beeps, shows "Enter a value." and stays.
-  xdotool key ctrl+a BackSpace
+  press "$builder" ctrl+a
+  press "$builder" BackSpace
   sleep 0.2
-  xdotool key Return
+  press "$builder" Return
   sleep 0.6
   shoot rules-problem
   [[ $(visible_now "Filter Rules") == 1 ]] || fail "rules: Apply with an empty rule closed the dialog"
   # Escape puts the filters back as they were: none.
-  xdotool key Escape
+  press "$builder" Escape
   wait_hidden "Filter Rules" || fail "rules: Escape didn't close the dialog"
   wait_pref LastSession 'value and "extraFilter" not in value' ||
     fail "rules: Escape left $(session_filters)"
@@ -217,8 +219,8 @@ else
   press "$main" ctrl+shift+f
   builder=$(visible_window "Filter Rules")
   sleep 0.5
-  for _ in $(seq "${KEL_E2E_TABS_TO_VALUE:-3}"); do xdotool key Tab; sleep 0.1; done
-  xdotool type --delay 40 "beach"
+  click "$builder" "${value_field[@]}"
+  type_text "$builder" "beach"
   sleep 0.8
   # "Save as Smart Filter…" is the third button from the right of the
   # bottom row.
@@ -251,9 +253,9 @@ sleep 2
 shoot rules-restarted
 wait_pref LastSession 'value and value.get("smartFilterName") == "Beach things"' ||
   fail "rules: after the restart the session is $(session_filters)"
-click "$main" "${first_token_remove[@]}"
+click "$main" "${clear_all_after_one[@]}"
 wait_pref LastSession 'value and "smartFilterID" not in value' ||
-  fail "rules: removing the token left $(session_filters)"
+  fail "rules: Clear All left $(session_filters)"
 sleep 0.5
 shoot rules-token-removed
 click "$main" "${user_filter_row[@]}"
