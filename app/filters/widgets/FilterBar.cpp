@@ -179,6 +179,9 @@ void FilterBar::rebuild() {
         if (editable)
             connect(token, &FilterToken::editRequested, model_, &FilterBarModel::openRuleBuilder);
         row->insertWidget(at++, token);
+        // Shown now, so the row's size below counts it (a hidden widget
+        // takes no room in a layout).
+        token->show();
         height = std::max(height, token->sizeHint().height());
     }
     const bool any = !tokens.empty();
