@@ -68,9 +68,17 @@ void DialogPrompts::confirm(const Confirmation& question, std::function<void(boo
         done(answer.button == AlertAnswer::kFirstButton);
     });
     if (question.destructive && open_) {
-        // The destructive button is never the one Return presses.
-        if (auto* first = open_->findChild<QPushButton*>("button1")) first->setDefault(false);
-        if (auto* cancel = open_->findChild<QPushButton*>("button2")) cancel->setDefault(true);
+        // The destructive button is never the one Return presses: a focused
+        // push button in a dialog takes Return unless it is not auto-default,
+        // so it gives that up and Cancel takes the focus as well.
+        if (auto* first = open_->findChild<QPushButton*>("button1")) {
+            first->setDefault(false);
+            first->setAutoDefault(false);
+        }
+        if (auto* cancel = open_->findChild<QPushButton*>("button2")) {
+            cancel->setDefault(true);
+            cancel->setFocus();
+        }
     }
 }
 

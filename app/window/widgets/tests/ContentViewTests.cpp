@@ -336,6 +336,37 @@ TEST(DialogPrompts, ErrorAlertIsWindowModalAndDismissClearsIt) {
     EXPECT_FALSE(app.presentedError());
 }
 
+// Return on a destructive question answers Cancel, wherever the focus
+// starts; Space on the destructive button still confirms.
+TEST(DialogPrompts, ReturnNeverConfirmsADestructiveQuestion) {
+    QWidget main;
+    main.resize(600, 400);
+    main.show();
+    QApplication::setActiveWindow(&main);
+    DialogPrompts prompts(&main);
+    Confirmation question;
+    question.message = "Delete 1 older scan of \u201CPhotos\u201D?";
+    question.confirmButton = "Delete Older Scans";
+    question.destructive = true;
+    for (QString key : {QString("return"), QString("space")}) {
+        std::optional<bool> answer;
+        prompts.confirm(question, [&](bool confirmed) { answer = confirmed; });
+        QDialog* dialog = prompts.openDialog();
+        ASSERT_NE(dialog, nullptr);
+        pumpFor(std::chrono::milliseconds(10));
+        auto* destructive = dialog->findChild<QPushButton*>("button1");
+        if (key == "return") {
+            destructive->setFocus();
+            QTest::keyClick(destructive, Qt::Key_Return);
+        } else {
+            QTest::keyClick(destructive, Qt::Key_Space);
+        }
+        pumpFor(std::chrono::milliseconds(10));
+        ASSERT_TRUE(answer.has_value()) << key.toStdString();
+        EXPECT_EQ(*answer, key == "space") << key.toStdString();
+    }
+}
+
 TEST(DialogPrompts, OpenPanelTakesATypedPathAsItsBytes) {
     TempTree tree;
     tree.dir("caf\xe9");

@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# Tracked folders in the sidebar as a user meets them, under a virtual X
+# display: one folder scanned three times by `kelvane scan` (a file added
+# before the third), a second folder of the same name elsewhere, and a
+# third folder scanned once. Its scans unfold under the folder's row; Keep
+# Last ▸ 2 Scans asks "Delete 1 older scan of “Photos”?", Cancel keeps
+# three scans and the confirmation leaves two (`kelvane history`); Rename…
+# to " Photos 2 " stores "Photos 2"; Remove Folder… keeps one folder's
+# scans as lists and deletes the other's; Delete Scan… on a folder's only
+# scan takes the folder away. Screenshots in OUTPUT-DIR.
+#
+#   bash app/shell/tests/e2e/folders_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
+#
+# Run by hand (its fixed waits are not meant for a loaded machine). Exits
+# 77 (skipped) only when Xvfb, the X tools or python3 are missing.
+set -uo pipefail
+app=$1 kelvane=$2 out=$3
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$out"
+source "$here/e2e_helpers.sh"
+command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 77; }
+
+# The sidebar's rows in the window's first size: the arrow and the middle
+# of the first three rows of the Folders section.
+arrow_x=7
+row_x=80
+row_y=(100 136 172)
+
+# FIELD of the tracked folder named NAME whose path ends in SUFFIX, from
+# `kelvane history --json`; empty when there is none.
+# folder_field NAME SUFFIX FIELD
+folder_field() {
+  "$kelvane" history --json 2>/dev/null | python3 -c '
+import json, sys
+name, suffix, field = sys.argv[1:]
+for folder in json.load(sys.stdin):
+    if folder["name"] == name and folder["path"].endswith(suffix):
+        print(folder[field])' "$1" "$2" "$3"
+}
+
+# Waits up to 5 s until folder_field NAME SUFFIX FIELD prints VALUE.
+# wait_folder NAME SUFFIX FIELD VALUE
+wait_folder() {
+  for _ in $(seq 50); do
+    [[ $(folder_field "$1" "$2" "$3") == "$4" ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Opens the context menu of the sidebar row at Y and picks its item after
+# DOWN presses (then the keys in the rest of the arguments, if any).
+# row_menu Y DOWN [KEY...]
+row_menu() {
+  local y=$1 downs=$2
+  shift 2
+  xdotool mousemove --sync --window "$main" "$row_x" "$y" click 3
+  sleep 0.7
+  for _ in $(seq "$downs"); do xdotool key Down; done
+  for key in "$@"; do xdotool key "$key"; sleep 0.3; done
+  xdotool key Return
+  sleep 0.7
+}
+
+# Presses the first (destructive) button of the alert titled TITLE, whose
+# default and focus are Cancel: Shift+Tab, then Space.
+confirm_destructive() {
+  local alert
+  alert=$(visible_window "$1")
+  [[ -n $alert ]] || { fail "no alert titled \"$1\""; return 1; }
+  press "$alert" shift+Tab
+  xdotool key space
+  sleep 0.7
+}
+
+fresh_home folders
+launch_extras_seen
+mkdir -p "$work/a/Photos" "$work/b/Photos" "$work/c/Only"
+printf 'one\n' >"$work/a/Photos/one.txt"
+printf 'b\n' >"$work/b/Photos/b.txt"
+printf 'c\n' >"$work/c/Only/c.txt"
+for _ in 1 2; do "$kelvane" scan "$work/a/Photos" >/dev/null 2>&1 || fail "kelvane scan failed"; done
+printf 'two\n' >"$work/a/Photos/two.txt"
+"$kelvane" scan "$work/a/Photos" >/dev/null 2>&1 || fail "kelvane scan failed"
+"$kelvane" scan "$work/b/Photos" >/dev/null 2>&1 || fail "kelvane scan failed"
+"$kelvane" scan "$work/c/Only" >/dev/null 2>&1 || fail "kelvane scan failed"
+
+start_app
+main=$(visible_window Kelvane)
+if [[ -z $main ]]; then
+  fail "folders: no window"
+  cat "$home/app.log" >&2
+else
+  sleep 1.5
+  shoot folders
+  # "Only" comes first, then the two folders named Photos.
+  click "$main" "$arrow_x" "${row_y[2]}"
+  sleep 1
+  shoot folders-expanded
+  click "$main" "$arrow_x" "${row_y[2]}"
+  sleep 0.5
+  shoot folders-folded
+
+  # Keep Last ▸ 2 Scans on the three-scan folder: Cancel keeps three.
+  question="Delete 1 older scan of .*Photos.*"
+  row_menu "${row_y[2]}" 5 Right
+  if [[ -z $(visible_window "$question") ]]; then
+    fail "keep last: no question"
+  else
+    shoot keep-last-question
+    # Return presses Cancel, never the destructive button.
+    xdotool key Return
+    sleep 0.7
+    [[ $(folder_field Photos /a/Photos scans) == 3 ]] ||
+      fail "keep last: Return left $(folder_field Photos /a/Photos scans) scans"
+    row_menu "${row_y[2]}" 5 Right
+    confirm_destructive "$question"
+    wait_folder Photos /a/Photos scans 2 ||
+      fail "keep last: $(folder_field Photos /a/Photos scans) scans after the confirmation"
+    [[ $(folder_field Photos /a/Photos retention) == 2 ]] ||
+      fail "keep last: retention $(folder_field Photos /a/Photos retention)"
+  fi
+
+  # Rename… stores the name as typed but trimmed.
+  row_menu "${row_y[2]}" 4
+  sleep 0.5
+  shoot rename-sheet
+  xdotool key ctrl+a
+  xdotool type --delay 15 " Photos 2 "
+  xdotool key Return
+  wait_folder "Photos 2" /a/Photos scans 2 || fail "rename: no folder \"Photos 2\""
+  sleep 0.5
+  shoot renamed
+
+  # Remove Folder… of the other "Photos": its scan stays as a list.
+  lists_before=$(list_field id | wc -l)
+  row_menu "${row_y[1]}" 7
+  alert=$(visible_window "Remove .*Photos.*")
+  if [[ -z $alert ]]; then
+    fail "remove: no alert"
+  else
+    shoot remove-folder
+    press "$alert" Return
+    sleep 1
+    [[ -z $(folder_field Photos /b/Photos id) ]] || fail "remove: the folder is still tracked"
+    [[ $(list_field id | wc -l) == "$lists_before" ]] ||
+      fail "remove: $(list_field id | wc -l) lists, not $lists_before"
+  fi
+
+  # Remove Folder… of "Photos 2" (now the second row), deleting its scans.
+  row_menu "${row_y[1]}" 7
+  alert=$(visible_window "Remove .*Photos 2.*")
+  if [[ -z $alert ]]; then
+    fail "remove and delete: no alert"
+  else
+    press "$alert" Tab
+    xdotool key space
+    sleep 1
+    [[ -z $(folder_field "Photos 2" /a/Photos id) ]] ||
+      fail "remove and delete: the folder is still tracked"
+    [[ $(list_field id | wc -l) == $((lists_before - 2)) ]] ||
+      fail "remove and delete: $(list_field id | wc -l) lists, not $((lists_before - 2))"
+  fi
+
+  # Delete Scan… on the only scan of "Only" takes its folder away.
+  click "$main" "$arrow_x" "${row_y[0]}"
+  sleep 0.7
+  row_menu "${row_y[1]}" 4
+  shoot delete-scan
+  confirm_destructive "Delete the scan from .*"
+  sleep 0.7
+  [[ -z $(folder_field Only /c/Only id) ]] || fail "delete scan: the folder is still tracked"
+  shoot folders-gone
+fi
+quit_app folders "$main"
+((failures == 0)) && echo "folders e2e passed; screenshots in $out"
+exit $((failures > 0))
