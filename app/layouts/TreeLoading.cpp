@@ -67,10 +67,11 @@ void TreeModel::loadTopLevel() {
         [reads = services_.reads, store = list_.store(), view = treeView(), scope = list_.scope(),
          listID = list_.listID(), allowed = allowedFolders()] {
             TopLevel top;
+            std::vector<TreeEntry> entries;
             const std::unordered_set<FolderID>* matching = allowed ? &*allowed : nullptr;
             auto childrenOf = [&](FolderID folder) {
                 try {
-                    top.entries = reads.children(*store, view, folder, matching);
+                    entries = reads.children(*store, view, folder, matching);
                 } catch (const std::exception& e) {
                     log::error("tree",
                                std::string("A folder's contents couldn't be read: ") + e.what());
@@ -100,7 +101,8 @@ void TreeModel::loadTopLevel() {
                     });
                 }
             }
-            std::vector<RowID> warm = treeWarmIDs(top.entries);
+            std::vector<RowID> warm = treeWarmIDs(entries);
+            top.contents = layOut(std::move(entries));
             for (const FolderNode& root : top.roots)
                 if (root.rowID) warm.push_back(*root.rowID);
             if (!warm.empty()) {
@@ -137,7 +139,7 @@ void TreeModel::applyTopLevel(TopLevel top) {
         top_.fileIDs.clear();
         top_.children = std::move(roots);
     } else {
-        top_.children = place(&top_, top.entries);
+        top_.children = place(&top_, std::move(top.contents));
     }
     for (FileRecord& record : top.warm)
         source_->cache().store(RowID(list_.listID(), uint32_t(record.id)), std::move(record));
@@ -162,23 +164,30 @@ void TreeModel::applyTopLevel(TopLevel top) {
     emit reloaded(shownRowCount(), double(reloadClock_.nsecsElapsed()) / 1e9);
 }
 
-std::vector<TreeChild> TreeModel::place(TreeNode* parent, const std::vector<TreeEntry>& entries) {
-    std::vector<TreeChild> children;
-    children.reserve(entries.size());
-    std::vector<RowID> fileIDs;
-    for (const TreeEntry& entry : entries) {
+TreeModel::Level TreeModel::layOut(std::vector<TreeEntry> entries) {
+    Level level;
+    level.children.reserve(entries.size());
+    for (TreeEntry& entry : entries) {
         if (const FolderNode* folder = entry.folderNode()) {
-            TreeNode* item = folderNode(*folder);
-            item->parent = parent;
-            item->row = int(children.size());
-            children.push_back({item, RowID(), 0});
+            level.folders.emplace_back(int(level.children.size()), std::move(*folder));
+            level.children.push_back({nullptr, RowID(), 0});
         } else if (std::optional<RowID> row = entry.fileRow()) {
-            children.push_back({nullptr, *row, int64_t(fileIDs.size())});
-            fileIDs.push_back(*row);
+            level.children.push_back({nullptr, *row, int64_t(level.fileIDs.size())});
+            level.fileIDs.push_back(*row);
         }
     }
-    parent->fileIDs = std::move(fileIDs);
-    return children;
+    return level;
+}
+
+std::vector<TreeChild> TreeModel::place(TreeNode* parent, Level level) {
+    for (const auto& [row, folder] : level.folders) {
+        TreeNode* item = folderNode(folder);
+        item->parent = parent;
+        item->row = row;
+        level.children[size_t(row)].folder = item;
+    }
+    parent->fileIDs = std::move(level.fileIDs);
+    return std::move(level.children);
 }
 
 TreeNode* TreeModel::folderNode(const FolderNode& folder) {
@@ -216,14 +225,15 @@ void TreeModel::startChildren(TreeNode* parent) {
         [reads = services_.reads, store = list_.store(), view = treeView(), folder,
          allowed = allowedFolders()] {
             Children children;
+            std::vector<TreeEntry> entries;
             try {
-                children.entries =
-                    reads.children(*store, view, folder, allowed ? &*allowed : nullptr);
+                entries = reads.children(*store, view, folder, allowed ? &*allowed : nullptr);
             } catch (const std::exception& e) {
                 log::error("tree",
                            std::string("A folder's contents couldn't be read: ") + e.what());
             }
-            const std::vector<RowID> warm = treeWarmIDs(children.entries);
+            const std::vector<RowID> warm = treeWarmIDs(entries);
+            children.level = layOut(std::move(entries));
             if (!warm.empty()) {
                 try {
                     children.warm = reads.records(*store, warm);
@@ -247,7 +257,7 @@ void TreeModel::applyChildren(TreeNode* parent, Children children) {
     const QModelIndex at = indexOf(parent);
     // Placed before the insert so the new rows' folder items know their
     // rows; the count the view sees changes only inside the insert.
-    std::vector<TreeChild> placed = place(parent, children.entries);
+    std::vector<TreeChild> placed = place(parent, std::move(children.level));
     if (at.isValid() && !placed.empty()) {
         beginInsertRows(at, 0, int(placed.size()) - 1);
         parent->children = std::move(placed);

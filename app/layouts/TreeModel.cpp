@@ -162,9 +162,29 @@ void TreeModel::setLoading(int delta) {
 
 // ---- Items ----
 
+// A folder's index holds its node. A file's holds its parent's node with
+// the low bit set (nodes are aligned), so the view can lay out a folder of
+// 100,000 files without a node per file; the node is made the first time
+// it is asked for (a cell drawn, a row selected).
+bool TreeModel::isFileIndex(const QModelIndex& index) {
+    return (index.internalId() & kFileIndexTag) != 0;
+}
+
+TreeNode* TreeModel::fileIndexParent(const QModelIndex& index) {
+    return reinterpret_cast<TreeNode*>(index.internalId() & ~kFileIndexTag);
+}
+
 TreeNode* TreeModel::node(const QModelIndex& index) const {
     if (!index.isValid() || index.model() != this) return nullptr;
-    return static_cast<TreeNode*>(index.internalPointer());
+    if (!isFileIndex(index)) return static_cast<TreeNode*>(index.internalPointer());
+    TreeNode* parentItem = fileIndexParent(index);
+    const std::vector<TreeChild>& children = childrenOf(parentItem);
+    if (index.row() >= int(children.size())) return nullptr;
+    const TreeChild& child = children[size_t(index.row())];
+    if (child.folder) return nullptr;
+    TreeNode* item = fileNode(child, parentItem);
+    item->row = index.row();
+    return item;
 }
 
 TreeNode* TreeModel::folderItem(FolderID folder) const {
@@ -192,6 +212,8 @@ QModelIndex TreeModel::indexOf(const TreeNode* item, int column) const {
         if (!holds) return {};
         at = parent;
     }
+    if (item->key.isFile())
+        return createIndex(item->row, column, quintptr(item->parent) | kFileIndexTag);
     return createIndex(item->row, column, const_cast<TreeNode*>(item));
 }
 
@@ -207,19 +229,25 @@ QModelIndex TreeModel::index(int row, int column, const QModelIndex& parent) con
     const std::vector<TreeChild>& children = childrenOf(parentItem);
     if (row < 0 || row >= int(children.size())) return {};
     const TreeChild& child = children[size_t(row)];
-    TreeNode* item = child.folder ? child.folder : fileNode(child, parentItem);
-    item->row = row;
-    return createIndex(row, column, item);
+    if (!child.folder) return createIndex(row, column, quintptr(parentItem) | kFileIndexTag);
+    child.folder->row = row;
+    return createIndex(row, column, child.folder);
 }
 
 QModelIndex TreeModel::parent(const QModelIndex& child) const {
-    const TreeNode* item = node(child);
-    if (!item || !item->parent || item->parent == &top_) return {};
-    return createIndex(item->parent->row, 0, item->parent);
+    if (!child.isValid() || child.model() != this) return {};
+    const TreeNode* parentItem = nullptr;
+    if (isFileIndex(child)) {
+        parentItem = fileIndexParent(child);
+    } else if (const TreeNode* item = node(child)) {
+        parentItem = item->parent;
+    }
+    if (!parentItem || parentItem == &top_) return {};
+    return createIndex(parentItem->row, 0, const_cast<TreeNode*>(parentItem));
 }
 
 int TreeModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid() && parent.column() != 0) return 0;
+    if (parent.isValid() && (parent.column() != 0 || isFileIndex(parent))) return 0;
     return int(childrenOf(parent.isValid() ? node(parent) : &top_).size());
 }
 
@@ -229,7 +257,7 @@ int TreeModel::columnCount(const QModelIndex&) const {
 
 bool TreeModel::hasChildren(const QModelIndex& parent) const {
     if (!parent.isValid()) return !top_.children->empty();
-    if (parent.column() != 0) return false;
+    if (parent.column() != 0 || isFileIndex(parent)) return false;
     const TreeNode* item = node(parent);
     if (!item || !item->isFolder()) return false;
     if (item->children) return !item->children->empty();
@@ -238,12 +266,14 @@ bool TreeModel::hasChildren(const QModelIndex& parent) const {
 }
 
 bool TreeModel::canFetchMore(const QModelIndex& parent) const {
+    if (isFileIndex(parent)) return false;
     const TreeNode* item = node(parent);
     return !tornDown_ && item && parent.column() == 0 && item->isFolder() && !item->children &&
            item->loadingSerial != reloadSerial_;
 }
 
 void TreeModel::fetchMore(const QModelIndex& parent) {
+    if (isFileIndex(parent)) return;
     if (TreeNode* item = node(parent)) startChildren(item);
 }
 
@@ -253,11 +283,17 @@ QVariant TreeModel::headerData(int section, Qt::Orientation orientation, int rol
 }
 
 Qt::ItemFlags TreeModel::flags(const QModelIndex& index) const {
+    if (!index.isValid() || index.model() != this) return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+    // A file row always has its own row id; its flags need no node.
+    if (isFileIndex(index)) {
+        if (index.row() >= int(childrenOf(fileIndexParent(index)).size())) return Qt::NoItemFlags;
+        if (index.column() == checkedSection_) flags |= Qt::ItemIsUserCheckable;
+        return flags | Qt::ItemNeverHasChildren;
+    }
     const TreeNode* item = node(index);
     if (!item) return Qt::NoItemFlags;
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
     if (index.column() == checkedSection_ && item->rowID()) flags |= Qt::ItemIsUserCheckable;
-    if (!item->isFolder()) flags |= Qt::ItemNeverHasChildren;
     return flags;
 }
 

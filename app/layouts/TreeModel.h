@@ -244,14 +244,23 @@ class TreeModel : public QAbstractItemModel {
     void childrenArrived(const QModelIndex& parent);
 
   private:
+    // A folder's entries laid out on the pool thread that read them, so a
+    // folder of 100,000 files costs the main thread a move: the rows in
+    // display order (a folder's row waits for its node, which only the main
+    // thread makes), the file ids, and the folders with their rows.
+    struct Level {
+        std::vector<TreeChild> children;
+        std::vector<RowID> fileIDs;
+        std::vector<std::pair<int, FolderNode>> folders;
+    };
     struct TopLevel {
         std::optional<FolderNode> rootParent;
-        std::vector<FolderNode> roots;   // several roots shown as rows
-        std::vector<TreeEntry> entries;  // else the contents
+        std::vector<FolderNode> roots;  // several roots shown as rows
+        Level contents;                 // else the contents
         std::vector<FileRecord> warm;
     };
     struct Children {
-        std::vector<TreeEntry> entries;
+        Level level;
         std::vector<FileRecord> warm;
     };
     struct Branch {
@@ -275,7 +284,8 @@ class TreeModel : public QAbstractItemModel {
     void applyTopLevel(TopLevel top);
     void startChildren(TreeNode* parent);
     void applyChildren(TreeNode* parent, Children children);
-    std::vector<TreeChild> place(TreeNode* parent, const std::vector<TreeEntry>& entries);
+    static Level layOut(std::vector<TreeEntry> entries);
+    std::vector<TreeChild> place(TreeNode* parent, Level level);
     TreeNode* folderNode(const FolderNode& folder);
     TreeNode* fileNode(const TreeChild& child, TreeNode* parent) const;
     void expandNode(TreeNode* node);
@@ -289,6 +299,9 @@ class TreeModel : public QAbstractItemModel {
     void refreshKindMix(FolderID folder);
     void refreshAll();
     const std::vector<TreeChild>& childrenOf(const TreeNode* node) const;
+    static constexpr quintptr kFileIndexTag = 1;
+    static bool isFileIndex(const QModelIndex& index);
+    static TreeNode* fileIndexParent(const QModelIndex& index);
     void setLoading(int delta);
 
     ListViewModel& list_;

@@ -4,8 +4,9 @@
 //
 // A folder's children are its entries in display order: a child folder's
 // node, or a file row id with its place among the folder's files. File
-// nodes are made only when the view asks for a file's index, so a folder of
-// 100,000 files costs its ids, not 100,000 objects.
+// nodes are made only when a file row's node is asked for (its cells drawn,
+// the row selected), not for its index, so a folder of 100,000 files costs
+// its ids, not 100,000 objects.
 //
 // Threading: main thread.
 #pragma once

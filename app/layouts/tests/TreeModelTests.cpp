@@ -567,6 +567,36 @@ TEST_F(TreeModelTest, BranchExpansionStopsAfterTwoThousandRows) {
     EXPECT_EQ(wide.rowCount(folderIndex(wide, 30)), 2500);
 }
 
+TEST_F(TreeModelTest, FileRowsGetIndexesWithoutNodes) {
+    outline.addFolder(std::nullopt, 1, "r", 0);
+    outline.addFolder(1, 2, "wide", 3000);
+    TreeModel& model = makeModel();
+    attach(model);
+    showVersion(model, 1);
+    const QModelIndex wide = folderIndex(model, 2);
+    model.fetchMore(wide);
+    settleTree();
+    ASSERT_EQ(model.rowCount(wide), 3000);
+    // What a view asks of every row while it lays a folder out makes no node.
+    for (int row = 0; row < 3000; ++row) {
+        const QModelIndex at = model.index(row, 0, wide);
+        ASSERT_EQ(model.parent(at), wide);
+        ASSERT_FALSE(model.hasChildren(at));
+        ASSERT_EQ(model.rowCount(at), 0);
+        ASSERT_TRUE(model.flags(at) & Qt::ItemNeverHasChildren);
+    }
+    EXPECT_EQ(model.fileItemCount(), 0u);
+    // The node of a row is made when asked for, once, and finds its index.
+    const QModelIndex last = model.index(2999, 3, wide);
+    const TreeNode* item = model.node(last);
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->key.isFile());
+    EXPECT_EQ(item->filePosition, 2999);
+    EXPECT_EQ(model.node(model.index(2999, 0, wide)), item);
+    EXPECT_EQ(model.indexOf(item, 3), last);
+    EXPECT_EQ(model.fileItemCount(), 1u);
+}
+
 TEST_F(TreeModelTest, ArrowsFollowTheTotals) {
     outline.addFolder(std::nullopt, 1, "r", 0);
     outline.addFolder(1, 2, "empty", 0);
