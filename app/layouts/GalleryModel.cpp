@@ -170,6 +170,9 @@ void GalleryModel::applyIDs(std::vector<RowID> rows, const GalleryQueryKey& key)
     appliedQuery_ = key;
     const int before = rowCount();
     const int after = int(std::min<size_t>(rows.size(), size_t(INT_MAX)));
+    // The ids shown before are freed on the pool: a million of them would
+    // take the main thread a while to unmap.
+    std::shared_ptr<const std::vector<RowID>> shownBefore = pager_->sharedIDs();
     if (after > before) {
         beginInsertRows({}, before, after - 1);
         pager_->replaceIDs(std::move(rows));
@@ -181,21 +184,45 @@ void GalleryModel::applyIDs(std::vector<RowID> rows, const GalleryQueryKey& key)
     } else {
         pager_->replaceIDs(std::move(rows));
     }
+    pool_->start([ids = std::move(shownBefore)]() mutable { ids.reset(); });
     // Pictures are decided again for the new rows on screen.
     shown_.clear();
     const int kept = std::min(before, after);
     if (kept > 0) emit dataChanged(index(0), index(kept - 1));
-    showListSelection();
-    if (scroll) emit scrollWanted(wantedSelection_.empty() ? -1 : wantedSelection_.front().first);
+    showListSelection(scroll);
     emit countChanged(qint64(pager_->ids().size()));
 }
 
-void GalleryModel::showListSelection() {
+void GalleryModel::showListSelection(bool scroll) {
     if (!attached_) return;
     static const GalleryRowSet kNone;
-    const GalleryRowSet& rows = applied_ && applied_->selection ? *applied_->selection : kNone;
-    wantedSelection_ = itemsOfRows(pager_->ids(), rows);
+    const uint64_t serial = ++selectionSerial_;
+    std::shared_ptr<const GalleryRowSet> rows = applied_ ? applied_->selection : nullptr;
+    if (!rows || rows->size() <= kSelectionOnPoolAbove) {
+        mappingSelection_ = false;
+        selectionMapped(itemsOfRows(pager_->ids(), rows ? *rows : kNone), scroll);
+        return;
+    }
+    // One pass over a million ids with a set lookup each is too long for
+    // the main thread: the pool maps them while the ids stay shown.
+    mappingSelection_ = true;
+    std::shared_ptr<const std::vector<RowID>> ids = pager_->sharedIDs();
+    QPointer<GalleryModel> self(this);
+    runInBackground(
+        *pool_, this, [ids, rows] { return itemsOfRows(*ids, *rows); },
+        [this, scroll](BackgroundResult<GalleryRanges> result) {
+            mappingSelection_ = false;
+            selectionMapped(result.value ? std::move(*result.value) : GalleryRanges{}, scroll);
+        },
+        [self, serial, ids] {
+            return self && self->selectionSerial_ == serial && self->pager_->sharedIDs() == ids;
+        });
+}
+
+void GalleryModel::selectionMapped(GalleryRanges ranges, bool scroll) {
+    wantedSelection_ = std::move(ranges);
     emit selectionWanted();
+    if (scroll) emit scrollWanted(wantedSelection_.empty() ? -1 : wantedSelection_.front().first);
 }
 
 GalleryRanges GalleryModel::itemsOfRows(const std::vector<RowID>& ids, const GalleryRowSet& rows) {

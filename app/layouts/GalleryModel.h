@@ -142,6 +142,10 @@ class GalleryModel : public QAbstractListModel {
     // The rows of these items; positions past the end are ignored.
     GalleryRowSet rowsOfItems(const GalleryRanges& ranges) const;
     static GalleryRanges itemsOfRows(const std::vector<RowID>& ids, const GalleryRowSet& rows);
+    // Selections of more rows than this are mapped to items on the pool.
+    static constexpr size_t kSelectionOnPoolAbove = 20000;
+    // Whether the list's selection is being mapped to items on the pool.
+    bool isMappingSelection() const { return mappingSelection_; }
 
     // The record of an item when it is read: what opens and drags. An item
     // whose record is pending or missing gives none.
@@ -186,12 +190,17 @@ class GalleryModel : public QAbstractListModel {
   private:
     void reloadIDs();
     void applyIDs(std::vector<RowID> rows, const GalleryQueryKey& key);
-    void showListSelection();
+    // Shows the list's selection as items; with `scroll`, then scrolls to
+    // the lowest of them, or the top.
+    void showListSelection(bool scroll = false);
+    void selectionMapped(GalleryRanges ranges, bool scroll);
     void recordsArrived(const QList<qint64>& positions);
 
     GalleryPager* pager_;
     GallerySource source_;
     QThreadPool* pool_;
+    uint64_t selectionSerial_ = 0;
+    bool mappingSelection_ = false;
     bool attached_ = false;
     std::optional<GalleryState> applied_;
     std::optional<GalleryState> pending_;

@@ -62,15 +62,15 @@ const FileRecord* GalleryPager::cached(RowID row) const {
 }
 
 void GalleryPager::replaceIDs(std::vector<RowID> ids) {
-    ids_ = std::move(ids);
+    ids_ = std::make_shared<const std::vector<RowID>>(std::move(ids));
     ++generation_;
     inFlight_.clear();
     absent_.clear();
 }
 
 GalleryPager::Item GalleryPager::record(int64_t position) {
-    if (position < 0 || position >= int64_t(ids_.size())) return {};
-    const RowID row = ids_[size_t(position)];
+    if (position < 0 || position >= int64_t(ids_->size())) return {};
+    const RowID row = (*ids_)[size_t(position)];
     if (const FileRecord* found = cached(row)) return {ItemState::ready, found};
     if (absent_.count(row)) return {ItemState::absent, nullptr};
     const int64_t page = position / kPageSize;
@@ -82,13 +82,13 @@ void GalleryPager::prefetch(std::span<const int64_t> positions) {
     std::set<int64_t> pages;
     for (int64_t position : positions)
         if (position >= 0) pages.insert(position / kPageSize);
-    const int64_t count = int64_t(ids_.size());
+    const int64_t count = int64_t(ids_->size());
     for (int64_t page : pages) {
         if (inFlight_.count(page)) continue;
         const int64_t start = page * kPageSize;
         const int64_t end = std::min(start + kPageSize, count);
         if (start >= end) continue;
-        if (cached(ids_[size_t(start)]) && cached(ids_[size_t(end - 1)])) continue;
+        if (cached((*ids_)[size_t(start)]) && cached((*ids_)[size_t(end - 1)])) continue;
         startPage(page, false);
     }
 }
@@ -103,11 +103,11 @@ void GalleryPager::evict(std::span<const RowID> rows) {
 void GalleryPager::trim(int64_t first, int64_t last) {
     if (cache_.size() <= kTrimAbove) return;
     const int64_t low = std::max<int64_t>(0, first - kTrimMargin);
-    const int64_t high = std::min<int64_t>(last + kTrimMargin, int64_t(ids_.size()));
+    const int64_t high = std::min<int64_t>(last + kTrimMargin, int64_t(ids_->size()));
     std::unordered_map<RowID, FileRecord> kept;
     std::unordered_set<RowID> keptAbsent;
     for (int64_t position = low; position < high; ++position) {
-        const RowID row = ids_[size_t(position)];
+        const RowID row = (*ids_)[size_t(position)];
         auto found = cache_.find(row);
         if (found != cache_.end())
             kept.emplace(row, std::move(found->second));
@@ -129,8 +129,8 @@ void GalleryPager::insert(std::vector<FileRecord> records) {
 void GalleryPager::startPage(int64_t page, bool onDemand) {
     inFlight_.insert(page);
     const size_t start = size_t(page * kPageSize);
-    const size_t end = std::min(start + size_t(kPageSize), ids_.size());
-    std::vector<RowID> rows(ids_.begin() + ptrdiff_t(start), ids_.begin() + ptrdiff_t(end));
+    const size_t end = std::min(start + size_t(kPageSize), ids_->size());
+    std::vector<RowID> rows(ids_->begin() + ptrdiff_t(start), ids_->begin() + ptrdiff_t(end));
     const int64_t generation = generation_;
     QPointer<QObject> weak(this);
     Job job;

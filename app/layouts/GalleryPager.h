@@ -80,7 +80,9 @@ class GalleryPager : public QObject {
     GalleryPager(Reads reads, ListID list, QThreadPool* pool, QObject* parent = nullptr);
     ~GalleryPager() override;
 
-    const std::vector<RowID>& ids() const { return ids_; }
+    const std::vector<RowID>& ids() const { return *ids_; }
+    // The same ids, for work on the pool; replaceIDs never changes them.
+    const std::shared_ptr<const std::vector<RowID>>& sharedIDs() const { return ids_; }
     int64_t generation() const { return generation_; }
     const std::unordered_set<int64_t>& inFlight() const { return inFlight_; }
     size_t cachedCount() const { return cache_.size(); }
@@ -138,7 +140,7 @@ class GalleryPager : public QObject {
     Reads reads_;
     ListID list_;
     QThreadPool* pool_;
-    std::vector<RowID> ids_;
+    std::shared_ptr<const std::vector<RowID>> ids_ = std::make_shared<const std::vector<RowID>>();
     std::unordered_map<RowID, FileRecord> cache_;
     std::unordered_set<RowID> absent_;
     std::unordered_set<int64_t> inFlight_;

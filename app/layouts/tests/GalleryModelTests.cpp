@@ -296,6 +296,34 @@ TEST_F(GalleryModelTest, ASameKeyRefreshKeepsTheScrollANewFilterScrollsToTheLowe
     EXPECT_EQ(scroll.at(1).at(0).toLongLong(), -1);  // the top
 }
 
+TEST_F(GalleryModelTest, ALargeSelectionIsMappedOnThePoolAndScrollsWhenMapped) {
+    const int64_t count = int64_t(GalleryModel::kSelectionOnPoolAbove) + 5000;
+    fake_.ordered = galleryRows(0, count);
+    GalleryState state = stateOf(1);
+    model_->schedule(state);
+    turn();
+    QSignalSpy scroll(model_.get(), &GalleryModel::scrollWanted);
+    auto selected = std::make_shared<GalleryRowSet>();
+    for (RowID row : galleryRows(100, count)) selected->insert(row);
+    state.selection = selected;
+    model_->schedule(state);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model_->isMappingSelection(); }, 5000));
+    EXPECT_EQ(model_->wantedSelection(), (GalleryRanges{{100, count - 1}}));
+
+    // New rows of another view: the scroll waits for the mapping.
+    fake_.spec.filter = QueryFilter::extensions({"png"});
+    fake_.ordered = galleryRows(50, count);
+    state.version = 2;
+    model_->schedule(state);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(model_->isMappingSelection());
+    EXPECT_EQ(scroll.count(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll.count() == 1; }, 5000));
+    EXPECT_EQ(scroll.at(0).at(0).toLongLong(), 50);
+    EXPECT_EQ(model_->wantedSelection(), (GalleryRanges{{50, count - 51}}));
+}
+
 TEST_F(GalleryModelTest, QueryKeysIgnoreTheReferenceTime) {
     GalleryQueryKey a{ViewSpec{}, true};
     GalleryQueryKey b = a;

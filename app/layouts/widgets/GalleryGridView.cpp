@@ -44,6 +44,12 @@ QRect GalleryGridView::contentRect(const QRectF& frame) const {
     return frame.toAlignedRect().translated(0, -verticalOffset());
 }
 
+void GalleryGridView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                  const QList<int>& roles) {
+    if (topLeft == bottomRight) return QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+    viewport()->update();
+}
+
 QRect GalleryGridView::visualRect(const QModelIndex& index) const {
     if (!index.isValid()) return {};
     const std::optional<QRectF> frame = layout_.itemFrame(index.row());

@@ -59,6 +59,11 @@ class GalleryGridView : public QAbstractItemView {
     void updateItem(int item);
 
     QRect visualRect(const QModelIndex& index) const override;
+    // A change of many items repaints the viewport: the base class would
+    // unite the rectangles of every changed item, a pass over a million
+    // items when the rows are loaded again.
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = {}) override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     QModelIndex indexAt(const QPoint& point) const override;
 
