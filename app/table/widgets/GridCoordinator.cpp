@@ -225,7 +225,12 @@ void GridCoordinator::applyVersion(int64_t version) {
     clock.start();
     appliedVersion_ = version;
     auto ids = std::make_shared<const std::vector<RowID>>(list_.orderedIDs());
+    // Rows removed at the end leave the table's selection on rows that now
+    // show other ids: that is no choice of the user's, and the list's own
+    // selection is put back below.
+    applyingSelection_ = true;
     model_->applyIDs(ids, list_.dataGeneration());
+    applyingSelection_ = false;
 
     const SpecKey key = SpecKey::of(list_.viewSpec());
     const bool scroll = appliedSpecKey_ && *appliedSpecKey_ != key;

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 #include "app/list/ColumnLayoutStore.h"
 #include "app/list/tests/ListViewTestSupport.h"
 #include "app/model/AppModel.h"
