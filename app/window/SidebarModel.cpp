@@ -301,7 +301,18 @@ std::vector<SidebarModel::Node> SidebarModel::wantedRows() const {
 // ---- Applying the difference ----
 
 void SidebarModel::rebuild() {
-    sync({}, rows_, wantedRows());
+    // A nested rebuild would change the rows the running one holds
+    // references into (a folder row and its children).
+    if (rebuilding_) {
+        rebuildAgain_ = true;
+        return;
+    }
+    rebuilding_ = true;
+    do {
+        rebuildAgain_ = false;
+        sync({}, rows_, wantedRows());
+    } while (rebuildAgain_);
+    rebuilding_ = false;
 }
 
 void SidebarModel::reindex() {

@@ -114,6 +114,9 @@ class SidebarModel : public QAbstractItemModel {
     std::vector<std::string> headerTitles() const;
 
     // Brings every row up to the application model (what a reload does).
+    // Called again while it applies its difference (a view answering a
+    // removed row may change the application model), it runs once more
+    // after that, never inside it.
     void rebuild();
     // Resets ever made (tests: the model is never reset).
     int resets() const { return resets_; }
@@ -157,6 +160,8 @@ class SidebarModel : public QAbstractItemModel {
     // A row key for each smart filter id met, kept for the model's life.
     mutable std::map<Uuid, int64_t> smartFilterKeys_;
     int resets_ = 0;
+    bool rebuilding_ = false;
+    bool rebuildAgain_ = false;
 };
 
 }  // namespace kel

@@ -416,6 +416,33 @@ TEST(SidebarFolders, DeletingTheOnlyScanRemovesTheFolderRow) {
     EXPECT_EQ(f.sidebar->index(1, 0).data().toString(), "Drop a folder here to scan it.");
 }
 
+// A view that answers the scan row's removal by changing the application
+// model (its selection moves to another list) asks for a rebuild while the
+// sidebar is still removing the row; that one runs after, not inside it.
+TEST(SidebarFolders, ARebuildAskedForWhileRowsGoRunsAfter) {
+    FolderFixtureBase f;
+    AppModel& model = f.make();
+    const TrackedFolderID id = f.folderWithScans("/data/Photos", "Photos", {1});
+    const TrackedFolderID other = f.folderWithScans("/data/Music", "Music", {1, 2});
+    model.setFolderExpanded(id, true);
+    f.makeSidebar();
+    int nested = 0;
+    QObject::connect(f.sidebar.get(), &QAbstractItemModel::rowsAboutToBeRemoved,
+                     [&](const QModelIndex& parent) {
+                         if (parent.isValid()) {
+                             ++nested;
+                             f.sidebar->rebuild();
+                         }
+                     });
+    findMenuEntry(f.controller->scanMenu(model.folderScans(id)[0], f.folder(id)),
+                  "Delete Scan\u2026")
+        ->run();
+    f.prompts.answerConfirm(true);
+    EXPECT_GE(nested, 1);
+    EXPECT_FALSE(f.sidebar->folderIndex(id).isValid());
+    EXPECT_TRUE(f.sidebar->folderIndex(other).isValid());
+}
+
 TEST(SidebarFolders, ExpansionLivesInTheModelAcrossReloads) {
     FolderFixtureBase f;
     AppModel& model = f.make();

@@ -136,6 +136,7 @@ quit_app() {
   if [[ $exit_code != 0 ]]; then
     fail "$1: Ctrl+Q ended with $exit_code"
     tail -20 "$home/app.log" >&2
+    [[ -n ${KEL_E2E_KEEP_LOG:-} ]] && cp "$home/app.log" "$KEL_E2E_KEEP_LOG"
     # Its window would be taken for the next path's.
     kill -9 "$app_pid" 2>/dev/null
     wait "$app_pid" 2>/dev/null
