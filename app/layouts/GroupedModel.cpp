@@ -8,21 +8,12 @@
 #include "app/model/LocaleNumber.h"
 #include "app/table/ValueFormatter.h"
 #include "app/window/Posting.h"
+#include "model/ExceptionText.h"
 #include "platform/Log.h"
 
 namespace kel {
 
 namespace {
-
-std::string groupBuildFailure(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 // Drops the last references to an index no longer shown on a pool
 // thread: freeing a million ids (unmapping thousands of pages) would
@@ -107,7 +98,7 @@ void GroupedModel::rebuild() {
                 } else {
                     if (!isCancellation(result.error))
                         log::error("groups", "The groups of the list couldn't be built: " +
-                                                 groupBuildFailure(result.error));
+                                                 exceptionText(result.error));
                     applyIndex(GroupIndex(by, {}, {}));
                 }
             }

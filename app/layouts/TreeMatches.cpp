@@ -7,23 +7,10 @@
 
 #include "app/model/LocaleNumber.h"
 #include "app/window/Posting.h"
+#include "model/ExceptionText.h"
 #include "platform/Log.h"
 
 namespace kel {
-
-namespace {
-
-std::string treeFailure(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
-}  // namespace
 
 bool TreeModel::isFiltering() const {
     return list_.filter().has_value() ||
@@ -71,7 +58,7 @@ void TreeModel::loadMatches(const TreeMatchKey& key, int64_t version) {
                 // Shown as no matches, but not kept: the next visit reads again.
                 if (!isCancellation(result.error))
                     log::error("tree", "The folders with matches couldn't be read: " +
-                                           treeFailure(result.error));
+                                           exceptionText(result.error));
                 applyMatches({}, key, version);
             }
         });

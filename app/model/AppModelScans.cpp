@@ -10,8 +10,9 @@
 #include "app/automation/AutomationError.h"
 #include "app/model/AppModel.h"
 #include "app/model/AppModelScanState.h"
-#include "app/model/ListNotices.h"
 #include "app/model/LibrarySettings.h"
+#include "app/model/ListNotices.h"
+#include "model/ExceptionText.h"
 #include "model/ReachablePath.h"
 #include "scanner/ScanRoot.h"
 
@@ -19,16 +20,6 @@ namespace kel {
 namespace {
 
 constexpr std::chrono::milliseconds kDeferredStartPoll{20};
-
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "Unknown error.";
-    }
-}
 
 std::optional<db::Bytes> bookmarkBytes(const std::optional<std::string>& data) {
     if (!data) return std::nullopt;
@@ -265,7 +256,7 @@ void AppModel::scanFinished(ListID list, const ScanResult& result) {
     // 8.
     const bool quiet = scans_->quietScans.erase(list) > 0;
     if (const std::exception_ptr* error = std::get_if<std::exception_ptr>(&result))
-        if (!isCancellation(*error) && !quiet) presentError(kScanStopped, describe(*error));
+        if (!isCancellation(*error) && !quiet) presentError(kScanStopped, exceptionText(*error));
     // 9.
     std::vector<ScanWaiter> waiters;
     if (auto it = scans_->scanWaiters.find(list); it != scans_->scanWaiters.end()) {

@@ -14,21 +14,12 @@
 #include "app/window/Desktop.h"
 #include "app/window/Posting.h"
 #include "app/window/Prompts.h"
+#include "model/ExceptionText.h"
 #include "store/FileStore.h"
 
 namespace kel {
 
 namespace {
-
-std::string rowActionErrorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "Unknown error.";
-    }
-}
 
 std::vector<FilePath> rowActionPaths(const RowTargets& targets) {
     std::vector<FilePath> paths;
@@ -453,7 +444,7 @@ void RowActions::checkedTargets(std::function<void(RowTargets, int64_t)> done) {
         },
         [this, done = std::move(done)](BackgroundResult<Checked> result) {
             if (result.error) {
-                app_.presentError(row_texts::kCheckedReadFailed, rowActionErrorText(result.error));
+                app_.presentError(row_texts::kCheckedReadFailed, exceptionText(result.error));
                 return done({}, 0);
             }
             done(std::move(result.value->targets), result.value->bytes);
@@ -468,7 +459,7 @@ void RowActions::removeFromList(const RowTargets& targets) {
     runJob([writes = services_.writes, ids] { return writes->capture(ids); },
            [this](BackgroundResult<RemovedRows> result) {
                if (result.error) {
-                   app_.presentError(row_texts::kRemoveFailed, rowActionErrorText(result.error));
+                   app_.presentError(row_texts::kRemoveFailed, exceptionText(result.error));
                    return;
                }
                const std::vector<RowID> removed = result.value->ids;

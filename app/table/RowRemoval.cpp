@@ -6,23 +6,10 @@
 #include "app/model/AppModel.h"
 #include "app/table/RowTexts.h"
 #include "app/window/Posting.h"
+#include "model/ExceptionText.h"
 #include "store/FileStore.h"
 
 namespace kel {
-
-namespace {
-
-std::string removalErrorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "Unknown error.";
-    }
-}
-
-}  // namespace
 
 std::shared_ptr<const RowWrites> RowWrites::of(std::shared_ptr<FileStore> store) {
     auto writes = std::make_shared<RowWrites>();
@@ -84,7 +71,7 @@ void RemovalUndo::undo() {
             busy_ = false;
             if (result.error) {
                 if (app_)
-                    app_->presentError(row_texts::kRestoreFailed, removalErrorText(result.error));
+                    app_->presentError(row_texts::kRestoreFailed, exceptionText(result.error));
                 fail();
             } else {
                 undone_ = true;

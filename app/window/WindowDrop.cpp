@@ -82,6 +82,12 @@ std::vector<FilePath> localPathsFromUriList(std::string_view uriList) {
     return paths;
 }
 
+std::vector<FilePath> droppedLocalPaths(const QMimeData* data) {
+    if (!data || !data->hasFormat("text/uri-list")) return {};
+    const QByteArray raw = data->data("text/uri-list");
+    return localPathsFromUriList(std::string_view(raw.constData(), size_t(raw.size())));
+}
+
 bool windowAcceptsDrop(const std::vector<FilePath>& paths) {
     return !paths.empty() && !rowDragInProgress();
 }

@@ -8,6 +8,8 @@
 // Threading: main thread.
 #pragma once
 
+#include <QMimeData>
+
 #include <string_view>
 #include <vector>
 
@@ -20,6 +22,9 @@ namespace kel {
 // "localhost"); comments, other schemes, other hosts, relative and
 // malformed URLs are left out. Order kept.
 std::vector<FilePath> localPathsFromUriList(std::string_view uriList);
+
+// The local paths of a drop's text/uri-list; none without one.
+std::vector<FilePath> droppedLocalPaths(const QMimeData* data);
 
 // Whether a drop of these paths would be taken: at least one path and no
 // row drag running.

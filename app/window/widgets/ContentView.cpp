@@ -18,12 +18,6 @@ namespace kel {
 
 namespace {
 
-std::vector<FilePath> droppedPaths(const QMimeData* data) {
-    if (!data || !data->hasFormat("text/uri-list")) return {};
-    const QByteArray raw = data->data("text/uri-list");
-    return localPathsFromUriList(std::string_view(raw.constData(), size_t(raw.size())));
-}
-
 QWidget* blank(QWidget* parent) {
     auto* widget = new QWidget(parent);
     widget->setAutoFillBackground(true);
@@ -197,21 +191,21 @@ void ContentView::requestChooseFolder() {
 }
 
 void ContentView::dragEnterEvent(QDragEnterEvent* event) {
-    if (windowAcceptsDrop(droppedPaths(event->mimeData())))
+    if (windowAcceptsDrop(droppedLocalPaths(event->mimeData())))
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
 void ContentView::dragMoveEvent(QDragMoveEvent* event) {
-    if (windowAcceptsDrop(droppedPaths(event->mimeData())))
+    if (windowAcceptsDrop(droppedLocalPaths(event->mimeData())))
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
 void ContentView::dropEvent(QDropEvent* event) {
-    if (acceptWindowDrop(app_, droppedPaths(event->mimeData())))
+    if (acceptWindowDrop(app_, droppedLocalPaths(event->mimeData())))
         event->acceptProposedAction();
     else
         event->ignore();

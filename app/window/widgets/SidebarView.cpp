@@ -25,12 +25,6 @@ namespace {
 
 using Kind = SidebarModel::RowKind;
 
-std::vector<FilePath> sidebarDroppedPaths(const QMimeData* data) {
-    if (!data || !data->hasFormat("text/uri-list")) return {};
-    const QByteArray raw = data->data("text/uri-list");
-    return localPathsFromUriList(std::string_view(raw.constData(), size_t(raw.size())));
-}
-
 }  // namespace
 
 SidebarView::SidebarView(AppModel& app, Prompts& prompts, SidebarHooks hooks, QWidget* parent)
@@ -316,7 +310,7 @@ std::optional<ListID> SidebarView::listRowAt(const QPoint& position) const {
 }
 
 void SidebarView::dragEnterEvent(QDragEnterEvent* event) {
-    const std::vector<FilePath> paths = sidebarDroppedPaths(event->mimeData());
+    const std::vector<FilePath> paths = droppedLocalPaths(event->mimeData());
     controller_->setDropTargeted(true);
     if (rowDragInProgress() || !paths.empty())
         event->acceptProposedAction();
@@ -325,7 +319,7 @@ void SidebarView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void SidebarView::dragMoveEvent(QDragMoveEvent* event) {
-    const std::vector<FilePath> paths = sidebarDroppedPaths(event->mimeData());
+    const std::vector<FilePath> paths = droppedLocalPaths(event->mimeData());
     const QPoint position = event->position().toPoint();
     const std::optional<ListID> row = listRowAt(position);
     if (const std::optional<ListID>& marked = controller_->dropTargetList();
@@ -352,7 +346,7 @@ void SidebarView::dragLeaveEvent(QDragLeaveEvent* event) {
 }
 
 void SidebarView::dropEvent(QDropEvent* event) {
-    const std::vector<FilePath> paths = sidebarDroppedPaths(event->mimeData());
+    const std::vector<FilePath> paths = droppedLocalPaths(event->mimeData());
     const std::optional<ListID> row = listRowAt(event->position().toPoint());
     controller_->setDropTargeted(false);
     if (const std::optional<ListID>& marked = controller_->dropTargetList())

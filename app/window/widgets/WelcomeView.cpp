@@ -23,12 +23,6 @@
 namespace kel {
 namespace {
 
-std::vector<FilePath> welcomeDroppedPaths(const QMimeData* data) {
-    if (!data || !data->hasFormat("text/uri-list")) return {};
-    const QByteArray raw = data->data("text/uri-list");
-    return localPathsFromUriList(std::string_view(raw.constData(), size_t(raw.size())));
-}
-
 // The secondary text colour of the palette, at `opacity` of its own.
 QColor welcomeSecondary(const QPalette& palette, qreal opacity = 1) {
     QColor color = palette.color(QPalette::PlaceholderText);
@@ -172,7 +166,7 @@ void WelcomeDropZone::changeEvent(QEvent* event) {
 }
 
 void WelcomeDropZone::dragEnterEvent(QDragEnterEvent* event) {
-    if (windowAcceptsDrop(welcomeDroppedPaths(event->mimeData()))) {
+    if (windowAcceptsDrop(droppedLocalPaths(event->mimeData()))) {
         event->acceptProposedAction();
         setTargeted(true);
     } else {
@@ -182,7 +176,7 @@ void WelcomeDropZone::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void WelcomeDropZone::dragMoveEvent(QDragMoveEvent* event) {
-    if (windowAcceptsDrop(welcomeDroppedPaths(event->mimeData())))
+    if (windowAcceptsDrop(droppedLocalPaths(event->mimeData())))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -194,7 +188,7 @@ void WelcomeDropZone::dragLeaveEvent(QDragLeaveEvent*) {
 
 void WelcomeDropZone::dropEvent(QDropEvent* event) {
     setTargeted(false);
-    std::vector<FilePath> paths = welcomeDroppedPaths(event->mimeData());
+    std::vector<FilePath> paths = droppedLocalPaths(event->mimeData());
     if (!windowAcceptsDrop(paths)) {
         event->ignore();
         return;
@@ -296,14 +290,14 @@ void TemplateCard::changeEvent(QEvent* event) {
 
 void TemplateCard::dragEnterEvent(QDragEnterEvent* event) {
     // No hover highlight: the card only says whether it would take the drop.
-    if (isEnabled() && windowAcceptsDrop(welcomeDroppedPaths(event->mimeData())))
+    if (isEnabled() && windowAcceptsDrop(droppedLocalPaths(event->mimeData())))
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
 void TemplateCard::dropEvent(QDropEvent* event) {
-    std::vector<FilePath> paths = welcomeDroppedPaths(event->mimeData());
+    std::vector<FilePath> paths = droppedLocalPaths(event->mimeData());
     if (!windowAcceptsDrop(paths)) {
         event->ignore();
         return;
