@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "app/list/TableColumnPlan.h"
+#include "app/table/FileDragData.h"
 #include "app/table/ValueFormatter.h"
 #include "model/Text.h"
 #include "platform/dbus/FileManagerReveal.h"
@@ -264,7 +265,7 @@ QStringList TreeModel::mimeTypes() const {
 }
 
 QMimeData* TreeModel::mimeData(const QModelIndexList& indexes) const {
-    QByteArray uris;
+    std::vector<std::string> uris;
     std::unordered_set<const TreeNode*> seen;
     for (const QModelIndex& at : indexes) {
         const TreeNode* item = node(at);
@@ -276,14 +277,9 @@ QMimeData* TreeModel::mimeData(const QModelIndexList& indexes) const {
         } else if (const FileRecord* file = source_->cache().peek(item->key.rowID())) {
             uri = fileURI(file->url);
         }
-        if (uri.empty()) continue;
-        uris.append(uri.data(), qsizetype(uri.size()));
-        uris.append("\r\n");
+        if (!uri.empty()) uris.push_back(std::move(uri));
     }
-    if (uris.isEmpty()) return nullptr;
-    auto* mime = new QMimeData;
-    mime->setData(QStringLiteral("text/uri-list"), uris);
-    return mime;
+    return fileDragData(uris);
 }
 
 Qt::DropActions TreeModel::supportedDragActions() const {

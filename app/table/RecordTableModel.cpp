@@ -6,6 +6,7 @@
 
 #include "app/list/ListViewModel.h"
 #include "app/list/TableColumnPlan.h"
+#include "app/table/FileDragData.h"
 #include "platform/dbus/FileManagerReveal.h"
 
 namespace kel {
@@ -147,16 +148,10 @@ QMimeData* RecordTableModel::mimeData(const QModelIndexList& indexes) const {
     std::vector<int> rows;
     rows.reserve(size_t(indexes.size()));
     for (const QModelIndex& index : indexes) rows.push_back(index.row());
-    QByteArray uris;
-    for (const FileRecord& record : cachedRecords(std::move(rows))) {
-        const std::string uri = fileURI(record.url);
-        uris.append(uri.data(), qsizetype(uri.size()));
-        uris.append("\r\n");
-    }
-    if (uris.isEmpty()) return nullptr;
-    auto* mime = new QMimeData;
-    mime->setData(QStringLiteral("text/uri-list"), uris);
-    return mime;
+    std::vector<std::string> uris;
+    for (const FileRecord& record : cachedRecords(std::move(rows)))
+        uris.push_back(fileURI(record.url));
+    return fileDragData(uris);
 }
 
 Qt::DropActions RecordTableModel::supportedDragActions() const {

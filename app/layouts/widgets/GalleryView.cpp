@@ -20,6 +20,7 @@
 #include "app/list/ListViewModel.h"
 #include "app/model/AppModel.h"
 #include "app/model/LocaleNumber.h"
+#include "app/table/FileDragData.h"
 #include "app/table/ScopedAccess.h"
 #include "app/table/ValueFormatter.h"
 #include "app/table/widgets/PreviewWindow.h"
@@ -468,18 +469,13 @@ QMimeData* GalleryView::beginDrag(std::vector<int>& items) {
     for (int item : items) ranges.emplace_back(item, item);
     std::vector<FileRecord> records = model_->readyRecords(ranges);
     if (records.empty()) return nullptr;
-    QByteArray uris;
-    QByteArray gnome = "copy";
+    std::vector<std::string> uris;
     std::vector<RowID> rows;
     for (const FileRecord& record : records) {
-        const QByteArray uri = QByteArray::fromStdString(fileURI(record.url));
-        uris += uri + "\r\n";
-        gnome += "\n" + uri;
+        uris.push_back(fileURI(record.url));
         rows.emplace_back(list_.listID(), uint32_t(record.id));
     }
-    auto* mime = new QMimeData;
-    mime->setData(QStringLiteral("text/uri-list"), uris);
-    mime->setData(QStringLiteral("x-special/gnome-copied-files"), gnome);
+    QMimeData* mime = fileDragData(uris);
     beginRowDrag(RowDrag{list_.listID(), std::move(rows)});
     return mime;
 }

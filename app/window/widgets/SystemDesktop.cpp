@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "analysis/bin/FreedesktopTrash.h"
+#include "app/table/FileDragData.h"
 #include "platform/dbus/FileManagerReveal.h"
 
 namespace kel {
@@ -67,18 +68,15 @@ void SystemDesktop::copyText(const std::string& text) {
 }
 
 void SystemDesktop::copyFiles(const std::vector<FilePath>& items) {
-    auto* data = new QMimeData;
-    QByteArray uriList, gnome = "copy";
+    std::vector<std::string> uris;
     QString text;
     for (const FilePath& item : items) {
-        const QByteArray uri = QByteArray::fromStdString(fileURI(item));
-        uriList += uri + "\r\n";
-        gnome += "\n" + uri;
+        uris.push_back(fileURI(item));
         if (!text.isEmpty()) text += '\n';
         text += QString::fromStdString(item.text());
     }
-    data->setData("text/uri-list", uriList);
-    data->setData("x-special/gnome-copied-files", gnome);
+    QMimeData* data = fileDragData(uris);
+    if (!data) data = new QMimeData;
     data->setText(text);
     QGuiApplication::clipboard()->setMimeData(data);
 }
