@@ -11,12 +11,12 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 #include "app/export/CopyFilesJob.h"
 #include "app/list/ListViewModel.h"
 #include "bench/BenchEventLoop.h"
+#include "bench/BenchMain.h"
 #include "platform/Preferences.h"
 #include "testing/BenchLibrary.h"
 
@@ -101,10 +101,5 @@ int run(bool json) {
 }  // namespace kel
 
 int main(int argc, char** argv) {
-    bool json = false;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--json") == 0) json = true;
-    QCoreApplication application(argc, argv);
-    kel::FileStore::designateMainThread();
-    return kel::run(json);
+    return kel::bench::benchMain<QCoreApplication>(argc, argv, kel::run);
 }

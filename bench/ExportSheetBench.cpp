@@ -14,7 +14,6 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 #include "app/export/widgets/ExportPreviewView.h"
@@ -22,6 +21,7 @@
 #include "app/export/widgets/FormatCards.h"
 #include "app/model/AppModel.h"
 #include "bench/BenchEventLoop.h"
+#include "bench/BenchMain.h"
 #include "testing/BenchLibrary.h"
 
 namespace kel {
@@ -106,11 +106,5 @@ int run(bool json) {
 }  // namespace kel
 
 int main(int argc, char** argv) {
-    bool json = false;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--json") == 0) json = true;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    kel::FileStore::designateMainThread();
-    return kel::run(json);
+    return kel::bench::benchMain<QApplication>(argc, argv, kel::run);
 }

@@ -37,7 +37,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -48,6 +47,7 @@
 #include "app/list/ListViewModel.h"
 #include "app/model/FolderAccess.h"
 #include "bench/BenchEventLoop.h"
+#include "bench/BenchMain.h"
 #include "platform/Preferences.h"
 #include "store/views/PageReader.h"
 #include "store/views/ViewSpec.h"
@@ -393,11 +393,5 @@ int run(bool json) {
 }  // namespace kel
 
 int main(int argc, char** argv) {
-    bool json = false;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--json") == 0) json = true;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    kel::FileStore::designateMainThread();
-    return kel::run(json);
+    return kel::bench::benchMain<QApplication>(argc, argv, kel::run);
 }

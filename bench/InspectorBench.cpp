@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -31,6 +30,7 @@
 #include "app/model/AppModel.h"
 #include "app/window/widgets/DialogPrompts.h"
 #include "app/window/widgets/SystemDesktop.h"
+#include "bench/BenchMain.h"
 #include "testing/BenchLibrary.h"
 
 namespace kel {
@@ -187,11 +187,5 @@ int run(bool json) {
 }  // namespace kel
 
 int main(int argc, char** argv) {
-    bool json = false;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--json") == 0) json = true;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    kel::FileStore::designateMainThread();
-    return kel::run(json);
+    return kel::bench::benchMain<QApplication>(argc, argv, kel::run);
 }

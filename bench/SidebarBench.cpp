@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 #include <thread>
 
 #include "app/model/AppModel.h"
@@ -23,6 +22,7 @@
 #include "app/window/widgets/DialogPrompts.h"
 #include "app/window/widgets/SidebarView.h"
 #include "bench/BenchEventLoop.h"
+#include "bench/BenchMain.h"
 #include "scanner/EventBuffer.h"
 #include "scanner/ScanStream.h"
 #include "store/types/StoredBytes.h"
@@ -170,11 +170,5 @@ int run(bool json) {
 }  // namespace kel
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    kel::FileStore::designateMainThread();
-    bool json = false;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--json") == 0) json = true;
-    return kel::run(json);
+    return kel::bench::benchMain<QApplication>(argc, argv, kel::run);
 }

@@ -23,7 +23,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -37,6 +36,7 @@
 #include "app/table/widgets/FileGridView.h"
 #include "app/table/widgets/GridTableView.h"
 #include "bench/BenchEventLoop.h"
+#include "bench/BenchMain.h"
 #include "store/write/ListWriter.h"
 #include "testing/BenchLibrary.h"
 
@@ -248,11 +248,5 @@ int run(bool json) {
 }  // namespace kel
 
 int main(int argc, char** argv) {
-    bool json = false;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--json") == 0) json = true;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    kel::FileStore::designateMainThread();
-    return kel::run(json);
+    return kel::bench::benchMain<QApplication>(argc, argv, kel::run);
 }

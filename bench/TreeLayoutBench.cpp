@@ -19,7 +19,6 @@
 #include <QTest>
 
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 #include "app/layouts/widgets/TreeLayoutView.h"
@@ -28,6 +27,7 @@
 #include "app/list/TableColumnPlan.h"
 #include "app/model/FolderAccess.h"
 #include "bench/BenchEventLoop.h"
+#include "bench/BenchMain.h"
 #include "testing/BenchLibrary.h"
 
 namespace kel {
@@ -205,11 +205,5 @@ int run(bool json) {
 }  // namespace kel
 
 int main(int argc, char** argv) {
-    bool json = false;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--json") == 0) json = true;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    kel::FileStore::designateMainThread();
-    return kel::run(json);
+    return kel::bench::benchMain<QApplication>(argc, argv, kel::run);
 }

@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -33,6 +32,7 @@
 #include "app/window/widgets/DialogPrompts.h"
 #include "app/window/widgets/SystemDesktop.h"
 #include "bench/BenchEventLoop.h"
+#include "bench/BenchMain.h"
 #include "testing/BenchLibrary.h"
 #include "testing/TempTree.h"
 
@@ -163,11 +163,5 @@ int run(bool json) {
 }  // namespace kel
 
 int main(int argc, char** argv) {
-    bool json = false;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--json") == 0) json = true;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    kel::FileStore::designateMainThread();
-    return kel::run(json);
+    return kel::bench::benchMain<QApplication>(argc, argv, kel::run);
 }
