@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -164,17 +165,29 @@ bool isAbsence(int error) {
 // Sorts the items by path as the file manager does (stable), moving each
 // item once: the keys are sorted, then the items are put in that order by
 // following the permutation's cycles, so no second list of items is made.
+// An ASCII path is its own comparison key, so only other paths get a key
+// of their own; the rest are views of the items' paths, which stay put
+// while the keys are sorted.
 void sortByPath(std::vector<VerifyResult::Item>& items) {
-    std::vector<std::pair<std::string, size_t>> keys;
+    std::deque<std::string> ownKeys;  // a deque: its strings never move
+    std::vector<std::pair<std::string_view, size_t>> keys;
     keys.reserve(items.size());
-    for (size_t i = 0; i < items.size(); ++i)
-        keys.emplace_back(textComparisonKey(items[i].path, false), i);
+    for (size_t i = 0; i < items.size(); ++i) {
+        const std::string& path = items[i].path;
+        if (isAscii(path)) {
+            keys.emplace_back(path, i);
+        } else {
+            ownKeys.push_back(textComparisonKey(path, false));
+            keys.emplace_back(ownKeys.back(), i);
+        }
+    }
     std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
         return compareTextKeys(a.first, b.first, false) < 0;
     });
     std::vector<size_t> from(items.size());  // from[i]: where the item for place i is now
     for (size_t i = 0; i < keys.size(); ++i) from[i] = keys[i].second;
-    std::vector<std::pair<std::string, size_t>>().swap(keys);
+    std::vector<std::pair<std::string_view, size_t>>().swap(keys);
+    ownKeys = {};
     for (size_t start = 0; start < from.size(); ++start) {
         if (from[start] == start) continue;
         VerifyResult::Item held = std::move(items[start]);
@@ -271,9 +284,7 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
         jobs.push_back({&entry, {}, entry.algorithm, int64_t(st.st_size), {}});
     }
 
-    // Absent entries by normalised form, for the fallback. Each name on
-    // disk is claimed by one entry at most.
-    std::unordered_map<std::string, size_t> absentByForm;
+    // Each name on disk is claimed by one entry at most.
     std::unordered_set<std::string> claimed;
     auto claim = [&](size_t index, std::string onDisk, int64_t size) {
         Manifest::Entry& entry = manifest.entries[index];
@@ -281,6 +292,7 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
         claimed.insert(onDisk);
         jobs.push_back({&entry, {}, entry.algorithm, size, std::move(onDisk)});
     };
+    std::vector<size_t> unmatched;  // absent entries no composed name on disk took
     for (size_t index : absent) {
         const std::string_view path = exactForm(manifest.entries[index].path);
         if (!isValidUtf8(path)) continue;
@@ -294,8 +306,9 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
                 continue;
             }
         }
-        absentByForm.try_emplace(std::move(composed), index);
+        unmatched.push_back(index);
     }
+    absent = {};
 
     bool searchRanToEnd = true;
     if (options.findNewFiles && !manifest.discovery.noNewFilesBecause) {
@@ -314,26 +327,41 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
         request.shouldContinue = shouldContinue;
         SearchOutcome found = searchNewFiles(request);
         searchRanToEnd = found.ranToEnd;
+        std::vector<FoundFile> unlisted;  // found files no entry names exactly
         for (FoundFile& file : found.files) {
             const std::string_view exact = exactForm(file.path);
             if (listed.contains(exact) || claimed.contains(std::string(exact)) ||
                 manifest.ownFiles.contains(file.path))
                 continue;
-            if (!absentByForm.empty() && isValidUtf8(exact)) {
-                auto partner = absentByForm.find(toNFC(exact));
-                if (partner != absentByForm.end()) {
-                    const size_t index = partner->second;
-                    absentByForm.erase(partner);
-                    claim(index, std::string(exact), file.size);
-                    continue;
-                }
-            }
-            jobs.push_back({nullptr, std::move(file.path), algorithm, file.size, {}});
+            unlisted.push_back(std::move(file));
         }
+        // An absent entry takes the first unlisted file of its normalised
+        // form; the map holds the found files' forms, which are few, rather
+        // than the absent entries', which can be the whole manifest.
+        std::vector<bool> taken(unlisted.size(), false);
+        if (!unlisted.empty() && !unmatched.empty()) {
+            std::unordered_map<std::string, size_t> unlistedByForm;
+            for (size_t i = 0; i < unlisted.size(); ++i) {
+                const std::string_view exact = exactForm(unlisted[i].path);
+                if (isValidUtf8(exact)) unlistedByForm.try_emplace(toNFC(exact), i);
+            }
+            for (size_t index : unmatched) {
+                if (unlistedByForm.empty()) break;
+                auto partner = unlistedByForm.find(toNFC(exactForm(manifest.entries[index].path)));
+                if (partner == unlistedByForm.end()) continue;
+                const size_t i = partner->second;
+                unlistedByForm.erase(partner);
+                taken[i] = true;
+                claim(index, std::string(exactForm(unlisted[i].path)), unlisted[i].size);
+            }
+        }
+        for (size_t i = 0; i < unlisted.size(); ++i)
+            if (!taken[i])
+                jobs.push_back(
+                    {nullptr, std::move(unlisted[i].path), algorithm, unlisted[i].size, {}});
     }
 
     listed = {};
-    absentByForm = {};
     claimed = {};
     // Room for every item at once: the listed ones that became no job now,
     // and a place for each job's, so the list never grows by copying.
