@@ -22,10 +22,12 @@ if [[ ${KEL_E2E_INNER:-} != 1 ]]; then
 fi
 touch "$KEL_E2E_MARKER"
 # Under the leak checker, the repository's suppressions and the display
-# libraries' own (lsan.supp here); the options given otherwise stay.
+# libraries' own (the lsan.supp beside this file, which scripts of other
+# folders source too); the options given otherwise stay.
+helpers_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 merged=${TMPDIR:-/tmp}/kel-e2e-lsan-$$.supp
 given=$(sed -n 's/.*\(^\|:\)suppressions=\([^:]*\).*/\2/p' <<<"${LSAN_OPTIONS:-}")
-cat ${given:+"$given"} "$here/lsan.supp" >"$merged" 2>/dev/null
+cat ${given:+"$given"} "$helpers_dir/lsan.supp" >"$merged"
 rest=$(sed 's/\(^\|:\)suppressions=[^:]*//; s/^://' <<<"${LSAN_OPTIONS:-}")
 export LSAN_OPTIONS=suppressions=$merged${rest:+:$rest}
 # Qt must choose X11 here, and no session bus of the user's is reached.
