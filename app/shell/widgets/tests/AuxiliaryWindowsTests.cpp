@@ -307,16 +307,23 @@ TEST(LaunchExtras, ALoginStartStillOpensADueTour) {
 
 // ---- Grabs ----
 
-// The main window with `over` drawn centred on it, as the desktop shows it.
+// The main window with `over` drawn centred on it, as the desktop shows it;
+// a window taller or wider than the main one shows whole, on the desktop
+// around it.
 void grabComposite(QWidget& main, QWidget& over, QSize size, const QString& name) {
     main.resize(size);
     main.show();
     over.show();
     QApplication::processEvents();
-    QPixmap picture = main.grab();
+    const QPixmap window = main.grab();
     const QPixmap top = over.grab();
+    const QSize canvas = size.expandedTo(top.size() + QSize(40, 40));
+    QPixmap picture(canvas);
+    picture.fill(QColor(0x5e, 0x5c, 0x64));
     QPainter painter(&picture);
-    const QPoint at((size.width() - top.width()) / 2, (size.height() - top.height()) / 2);
+    const QPoint centre(canvas.width() / 2, canvas.height() / 2);
+    painter.drawPixmap(centre - QPoint(size.width() / 2, size.height() / 2), window);
+    const QPoint at = centre - QPoint(top.width() / 2, top.height() / 2);
     painter.fillRect(QRect(at + QPoint(4, 6), top.size()), QColor(0, 0, 0, 60));
     painter.drawPixmap(at, top);
     painter.end();
