@@ -94,9 +94,10 @@ TEST(FileExtras, APhotoWithItsPlaceHistoryAndPreview) {
     EXPECT_EQ(map->mapArea()->accessibleName(), "Map of 48.85837, 2.29448");
     EXPECT_EQ(map->findChild<QLabel*>("coordinates")->text(), "48.85837, 2.29448");
     QTest::mouseClick(map->openButton(), Qt::LeftButton);
-    EXPECT_EQ(w.desktop.calls.back(),
-              "open link https://www.openstreetmap.org/?mlat=48.85837&mlon=2.294481#map=16/48.85837/"
-              "2.294481");
+    EXPECT_EQ(
+        w.desktop.calls.back(),
+        "open link https://www.openstreetmap.org/?mlat=48.85837&mlon=2.294481#map=16/48.85837/"
+        "2.294481");
 
     // The preview shows the photo and holds access while it is shown.
     EXPECT_EQ(file->preview()->accessibleName(), "Preview of tower.jpg");
@@ -150,17 +151,27 @@ TEST(FileExtras, PreviewFocusesTheLiveViewAndTogglesThePanel) {
     EXPECT_EQ(preview->toolTip(), "Preview the selection (Space)");
     PreviewPanelHooks& hooks = PreviewPanelHooks::shared();
     int toggles = 0;
-    hooks.toggle = [&toggles] { ++toggles; };
-    // No live view: only the panel.
+    auto* gallery = new QLineEdit(w.main.get());
+    gallery->show();
+    hooks.gallery = {gallery, [&toggles] { ++toggles; }};
+    // The gallery alone: its toggle, the focus stays.
     QTest::mouseClick(preview, Qt::LeftButton);
     EXPECT_EQ(toggles, 1);
-    // The table takes the focus first.
+    EXPECT_NE(w.main->focusWidget(), gallery);
+    // The table takes the focus first, and its toggle runs.
     auto* table = new QLineEdit(w.main.get());
     table->show();
-    hooks.table = table;
+    int tableToggles = 0;
+    hooks.table = {table, [&tableToggles] { ++tableToggles; }};
     QTest::mouseClick(preview, Qt::LeftButton);
-    EXPECT_EQ(toggles, 2);
+    EXPECT_EQ(tableToggles, 1);
+    EXPECT_EQ(toggles, 1);
     EXPECT_EQ(w.main->focusWidget(), table);
+    // A view that went away takes its toggle with it.
+    delete table;
+    QTest::mouseClick(preview, Qt::LeftButton);
+    EXPECT_EQ(tableToggles, 1);
+    EXPECT_EQ(toggles, 2);
     hooks = PreviewPanelHooks();
 }
 
