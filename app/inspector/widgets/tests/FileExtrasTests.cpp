@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QImageWriter>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -41,8 +42,14 @@ ListID writeScan(AppModel& app, TrackedFolderID tracked, const std::string& root
 TEST(FileExtras, APhotoWithItsPlaceHistoryAndPreview) {
     TempTree tree;
     const std::string root = tree.root().bytes();
-    QImage picture(640, 480, QImage::Format_RGB32);
+    // Wider than the preview area: it fills the width, its proportions kept.
+    QImage picture(1200, 600, QImage::Format_RGB32);
     picture.fill(QColor(70, 130, 180));
+    {
+        QPainter painter(&picture);
+        painter.setBrush(QColor(250, 200, 60));
+        painter.drawEllipse(QPoint(600, 300), 200, 200);
+    }
     ASSERT_TRUE(QImageWriter(QString::fromStdString(root + "/tower.jpg"), "jpeg").write(picture));
     tree.file("notes.txt", "Day one: the tower.\n");
 
