@@ -45,7 +45,8 @@ class FilePreview : public QStackedWidget {
     void clear();
 
     const std::optional<FilePath>& file() const { return file_; }
-    bool isLoading() const { return loading_; }
+    // A load runs or waits for the widget's new size to settle.
+    bool isLoading() const { return loading_ || reload_->isActive(); }
     const PreviewContent& content() const { return content_; }
 
   signals:
