@@ -85,6 +85,7 @@ select_row 6
 shoot inspector-photo
 click "$main" "${map_button[@]}"
 for _ in $(seq 50); do [[ -s $opened ]] && break; sleep 0.1; done
+echo "xdg-open was given: $(cat "$opened" 2>/dev/null)"
 grep -q 'mlat=48.85837&mlon=2.294481' "$opened" 2>/dev/null ||
   fail "the map button opened \"$(cat "$opened" 2>/dev/null)\""
 
