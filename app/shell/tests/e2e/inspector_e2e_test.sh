@@ -5,9 +5,10 @@
 # bytes after the second; a photo whose EXIF holds 48.858370, 2.294481, a
 # video, a PDF, a FIFO and a file deleted after the last scan. The window
 # opens on the newest scan with the inspector shown:
-# - report.txt: "History" shows its three rows; clicking the middle one
-#   opens the second scan with the file selected (the saved session names
-#   that list after quitting);
+# - report.txt: "History" shows its three rows; with the folder folded in
+#   the sidebar, clicking the middle one unfolds it and opens the second
+#   scan with the file selected (the saved session names that list after
+#   quitting);
 # - tower.jpg: "48.85837, 2.29448" under "Location"; "Open in
 #   OpenStreetMap" hands a fake xdg-open a URL with
 #   mlat=48.85837&mlon=2.294481;
@@ -31,14 +32,15 @@ command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 7
 # Points in the window's first size (1240 × 780, the menu bar on top): the
 # table's row N (0 = first, sorted by name, no folder rows) lies at
 # row_y + N * row_h; the inspector's "Preview" button, its "Open in
-# OpenStreetMap" button for the photo, and the middle history row of a
-# file without a location.
+# OpenStreetMap" button for the photo, the middle history row of a file
+# without a location, and the arrow of the folder's row in the sidebar.
 table_x=400
 row_y=125
 row_h=22
 preview_button=(1169 344)
 map_button=(1010 540)
 middle_history_row=(1010 432)
+folder_arrow=(7 102)
 
 # Selects the table's row N (0 = first) with a click.
 select_row() {
@@ -120,6 +122,10 @@ done
 # with the file selected.
 select_row 5
 shoot inspector-history
+# Folded first: the row unfolds the folder again.
+click "$main" "${folder_arrow[@]}"
+sleep 1
+shoot inspector-history-folded
 click "$main" "${middle_history_row[@]}"
 sleep 1.5
 shoot inspector-history-second-scan
