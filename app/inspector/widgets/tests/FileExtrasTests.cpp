@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QImageWriter>
-#include <QPainter>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
