@@ -87,6 +87,8 @@ void showFileVersion(AppModel& app, const FileVersion& version, RowID current) {
     const KelvaneInfo& scan = version.snapshot;
     bool newest = false;
     if (scan.trackedFolderID) {
+        // Its folder's group opens in the sidebar, so the selected row shows.
+        app.setFolderExpanded(*scan.trackedFolderID, true);
         const std::vector<KelvaneInfo> scans = app.folderScans(*scan.trackedFolderID);
         newest = !scans.empty() && scans.front().id == scan.id;
     }

@@ -41,7 +41,8 @@ std::string historyHelp(const FileVersion& version);
 
 // Opens the version's scan with the file selected alone: nothing for a
 // version without a row or the inspected row itself; a scan of a tracked
-// folder selects the folder when the scan is its newest, else the scan's
+// folder unfolds that folder in the sidebar and selects the folder when
+// the scan is its newest, else the scan's
 // list; once that list is open its selection becomes the row and it
 // refreshes.
 void showFileVersion(AppModel& app, const FileVersion& version, RowID current);

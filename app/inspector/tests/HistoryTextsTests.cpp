@@ -92,13 +92,19 @@ TEST(HistoryTexts, ShowingAVersionOpensItsScanWithTheFileSelected) {
     // The inspected row itself: nothing happens.
     showFileVersion(*app, versionIn(scans[2]), current);
     EXPECT_FALSE(app->sidebarSelection().has_value());
-    // An older scan: its list, the file alone selected.
+    EXPECT_TRUE(app->expandedFolders().empty());
+    // An older scan: its folder unfolds, its list opens with the file alone
+    // selected.
     showFileVersion(*app, versionIn(scans[0]), current);
+    EXPECT_EQ(app->expandedFolders(), std::set<TrackedFolderID>{tracked});
     EXPECT_EQ(app->sidebarSelection(), SidebarItem::list(scans[0]));
     ASSERT_NE(app->openList(), nullptr);
     EXPECT_EQ(app->openList()->selection(), (ListViewModel::RowSet{RowID(scans[0], 1)}));
-    // The folder's newest scan: the folder itself.
+    // The folder's newest scan: the folder itself, unfolded again after
+    // the user folded it.
+    app->setFolderExpanded(tracked, false);
     showFileVersion(*app, versionIn(scans[2]), RowID(scans[0], 1));
+    EXPECT_EQ(app->expandedFolders(), std::set<TrackedFolderID>{tracked});
     EXPECT_EQ(app->sidebarSelection(), SidebarItem::folder(tracked));
     EXPECT_EQ(app->openList()->listID(), scans[2]);
     EXPECT_EQ(app->openList()->selection(), (ListViewModel::RowSet{RowID(scans[2], 1)}));

@@ -23,6 +23,7 @@
 #include "app/table/FileDragData.h"
 #include "app/table/ScopedAccess.h"
 #include "app/table/ValueFormatter.h"
+#include "app/table/widgets/PreviewPanel.h"
 #include "app/table/widgets/PreviewWindow.h"
 #include "app/table/widgets/RowActionHooks.h"
 #include "app/table/widgets/RowViewHooks.h"
@@ -165,6 +166,9 @@ void GalleryView::setRowActions(RowActions* actions) {
     actions->togglePreview = [self] {
         if (self) self->togglePreview();
     };
+    PreviewPanelHooks::shared().gallery = {grid_, [self] {
+                                               if (self) self->togglePreview();
+                                           }};
     // Removed rows' records leave the cache, so rows put back are read
     // again; checks change no picture, the visible items are redrawn.
     actions->didRemoveRows = [self](const std::vector<RowID>& rows) {

@@ -14,6 +14,7 @@
 #include "app/table/ScopedAccess.h"
 #include "app/table/ValueFormatter.h"
 #include "app/table/widgets/CellPainters.h"
+#include "app/table/widgets/PreviewPanel.h"
 #include "app/table/widgets/PreviewWindow.h"
 #include "app/table/widgets/RecordTableSync.h"
 #include "app/table/widgets/RowViewHooks.h"
@@ -136,6 +137,9 @@ void GroupedCoordinator::setRowActions(RowActions* actions) {
     actions->togglePreview = [self] {
         if (self) self->togglePreview();
     };
+    PreviewPanelHooks::shared().grouped = {table_.data(), [self] {
+                                               if (self) self->togglePreview();
+                                           }};
     // Removed rows leave the cache so a later build can't show them; a
     // check change repaints the boxes on screen.
     actions->didRemoveRows = [self](const std::vector<RowID>& ids) {

@@ -16,6 +16,7 @@
 #include "app/table/widgets/BarCell.h"
 #include "app/table/widgets/CheckCell.h"
 #include "app/table/widgets/PathCell.h"
+#include "app/table/widgets/PreviewPanel.h"
 #include "app/table/widgets/PreviewWindow.h"
 #include "app/table/widgets/RowActionHooks.h"
 #include "app/table/widgets/RowViewHooks.h"
@@ -164,6 +165,9 @@ void TreeLayoutView::setRowActions(RowActions* actions) {
     actions->togglePreview = [self] {
         if (self) self->togglePreview();
     };
+    PreviewPanelHooks::shared().tree = {outline_, [self] {
+                                            if (self) self->togglePreview();
+                                        }};
     actions->didRemoveRows = [self](const std::vector<RowID>& ids) {
         if (self) self->model_->source().removeFromCache(ids);
     };

@@ -1,6 +1,7 @@
 #include "app/table/widgets/FilePreview.h"
 
 #include <QFontDatabase>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/list/ListViewModel.h"
@@ -21,6 +22,13 @@ FilePreview::FilePreview(QWidget* parent, Loader loader, QThreadPool* pool)
     }
     setObjectName("preview");
     setAccessibleName("Preview");
+    // A resize settles before the picture is read again at the new size.
+    reload_ = new QTimer(this);
+    reload_->setSingleShot(true);
+    reload_->setInterval(kReloadDelayMs);
+    connect(reload_, &QTimer::timeout, this, [this] {
+        if (file_) load();
+    });
     blank_ = new QWidget(this);
     image_ = new QLabel(this);
     image_->setObjectName("previewImage");
@@ -53,26 +61,48 @@ FilePreview::FilePreview(QWidget* parent, Loader loader, QThreadPool* pool)
 void FilePreview::showFile(const FilePath& file) {
     if (file_ && *file_ == file) return;
     file_ = file;
+    load();
+}
+
+QSize FilePreview::boxPixels() const {
+    return (size().isValid() && !size().isEmpty() ? size() : QSize(260, 200)) * devicePixelRatioF();
+}
+
+void FilePreview::load() {
+    reload_->stop();
     loading_ = true;
     const uint64_t serial = ++serial_;
-    const QSize pixels =
-        (size().isValid() && !size().isEmpty() ? size() : QSize(260, 200)) * devicePixelRatioF();
+    const QSize pixels = boxPixels();
+    const FilePath file = *file_;
     runInBackground(
         pool_, this, [loader = loader_, file, pixels] { return loader(file, pixels); },
-        [this](BackgroundResult<PreviewContent> result) {
+        [this, pixels](BackgroundResult<PreviewContent> result) {
             PreviewContent content;
             if (result.value) {
                 content = std::move(*result.value);
             } else {
                 content.name = QString::fromStdString(file_->name());
             }
+            requested_ = pixels;
             apply(std::move(content));
         },
         [this, serial] { return serial == serial_; });
 }
 
+void FilePreview::reloadIfGrown() {
+    if (!file_ || loading_ || content_.kind != PreviewContent::Kind::image) return;
+    const QSize box = boxPixels();
+    const QSize picture = content_.image.size();
+    // Only a picture that was cut down to the old box has more to show.
+    const bool cutDown =
+        picture.width() >= requested_.width() - 1 || picture.height() >= requested_.height() - 1;
+    if (cutDown && (box.width() > requested_.width() || box.height() > requested_.height()))
+        reload_->start();
+}
+
 void FilePreview::clear() {
     ++serial_;
+    reload_->stop();
     file_.reset();
     loading_ = false;
     content_ = PreviewContent();
@@ -88,6 +118,8 @@ void FilePreview::apply(PreviewContent content) {
         case PreviewContent::Kind::image:
             fitImage();
             setCurrentWidget(image_);
+            // The widget may have grown while this loaded.
+            reloadIfGrown();
             break;
         case PreviewContent::Kind::text:
             text_->setPlainText(content_.text);
@@ -111,9 +143,13 @@ void FilePreview::fitImage() {
     const qreal ratio = devicePixelRatioF();
     // The stack's own size: a page that was never current has no size yet.
     const QSize box = size() * ratio;
+    if (box.isEmpty()) return;
+    // As large as the area allows, its proportions kept: a picture loaded
+    // for a smaller area is stretched until the load at the new size lands.
     QImage fitted = content_.image;
-    if (fitted.width() > box.width() || fitted.height() > box.height())
-        fitted = fitted.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QSize filled = fitted.size().scaled(box, Qt::KeepAspectRatio);
+    if (filled != fitted.size())
+        fitted = fitted.scaled(filled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QPixmap pixmap = QPixmap::fromImage(fitted);
     pixmap.setDevicePixelRatio(ratio);
     image_->setPixmap(pixmap);
@@ -121,7 +157,9 @@ void FilePreview::fitImage() {
 
 void FilePreview::resizeEvent(QResizeEvent* event) {
     QStackedWidget::resizeEvent(event);
-    if (content_.kind == PreviewContent::Kind::image) fitImage();
+    if (content_.kind != PreviewContent::Kind::image) return;
+    fitImage();
+    reloadIfGrown();
 }
 
 }  // namespace kel

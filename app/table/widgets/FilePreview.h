@@ -1,9 +1,11 @@
 // The preview of one file, shared by the inspector and the list's preview
-// window: the picture fitted into the widget, the start of a text file in a
+// window: the picture filling the widget with its proportions kept, the start of a text file in a
 // read-only monospaced view, or the type's icon with the file's name. The
 // content loads on a pool thread at the widget's size × its device pixel
 // ratio; the newest request wins, so a slow load that was superseded never
-// replaces what came after it.
+// replaces what came after it. A picture that was cut down to a smaller
+// area is read again once the widget has grown (after kReloadDelayMs, so
+// a resize by dragging reads it once).
 //
 // Accessible name "Preview" (callers may name it after the file).
 //
@@ -14,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -26,6 +29,8 @@ class FilePreview : public QStackedWidget {
     Q_OBJECT
 
   public:
+    static constexpr int kReloadDelayMs = 150;
+
     // Makes the content of a file for `pixels`; runs on a pool thread.
     using Loader = std::function<PreviewContent(const FilePath& file, QSize pixels)>;
 
@@ -40,7 +45,8 @@ class FilePreview : public QStackedWidget {
     void clear();
 
     const std::optional<FilePath>& file() const { return file_; }
-    bool isLoading() const { return loading_; }
+    // A load runs or waits for the widget's new size to settle.
+    bool isLoading() const { return loading_ || reload_->isActive(); }
     const PreviewContent& content() const { return content_; }
 
   signals:
@@ -51,14 +57,21 @@ class FilePreview : public QStackedWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // The area a load fills, in device pixels.
+    QSize boxPixels() const;
+    void load();
     void apply(PreviewContent content);
     void fitImage();
+    void reloadIfGrown();
 
     Loader loader_;
     QThreadPool& pool_;
     std::optional<FilePath> file_;
     uint64_t serial_ = 0;
     bool loading_ = false;
+    // The pixels the shown content was loaded for.
+    QSize requested_;
+    QTimer* reload_;
     PreviewContent content_;
     QWidget* blank_;
     QLabel* image_;

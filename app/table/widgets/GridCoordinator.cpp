@@ -160,10 +160,9 @@ void GridCoordinator::setRowActions(RowActions* actions) {
     actions->togglePreview = [self] {
         if (self) self->togglePreview();
     };
-    PreviewPanelHooks::shared().table = table_.data();
-    PreviewPanelHooks::shared().toggle = [self] {
-        if (self) self->togglePreview();
-    };
+    PreviewPanelHooks::shared().table = {table_.data(), [self] {
+                                             if (self) self->togglePreview();
+                                         }};
     auto selected = [self](RowActions::TargetsDone done) {
         if (self) self->selectedTargets(std::move(done));
     };

@@ -8,15 +8,22 @@ PreviewPanelHooks& PreviewPanelHooks::shared() {
 }
 
 QWidget* livePreviewView(const PreviewPanelHooks& hooks) {
-    if (hooks.table) return hooks.table;
-    if (hooks.grouped) return hooks.grouped;
-    return hooks.tree;
+    for (const PreviewPanelHooks::Layout* layout : {&hooks.table, &hooks.grouped, &hooks.tree})
+        if (layout->live()) return layout->view;
+    return nullptr;
 }
 
 void togglePreviewPanel(PreviewPanelHooks& hooks) {
     if (QWidget* view = livePreviewView(hooks); view && view->window())
         view->setFocus(Qt::OtherFocusReason);
-    if (hooks.toggle) hooks.toggle();
+    for (PreviewPanelHooks::Layout* layout :
+         {&hooks.table, &hooks.grouped, &hooks.tree, &hooks.gallery}) {
+        if (!layout->live() || !layout->toggle) continue;
+        // A copy: the toggle may replace the registration it runs from.
+        const std::function<void()> toggle = layout->toggle;
+        toggle();
+        return;
+    }
 }
 
 }  // namespace kel

@@ -6,6 +6,7 @@
 
 #include <QImageWriter>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
@@ -41,8 +42,14 @@ ListID writeScan(AppModel& app, TrackedFolderID tracked, const std::string& root
 TEST(FileExtras, APhotoWithItsPlaceHistoryAndPreview) {
     TempTree tree;
     const std::string root = tree.root().bytes();
-    QImage picture(640, 480, QImage::Format_RGB32);
+    // Wider than the preview area: it fills the width, its proportions kept.
+    QImage picture(1200, 600, QImage::Format_RGB32);
     picture.fill(QColor(70, 130, 180));
+    {
+        QPainter painter(&picture);
+        painter.setBrush(QColor(250, 200, 60));
+        painter.drawEllipse(QPoint(600, 300), 200, 200);
+    }
     ASSERT_TRUE(QImageWriter(QString::fromStdString(root + "/tower.jpg"), "jpeg").write(picture));
     tree.file("notes.txt", "Day one: the tower.\n");
 
@@ -94,9 +101,10 @@ TEST(FileExtras, APhotoWithItsPlaceHistoryAndPreview) {
     EXPECT_EQ(map->mapArea()->accessibleName(), "Map of 48.85837, 2.29448");
     EXPECT_EQ(map->findChild<QLabel*>("coordinates")->text(), "48.85837, 2.29448");
     QTest::mouseClick(map->openButton(), Qt::LeftButton);
-    EXPECT_EQ(w.desktop.calls.back(),
-              "open link https://www.openstreetmap.org/?mlat=48.85837&mlon=2.294481#map=16/48.85837/"
-              "2.294481");
+    EXPECT_EQ(
+        w.desktop.calls.back(),
+        "open link https://www.openstreetmap.org/?mlat=48.85837&mlon=2.294481#map=16/48.85837/"
+        "2.294481");
 
     // The preview shows the photo and holds access while it is shown.
     EXPECT_EQ(file->preview()->accessibleName(), "Preview of tower.jpg");
@@ -150,17 +158,27 @@ TEST(FileExtras, PreviewFocusesTheLiveViewAndTogglesThePanel) {
     EXPECT_EQ(preview->toolTip(), "Preview the selection (Space)");
     PreviewPanelHooks& hooks = PreviewPanelHooks::shared();
     int toggles = 0;
-    hooks.toggle = [&toggles] { ++toggles; };
-    // No live view: only the panel.
+    auto* gallery = new QLineEdit(w.main.get());
+    gallery->show();
+    hooks.gallery = {gallery, [&toggles] { ++toggles; }};
+    // The gallery alone: its toggle, the focus stays.
     QTest::mouseClick(preview, Qt::LeftButton);
     EXPECT_EQ(toggles, 1);
-    // The table takes the focus first.
+    EXPECT_NE(w.main->focusWidget(), gallery);
+    // The table takes the focus first, and its toggle runs.
     auto* table = new QLineEdit(w.main.get());
     table->show();
-    hooks.table = table;
+    int tableToggles = 0;
+    hooks.table = {table, [&tableToggles] { ++tableToggles; }};
     QTest::mouseClick(preview, Qt::LeftButton);
-    EXPECT_EQ(toggles, 2);
+    EXPECT_EQ(tableToggles, 1);
+    EXPECT_EQ(toggles, 1);
     EXPECT_EQ(w.main->focusWidget(), table);
+    // A view that went away takes its toggle with it.
+    delete table;
+    QTest::mouseClick(preview, Qt::LeftButton);
+    EXPECT_EQ(tableToggles, 1);
+    EXPECT_EQ(toggles, 2);
     hooks = PreviewPanelHooks();
 }
 

@@ -77,6 +77,32 @@ json.dump(prefs, open(path, "w"))
 PY
 }
 
+# Sets one preference of any JSON type (true, 3, "text") in the fresh home
+# before the program starts.
+# set_json_preference KEY JSON
+set_json_preference() {
+  python3 - "$XDG_CONFIG_HOME/Kelvane/preferences.json" "$1" "$2" <<'PY'
+import json, sys
+path, key, value = sys.argv[1:]
+try:
+    prefs = json.load(open(path))
+except FileNotFoundError:
+    prefs = {}
+prefs[key] = json.loads(value)
+json.dump(prefs, open(path, "w"))
+PY
+}
+
+# Puts a fake xdg-open first on PATH: it records each argument it is given,
+# one a line, in $opened, and opens nothing.
+fake_xdg_open() {
+  opened=$work/opened.txt
+  mkdir -p "$work/bin"
+  printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s"\n' "$opened" >"$work/bin/xdg-open"
+  chmod +x "$work/bin/xdg-open"
+  export PATH=$work/bin:$PATH
+}
+
 # Starts the program in the background: $app_pid, its standard error in
 # $home/app.log.
 start_app() {

@@ -1,7 +1,8 @@
 // The shared preview: what each kind of item loads as (a sparse 2 GB text
 // file read only as far as 64 KiB, a turned JPEG upright, a PDF page, and a
-// FIFO, a folder and a vanished file as icons at once), and that a
-// superseded slow load never replaces the newer preview.
+// FIFO, a folder and a vanished file as icons at once), that a superseded
+// slow load never replaces the newer preview, and that a picture fills the
+// area, read again when the area grows.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImageWriter>
+#include <QLabel>
 #include <QSemaphore>
 #include <QTest>
 
@@ -108,6 +110,48 @@ TEST(FilePreview, TheNewestRequestWins) {
         // The same file again loads nothing.
         preview.showFile(FilePath("/fast.txt"));
         EXPECT_FALSE(preview.isLoading());
+    }
+    pool.waitForDone();
+}
+
+TEST(FilePreview, APictureFillsTheAreaAndIsReadAgainWhenItGrows) {
+    // A 1600 × 1000 picture, cut down to each request's box as the real
+    // loader does.
+    std::vector<QSize> requests;
+    FilePreview::Loader loader = [&requests](const FilePath&, QSize pixels) {
+        requests.push_back(pixels);
+        PreviewContent content;
+        content.kind = PreviewContent::Kind::image;
+        content.image =
+            QImage(QSize(1600, 1000).scaled(pixels, Qt::KeepAspectRatio), QImage::Format_RGB32);
+        content.image.fill(Qt::darkCyan);
+        return content;
+    };
+    QThreadPool pool;
+    {
+        FilePreview preview(nullptr, loader, &pool);
+        preview.resize(160, 200);
+        preview.show();
+        preview.showFile(FilePath("/photo.jpg"));
+        ASSERT_TRUE(pumpUntilPreview([&] { return !preview.isLoading(); }));
+        auto* image = preview.findChild<QLabel*>("previewImage");
+        ASSERT_NE(image, nullptr);
+        const qreal ratio = preview.devicePixelRatioF();
+        EXPECT_EQ(image->pixmap().size(), QSize(160, 100) * ratio);
+
+        // Larger: stretched at once, then read again at the new size.
+        preview.resize(640, 480);
+        EXPECT_EQ(image->pixmap().size(), QSize(640, 400) * ratio);
+        ASSERT_TRUE(pumpUntilPreview([&] { return !preview.isLoading() && requests.size() == 2; }));
+        EXPECT_EQ(requests.back(), QSize(640, 480) * ratio);
+        EXPECT_EQ(preview.content().image.size(), QSize(640, 400) * ratio);
+        EXPECT_EQ(image->pixmap().size(), QSize(640, 400) * ratio);
+
+        // Smaller again: scaled down, nothing read.
+        preview.resize(320, 400);
+        EXPECT_EQ(image->pixmap().size(), QSize(320, 200) * ratio);
+        QTest::qWait(FilePreview::kReloadDelayMs * 2);
+        EXPECT_EQ(requests.size(), 2u);
     }
     pool.waitForDone();
 }
