@@ -34,15 +34,8 @@ search_field=(-160 36)
 scan_panel="Choose folders or files to list\\."
 copy_panel="Choose the folder to copy the files into\\."
 
-fake_bin=$work/bin
-mkdir -p "$fake_bin"
-calls=$work/xdg-open.calls
-cat >"$fake_bin/xdg-open" <<SCRIPT
-#!/bin/sh
-printf '%s\n' "\$1" >>"$calls"
-SCRIPT
-chmod +x "$fake_bin/xdg-open"
-export PATH=$fake_bin:$PATH
+fake_xdg_open
+calls=$opened
 
 # Choices saved as the sheet saves them: checked items, by date modified,
 # folders by month and year, skip existing files.

@@ -21,15 +21,8 @@ command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 7
 
 # xdg-open that records its argument instead of opening anything (the
 # feedback mail and the web page go through it).
-fake_bin=$work/bin
-mkdir -p "$fake_bin"
-calls=$work/xdg-open.calls
-cat >"$fake_bin/xdg-open" <<SCRIPT
-#!/bin/sh
-printf '%s\n' "\$1" >>"$calls"
-SCRIPT
-chmod +x "$fake_bin/xdg-open"
-export PATH=$fake_bin:$PATH
+fake_xdg_open
+calls=$opened
 
 rows_of_newest() { list_field rows | head -1; }
 wait_rows() {

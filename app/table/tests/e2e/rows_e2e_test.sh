@@ -29,15 +29,8 @@ table_row=(700 160)
 panel_title="Choose folders or files to list\\."
 
 # xdg-open that records its argument instead of opening anything.
-fake_bin=$work/bin
-mkdir -p "$fake_bin"
-calls=$work/xdg-open.calls
-cat >"$fake_bin/xdg-open" <<SCRIPT
-#!/bin/sh
-printf '%s\n' "\$1" >>"$calls"
-SCRIPT
-chmod +x "$fake_bin/xdg-open"
-export PATH=$fake_bin:$PATH
+fake_xdg_open
+calls=$opened
 
 rows_of_newest() { list_field rows | head -1; }
 
