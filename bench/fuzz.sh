@@ -68,9 +68,12 @@ printf '%-20s %12s %8s %s\n' target executions corpus findings
 for target in "${targets[@]}"; do
     libs=$model_libs
     [[ $target == PropertyList* || $target == Image* || $target == Icc* ]] && libs=$metadata_libs
+    sources=("$root/bench/fuzz/$target.cpp")
+    # The profile reader lives in the media module: compiled in directly.
+    [[ $target == Icc* ]] && sources+=("$root/media/IccProfile.cpp")
     # shellcheck disable=SC2086
     clang++ -std=c++20 -g -O1 $sanitizers -fsanitize=fuzzer -I"$root" \
-        "$root/bench/fuzz/$target.cpp" $libs -o "$out/$target"
+        "${sources[@]}" $libs -o "$out/$target"
     seed "$target"
     findings=$out/findings/$target
     mkdir -p "$findings"

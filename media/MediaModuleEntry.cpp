@@ -56,6 +56,30 @@ class Module final : public MediaModule {
         }
     }
 
+    std::optional<PropertyDictionary> imageProperties(std::string_view bytes) const override {
+        try {
+            return imagePropertiesOfBytes(bytes);
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+
+    std::optional<PropertyDictionary> imagePropertiesOfFile(int fd) const override {
+        try {
+            return imagePropertiesOfOpenFile(fd);
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+
+    std::optional<std::string> strippedImage(std::string_view bytes) const override {
+        try {
+            return media::strippedImage(bytes);
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+
     std::unique_ptr<PdfTableWriter> pdfTableWriter(std::string title,
                                                    std::vector<std::string> columns,
                                                    int64_t rowCount,

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "metadata/ImageProperties.h"
 #include "metadata/MediaProbe.h"
 #include "metadata/PdfInfo.h"
 
@@ -22,5 +23,9 @@ QImage firstVideoFrame(int fd, int64_t size, const std::string& name, int width,
 std::optional<PdfInfo> pdfInfoOfBytes(std::string_view bytes);
 std::optional<PdfInfo> pdfInfoOfNamedFile(const std::string& name);
 QImage renderFirstPdfPage(std::string_view bytes, int width, int height);
+
+std::optional<PropertyDictionary> imagePropertiesOfBytes(std::string_view bytes);
+std::optional<PropertyDictionary> imagePropertiesOfOpenFile(int fd);
+std::optional<std::string> strippedImage(std::string_view bytes);
 
 }  // namespace kel::media

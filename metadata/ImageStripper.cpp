@@ -1,17 +1,15 @@
 // The legacy image checksum: the image rewritten without its metadata, then
 // hashed, so that changing a caption or a keyword leaves the checksum alone.
-// The rewrite is done by the metadata library, which copies the image data
-// as it is and drops the EXIF, IPTC, XMP and comment blocks; the colour
-// profile describes the pixels and stays.
+// The rewrite is done by the media module (media/ImageStripping.cpp), which
+// holds the metadata library; without the module no image is rewritten.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
-#include "metadata/Exiv2.h"
 #include "metadata/FileHasher.h"
-#include "metadata/ImageLibrary.h"
 #include "metadata/ImageMetadataReader.h"
+#include "metadata/MediaModule.h"
 #include "metadata/RegularFile.h"
 
 namespace kel::ImageMetadataReader {
@@ -38,34 +36,9 @@ std::optional<std::string> readRegularFile(const FilePath& path) {
 }  // namespace
 
 std::optional<std::string> strippedImageData(std::string_view bytes) {
-    initializeImageLibrary();
-    if (bytes.empty()) return std::nullopt;
-    Exiv2::Image::AutoPtr image;
-    try {
-        image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()),
-                                          long(bytes.size()));
-        if (!image.get()) return std::nullopt;
-        image->readMetadata();
-    } catch (...) {
-        return std::nullopt;  // not an image the library can read
-    }
-    try {
-        image->clearExifData();
-        image->clearIptcData();
-        image->clearXmpPacket();
-        image->clearXmpData();
-        image->clearComment();
-        image->writeMetadata();
-        Exiv2::BasicIo& io = image->io();
-        std::string out(size_t(io.size()), '\0');
-        io.seek(0, Exiv2::BasicIo::beg);
-        if (!out.empty() && io.read(reinterpret_cast<Exiv2::byte*>(out.data()), long(out.size())) !=
-                                long(out.size()))
-            return std::string();
-        return out;
-    } catch (...) {
-        return std::string();  // a format the library cannot write
-    }
+    const MediaModule* module = mediaModuleOrReport();
+    if (!module) return std::nullopt;
+    return module->strippedImage(bytes);
 }
 
 std::string legacyImageMD5(const FilePath& path) {

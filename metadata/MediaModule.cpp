@@ -78,8 +78,8 @@ const MediaModule& loadMediaModule(const std::vector<FilePath>& candidates) {
                                      : candidates.empty()  ? std::string(MediaModule::kFileName)
                                                            : candidates[0].text();
         throw MediaModuleError("Kelvane's media module " + expected +
-                               " is missing: media files, PDF files and thumbnails can't be "
-                               "read or written without it.");
+                               " is missing: media files, PDF files, image metadata and "
+                               "thumbnails can't be read or written without it.");
     }
     void* handle = ::dlopen(found->c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {

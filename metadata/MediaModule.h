@@ -1,11 +1,13 @@
-// The code that needs FFmpeg, poppler or cairo/pango (media probes, video
-// frames, PDF information and first pages, the PDF table) lives in one
-// module, libkelvane-media.so, loaded with dlopen the first time it is
-// needed. Loading those libraries costs tens of milliseconds, and most runs
-// of the command-line tool never read a media file or write a PDF.
+// The code that needs FFmpeg, poppler, cairo/pango, exiv2 or lcms2 (media
+// probes, video frames, PDF information and first pages, the PDF table,
+// image metadata and colour profiles) lives in one module,
+// libkelvane-media.so, loaded with dlopen the first time it is needed.
+// Loading those libraries costs tens of milliseconds, and most runs of the
+// command-line tool never read a media file or an image or write a PDF.
 //
 // The interface passes only standard and Qt types and the plain records of
-// MediaProbe.h and PdfInfo.h, so the module shares no code or state with
+// MediaProbe.h, PdfInfo.h and ImageProperties.h, so the module shares no
+// code or state with
 // the program that loads it. Its functions never throw; a file they cannot
 // read gives nothing. Text they return is as the libraries gave it: the
 // caller makes it well-formed UTF-8.
@@ -25,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "metadata/ImageProperties.h"
 #include "metadata/MediaProbe.h"
 #include "metadata/PdfInfo.h"
 #include "model/FilePath.h"
@@ -44,7 +47,7 @@ class MediaModule {
   public:
     // Raised whenever the interface changes, so that a stale module is
     // refused instead of called wrongly.
-    static constexpr int kInterfaceVersion = 2;
+    static constexpr int kInterfaceVersion = 3;
     static constexpr const char* kFileName = "libkelvane-media.so";
     // The function the module exports.
     static constexpr const char* kEntryPoint = "kelvaneMediaModule";
@@ -68,6 +71,19 @@ class MediaModule {
     // The first page rendered to fit `width` × `height` pixels (ARGB32); a
     // null image when the document can't be opened or has no page.
     virtual QImage pdfFirstPage(std::string_view bytes, int width, int height) const = 0;
+
+    // The property dictionary of the first image of an image file's bytes
+    // (metadata/ImageMetadataReader.h); nothing when they are not an image
+    // the reader knows or are damaged.
+    virtual std::optional<PropertyDictionary> imageProperties(std::string_view bytes) const = 0;
+    // The same for the open regular file `fd`, read in place through the
+    // descriptor (never opened again by name, which would lose its
+    // O_NOATIME); both give the same answer for the same bytes.
+    virtual std::optional<PropertyDictionary> imagePropertiesOfFile(int fd) const = 0;
+    // The image rewritten without its metadata blocks
+    // (ImageMetadataReader::strippedImageData): nothing when the bytes are
+    // not an image, empty when the format can't be rewritten.
+    virtual std::optional<std::string> strippedImage(std::string_view bytes) const = 0;
 
     // The drawing side of PdfTableWriter (export/pdf/PdfTableWriter.h):
     // texts arrive as well-formed UTF-8 without NUL characters. Nothing

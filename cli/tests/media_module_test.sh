@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The media module: kelvane and kelprobe link none of FFmpeg, poppler,
-# cairo or pango, and `kelvane help` loads none of them; a scan still reads
-# a WAV file's duration and a PDF's page count, and a PDF export still
+# cairo, pango, exiv2 or lcms2, and `kelvane help` loads none of them; a
+# scan still reads a WAV file's duration, a PDF's page count and a JPEG's
+# width, and a PDF export still
 # draws, through the module found in the build tree or beside an installed
 # program (PREFIX/lib/kelvane/). A program without its module says so in one
 # sentence naming the file: the scan goes on without media values, the PDF
@@ -16,7 +17,7 @@ trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/isolated_preferences.sh"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-heavy='libav(format|codec|util)|libswscale|libpoppler|libcairo|libpango'
+heavy='libav(format|codec|util)|libswscale|libpoppler|libcairo|libpango|libexiv2|liblcms2'
 
 for tool in "$kelvane" "$kelprobe"; do
     if ldd "$tool" | grep -Eq "$heavy"; then
@@ -25,9 +26,11 @@ for tool in "$kelvane" "$kelprobe"; do
 done
 LD_DEBUG=files "$kelvane" help >/dev/null 2>"$work/loaded" || fail "kelvane help"
 grep -q 'kelvane-media' "$work/loaded" && fail "kelvane help loads the media module"
+grep -Eq "$heavy" "$work/loaded" && fail "kelvane help loads $(grep -Eo "$heavy" "$work/loaded" | sort -u | tr '\n' ' ')"
 
 tree=$work/tree
 mkdir -p "$tree"
+cp "$(dirname "$0")/../../metadata/tests/data/photo.jpg" "$tree/"
 python3 - "$tree" <<'PY'
 import os, struct, sys, wave
 root = sys.argv[1]
@@ -56,7 +59,7 @@ check_scan() {
     "$1" scan --library "$2" "$tree" >/dev/null 2>"$work/scan.err" || fail "scan: $(cat "$work/scan.err")"
     local list
     list=$("$1" lists --library "$2" --json | python3 -c 'import json,sys; print(json.load(sys.stdin)[0]["id"])')
-    "$1" export "$list" --library "$2" --format json --columns name,duration,numberOfPages \
+    "$1" export "$list" --library "$2" --format json --columns name,duration,numberOfPages,pixelWidth \
         --output "$work/rows.json" >/dev/null 2>&1 || fail "export json"
     python3 - "$work/rows.json" "$3" <<'PY' || fail "media values ($3)"
 import json, sys
@@ -70,9 +73,11 @@ text = json.dumps(values)
 if sys.argv[2] == "present":
     assert any(v for v in values["tone.wav"]), text
     assert 2 in values["two pages.pdf"] or "2" in values["two pages.pdf"], text
+    assert any(v for v in values["photo.jpg"]), text
 else:
     assert not any(v for v in values["tone.wav"]), text
     assert not any(v for v in values["two pages.pdf"]), text
+    assert not any(v for v in values["photo.jpg"]), text
 PY
 }
 

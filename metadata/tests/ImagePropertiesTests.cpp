@@ -6,8 +6,8 @@
 #include <atomic>
 #include <thread>
 
-#include "metadata/Exiv2.h"
-#include "metadata/ImageLibrary.h"
+#include "media/Exiv2.h"
+#include "media/ImageLibrary.h"
 #include "metadata/ImageMetadataReader.h"
 #include "metadata/tests/ImageFixtures.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "metadata/Exiv2.h"
-#include "metadata/ImageLibrary.h"
+#include "media/Exiv2.h"
+#include "media/ImageLibrary.h"
 #include "metadata/ImageMetadataReader.h"
 #include "metadata/tests/ImageFixtures.h"
 

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "cli/CommandRegistry.h"
-#include "metadata/ImageLibrary.h"
 #include "metadata/ImageMetadataReader.h"
 #include "metadata/MetadataValue.h"
 #include "model/CellValue.h"
@@ -25,7 +24,6 @@ int probeImage(const Arguments& args) {
         std::fprintf(stderr, "usage: kelprobe image FILE\n");
         return 2;
     }
-    initializeImageLibrary();
     FilePath path(args[0]);
     std::optional<PropertyDictionary> properties = ImageMetadataReader::properties(path);
     Json out = Json::object();

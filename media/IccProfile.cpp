@@ -1,4 +1,4 @@
-#include "metadata/IccProfile.h"
+#include "media/IccProfile.h"
 
 #include <lcms2.h>
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "metadata/Exiv2.h"
+#include "media/Exiv2.h"
 
 namespace kel {
 

@@ -1,4 +1,4 @@
-#include "metadata/ExivDescriptorIo.h"
+#include "media/ExivDescriptorIo.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

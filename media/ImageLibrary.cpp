@@ -1,8 +1,8 @@
-#include "metadata/ImageLibrary.h"
+#include "media/ImageLibrary.h"
 
 #include <mutex>
 
-#include "metadata/Exiv2.h"
+#include "media/Exiv2.h"
 
 namespace kel {
 namespace {
