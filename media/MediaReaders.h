@@ -5,10 +5,12 @@
 #include <QImage>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "metadata/MediaModule.h"
 #include "metadata/MediaProbe.h"
 #include "metadata/PdfInfo.h"
 
@@ -22,5 +24,6 @@ QImage firstVideoFrame(int fd, int64_t size, const std::string& name, int width,
 std::optional<PdfInfo> pdfInfoOfBytes(std::string_view bytes);
 std::optional<PdfInfo> pdfInfoOfNamedFile(const std::string& name);
 QImage renderFirstPdfPage(std::string_view bytes, int width, int height);
+std::unique_ptr<PdfPageDrawer> openPdfPageDrawer(const std::string& name);
 
 }  // namespace kel::media
