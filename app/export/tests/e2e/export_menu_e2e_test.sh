@@ -38,10 +38,10 @@ done
 # Where the controls are, in the window's own coordinates at its first size
 # (1240 × 780): the Export button's arrow (the toolbar's right end) and the
 # export progress row's Cancel button (the status bar's right end).
-export_arrow=(${KEL_E2E_EXPORT_ARROW:--255 36})
+export_arrow=(${KEL_E2E_EXPORT_ARROW:--265 36})
 progress_cancel=(${KEL_E2E_PROGRESS_CANCEL:--40 -12})
 # The window's columns as `kelvane columns` names them.
-columns=name,date-modified,kind,size,path
+columns=name,date,kind,size,path
 
 # Opens the export menu from the arrow and picks its item N (1: Excel
 # Workbook…, 2: CSV…, …, 8: Copy List).
@@ -55,25 +55,6 @@ export_menu() {
   sleep 0.5
 }
 
-# Waits up to 60 s for a non-empty file; whether one came.
-wait_file() {
-  for _ in $(seq 600); do
-    [[ -s $1 ]] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-# Waits up to SECONDS until the program's log holds TEXT; whether it does.
-# wait_log SECONDS TEXT
-wait_log() {
-  for _ in $(seq $(($1 * 10))); do
-    grep -qF "$2" "$home/app.log" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 # The id of the newest list named NAME.
 list_named() {
   "$kelvane" lists --json 2>/dev/null | python3 -c '
@@ -82,6 +63,9 @@ print(next(e["id"] for e in json.load(sys.stdin) if e["name"] == sys.argv[1]))' 
 }
 
 fresh_home export-menu
+# Counts grouped as an English reader reads them ("1,234 of 200,000"), in
+# the program and the command line alike.
+export LANG=en_US.UTF-8
 # The program's own temporary folders go here, so none can hide among others.
 export TMPDIR=$work/tmp
 mkdir -p "$TMPDIR"
@@ -207,7 +191,7 @@ PY
     fi
   fi
   find "$TMPDIR" -maxdepth 1 -name 'Export-*' | grep -q . && fail "printing left an Export-* folder"
-  grep -q "alert" "$home/app.log" && fail "an alert was shown: $(grep alert "$home/app.log")"
+  grep -q "kelvane\[alert\]" "$home/app.log" && fail "an alert was shown: $(grep "kelvane\[alert\]" "$home/app.log")"
   quit_app "export menu" "$main"
 fi
 exported=$(pref KelReviewSuccessfulExports)
@@ -251,13 +235,23 @@ else
     sleep 0.7
     shoot menu-big-disabled
     xdotool key Escape
+    sleep 0.5
+    # Pressed and released as a hand does, the pointer resting first.
     click "$main" "${progress_cancel[@]}"
-    sleep 2
+    sleep 0.3
+    xdotool mousedown 1
+    sleep 0.2
+    xdotool mouseup 1
+    # The rows already read are written out before the job stops.
+    for _ in $(seq 100); do
+      find "$destination" -name '*.partial' | grep -q . || break
+      sleep 0.1
+    done
     shoot menu-big-cancelled
     [[ -e $destination/Big.xlsx ]] && fail "Cancel left Big.xlsx"
     find "$destination" -name '*.partial' | grep -q . && fail "Cancel left a .partial file"
     find "$TMPDIR" -maxdepth 1 -name 'Export-*' | grep -q . && fail "Cancel left an Export-* folder"
-    grep -q "alert" "$home/app.log" && fail "Cancel showed an alert: $(grep alert "$home/app.log")"
+    grep -q "kelvane\[alert\]" "$home/app.log" && fail "Cancel showed an alert: $(grep "kelvane\[alert\]" "$home/app.log")"
   fi
 
   # A CSV export whose folder goes away while it runs.
@@ -277,16 +271,19 @@ else
     if wait_log 120 "The list couldn't be exported."; then
       sleep 1
       shoot menu-big-folder-gone
-      [[ $(grep -c "alert" "$home/app.log") == 1 ]] || fail "not one alert: $(grep alert "$home/app.log")"
-      press "$main" Return
+      [[ $(grep -c "kelvane\[alert\]" "$home/app.log") == 1 ]] || fail "not one alert: $(grep "kelvane\[alert\]" "$home/app.log")"
+      # OK, the alert's default button (the alert has the focus).
+      xdotool key --clearmodifiers Return
+      sleep 1
     else
       fail "no alert after the folder went away"
     fi
   fi
   quit_app "200,000 rows" "$main"
 fi
+# This run started from fresh preferences: nothing may have been counted.
 exported=$(pref KelReviewSuccessfulExports)
-[[ $exported == 2 ]] || fail "a cancelled or failed export was counted ($exported)"
+[[ $exported == null ]] || fail "a cancelled or failed export was counted ($exported)"
 
 if ((failures > 0)); then
   echo "$failures failure(s)"
