@@ -35,6 +35,10 @@ ExportError ExportError::sourceEndedEarly(int64_t counted, int64_t delivered) {
                 std::to_string(counted) + " items could be read."};
 }
 
+ExportError ExportError::listDeleted() {
+    return {Kind::listDeleted, "", "The list was deleted while it was exported."};
+}
+
 ExportFileError ExportFileError::noPermission(FilePath target, int errorNumber) {
     std::string sentence = "You don't have permission to save the file " + target.text() + "." +
                            errnoText(errorNumber);

@@ -21,6 +21,7 @@ class ExportError : public std::runtime_error {
         pdfRenderingFailed,  // no PDF drawing target could be made
         encodingFailed,      // declared for callers; the engine never raises it
         sourceEndedEarly,    // the records ended before the number the source counted
+        listDeleted,         // the stored list was deleted while its records were read
     };
 
     static ExportError xlsx(std::string message);
@@ -28,6 +29,7 @@ class ExportError : public std::runtime_error {
     static ExportError pdfRenderingFailed();
     static ExportError encodingFailed();
     static ExportError sourceEndedEarly(int64_t counted, int64_t delivered);
+    static ExportError listDeleted();
 
     Kind kind() const { return kind_; }
     // The spreadsheet writer's message for xlsx; empty for the other cases.

@@ -1,27 +1,59 @@
 #include "kit/StoreRecordSource.h"
 
+#include <algorithm>
+
+#include "export/ExportError.h"
+#include "store/types/FileStoreError.h"
 #include "store/views/RecordStream.h"
 
 namespace kel {
 namespace {
 
-// Holds the store's current batch until the next pull.
+// The lists the rows belong to, each once.
+std::vector<ListID> storeSourceLists(const std::vector<RowID>& ids) {
+    std::vector<ListID> lists;
+    for (RowID id : ids)
+        if (std::find(lists.begin(), lists.end(), id.list()) == lists.end())
+            lists.push_back(id.list());
+    return lists;
+}
+
+// Holds the store's current batch until the next pull. With each batch it
+// makes sure the rows' lists still exist: a list deleted while it is read
+// may still deliver its rows until the purge reaches them, and an export of
+// it must fail at once rather than end as a success.
 class StoreBatchStream : public ExportBatchStream {
   public:
-    explicit StoreBatchStream(std::unique_ptr<RecordStream> stream) : stream_(std::move(stream)) {}
+    StoreBatchStream(std::shared_ptr<FileStore> store,
+                     const std::shared_ptr<const std::vector<RowID>>& ids,
+                     std::unique_ptr<RecordStream> stream)
+        : store_(std::move(store)), lists_(storeSourceLists(*ids)), stream_(std::move(stream)) {}
 
     std::optional<ExportBatch> next(const CancellationToken& token) override {
         token.throwIfCancelled();
         current_ = stream_->next(token);
-        if (!current_) {
-            // A cancelled pull ends the record stream; report it as what it is.
-            token.throwIfCancelled();
-            return std::nullopt;
-        }
+        // A cancelled pull ends the record stream; report it as what it is.
+        if (!current_) token.throwIfCancelled();
+        requireLists();
+        if (!current_) return std::nullopt;
         return ExportBatch(*current_);
     }
 
   private:
+    void requireLists() const {
+        for (ListID list : lists_) {
+            try {
+                store_->info(list);
+            } catch (const FileStoreError& e) {
+                if (e.kind() == FileStoreError::Kind::listNotFound)
+                    throw ExportError::listDeleted();
+                throw;
+            }
+        }
+    }
+
+    std::shared_ptr<FileStore> store_;
+    std::vector<ListID> lists_;
     std::unique_ptr<RecordStream> stream_;
     std::optional<RecordStream::Batch> current_;
 };
@@ -56,7 +88,8 @@ ExportKindCounts StoreRecordSource::kindCounts(const CancellationToken& token) c
 }
 
 std::unique_ptr<ExportBatchStream> StoreRecordSource::batches() const {
-    return std::make_unique<StoreBatchStream>(store_->recordStream(*ids_, batchSize_));
+    return std::make_unique<StoreBatchStream>(store_, ids_,
+                                              store_->recordStream(*ids_, batchSize_));
 }
 
 }  // namespace kel

@@ -80,6 +80,14 @@ class Module final : public MediaModule {
         }
     }
 
+    std::unique_ptr<PdfPageDrawer> pdfPageDrawer(const std::string& name) const override {
+        try {
+            return openPdfPageDrawer(name);
+        } catch (...) {
+            return nullptr;
+        }
+    }
+
     std::unique_ptr<PdfTableWriter> pdfTableWriter(std::string title,
                                                    std::vector<std::string> columns,
                                                    int64_t rowCount,

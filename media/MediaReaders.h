@@ -5,11 +5,13 @@
 #include <QImage>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "metadata/ImageProperties.h"
+#include "metadata/MediaModule.h"
 #include "metadata/MediaProbe.h"
 #include "metadata/PdfInfo.h"
 
@@ -23,6 +25,7 @@ QImage firstVideoFrame(int fd, int64_t size, const std::string& name, int width,
 std::optional<PdfInfo> pdfInfoOfBytes(std::string_view bytes);
 std::optional<PdfInfo> pdfInfoOfNamedFile(const std::string& name);
 QImage renderFirstPdfPage(std::string_view bytes, int width, int height);
+std::unique_ptr<PdfPageDrawer> openPdfPageDrawer(const std::string& name);
 
 std::optional<PropertyDictionary> imagePropertiesOfBytes(std::string_view bytes);
 std::optional<PropertyDictionary> imagePropertiesOfOpenFile(int fd);

@@ -78,7 +78,50 @@ std::optional<PdfInfo> infoOf(const Document& document) {
     return result;
 }
 
+poppler::image renderPdfPage(poppler::page& page, double dotsPerInch) {
+    poppler::page_renderer renderer;
+    renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
+    renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
+    renderer.set_image_format(poppler::image::format_argb32);
+    return renderer.render_page(&page, dotsPerInch, dotsPerInch);
+}
+
+QImage copiedImage(const poppler::image& image) {
+    if (!image.is_valid()) return {};
+    const QImage view(reinterpret_cast<const uchar*>(image.const_data()), image.width(),
+                      image.height(), image.bytes_per_row(), QImage::Format_ARGB32);
+    return view.copy();
+}
+
+class PopplerPageDrawer final : public PdfPageDrawer {
+  public:
+    explicit PopplerPageDrawer(Document document) : document_(std::move(document)) {}
+
+    int pageCount() const override { return document_->pages(); }
+
+    QImage page(int index, double dotsPerInch) const override {
+        try {
+            if (index < 0 || index >= document_->pages() || dotsPerInch <= 0) return {};
+            std::unique_ptr<poppler::page> page(document_->create_page(index));
+            if (!page) return {};
+            return copiedImage(renderPdfPage(*page, dotsPerInch));
+        } catch (...) {
+            return {};
+        }
+    }
+
+  private:
+    Document document_;
+};
+
 }  // namespace
+
+std::unique_ptr<PdfPageDrawer> openPdfPageDrawer(const std::string& name) {
+    preparePoppler();
+    Document document = usable(poppler::document::load_from_file(name));
+    if (!document) return nullptr;
+    return std::make_unique<PopplerPageDrawer>(std::move(document));
+}
 
 std::optional<PdfInfo> pdfInfoOfBytes(std::string_view bytes) {
     return infoOf(openBytes(bytes));
@@ -97,15 +140,7 @@ QImage renderFirstPdfPage(std::string_view bytes, int width, int height) {
     poppler::rectf rect = page->page_rect();
     if (rect.width() <= 0 || rect.height() <= 0) return {};
     double dpi = 72.0 * std::min(width / rect.width(), height / rect.height());
-    poppler::page_renderer renderer;
-    renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
-    renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
-    renderer.set_image_format(poppler::image::format_argb32);
-    poppler::image img = renderer.render_page(page.get(), dpi, dpi);
-    if (!img.is_valid()) return {};
-    QImage view(reinterpret_cast<const uchar*>(img.const_data()), img.width(), img.height(),
-                img.bytes_per_row(), QImage::Format_ARGB32);
-    return view.copy();
+    return copiedImage(renderPdfPage(*page, dpi));
 }
 
 }  // namespace kel::media

@@ -43,11 +43,22 @@ struct ContactSheetTextStyle;
 // error.
 using PdfByteSink = std::function<bool(std::string_view bytes)>;
 
+// A PDF document opened to draw its pages one by one (printing). Used by
+// one thread at a time.
+class PdfPageDrawer {
+  public:
+    virtual ~PdfPageDrawer() = default;
+    virtual int pageCount() const = 0;
+    // Page `index` (from 0) drawn at `dotsPerInch` (ARGB32), as the page
+    // shows (its rotation applied); a null image when it can't be drawn.
+    virtual QImage page(int index, double dotsPerInch) const = 0;
+};
+
 class MediaModule {
   public:
     // Raised whenever the interface changes, so that a stale module is
     // refused instead of called wrongly.
-    static constexpr int kInterfaceVersion = 3;
+    static constexpr int kInterfaceVersion = 4;
     static constexpr const char* kFileName = "libkelvane-media.so";
     // The function the module exports.
     static constexpr const char* kEntryPoint = "kelvaneMediaModule";
@@ -71,6 +82,9 @@ class MediaModule {
     // The first page rendered to fit `width` × `height` pixels (ARGB32); a
     // null image when the document can't be opened or has no page.
     virtual QImage pdfFirstPage(std::string_view bytes, int width, int height) const = 0;
+    // The PDF file `name` opened for drawing its pages; nothing when it
+    // can't be opened or is locked.
+    virtual std::unique_ptr<PdfPageDrawer> pdfPageDrawer(const std::string& name) const = 0;
 
     // The property dictionary of the first image of an image file's bytes
     // (metadata/ImageMetadataReader.h); nothing when they are not an image

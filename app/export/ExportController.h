@@ -93,6 +93,10 @@ class ExportController : public QObject {
     ~ExportController() override;
 
     void setServices(Services services) { services_ = std::move(services); }
+    // What counts a successful export for the review request (the shell's).
+    void setRecordSuccessfulExport(std::function<void()> record) {
+        services_.recordSuccessfulExport = std::move(record);
+    }
     // The window's prompts (save panel) and desktop (clipboard); held
     // weakly by the window that sets them.
     void setPrompts(Prompts* prompts) { prompts_ = prompts; }

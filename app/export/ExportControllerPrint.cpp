@@ -1,7 +1,7 @@
 // The print road's first half: the list's current view laid out as the
 // PDF table, ready for the print dialog.
 #include <QDir>
-#include <QTemporaryDir>
+#include <QUuid>
 
 #include "app/export/ExportController.h"
 #include "app/list/ColumnLayout.h"
@@ -37,18 +37,30 @@ void ExportController::preparePrintPages(ListViewModel& list,
         kPreparingPages, kPrintPreparationFailed, false,
         [rows = std::move(rows), options = std::move(options), name](
             const std::shared_ptr<ExportCounter>& counter, const CancellationToken& token) {
-            QTemporaryDir folder(QDir::tempPath() + "/Print-XXXXXX");
-            if (!folder.isValid()) throw std::runtime_error(folder.errorString().toStdString());
+            // A private folder of its own, removed on any throw here and by
+            // the printing side once the pages are printed.
+            const QString path = QDir::tempPath() + "/Export-" +
+                                 QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+            if (!QDir().mkpath(path))
+                throw std::runtime_error("Couldn't create the folder “" + path.toStdString() +
+                                         "”.");
+            struct RemovedUnlessKept {
+                QString path;
+                bool kept = false;
+                ~RemovedUnlessKept() {
+                    if (!kept) QDir(path).removeRecursively();
+                }
+            } folder{path};
             const std::vector<RowID> ids = exportRowIDs(rows);
             counter->setTotal(int64_t(ids.size()));
             auto base = std::make_shared<StoreRecordSource>(rows.store, ids, kPrintBatchSize);
             CountingSource source(base, counter);
             const FilePath pages =
-                FilePath(QFile::encodeName(folder.path()).toStdString()).appending(name + ".pdf");
+                FilePath(QFile::encodeName(path).toStdString()).appending(name + ".pdf");
             Exporter(options).exportFile(source, ExportFormat::pdf, pages, token);
             token.throwIfCancelled();
             // Kept for the print dialog; removed with `folder` on any throw.
-            folder.setAutoRemove(false);
+            folder.kept = true;
             return pages;
         },
         std::move(done));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "export/ExportError.h"
 #include "kit/StoreRecordSource.h"
 #include "testing/StoreTestSupport.h"
 #include "testing/ViewTestSupport.h"
@@ -79,6 +80,23 @@ TEST_F(StoreRecordSourceTest, RemovedRowIsCountedButNotDelivered) {
     EXPECT_EQ(total, 9);
     EXPECT_EQ(counts[FileKind::text], 4);  // 0, 2, 6, 8
     EXPECT_EQ(counts[FileKind::image], 5);
+}
+
+TEST_F(StoreRecordSourceTest, AListDeletedWhileReadEndsTheStreamWithThatError) {
+    ListID list = testing::writeList(store, recordsOf(10, "f"));
+    StoreRecordSource source(store, idsOf(list, 10), 3);
+    auto stream = source.batches();
+    ASSERT_TRUE(stream->next({}));
+    // Marked deleted: its rows may all still be read before the purge.
+    store->deleteList(list);
+    try {
+        while (stream->next({})) {
+        }
+        FAIL() << "the stream ended as if complete";
+    } catch (const ExportError& e) {
+        EXPECT_EQ(e.kind(), ExportError::Kind::listDeleted);
+        EXPECT_STREQ(e.what(), "The list was deleted while it was exported.");
+    }
 }
 
 TEST_F(StoreRecordSourceTest, ViewOrder) {

@@ -5,6 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <QDir>
+
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <semaphore>
@@ -270,6 +273,129 @@ TEST_F(ExportControllerTest, CheckedRowsComeInSortOrderWhateverTheView) {
     none.scope = ExportRowScope::checked;
     EXPECT_TRUE(exportRowIDs(none).empty());
     EXPECT_TRUE(selectedRowIDs(none).empty());
+}
+
+// A list long enough to act on while its export runs: 200,000 rows.
+class LargeExportTest : public ExportControllerTest {
+  protected:
+    static constexpr int64_t kRows = 200000;
+
+    void SetUp() override {
+        ExportControllerTest::SetUp();
+        auto writer = ListWriter::make(store, "Large", std::nullopt, {FilePath("/big")},
+                                       std::nullopt, std::nullopt, TimePoint::now());
+        std::vector<FileRecord> batch;
+        for (int64_t id = 0; id < kRows; ++id) {
+            batch.push_back(fileRecord(
+                id,
+                "/big/part " + std::to_string(id / 1000) + "/file " + std::to_string(id) + ".txt",
+                "/big", id, FileKind::text));
+            if (batch.size() == 5000) {
+                writer->appendBatch(batch);
+                batch.clear();
+            }
+        }
+        largeID = writer->listID();
+        writer->finish();
+        large = std::make_unique<ListViewModel>(store, largeID, store->info(largeID), preferences);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return large->totals().has_value(); }, 60000));
+        ASSERT_EQ(large->totals()->count, kRows);
+        exportFolders = temporaryExportFolders();
+    }
+
+    // Starts an export of the large list to `target` and waits until its
+    // progress shows rows written.
+    void startAndWaitForProgress(ExportKind kind, const std::string& target) {
+        ExportSettings settings;
+        settings.kind = kind;
+        ASSERT_TRUE(controller->startExport(settings, FilePath(target), *large,
+                                            [&](ExportController::Result<bool> r) { result = r; }));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return controller->job() && controller->job()->total == kRows &&
+                       controller->job()->done >= 1000;
+            },
+            60000));
+        EXPECT_LT(controller->job()->done, kRows);
+        EXPECT_TRUE(controller->canCancel());
+    }
+
+    // What an export could leave in the temporary directory.
+    static std::vector<std::string> temporaryExportFolders() {
+        std::vector<std::string> names;
+        for (const QString& name :
+             QDir(QDir::tempPath()).entryList({"Export-*"}, QDir::Dirs | QDir::Hidden))
+            names.push_back(name.toStdString());
+        return names;
+    }
+
+    // The names in the test's folder.
+    std::vector<std::string> folderEntries(const std::string& path) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    ListID largeID{0};
+    std::unique_ptr<ListViewModel> large;
+    std::vector<std::string> exportFolders;
+    std::optional<ExportController::Result<bool>> result;
+};
+
+TEST_F(LargeExportTest, CancelShowsNothingAndLeavesNoFileOrTheOldOneWhole) {
+    const std::string destinations = folder / "out";
+    std::filesystem::create_directories(destinations);
+    const std::string earlier = destinations + "/Large.xlsx";
+    writeFile(earlier, "the earlier workbook");
+    ::chmod(earlier.c_str(), 0640);
+    const struct {
+        const char* name;
+        ExportKind kind;
+    } cases[] = {{"Large.xlsx", ExportKind::xlsx}, {"New.csv", ExportKind::csv}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        result.reset();
+        startAndWaitForProgress(c.kind, destinations + "/" + c.name);
+        EXPECT_EQ(controller->job()->title,
+                  c.kind == ExportKind::xlsx ? "Exporting Excel…" : "Exporting CSV…");
+        controller->cancel();
+        ASSERT_TRUE(idle());
+        ASSERT_TRUE(result);
+        ASSERT_TRUE(std::holds_alternative<std::exception_ptr>(*result));
+        EXPECT_THROW(std::rethrow_exception(std::get<std::exception_ptr>(*result)),
+                     CancellationError);
+        EXPECT_FALSE(controller->job());
+        EXPECT_FALSE(controller->canCancel());
+    }
+    // No alert, no count, no new file, the old one whole with its mode, no
+    // hidden partial file beside it, nothing left in the temporary folder.
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(exportsCounted, 0);
+    EXPECT_EQ(folderEntries(destinations), std::vector<std::string>{"Large.xlsx"});
+    EXPECT_EQ(readFile(earlier), "the earlier workbook");
+    struct stat info {};
+    ASSERT_EQ(::stat(earlier.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(temporaryExportFolders(), exportFolders);
+}
+
+TEST_F(LargeExportTest, AListDeletedMidwayFailsWithOneAlertAndLeavesTheEarlierFile) {
+    const std::string earlier = folder / "Large.csv";
+    writeFile(earlier, "the earlier export");
+    startAndWaitForProgress(ExportKind::csv, earlier);
+    // As the sidebar deletes it: marked at once, purged later.
+    store->deleteList(largeID);
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].first, "The list couldn't be exported.");
+    EXPECT_EQ(errors[0].second, "The list was deleted while it was exported.");
+    EXPECT_EQ(readFile(earlier), "the earlier export");
+    EXPECT_EQ(exportsCounted, 0);
+    for (const std::string& name : folderEntries(folder.path().text()))
+        EXPECT_EQ(name.find(".partial"), std::string::npos) << name;
+    EXPECT_EQ(temporaryExportFolders(), exportFolders);
 }
 
 // Three batches, then a failure.

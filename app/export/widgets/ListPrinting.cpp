@@ -6,16 +6,13 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPrintDialog>
-
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-image.h>
-#include <poppler/cpp/poppler-page-renderer.h>
-#include <poppler/cpp/poppler-page.h>
+#include <QTransform>
 
 #include <algorithm>
 #include <memory>
 
 #include "app/window/Prompts.h"
+#include "metadata/MediaModule.h"
 
 namespace kel {
 
@@ -28,26 +25,27 @@ constexpr int kMostPrintDotsPerInch = 300;
 }  // namespace
 
 std::string renderPrintPages(const FilePath& pages, QPrinter& printer) {
-    std::unique_ptr<poppler::document> document(poppler::document::load_from_file(pages.bytes()));
-    if (!document || document->is_locked()) return "The prepared pages can't be read.";
-    poppler::page_renderer renderer;
-    renderer.set_render_hints(poppler::page_renderer::antialiasing |
-                              poppler::page_renderer::text_antialiasing);
+    const MediaModule* module = mediaModuleOrReport();
+    if (!module) return "The prepared pages can't be read.";
+    const std::unique_ptr<PdfPageDrawer> document = module->pdfPageDrawer(pages.bytes());
+    if (!document) return "The prepared pages can't be read.";
     const double dpi = std::min(printer.resolution(), kMostPrintDotsPerInch);
     QPainter painter;
     if (!painter.begin(&printer)) return "The printer can't be used.";
-    for (int index = 0; index < document->pages(); ++index) {
+    for (int index = 0; index < document->pageCount(); ++index) {
         // One printed page per page, a blank one for a page that can't be drawn.
         if (index > 0) printer.newPage();
-        std::unique_ptr<poppler::page> page(document->create_page(index));
-        if (!page) continue;
-        const poppler::image image = renderer.render_page(page.get(), dpi, dpi);
-        if (!image.is_valid()) continue;
-        const QImage picture(reinterpret_cast<const uchar*>(image.const_data()), image.width(),
-                             image.height(), image.bytes_per_row(), QImage::Format_ARGB32);
+        QImage picture = document->page(index, dpi);
+        if (picture.isNull()) continue;
         const QRect area = painter.viewport();
-        const QSize fitted = picture.size().scaled(area.size(), Qt::KeepAspectRatio);
-        painter.drawImage(QRect(area.topLeft(), fitted), picture);
+        // Turned to the paper's orientation.
+        if ((picture.width() > picture.height()) != (area.width() > area.height()))
+            picture = picture.transformed(QTransform().rotate(90));
+        // The page at its own size on the paper, scaled down to fit, never up.
+        QSizeF size = QSizeF(picture.size()) * (printer.resolution() / dpi);
+        if (size.width() > area.width() || size.height() > area.height())
+            size.scale(QSizeF(area.size()), Qt::KeepAspectRatio);
+        painter.drawImage(QRectF(QPointF(area.topLeft()), size), picture);
     }
     painter.end();
     return "";

@@ -26,7 +26,9 @@ QPageLayout defaultPrintPageLayout();
 // "" when the pages went out.
 std::string printPages(const FilePath& pages, QPrinter& printer);
 
-// Draws each page of the PDF `pages` on `printer` (a printer's road).
+// Draws each page of the PDF `pages` on `printer` (a printer's road),
+// through the media module: at the printer's resolution (at most 300 dots
+// per inch), turned to the paper's orientation, scaled down to fit.
 std::string renderPrintPages(const FilePath& pages, QPrinter& printer);
 
 // Prepares the pages, asks with the print dialog on `window` and prints.

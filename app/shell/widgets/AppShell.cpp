@@ -126,6 +126,8 @@ AppShell::AppShell(AppModel& model, std::vector<SettingsTab> settingsTabs)
     connect(&reviews, &ReviewPrompter::wantsReviewChanged, this, [&reviews](bool wants) {
         if (wants && reviews.wantsReview()) reviews.setWantsReview(false);
     });
+    // It keeps the count of successful exports all the same.
+    model_.exports().setRecordSuccessfulExport([&reviews] { reviews.recordSuccessfulExport(); });
 }
 
 AppShell::~AppShell() {

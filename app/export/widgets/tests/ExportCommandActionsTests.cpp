@@ -4,14 +4,13 @@
 #include <QMenu>
 #include <QPrinter>
 
-#include <poppler/cpp/poppler-document.h>
-
 #include <filesystem>
 #include <memory>
 
 #include "app/export/widgets/ExportCommandActions.h"
 #include "app/export/widgets/ListPrinting.h"
 #include "app/model/tests/support/AppHarness.h"
+#include "metadata/MediaModule.h"
 #include "testing/Files.h"
 #include "testing/TemporaryFolder.h"
 
@@ -84,8 +83,8 @@ TEST_F(ExportCommandActionsTest, TheFileMenuGetsTheFourCommandsBeforeItsOwnItems
 }
 
 int pdfPages(const std::string& path) {
-    std::unique_ptr<poppler::document> document(poppler::document::load_from_file(path));
-    return document ? document->pages() : -1;
+    const std::optional<PdfInfo> info = mediaModule().pdfInfoOfFile(path);
+    return info ? int(info->pageCount) : -1;
 }
 
 TEST_F(ExportCommandActionsTest, PrintedPagesAreThePdfTableToAFileOrDrawnPageByPage) {

@@ -291,3 +291,14 @@ wait_rows() {
   done
   return 1
 }
+
+# Waits up to SECONDS until the program's log (its standard error) holds
+# TEXT; whether it does. Alerts are logged as they are shown.
+# wait_log SECONDS TEXT
+wait_log() {
+  for _ in $(seq $(($1 * 10))); do
+    grep -qF "$2" "$home/app.log" && return 0
+    sleep 0.1
+  done
+  return 1
+}
