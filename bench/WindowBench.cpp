@@ -157,7 +157,8 @@ int run(bool json) {
     if (auto* summary = main.findChild<CheckedSummaryView*>()) {
         QMenu* more = summary->moreMenu();
         for (QAction* action : more->actions())
-            if (action->text().startsWith("Move Checked") && action->isEnabled()) moveToBin = action;
+            if (action->text().startsWith("Move Checked") && action->isEnabled())
+                moveToBin = action;
     }
     // "Move Checked to Bin…" up to its confirmation: the checked rows'
     // targets and sizes are read off the main thread, then it asks.
