@@ -176,6 +176,12 @@ int run(bool json) {
             auto cancel = std::move(binPrompts.pendingAlerts.front());
             binPrompts.pendingAlerts.pop_front();
             cancel(AlertAnswer{AlertAnswer::kSecondButton, {}});
+        } else if (const auto& error = app->presentedError()) {
+            std::printf("move to bin: no confirmation; \"%s\" (%s)\n", error->message.c_str(),
+                        error->detail.c_str());
+        } else {
+            std::printf("move to bin: no confirmation after %.0f ms\n",
+                        double(untilAsked.nsecsElapsed()) / 1e6);
         }
     } else {
         std::printf("move to bin: the item is missing or disabled\n");

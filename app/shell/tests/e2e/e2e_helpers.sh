@@ -334,3 +334,16 @@ confirm_destructive() {
   xdotool key space
   sleep 0.7
 }
+
+# Accepts PATH in the open panel that has the keyboard focus, one whose
+# title isn't known beforehand (the access panel a folder scanned outside
+# the window asks through); whether it closed.
+choose_in_focused_panel() {
+  local panel name
+  sleep 0.7
+  panel=$(xdotool getwindowfocus 2>/dev/null)
+  name=$(xdotool getwindowname "$panel" 2>/dev/null)
+  [[ -n $panel && $panel != "${main:-}" && -n $name ]] || { fail "no open panel has the focus"; return 1; }
+  name=$(sed 's/[][\\.*^$?+(){}|]/\\&/g' <<<"$name")
+  choose_in_panel "$name" "$1"
+}

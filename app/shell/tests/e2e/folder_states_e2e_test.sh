@@ -51,7 +51,7 @@ else
 fi
 
 # The state of the newest list ("scanning" while the window scans).
-newest_state() { list_field state | head -1; }
+newest_state() { list_field state 2>/dev/null | head -1; }
 
 fresh_home states
 launch_extras_seen
@@ -85,10 +85,15 @@ sleep 1.5
 shoot states-start
 
 # --- Scan Again on "Many": the spinner and the disabled items -------------
-# Rows: Many, Other, Photos; Many unfolded shows its scan under it.
-click "$main" "$arrow_x" "${row_y[0]}"
+# Rows, the folder scanned last first: Photos, Other, Many; Many unfolded
+# shows its scans under it. The folders were scanned outside the window,
+# so Scan Again first asks for access to them. Once its scan is listed,
+# Many comes first with the new scan's row under it, then its older scan,
+# Photos and Other.
+click "$main" "$arrow_x" "${row_y[2]}"
 sleep 0.7
-row_menu "${row_y[0]}" 1
+row_menu "${row_y[2]}" 1
+choose_in_focused_panel "$work/m/Many"
 for _ in $(seq 50); do
   [[ $(newest_state) == scanning ]] && break
   sleep 0.1
@@ -111,7 +116,7 @@ else
   xdotool key Escape
   sleep 0.3
   # Other's menu: Scan Again disabled, Remove Folder… enabled.
-  xdotool mousemove --sync --window "$main" "$row_x" "${row_y[3]}" click 3
+  xdotool mousemove --sync --window "$main" "$row_x" "${row_y[4]}" click 3
   sleep 0.7
   shoot states-scanning-other-menu
   xdotool key Escape
@@ -123,6 +128,7 @@ wait_scans_end 300 || fail "scanning: the window's scan of Many didn't end"
 wait_folder Many /m/Many scans 2 || fail "scanning: Many has $(folder_field Many /m/Many scans) scans, not 2"
 sleep 0.5
 shoot states-scanned
+# Folded again: Many, Photos, Other.
 click "$main" "$arrow_x" "${row_y[0]}"
 sleep 0.5
 
@@ -133,18 +139,21 @@ if [[ -n $disk ]]; then
   sleep 1.5
   shoot states-disconnected
   # The tool tip of the row.
-  xdotool mousemove --sync --window "$main" "$row_x" "${row_y[2]}"
+  xdotool mousemove --sync --window "$main" "$row_x" "${row_y[1]}"
   sleep 2
   shoot states-disconnected-tip
-  # Scan Again: "“Photos” isn’t connected.", and the library stays as it was.
-  row_menu "${row_y[2]}" 1
-  alert=$(visible_window ".*Photos.* isn.t connected\\.")
-  if [[ -z $alert ]]; then
+  # Scan Again: "“Photos” isn’t connected." (the program logs each alert
+  # it shows), and the library stays as it was.
+  row_menu "${row_y[1]}" 1
+  sleep 1
+  if ! grep -q "Photos.* isn.t connected\." "$home/app.log"; then
     fail "disconnected: Scan Again showed no \"isn't connected\" alert"
   else
     shoot states-not-connected-alert
-    press "$alert" Return
-    wait_hidden ".*Photos.* isn.t connected\\." || fail "disconnected: the alert stayed"
+    alert=$(xdotool getwindowfocus 2>/dev/null)
+    [[ -n $alert && $alert != "$main" ]] || fail "disconnected: the alert doesn't have the focus"
+    xdotool key Return
+    sleep 0.7
   fi
   [[ $(list_field id | wc -l) == "$lists_before" ]] ||
     fail "disconnected: $(list_field id | wc -l) lists after Scan Again, not $lists_before"
@@ -158,7 +167,8 @@ if [[ -n $disk ]]; then
   printf 'photo\n' >"$disk/Photos/p.txt"
   sleep 1.5
   shoot states-reconnected
-  row_menu "${row_y[2]}" 1
+  row_menu "${row_y[1]}" 1
+  choose_in_focused_panel "$disk/Photos"
   wait_scans_end 30 || fail "reconnected: the scan of Photos didn't end"
   wait_folder Photos /DISK/Photos scans 2 ||
     fail "reconnected: Photos has $(folder_field Photos /DISK/Photos scans) scans, not 2"
