@@ -147,9 +147,17 @@ int run(bool json) {
     list->setLayout(ListViewModel::Layout::list);
     pumpUntil([&] { return idle(*list); });
 
+    // The search typed above is cleared first: Check All checks the rows
+    // in view, and they must be all million.
+    search->clear();
+    list->setSearchText({});
+    pumpUntil(
+        [&] { return idle(*list) && list->orderedIDs().size() == size_t(bench::kViewBenchRows); },
+        60000);
+    ListViewModel::RowSet all(list->orderedIDs().begin(), list->orderedIDs().end());
+    std::printf("checked rows: %zu\n", all.size());
     // Every row checked (the set is made before, as the table's Check All
     // would), then the summary's "More" menu built as it opens.
-    ListViewModel::RowSet all(list->orderedIDs().begin(), list->orderedIDs().end());
     meter.setPhase("check all");
     list->setChecked(std::move(all));
     pumpFor(50);
