@@ -59,7 +59,7 @@ mkdir -p "$work/m/Many" "$work/o/Other"
 python3 - "$work/m/Many" <<'PY'
 import os, sys
 root = sys.argv[1]
-for d in range(40):
+for d in range(100):
     folder = os.path.join(root, "d%02d" % d)
     os.mkdir(folder)
     for f in range(1000):
@@ -103,6 +103,12 @@ if [[ $(newest_state) != scanning ]]; then
 else
   sleep 0.8
   shoot states-scanning
+  # Other's menu: Scan Again disabled, Remove Folder… enabled.
+  xdotool mousemove --sync --window "$main" "$row_x" "${row_y[4]}" click 3
+  sleep 0.7
+  shoot states-scanning-other-menu
+  xdotool key Escape
+  sleep 0.3
   # Many's menu: Scan Again and Remove Folder… disabled.
   xdotool mousemove --sync --window "$main" "$row_x" "${row_y[0]}" click 3
   sleep 0.7
@@ -113,12 +119,6 @@ else
   xdotool mousemove --sync --window "$main" "$row_x" "${row_y[1]}" click 3
   sleep 0.7
   shoot states-scanning-scan-menu
-  xdotool key Escape
-  sleep 0.3
-  # Other's menu: Scan Again disabled, Remove Folder… enabled.
-  xdotool mousemove --sync --window "$main" "$row_x" "${row_y[4]}" click 3
-  sleep 0.7
-  shoot states-scanning-other-menu
   xdotool key Escape
   sleep 0.3
   [[ $(newest_state) == scanning ]] ||
