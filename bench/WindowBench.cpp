@@ -1,20 +1,25 @@
 // The main window over the cached 1,000,000-row list, offscreen: the
 // longest stall of the main thread while the list refreshes, sorts, takes
 // ten typed search characters and switches layouts, and while a scan
-// updates the status bar, and while every row is checked and the checked
-// rows' "More" menu opens; and the peak memory with the list open. A timer
-// that should fire every 5 ms measures the event loop's latency: the
-// longest gap beyond 5 ms is the stall.
+// updates the status bar, and while every row is checked, the checked
+// rows' "More" menu opens and "Move Checked to Bin…" reads the million
+// rows up to its confirmation (answered Cancel: the bench's Bin is a fake
+// that refuses every move, so nothing leaves the cached library's
+// folders); and the peak memory with the list open. A timer that should
+// fire every 5 ms measures the event loop's latency: the longest gap
+// beyond 5 ms is the stall.
 //
 // Usage: WindowBench [--json]; with --json the last line is one JSON object
-// {"bench", "rows", "maxStallMs", "peakRssMB"}. The time to the first
-// painted page joins when the file table fills its factory.
+// {"bench", "rows", "maxStallMs", "peakRssMB", "binConfirmMs",
+// "binStallMs"}. The time to the first painted page joins when the file
+// table fills its factory.
 #include <sys/resource.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -23,10 +28,13 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/model/AppModel.h"
+#include "app/table/RowActions.h"
+#include "app/window/tests/support/FakePrompts.h"
 #include "app/window/widgets/CheckedSummaryView.h"
 #include "app/window/widgets/ContentView.h"
 #include "app/window/widgets/DialogPrompts.h"
@@ -47,6 +55,27 @@ using bench::StallMeter;
 
 bool idle(const ListViewModel& list) {
     return !list.isRefreshing() && !list.refreshPending();
+}
+
+// The checked rows' "Move Checked to Bin…" as the program wires it, over
+// row actions whose prompts record the confirmation (left pending for the
+// bench to answer) and whose Bin refuses every move: the real Bin is
+// never reached.
+CheckedRowHooks fakeBinCheckedHooks(testing::FakePrompts& prompts, testing::FakeDesktop& desktop) {
+    CheckedRowHooks hooks;
+    hooks.moveCheckedToBin = [&prompts, &desktop](AppModel& app, ListViewModel& list) {
+        RowActionServices services;
+        services.prompts = &prompts;
+        services.desktop = &desktop;
+        services.moveToBin = [](const FilePath&) {
+            throw std::runtime_error("the bench moves nothing to the Bin");
+        };
+        QPointer<RowActions> actions(new RowActions(app, list, std::move(services), &list));
+        actions->checkedTargets([actions](RowTargets targets, int64_t bytes) {
+            if (actions) actions->moveToBin(targets, "checked items", bytes);
+        });
+    };
+    return hooks;
 }
 
 int run(bool json) {
@@ -72,7 +101,11 @@ int run(bool json) {
     main.resize(1240, 780);
     DialogPrompts prompts(&main);
     SystemDesktop desktop;
-    auto* content = new ContentView(*app, prompts, desktop, {}, &main);
+    testing::FakePrompts binPrompts;
+    testing::FakeDesktop binDesktop;
+    WindowViews views;
+    views.checkedRowActions = fakeBinCheckedHooks(binPrompts, binDesktop);
+    auto* content = new ContentView(*app, prompts, desktop, std::move(views), &main);
     content->resize(main.size());
     main.show();
 
@@ -114,20 +147,55 @@ int run(bool json) {
     list->setLayout(ListViewModel::Layout::list);
     pumpUntil([&] { return idle(*list); });
 
-    // Every row checked (the set is made before, as the table's Check All
-    // would), then the summary's "More" menu built as it opens. "Move
-    // Checked to Bin…" runs up to its confirmation once the row actions
-    // fill the window's hooks.
+    // The search typed above is cleared first: Check All checks the rows
+    // in view, and they must be all million.
+    search->clear();
+    list->setSearchText({});
+    pumpUntil(
+        [&] { return idle(*list) && list->orderedIDs().size() == size_t(bench::kViewBenchRows); },
+        60000);
     ListViewModel::RowSet all(list->orderedIDs().begin(), list->orderedIDs().end());
+    std::printf("checked rows: %zu\n", all.size());
+    // Every row checked (the set is made before, as the table's Check All
+    // would), then the summary's "More" menu built as it opens.
     meter.setPhase("check all");
     list->setChecked(std::move(all));
     pumpFor(50);
+    QAction* moveToBin = nullptr;
     if (auto* summary = main.findChild<CheckedSummaryView*>()) {
         QMenu* more = summary->moreMenu();
         for (QAction* action : more->actions())
-            if (action->text().startsWith("Move Checked") && action->isEnabled()) action->trigger();
+            if (action->text().startsWith("Move Checked") && action->isEnabled())
+                moveToBin = action;
+    }
+    // "Move Checked to Bin…" up to its confirmation: the checked rows'
+    // targets and sizes are read off the main thread, then it asks.
+    double binConfirmMs = -1;
+    meter.setPhase("move to bin");
+    if (moveToBin) {
+        QElapsedTimer untilAsked;
+        untilAsked.start();
+        moveToBin->trigger();
+        pumpUntil([&] { return !binPrompts.pendingAlerts.empty(); }, 120000);
+        if (!binPrompts.pendingAlerts.empty()) {
+            binConfirmMs = double(untilAsked.nsecsElapsed()) / 1e6;
+            std::printf("move to bin: \"%s\" after %.0f ms\n",
+                        binPrompts.alerts.back().message.c_str(), binConfirmMs);
+            auto cancel = std::move(binPrompts.pendingAlerts.front());
+            binPrompts.pendingAlerts.pop_front();
+            cancel(AlertAnswer{AlertAnswer::kSecondButton, {}});
+        } else if (const auto& error = app->presentedError()) {
+            std::printf("move to bin: no confirmation; \"%s\" (%s)\n", error->message.c_str(),
+                        error->detail.c_str());
+        } else {
+            std::printf("move to bin: no confirmation after %.0f ms\n",
+                        double(untilAsked.nsecsElapsed()) / 1e6);
+        }
+    } else {
+        std::printf("move to bin: the item is missing or disabled\n");
     }
     pumpFor(100);
+    meter.setPhase("uncheck");
     list->setChecked({});
     pumpFor(20);
     const double rssWithList = peakRssMB();
@@ -152,8 +220,9 @@ int run(bool json) {
     if (json)
         std::printf(
             "{\"bench\": \"WindowBench\", \"rows\": %lld, \"maxStallMs\": %.1f, "
-            "\"peakRssMB\": %.0f}\n",
-            static_cast<long long>(bench::kViewBenchRows), stall, rssWithList);
+            "\"peakRssMB\": %.0f, \"binConfirmMs\": %.0f, \"binStallMs\": %.1f}\n",
+            static_cast<long long>(bench::kViewBenchRows), stall, rssWithList, binConfirmMs,
+            meter.phaseMs("move to bin"));
     delete content;
     app.reset();
     return 0;

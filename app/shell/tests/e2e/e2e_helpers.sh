@@ -302,3 +302,87 @@ wait_log() {
   done
   return 1
 }
+
+# The open list's scope in the saved session ("None" at the whole list).
+session_scope() {
+  python3 - "$XDG_CONFIG_HOME/Kelvane/preferences.json" <<'PY'
+import base64, json, sys
+value = json.load(open(sys.argv[1])).get("LastSession")
+if isinstance(value, dict) and "$data" in value:
+    value = json.loads(base64.b64decode(value["$data"]))
+print((value or {}).get("scope"))
+PY
+}
+
+# Waits up to 5 s until the session's scope is no longer $1; whether it
+# changed.
+wait_scope_change() {
+  local before=$1
+  for _ in $(seq 50); do
+    now=$(session_scope)
+    [[ $now != "$before" ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# FIELD of the tracked folder named NAME whose path ends in SUFFIX, from
+# `kelvane history --json`; empty when there is none.
+# folder_field NAME SUFFIX FIELD
+folder_field() {
+  "$kelvane" history --json 2>/dev/null | python3 -c '
+import json, sys
+name, suffix, field = sys.argv[1:]
+for folder in json.load(sys.stdin):
+    if folder["name"] == name and folder["path"].endswith(suffix):
+        print(folder[field])' "$1" "$2" "$3"
+}
+
+# Waits up to 5 s until folder_field NAME SUFFIX FIELD prints VALUE.
+# wait_folder NAME SUFFIX FIELD VALUE
+wait_folder() {
+  for _ in $(seq 50); do
+    [[ $(folder_field "$1" "$2" "$3") == "$4" ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Opens the context menu of the sidebar row at Y (x $row_x of the main
+# window $main) and picks its item after DOWN presses (then the keys in the
+# rest of the arguments, if any).
+# row_menu Y DOWN [KEY...]
+row_menu() {
+  local y=$1 downs=$2
+  shift 2
+  xdotool mousemove --sync --window "$main" "$row_x" "$y" click 3
+  sleep 0.7
+  for _ in $(seq "$downs"); do xdotool key Down; done
+  for key in "$@"; do xdotool key "$key"; sleep 0.3; done
+  xdotool key Return
+  sleep 0.7
+}
+
+# Presses the first (destructive) button of the alert titled TITLE, whose
+# default and focus are Cancel: Shift+Tab, then Space.
+confirm_destructive() {
+  local alert
+  alert=$(visible_window "$1")
+  [[ -n $alert ]] || { fail "no alert titled \"$1\""; return 1; }
+  press "$alert" shift+Tab
+  xdotool key space
+  sleep 0.7
+}
+
+# Accepts PATH in the open panel that has the keyboard focus, one whose
+# title isn't known beforehand (the access panel a folder scanned outside
+# the window asks through); whether it closed.
+choose_in_focused_panel() {
+  local panel name
+  sleep 0.7
+  panel=$(xdotool getwindowfocus 2>/dev/null)
+  name=$(xdotool getwindowname "$panel" 2>/dev/null)
+  [[ -n $panel && $panel != "${main:-}" && -n $name ]] || { fail "no open panel has the focus"; return 1; }
+  name=$(sed 's/[][\\.*^$?+(){}|]/\\&/g' <<<"$name")
+  choose_in_panel "$name" "$1"
+}

@@ -26,53 +26,6 @@ arrow_x=7
 row_x=80
 row_y=(100 136 172)
 
-# FIELD of the tracked folder named NAME whose path ends in SUFFIX, from
-# `kelvane history --json`; empty when there is none.
-# folder_field NAME SUFFIX FIELD
-folder_field() {
-  "$kelvane" history --json 2>/dev/null | python3 -c '
-import json, sys
-name, suffix, field = sys.argv[1:]
-for folder in json.load(sys.stdin):
-    if folder["name"] == name and folder["path"].endswith(suffix):
-        print(folder[field])' "$1" "$2" "$3"
-}
-
-# Waits up to 5 s until folder_field NAME SUFFIX FIELD prints VALUE.
-# wait_folder NAME SUFFIX FIELD VALUE
-wait_folder() {
-  for _ in $(seq 50); do
-    [[ $(folder_field "$1" "$2" "$3") == "$4" ]] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-# Opens the context menu of the sidebar row at Y and picks its item after
-# DOWN presses (then the keys in the rest of the arguments, if any).
-# row_menu Y DOWN [KEY...]
-row_menu() {
-  local y=$1 downs=$2
-  shift 2
-  xdotool mousemove --sync --window "$main" "$row_x" "$y" click 3
-  sleep 0.7
-  for _ in $(seq "$downs"); do xdotool key Down; done
-  for key in "$@"; do xdotool key "$key"; sleep 0.3; done
-  xdotool key Return
-  sleep 0.7
-}
-
-# Presses the first (destructive) button of the alert titled TITLE, whose
-# default and focus are Cancel: Shift+Tab, then Space.
-confirm_destructive() {
-  local alert
-  alert=$(visible_window "$1")
-  [[ -n $alert ]] || { fail "no alert titled \"$1\""; return 1; }
-  press "$alert" shift+Tab
-  xdotool key space
-  sleep 0.7
-}
-
 fresh_home folders
 launch_extras_seen
 mkdir -p "$work/a/Photos" "$work/b/Photos" "$work/c/Only"

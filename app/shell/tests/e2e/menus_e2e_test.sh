@@ -80,26 +80,6 @@ edit_item() {
   sleep 0.7
 }
 
-# The open list's scope in the saved session ("None" at the whole list).
-session_scope() {
-  python3 - "$XDG_CONFIG_HOME/Kelvane/preferences.json" <<'PY'
-import base64, json, sys
-value = json.load(open(sys.argv[1])).get("LastSession")
-if isinstance(value, dict) and "$data" in value:
-    value = json.loads(base64.b64decode(value["$data"]))
-print((value or {}).get("scope"))
-PY
-}
-wait_scope_change() {
-  local before=$1
-  for _ in $(seq 50); do
-    now=$(session_scope)
-    [[ $now != "$before" ]] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 # --- Ctrl+Shift+F: the rule builder -----------------------------------------
 press "$main" ctrl+shift+f
 sleep 1

@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# A tracked folder's row while the window scans it and while its drive is
+# away, under a virtual X display. Three folders scanned by `kelvane scan`:
+# "Many" (many files, so the window's scan of it lasts), "Other", and
+# "Photos" on a drive: a small tmpfs mounted under /media/ (the mount table
+# the program watches is the real one). Scan Again on "Many" shows the
+# spinner and "Scanning… N listed" on its row and on its new scan's row,
+# with "Scan Again" and its "Remove Folder…" disabled while the other
+# folder's "Remove Folder…" stays enabled; unmounting the drive (and its
+# mount point going, as udisks does) marks "Photos" not connected (the
+# crossed-out drive, "Not connected, …" and the tool tip's sentence), and
+# Scan Again then says it isn't connected without touching the library;
+# mounting it again makes the row plain again. Screenshots in OUTPUT-DIR.
+#
+#   bash app/shell/tests/e2e/folder_states_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
+#
+# Run by hand (its fixed waits are not meant for a loaded machine). The
+# drive path needs root (mount); without it only the scanning path runs.
+# Exits 77 (skipped) when Xvfb, the X tools or python3 are missing.
+set -uo pipefail
+app=$1 kelvane=$2 out=$3
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$out"
+source "$here/e2e_helpers.sh"
+command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 77; }
+
+# The sidebar's rows in the window's first size: the arrow and the middle
+# of the first rows of the Folders section.
+arrow_x=7
+row_x=80
+row_y=(100 136 172 208 244)
+
+# The drive: a tmpfs at /media/kel-e2e-…/DISK, unmounted and its mount
+# point removed at the end whatever happens.
+media=
+disk=
+mount_disk() {
+  mkdir -p "$disk" && mount -t tmpfs -o size=4m kel-e2e-disk "$disk"
+}
+unmount_disk() {
+  umount "$disk" 2>/dev/null
+  rmdir "$disk" 2>/dev/null
+}
+trap 'unmount_disk; [[ -n $media ]] && rm -rf "$media"; cleanup' EXIT
+if [[ $(id -u) == 0 ]] && command -v mount >/dev/null; then
+  media=$(mktemp -d /media/kel-e2e-XXXXXX)
+  disk=$media/DISK
+  mount_disk || { echo "NOTE: no tmpfs could be mounted; the drive path is left out"; disk=; }
+else
+  echo "NOTE: not root; the drive path is left out"
+fi
+
+# The state of the newest list ("scanning" while the window scans).
+newest_state() { list_field state 2>/dev/null | head -1; }
+
+fresh_home states
+launch_extras_seen
+mkdir -p "$work/m/Many" "$work/o/Other"
+python3 - "$work/m/Many" <<'PY'
+import os, sys
+root = sys.argv[1]
+for d in range(100):
+    folder = os.path.join(root, "d%02d" % d)
+    os.mkdir(folder)
+    for f in range(1000):
+        open(os.path.join(folder, "f%04d.txt" % f), "w").close()
+PY
+printf 'o\n' >"$work/o/Other/o.txt"
+"$kelvane" scan "$work/m/Many" >/dev/null 2>&1 || fail "kelvane scan of Many failed"
+"$kelvane" scan "$work/o/Other" >/dev/null 2>&1 || fail "kelvane scan of Other failed"
+if [[ -n $disk ]]; then
+  mkdir -p "$disk/Photos"
+  printf 'photo\n' >"$disk/Photos/p.txt"
+  "$kelvane" scan "$disk/Photos" >/dev/null 2>&1 || fail "kelvane scan of Photos failed"
+fi
+
+start_app
+main=$(visible_window Kelvane)
+if [[ -z $main ]]; then
+  fail "folder states: no window"
+  cat "$home/app.log" >&2
+  exit 1
+fi
+sleep 1.5
+shoot states-start
+
+# --- Scan Again on "Many": the spinner and the disabled items -------------
+# Rows, the folder scanned last first: Photos, Other, Many; Many unfolded
+# shows its scans under it. The folders were scanned outside the window,
+# so Scan Again first asks for access to them. Once its scan is listed,
+# Many comes first with the new scan's row under it, then its older scan,
+# Photos and Other.
+click "$main" "$arrow_x" "${row_y[2]}"
+sleep 0.7
+row_menu "${row_y[2]}" 1
+choose_in_focused_panel "$work/m/Many"
+for _ in $(seq 50); do
+  [[ $(newest_state) == scanning ]] && break
+  sleep 0.1
+done
+if [[ $(newest_state) != scanning ]]; then
+  fail "scanning: Scan Again started no scan (newest list: $(newest_state))"
+else
+  sleep 0.8
+  shoot states-scanning
+  # Other's menu: Scan Again disabled, Remove Folder… enabled.
+  xdotool mousemove --sync --window "$main" "$row_x" "${row_y[4]}" click 3
+  sleep 0.7
+  shoot states-scanning-other-menu
+  xdotool key Escape
+  sleep 0.3
+  # Many's menu: Scan Again and Remove Folder… disabled.
+  xdotool mousemove --sync --window "$main" "$row_x" "${row_y[0]}" click 3
+  sleep 0.7
+  shoot states-scanning-menu
+  xdotool key Escape
+  sleep 0.3
+  # The new scan's row (the first under Many): Delete Scan… disabled.
+  xdotool mousemove --sync --window "$main" "$row_x" "${row_y[1]}" click 3
+  sleep 0.7
+  shoot states-scanning-scan-menu
+  xdotool key Escape
+  sleep 0.3
+  [[ $(newest_state) == scanning ]] ||
+    echo "NOTE: the scan ended before every menu was shot; the later shots show it idle"
+fi
+wait_scans_end 300 || fail "scanning: the window's scan of Many didn't end"
+wait_folder Many /m/Many scans 2 || fail "scanning: Many has $(folder_field Many /m/Many scans) scans, not 2"
+sleep 0.5
+shoot states-scanned
+# Folded again: Many, Photos, Other.
+click "$main" "$arrow_x" "${row_y[0]}"
+sleep 0.5
+
+# --- The drive goes and comes back ------------------------------------------
+if [[ -n $disk ]]; then
+  lists_before=$(list_field id | wc -l)
+  unmount_disk
+  sleep 1.5
+  shoot states-disconnected
+  # The tool tip of the row.
+  xdotool mousemove --sync --window "$main" "$row_x" "${row_y[1]}"
+  sleep 2
+  shoot states-disconnected-tip
+  # Scan Again: "“Photos” isn’t connected." (the program logs each alert
+  # it shows), and the library stays as it was.
+  row_menu "${row_y[1]}" 1
+  sleep 1
+  if ! grep -q "Photos.* isn.t connected\." "$home/app.log"; then
+    fail "disconnected: Scan Again showed no \"isn't connected\" alert"
+  else
+    shoot states-not-connected-alert
+    alert=$(xdotool getwindowfocus 2>/dev/null)
+    [[ -n $alert && $alert != "$main" ]] || fail "disconnected: the alert doesn't have the focus"
+    xdotool key Return
+    sleep 0.7
+  fi
+  [[ $(list_field id | wc -l) == "$lists_before" ]] ||
+    fail "disconnected: $(list_field id | wc -l) lists after Scan Again, not $lists_before"
+  [[ $(folder_field Photos /DISK/Photos scans) == 1 ]] ||
+    fail "disconnected: Photos has $(folder_field Photos /DISK/Photos scans) scans, not 1"
+
+  # Mounted again with the folder on it: a plain external drive again, and
+  # Scan Again scans it.
+  mount_disk || fail "the drive couldn't be mounted again"
+  mkdir -p "$disk/Photos"
+  printf 'photo\n' >"$disk/Photos/p.txt"
+  sleep 1.5
+  shoot states-reconnected
+  row_menu "${row_y[1]}" 1
+  choose_in_focused_panel "$disk/Photos"
+  wait_scans_end 30 || fail "reconnected: the scan of Photos didn't end"
+  wait_folder Photos /DISK/Photos scans 2 ||
+    fail "reconnected: Photos has $(folder_field Photos /DISK/Photos scans) scans, not 2"
+  sleep 0.5
+  shoot states-reconnected-scanned
+fi
+
+quit_app states "$main"
+((failures == 0)) && echo "folder states e2e passed; screenshots in $out"
+exit $((failures > 0))
