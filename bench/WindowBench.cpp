@@ -72,7 +72,7 @@ CheckedRowHooks fakeBinCheckedHooks(testing::FakePrompts& prompts, testing::Fake
         };
         QPointer<RowActions> actions(new RowActions(app, list, std::move(services), &list));
         actions->checkedTargets([actions](RowTargets targets, int64_t bytes) {
-            if (actions) actions->moveToBin(targets, "checked items", bytes);
+            if (actions) actions->moveToBin(std::move(targets), "checked items", bytes);
         });
     };
     return hooks;

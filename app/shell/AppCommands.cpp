@@ -230,7 +230,7 @@ MenuModel AppCommands::editGroup() const {
             withRowActions(weak, false, [](RowActions& actions) {
                 QPointer<RowActions> self(&actions);
                 actions.checkedTargets([self](RowTargets targets, int64_t bytes) {
-                    if (self) self->moveToBin(targets, "checked items", bytes);
+                    if (self) self->moveToBin(std::move(targets), "checked items", bytes);
                 });
             });
         }));

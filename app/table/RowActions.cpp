@@ -210,7 +210,7 @@ std::vector<RowMenuItem> RowActions::buildRowMenu(const RowTargets& targets) {
                 item.action = bind([](RowActions& a) {
                     QPointer<RowActions> self(&a);
                     a.checkedTargets([self](RowTargets checked, int64_t bytes) {
-                        if (self) self->moveToBin(checked, "checked items", bytes);
+                        if (self) self->moveToBin(std::move(checked), "checked items", bytes);
                     });
                 });
                 break;
@@ -434,12 +434,16 @@ void RowActions::checkedTargets(std::function<void(RowTargets, int64_t)> done) {
     };
     runJob(
         [store, ids = std::move(ids), list = list_.listID()] {
+            // One record at a time: a million checked rows keep their
+            // targets, never their records.
             Checked checked;
-            for (const FileRecord& record : store->recordsWithColumns(ids, {ColumnID::size})) {
+            checked.targets.reserve(ids.size());
+            store->forEachRecordByID(ids, {ColumnID::size}, [&](FileRecord&& record) {
                 RowTarget target = rowActionTargetOf(record, list);
                 if (!target.isFolder) checked.bytes += record.size().value_or(0);
                 checked.targets.push_back(std::move(target));
-            }
+                return true;
+            });
             return checked;
         },
         [this, done = std::move(done)](BackgroundResult<Checked> result) {
@@ -482,36 +486,46 @@ void RowActions::registerRemovalUndo(RemovedRows removed) {
 
 // ---- The Bin ----
 
-void RowActions::moveToBin(const RowTargets& targets, const std::string& noun,
+void RowActions::moveToBin(RowTargets targetList, const std::string& noun,
                            std::optional<int64_t> totalBytes) {
-    if (targets.empty() || isLocked() || !services_.prompts) return;
-    const bool anyFolder =
-        std::any_of(targets.begin(), targets.end(), [](const RowTarget& t) { return t.isFolder; });
+    if (targetList.empty() || isLocked() || !services_.prompts) return;
+    const bool anyFolder = std::any_of(targetList.begin(), targetList.end(),
+                                       [](const RowTarget& t) { return t.isFolder; });
     Alert alert;
     alert.message = row_texts::binQuestion(
-        targets.size(), FilePath(std::string(targets.front().url.lastComponent())).text(), noun);
+        targetList.size(), FilePath(std::string(targetList.front().url.lastComponent())).text(),
+        noun);
     alert.informativeText = row_texts::binInformativeText(totalBytes, anyFolder);
     alert.buttons = {row_texts::kMoveToBinButton, row_texts::kCancelButton};
     alert.warning = true;
+    // Held once, by the question and then by the job: a million checked
+    // rows are neither copied nor freed on the main thread.
+    auto held = std::make_shared<const RowTargets>(std::move(targetList));
     QPointer<RowActions> weak(this);
-    services_.prompts->alert(alert, [weak, targets](AlertAnswer answer) {
-        if (!weak || answer.button != AlertAnswer::kFirstButton) return;
+    QThreadPool* pool = &pool_;
+    services_.prompts->alert(alert, [weak, pool, held](AlertAnswer answer) mutable {
+        if (!weak || answer.button != AlertAnswer::kFirstButton || weak->isLocked()) {
+            pool->start([dropped = std::move(held)] {});
+            return;
+        }
         RowActions& self = *weak;
-        if (self.isLocked()) return;
-        RowTargets candidates = binCandidates(targets);
-        std::shared_ptr<ScopedAccess> access = self.scopedAccess(candidates);
+        const RowTargets& targets = *held;
+        auto candidates = std::make_shared<const RowTargets>(binCandidates(targets));
+        std::shared_ptr<ScopedAccess> access = self.scopedAccess(*candidates);
         struct Moved {
             std::vector<RowID> ids;
             std::vector<std::string> failures;
             std::optional<std::string> removeFailure;
         };
         self.runJob(
-            [candidates, targets, store = self.list_.store(), list = self.list_.listID(),
-             move = self.services_.moveToBin, writes = self.services_.writes] {
+            [candidates, held = std::move(held), store = self.list_.store(),
+             list = self.list_.listID(), move = self.services_.moveToBin,
+             writes = self.services_.writes] {
+                const RowTargets& targets = *held;
                 Moved moved;
                 std::vector<RowID> ids;
                 std::vector<std::string> movedFolders;
-                for (const RowTarget& target : candidates) {
+                for (const RowTarget& target : *candidates) {
                     try {
                         move(target.url);
                     } catch (const std::exception& e) {

@@ -108,7 +108,7 @@ class RowActions : public QObject {
     void removeFromList(const RowTargets& targets);
     // `noun` is "items" from the menu and keys, "checked items" from the
     // checked rows; `totalBytes` adds the size sentence.
-    void moveToBin(const RowTargets& targets, const std::string& noun = "items",
+    void moveToBin(RowTargets targets, const std::string& noun = "items",
                    std::optional<int64_t> totalBytes = std::nullopt);
     void newListFromItems(std::vector<RowID> ids, std::optional<FileQuery> query,
                           bool folderContents);

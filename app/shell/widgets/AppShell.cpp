@@ -64,7 +64,7 @@ CheckedRowHooks checkedRowHooks() {
     hooks.moveCheckedToBin = [](AppModel& app, ListViewModel& list) {
         QPointer<RowActions> actions(&checkedRowActionsOf(app, list));
         actions->checkedTargets([actions](RowTargets targets, int64_t bytes) {
-            if (actions) actions->moveToBin(targets, "checked items", bytes);
+            if (actions) actions->moveToBin(std::move(targets), "checked items", bytes);
         });
     };
     return hooks;
