@@ -39,12 +39,7 @@ ScanSession::ScanSession(std::shared_ptr<FileStore> store, Scanner scanner,
       scanner_(std::move(scanner)),
       roots_{folder.url()},
       trackedFolderID_(folder.id) {
-    // Settings that only add details (folder rows, checksums, folder sizes)
-    // may change between a folder's scans; the others would make its scans
-    // list different files, so they could no longer be compared.
-    std::vector<ScanSettingDifference> differences =
-        listingDifferences(scanSettingDifferencesBetween(folder.profile, scanner_.profile));
-    if (!differences.empty()) throw HistoryError::settingsMismatch(std::move(differences));
+    requireListingSettings(folder, scanner_.profile);
     makeList(name ? *name : folder.name, generator);
     try {
         store_->linkList(listID_, folder.id);
@@ -57,6 +52,15 @@ ScanSession::ScanSession(std::shared_ptr<FileStore> store, Scanner scanner,
         }
         throw;
     }
+}
+
+void ScanSession::requireListingSettings(const TrackedFolder& folder, const ScanProfile& profile) {
+    // Settings that only add details (folder rows, checksums, folder sizes)
+    // may change between a folder's scans; the others would make its scans
+    // list different files, so they could no longer be compared.
+    std::vector<ScanSettingDifference> differences =
+        listingDifferences(scanSettingDifferencesBetween(folder.profile, profile));
+    if (!differences.empty()) throw HistoryError::settingsMismatch(std::move(differences));
 }
 
 // The roots reach the list with the scan's structure, resolved.

@@ -76,6 +76,11 @@ class ScanSession {
     // The tracked folder whose next scan this is; absent for a plain scan.
     const std::optional<TrackedFolderID>& trackedFolderID() const { return trackedFolderID_; }
 
+    // Throws HistoryError::settingsMismatch when `profile` would list other
+    // files than the folder's scans do (kind filter, subfolders, packages,
+    // hidden files, quick scan); settings that only add details may differ.
+    static void requireListingSettings(const TrackedFolder& folder, const ScanProfile& profile);
+
     // The list's name as the session chooses it.
     static std::string listName(const std::optional<std::string>& name,
                                 const std::vector<FilePath>& roots);

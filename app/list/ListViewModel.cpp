@@ -452,8 +452,12 @@ void ListViewModel::applyRefresh(const ViewSpec& snapshot, double startSeconds,
         ids = std::move(result.ids);
         totals = result.totals;
     }
-    if (ids != orderedIDs_) {
-        orderedIDs_ = std::move(ids);
+    if (ids != *orderedIDs_) {
+        // The old rows are freed on the pool, or by the background work
+        // that still holds them.
+        std::shared_ptr<const std::vector<RowID>> old =
+            std::exchange(orderedIDs_, std::make_shared<const std::vector<RowID>>(std::move(ids)));
+        releaseInBackground(std::move(old));
         emit orderedIDsChanged();
     }
     if (totals != totals_) {

@@ -163,7 +163,10 @@ class ListViewModel : public QObject, public OpenListForScans {
     void setIncludeFolderRows(bool include);
     // The last refresh's rows in view order; read by reference (1M rows
     // take 8 MB).
-    const std::vector<RowID>& orderedIDs() const { return orderedIDs_; }
+    const std::vector<RowID>& orderedIDs() const { return *orderedIDs_; }
+    // The same as a value background work may hold without a copy (a
+    // refresh replaces it, never changes it in place).
+    std::shared_ptr<const std::vector<RowID>> sharedOrderedIDs() const { return orderedIDs_; }
     const std::optional<ViewTotals>& totals() const { return totals_; }
     int64_t version() const { return version_; }
     const std::vector<FolderNode>& ancestors() const { return ancestors_; }
@@ -293,7 +296,8 @@ class ListViewModel : public QObject, public OpenListForScans {
     std::vector<QuerySort> sort_;
     bool foldersFirst_ = false;
     bool includeFolderRows_ = true;
-    std::vector<RowID> orderedIDs_;
+    std::shared_ptr<const std::vector<RowID>> orderedIDs_ =
+        std::make_shared<const std::vector<RowID>>();
     std::optional<ViewTotals> totals_;
     int64_t version_ = 0;
     std::vector<FolderNode> ancestors_;

@@ -210,12 +210,19 @@ class AppModel : public QObject {
     void startScan(std::vector<FilePath> roots, std::optional<ScanProfile> profile = std::nullopt,
                    std::optional<ListID> replacing = std::nullopt,
                    std::optional<std::string> columnSet = std::nullopt);
-    // The next scan of a tracked folder; returns its list. Throws
-    // AutomationError::scanRunning while a scan runs, and what the store
-    // and the controller throw.
-    ListID startFolderScan(const TrackedFolder& folder, const ScanProfile& profile,
-                           std::vector<FilePath> accessPaths, std::optional<std::string> columnSet,
-                           bool quiet);
+    // The next scan of a tracked folder; its list is made on the scan's
+    // thread (scanListMade). Throws AutomationError::scanRunning while a
+    // scan runs, and what the controller throws.
+    void startFolderScan(const TrackedFolder& folder, const ScanProfile& profile,
+                         std::vector<FilePath> accessPaths, std::optional<std::string> columnSet,
+                         bool quiet);
+    // The running scan's list exists: it is selected and shown as scanning
+    // (a quiet scan only when its folder is shown), and the calls waiting
+    // for it run.
+    void scanListMade(const ScanController& scan);
+    // Runs `call` with the running scan's list once it exists: at once when
+    // it does, never when the scan ends without one.
+    void whenScanListMade(std::function<void(ListID)> call);
     void cancelScan();
     void refreshOpenList(ListID list);
     void scanFinished(ListID list, const ScanResult& result);
@@ -274,7 +281,7 @@ class AppModel : public QObject {
     // the folder's history; nothing when the store refuses it.
     std::optional<TrackedFolderID> adoptSingleFolderList(const KelvaneInfo& list);
     // Stops the access to `held` once `scan` is no longer the running scan.
-    void releaseAccessAfterScan(ListID scan, std::vector<FilePath> held);
+    void releaseAccessAfterScan(const ScanController& scan, std::vector<FilePath> held);
     // The list the running scan will replace, if any.
     std::optional<ListID> listReplacedByActiveScan() const;
     // Scans a folder the welcome screen offers: through its own bookmark,
@@ -420,6 +427,8 @@ class AppModel : public QObject {
     void startPlainScan(const std::vector<FilePath>& roots, const ScanProfile& profile,
                         std::optional<ListID> replacing,
                         const std::optional<std::string>& columnSet);
+    void beginScan(std::unique_ptr<ScanController> controller, std::optional<ListID> replacing,
+                   std::optional<std::string> columnSet, bool quiet);
     std::unique_ptr<ScanState> scans_;
 };
 

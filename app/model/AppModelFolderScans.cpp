@@ -183,7 +183,8 @@ void AppModel::compareWithFolder(const FilePath& folder, ListID list) {
     if (!info) return;
     const ScanProfile profile = info->profile.value_or(scanProfile_);
     startScan({folder}, profile, std::nullopt, std::nullopt);
-    if (scans_->activeScan) scans_->compareAfterScan = {{scans_->activeScan->listID(), list}};
+    // The scan's list is made on its thread; the comparison waits for it.
+    whenScanListMade([this, list](ListID made) { scans_->compareAfterScan = {{made, list}}; });
 }
 
 std::vector<KelvaneInfo> AppModel::listsWithSameRoot(ListID list) const {

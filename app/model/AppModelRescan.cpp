@@ -28,16 +28,16 @@ namespace {
 // the model goes; it lives as the model's child until then.
 class HeldAccessRelease : public QObject {
   public:
-    HeldAccessRelease(AppModel& model, ListID scan, std::vector<FilePath> held,
+    HeldAccessRelease(AppModel& model, const ScanController& scan, std::vector<FilePath> held,
                       std::shared_ptr<ScanFolderAccess> access)
         : QObject(&model),
           model_(&model),
-          scan_(scan),
+          scan_(&scan),
           held_(std::move(held)),
           access_(std::move(access)) {
         connect(&model, &AppModel::activeScanChanged, this, [this] {
             const ScanController* running = model_ ? model_->activeScan() : nullptr;
-            if (running && running->listID() == scan_) return;
+            if (running && running == scan_) return;
             release();
             deleteLater();
         });
@@ -51,7 +51,8 @@ class HeldAccessRelease : public QObject {
     }
 
     QPointer<AppModel> model_;
-    ListID scan_;
+    // Only compared: the running scan is this one while it is the same object.
+    const ScanController* scan_;
     std::vector<FilePath> held_;
     std::shared_ptr<ScanFolderAccess> access_;
 };
@@ -134,11 +135,11 @@ void AppModel::gatherRescanRoots(const std::shared_ptr<RescanRoots>& gathering) 
         for (const FilePath& path : g.held) access->stop(path);
         g.held.clear();
     } else if (!g.held.empty()) {
-        releaseAccessAfterScan(running->listID(), std::move(g.held));
+        releaseAccessAfterScan(*running, std::move(g.held));
     }
 }
 
-void AppModel::releaseAccessAfterScan(ListID scan, std::vector<FilePath> held) {
+void AppModel::releaseAccessAfterScan(const ScanController& scan, std::vector<FilePath> held) {
     assertMainThread();
     new HeldAccessRelease(*this, scan, std::move(held), heldAccess());
 }

@@ -7,10 +7,12 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -23,6 +25,14 @@ namespace kel {
 
 struct AppModel::ScanState {
     std::unique_ptr<ScanController> activeScan;
+    // How the running scan was asked for, applied once its list exists.
+    struct Starting {
+        std::optional<ListID> replacing;
+        std::optional<std::string> columnSet;
+        bool quiet = false;
+        std::vector<std::function<void(ListID)>> whenListMade;
+    };
+    Starting starting;
     bool isCompacting = false;
     // A deferred start is waiting for the library to be ready.
     bool startDeferred = false;

@@ -105,19 +105,20 @@ void AppModel::startScan(std::vector<FilePath> roots, std::optional<ScanProfile>
 
     if (!replacing) {
         if (std::optional<FilePath> folder = singleFolderRoot(roots)) {
+            // The folder is tracked on the scan's thread, with the list.
+            std::optional<std::string> bookmark = folderAccess_->bookmarkData(*folder);
+            ScanController::FolderToTrack tracked{*folder, bookmarkBytes(bookmark),
+                                                  folderScansToKeepSetting(*services_.preferences)};
+            applyPendingRetention();
+            std::unique_ptr<ScanController> controller;
             try {
-                std::optional<std::string> bookmark = folderAccess_->bookmarkData(*folder);
-                TrackedFolder tracked =
-                    store_->trackFolder(*folder, chosen, std::nullopt, bookmarkBytes(bookmark),
-                                        folderScansToKeepSetting(*services_.preferences));
-                if (bookmark && tracked.bookmark != bookmarkBytes(bookmark)) {
-                    store_->setTrackedFolderBookmark(tracked.id, bookmarkBytes(bookmark));
-                    tracked.bookmark = bookmarkBytes(bookmark);
-                }
-                startFolderScan(tracked, chosen, roots, columnSet, false);
+                controller =
+                    std::make_unique<ScanController>(*this, std::move(tracked), chosen, roots);
             } catch (const std::exception& e) {
                 presentError(kScanCouldNotStart, e.what());
+                return;
             }
+            beginScan(std::move(controller), std::nullopt, columnSet, false);
             return;
         }
     }
@@ -149,59 +150,79 @@ void AppModel::startPlainScan(const std::vector<FilePath>& roots, const ScanProf
         presentError(kScanCouldNotStart, e.what());
         return;
     }
-    const ListID list = controller->listID();
-    bool copied = false;
-    if (replacing) {
-        scans_->replacements[list] = *replacing;
-        copied = columns_->copyOwnLayout(ColumnLayoutOwner::list(*replacing),
-                                         ColumnLayoutOwner::list(list));
-    }
-    if (!copied && columnSet) columns_->applyColumnSet(*columnSet, ColumnLayoutOwner::list(list));
-    scans_->activeScan = std::move(controller);
-    runningScan_ = list;
-    emit activeScanChanged();
-    reloadLists();
-    setSidebarSelection(SidebarItem::list(list));
-    if (OpenListForScans* open = openListForScans()) open->setIsScanning(true);
-    scans_->activeScan->start();
+    beginScan(std::move(controller), replacing, columnSet, false);
 }
 
-ListID AppModel::startFolderScan(const TrackedFolder& folder, const ScanProfile& profile,
-                                 std::vector<FilePath> accessPaths,
-                                 std::optional<std::string> columnSet, bool quiet) {
+void AppModel::startFolderScan(const TrackedFolder& folder, const ScanProfile& profile,
+                               std::vector<FilePath> accessPaths,
+                               std::optional<std::string> columnSet, bool quiet) {
     assertMainThread();
     if (scans_->activeScan) throw AutomationError::scanRunning();
     removeFolderNotices(folder.id);
     applyPendingRetention();
-    const std::optional<KelvaneInfo> base = store_->latestFinishedSnapshot(folder.id);
     auto controller =
         std::make_unique<ScanController>(*this, folder, profile, std::move(accessPaths));
-    if (base) controller->setCompareBase(base->id);
-    const ColumnLayoutOwner owner = ColumnLayoutOwner::folder(folder.id);
-    if (!base && columnSet && !columns_->ownLayouts().count(owner))
-        columns_->applyColumnSet(*columnSet, owner);
-    const ListID list = controller->listID();
+    beginScan(std::move(controller), std::nullopt, std::move(columnSet), quiet);
+}
+
+// The scan runs from here; what needs its list waits for scanListMade.
+void AppModel::beginScan(std::unique_ptr<ScanController> controller,
+                         std::optional<ListID> replacing, std::optional<std::string> columnSet,
+                         bool quiet) {
+    scans_->starting = {replacing, std::move(columnSet), quiet, {}};
     scans_->activeScan = std::move(controller);
+    emit activeScanChanged();
+    scans_->activeScan->start();
+}
+
+void AppModel::scanListMade(const ScanController& scan) {
+    assertMainThread();
+    if (scans_->activeScan.get() != &scan) return;
+    const ListID list = scan.listID();
+    ScanState::Starting starting = std::move(scans_->starting);
+    scans_->starting = {};
+    if (std::optional<TrackedFolderID> folder = scan.trackedFolderID()) {
+        removeFolderNotices(*folder);
+        const ColumnLayoutOwner owner = ColumnLayoutOwner::folder(*folder);
+        if (!scan.compareBase() && starting.columnSet && !columns_->ownLayouts().count(owner))
+            columns_->applyColumnSet(*starting.columnSet, owner);
+    } else {
+        bool copied = false;
+        if (starting.replacing) {
+            scans_->replacements[list] = *starting.replacing;
+            copied = columns_->copyOwnLayout(ColumnLayoutOwner::list(*starting.replacing),
+                                             ColumnLayoutOwner::list(list));
+        }
+        if (!copied && starting.columnSet)
+            columns_->applyColumnSet(*starting.columnSet, ColumnLayoutOwner::list(list));
+    }
     runningScan_ = list;
     emit activeScanChanged();
-    if (!quiet) {
-        reloadLists();
-        setSidebarSelection(SidebarItem::folder(folder.id));
+    if (starting.quiet) scans_->quietScans.insert(list);
+    reloadLists();
+    const std::optional<TrackedFolderID> folder = scan.trackedFolderID();
+    const SidebarItem shown = folder ? SidebarItem::folder(*folder) : SidebarItem::list(list);
+    if (!starting.quiet) {
+        setSidebarSelection(shown);
         if (OpenListForScans* open = openListForScans()) open->setIsScanning(true);
-    } else {
-        scans_->quietScans.insert(list);
-        reloadLists();
-        OpenListForScans* open = openListForScans();
-        if (open) {
-            std::optional<KelvaneInfo> shown = listInfo(open->listID());
-            if (shown && shown->trackedFolderID == folder.id) {
-                setSidebarSelection(SidebarItem::folder(folder.id));
-                open->setIsScanning(true);
-            }
+    } else if (OpenListForScans* open = openListForScans()) {
+        std::optional<KelvaneInfo> info = listInfo(open->listID());
+        if (info && folder && info->trackedFolderID == folder) {
+            setSidebarSelection(shown);
+            open->setIsScanning(true);
         }
     }
-    scans_->activeScan->start();
-    return list;
+    for (auto& call : starting.whenListMade)
+        if (scans_->activeScan && scans_->activeScan->listID() == list) call(list);
+}
+
+void AppModel::whenScanListMade(std::function<void(ListID)> call) {
+    const ScanController* running = scans_->activeScan.get();
+    if (!running) return;
+    if (running->listID() != ListID(0))
+        call(running->listID());
+    else
+        scans_->starting.whenListMade.push_back(std::move(call));
 }
 
 void AppModel::cancelScan() {
@@ -215,8 +236,17 @@ void AppModel::refreshOpenList(ListID list) {
 
 void AppModel::scanFinished(ListID list, const ScanResult& result) {
     assertMainThread();
-    // 1. The scan's issues and size.
     std::unique_ptr<ScanController> controller = std::move(scans_->activeScan);
+    scans_->starting = {};
+    if (list == ListID(0)) {
+        // The scan ended before its list existed: nothing was written.
+        runningScan_.reset();
+        emit activeScanChanged();
+        if (const std::exception_ptr* error = std::get_if<std::exception_ptr>(&result))
+            if (!isCancellation(*error)) presentError(kScanCouldNotStart, exceptionText(*error));
+        return;
+    }
+    // 1. The scan's issues and size.
     if (controller && controller->progress()) {
         const ScanProgress& last = controller->progress()->scan;
         const ScanIssueCounts counts = ScanIssueCounts::of(last);

@@ -57,20 +57,63 @@ ScanController::ScanController(AppModel& app, std::vector<FilePath> roots,
                                const ScanProfile& profile)
     : ScanController(app, roots, roots, std::nullopt) {
     takeLock();
-    session_ = std::make_unique<ScanSession>(app.store(), makeScanner(profile), roots_,
-                                             std::nullopt, std::string(kScanGeneratorLabel));
-    if (app.scanServices().eventSource) session_->setEventSource(app.scanServices().eventSource);
-    listID_ = session_->listID();
+    makeSession_ = [store = app.store(), scanner = makeScanner(profile), roots = roots_,
+                    events = app.scanServices().eventSource](Made& made) {
+        auto session = std::make_unique<ScanSession>(store, scanner, roots, std::nullopt,
+                                                     std::string(kScanGeneratorLabel));
+        if (events) session->setEventSource(events);
+        made.list = session->listID();
+        return session;
+    };
 }
+
+namespace {
+
+// The session of a tracked folder's next scan, with the folder's newest
+// finished scan for the comparison after it.
+std::unique_ptr<ScanSession> makeFolderSession(const std::shared_ptr<FileStore>& store,
+                                               const Scanner& scanner, const TrackedFolder& folder,
+                                               const ScanSession::EventSource& events,
+                                               ScanController::Made& made) {
+    made.folder = folder.id;
+    if (std::optional<KelvaneInfo> base = store->latestFinishedSnapshot(folder.id))
+        made.compareBase = base->id;
+    auto session = std::make_unique<ScanSession>(store, scanner, folder, std::nullopt,
+                                                 std::string(kScanGeneratorLabel));
+    if (events) session->setEventSource(events);
+    made.list = session->listID();
+    return session;
+}
+
+}  // namespace
 
 ScanController::ScanController(AppModel& app, const TrackedFolder& folder,
                                const ScanProfile& profile, std::vector<FilePath> accessPaths)
     : ScanController(app, {folder.path}, std::move(accessPaths), folder.id) {
+    Scanner scanner = makeScanner(profile);
+    ScanSession::requireListingSettings(folder, scanner.profile);
     takeLock();
-    session_ = std::make_unique<ScanSession>(app.store(), makeScanner(profile), folder,
-                                             std::nullopt, std::string(kScanGeneratorLabel));
-    if (app.scanServices().eventSource) session_->setEventSource(app.scanServices().eventSource);
-    listID_ = session_->listID();
+    makeSession_ = [store = app.store(), scanner = std::move(scanner), folder,
+                    events = app.scanServices().eventSource](Made& made) {
+        return makeFolderSession(store, scanner, folder, events, made);
+    };
+}
+
+ScanController::ScanController(AppModel& app, FolderToTrack folder, const ScanProfile& profile,
+                               std::vector<FilePath> accessPaths)
+    : ScanController(app, {folder.path}, std::move(accessPaths), std::nullopt) {
+    takeLock();
+    makeSession_ = [store = app.store(), scanner = makeScanner(profile), profile,
+                    folder = std::move(folder),
+                    events = app.scanServices().eventSource](Made& made) {
+        TrackedFolder tracked = store->trackFolder(folder.path, profile, std::nullopt,
+                                                   folder.bookmark, folder.scansToKeep);
+        if (folder.bookmark && tracked.bookmark != folder.bookmark) {
+            store->setTrackedFolderBookmark(tracked.id, folder.bookmark);
+            tracked.bookmark = folder.bookmark;
+        }
+        return makeFolderSession(store, scanner, tracked, events, made);
+    };
 }
 
 ScanController::~ScanController() {
@@ -96,7 +139,7 @@ void ScanController::setCompareBase(std::optional<ListID> base) {
 }
 
 void ScanController::start() {
-    if (started_ || !session_) return;
+    if (started_ || !makeSession_) return;
     started_ = true;
 
     // Everything the completion needs travels with the scan thread, so it
@@ -115,23 +158,28 @@ void ScanController::start() {
 
     QPointer<ScanController> self(this);
     QPointer<AppModel> app = app_;
-    const ListID list = listID_;
-    const bool applyingRetention = !trackedFolderID_.has_value();
-    ScanSession* session = session_.get();
     CancellationToken token = cancellation_.token();
 
-    thread_ = std::thread([self, app, list, applyingRetention, session, token, held] {
+    thread_ = std::thread([self, app, make = std::move(makeSession_), token, held] {
         auto forward = [self](const ScanSession::Progress& report) {
             postToMainThread([self, report] {
                 if (self) self->handleProgress(report);
             });
         };
+        Made made;
         ScanResult result;
         try {
-            result = session->run(false, applyingRetention, forward, {}, token);
+            std::unique_ptr<ScanSession> session = make(made);
+            postToMainThread([self, made] {
+                if (self) self->handleListMade(made);
+            });
+            // The model prunes a tracked folder's older scans once it has
+            // compared them; a plain scan has none.
+            result = session->run(false, false, forward, {}, token);
         } catch (...) {
             result = std::current_exception();
         }
+        const ListID list = made.list;
         postToMainThread([self, app, list, held, result = std::move(result)] {
             held->activity.reset();
             held->lock.reset();
@@ -141,6 +189,14 @@ void ScanController::start() {
             if (app) app->scanFinished(list, result);
         });
     });
+    emit changed();
+}
+
+void ScanController::handleListMade(const Made& made) {
+    listID_ = made.list;
+    if (made.folder) trackedFolderID_ = made.folder;
+    if (made.compareBase) compareBase_ = made.compareBase;
+    if (app_) app_->scanListMade(*this);
     emit changed();
 }
 

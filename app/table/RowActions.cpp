@@ -353,16 +353,26 @@ void RowActions::setChecked(const RowTargets& targets, bool check) {
 }
 
 void RowActions::checkAll() {
-    // A million rows make a set too slowly for the main thread.
-    auto ids = std::make_shared<const std::vector<RowID>>(list_.orderedIDs());
+    // A million rows make a set too slowly for the main thread, and even
+    // copying their ids takes milliseconds: the pool reads the rows the
+    // list shares and builds the set.
+    std::shared_ptr<const std::vector<RowID>> ids = list_.sharedOrderedIDs();
     const int64_t version = list_.version();
-    runJob([ids] { return ListViewModel::RowSet(ids->begin(), ids->end()); },
-           [this, version](BackgroundResult<ListViewModel::RowSet> result) {
-               if (result.error || list_.version() != version) return;
-               list_.setChecked(std::move(*result.value));
-               showCheckColumn();
-               if (didChangeChecks) didChangeChecks();
-           });
+    runJob(
+        [ids = std::move(ids)]() mutable {
+            ListViewModel::RowSet all(ids->begin(), ids->end());
+            ids.reset();
+            return all;
+        },
+        [this, version](BackgroundResult<ListViewModel::RowSet> result) {
+            if (result.error) return;
+            // The rows changed meanwhile (a refresh, a scan's growth):
+            // every row of the new ones is checked instead.
+            if (list_.version() != version) return checkAll();
+            list_.setChecked(std::move(*result.value));
+            showCheckColumn();
+            if (didChangeChecks) didChangeChecks();
+        });
 }
 
 void RowActions::uncheckAll() {

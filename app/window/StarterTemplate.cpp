@@ -58,8 +58,11 @@ void startStarterScan(const StarterTemplate& starter, std::vector<FilePath> path
     if (app.activeScan()) return;
     app.startScan(std::move(paths), starterTemplateProfile(starter, preset), std::nullopt,
                   preset.columnSet);
-    if (ScanController* scan = app.activeScan())
-        followStarterTemplate(starter, scan->listID(), app);
+    // The list is made on the scan's thread; the template follows it then.
+    QPointer<AppModel> weak(&app);
+    app.whenScanListMade([weak, starter](ListID list) {
+        if (weak) followStarterTemplate(starter, list, *weak);
+    });
 }
 
 }  // namespace

@@ -1,12 +1,23 @@
 #include "store/db/DatabasePool.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 
 #include "store/db/ReadOnlyOpening.h"
+#include "store/db/WriterWatch.h"
 
 namespace kel::db {
 
 namespace {
+
+// The tests' watch of writes; the flag keeps writes without one off the lock.
+std::atomic<bool> poolWriterWatched{false};
+std::mutex poolWriterWatchMutex;
+std::function<void()>& poolWriterWatch() {
+    static std::function<void()> watch;
+    return watch;
+}
 
 // What the current thread holds of which pool, so nested calls can be told
 // apart from calls of other threads.
@@ -102,11 +113,21 @@ void DatabasePool::beginSnapshot(Connection& c) {
     s.step();
 }
 
+void setWriterWatch(std::function<void()> watch) {
+    std::lock_guard lock(poolWriterWatchMutex);
+    poolWriterWatched = static_cast<bool>(watch);
+    poolWriterWatch() = std::move(watch);
+}
+
 DatabasePool::WriterGuard::WriterGuard(DatabasePool& pool) : pool_(pool) {
     if (writerHeldByThisThread(&pool_)) throw DatabaseError::nestedWrite();
     lock_ = std::unique_lock(pool_.writerMutex_);
     if (pool_.configuration_.readOnly) throw DatabaseError::readOnly();
     if (!pool_.writer_) throw DatabaseError::closed();
+    if (poolWriterWatched) {
+        std::lock_guard watchLock(poolWriterWatchMutex);
+        if (poolWriterWatch()) poolWriterWatch()();
+    }
     threadUses.push_back({&pool_, nullptr});
 }
 

@@ -98,7 +98,7 @@ TEST(AppModelFolderScans, AMovedFolderIsScannedAtItsNewPath) {
     ASSERT_TRUE(f.waitDecided());
     ASSERT_TRUE(model.activeScan());
     EXPECT_EQ(model.activeScan()->trackedFolderID(), id);
-    const ListID list = model.activeScan()->listID();
+    const ListID list = scanningList(model);
     ASSERT_TRUE(f.waitIdle());
     EXPECT_FALSE(model.presentedError());
     EXPECT_EQ(model.folderSummary(id)->folder.path, FilePath("/media/me/DISK1/Photos"));
@@ -264,8 +264,7 @@ TEST(AppModelFolderScans, CompareWithFolderWhileCompactingSetsNothing) {
     model.setPresentedError(std::nullopt);
     model.compareWithFolder(tree.path("p"), list);
     ASSERT_TRUE(model.activeScan());
-    EXPECT_EQ(model.compareAfterScan(),
-              (std::pair<ListID, ListID>{model.activeScan()->listID(), list}));
+    EXPECT_EQ(model.compareAfterScan(), (std::pair<ListID, ListID>{scanningList(model), list}));
     ASSERT_TRUE(f.waitIdle());
     EXPECT_FALSE(model.compareAfterScan()) << "consumed when the scan finished";
 }
@@ -307,9 +306,9 @@ TEST(AppModelFolderScans, AQuietScanKeepsTheSelection) {
     const TrackedFolderID id = insertFolder(model.store(), tree.path("p").bytes(), "P");
     model.reloadLists();
     model.selectList(other);
-    const ListID list =
-        model.startFolderScan(model.store()->trackedFolder(id), profileNamed("Default"),
-                              {tree.path("p")}, std::nullopt, true);
+    model.startFolderScan(model.store()->trackedFolder(id), profileNamed("Default"),
+                          {tree.path("p")}, std::nullopt, true);
+    const ListID list = scanningList(model);
     EXPECT_EQ(model.sidebarSelection(), SidebarItem::list(other));
     EXPECT_TRUE(open.scanning.empty());
     ASSERT_TRUE(f.waitIdle());

@@ -151,7 +151,7 @@ TEST(AppModelLists, TheRunningScansListIsNotDeleted) {
     AppModel& model = f.make(script.source());
     model.startScan({FilePath("/x"), FilePath("/y")});
     ASSERT_TRUE(model.activeScan());
-    const ListID list = model.activeScan()->listID();
+    const ListID list = scanningList(model);
     model.deleteList(list);
     EXPECT_TRUE(model.listInfo(list));
     EXPECT_EQ(model.sidebarSelection(), SidebarItem::list(list));
@@ -195,7 +195,7 @@ TEST(AppModelLists, AddingRowsThatDoNothing) {
     const ListID b = writeList(model.store(), plainSpec("/b"));
     model.reloadLists();
     model.startScan({FilePath("/x"), FilePath("/y")});
-    const ListID running = model.activeScan()->listID();
+    const ListID running = scanningList(model);
     const KelvaneInfo aBefore = model.store()->info(a);
     const KelvaneInfo bBefore = model.store()->info(b);
 

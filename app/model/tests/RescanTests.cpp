@@ -69,7 +69,7 @@ TEST(AppModelRescan, TwoFoldersAreScannedIntoAListThatTakesTheOldOnesPlace) {
     RescanFixture f;
     AppModel& model = f.make();
     model.startScan({tree.path("a"), tree.path("b")});
-    const ListID old = model.activeScan()->listID();
+    const ListID old = scanningList(model);
     ASSERT_TRUE(f.waitIdle());
     model.renameList(old, "Two folders");
     model.setListSaved(old, true);
@@ -77,7 +77,7 @@ TEST(AppModelRescan, TwoFoldersAreScannedIntoAListThatTakesTheOldOnesPlace) {
 
     model.scanAgain(old);
     ASSERT_TRUE(model.activeScan());
-    const ListID made = model.activeScan()->listID();
+    const ListID made = scanningList(model);
     EXPECT_EQ(model.listReplacedByActiveScan(), old);
     EXPECT_TRUE(f.asked.empty()) << "both roots have their own bookmarks";
     ASSERT_TRUE(f.waitIdle());
@@ -134,7 +134,7 @@ TEST(AppModelRescan, ARootMovedAwayAsksForItByName) {
     RescanFixture f;
     AppModel& model = f.make(ScriptedScan{}.source());
     model.startScan({tree.path("a"), tree.path("b")});
-    const ListID old = model.activeScan()->listID();
+    const ListID old = scanningList(model);
     ASSERT_TRUE(f.waitIdle());
     ASSERT_EQ(std::rename(tree.path("a").c_str(), tree.path("moved").c_str()), 0);
     model.scanAgain(old);
@@ -191,7 +191,7 @@ TEST(AppModelRescan, AStoppedRescanLeavesTheOldListSelected) {
     model.selectList(old);
     model.scanAgain(old);
     ASSERT_TRUE(model.activeScan());
-    EXPECT_EQ(model.sidebarSelection(), SidebarItem::list(model.activeScan()->listID()));
+    EXPECT_EQ(model.sidebarSelection(), SidebarItem::list(scanningList(model)));
     pumpUntil([&] { return script.gate->reached.load(); });
     model.cancelScan();
     ASSERT_TRUE(f.waitIdle());
@@ -213,6 +213,7 @@ TEST(AppModelRescan, AOneFolderListIsAdoptedAndRescannedAsTheFoldersSecondScan) 
     ASSERT_TRUE(model.listInfo(list)->trackedFolderID) << "adopted before the rescan";
     const TrackedFolderID folder = *model.listInfo(list)->trackedFolderID;
     ASSERT_TRUE(model.activeScan());
+    scanningList(model);
     EXPECT_EQ(model.activeScan()->trackedFolderID(), folder);
     ASSERT_TRUE(f.waitIdle());
     EXPECT_EQ(model.folderScans(folder).size(), 2u);

@@ -36,7 +36,7 @@ struct RetentionFixture {
         model->startScan({path});
         EXPECT_TRUE(model->activeScan());
         if (!model->activeScan()) return ListID(0);
-        const ListID list = model->activeScan()->listID();
+        const ListID list = scanningList(*model);
         const bool compares = model->activeScan()->compareBase().has_value();
         EXPECT_TRUE(pumpUntil([&] { return !model->activeScan(); }));
         if (compares) {
@@ -158,6 +158,7 @@ TEST(AppModelRetention, ACancelledFirstScanRemovesTheFolder) {
     AppModel& model = f.make(2, script.source());
     model.startScan({tree.path("p")});
     ASSERT_TRUE(model.activeScan());
+    scanningList(model);
     ASSERT_TRUE(model.activeScan()->trackedFolderID());
     EXPECT_EQ(model.folders().size(), 1u);
     ASSERT_TRUE(pumpUntil([&] { return script.gate->reached.load(); }));

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QFuture>
+#include <QThread>
+
+#include <atomic>
 
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +13,7 @@
 #include "app/model/tests/support/AppHarness.h"
 #include "app/model/tests/support/ScanFakes.h"
 #include "platform/LibraryLock.h"
+#include "store/db/WriterWatch.h"
 #include "store/history/HistoryError.h"
 #include "testing/TempTree.h"
 
@@ -195,6 +199,9 @@ TEST(ScanController, TrackedFolderInitialiser) {
     ScanProfile sameCoverage = folder.profile;
     sameCoverage.calculateChecksums = !sameCoverage.calculateChecksums;
     ScanController c(model, folder, sameCoverage, {tree.path("a")});
+    EXPECT_EQ(c.listID(), ListID(0)) << "the list is made on the scan's thread";
+    c.start();
+    ASSERT_TRUE(pumpUntil([&] { return c.listID() != ListID(0); }));
     EXPECT_EQ(model.store()->info(c.listID()).trackedFolderID, id);
     EXPECT_EQ(c.trackedFolderID(), id);
     EXPECT_EQ(c.roots(), std::vector<FilePath>{folder.path});
@@ -253,7 +260,7 @@ TEST(AppModelScans, SeveralFoldersOrOneFileOrAPackageMakeAPlainList) {
         FakeOpenList open(model);
         model.startScan(row.roots);
         ASSERT_TRUE(model.activeScan());
-        const ListID list = model.activeScan()->listID();
+        const ListID list = scanningList(model);
         EXPECT_EQ(model.runningScan(), list);
         EXPECT_EQ(model.sidebarSelection(), SidebarItem::list(list));
         ASSERT_TRUE(f.waitIdle());
@@ -282,6 +289,7 @@ TEST(AppModelScans, OneFolderBecomesATrackedFolder) {
     AppModel& model = f.make();
     model.startScan({tree.path("a")});
     ASSERT_TRUE(model.activeScan());
+    scanningList(model);
     ASSERT_TRUE(model.activeScan()->trackedFolderID());
     const TrackedFolderID folder = *model.activeScan()->trackedFolderID();
     EXPECT_EQ(model.sidebarSelection(), SidebarItem::folder(folder));
@@ -299,7 +307,7 @@ TEST(AppModelScans, IssuesAreKeptOnlyWhenACountIsNotZero) {
     ScanFixture f;
     AppModel& model = f.make(script.source());
     model.startScan({tree.path("a"), tree.path("b")});
-    const ListID list = model.activeScan()->listID();
+    const ListID list = scanningList(model);
     ASSERT_TRUE(f.waitIdle());
     EXPECT_EQ(model.scanIssues().at(list), (ScanIssueCounts{2, 0, 0}));
     EXPECT_EQ(model.scanExamined().at(list), 42);
@@ -312,7 +320,7 @@ TEST(AppModelScans, ARescanReplacesThePlainList) {
     AppModel& model = f.make();
     FakeOpenList open(model);
     model.startScan({tree.path("a"), tree.path("b")});
-    const ListID old = model.activeScan()->listID();
+    const ListID old = scanningList(model);
     ASSERT_TRUE(f.waitIdle());
     model.renameList(old, "Mine");
     model.setListSaved(old, true);
@@ -322,7 +330,7 @@ TEST(AppModelScans, ARescanReplacesThePlainList) {
 
     model.startScan({tree.path("a"), tree.path("b")}, std::nullopt, old, "Documents");
     ASSERT_TRUE(model.activeScan());
-    const ListID made = model.activeScan()->listID();
+    const ListID made = scanningList(model);
     EXPECT_EQ(model.replacements().at(made), old);
     EXPECT_EQ(model.columns().ownLayouts().at(ColumnLayoutOwner::list(made)), oldLayout)
         << "the replaced list's own layout wins over the column set";
@@ -342,7 +350,7 @@ TEST(AppModelScans, AColumnSetIsAppliedWhenNothingWasCopied) {
     ScanFixture f;
     AppModel& model = f.make();
     model.startScan({tree.path("a"), tree.path("b")}, std::nullopt, std::nullopt, "Documents");
-    const ListID list = model.activeScan()->listID();
+    const ListID list = scanningList(model);
     ASSERT_TRUE(f.waitIdle());
     EXPECT_TRUE(model.columns().ownLayouts().count(ColumnLayoutOwner::list(list)));
 }
@@ -370,7 +378,7 @@ TEST(AppModelScans, ACancelledScanShowsNothingAndItsWaitersGetTheCancellation) {
     ScanFixture f;
     AppModel& model = f.make(script.source());
     model.startScan({tree.path("a"), tree.path("b")});
-    const ListID list = model.activeScan()->listID();
+    const ListID list = scanningList(model);
     std::vector<std::string> order;
     for (int i = 0; i < 3; ++i)
         model.addScanWaiter(
@@ -406,12 +414,13 @@ TEST(AppModelScans, AFailureIsShownUnlessTheScanIsQuiet) {
         if (quiet) {
             const TrackedFolderID id = insertFolder(model.store(), tree.path("a").bytes());
             model.reloadLists();
-            list = model.startFolderScan(model.store()->trackedFolder(id), profileNamed("Default"),
-                                         {}, std::nullopt, true);
+            model.startFolderScan(model.store()->trackedFolder(id), profileNamed("Default"), {},
+                                  std::nullopt, true);
+            list = scanningList(model);
             EXPECT_TRUE(model.quietScans().count(list));
         } else {
             model.startScan({tree.path("a"), tree.path("b")});
-            list = model.activeScan()->listID();
+            list = scanningList(model);
         }
         std::string got;
         model.addScanWaiter([&](const ScanResult& r) { got = failureText(r); }, list);
@@ -434,7 +443,7 @@ TEST(AppModelScans, WaitersOfAFinishedScanGetTheRecordInOrder) {
     ScanFixture f;
     AppModel& model = f.make();
     model.startScan({tree.path("a"), tree.path("b")});
-    const ListID list = model.activeScan()->listID();
+    const ListID list = scanningList(model);
     std::vector<std::string> order;
     for (int i = 0; i < 3; ++i)
         model.addScanWaiter(
@@ -487,7 +496,7 @@ TEST(AppModelScans, AStartBeforeTheLibraryIsReadyHappensOnceItIs) {
     model->startScan({tree.path("a"), tree.path("b")}, profile, std::nullopt, "Documents");
     EXPECT_FALSE(model->activeScan());
     ASSERT_TRUE(pumpUntil([&] { return model->activeScan() != nullptr; }));
-    const ListID list = model->activeScan()->listID();
+    const ListID list = scanningList(*model);
     f.model = std::move(model);
     ASSERT_TRUE(f.waitIdle());
     const KelvaneInfo info = f.model->store()->info(list);
@@ -508,9 +517,9 @@ TEST(AppModelScans, NoRootsOrARunningScanDoNothing) {
     model.startScan({});
     EXPECT_FALSE(model.activeScan());
     model.startScan({tree.path("a"), tree.path("b")});
-    const ListID list = model.activeScan()->listID();
+    const ListID list = scanningList(model);
     model.startScan({tree.path("b"), tree.path("a")});
-    EXPECT_EQ(model.activeScan()->listID(), list);
+    EXPECT_EQ(scanningList(model), list);
     EXPECT_THROW(model.startFolderScan(TrackedFolder{}, ScanProfile{}, {}, std::nullopt, false),
                  AutomationError);
     script.gate->release();
@@ -527,7 +536,7 @@ TEST(AppModelScans, APresetChosenForOneScanDoesNotCarryOver) {
     const ScanPreset chosen = model.profiles().presets()[1];
     model.profiles().setSelectedID(chosen.id);
     model.startScan({tree.path("a"), tree.path("b")});
-    const ListID list = model.activeScan()->listID();
+    const ListID list = scanningList(model);
     EXPECT_EQ(model.profiles().selectedID(), model.profiles().defaultPreset().id);
     ASSERT_TRUE(f.waitIdle());
     EXPECT_EQ(model.store()->info(list).profile->name, chosen.name);
@@ -577,7 +586,7 @@ TEST(AppModelScans, DestroyingTheModelCancelsTheScanAndFailsItsWaiters) {
     ScanFixture f;
     AppModel& model = f.make(script.source());
     model.startScan({tree.path("a"), tree.path("b")});
-    const ListID list = model.activeScan()->listID();
+    const ListID list = scanningList(model);
     std::string got = "none";
     model.addScanWaiter([&](const ScanResult& r) { got = failureText(r); }, list);
     ASSERT_TRUE(pumpUntil([&] { return script.gate->reached.load(); }));
@@ -623,6 +632,7 @@ TEST(ScanController, ATrackedFolderScanPrunesNothingItself) {
                                               profileNamed("Default"),
                                               std::vector<FilePath>{tree.path("p")});
     c->start();
+    ASSERT_TRUE(pumpUntil([&] { return c->listID() != ListID(0); }));
     ASSERT_TRUE(
         pumpUntil([&] { return model.store()->info(c->listID()).state != State::scanning; }));
     pumpFor(std::chrono::milliseconds(50));
@@ -642,7 +652,7 @@ TEST(AppModelScans, TheOpenListShowsTheScanFromStartToEnd) {
     AppModel& model = f.make();
     model.startScan({tree.path("a"), tree.path("b")});
     ASSERT_TRUE(model.activeScan());
-    const ListID list = model.activeScan()->listID();
+    const ListID list = scanningList(model);
     ASSERT_TRUE(model.openList());
     EXPECT_EQ(model.openListForScans(), model.openList()) << "no stand-in: the real open list";
     EXPECT_EQ(model.openList()->listID(), list);
@@ -663,6 +673,86 @@ TEST(AppModelScans, TheOpenListShowsTheScanFromStartToEnd) {
     ASSERT_TRUE(model.openList()->info());
     EXPECT_EQ(model.openList()->info()->state, State::finished);
     EXPECT_EQ(model.openList()->info()->fileRowCount(), 4);
+}
+
+// A commit can wait for the disk, so the main thread leaves every write of
+// a scan's start (tracking the folder, making the list, linking it) to the
+// scan's thread, and hears of the list when it exists.
+TEST(AppModelScans, StartingAScanWritesNothingOnTheMainThread) {
+    TempTree tree;
+    fillFixture(tree);
+    enum class Start { oneFolder, twoFolders, trackedFolder };
+    for (Start start : {Start::oneFolder, Start::twoFolders, Start::trackedFolder}) {
+        SCOPED_TRACE(int(start));
+        ScanFixture f;
+        AppModel& model = f.make();
+        std::optional<TrackedFolderID> known;
+        if (start == Start::trackedFolder) {
+            known = insertFolder(model.store(), tree.path("a").bytes(), "A");
+            model.reloadLists();
+        }
+        std::atomic<int> mainThreadWrites{0};
+        std::atomic<int> otherWrites{0};
+        QThread* mainThread = QCoreApplication::instance()->thread();
+        struct ClearWatch {
+            ~ClearWatch() { db::setWriterWatch({}); }
+        } clearWatch;
+        db::setWriterWatch([&] {
+            if (QThread::currentThread() == mainThread)
+                ++mainThreadWrites;
+            else
+                ++otherWrites;
+        });
+        switch (start) {
+            case Start::oneFolder:
+                model.startScan({tree.path("a")});
+                break;
+            case Start::twoFolders:
+                model.startScan({tree.path("a"), tree.path("b")});
+                break;
+            case Start::trackedFolder:
+                model.startFolderScan(model.store()->trackedFolder(*known), profileNamed("Default"),
+                                      {tree.path("a")}, std::nullopt, false);
+                break;
+        }
+        ASSERT_TRUE(model.activeScan());
+        EXPECT_EQ(model.activeScan()->listID(), ListID(0));
+        const ListID list = scanningList(model);
+        ASSERT_NE(list, ListID(0));
+        EXPECT_EQ(mainThreadWrites.load(), 0);
+        EXPECT_GT(otherWrites.load(), 0);
+        EXPECT_EQ(model.runningScan(), list);
+        const std::optional<TrackedFolderID> folder = model.activeScan()->trackedFolderID();
+        EXPECT_EQ(folder.has_value(), start != Start::twoFolders);
+        if (known) EXPECT_EQ(folder, known);
+        EXPECT_EQ(model.sidebarSelection(),
+                  folder ? SidebarItem::folder(*folder) : SidebarItem::list(list));
+        ASSERT_TRUE(f.waitIdle());
+        EXPECT_EQ(model.store()->info(list).state, State::finished);
+    }
+}
+
+// A folder that can't be tracked ends the scan before any list exists: the
+// start's failure is shown and nothing stays behind.
+TEST(AppModelScans, AFolderThatCannotBeTrackedShowsWhyTheScanCouldNotStart) {
+    TempTree tree;
+    fillFixture(tree);
+    ScanFixture f;
+    AppModel& model = f.make();
+    model.store()->performWrite([](db::Connection& c) {
+        c.run(
+            "CREATE TRIGGER refuse BEFORE INSERT ON tracked_folder "
+            "BEGIN SELECT RAISE(ABORT, 'no folders'); END");
+    });
+    model.startScan({tree.path("a")});
+    ASSERT_TRUE(model.activeScan());
+    EXPECT_EQ(scanningList(model), ListID(0));
+    ASSERT_TRUE(f.waitIdle());
+    ASSERT_TRUE(model.presentedError());
+    EXPECT_EQ(model.presentedError()->message, AppModel::kScanCouldNotStart);
+    EXPECT_NE(model.presentedError()->detail.find("no folders"), std::string::npos);
+    EXPECT_TRUE(f.storedLists().empty());
+    EXPECT_FALSE(model.runningScan());
 }
 
 }  // namespace

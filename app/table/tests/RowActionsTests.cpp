@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
 
 #include <unicode/locid.h>
 
@@ -307,6 +311,31 @@ TEST_F(RowActionsTest, ChecksAndCheckedTargets) {
     EXPECT_EQ(list->checked().size(), list->orderedIDs().size());
     actions->uncheckAll();
     EXPECT_TRUE(list->checked().empty());
+}
+
+// Check All builds its set on the pool; when the rows change before it is
+// done, the rows shown then are the ones checked.
+TEST_F(RowActionsTest, CheckAllChecksTheRowsShownWhenItEnds) {
+    QThreadPool held;
+    held.setMaxThreadCount(1);
+    std::atomic<bool> release{false};
+    held.start([&release] {
+        while (!release.load()) QThread::msleep(1);
+    });
+    RowActionServices s;
+    s.pool = &held;
+    RowActions checking(*app, *list, s);
+    const int64_t before = list->version();
+    checking.checkAll();
+    list->setSearchText("g");
+    settleList();
+    ASSERT_NE(list->version(), before);
+    const ListViewModel::RowSet shown(list->orderedIDs().begin(), list->orderedIDs().end());
+    ASSERT_EQ(shown.size(), 26u);
+    release = true;
+    ASSERT_TRUE(pumpUntil([&] { return checking.pendingJobs() == 0; }));
+    EXPECT_EQ(list->checked(), shown);
+    held.waitForDone();
 }
 
 TEST_F(RowActionsTest, KeysStepOutOfAFolderAndIntoOne) {

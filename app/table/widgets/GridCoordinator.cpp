@@ -223,7 +223,8 @@ void GridCoordinator::applyVersion(int64_t version) {
     QElapsedTimer clock;
     clock.start();
     appliedVersion_ = version;
-    auto ids = std::make_shared<const std::vector<RowID>>(list_.orderedIDs());
+    // Shared with the list, not copied: a million ids take 8 MB.
+    std::shared_ptr<const std::vector<RowID>> ids = list_.sharedOrderedIDs();
     // Rows removed at the end leave the table's selection on rows that now
     // show other ids: that is no choice of the user's, and the list's own
     // selection is put back below.

@@ -225,7 +225,8 @@ TEST(StatusBarContent, ProgressOnlyForItsOwnListAndIssuesAfter) {
     tree.dir("a");
     tree.file("a/one.txt", "1");
     app.startScan({tree.path("a")});
-    ASSERT_TRUE(pumpUntil([&] { return app.activeScan() && app.openList(); }));
+    const ListID made = scanningList(app);
+    ASSERT_TRUE(pumpUntil([&] { return app.openList() && app.openList()->listID() == made; }));
     ListViewModel& scanned = *app.openList();
     content = statusBarContent(app, scanned, formatter);
     ASSERT_TRUE(content.scanProgress);

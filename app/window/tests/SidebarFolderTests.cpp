@@ -209,9 +209,9 @@ TEST(SidebarFolders, ScanningShowsOnTheFolderAndTheNewScanOnly) {
     const TrackedFolderID other = f.folderWithScans("/data/Other", "Other", {5});
     model.startScan({tree.path("Photos")});
     ASSERT_TRUE(model.activeScan());
+    const ListID made = scanningList(model);
     ASSERT_TRUE(model.activeScan()->trackedFolderID());
     const TrackedFolderID photos = *model.activeScan()->trackedFolderID();
-    const ListID made = model.activeScan()->listID();
     model.reloadLists();
     f.makeSidebar();
     const QModelIndex folderRow = f.sidebar->folderIndex(photos);

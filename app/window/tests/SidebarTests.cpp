@@ -270,7 +270,7 @@ TEST(SidebarMenu, ItemsAndStates) {
     check({"no roots", rootless, "Remove from Saved", true, false, true});
     model.startScan({tree.path("a"), tree.path("b")});
     ASSERT_TRUE(model.activeScan());
-    const ListID scanning = model.activeScan()->listID();
+    const ListID scanning = scanningList(model);
     check({"another list while a scan runs", *model.listInfo(saved), "Remove from Saved", false,
            true, true});
     const KelvaneInfo running = *model.listInfo(scanning);

@@ -157,7 +157,7 @@ struct TemplateRun {
         AppModel& app = *fixture.model;
         runStarterTemplate(starter(id), {tree.dir(folder)}, app, prompts);
         EXPECT_TRUE(app.activeScan());
-        return app.activeScan() ? app.activeScan()->listID() : ListID(0);
+        return app.activeScan() ? scanningList(app) : ListID(0);
     }
     bool finish() {
         gate->release();
@@ -253,14 +253,14 @@ TEST(StarterTemplates, AStartThatDidNotHappenChangesNoOtherScan) {
     // A plain scan runs; its list is open in the list layout.
     app.startScan({r.tree.dir("running")});
     ASSERT_TRUE(app.activeScan());
-    const ListID running = app.activeScan()->listID();
+    const ListID running = scanningList(app);
     ASSERT_EQ(app.openList()->layout(), Layout::list);
     const size_t lists = app.store()->lists().size();
 
     // The templates' starts are ignored, and none of them touches it.
     for (const char* id : {"space", "photos", "duplicates"})
         runStarterTemplate(r.starter(id), {r.tree.dir(std::string("t-") + id)}, app, r.prompts);
-    EXPECT_EQ(app.activeScan()->listID(), running);
+    EXPECT_EQ(scanningList(app), running);
     EXPECT_EQ(app.openList()->layout(), Layout::list);
     EXPECT_TRUE(app.openList()->sort() != (std::vector<QuerySort>{{ColumnID::size, false}}));
     EXPECT_EQ(app.store()->lists().size(), lists);

@@ -126,10 +126,10 @@ TEST(WindowDrop, RefusesOwnRowsAndEmptyDropsAndStartsOneScan) {
     // A drop scans; one during the scan is taken but starts nothing.
     EXPECT_TRUE(acceptWindowDrop(app, {tree.path("a")}));
     ASSERT_TRUE(pumpUntil([&] { return app.activeScan() != nullptr; }));
-    const ListID first = app.activeScan()->listID();
+    const ListID first = scanningList(app);
     EXPECT_TRUE(acceptWindowDrop(app, {tree.path("a/one.txt")}));
     pumpFor(std::chrono::milliseconds(50));
-    EXPECT_EQ(app.activeScan()->listID(), first);
+    EXPECT_EQ(scanningList(app), first);
     EXPECT_EQ(app.store()->lists().size(), before + 1);
     gate->release();
     ASSERT_TRUE(pumpUntil([&] { return app.activeScan() == nullptr; }));

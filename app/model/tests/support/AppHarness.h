@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/model/AppModel.h"
+#include "app/model/ScanController.h"
 #include "store/write/ListWriter.h"
 #include "testing/HistoryTestSupport.h"
 
@@ -68,6 +69,19 @@ inline std::unique_ptr<AppModel> readyModel(AppServices services) {
         return m->isLibraryReady() && (m->isTemporaryLibrary() || !m->launchSteps().empty());
     });
     return model;
+}
+
+// The running scan's list, pumping until the scan's thread has made it
+// (even when the scan ends in the same pass); 0 when no scan runs or it
+// ended without one.
+inline ListID scanningList(AppModel& model) {
+    const ScanController* scan = model.activeScan();
+    if (!scan) return ListID(0);
+    if (scan->listID() != ListID(0)) return scan->listID();
+    auto made = std::make_shared<ListID>(0);
+    model.whenScanListMade([made](ListID list) { *made = list; });
+    pumpUntil([&] { return *made != ListID(0) || !model.activeScan(); });
+    return *made;
 }
 
 // A list written as a scan leaves it (see HistoryTestSupport.h).

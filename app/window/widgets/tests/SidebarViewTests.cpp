@@ -156,7 +156,7 @@ TEST(SidebarView, AScanningRowShowsTheSpinnerAndItsProgress) {
     SidebarView& sidebar = w.sidebar();
     model.startScan({FilePath("/data/a"), FilePath("/data/b")});
     ASSERT_TRUE(model.activeScan());
-    const QModelIndex row = sidebar.sidebarModel().listIndex(model.activeScan()->listID());
+    const QModelIndex row = sidebar.sidebarModel().listIndex(scanningList(model));
     ASSERT_TRUE(row.isValid());
     EXPECT_TRUE(row.data(SidebarModel::SpinnerRole).toBool());
     EXPECT_TRUE(row.data(SidebarModel::DetailRole).toString().startsWith("Scanning\u2026"));

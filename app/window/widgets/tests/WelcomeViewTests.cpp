@@ -215,6 +215,7 @@ TEST(WelcomeView, AScanDisablesTheControlsButTheZoneStillTakesDrops) {
         w.app().folderAccess().remember({w.tree.dir("R" + std::to_string(i))});
     w.app().startScan({w.tree.dir("running")});
     ASSERT_TRUE(w.app().activeScan());
+    ASSERT_NE(scanningList(w.app()), ListID(0));
     const size_t lists = w.app().store()->lists().size();
     w.app().setSidebarSelection(std::nullopt);
     pumpFor(std::chrono::milliseconds(20));
@@ -255,6 +256,7 @@ TEST(WelcomeView, CardsAskForAFolderOrScanWhatIsDropped) {
     EXPECT_EQ(dragAndDrop(space, uriList({"file://" + w.tree.dir("big").bytes()})),
               std::make_pair(true, true));
     ASSERT_TRUE(pumpUntil([&] { return w.app().activeScan() != nullptr; }));
+    ASSERT_NE(scanningList(w.app()), ListID(0));
     ASSERT_TRUE(w.app().openList());
     EXPECT_EQ(w.app().openList()->layout(), ListViewModel::Layout::tree);
     w.gate->release();
