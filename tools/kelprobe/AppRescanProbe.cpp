@@ -52,8 +52,12 @@ int probeAppRescan(const Arguments& args) {
         QObject::connect(model.get(), &AppModel::listWorkFinished, [&] { ++work; });
         model->scanFolderAgain(folder);
         pumpUntil([&] { return decided; }, 60000);
+        // What the scan compares with is read on its thread, with its list.
         bool compares = false;
-        if (ScanController* scan = model->activeScan()) compares = scan->compareBase().has_value();
+        model->whenScanListMade([&](ListID) {
+            if (ScanController* scan = model->activeScan())
+                compares = scan->compareBase().has_value();
+        });
         pumpUntil([&] { return !model->activeScan(); }, 600000);
         if (compares) pumpUntil([&] { return work > 0; }, 600000);
 

@@ -74,7 +74,8 @@ int probeAppScan(const Arguments& args) {
         int64_t refreshes = 0;
         std::optional<ListID> list;
         if (ScanController* scan = model->activeScan()) {
-            list = scan->listID();
+            // The list is made on the scan's thread, after the start.
+            model->whenScanListMade([&list](ListID made) { list = made; });
             bool cancelled = false;
             QObject::connect(scan, &ScanController::changed, [&, scan] {
                 reports = scan->reportsHandled();
