@@ -75,20 +75,27 @@ void expectInOrder(const std::vector<FileRecord>& records, int count) {
     }
 }
 
-// Slows item 0 down and notes the highest item started while it ran.
+// Holds item 0 until the item `awaited` has started (or 20 s passed, on a
+// machine too loaded to get there), then a little longer, so that a run
+// letting items past it start would show them; notes the highest item
+// started while item 0 was held.
 struct SlowFirstItem {
     std::atomic<bool> slowDone{false};
     std::atomic<int> highestStartedMeanwhile{-1};
-    std::chrono::milliseconds delay;
+    int awaited;
 
-    explicit SlowFirstItem(std::chrono::milliseconds d) : delay(d) {}
+    explicit SlowFirstItem(int awaitedItem) : awaited(awaitedItem) {}
 
     void install(Scanner& scanner) {
         ExtractionHooks hooks;
         hooks.beforeExtract = [this](const FilePath& item) {
             int n = numberOf(item);
             if (n == 0) {
-                std::this_thread::sleep_for(delay);
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (highestStartedMeanwhile.load() < awaited &&
+                       std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 slowDone = true;
             } else if (!slowDone) {
                 int seen = highestStartedMeanwhile.load();
@@ -107,7 +114,7 @@ TEST(ExtractionRun, ASlowItemHoldsTheOthersWithinTheWindowAndKeepsTheOrder) {
     scanner.maxConcurrency = 8;
     scanner.reorderWindow = 64;
     scanner.batchSize = 16;
-    SlowFirstItem slow(std::chrono::milliseconds(400));
+    SlowFirstItem slow(63);
     slow.install(scanner);
     Collected c = collect(scanner, {t.root()});
     expectInOrder(c.records, 300);
@@ -124,7 +131,7 @@ TEST(ExtractionRun, AWindowSmallerThanTheWorkersActsAsTheirNumber) {
     Scanner scanner = quickScanner();
     scanner.maxConcurrency = 8;
     scanner.reorderWindow = 1;
-    SlowFirstItem slow(std::chrono::milliseconds(300));
+    SlowFirstItem slow(7);
     slow.install(scanner);
     Collected c = collect(scanner, {t.root()});
     expectInOrder(c.records, 40);
