@@ -126,7 +126,8 @@ start_app --login
 sleep 2
 [[ $(visible_now Kelvane) == 0 ]] || fail "login: a window showed after a login launch"
 kill -0 "$app_pid" 2>/dev/null || fail "login: the process ended"
-grep -q "kelvane\[launch\] Launched at login: true" "$home/app.log" ||
+# A loaded machine can take longer than those 2 s to start the program.
+wait_log 20 "kelvane[launch] Launched at login: true" ||
   fail "login: the log doesn't say true: $(cat "$home/app.log")"
 timeout 10 "$app" 2>>"$home/app.log" || fail "login: the later start failed"
 [[ -n $(visible_window Kelvane) ]] || fail "login: the later start showed no window"
