@@ -246,11 +246,14 @@ std::string byteProgress(int64_t done, int64_t total) {
 
 void printHuman(const VerifyResult& result) {
     std::printf("%s\n", verifyResultSentence(result).c_str());
-    for (const VerifyResult::Item& item : result.items) {
-        if (item.status == VerifyResult::Status::ok) continue;
-        std::string line = std::string(rawValue(item.status)) + "\t" + shownText(item.path);
-        if (item.status == VerifyResult::Status::unreadable && item.problem)
-            line += "\t" + shownText(*item.problem);
+    const VerifyItems& items = result.items;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const VerifyResult::Status status = items.status(i);
+        if (status == VerifyResult::Status::ok) continue;
+        std::string line = std::string(rawValue(status)) + "\t" + shownText(items.path(i));
+        if (status == VerifyResult::Status::unreadable)
+            if (std::optional<std::string> problem = items[i].problem)
+                line += "\t" + shownText(*problem);
         std::printf("%s\n", line.c_str());
     }
     // The lines that gave no entry, so the user sees what was not checked.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -50,10 +51,11 @@ class VerifierTest : public ::testing::Test {
     VerifyResult verify(const Manifest& m, bool findNew = false, int64_t concurrency = 2) {
         return Verifier::run(m, root(), Verifier::Options(findNew, false, concurrency), {}, {});
     }
-    static const VerifyResult::Item* itemAt(const VerifyResult& r, const std::string& path) {
-        for (const auto& item : r.items)
-            if (item.path == path) return &item;
-        return nullptr;
+    static std::optional<VerifyResult::Item> itemAt(const VerifyResult& r,
+                                                    const std::string& path) {
+        for (size_t i = 0; i < r.items.size(); ++i)
+            if (r.items.path(i) == path) return r.items[i];
+        return std::nullopt;
     }
     TemporaryFolder folder;
 };
@@ -91,18 +93,18 @@ TEST_F(VerifierTest, EveryStatus) {
     EXPECT_FALSE(r.allOK());
     EXPECT_FALSE(r.wasStopped);
 
-    const auto* edited = itemAt(r, "edited.txt");
+    const auto edited = itemAt(r, "edited.txt");
     ASSERT_TRUE(edited);
     EXPECT_EQ(edited->status, Status::changed);
     EXPECT_EQ(edited->expected, digestOf("before"));
     EXPECT_EQ(edited->actual, digestOf("after"));
     EXPECT_EQ(edited->size, 5);
-    const auto* gone = itemAt(r, "gone.txt");
+    const auto gone = itemAt(r, "gone.txt");
     ASSERT_TRUE(gone);
     EXPECT_EQ(gone->status, Status::missing);
     EXPECT_FALSE(gone->actual);
     EXPECT_FALSE(gone->size);
-    const auto* added = itemAt(r, "added.txt");
+    const auto added = itemAt(r, "added.txt");
     ASSERT_TRUE(added);
     EXPECT_EQ(added->status, Status::newFile);
     EXPECT_FALSE(added->expected);
@@ -116,6 +118,35 @@ TEST_F(VerifierTest, EveryStatus) {
     for (const auto& item : r.items) paths.push_back(item.path);
     EXPECT_EQ(paths, (std::vector<std::string>{"added.txt", "edited.txt", "gone.txt", "same.txt",
                                                "sub/deep.txt"}));
+}
+
+// The report of a run, byte for byte: every status, a quoted path, a digest
+// of each algorithm length, the sizes, and the refreshed manifest.
+TEST_F(VerifierTest, ReportOfAFixtureRunIsExact) {
+    write("a.txt", "same");
+    write("b.txt", "after");
+    write("c,d.txt", "x");
+    write("new.txt", "new");
+    write("old.txt", "md5");
+    Manifest m = manifestOf(
+        {entry("b.txt", "before"), entry("./a.txt", "same"), entry("gone.txt", "g"),
+         entry("c,d.txt", "x"),
+         Entry("old.txt", ChecksumAlgorithm::md5, digestOf("md5", ChecksumAlgorithm::md5))});
+    const VerifyResult r = verify(m, true);
+    const std::string same = digestOf("same"), x = digestOf("x");
+    const std::string md5 = digestOf("md5", ChecksumAlgorithm::md5);
+    EXPECT_EQ(r.csv({VerifyResult::allStatuses.begin(), VerifyResult::allStatuses.end()}),
+              "Status,Path,Algorithm,Expected,Actual,Size,Problem\n"
+              "ok,a.txt,SHA-256," +
+                  same + "," + same + ",4,\n" + "changed,b.txt,SHA-256," + digestOf("before") +
+                  "," + digestOf("after") + ",5,\n" + "ok,\"c,d.txt\",SHA-256," + x + "," + x +
+                  ",1,\n" + "missing,gone.txt,SHA-256," + digestOf("g") + ",,,\n" +
+                  "new,new.txt,SHA-256,," + digestOf("new") + ",3,\n" + "ok,old.txt,MD5," + md5 +
+                  "," + md5 + ",3,\n");
+    const Manifest current = r.currentManifest();
+    EXPECT_EQ(current.coreutilsText(sha256), same + "  a.txt\n" + digestOf("after") + "  b.txt\n" +
+                                                 x + "  c,d.txt\n" + digestOf("new") +
+                                                 "  new.txt\n");
 }
 
 TEST_F(VerifierTest, ItemsSortLikeTheFileManager) {
@@ -197,7 +228,7 @@ TEST_F(VerifierTest, LinksFifosAndFoldersAreUnreadable) {
     VerifyResult r = verify(manifestOf({entry("dangling", "t"), entry("link", "t"),
                                         entry("pipe", "t"), entry("dir", "t")}),
                             true);
-    const auto* dangling = itemAt(r, "dangling");
+    const auto dangling = itemAt(r, "dangling");
     ASSERT_TRUE(dangling);
     EXPECT_EQ(dangling->status, Status::unreadable);
     EXPECT_EQ(dangling->problem, std::string(std::strerror(ENOENT)));
@@ -258,8 +289,8 @@ TEST_F(VerifierTest, FileInAFolderThatCantBeSearchedIsUnreadableNotMissing) {
         if (!dropPermissionOverride() || ::lstat(folder.file("locked/f").c_str(), &st) == 0)
             ::_exit(2);
         VerifyResult r = verify(m);
-        const VerifyResult::Item* hidden = itemAt(r, "locked/f");
-        const VerifyResult::Item* gone = itemAt(r, "gone");
+        const auto hidden = itemAt(r, "locked/f");
+        const auto gone = itemAt(r, "gone");
         bool expected = hidden && hidden->status == Status::unreadable &&
                         hidden->problem == std::string(std::strerror(EACCES)) && gone &&
                         gone->status == Status::missing &&

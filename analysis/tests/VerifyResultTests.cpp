@@ -90,10 +90,11 @@ TEST(VerifyResult, CurrentManifestKeepsContentFolder) {
     Manifest bag;
     bag.contentFolder = "data";
     bag.ownFiles = {"x"};
-    VerifyResult r(bag, FilePath("/b/Bag"),
-                   {item("./data/a", Status::changed), item("data/m", Status::missing),
-                    item("data/u", Status::unreadable), item("data/n", Status::newFile)},
-                   0, 0, TimePoint(), TimePoint(), false);
+    VerifyResult r(
+        bag, FilePath("/b/Bag"),
+        std::vector<Item>{item("./data/a", Status::changed), item("data/m", Status::missing),
+                          item("data/u", Status::unreadable), item("data/n", Status::newFile)},
+        0, 0, TimePoint(), TimePoint(), false);
     Manifest current = r.currentManifest();
     EXPECT_EQ(current.contentFolder, "data");
     EXPECT_EQ(current.ownFiles, std::set<std::string>{"x"});

@@ -162,18 +162,15 @@ bool isAbsence(int error) {
     return error == ENOENT || error == ENOTDIR;
 }
 
-// Sorts the items by path as the file manager does (stable), moving each
-// item once: the keys are sorted, then the items are put in that order by
-// following the permutation's cycles, so no second list of items is made.
-// An ASCII path is its own comparison key, so only other paths get a key
-// of their own; the rest are views of the items' paths, which stay put
-// while the keys are sorted.
-void sortByPath(std::vector<VerifyResult::Item>& items) {
+// Sorts the items by path as the file manager does (stable). An ASCII path
+// is its own comparison key, so only other paths get a key of their own;
+// the rest are views of the items' paths, which stay put in their arena.
+void sortByPath(VerifyItems& items) {
     std::deque<std::string> ownKeys;  // a deque: its strings never move
     std::vector<std::pair<std::string_view, size_t>> keys;
     keys.reserve(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
-        const std::string& path = items[i].path;
+        const std::string_view path = items.path(i);
         if (isAscii(path)) {
             keys.emplace_back(path, i);
         } else {
@@ -188,19 +185,13 @@ void sortByPath(std::vector<VerifyResult::Item>& items) {
     for (size_t i = 0; i < keys.size(); ++i) from[i] = keys[i].second;
     std::vector<std::pair<std::string_view, size_t>>().swap(keys);
     ownKeys = {};
-    for (size_t start = 0; start < from.size(); ++start) {
-        if (from[start] == start) continue;
-        VerifyResult::Item held = std::move(items[start]);
-        size_t place = start;
-        while (from[place] != start) {
-            const size_t next = from[place];
-            items[place] = std::move(items[next]);
-            from[place] = place;
-            place = next;
-        }
-        items[place] = std::move(held);
-        from[place] = place;
-    }
+    items.reorder(from);
+}
+
+// The arena bytes an item takes: its path, and each hash packed to half
+// its hexadecimal text.
+size_t itemBytes(std::string_view path, size_t expectedHex, size_t actualHex) {
+    return path.size() + (expectedHex + 1) / 2 + (actualHex + 1) / 2;
 }
 
 }  // namespace
@@ -365,16 +356,25 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
     claimed = {};
     // Room for every item at once: the listed ones that became no job now,
     // and a place for each job's, so the list never grows by copying.
-    std::vector<VerifyResult::Item> early;
-    early.reserve(
-        size_t(std::count_if(fates.begin(), fates.end(),
-                             [](Fate f) { return f != Fate::repeated && f != Fate::job; })) +
-        jobs.size());
+    VerifyItems items;
+    {
+        size_t count = jobs.size();
+        size_t bytes = 0;
+        for (size_t i = 0; i < fates.size(); ++i) {
+            if (fates[i] == Fate::repeated || fates[i] == Fate::job) continue;
+            ++count;
+            bytes += itemBytes(manifest.entries[i].path, manifest.entries[i].hash.size(), 0);
+        }
+        for (const Job& job : jobs)
+            bytes += itemBytes(job.path(), job.entry ? job.entry->hash.size() : 0,
+                               size_t(hexLength(job.algorithm)));
+        items.reserve(count, bytes);
+    }
     size_t nextError = 0;
     for (size_t i = 0; i < fates.size(); ++i) {
         if (fates[i] == Fate::repeated || fates[i] == Fate::job) continue;
         Manifest::Entry& entry = manifest.entries[i];
-        std::optional<std::string> problem;
+        std::optional<std::string_view> problem;
         VerifyResult::Status status = VerifyResult::Status::unreadable;
         if (fates[i] == Fate::outside) {
             problem = kOutsideProblem;
@@ -383,8 +383,8 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
         } else {
             status = VerifyResult::Status::missing;
         }
-        early.push_back({std::move(entry.path), status, entry.algorithm, std::move(entry.hash),
-                         std::nullopt, std::nullopt, std::move(problem)});
+        items.add(entry.path, status, entry.algorithm, &entry.hash, std::nullopt, std::nullopt,
+                  problem);
     }
     std::vector<Fate>().swap(fates);
 
@@ -431,12 +431,12 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
     // Every entry's texts are in the items now: the result's manifest keeps
     // the rest of it.
     manifest.entries = {};
-    std::vector<VerifyResult::Item> items = std::move(early);
     size_t filled = 0;
     for (std::optional<VerifyResult::Item>& slot : slots) {
         if (!slot) continue;
         ++filled;
-        items.push_back(std::move(*slot));
+        items.add(*slot);
+        slot.reset();
     }
     std::vector<std::optional<VerifyResult::Item>>().swap(slots);
     sortByPath(items);

@@ -1,27 +1,12 @@
 #include "analysis/verify/VerifyResult.h"
 
-#include "model/Hasher.h"
 #include "model/Text.h"
 
 namespace kel {
 
-uint64_t VerifyResult::Item::hash() const {
-    Hasher h;
-    h.feed(path);
-    h.feed(int(status));
-    h.feed(int(algorithm));
-    for (const auto* text : {&expected, &actual, &problem}) {
-        h.feed(text->has_value());
-        if (*text) h.feed(**text);
-    }
-    h.feed(size.has_value());
-    if (size) h.feed(*size);
-    return h.value();
-}
-
-VerifyResult::VerifyResult(Manifest manifest, FilePath root, std::vector<Item> items,
-                           int64_t filesRead, int64_t bytesRead, TimePoint started,
-                           TimePoint finished, bool wasStopped)
+VerifyResult::VerifyResult(Manifest manifest, FilePath root, VerifyItems items, int64_t filesRead,
+                           int64_t bytesRead, TimePoint started, TimePoint finished,
+                           bool wasStopped)
     : manifest(std::move(manifest)),
       root(std::move(root)),
       items(std::move(items)),
@@ -30,7 +15,7 @@ VerifyResult::VerifyResult(Manifest manifest, FilePath root, std::vector<Item> i
       started(started),
       finished(finished),
       wasStopped(wasStopped) {
-    for (const Item& item : this->items) ++counts[item.status];
+    for (size_t i = 0; i < this->items.size(); ++i) ++counts[this->items.status(i)];
 }
 
 int64_t VerifyResult::count(Status status) const {

@@ -14,39 +14,28 @@
 #include <vector>
 
 #include "analysis/manifest/Manifest.h"
+#include "analysis/verify/VerifyItems.h"
 #include "model/TimePoint.h"
 
 namespace kel {
 
 class VerifyResult {
   public:
-    enum class Status : uint8_t { ok, changed, missing, newFile, unreadable };
+    using Status = VerifyStatus;
     static constexpr std::array<Status, 5> allStatuses{Status::ok, Status::changed, Status::missing,
                                                        Status::newFile, Status::unreadable};
-
-    struct Item {
-        std::string path;  // bytes: as in the manifest, or relative to the root for a new file
-        Status status = Status::ok;
-        ChecksumAlgorithm algorithm = ChecksumAlgorithm::sha256;
-        std::optional<std::string> expected;  // the saved hash
-        std::optional<std::string> actual;    // the digest just computed
-        std::optional<int64_t> size;          // bytes, as stated before reading
-        std::optional<std::string> problem;   // why the file could not be read
-
-        bool operator==(const Item&) const = default;
-        uint64_t hash() const;
-    };
+    using Item = VerifyItem;
 
     VerifyResult() = default;
     // Counts the items' statuses.
-    VerifyResult(Manifest manifest, FilePath root, std::vector<Item> items, int64_t filesRead,
+    VerifyResult(Manifest manifest, FilePath root, VerifyItems items, int64_t filesRead,
                  int64_t bytesRead, TimePoint started, TimePoint finished, bool wasStopped);
 
     // The manifest the folder was compared with; from a run, without its
     // entries, which the items stand for.
     Manifest manifest;
     FilePath root;
-    std::vector<Item> items;  // sorted by path
+    VerifyItems items;  // sorted by path
     int64_t filesRead = 0;
     int64_t bytesRead = 0;
     TimePoint started;
@@ -74,8 +63,8 @@ std::optional<VerifyResult::Status> verifyStatusFromRawValue(std::string_view te
 // The one-sentence summary: "All 42 files are intact.", "The file is
 // intact.", or the problem counts ("2 changed, 1 new, 40 intact."), then
 // " 3 lines of the manifest were skipped." (rows, for a CSV or JSON table)
-// when the manifest had lines it gave no entry for, and " The check was stopped before the end." after a
-// stopped run.
+// when the manifest had lines it gave no entry for, and " The check was stopped before the end."
+// after a stopped run.
 std::string verifyResultSentence(const VerifyResult& result);
 
 // The result as JSON: counts, allOK, wasStopped, filesRead, bytesRead,

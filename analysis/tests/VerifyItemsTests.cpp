@@ -1,0 +1,95 @@
+// The compact item list of a verification: every item reads back equal to
+// what was added, whatever its texts hold, and reordering moves whole items.
+#include <gtest/gtest.h>
+
+#include "analysis/tests/ManifestTestSupport.h"
+#include "analysis/verify/VerifyItems.h"
+
+namespace kel {
+namespace {
+
+using testing::hexOf;
+using Status = VerifyStatus;
+
+VerifyItem itemOf(std::string path, Status status, std::optional<std::string> expected,
+                  std::optional<std::string> actual, std::optional<int64_t> size,
+                  std::optional<std::string> problem,
+                  ChecksumAlgorithm algorithm = ChecksumAlgorithm::sha256) {
+    VerifyItem item;
+    item.path = std::move(path);
+    item.status = status;
+    item.algorithm = algorithm;
+    item.expected = std::move(expected);
+    item.actual = std::move(actual);
+    item.size = size;
+    item.problem = std::move(problem);
+    return item;
+}
+
+// Hashes that pack to binary and texts that must be kept as they are.
+std::vector<VerifyItem> assortedItems() {
+    using std::nullopt;
+    return {
+        itemOf("ok.txt", Status::ok, hexOf(64, 'e'), hexOf(64, 'e'), 12, nullopt),
+        itemOf("md5", Status::changed, hexOf(32, '0'), "0123456789abcdef0123456789abcdef", 0,
+               nullopt, ChecksumAlgorithm::md5),
+        itemOf("sha512", Status::missing, hexOf(128, 'f'), nullopt, nullopt, nullopt,
+               ChecksumAlgorithm::sha512),
+        itemOf("new", Status::newFile, nullopt, hexOf(40, '9'), 7, nullopt,
+               ChecksumAlgorithm::sha1),
+        itemOf("denied", Status::unreadable, hexOf(64, 'a'), nullopt, -1, "Permission denied"),
+        itemOf("again", Status::unreadable, nullopt, nullopt, 3, "Permission denied"),
+        itemOf("other", Status::unreadable, "", nullopt, nullopt, ""),
+        itemOf("upper", Status::missing, "ABCDEF", nullopt, nullopt, nullopt),
+        itemOf("odd", Status::missing, "abc", nullopt, nullopt, nullopt),
+        itemOf("not hex", Status::changed, "zz", "0g", 5, nullopt),
+        itemOf("", Status::missing, "00", nullopt, nullopt, nullopt),
+        itemOf(std::string("caf\xe9\n\0x", 7), Status::ok, "00ff", "00ff", int64_t(1) << 62,
+               nullopt),
+        itemOf("a,\"b\"", Status::unreadable, hexOf(64, 'b'), nullopt, 1, "say \"no\""),
+    };
+}
+
+TEST(VerifyItems, EveryItemReadsBackAsAdded) {
+    const std::vector<VerifyItem> items = assortedItems();
+    VerifyItems added;
+    for (const VerifyItem& item : items) added.add(item);
+    const VerifyItems converted(items);
+    for (const VerifyItems* list : std::initializer_list<const VerifyItems*>{&added, &converted}) {
+        ASSERT_EQ(list->size(), items.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            SCOPED_TRACE(items[i].path);
+            EXPECT_EQ((*list)[i], items[i]);
+            EXPECT_EQ(list->path(i), items[i].path);
+            EXPECT_EQ(list->status(i), items[i].status);
+        }
+        size_t i = 0;
+        for (const VerifyItem& item : *list) EXPECT_EQ(item, items[i++]);
+        EXPECT_EQ(i, items.size());
+    }
+}
+
+TEST(VerifyItems, AddingFromTextsReleasesThem) {
+    VerifyItems items;
+    std::string path = "a/long/path/that/is/kept/on/the/heap.txt";
+    std::string hash = hexOf(64, 'c');
+    items.add(path, Status::missing, ChecksumAlgorithm::sha256, &hash, std::nullopt, std::nullopt,
+              std::nullopt);
+    EXPECT_EQ(path.capacity(), std::string().capacity());
+    EXPECT_EQ(hash.capacity(), std::string().capacity());
+    EXPECT_EQ(items[0], itemOf("a/long/path/that/is/kept/on/the/heap.txt", Status::missing,
+                               hexOf(64, 'c'), std::nullopt, std::nullopt, std::nullopt));
+}
+
+TEST(VerifyItems, ReorderMovesWholeItems) {
+    const std::vector<VerifyItem> items = assortedItems();
+    VerifyItems list(items);
+    std::vector<size_t> from(items.size());
+    for (size_t i = 0; i < from.size(); ++i) from[i] = (i * 5 + 3) % from.size();  // 13 items
+    const std::vector<size_t> order = from;
+    list.reorder(from);
+    for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(list[i], items[order[i]]) << i;
+}
+
+}  // namespace
+}  // namespace kel

@@ -1,0 +1,114 @@
+// The items of a verification, held compactly: a million items of a long
+// manifest cost a fixed record each plus their bytes, not a handful of heap
+// strings each. Paths and saved and computed hashes live in one byte arena
+// (a hash in lower-case hexadecimal as its binary digest, half the size);
+// the few distinct problem texts are kept once. An item is read back as a
+// plain `VerifyItem` value, equal to the one that was added.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "metadata/ChecksumAlgorithm.h"
+
+namespace kel {
+
+enum class VerifyStatus : uint8_t { ok, changed, missing, newFile, unreadable };
+
+// One listed or new file and what its check found.
+struct VerifyItem {
+    std::string path;  // bytes: as in the manifest, or relative to the root for a new file
+    VerifyStatus status = VerifyStatus::ok;
+    ChecksumAlgorithm algorithm = ChecksumAlgorithm::sha256;
+    std::optional<std::string> expected;  // the saved hash
+    std::optional<std::string> actual;    // the digest just computed
+    std::optional<int64_t> size;          // bytes, as stated before reading
+    std::optional<std::string> problem;   // why the file could not be read
+
+    bool operator==(const VerifyItem&) const = default;
+    uint64_t hash() const;
+};
+
+class VerifyItems {
+  public:
+    VerifyItems() = default;
+    VerifyItems(const std::vector<VerifyItem>& items);  // NOLINT: a list of items converts
+
+    // Room for `count` items whose paths and hash texts add up to about
+    // `textBytes`, so a long run's arena is allocated once.
+    void reserve(size_t count, size_t textBytes);
+    void add(const VerifyItem& item);
+    // Adds an item, releasing the memory of its path and saved hash (none:
+    // null) at once, for callers that hand over a long manifest entry by
+    // entry.
+    void add(std::string& path, VerifyStatus status, ChecksumAlgorithm algorithm,
+             std::string* expected, std::optional<std::string_view> actual,
+             std::optional<int64_t> size, std::optional<std::string_view> problem);
+
+    size_t size() const { return records_.size(); }
+    bool empty() const { return records_.empty(); }
+    VerifyItem operator[](size_t i) const;
+    std::string_view path(size_t i) const;
+    VerifyStatus status(size_t i) const { return records_[i].status; }
+
+    // Puts the items in a new order: the item at place i is the one that
+    // was at from[i]. `from` must be a permutation of 0…size()-1; it is
+    // consumed.
+    void reorder(std::vector<size_t>& from);
+
+    class Iterator {
+      public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = VerifyItem;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = VerifyItem;
+
+        Iterator(const VerifyItems* items, size_t index) : items_(items), index_(index) {}
+        VerifyItem operator*() const { return (*items_)[index_]; }
+        Iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return index_ == other.index_; }
+
+      private:
+        const VerifyItems* items_;
+        size_t index_;
+    };
+    Iterator begin() const { return Iterator(this, 0); }
+    Iterator end() const { return Iterator(this, size()); }
+
+  private:
+    // Where an item's texts lie in the arena: the path, then the saved
+    // hash, then the computed one. A hash flagged packed is stored as the
+    // bytes its lower-case hexadecimal text spells.
+    struct Record {
+        uint64_t offset = 0;
+        uint32_t pathLength = 0;
+        uint32_t expectedLength = 0;
+        uint32_t actualLength = 0;
+        uint32_t problem = 0;  // 0: none; else an index into problems_ plus 1
+        int64_t size = 0;
+        VerifyStatus status = VerifyStatus::ok;
+        ChecksumAlgorithm algorithm = ChecksumAlgorithm::sha256;
+        uint8_t flags = 0;
+    };
+
+    uint32_t appendHash(std::string_view hash, uint8_t& flags, uint8_t present, uint8_t packed);
+    std::string readHash(uint64_t offset, uint32_t length, bool packed) const;
+    uint32_t problemIndex(std::string_view problem);
+
+    std::vector<Record> records_;
+    std::string arena_;
+    std::vector<std::string> problems_;
+    std::unordered_map<std::string, uint32_t> problemIndexes_;
+};
+
+}  // namespace kel
