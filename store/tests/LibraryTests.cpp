@@ -40,7 +40,9 @@ TEST(Library, NewLibraryHasTheWholeSchema) {
                                    "tracked_folder",
                                    db::Migrator::kTableName,
                                    "list_path_order",
-                                   "list_path_removed"};
+                                   "list_path_removed",
+                                   "list_view_order",
+                                   "list_view_removed"};
     for (const char* shadow :
          {"file_fts_data", "file_fts_idx", "file_fts_docsize", "file_fts_config"})
         expected.insert(shadow);
