@@ -113,7 +113,7 @@ TEST(Library, MigrationsRunOnceAndTrigramIsAddedLater) {
         store->performRead([](db::Connection& c) { return db::Migrator::appliedIdentifiers(c); }),
         (std::vector<std::string>{"v1", "folder-kind-totals", "file-folder-index", "folder-history",
                                   "folder-children-index", "snapshot-identity-index",
-                                  "list-view-indexes", "trigram"}));
+                                  "list-view-indexes", "list-view-orders", "trigram"}));
 }
 
 TEST(Library, FolderIndexMigrationDropsOldPerListFolderIndexes) {

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "model/Calendar.h"
+#include "store/types/RemovedRows.h"
 #include "store/views/StoredViewOrders.h"
 #include "store/views/ViewOrder.h"
 #include "testing/ViewTestSupport.h"
