@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "store/db/Connection.h"
 #include "store/types/StoreIdentifiers.h"
 
 namespace kel {
@@ -17,5 +19,17 @@ std::vector<uint32_t> recordNumbersOf(std::span<const uint8_t> blob);
 std::vector<uint8_t> recordNumbersBlob(const std::vector<uint32_t>& records);
 // The distinct record numbers of `rows`, ascending.
 std::vector<uint32_t> sortedRecordNumbers(std::span<const RowID> rows);
+
+// Kept orders note the rows taken out of them apart, as ascending records.
+// The records noted once `rows` are taken out too: only rows there are
+// (ids without a row change nothing), added to `removed`.
+std::vector<uint32_t> removedWithRows(db::Connection& c, const std::vector<uint32_t>& removed,
+                                      std::span<const RowID> rows);
+// The records noted once `rows` are put back; nothing when one of them was
+// not noted (it could be one the kept order never held).
+std::optional<std::vector<uint32_t>> removedWithoutRows(const std::vector<uint32_t>& removed,
+                                                        std::span<const RowID> rows);
+// Takes the ascending `removed` records out of `records`.
+void eraseRecordNumbers(std::vector<uint32_t>& records, const std::vector<uint32_t>& removed);
 
 }  // namespace kel

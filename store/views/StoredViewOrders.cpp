@@ -1,10 +1,8 @@
 #include "store/views/StoredViewOrders.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "model/Calendar.h"
-#include "store/format/IdentifierList.h"
 #include "store/types/ListStates.h"
 #include "store/views/RecordNumbers.h"
 #include "store/views/ViewOrder.h"
@@ -202,35 +200,20 @@ std::optional<std::vector<RowID>> storedViewOrder(db::Connection& c, const ViewS
 void noteViewOrderRemovals(db::Connection& c, ListID list, std::span<const RowID> rows) {
     const std::optional<int64_t> kept = keptCount(c, list);
     if (!kept || rows.empty()) return;
-    // Only the rows there are: ids without a row change nothing.
-    std::vector<RowID> present;
-    {
-        db::Statement s =
-            c.prepare("SELECT id FROM file WHERE id IN (SELECT value FROM json_each(?))");
-        s.bindText(1, identifierArrayJSON(rows));
-        while (s.step()) present.emplace_back(s.row().int64(0));
-    }
-    const std::vector<uint32_t> before = removedOf(c, list);
-    const std::vector<uint32_t> now = sortedRecordNumbers(present);
-    std::vector<uint32_t> removed;
-    std::set_union(before.begin(), before.end(), now.begin(), now.end(),
-                   std::back_inserter(removed));
+    const std::vector<uint32_t> removed = removedWithRows(c, removedOf(c, list), rows);
     // Many removed rows: the kept orders are written again without them;
     // otherwise only the short list of removed rows is.
     if (int64_t(removed.size()) <= *kept / 8) {
         keepRemoved(c, list, removed);
         return;
     }
-    std::vector<bool> gone(size_t(removed.back()) + 1);
-    for (uint32_t record : removed) gone[record] = true;
     for (Kept which : kKeptOrders) {
         std::optional<std::vector<uint32_t>> records = keptRecords(c, list, which);
         if (!records) {
             forgetViewOrders(c, list);
             return;
         }
-        std::erase_if(*records,
-                      [&](uint32_t record) { return record < gone.size() && gone[record]; });
+        eraseRecordNumbers(*records, removed);
         keepRecords(c, list, which, *records);
     }
     keepRemoved(c, list, {});
@@ -238,18 +221,10 @@ void noteViewOrderRemovals(db::Connection& c, ListID list, std::span<const RowID
 
 void noteViewOrderRestores(db::Connection& c, ListID list, std::span<const RowID> rows) {
     if (!keptCount(c, list) || rows.empty()) return;
-    const std::vector<uint32_t> before = removedOf(c, list);
-    const std::vector<uint32_t> back = sortedRecordNumbers(rows);
-    // Rows put back return to their place only when they were noted as
-    // removed; any other could be one the kept orders never held.
-    if (!std::includes(before.begin(), before.end(), back.begin(), back.end())) {
+    if (std::optional<std::vector<uint32_t>> removed = removedWithoutRows(removedOf(c, list), rows))
+        keepRemoved(c, list, *removed);
+    else
         forgetViewOrders(c, list);
-        return;
-    }
-    std::vector<uint32_t> removed;
-    std::set_difference(before.begin(), before.end(), back.begin(), back.end(),
-                        std::back_inserter(removed));
-    keepRemoved(c, list, removed);
 }
 
 bool hasStoredViewOrders(db::Connection& c, ListID list) {
