@@ -6,7 +6,7 @@
 // delete it to build it again).
 //
 // Each view runs twice in one run: "/before" on a copy of the library as
-// the build before the lists' view indexes left it, "/after" on the
+// the build before the lists' kept view orders left it, "/after" on the
 // library as it is now. BM_Migration migrates such a copy (its time, and
 // the library's bytes before and after).
 #include <benchmark/benchmark.h>
@@ -33,7 +33,7 @@ bench::BenchList& afterList() {
 
 bench::BenchList& beforeList() {
     static bench::BenchList list =
-        bench::withoutViewIndexes(afterList(), "kelvane-viewbench-before");
+        bench::withoutViewOrders(afterList(), "kelvane-viewbench-before");
     return list;
 }
 
@@ -134,7 +134,7 @@ void BM_TotalsFiltered(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(store.viewTotals(view));
 }
 
-// The library as the build before the view indexes left it, migrated by
+// The library as the build before the kept view orders left it, migrated by
 // opening it: the time of the migration, and the library's bytes before
 // and after.
 void BM_Migration(benchmark::State& state) {
@@ -154,7 +154,7 @@ void BM_Migration(benchmark::State& state) {
                                          FileStore::applicationOptions());
             older->performWrite([](db::Connection& c) {
                 c.run("DELETE FROM kel_migration WHERE identifier = ?",
-                      std::string(schema::kMigrationListViewIndexes));
+                      std::string(schema::kMigrationListViewOrders));
             });
         }
         state.ResumeTiming();

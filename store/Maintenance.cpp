@@ -11,6 +11,7 @@
 #include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
 #include "store/views/StoredPathOrder.h"
+#include "store/views/StoredViewOrders.h"
 
 namespace kel {
 
@@ -114,6 +115,7 @@ void FileStore::rebuildNameKeys(ListID list, std::optional<NameSortKey::Kind> re
             currentLocaleIdentifier(), list.rawValue);
         // New keys order the outline anew.
         if (hasStoredPathOrder(c, list)) storePathOrder(c, list);
+        if (hasStoredViewOrders(c, list)) storeViewOrders(c, list);
     });
 }
 

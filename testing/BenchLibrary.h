@@ -72,6 +72,26 @@ inline BenchList withoutViewIndexes(const BenchList& after, const std::string& f
     return b;
 }
 
+// The same list as a library of the build before the lists' kept view
+// orders (sizes largest first, names, folder rows): a copy of `after`'s
+// library (in `folder`, made again on every call) without them, recorded
+// as migrated so that opening it keeps it so.
+inline BenchList withoutViewOrders(const BenchList& after, const std::string& folder) {
+    after.store->checkpoint(db::CheckpointMode::truncate);
+    const std::filesystem::path place = std::filesystem::temp_directory_path() / folder;
+    std::filesystem::remove_all(place);
+    std::filesystem::create_directories(place);
+    const std::filesystem::path library = place / "Library.sqlite";
+    std::filesystem::copy_file(after.store->url().bytes(), library);
+    BenchList b{FileStore::open(FilePath(library.string()), FileStore::applicationOptions()),
+                after.list};
+    b.store->performWrite([](db::Connection& c) {
+        c.execute("DROP TABLE list_view_order");
+        c.execute("DROP TABLE list_view_removed");
+    });
+    return b;
+}
+
 // The bytes a library's pages in use take (free pages left out).
 inline int64_t libraryBytes(FileStore& store) {
     store.checkpoint(db::CheckpointMode::truncate);

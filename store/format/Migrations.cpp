@@ -8,6 +8,7 @@
 #include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
 #include "store/views/StoredPathOrder.h"
+#include "store/views/StoredViewOrders.h"
 #include "store/write/ListWriter.h"
 
 namespace kel {
@@ -91,6 +92,19 @@ void migrateListViewIndexes(db::Connection& c, const FileStore::MigrationProgres
     if (progress && !lists.empty()) progress(schema::kMigrationListViewIndexes, 1.0);
 }
 
+// Indexed lists get their kept view orders, one list after another, in
+// one transaction like the view indexes before them.
+void migrateListViewOrders(db::Connection& c, const FileStore::MigrationProgress& progress) {
+    createViewOrderTables(c);
+    const std::vector<int64_t> lists =
+        c.fetchColumn<int64_t>("SELECT id FROM list WHERE indexed = 1 AND state <> 3 ORDER BY id");
+    for (size_t i = 0; i < lists.size(); ++i) {
+        if (progress) progress(schema::kMigrationListViewOrders, double(i) / double(lists.size()));
+        storeViewOrders(c, ListID(lists[i]));
+    }
+    if (progress && !lists.empty()) progress(schema::kMigrationListViewOrders, 1.0);
+}
+
 void migrateTrigram(db::Connection& c) {
     c.execute(schema::kCreateFileTriSQL);
     c.execute("INSERT INTO file_tri(file_tri) VALUES ('rebuild')");
@@ -111,6 +125,8 @@ db::Migrator FileStore::migrator(bool trigramIndex, MigrationProgress progress) 
     m.registerMigration(std::string(schema::kMigrationListViewIndexes),
                         [progress](db::Connection& c) { migrateListViewIndexes(c, progress); });
     if (trigramIndex) m.registerMigration(std::string(schema::kMigrationTrigram), migrateTrigram);
+    m.registerMigration(std::string(schema::kMigrationListViewOrders),
+                        [progress](db::Connection& c) { migrateListViewOrders(c, progress); });
     return m;
 }
 

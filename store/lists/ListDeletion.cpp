@@ -14,6 +14,7 @@
 #include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
 #include "store/views/StoredPathOrder.h"
+#include "store/views/StoredViewOrders.h"
 
 namespace kel {
 
@@ -113,6 +114,7 @@ void FileStore::deleteListsNow(db::Connection& c, const std::vector<ListID>& lis
         c.execute("DELETE FROM file WHERE " + condition);
         c.run("DELETE FROM folder WHERE list_id = ?", list.rawValue);
         forgetPathOrder(c, list);
+        forgetViewOrders(c, list);
         c.run("DELETE FROM list WHERE id = ?", list.rawValue);
     }
     if (!entryByEntry) {
@@ -169,6 +171,7 @@ void purgeOne(FileStore& store, ListID list, int64_t batchSize, const std::atomi
         c.run("DELETE FROM folder WHERE list_id = ?", list.rawValue);
         FileStore::dropListIndexes(list, c);
         forgetPathOrder(c, list);
+        forgetViewOrders(c, list);
         c.run("DELETE FROM list WHERE id = ?", list.rawValue);
     });
     store.rootsCache().remove(list);

@@ -25,6 +25,7 @@
 #include "store/types/RemovedRows.h"
 #include "store/types/StoredBytes.h"
 #include "store/views/StoredPathOrder.h"
+#include "store/views/StoredViewOrders.h"
 #include "store/write/ListWriter.h"
 
 namespace kel {
@@ -226,6 +227,7 @@ void FileStore::removeRows(db::Connection& c, const std::map<ListID, std::vector
         const bool follow = totalsFollowRows(c, info);
         const RowsShare share = follow ? shareOf(c, json) : RowsShare{};
         notePathOrderRemovals(c, list, ids);
+        noteViewOrderRemovals(c, list, ids);
         c.run(unindexFTS, json);
         if (trigram) c.run(unindexTrigram, json);
         // The folders stay in the tree; only their link to a row goes.
@@ -336,12 +338,14 @@ void FileStore::restoreRows(db::Connection& c, const RemovedRows& removed,
     std::map<ListID, std::vector<RowID>> back;
     for (RowID id : inserted) back[id.list()].push_back(id);
     // The rows return to their place in a kept path order, unless a
-    // folder's own row no longer stands for its folder.
+    // folder's own row no longer stands for its folder; the other kept
+    // orders don't depend on folders.
     for (const auto& [list, rows] : back) {
         if (unlinked.count(list))
             forgetPathOrder(c, list);
         else
             notePathOrderRestores(c, list, rows);
+        noteViewOrderRestores(c, list, rows);
     }
     for (const auto& [list, info] : infos) {
         auto rows = back.find(list);

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "model/Calendar.h"
-#include "testing/ViewTestSupport.h"
 #include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
 #include "store/views/LeafFunction.h"
 #include "store/views/ViewSQL.h"
+#include "testing/ViewTestSupport.h"
 
 namespace kel {
 namespace {
@@ -42,6 +42,18 @@ TEST(AsciiTextMatchTest, Cases) {
         {QueryOperator::endsWith, "abc", "abc", true, yes},
         {QueryOperator::equals, "abc", "abc", false, open},
         {QueryOperator::contains, "[", "a[b", false, yes},
+        // A first byte found again after a partial match, at either end,
+        // in either case; a byte outside ASCII after the match.
+        {QueryOperator::contains, "4711", "IMG_44711.jpg", false, yes},
+        {QueryOperator::contains, "4711", "IMG_4714711", true, yes},
+        {QueryOperator::contains, "4711", "4711", false, yes},
+        {QueryOperator::contains, "4711", "IMG_471.jpg", false, no},
+        {QueryOperator::contains, "4711", "IMG_4711\x7F", false, open},
+        {QueryOperator::contains, "Img_", "x_iMG_4", false, yes},
+        {QueryOperator::contains, "g_4", "IMG_4", false, yes},
+        {QueryOperator::contains, "g_4", "IMG_4", true, no},
+        {QueryOperator::contains, "G_4", "img_4", true, no},
+        {QueryOperator::contains, "~", "a~", false, yes},
     };
     for (const Case& c : cases)
         EXPECT_EQ(asciiTextMatch(c.op, c.needle, c.value, c.caseSensitive), c.expected)

@@ -92,8 +92,8 @@ std::vector<FileRecord> documentRecords() {
 
 // Every row of every table, as SQLite holds it (storage class and bytes),
 // in a fixed order; the migrator's record and the planner's statistics are
-// bookkeeping, not stored data, and the kept path orders are the new
-// items the migration adds: they are left out.
+// bookkeeping, not stored data, and the kept path and view orders are the
+// new items the migrations add: they are left out.
 std::string storedRows(const std::filesystem::path& library) {
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open_v2(library.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
@@ -107,7 +107,8 @@ std::string storedRows(const std::filesystem::path& library) {
     std::vector<std::string> tables;
     each(
         "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%' AND "
-        "name NOT IN ('kel_migration', 'list_path_order', 'list_path_removed') ORDER BY name",
+        "name NOT IN ('kel_migration', 'list_path_order', 'list_path_removed', "
+        "'list_view_order', 'list_view_removed') ORDER BY name",
         [&](sqlite3_stmt* s) {
             tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
         });
@@ -143,17 +144,31 @@ std::vector<std::string> viewIndexNames(FileStore& store) {
     });
 }
 
-// Takes out what the view-index migration and finishing add: the indexes
-// and the kept path orders.
+// Takes out what the view-index and view-order migrations and finishing
+// add: the indexes and the kept path and view orders.
 void dropViewIndexes(FileStore& store) {
     store.performWrite([&](db::Connection& c) {
         for (const std::string& name : viewIndexNames(store))
             c.execute("DROP INDEX \"" + name + "\"");
-        if (c.tableExists("list_path_order")) {
-            c.execute("DELETE FROM list_path_order");
-            c.execute("DELETE FROM list_path_removed");
-        }
+        for (const char* table :
+             {"list_path_order", "list_path_removed", "list_view_order", "list_view_removed"})
+            if (c.tableExists(table)) c.execute("DELETE FROM " + std::string(table));
     });
+}
+
+// The kept view orders' rows and bytes.
+std::pair<int64_t, int64_t> keptViewOrders(const std::filesystem::path& library) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(library.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    std::pair<int64_t, int64_t> out{-1, -1};
+    if (sqlite3_prepare_v2(db, "SELECT count(*), total(length(records)) FROM list_view_order", -1,
+                           &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+        out = {sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1)};
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return out;
 }
 
 // What the layouts read of one view, written out for comparison.
@@ -250,13 +265,16 @@ TEST_F(OlderLibraryTest, WriteFixture) {
         testing::writeList(store, photoRecords(), "/p", 200);
         testing::writeList(store, documentRecords(), "/d");
         store->performWrite([](db::Connection& c) {
-            c.run("DELETE FROM kel_migration WHERE identifier = ?",
-                  std::string(schema::kMigrationListViewIndexes));
+            for (std::string_view migration :
+                 {schema::kMigrationListViewIndexes, schema::kMigrationListViewOrders})
+                c.run("DELETE FROM kel_migration WHERE identifier = ?", std::string(migration));
         });
         dropViewIndexes(*store);
         store->performWrite([](db::Connection& c) {
             c.execute("DROP TABLE list_path_order");
             c.execute("DROP TABLE list_path_removed");
+            c.execute("DROP TABLE list_view_order");
+            c.execute("DROP TABLE list_view_removed");
         });
         store->checkpoint(db::CheckpointMode::truncate);
         store->pool().writeWithoutTransaction([](db::Connection& c) { c.execute("VACUUM"); });
@@ -266,12 +284,11 @@ TEST_F(OlderLibraryTest, WriteFixture) {
 TEST_F(OlderLibraryTest, MigratesOnceWithoutChangingAStoredValue) {
     const std::filesystem::path path = copyOfFixture("Library.sqlite");
     const std::string before = storedRows(path);
-    std::vector<double> progress;
+    std::vector<std::pair<std::string, double>> progress;
     {
         auto store = FileStore::open(FilePath(path.string()), fixtureOptions(),
                                      [&](std::string_view migration, double done) {
-                                         EXPECT_EQ(migration, schema::kMigrationListViewIndexes);
-                                         progress.push_back(done);
+                                         progress.emplace_back(std::string(migration), done);
                                      });
         // The indexed list gets the four view indexes, the small one none.
         const std::vector<KelvaneInfo> lists = store->lists();
@@ -286,11 +303,14 @@ TEST_F(OlderLibraryTest, MigratesOnceWithoutChangingAStoredValue) {
         EXPECT_EQ(viewIndexNames(*store), expected);
         const std::vector<std::string> applied = store->performRead(
             [](db::Connection& c) { return db::Migrator::appliedIdentifiers(c); });
-        EXPECT_EQ(std::count(applied.begin(), applied.end(),
-                             std::string(schema::kMigrationListViewIndexes)),
-                  1);
+        for (std::string_view migration :
+             {schema::kMigrationListViewIndexes, schema::kMigrationListViewOrders})
+            EXPECT_EQ(std::count(applied.begin(), applied.end(), std::string(migration)), 1);
     }
-    EXPECT_EQ(progress, (std::vector<double>{0.0, 1.0}));
+    const std::string indexes(schema::kMigrationListViewIndexes);
+    const std::string orders(schema::kMigrationListViewOrders);
+    EXPECT_EQ(progress, (std::vector<std::pair<std::string, double>>{
+                            {indexes, 0.0}, {indexes, 1.0}, {orders, 0.0}, {orders, 1.0}}));
     EXPECT_EQ(storedRows(path), before);
     // What it adds beside the indexes: the indexed list's kept path order.
     {
@@ -307,11 +327,16 @@ TEST_F(OlderLibraryTest, MigratesOnceWithoutChangingAStoredValue) {
         sqlite3_finalize(s);
         sqlite3_close(db);
     }
+    // And its kept view orders: every row by size and by name, and the
+    // three folder rows.
+    EXPECT_EQ(keptViewOrders(path), std::make_pair(int64_t(3), int64_t(4 * (723 + 723 + 3))));
 
     // Opening again migrates nothing.
     progress.clear();
     FileStore::open(FilePath(path.string()), fixtureOptions(),
-                    [&](std::string_view, double done) { progress.push_back(done); });
+                    [&](std::string_view migration, double done) {
+                        progress.emplace_back(std::string(migration), done);
+                    });
     EXPECT_TRUE(progress.empty());
 }
 
@@ -360,18 +385,27 @@ TEST_F(OlderLibraryTest, ViewsReadTheSameWithTheNewIndexes) {
 }
 
 TEST_F(OlderLibraryTest, AnInterruptedMigrationLeavesTheLibraryAsItWas) {
-    const std::filesystem::path path = copyOfFixture("Library.sqlite");
-    const std::string before = storedRows(path);
-    struct Interrupted {};
-    EXPECT_THROW(FileStore::open(FilePath(path.string()), fixtureOptions(),
-                                 [](std::string_view, double done) {
-                                     if (done > 0) throw Interrupted{};
-                                 }),
-                 Interrupted);
-    EXPECT_EQ(storedRows(path), before);
-    auto store = FileStore::open(FilePath(path.string()), fixtureOptions());
-    EXPECT_EQ(viewIndexNames(*store).size(), 4u);
-    EXPECT_EQ(storedRows(path), before);
+    // Stopped inside each migration that works through the lists; what the
+    // one before it did stays.
+    for (std::string_view stopIn :
+         {schema::kMigrationListViewIndexes, schema::kMigrationListViewOrders}) {
+        SCOPED_TRACE(std::string(stopIn));
+        const std::filesystem::path path =
+            copyOfFixture("Library-" + std::string(stopIn) + ".sqlite");
+        const std::string before = storedRows(path);
+        struct Interrupted {};
+        EXPECT_THROW(FileStore::open(FilePath(path.string()), fixtureOptions(),
+                                     [&](std::string_view migration, double done) {
+                                         if (migration == stopIn && done > 0) throw Interrupted{};
+                                     }),
+                     Interrupted);
+        EXPECT_EQ(storedRows(path), before);
+        EXPECT_EQ(keptViewOrders(path).first, -1);  // no table: not migrated
+        auto store = FileStore::open(FilePath(path.string()), fixtureOptions());
+        EXPECT_EQ(viewIndexNames(*store).size(), 4u);
+        EXPECT_EQ(keptViewOrders(path).first, 3);
+        EXPECT_EQ(storedRows(path), before);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -17,16 +18,21 @@ namespace kel {
 
 // MARK: The ASCII fast path
 
+namespace {
+
+// Whether every byte is printable ASCII (0x20–0x7E), without a branch per
+// byte: names are short and this runs for every row of a large list.
+bool printableASCII(std::string_view s) {
+    unsigned outside = 0;
+    for (char c : s) outside |= unsigned(uint8_t(uint8_t(c) - 0x20) > 0x5E);
+    return outside == 0;
+}
+
+}  // namespace
+
 AsciiMatch asciiTextMatch(QueryOperator op, std::string_view needle, std::string_view value,
                           bool caseSensitive) {
-    auto printable = [](std::string_view s) {
-        for (char c : s) {
-            auto b = static_cast<unsigned char>(c);
-            if (b < 0x20 || b > 0x7E) return false;
-        }
-        return true;
-    };
-    if (!printable(needle) || !printable(value)) return AsciiMatch::undecided;
+    if (!printableASCII(needle) || !printableASCII(value)) return AsciiMatch::undecided;
     if (needle.empty() || needle.size() > value.size()) return AsciiMatch::no;
     auto fold = [caseSensitive](char c) {
         return (!caseSensitive && c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
@@ -38,10 +44,24 @@ AsciiMatch asciiTextMatch(QueryOperator op, std::string_view needle, std::string
     };
     auto answer = [](bool b) { return b ? AsciiMatch::yes : AsciiMatch::no; };
     switch (op) {
-        case QueryOperator::contains:
-            for (size_t start = 0; start + needle.size() <= value.size(); ++start)
-                if (equalAt(start)) return AsciiMatch::yes;
+        case QueryOperator::contains: {
+            const size_t last = value.size() - needle.size();
+            const char first = fold(needle[0]);
+            // A first byte that folding leaves alone is found by memchr;
+            // only the places it finds are compared.
+            if (first == needle[0] && (caseSensitive || first < 'a' || first > 'z')) {
+                for (size_t start = 0; start <= last; ++start) {
+                    const void* at = std::memchr(value.data() + start, first, last - start + 1);
+                    if (!at) return AsciiMatch::no;
+                    start = size_t(static_cast<const char*>(at) - value.data());
+                    if (equalAt(start)) return AsciiMatch::yes;
+                }
+                return AsciiMatch::no;
+            }
+            for (size_t start = 0; start <= last; ++start)
+                if (fold(value[start]) == first && equalAt(start)) return AsciiMatch::yes;
             return AsciiMatch::no;
+        }
         case QueryOperator::beginsWith:
             return answer(equalAt(0));
         case QueryOperator::endsWith:

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 
 #include "model/Calendar.h"
-#include "store/format/IdentifierList.h"
 #include "store/types/ListStates.h"
+#include "store/views/RecordNumbers.h"
 #include "store/views/ViewOrder.h"
 
 namespace kel {
@@ -14,36 +13,6 @@ namespace kel {
 namespace {
 
 constexpr const char* kPathOrderTable = "list_path_order";
-
-std::vector<uint32_t> recordsOf(std::span<const uint8_t> blob) {
-    std::vector<uint32_t> out(blob.size() / 4);
-    for (size_t i = 0; i < out.size(); ++i) {
-        const uint8_t* p = blob.data() + 4 * i;
-        out[i] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    }
-    return out;
-}
-
-std::vector<uint8_t> blobOf(const std::vector<uint32_t>& records) {
-    std::vector<uint8_t> out(records.size() * 4);
-    for (size_t i = 0; i < records.size(); ++i) {
-        uint8_t* p = out.data() + 4 * i;
-        p[0] = uint8_t(records[i]);
-        p[1] = uint8_t(records[i] >> 8);
-        p[2] = uint8_t(records[i] >> 16);
-        p[3] = uint8_t(records[i] >> 24);
-    }
-    return out;
-}
-
-std::vector<uint32_t> sortedRecords(std::span<const RowID> rows) {
-    std::vector<uint32_t> out;
-    out.reserve(rows.size());
-    for (RowID id : rows) out.push_back(id.record());
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
-}
 
 struct KeptOrder {
     std::vector<uint32_t> records;
@@ -53,7 +22,7 @@ struct KeptOrder {
 std::vector<uint32_t> removedOf(db::Connection& c, ListID list) {
     db::Statement s = c.prepare("SELECT removed FROM list_path_removed WHERE list_id = ?");
     s.bindInt64(1, list.rawValue);
-    return s.step() ? recordsOf(s.row().blobView(0)) : std::vector<uint32_t>();
+    return s.step() ? recordNumbersOf(s.row().blobView(0)) : std::vector<uint32_t>();
 }
 
 std::optional<KeptOrder> keptOrder(db::Connection& c, ListID list) {
@@ -61,7 +30,7 @@ std::optional<KeptOrder> keptOrder(db::Connection& c, ListID list) {
     db::Statement s = c.prepare("SELECT records FROM list_path_order WHERE list_id = ?");
     s.bindInt64(1, list.rawValue);
     if (!s.step()) return std::nullopt;
-    return KeptOrder{recordsOf(s.row().blobView(0)), removedOf(c, list)};
+    return KeptOrder{recordNumbersOf(s.row().blobView(0)), removedOf(c, list)};
 }
 
 // How many records the kept order holds, without reading them; nothing
@@ -77,7 +46,7 @@ void keepRemoved(db::Connection& c, ListID list, const std::vector<uint32_t>& re
         c.run("DELETE FROM list_path_removed WHERE list_id = ?", list.rawValue);
         return;
     }
-    const std::vector<uint8_t> bytes = blobOf(removed);
+    const std::vector<uint8_t> bytes = recordNumbersBlob(removed);
     db::Statement s =
         c.prepare("INSERT OR REPLACE INTO list_path_removed (list_id, removed) VALUES (?, ?)");
     s.bindInt64(1, list.rawValue);
@@ -86,7 +55,7 @@ void keepRemoved(db::Connection& c, ListID list, const std::vector<uint32_t>& re
 }
 
 void keep(db::Connection& c, ListID list, const KeptOrder& order) {
-    const std::vector<uint8_t> records = blobOf(order.records);
+    const std::vector<uint8_t> records = recordNumbersBlob(order.records);
     db::Statement s =
         c.prepare("INSERT OR REPLACE INTO list_path_order (list_id, records) VALUES (?, ?)");
     s.bindInt64(1, list.rawValue);
@@ -142,19 +111,7 @@ std::optional<std::vector<RowID>> storedPathOrder(db::Connection& c, ListID list
 void notePathOrderRemovals(db::Connection& c, ListID list, std::span<const RowID> rows) {
     const std::optional<int64_t> kept = keptCount(c, list);
     if (!kept || rows.empty()) return;
-    // Only the rows there are: ids without a row change nothing.
-    std::vector<RowID> present;
-    {
-        db::Statement s =
-            c.prepare("SELECT id FROM file WHERE id IN (SELECT value FROM json_each(?))");
-        s.bindText(1, identifierArrayJSON(rows));
-        while (s.step()) present.emplace_back(s.row().int64(0));
-    }
-    const std::vector<uint32_t> before = removedOf(c, list);
-    const std::vector<uint32_t> now = sortedRecords(present);
-    std::vector<uint32_t> removed;
-    std::set_union(before.begin(), before.end(), now.begin(), now.end(),
-                   std::back_inserter(removed));
+    const std::vector<uint32_t> removed = removedWithRows(c, removedOf(c, list), rows);
     // Many removed rows: the kept order is written again without them;
     // otherwise only the short list of removed rows is.
     if (int64_t(removed.size()) <= *kept / 8) {
@@ -162,28 +119,19 @@ void notePathOrderRemovals(db::Connection& c, ListID list, std::span<const RowID
         return;
     }
     std::optional<KeptOrder> order = keptOrder(c, list);
-    std::vector<bool> gone(size_t(removed.back()) + 1);
-    for (uint32_t record : removed) gone[record] = true;
-    std::erase_if(order->records,
-                  [&](uint32_t record) { return record < gone.size() && gone[record]; });
+    eraseRecordNumbers(order->records, removed);
     order->removed.clear();
     keep(c, list, *order);
 }
 
 void notePathOrderRestores(db::Connection& c, ListID list, std::span<const RowID> rows) {
     if (!keptCount(c, list) || rows.empty()) return;
-    const std::vector<uint32_t> before = removedOf(c, list);
-    const std::vector<uint32_t> back = sortedRecords(rows);
     // Rows put back return to their place only when they were noted as
     // removed; any other could be one the kept order never held.
-    if (!std::includes(before.begin(), before.end(), back.begin(), back.end())) {
+    if (std::optional<std::vector<uint32_t>> removed = removedWithoutRows(removedOf(c, list), rows))
+        keepRemoved(c, list, *removed);
+    else
         forgetPathOrder(c, list);
-        return;
-    }
-    std::vector<uint32_t> removed;
-    std::set_difference(before.begin(), before.end(), back.begin(), back.end(),
-                        std::back_inserter(removed));
-    keepRemoved(c, list, removed);
 }
 
 bool hasStoredPathOrder(db::Connection& c, ListID list) {

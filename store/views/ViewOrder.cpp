@@ -17,6 +17,7 @@
 #include "store/views/ExactReal.h"
 #include "store/views/SortedRows.h"
 #include "store/views/StoredTotals.h"
+#include "store/views/StoredViewOrders.h"
 #include "store/write/ListWriter.h"
 
 namespace kel {
@@ -261,6 +262,8 @@ std::vector<RowID> FileStore::orderedViewIDs(db::Connection& c, const ViewSpec& 
                                              const ViewSQL& sql) {
     if (view.sort.size() == 1 && view.sort[0].column == ColumnID::path)
         return pathOrderedIDs(c, view, sql);
+    if (std::optional<std::vector<RowID>> kept = storedViewOrder(c, view, sql))
+        return std::move(*kept);
     if (std::optional<std::vector<RowID>> indexed = indexOrderedIDs(c, view, sql))
         return std::move(*indexed);
     return sqlOrderedIDs(c, view, sql);
