@@ -7,12 +7,13 @@
 // that refuses every move, so nothing leaves the cached library's
 // folders); and the peak memory with the list open. A timer that should
 // fire every 5 ms measures the event loop's latency: the longest gap
-// beyond 5 ms is the stall.
+// beyond 5 ms is the stall. Before all that, the first painted page: the
+// time from selecting the list in the sidebar to the file table's first
+// paint with every row on screen read.
 //
 // Usage: WindowBench [--json]; with --json the last line is one JSON object
-// {"bench", "rows", "maxStallMs", "peakRssMB", "binConfirmMs",
-// "binStallMs"}. The time to the first painted page joins when the file
-// table fills its factory.
+// {"bench", "rows", "firstPaintMs", "maxStallMs", "peakRssMB",
+// "binConfirmMs", "binStallMs"}.
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -28,12 +29,15 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/model/AppModel.h"
 #include "app/table/RowActions.h"
+#include "app/table/widgets/FileGridView.h"
+#include "app/table/widgets/GridTableView.h"
 #include "app/window/tests/support/FakePrompts.h"
 #include "app/window/widgets/CheckedSummaryView.h"
 #include "app/window/widgets/ContentView.h"
@@ -56,6 +60,39 @@ using bench::StallMeter;
 bool idle(const ListViewModel& list) {
     return !list.isRefreshing() && !list.refreshPending();
 }
+
+// Notes when the window's file table is first painted with every row on
+// screen read. It watches the whole application: the table is made when
+// the list opens, after the clock starts.
+class FirstFilledPaint : public QObject {
+  public:
+    FirstFilledPaint(QWidget& window, const QElapsedTimer& clock) : window_(window), clock_(clock) {
+        qApp->installEventFilter(this);
+    }
+    std::optional<double> ms;
+
+  protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (event->type() != QEvent::Paint || ms) return false;
+        auto* view = window_.findChild<FileGridView*>();
+        if (!view || receiver != view->table()->viewport()) return false;
+        GridTableView* table = view->table();
+        RowSource& source = view->model().source();
+        const int first = table->rowAt(0);
+        int last = table->rowAt(table->viewport()->height() - 1);
+        if (first < 0) return false;
+        if (last < 0) last = source.count() - 1;
+        for (int row = first; row <= last; ++row)
+            if (!source.cachedRecord(source.ids()[size_t(row)])) return false;
+        ms = double(clock_.nsecsElapsed()) / 1e6;
+        qApp->removeEventFilter(this);
+        return false;
+    }
+
+  private:
+    QWidget& window_;
+    const QElapsedTimer& clock_;
+};
 
 // The checked rows' "Move Checked to Bin…" as the program wires it, over
 // row actions whose prompts record the confirmation (left pending for the
@@ -104,13 +141,20 @@ int run(bool json) {
     testing::FakePrompts binPrompts;
     testing::FakeDesktop binDesktop;
     WindowViews views;
+    views.table = &FileGridView::make;
     views.checkedRowActions = fakeBinCheckedHooks(binPrompts, binDesktop);
     auto* content = new ContentView(*app, prompts, desktop, std::move(views), &main);
     content->resize(main.size());
     main.show();
 
+    pumpFor(200);
+    QElapsedTimer opening;
+    opening.start();
+    FirstFilledPaint firstPaint(main, opening);
     app->setSidebarSelection(SidebarItem::list(benchList));
     ListViewModel* list = app->openList();
+    pumpUntil([&] { return firstPaint.ms.has_value(); }, 20000);
+    const double firstPaintMs = firstPaint.ms.value_or(-1);
     pumpUntil([&] { return list->version() > 0 && idle(*list); });
 
     // The tree the scan below reads, written before measuring: writing it
@@ -210,8 +254,10 @@ int run(bool json) {
     meter.stop();
 
     const double stall = meter.worstMs();
-    std::printf("rows %lld, longest main-thread stall %.1f ms, peak RSS %.0f MB\n",
-                static_cast<long long>(bench::kViewBenchRows), stall, rssWithList);
+    std::printf(
+        "rows %lld, first painted page %.1f ms, longest main-thread stall %.1f ms, peak RSS %.0f "
+        "MB\n",
+        static_cast<long long>(bench::kViewBenchRows), firstPaintMs, stall, rssWithList);
     meter.printPhases();
     std::printf(
         "  peak RSS before the application: %.0f MB; anonymous memory with the list open: %.0f "
@@ -219,10 +265,11 @@ int run(bool json) {
         rssBeforeApp, anonymousWithList);
     if (json)
         std::printf(
-            "{\"bench\": \"WindowBench\", \"rows\": %lld, \"maxStallMs\": %.1f, "
-            "\"peakRssMB\": %.0f, \"binConfirmMs\": %.0f, \"binStallMs\": %.1f}\n",
-            static_cast<long long>(bench::kViewBenchRows), stall, rssWithList, binConfirmMs,
-            meter.phaseMs("move to bin"));
+            "{\"bench\": \"WindowBench\", \"rows\": %lld, \"firstPaintMs\": %.1f, "
+            "\"maxStallMs\": %.1f, \"peakRssMB\": %.0f, \"binConfirmMs\": %.0f, "
+            "\"binStallMs\": %.1f}\n",
+            static_cast<long long>(bench::kViewBenchRows), firstPaintMs, stall, rssWithList,
+            binConfirmMs, meter.phaseMs("move to bin"));
     delete content;
     app.reset();
     return 0;

@@ -100,11 +100,7 @@ SidebarView::SidebarView(AppModel& app, Prompts& prompts, SidebarHooks hooks, QW
             qOverload<>(&QWidget::update));
 
     spinner_.setInterval(80);
-    connect(&spinner_, &QTimer::timeout, this, [this] {
-        spinnerPhase_ = (spinnerPhase_ + 1) % 12;
-        delegate_->setSpinnerPhase(spinnerPhase_);
-        viewport()->update();
-    });
+    connect(&spinner_, &QTimer::timeout, this, &SidebarView::turnSpinner);
     connect(&app_, &AppModel::activeScanChanged, this, &SidebarView::spinWhileScanning);
     spinWhileScanning();
     applyExpansion();
@@ -213,6 +209,22 @@ void SidebarView::spinWhileScanning() {
     else
         spinner_.stop();
     viewport()->update();
+}
+
+void SidebarView::turnSpinner() {
+    spinnerPhase_ = (spinnerPhase_ + 1) % 12;
+    delegate_->setSpinnerPhase(spinnerPhase_);
+    // Only the rows that show the spinner are painted again: every row's
+    // texts, each turn, would take the main thread from the window's other
+    // work while a scan runs.
+    QAbstractItemModel* rows = model();
+    for (int top = 0; top < rows->rowCount(); ++top) {
+        const QModelIndex parent = rows->index(top, 0);
+        for (int child = -1; child < rows->rowCount(parent); ++child) {
+            const QModelIndex row = child < 0 ? parent : rows->index(child, 0, parent);
+            if (row.data(SidebarModel::SpinnerRole).toBool()) viewport()->update(visualRect(row));
+        }
+    }
 }
 
 void SidebarView::toolClicked(const QModelIndex& index) {

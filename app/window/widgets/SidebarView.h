@@ -66,6 +66,7 @@ class SidebarView : public QTreeView {
     void selectionFollowsView();
     void renamingChanged();
     void spinWhileScanning();
+    void turnSpinner();
     void toolClicked(const QModelIndex& index);
     // Puts the plus button on the Smart Filters header and keeps its
     // enabled state with the open list.

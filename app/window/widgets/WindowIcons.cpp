@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include <array>
 #include <iterator>
 
 // The bundled SVGs live in this static library; the registration must be
@@ -73,11 +74,22 @@ const WindowIconEntry* symbolIconTable(size_t* count) {
 QIcon symbolIcon(std::string_view symbol) {
     static const bool registered = (registerWindowIcons(), true);
     (void)registered;
-    const WindowIconEntry* entry = &kGeneric;
-    for (const WindowIconEntry& e : kIcons)
-        if (e.symbol == symbol) entry = &e;
-    return QIcon::fromTheme(QString::fromLatin1(entry->themeName),
-                            QIcon(QString::fromLatin1(entry->resource)));
+    // One icon per entry, made on first use and kept: views paint their
+    // symbols on every repaint (the sidebar while a scan's spinner turns),
+    // and a new icon would parse its SVG again where a kept one reuses the
+    // pixmaps it drew. A themed icon follows a change of theme by itself.
+    // Never freed: icons must not outlive the application object at exit.
+    static auto* made = new std::array<QIcon, std::size(kIcons) + 1>;
+    size_t index = std::size(kIcons);
+    for (size_t i = 0; i < std::size(kIcons); ++i)
+        if (kIcons[i].symbol == symbol) index = i;
+    QIcon& icon = (*made)[index];
+    if (icon.isNull()) {
+        const WindowIconEntry& entry = index < std::size(kIcons) ? kIcons[index] : kGeneric;
+        icon = QIcon::fromTheme(QString::fromLatin1(entry.themeName),
+                                QIcon(QString::fromLatin1(entry.resource)));
+    }
+    return icon;
 }
 
 QPixmap tintedIcon(const QIcon& icon, int size, qreal ratio, const QColor& color) {

@@ -95,5 +95,14 @@ TEST(WindowIcons, EveryEntryHasItsBundledSvg) {
     }
 }
 
+// Views paint their symbols on every repaint: each symbol is one kept icon
+// (which keeps the pixmaps it drew), unknown symbols share the generic one.
+TEST(WindowIcons, EachSymbolIsOneKeptIcon) {
+    EXPECT_EQ(symbolIcon("folder").cacheKey(), symbolIcon("folder").cacheKey());
+    EXPECT_NE(symbolIcon("folder").cacheKey(), symbolIcon("star").cacheKey());
+    EXPECT_EQ(symbolIcon("no such symbol").cacheKey(), symbolIcon("another").cacheKey());
+    EXPECT_FALSE(symbolIcon("no such symbol").isNull());
+}
+
 }  // namespace
 }  // namespace kel
