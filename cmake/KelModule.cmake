@@ -40,7 +40,7 @@ endfunction()
 #   The split is enforced: a QtCore target may not link Qt Widgets nor a
 #   Widgets target, and links Qt Gui only when it is one of the image
 #   libraries that need it and work without a display (KEL_GUI_TARGETS).
-set(KEL_GUI_TARGETS KelThumbnail KelExport)
+set(KEL_GUI_TARGETS KelAppExport)
 
 function(kel_check_core_links target)
   foreach(lib ${ARGN})
