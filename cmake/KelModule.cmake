@@ -38,9 +38,11 @@ endfunction()
 #   targets join KEL_WIDGETS_MODULES, never KEL_MODULES.
 #
 #   The split is enforced: a QtCore target may not link Qt Widgets nor a
-#   Widgets target, and links Qt Gui only when it is one of the image
-#   libraries that need it and work without a display (KEL_GUI_TARGETS).
-set(KEL_GUI_TARGETS KelThumbnail KelExport)
+#   Widgets target, and links Qt Gui only when it is one of the few
+#   libraries that need it and work without a display (KEL_GUI_TARGETS:
+#   the export preview's page picture). Thumbnails and the pictures of
+#   exports are made in the media module, so the tools load no Qt Gui.
+set(KEL_GUI_TARGETS KelAppExport)
 
 function(kel_check_core_links target)
   foreach(lib ${ARGN})

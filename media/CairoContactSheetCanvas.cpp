@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "media/MediaReaders.h"
+
 namespace kel::media {
 namespace {
 
@@ -87,8 +89,17 @@ class CairoContactSheetCanvas final : public ContactSheetCanvas {
         cairo_fill(cr_);
     }
 
-    void drawImage(const QImage& image, double x, double y, double width, double height) override {
-        if (image.isNull() || width <= 0 || height <= 0) return;
+    std::optional<ContactSheetPictureSize> pictureSize(std::string_view encoded) override {
+        const QSize size = encodedPictureSize(encoded);
+        if (!size.isValid() || size.isEmpty()) return std::nullopt;
+        return ContactSheetPictureSize{size.width(), size.height()};
+    }
+
+    void drawPicture(std::string_view encoded, double x, double y, double width,
+                     double height) override {
+        if (width <= 0 || height <= 0) return;
+        const QImage image = decodedPicture(encoded);
+        if (image.isNull()) return;
         // Copied into an image surface of cairo's own, which the document
         // may keep referring to until the page is written.
         const QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);

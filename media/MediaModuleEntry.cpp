@@ -56,6 +56,27 @@ class Module final : public MediaModule {
         }
     }
 
+    std::optional<std::string> thumbnail(int fd, int64_t size, const std::string& name, int width,
+                                         int height, int jpegQuality,
+                                         int64_t inMemoryLimit) const override {
+        try {
+            return encodedThumbnail(fd, size, name, width, height, jpegQuality, inMemoryLimit);
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+
+    std::optional<EncodedPicture> resizedPicture(std::string_view encoded, int maxPixels,
+                                                 int boxWidth, int boxHeight, int dotsPerInch,
+                                                 int jpegQuality) const override {
+        try {
+            return media::resizedPicture(encoded, maxPixels, boxWidth, boxHeight, dotsPerInch,
+                                         jpegQuality);
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+
     std::optional<PropertyDictionary> imageProperties(std::string_view bytes) const override {
         try {
             return imagePropertiesOfBytes(bytes);

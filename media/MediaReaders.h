@@ -31,4 +31,15 @@ std::optional<PropertyDictionary> imagePropertiesOfBytes(std::string_view bytes)
 std::optional<PropertyDictionary> imagePropertiesOfOpenFile(int fd);
 std::optional<std::string> strippedImage(std::string_view bytes);
 
+// Pictures (Pictures.cpp): an encoded picture's size as its header gives
+// it (invalid when it is not a picture Qt reads), and its pixels as stored
+// (a null image when it can't be decoded).
+QSize encodedPictureSize(std::string_view encoded);
+QImage decodedPicture(std::string_view encoded);
+std::optional<std::string> encodedThumbnail(int fd, int64_t size, const std::string& name,
+                                            int width, int height, int jpegQuality,
+                                            int64_t inMemoryLimit);
+std::optional<EncodedPicture> resizedPicture(std::string_view encoded, int maxPixels, int boxWidth,
+                                             int boxHeight, int dotsPerInch, int jpegQuality);
+
 }  // namespace kel::media

@@ -1,14 +1,15 @@
-// The code that needs FFmpeg, poppler, cairo/pango, exiv2 or lcms2 (media
-// probes, video frames, PDF information and first pages, the PDF table,
-// image metadata and colour profiles) lives in one module,
-// libkelvane-media.so, loaded with dlopen the first time it is needed.
-// Loading those libraries costs tens of milliseconds, and most runs of the
-// command-line tool never read a media file or an image or write a PDF.
+// The code that needs FFmpeg, poppler, cairo/pango, exiv2, lcms2 or Qt's
+// image classes (media probes, video frames, PDF information and first
+// pages, the PDF table, image metadata and colour profiles, thumbnails and
+// the pictures of exports) lives in one module, libkelvane-media.so, loaded
+// with dlopen the first time it is needed. Loading those libraries costs
+// tens of milliseconds, and most runs of the command-line tool never read a
+// media file or an image or write a PDF.
 //
 // The interface passes only standard and Qt types and the plain records of
-// MediaProbe.h, PdfInfo.h and ImageProperties.h, so the module shares no
-// code or state with
-// the program that loads it. Its functions never throw; a file they cannot
+// MediaProbe.h, PdfInfo.h and ImageProperties.h (and QImage for the
+// drawing functions only the application calls), so the module shares no
+// code or state with the program that loads it. Its functions never throw; a file they cannot
 // read gives nothing. Text they return is as the libraries gave it: the
 // caller makes it well-formed UTF-8.
 //
@@ -54,11 +55,18 @@ class PdfPageDrawer {
     virtual QImage page(int index, double dotsPerInch) const = 0;
 };
 
+// An encoded picture (PNG or JPEG) and its size in pixels.
+struct EncodedPicture {
+    std::string bytes;
+    int width = 0;
+    int height = 0;
+};
+
 class MediaModule {
   public:
     // Raised whenever the interface changes, so that a stale module is
     // refused instead of called wrongly.
-    static constexpr int kInterfaceVersion = 4;
+    static constexpr int kInterfaceVersion = 5;
     static constexpr const char* kFileName = "libkelvane-media.so";
     // The function the module exports.
     static constexpr const char* kEntryPoint = "kelvaneMediaModule";
@@ -85,6 +93,26 @@ class MediaModule {
     // The PDF file `name` opened for drawing its pages; nothing when it
     // can't be opened or is locked.
     virtual std::unique_ptr<PdfPageDrawer> pdfPageDrawer(const std::string& name) const = 0;
+
+    // A small picture of the open regular file `fd` of `size` bytes, fitted
+    // within `width` × `height` pixels with its aspect ratio kept: an image
+    // through Qt's image readers, a PDF's first page through poppler, else
+    // the first video frame. PNG, or JPEG at `jpegQuality` (0...100) when
+    // it is not negative; nothing when no picture can be made. Only files
+    // of at most `inMemoryLimit` bytes are read whole (images and PDFs).
+    virtual std::optional<std::string> thumbnail(int fd, int64_t size, const std::string& name,
+                                                 int width, int height, int jpegQuality,
+                                                 int64_t inMemoryLimit) const = 0;
+    // An encoded picture decoded with its orientation applied, its longer
+    // side brought down to `maxPixels`; then, when `boxWidth` and
+    // `boxHeight` are positive, scaled to fill that box as far as its
+    // aspect ratio allows (enlarged if need be). PNG with `dotsPerInch`
+    // recorded when it is positive, or JPEG at `jpegQuality` when that is
+    // not negative. Nothing when the bytes are not a picture Qt reads.
+    virtual std::optional<EncodedPicture> resizedPicture(std::string_view encoded, int maxPixels,
+                                                         int boxWidth, int boxHeight,
+                                                         int dotsPerInch,
+                                                         int jpegQuality) const = 0;
 
     // The property dictionary of the first image of an image file's bytes
     // (metadata/ImageMetadataReader.h); nothing when they are not an image

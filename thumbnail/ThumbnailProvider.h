@@ -17,10 +17,6 @@
 
 #include "model/FilePath.h"
 
-// Qt's headers stay out of this one: the command line includes it, and
-// Qt's keyword macros would clash with its names.
-class QImage;
-
 namespace kel {
 
 struct ThumbnailFormat {
@@ -114,13 +110,11 @@ class ThumbnailProvider : public std::enable_shared_from_this<ThumbnailProvider>
 };
 
 // The default renderer: images through Qt's image readers, the first page of
-// a PDF through poppler, a frame of a video through FFmpeg. The picture fits
-// within width × scale by height × scale pixels and keeps its aspect ratio.
+// a PDF through poppler, a frame of a video through FFmpeg, all in the media
+// module (metadata/MediaModule.h; without it there is no picture, and the
+// reason is written to standard error once). The picture fits within
+// width × scale by height × scale pixels and keeps its aspect ratio.
 ThumbnailBytes renderThumbnail(const FilePath& file, double width, double height, double scale,
                                ThumbnailFormat format);
-
-// The first page of the PDF document in `data`, fitted within `width` ×
-// `height` pixels with its aspect ratio kept; a null image when it has none.
-QImage pdfPageImage(std::string_view data, int width, int height);
 
 }  // namespace kel

@@ -6,6 +6,7 @@
 #include "app/table/ValueFormatter.h"
 #include "export/Exporter.h"
 #include "export/RecordArraySource.h"
+#include "metadata/MediaModule.h"
 #include "model/Text.h"
 #include "store/FileStore.h"
 #include "thumbnail/ThumbnailProvider.h"
@@ -48,9 +49,19 @@ std::vector<std::string> previewHeaders(const Exporter& exporter, ExportFormat f
     return headers;
 }
 
+// The first page of the PDF document `pdf`, fitted within `side` × `side`
+// pixels with its aspect ratio kept; a null image when it has none or the
+// media module can't be loaded.
+QImage firstPageImage(const std::string& pdf, int side) {
+    const MediaModule* module = mediaModuleOrReport();
+    if (!module) return {};
+    const QImage page = module->pdfFirstPage(pdf, side, side);
+    if (page.isNull() || (page.width() <= side && page.height() <= side)) return page;
+    return page.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
 ExportPreviewContent pageContent(const std::string& pdf) {
-    const QImage page =
-        pdfPageImage(pdf, ExportPreviewLimits::kPageSide, ExportPreviewLimits::kPageSide);
+    const QImage page = firstPageImage(pdf, ExportPreviewLimits::kPageSide);
     if (page.isNull()) return ExportPreviewContent::message("No preview");
     ExportPreviewContent content;
     content.kind = ExportPreviewContent::Kind::page;

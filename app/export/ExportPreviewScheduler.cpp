@@ -38,3 +38,8 @@ void ExportPreviewScheduler::build() {
 }
 
 }  // namespace kel
+
+// The meta-object code is compiled here rather than with the library's
+// other classes', so that only programs that use the scheduler link it
+// (and the QImage it passes along).
+#include "moc_ExportPreviewScheduler.cpp"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The media module: kelvane and kelprobe link none of FFmpeg, poppler,
-# cairo, pango, exiv2 or lcms2, and `kelvane help` loads none of them; a
+# cairo, pango, exiv2, lcms2 or Qt GUI, and `kelvane help` loads none of
+# them; a
 # scan still reads a WAV file's duration, a PDF's page count and a JPEG's
 # width, and a PDF export still
 # draws, through the module found in the build tree or beside an installed
@@ -17,7 +18,7 @@ trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/isolated_preferences.sh"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-heavy='libav(format|codec|util)|libswscale|libpoppler|libcairo|libpango|libexiv2|liblcms2'
+heavy='libav(format|codec|util)|libswscale|libpoppler|libcairo|libpango|libexiv2|liblcms2|libQt6Gui'
 
 for tool in "$kelvane" "$kelprobe"; do
     if ldd "$tool" | grep -Eq "$heavy"; then
@@ -86,6 +87,13 @@ list=$("$kelvane" lists --library "$work/Library.sqlite" --json | python3 -c 'im
 "$kelvane" export "$list" --library "$work/Library.sqlite" --format pdf --output "$work/list.pdf" \
     >/dev/null 2>&1 || fail "pdf export in the build tree"
 [[ $(head -c 5 "$work/list.pdf" 2>/dev/null) == "%PDF-" ]] || fail "no PDF written"
+# A workbook's preview pictures are made through the module too.
+mkdir -p "$work/book"
+"$kelvane" export "$list" --library "$work/Library.sqlite" --output "$work/book/book.xlsx" \
+    --thumbnails --thumbnails-to-folder >/dev/null 2>"$work/book.err" ||
+    fail "xlsx export in the build tree: $(cat "$work/book.err")"
+[[ -n $(find "$work/book/img" -name '*photo.jpg' -size +0 2>/dev/null) ]] ||
+    fail "no preview file of photo.jpg: $(find "$work/book")"
 
 # An installed layout: PREFIX/bin/kelvane, the module in PREFIX/lib/kelvane.
 module=$(dirname "$kelvane")/libkelvane-media.so
@@ -109,6 +117,16 @@ set -e
 [[ $code == 1 ]] || fail "a PDF export without the module exits $code"
 grep -qF "$expected" "$work/export.err" || fail "the export's error names the file: $(cat "$work/export.err")"
 [[ ! -e $work/bare.pdf ]] || fail "a PDF was left behind"
+# A workbook is still written, without pictures, and says why once.
+mkdir -p "$work/barebook"
+"$prefix/bin/kelvane" export "$bare" --library "$work/Bare.sqlite" --output "$work/barebook/book.xlsx" \
+    --thumbnails --thumbnails-to-folder >/dev/null 2>"$work/barebook.err" ||
+    fail "xlsx export without the module: $(cat "$work/barebook.err")"
+[[ -s $work/barebook/book.xlsx ]] || fail "no workbook written without the module"
+[[ -z $(find "$work/barebook" -name '*.jpg') ]] || fail "preview files without the module"
+[[ $(grep -c 'media module' "$work/barebook.err") == 1 ]] ||
+    fail "the export's warning, once: $(cat "$work/barebook.err")"
+grep -qF "$expected" "$work/barebook.err" || fail "the warning names the file: $(cat "$work/barebook.err")"
 
 # With the module installed beside it, the copy reads and draws again.
 mkdir -p "$prefix/lib/kelvane"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The command-line tools load no Qt Widgets library: they link only the
 # libraries their commands call, so they start fast and run without a
-# display. (Qt Gui stays, for the image previews of exports.)
+# display. (Qt Gui is left out too, and checked by media_module_test.sh:
+# the pictures of exports are made in the media module.)
 #
 #   bash cli/tests/no_widgets_test.sh PATH/TO/kelvane PATH/TO/kelprobe
 set -euo pipefail

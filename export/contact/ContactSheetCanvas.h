@@ -12,9 +12,9 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
-
-class QImage;
+#include <string_view>
 
 namespace kel {
 
@@ -30,6 +30,11 @@ enum class ContactSheetText : int { title = 0, name = 1, detail = 2 };
 
 using ContactSheetTextStyles = std::array<ContactSheetTextStyle, 3>;
 
+struct ContactSheetPictureSize {
+    int width = 0;
+    int height = 0;
+};
+
 class ContactSheetCanvas {
   public:
     virtual ~ContactSheetCanvas() = default;
@@ -44,9 +49,13 @@ class ContactSheetCanvas {
 
     // A rectangle filled with an opaque grey; (x, y) is its bottom left.
     virtual void fill(double x, double y, double width, double height, double grey) = 0;
-    // The image scaled into the rectangle with the best filter.
-    virtual void drawImage(const QImage& image, double x, double y, double width,
-                           double height) = 0;
+    // The size in pixels of an encoded picture (JPEG or PNG); nothing when
+    // it is not one the surface can decode.
+    virtual std::optional<ContactSheetPictureSize> pictureSize(std::string_view encoded) = 0;
+    // The encoded picture scaled into the rectangle with the best filter;
+    // nothing is drawn when it can't be decoded.
+    virtual void drawPicture(std::string_view encoded, double x, double y, double width,
+                             double height) = 0;
     // The typographic width of one line of `text`.
     virtual double textWidth(const std::string& text, ContactSheetText style) = 0;
     // One line with its baseline origin at (x, baseline).

@@ -1,9 +1,5 @@
 #include "export/contact/ContactSheetRenderer.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImageReader>
-
 #include <algorithm>
 #include <cmath>
 #include <future>
@@ -20,15 +16,6 @@ namespace {
 
 bool contactSheetKeeps(const FileRecord& record) {
     return record.kind == FileKind::image || record.kind == FileKind::video;
-}
-
-QImage decodedContactThumbnail(const ThumbnailBytes& bytes) {
-    if (!bytes || bytes->empty()) return {};
-    QByteArray data(bytes->data(), qsizetype(bytes->size()));
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return reader.read();
 }
 
 // Byte offsets of the character starts of well-formed UTF-8 `text`, and
@@ -70,23 +57,22 @@ int64_t ContactSheetRenderer::thumbnailSide() const {
     return int64_t(std::llround(2 * cellSide()));
 }
 
-std::map<int64_t, QImage> ContactSheetRenderer::pageThumbnails(
+std::map<int64_t, std::string> ContactSheetRenderer::pageThumbnails(
     std::span<const FileRecord> records) const {
-    std::map<int64_t, QImage> images;
+    std::map<int64_t, std::string> images;
     if (!provider) return images;
     const double side = double(thumbnailSide());
     // One task per cell; the provider bounds how many pictures are made at once.
-    std::vector<std::future<QImage>> pending;
+    std::vector<std::future<ThumbnailBytes>> pending;
     pending.reserve(records.size());
     for (const FileRecord& record : records)
         pending.push_back(
             std::async(std::launch::async, [provider = provider, url = record.url, side] {
-                return decodedContactThumbnail(
-                    provider->thumbnail(url, side, side, 1, ThumbnailFormat::jpeg(kJpegQuality)));
+                return provider->thumbnail(url, side, side, 1, ThumbnailFormat::jpeg(kJpegQuality));
             }));
     for (size_t i = 0; i < pending.size(); ++i) {
-        QImage image = pending[i].get();
-        if (!image.isNull()) images.emplace(int64_t(i), std::move(image));
+        ThumbnailBytes bytes = pending[i].get();
+        if (bytes && !bytes->empty()) images.emplace(int64_t(i), std::move(*bytes));
     }
     return images;
 }
@@ -117,7 +103,7 @@ std::string ContactSheetRenderer::middleTruncated(ContactSheetCanvas& canvas,
 }
 
 void ContactSheetRenderer::drawPage(ContactSheetCanvas& canvas, std::span<const FileRecord> records,
-                                    const std::map<int64_t, QImage>& thumbnails,
+                                    const std::map<int64_t, std::string>& thumbnails,
                                     bool firstPage) const {
     canvas.beginPage();
     canvas.fill(0, 0, pageW, pageH, 1.0);
@@ -139,12 +125,14 @@ void ContactSheetRenderer::drawPage(ContactSheetCanvas& canvas, std::span<const 
         const double y = top - double(row) * (w + captionH + gap) - w;
         canvas.fill(x, y, w, w, kCellGrey);
         if (auto found = thumbnails.find(int64_t(i)); found != thumbnails.end()) {
-            const QImage& image = found->second;
-            const double scale =
-                std::min(w / std::max(1, image.height()), w / std::max(1, image.width()));
-            const double drawnW = image.width() * scale;
-            const double drawnH = image.height() * scale;
-            canvas.drawImage(image, x + (w - drawnW) / 2, y + (w - drawnH) / 2, drawnW, drawnH);
+            if (std::optional<ContactSheetPictureSize> size = canvas.pictureSize(found->second)) {
+                const double scale =
+                    std::min(w / std::max(1, size->height), w / std::max(1, size->width));
+                const double drawnW = size->width * scale;
+                const double drawnH = size->height * scale;
+                canvas.drawPicture(found->second, x + (w - drawnW) / 2, y + (w - drawnH) / 2,
+                                   drawnW, drawnH);
+            }
         }
         const std::string name = PdfTableWriter::drawableText(records[i].name());
         if (!name.empty())
@@ -175,7 +163,7 @@ void ContactSheetRenderer::render(const ExportRecordSource& source, PdfByteSink 
     // Draws the first `count` pending records as the next page.
     auto drawNextPage = [&](size_t count) {
         std::span<const FileRecord> page(pending.data(), count);
-        std::map<int64_t, QImage> thumbnails = pageThumbnails(page);
+        std::map<int64_t, std::string> thumbnails = pageThumbnails(page);
         token.throwIfCancelled();
         drawPage(*canvas, page, thumbnails, pageIndex == 0);
         ++pageIndex;

@@ -25,8 +25,6 @@
 // blocks on the store and on the pictures).
 #pragma once
 
-#include <QImage>
-
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -98,12 +96,13 @@ class ContactSheetRenderer {
     // Twice the cell side in pixels, rounded half away from zero.
     int64_t thumbnailSide() const;
 
-    // The pictures of one page by position; records without one are absent.
-    std::map<int64_t, QImage> pageThumbnails(std::span<const FileRecord> records) const;
+    // The encoded pictures of one page by position; records without one
+    // are absent.
+    std::map<int64_t, std::string> pageThumbnails(std::span<const FileRecord> records) const;
     // One complete page: white, the title on the first page, then a cell
     // per record (at most cellsPerPage).
     void drawPage(ContactSheetCanvas& canvas, std::span<const FileRecord> records,
-                  const std::map<int64_t, QImage>& thumbnails, bool firstPage) const;
+                  const std::map<int64_t, std::string>& thumbnails, bool firstPage) const;
 
     // One document into `sink`. Throws ExportError::pdfRenderingFailed when
     // no surface can be made or a write fails, CancellationError, or the

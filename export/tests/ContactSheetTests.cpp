@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 
 #include <atomic>
 #include <cmath>
@@ -43,8 +44,20 @@ class RecordingCanvas : public ContactSheetCanvas {
     void fill(double, double, double, double, double grey) override {
         if (grey == ContactSheetRenderer::kCellGrey) ++pages.back().cells;
     }
-    void drawImage(const QImage& image, double x, double y, double w, double h) override {
+    std::optional<ContactSheetPictureSize> pictureSize(std::string_view encoded) override {
+        const QImage image = decoded(encoded);
+        if (image.isNull()) return std::nullopt;
+        return ContactSheetPictureSize{image.width(), image.height()};
+    }
+    void drawPicture(std::string_view encoded, double x, double y, double w, double h) override {
+        const QImage image = decoded(encoded);
         pages.back().images.push_back({image.width(), image.height(), x, y, w, h});
+    }
+    static QImage decoded(std::string_view encoded) {
+        QByteArray bytes(encoded.data(), qsizetype(encoded.size()));
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        return QImageReader(&buffer).read();
     }
     double textWidth(const std::string& text, ContactSheetText) override {
         double characters = 0;
@@ -126,8 +139,11 @@ ContactSheetRenderer recordingRenderer(Drawn& drawn, int64_t columns,
             void fill(double x, double y, double w, double h, double g) override {
                 c->fill(x, y, w, h, g);
             }
-            void drawImage(const QImage& i, double x, double y, double w, double h) override {
-                c->drawImage(i, x, y, w, h);
+            std::optional<ContactSheetPictureSize> pictureSize(std::string_view e) override {
+                return c->pictureSize(e);
+            }
+            void drawPicture(std::string_view e, double x, double y, double w, double h) override {
+                c->drawPicture(e, x, y, w, h);
             }
             double textWidth(const std::string& t, ContactSheetText s) override {
                 return c->textWidth(t, s);
@@ -266,10 +282,11 @@ TEST(ContactSheetPages, MissingPictureLeavesGreyCellWithCaptions) {
 TEST(ContactSheetDrawing, TitlesPicturesAndCaptionsPlaced) {
     Drawn drawn;
     ContactSheetRenderer renderer = recordingRenderer(drawn, 4);
-    std::map<int64_t, QImage> thumbnails;
-    thumbnails[0] = QImage(400, 100, QImage::Format_RGB32);  // wide
-    thumbnails[1] = QImage(1, 1, QImage::Format_RGB32);
-    std::vector<FileRecord> records = pictures(2);
+    std::map<int64_t, std::string> thumbnails;
+    thumbnails[0] = jpegOf(400, 100);  // wide
+    thumbnails[1] = jpegOf(1, 1);
+    thumbnails[2] = "not a picture";  // its cell stays empty
+    std::vector<FileRecord> records = pictures(3);
     records[1].values.set(ColumnID::name, CellValue::text(std::string(60, 'n') + ".jpg"));
     RecordingCanvas canvas;
     renderer.options.title = std::string(200, 'T');
@@ -280,6 +297,8 @@ TEST(ContactSheetDrawing, TitlesPicturesAndCaptionsPlaced) {
     EXPECT_LE(canvas.textWidth(page.texts[0].text, ContactSheetText::title), 523.28);
     EXPECT_NE(page.texts[0].text.find("T\u2026T"), std::string::npos);
     EXPECT_DOUBLE_EQ(page.texts[0].baseline, 841.89 - 36 - 15);
+    ASSERT_EQ(page.images.size(), 2u);
+    EXPECT_EQ(page.cells, 3);
     // The wide picture spans the cell and sits in its middle.
     const double cellBottom = 841.89 - 36 - 40 - w;
     EXPECT_NEAR(page.images[0].w, w, 1e-9);

@@ -5,12 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
-#include <QImageReader>
-#include <QImageWriter>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -20,6 +14,7 @@
 #include <thread>
 
 #include "export/xlsx/XlsxLimits.h"
+#include "metadata/MediaModule.h"
 #include "model/OutputFile.h"
 #include "model/Uuid.h"
 
@@ -28,35 +23,6 @@ namespace {
 
 constexpr size_t kThumbnailThreads = 16;
 constexpr size_t kNameMax = 255;
-
-// The image decoded with its orientation applied, its longer side at most
-// `maxPixels` (never enlarged).
-std::optional<QImage> decodedThumbnail(std::string_view data, int maxPixels) {
-    QByteArray bytes(data.data(), qsizetype(data.size()));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && std::max(size.width(), size.height()) > maxPixels) {
-        const double scale = double(maxPixels) / std::max(size.width(), size.height());
-        reader.setScaledSize(QSize(std::max(1, int(std::lround(size.width() * scale))),
-                                   std::max(1, int(std::lround(size.height() * scale)))));
-    }
-    QImage image = reader.read();
-    if (image.isNull()) return std::nullopt;
-    return image;
-}
-
-std::optional<std::string> encoded(const QImage& image, const char* format, int quality) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    if (quality >= 0) writer.setQuality(quality);
-    if (!writer.write(image)) return std::nullopt;
-    return std::string(bytes.constData(), size_t(bytes.size()));
-}
 
 // The first bytes of `text` that fit `limit`, cut at a UTF-8 boundary.
 std::string_view cutAtCharacter(std::string_view text, size_t limit) {
@@ -107,32 +73,21 @@ std::optional<PreviewPicture> previewImage(std::string_view data) {
     const double width = kPreviewCellWidth - 4;    // 232
     const double height = kPreviewCellHeight - 4;  // 109
     const int maxPixels = int(std::max(width, height) * 2);
-    std::optional<QImage> thumbnail = decodedThumbnail(data, maxPixels);
-    if (!thumbnail) return std::nullopt;
-    QImage image = *thumbnail;
-    const double w = image.width(), h = image.height();
-    const double f = std::min(height * 2 / h, width * 2 / w);
-    const int targetW = std::max(1, int(std::lround(w * f)));
-    const int targetH = std::max(1, int(std::lround(h * f)));
-    if (targetW != image.width() || targetH != image.height()) {
-        QImage scaled =
-            image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                .scaled(targetW, targetH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        if (!scaled.isNull()) image = scaled;
-    }
-    const int dotsPerMeter = int(std::lround(192 / 0.0254));
-    image.setDotsPerMeterX(dotsPerMeter);
-    image.setDotsPerMeterY(dotsPerMeter);
-    std::optional<std::string> png = encoded(image, "png", -1);
+    const MediaModule* module = mediaModuleOrReport();
+    if (!module) return std::nullopt;
+    std::optional<EncodedPicture> png =
+        module->resizedPicture(data, maxPixels, int(width * 2), int(height * 2), 192, -1);
     if (!png) return std::nullopt;
-    return PreviewPicture{std::move(*png), image.width() * 0.5, image.height() * 0.5};
+    return PreviewPicture{std::move(png->bytes), png->width * 0.5, png->height * 0.5};
 }
 
 std::optional<std::string> previewJpeg(std::string_view data, int64_t maxPixels) {
-    std::optional<QImage> image =
-        decodedThumbnail(data, int(std::clamp<int64_t>(maxPixels, 16, 1 << 15)));
-    if (!image) return std::nullopt;
-    return encoded(image->convertToFormat(QImage::Format_RGB32), "jpeg", 90);
+    const MediaModule* module = mediaModuleOrReport();
+    if (!module) return std::nullopt;
+    std::optional<EncodedPicture> jpeg =
+        module->resizedPicture(data, int(std::clamp<int64_t>(maxPixels, 16, 1 << 15)), 0, 0, 0, 90);
+    if (!jpeg) return std::nullopt;
+    return std::move(jpeg->bytes);
 }
 
 std::string previewFileName(std::string_view prefix, int64_t counter, std::string_view name) {

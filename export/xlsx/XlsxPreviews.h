@@ -6,8 +6,9 @@
 // Preview files are created only inside the folder, through its descriptor
 // and without following links: their names (prefix, counter, record name)
 // lose "/" and NUL and are kept within 255 bytes, so a prefix such as
-// "../x/" can never lead a write elsewhere. Decoding and encoding use Qt's
-// image reader and writer (QtGui, no application object needed).
+// "../x/" can never lead a write elsewhere. Pictures are decoded and
+// encoded in the media module (metadata/MediaModule.h); without it a cell
+// gets no picture, and the reason is written to standard error once.
 #pragma once
 
 #include <cstdint>
