@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -198,10 +199,18 @@ int run(bool json) {
     pumpUntil(
         [&] { return idle(*list) && list->orderedIDs().size() == size_t(bench::kViewBenchRows); },
         60000);
-    ListViewModel::RowSet all(list->orderedIDs().begin(), list->orderedIDs().end());
+    // The set of every row is made on a pool thread, as the table's Check
+    // All makes it, while the event loop turns: making it here would be
+    // the bench's own stall, counted against the next phase.
+    ListViewModel::RowSet all;
+    std::atomic<bool> made = false;
+    ListViewModel::backgroundPool().start([&all, &made, ids = list->sharedOrderedIDs()] {
+        all = ListViewModel::RowSet(ids->begin(), ids->end());
+        made = true;
+    });
+    pumpUntil([&] { return made.load(); }, 60000);
     std::printf("checked rows: %zu\n", all.size());
-    // Every row checked (the set is made before, as the table's Check All
-    // would), then the summary's "More" menu built as it opens.
+    // Every row checked, then the summary's "More" menu built as it opens.
     meter.setPhase("check all");
     list->setChecked(std::move(all));
     pumpFor(50);

@@ -25,8 +25,10 @@ class CountingBatchStream : public ExportBatchStream {
     std::shared_ptr<ExportCounter> counter_;
 };
 
-std::vector<RowID> exportRowsAmong(const ExportRows& rows, const std::unordered_set<RowID>& set) {
-    if (set.empty()) return {};
+std::vector<RowID> exportRowsAmong(const ExportRows& rows,
+                                   const std::unordered_set<RowID>* rowSet) {
+    if (!rowSet || rowSet->empty()) return {};
+    const std::unordered_set<RowID>& set = *rowSet;
     std::vector<RowID> ordered = rows.store->viewIDs(rows.all);
     std::erase_if(ordered, [&](RowID row) { return !set.count(row); });
     return ordered;
@@ -44,8 +46,8 @@ ExportRows makeExportRows(const ListViewModel& list, ExportRowScope scope) {
     rows.all.foldersFirst = list.foldersFirst();
     rows.all.includeFolderRows = list.includeFolderRows();
     rows.all.now = TimePoint::now();
-    rows.checked = list.checked();
-    rows.selected = list.selection();
+    rows.checked = list.sharedChecked();
+    rows.selected = list.sharedSelection();
     return rows;
 }
 
@@ -56,13 +58,13 @@ std::vector<RowID> exportRowIDs(const ExportRows& rows) {
         case ExportRowScope::all:
             return rows.store->viewIDs(rows.all);
         case ExportRowScope::checked:
-            return exportRowsAmong(rows, rows.checked);
+            return exportRowsAmong(rows, rows.checked.get());
     }
     return {};
 }
 
 std::vector<RowID> selectedRowIDs(const ExportRows& rows) {
-    return exportRowsAmong(rows, rows.selected);
+    return exportRowsAmong(rows, rows.selected.get());
 }
 
 std::unique_ptr<ExportBatchStream> CountingSource::batches() const {

@@ -39,8 +39,9 @@ struct ExportRows {
     ExportRowScope scope = ExportRowScope::view;
     ViewSpec view;
     ViewSpec all;
-    std::unordered_set<RowID> checked;
-    std::unordered_set<RowID> selected;
+    // Shared with the list, never copied: they may hold a million rows.
+    std::shared_ptr<const std::unordered_set<RowID>> checked;
+    std::shared_ptr<const std::unordered_set<RowID>> selected;
 };
 
 ExportRows makeExportRows(const ListViewModel& list, ExportRowScope scope);

@@ -245,14 +245,7 @@ bool TreeModel::setData(const QModelIndex& index, const QVariant& value, int rol
             if (std::optional<RowID> row = t->rowID()) ids.push_back(*row);
     const bool on = Qt::CheckState(value.toInt()) == Qt::Checked;
     if (!on && list_.checked().empty()) return true;
-    ListViewModel::RowSet checked = list_.checked();
-    for (RowID id : ids) {
-        if (on)
-            checked.insert(id);
-        else
-            checked.erase(id);
-    }
-    list_.setChecked(std::move(checked));
+    list_.changeChecked(ids, on);
     if (ids.size() < 2 && item->rowID())
         emit dataChanged(index, index, {Qt::CheckStateRole});
     else

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -122,7 +123,8 @@ ListViewModel::ListViewModel(std::shared_ptr<FileStore> store, ListID list,
       listID_(list),
       preferences_(std::move(preferences)),
       reads_(reads ? std::move(reads) : ListViewReads::store()),
-      selection_(std::make_shared<const RowSet>()) {
+      selection_(std::make_shared<const RowSet>()),
+      checked_(std::make_shared<RowSet>()) {
     sort_ = loadListSort(*preferences_);
     setInfo(std::move(info));
     if (info_ && info_->profile) setIncludeFolderRows(info_->profile->includeFolders);
@@ -261,19 +263,48 @@ void ListViewModel::setSelection(RowSet selection) {
 }
 
 void ListViewModel::setChecked(RowSet checked) {
-    if (checked == checked_) return;
-    auto previous = std::make_shared<RowSet>(std::move(checked_));
-    checked_ = std::move(checked);
-    releaseInBackground(std::move(previous));
+    if (checked == *checked_) return;
+    releaseInBackground(std::exchange(checked_, std::make_shared<RowSet>(std::move(checked))));
     emit checkedChanged();
 }
 
+ListViewModel::RowSet& ListViewModel::ownChecked() {
+    // Only the main thread hands out references, so a count of one can't
+    // grow behind this test.
+    if (checked_.use_count() > 1)
+        releaseInBackground(std::exchange(checked_, std::make_shared<RowSet>(*checked_)));
+    return *checked_;
+}
+
 void ListViewModel::insertChecked(RowID row) {
-    if (checked_.insert(row).second) emit checkedChanged();
+    if (checked_->count(row)) return;
+    ownChecked().insert(row);
+    emit checkedChanged();
 }
 
 void ListViewModel::removeChecked(RowID row) {
-    if (checked_.erase(row) > 0) emit checkedChanged();
+    if (!checked_->count(row)) return;
+    ownChecked().erase(row);
+    emit checkedChanged();
+}
+
+void ListViewModel::changeChecked(const std::vector<RowID>& rows, bool check) {
+    const auto differs = [&](RowID row) { return bool(checked_->count(row)) != check; };
+    if (std::none_of(rows.begin(), rows.end(), differs)) return;
+    RowSet& own = ownChecked();
+    for (RowID row : rows) {
+        if (check)
+            own.insert(row);
+        else
+            own.erase(row);
+    }
+    emit checkedChanged();
+}
+
+std::vector<RowID> ListViewModel::sortedIDs(const RowSet& rows) {
+    std::vector<RowID> ids(rows.begin(), rows.end());
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 void ListViewModel::setGroupBy(GroupBy group) {

@@ -176,11 +176,23 @@ class ListViewModel : public QObject, public OpenListForScans {
     // changed in place).
     std::shared_ptr<const RowSet> sharedSelection() const { return selection_; }
     void setSelection(RowSet selection);
-    const RowSet& checked() const { return checked_; }
+    // The checked rows. A million of them must not be copied, hashed or
+    // walked on the main thread: listeners read the count, and whatever
+    // needs the ids holds sharedChecked() on a pool thread.
+    const RowSet& checked() const { return *checked_; }
+    // The checked rows as a value background work may hold: it is never
+    // changed in place while anyone else holds it (a change then makes a
+    // new set), and the set a change replaces is freed on the pool.
+    std::shared_ptr<const RowSet> sharedChecked() const { return checked_; }
     void setChecked(RowSet checked);
-    // One signal per real change.
+    // One signal per real change. They edit the set in place when no one
+    // else holds it, so a click next to a million checks costs one insert.
     void insertChecked(RowID row);
     void removeChecked(RowID row);
+    void changeChecked(const std::vector<RowID>& rows, bool check);
+    // `rows` in ascending order, so the same checks always give the same
+    // list; for a pool thread, a million take longer than a frame.
+    static std::vector<RowID> sortedIDs(const RowSet& rows);
     GroupBy groupBy() const { return groupBy_; }
     void setGroupBy(GroupBy group);
     // Plain storage for the tree; announces nothing.
@@ -306,7 +318,11 @@ class ListViewModel : public QObject, public OpenListForScans {
     // snapshot shares it, and finding the same object afterwards means the
     // selection did not change while the refresh ran.
     std::shared_ptr<const RowSet> selection_;
-    RowSet checked_;
+    // Shared as const with background work (sharedChecked); edited in place
+    // only while this is its one owner.
+    std::shared_ptr<RowSet> checked_;
+    // checked_, ready to be edited: copied first when someone else holds it.
+    RowSet& ownChecked();
     GroupBy groupBy_ = GroupBy::folder;
     std::optional<TreeMatchCache> treeMatchCache_;
     FolderSet selectedFolders_;

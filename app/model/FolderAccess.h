@@ -18,6 +18,8 @@
 // that can't be resolved gives nothing.
 //
 // Threading: the main thread (the preferences themselves are thread-safe).
+// A copy keeps nothing but the shared preferences, so background work may
+// take one to its pool thread and use it there alone.
 #pragma once
 
 #include <memory>

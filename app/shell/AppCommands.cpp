@@ -209,9 +209,10 @@ MenuModel AppCommands::editGroup() const {
     menu.push_back(appCommandItem(
         checkedTitle("New List from ", n, "\u2026"), "", n >= 1 && !scanning, [this, weak] {
             withRowActions(weak, false, [](RowActions& actions) {
-                const ListViewModel::RowSet& checked = actions.list().checked();
-                actions.newListFromItems(std::vector<RowID>(checked.begin(), checked.end()),
-                                         std::nullopt, true);
+                QPointer<RowActions> self(&actions);
+                actions.checkedIDs([self](std::vector<RowID> ids) {
+                    if (self) self->newListFromItems(std::move(ids), std::nullopt, true);
+                });
             });
         }));
     menu.push_back(appCommandItem(

@@ -95,15 +95,8 @@ bool RecordTableModel::setData(const QModelIndex& index, const QVariant& value, 
     std::vector<RowID> ids = checkTargets ? checkTargets(row) : std::vector<RowID>{*id};
     const bool on = Qt::CheckState(value.toInt()) == Qt::Checked;
     if (!on && list_.checked().empty()) return true;
-    // One notification for the whole change.
-    ListViewModel::RowSet checked = list_.checked();
-    for (RowID target : ids) {
-        if (on)
-            checked.insert(target);
-        else
-            checked.erase(target);
-    }
-    list_.setChecked(std::move(checked));
+    // One notification for the whole change, and no copy of the checks.
+    list_.changeChecked(ids, on);
     if (ids.size() < 2) {
         emit dataChanged(index, index, {Qt::CheckStateRole});
     } else {

@@ -28,6 +28,13 @@ std::vector<FilePath> rowActionPaths(const RowTargets& targets) {
     return paths;
 }
 
+std::vector<std::optional<FilePath>> rowActionRoots(const RowTargets& targets) {
+    std::vector<std::optional<FilePath>> roots;
+    roots.reserve(targets.size());
+    for (const RowTarget& target : targets) roots.push_back(target.scanRoot);
+    return roots;
+}
+
 std::vector<RowID> rowActionOwnIDs(const RowTargets& targets) {
     std::vector<RowID> ids;
     for (const RowTarget& target : targets)
@@ -102,10 +109,8 @@ bool RowActions::isLocked() const {
 }
 
 std::unique_ptr<ScopedAccess> RowActions::scopedAccess(const RowTargets& targets) const {
-    std::vector<std::optional<FilePath>> roots;
-    roots.reserve(targets.size());
-    for (const RowTarget& target : targets) roots.push_back(target.scanRoot);
-    return std::make_unique<ScopedAccess>(rowActionPaths(targets), roots, app_.folderAccess());
+    return std::make_unique<ScopedAccess>(rowActionPaths(targets), rowActionRoots(targets),
+                                          app_.folderAccess());
 }
 
 // ---- The menu ----
@@ -193,9 +198,10 @@ std::vector<RowMenuItem> RowActions::buildRowMenu(const RowTargets& targets) {
                 break;
             case RowCommand::newListFromChecked:
                 item.action = bind([](RowActions& a) {
-                    const auto& checked = a.list().checked();
-                    a.newListFromItems(std::vector<RowID>(checked.begin(), checked.end()),
-                                       std::nullopt, true);
+                    QPointer<RowActions> self(&a);
+                    a.checkedIDs([self](std::vector<RowID> ids) {
+                        if (self) self->newListFromItems(std::move(ids), std::nullopt, true);
+                    });
                 });
                 break;
             case RowCommand::removeChecked:
@@ -339,16 +345,8 @@ void RowActions::showCheckColumn() {
 
 void RowActions::setChecked(const RowTargets& targets, bool check) {
     const std::vector<RowID> ids = rowActionOwnIDs(targets);
-    if (check) {
-        ListViewModel::RowSet rows = list_.checked();
-        rows.insert(ids.begin(), ids.end());
-        list_.setChecked(std::move(rows));
-        showCheckColumn();
-    } else if (!list_.checked().empty()) {
-        ListViewModel::RowSet rows = list_.checked();
-        for (RowID id : ids) rows.erase(id);
-        list_.setChecked(std::move(rows));
-    }
+    list_.changeChecked(ids, check);
+    if (check) showCheckColumn();
     if (didChangeChecks) didChangeChecks();
 }
 
@@ -434,16 +432,28 @@ void RowActions::targetsOfRows(std::shared_ptr<const std::vector<RowID>> view, R
         });
 }
 
+void RowActions::checkedIDs(std::function<void(std::vector<RowID>)> done) {
+    if (list_.checked().empty()) return done({});
+    runJob([checked = list_.sharedChecked()] { return ListViewModel::sortedIDs(*checked); },
+           [done = std::move(done)](BackgroundResult<std::vector<RowID>> result) {
+               if (!result.error) done(std::move(*result.value));
+           });
+}
+
 void RowActions::checkedTargets(std::function<void(RowTargets, int64_t)> done) {
     if (list_.checked().empty()) return done({}, 0);
-    std::vector<RowID> ids(list_.checked().begin(), list_.checked().end());
     std::shared_ptr<FileStore> store = list_.store();
     struct Checked {
         RowTargets targets;
         int64_t bytes = 0;
     };
     runJob(
-        [store, ids = std::move(ids), list = list_.listID()] {
+        [store, shared = list_.sharedChecked(), list = list_.listID()]() mutable {
+            // The checks are shared, not copied, on the main thread; their
+            // ids are listed here, in ascending order as the store keeps
+            // them.
+            const std::vector<RowID> ids = ListViewModel::sortedIDs(*shared);
+            shared.reset();
             // One record at a time: a million checked rows keep their
             // targets, never their records.
             Checked checked;
@@ -519,23 +529,27 @@ void RowActions::moveToBin(RowTargets targetList, const std::string& noun,
             return;
         }
         RowActions& self = *weak;
-        const RowTargets& targets = *held;
-        auto candidates = std::make_shared<const RowTargets>(binCandidates(targets));
-        std::shared_ptr<ScopedAccess> access = self.scopedAccess(*candidates);
         struct Moved {
             std::vector<RowID> ids;
             std::vector<std::string> failures;
             std::optional<std::string> removeFailure;
         };
+        // The candidates and the folders to open are found on the pool, as
+        // everything else a million targets need: the folder access works
+        // on its own copy (it keeps nothing but the thread-safe
+        // preferences).
         self.runJob(
-            [candidates, held = std::move(held), store = self.list_.store(),
-             list = self.list_.listID(), move = self.services_.moveToBin,
-             writes = self.services_.writes] {
+            [held = std::move(held), store = self.list_.store(), list = self.list_.listID(),
+             move = self.services_.moveToBin, writes = self.services_.writes,
+             folderAccess = std::make_shared<FolderAccess>(self.app_.folderAccess())] {
                 const RowTargets& targets = *held;
+                const RowTargets candidates = binCandidates(targets);
+                ScopedAccess access(rowActionPaths(candidates), rowActionRoots(candidates),
+                                    *folderAccess);
                 Moved moved;
                 std::vector<RowID> ids;
                 std::vector<std::string> movedFolders;
-                for (const RowTarget& target : *candidates) {
+                for (const RowTarget& target : candidates) {
                     try {
                         move(target.url);
                     } catch (const std::exception& e) {
@@ -580,8 +594,7 @@ void RowActions::moveToBin(RowTargets targetList, const std::string& noun,
                 }
                 return moved;
             },
-            [weak, access](BackgroundResult<Moved> result) {
-                access->stop();
+            [weak](BackgroundResult<Moved> result) {
                 if (!weak || result.error) return;
                 RowActions& self = *weak;
                 const Moved& moved = *result.value;

@@ -10,6 +10,7 @@
 //   targetsOf(ids, done)           the targets of rows, read on the pool
 //   targetsOfRows(view, ranges, done)  the same for row ranges of a view
 //   checkedTargets(done)           the checked rows' targets and file bytes
+//   checkedIDs(done)               the checked rows' ids, ascending
 //   removeFromList / moveToBin / newListFromItems / checkAll / uncheckAll
 // and the owner sets togglePreview, didRemoveRows and didChangeChecks.
 //
@@ -112,7 +113,11 @@ class RowActions : public QObject {
                    std::optional<int64_t> totalBytes = std::nullopt);
     void newListFromItems(std::vector<RowID> ids, std::optional<FileQuery> query,
                           bool folderContents);
+    // Both read the checks the list shares on the pool, so a million of
+    // them cost the main thread nothing; targets come in ascending id
+    // order.
     void checkedTargets(std::function<void(RowTargets, int64_t bytes)> done);
+    void checkedIDs(std::function<void(std::vector<RowID>)> done);
     // The targets of rows in the given order, read on the pool (rows that
     // are gone give none).
     void targetsOf(std::vector<RowID> ids, TargetsDone done);

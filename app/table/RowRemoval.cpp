@@ -32,7 +32,7 @@ void applyRowRemoval(ListViewModel* list, AppModel* app, const std::vector<RowID
             return kept;
         };
         if (!list->selection().empty()) list->setSelection(without(list->selection()));
-        if (!list->checked().empty()) list->setChecked(without(list->checked()));
+        list->changeChecked(ids, false);
         list->scheduleRefresh();
     }
     if (app) app->reloadLists();

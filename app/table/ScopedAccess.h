@@ -13,7 +13,8 @@
 // There is no sandbox on Linux: the default start and stop do nothing but
 // the bookkeeping. Tests pass hooks to watch them.
 //
-// Threading: made and stopped on the main thread; no lock.
+// Threading: made and stopped on one thread, the main thread or a pool job
+// holding its own copy of the FolderAccess; no lock.
 #pragma once
 
 #include <functional>

@@ -2,8 +2,6 @@
 
 #include <QPointer>
 
-#include <algorithm>
-
 #include "app/model/LocaleNumber.h"
 #include "app/window/Posting.h"
 
@@ -23,15 +21,13 @@ MenuModel checkedMoreMenu(AppModel& app, ListViewModel& list, const CheckedRowHo
         kNewListFromCheckedTitle,
         [weakApp, weakList, run = hooks.newListFromChecked] {
             if (!weakApp || !weakList) return;
-            // A million ids take longer to sort than a frame: sorted on the
-            // list's pool, then handed on while the list is still open.
-            std::vector<RowID> rows(weakList->checked().begin(), weakList->checked().end());
+            // A million ids take longer to list and sort than a frame: the
+            // pool reads the checks the list shares, then they are handed
+            // on while the list is still open.
             runInBackground(
                 ListViewModel::backgroundPool(), weakList.data(),
-                [rows = std::move(rows)]() mutable {
-                    std::sort(rows.begin(), rows.end(),
-                              [](RowID a, RowID b) { return a.rawValue < b.rawValue; });
-                    return std::move(rows);
+                [checked = weakList->sharedChecked()] {
+                    return ListViewModel::sortedIDs(*checked);
                 },
                 [weakApp, weakList, run](BackgroundResult<std::vector<RowID>> sorted) {
                     if (weakApp && weakList && sorted.value)

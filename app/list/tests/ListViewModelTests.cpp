@@ -336,6 +336,42 @@ TEST_F(ListViewModelTest, CheckedRowsChangeOneSignalPerRealChange) {
     EXPECT_TRUE(model->checked().empty());
 }
 
+// Background work holds the checks without a copy; a change made while it
+// holds them makes a new set, and one made while no one does edits in
+// place.
+TEST_F(ListViewModelTest, CheckedRowsAreSharedAndAHeldSetNeverChanges) {
+    using RowSet = ListViewModel::RowSet;
+    auto model = makeSettled();
+    int changes = 0;
+    QObject::connect(model.get(), &ListViewModel::checkedChanged, [&] { ++changes; });
+    model->setChecked({row(1), row(2)});
+    const RowSet* own = &model->checked();
+    model->insertChecked(row(3));
+    EXPECT_EQ(&model->checked(), own);
+
+    std::shared_ptr<const RowSet> held = model->sharedChecked();
+    EXPECT_EQ(held.get(), &model->checked());
+    model->changeChecked({row(1), row(4)}, false);
+    EXPECT_EQ(*held, (RowSet{row(1), row(2), row(3)}));
+    EXPECT_EQ(model->checked(), (RowSet{row(2), row(3)}));
+    held.reset();
+
+    model->changeChecked({row(2), row(3)}, true);  // nothing new: no signal
+    model->changeChecked({row(5), row(2)}, true);
+    EXPECT_EQ(model->checked(), (RowSet{row(2), row(3), row(5)}));
+    EXPECT_EQ(changes, 4);
+}
+
+TEST_F(ListViewModelTest, SortedIDsAscend) {
+    const std::vector<std::pair<ListViewModel::RowSet, std::vector<RowID>>> cases = {
+        {{}, {}},
+        {{row(7)}, {row(7)}},
+        {{row(9), row(1), row(5), row(3)}, {row(1), row(3), row(5), row(9)}},
+        {{RowID(int64_t(2) << 32), row(4), RowID(1)}, {RowID(1), row(4), RowID(int64_t(2) << 32)}},
+    };
+    for (const auto& [rows, sorted] : cases) EXPECT_EQ(ListViewModel::sortedIDs(rows), sorted);
+}
+
 TEST_F(ListViewModelTest, TheViewSpecFollowsTheState) {
     auto model = makeSettled();
     int changes = 0;

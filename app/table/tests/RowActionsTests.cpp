@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 
 #include <unicode/locid.h>
@@ -311,6 +312,37 @@ TEST_F(RowActionsTest, ChecksAndCheckedTargets) {
     EXPECT_EQ(list->checked().size(), list->orderedIDs().size());
     actions->uncheckAll();
     EXPECT_TRUE(list->checked().empty());
+}
+
+// The checked rows have no order; what is made of them must not depend on
+// the set's: ids and targets come in ascending id order.
+TEST_F(RowActionsTest, CheckedIDsAndTargetsAscend) {
+    std::vector<RowTarget> targets;
+    for (int record = 29; record >= 4; record -= 3)
+        targets.push_back(target(record, "/r/g" + std::to_string(record)));
+    targets.push_back(target(2, "/r/d/f2"));
+    actions->setChecked(targets, true);
+    std::vector<RowID> expected;
+    for (const RowTarget& t : targets) expected.push_back(*t.rowID);
+    std::sort(expected.begin(), expected.end());
+
+    std::vector<RowID> ids;
+    actions->checkedIDs([&](std::vector<RowID> sorted) { ids = std::move(sorted); });
+    RowTargets checked;
+    actions->checkedTargets([&](RowTargets t, int64_t) { checked = std::move(t); });
+    settleJobs();
+    EXPECT_EQ(ids, expected);
+    std::vector<RowID> targetIDs;
+    for (const RowTarget& t : checked) targetIDs.push_back(*t.rowID);
+    EXPECT_EQ(targetIDs, expected);
+
+    // New List from Checked asks about those ids once the pool has them.
+    prompts.alertAnswers.push_back(AlertAnswer{AlertAnswer::kSecondButton, {}});
+    for (const RowMenuItem& item : actions->buildRowMenu({target(2, "/r/d/f2")}))
+        if (item.command == RowCommand::newListFromChecked && item.action) item.action();
+    settleJobs();
+    ASSERT_EQ(prompts.alerts.size(), 1u);
+    EXPECT_NE(prompts.alerts[0].informativeText.find("these 10 items"), std::string::npos);
 }
 
 // Check All builds its set on the pool; when the rows change before it is
