@@ -14,7 +14,6 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
-#include <filesystem>
 
 #include "app/export/widgets/ExportPreviewView.h"
 #include "app/export/widgets/ExportSheet.h"
@@ -22,6 +21,7 @@
 #include "app/model/AppModel.h"
 #include "bench/BenchEventLoop.h"
 #include "bench/BenchMain.h"
+#include "bench/BenchWindow.h"
 #include "testing/BenchLibrary.h"
 
 namespace kel {
@@ -43,21 +43,8 @@ void awaitPreview(ExportSheet& sheet, int before) {
 
 int run(bool json) {
     const bench::BenchList cached = bench::viewBenchList();
-    const FilePath library(
-        (std::filesystem::temp_directory_path() / "kelvane-viewbench" / "Library.sqlite").string());
-    AppServices services;
-    services.preferences = Preferences::inMemory();
-    services.libraryPath = library;
-    services.migrate = [](Preferences&) {};
-    services.setUpScheduleNotifications = [] {};
-    services.startScheduleRunner = [](AppModel&) {};
-    services.restoreSession = [](AppModel&) {};
-    services.compactAfterLaunch = [](AppModel&) {};
-    services.watchMounts = [](std::function<void()>) {};
-    std::unique_ptr<AppModel> app = AppModel::create(services);
-    pumpUntil([&] { return app->isLibraryReady() && !app->launchSteps().empty(); });
-    app->setSidebarSelection(SidebarItem::list(cached.list));
-    ListViewModel* list = app->openList();
+    std::unique_ptr<AppModel> app = bench::openBenchApp(bench::viewBenchLibrary());
+    ListViewModel* list = bench::openBenchList(*app, cached.list);
     pumpUntil([&] { return list->totals().has_value() && !list->isRefreshing(); });
 
     QWidget window;
