@@ -1,15 +1,11 @@
-// The opening the window's benchmarks share: the application model over the
-// cached 1,000,000-row bench library, with the launch's chores that reach
-// outside the process turned off, and that list open in a window of
-// 1240 × 780 whose content view shows it, read and idle before anything is
-// measured.
+// The opening the window's benchmarks share: the cached 1,000,000-row
+// bench list open in a window of 1240 × 780 whose content view shows it,
+// read and idle before anything is measured.
 #pragma once
 
 #include <QPointer>
 #include <QWidget>
 
-#include <filesystem>
-#include <functional>
 #include <memory>
 
 #include "app/model/AppModel.h"
@@ -17,45 +13,10 @@
 #include "app/window/widgets/DialogPrompts.h"
 #include "app/window/widgets/SystemDesktop.h"
 #include "app/window/widgets/WindowViews.h"
-#include "bench/BenchEventLoop.h"
+#include "bench/BenchApp.h"
 #include "testing/BenchLibrary.h"
 
 namespace kel::bench {
-
-// The library file of viewBenchList()'s cache.
-inline FilePath viewBenchLibrary() {
-    return FilePath(
-        (std::filesystem::temp_directory_path() / "kelvane-viewbench" / "Library.sqlite").string());
-}
-
-// The application model over `library` with in-memory preferences, once
-// its library is ready and its launch has run; it migrates nothing, sets up
-// no schedules, restores no session, compacts nothing and watches no mounts.
-inline std::unique_ptr<AppModel> openBenchApp(const FilePath& library) {
-    AppServices services;
-    services.preferences = Preferences::inMemory();
-    services.libraryPath = library;
-    services.migrate = [](Preferences&) {};
-    services.setUpScheduleNotifications = [] {};
-    services.startScheduleRunner = [](AppModel&) {};
-    services.restoreSession = [](AppModel&) {};
-    services.compactAfterLaunch = [](AppModel&) {};
-    services.watchMounts = [](std::function<void()>) {};
-    std::unique_ptr<AppModel> app = AppModel::create(services);
-    pumpUntil([&] { return app->isLibraryReady() && !app->launchSteps().empty(); });
-    return app;
-}
-
-// Selects `id` in the sidebar and opens it; returns the open list once it
-// has been read and no refresh runs or waits.
-inline ListViewModel* openBenchList(AppModel& app, ListID id) {
-    app.setSidebarSelection(SidebarItem::list(id));
-    ListViewModel* list = app.openList();
-    pumpUntil([&] {
-        return list && list->version() > 0 && !list->isRefreshing() && !list->refreshPending();
-    });
-    return list;
-}
 
 // The cached bench list (written first when missing) open in a shown window
 // of 1240 × 780 whose content view is made with `views`. Not movable: the

@@ -19,9 +19,9 @@
 #include "app/export/widgets/ExportSheet.h"
 #include "app/export/widgets/FormatCards.h"
 #include "app/model/AppModel.h"
+#include "bench/BenchApp.h"
 #include "bench/BenchEventLoop.h"
 #include "bench/BenchMain.h"
-#include "bench/BenchWindow.h"
 #include "testing/BenchLibrary.h"
 
 namespace kel {
