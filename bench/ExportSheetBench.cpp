@@ -14,12 +14,12 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
-#include <filesystem>
 
 #include "app/export/widgets/ExportPreviewView.h"
 #include "app/export/widgets/ExportSheet.h"
 #include "app/export/widgets/FormatCards.h"
 #include "app/model/AppModel.h"
+#include "bench/BenchApp.h"
 #include "bench/BenchEventLoop.h"
 #include "bench/BenchMain.h"
 #include "testing/BenchLibrary.h"
@@ -43,21 +43,8 @@ void awaitPreview(ExportSheet& sheet, int before) {
 
 int run(bool json) {
     const bench::BenchList cached = bench::viewBenchList();
-    const FilePath library(
-        (std::filesystem::temp_directory_path() / "kelvane-viewbench" / "Library.sqlite").string());
-    AppServices services;
-    services.preferences = Preferences::inMemory();
-    services.libraryPath = library;
-    services.migrate = [](Preferences&) {};
-    services.setUpScheduleNotifications = [] {};
-    services.startScheduleRunner = [](AppModel&) {};
-    services.restoreSession = [](AppModel&) {};
-    services.compactAfterLaunch = [](AppModel&) {};
-    services.watchMounts = [](std::function<void()>) {};
-    std::unique_ptr<AppModel> app = AppModel::create(services);
-    pumpUntil([&] { return app->isLibraryReady() && !app->launchSteps().empty(); });
-    app->setSidebarSelection(SidebarItem::list(cached.list));
-    ListViewModel* list = app->openList();
+    std::unique_ptr<AppModel> app = bench::openBenchApp(bench::viewBenchLibrary());
+    ListViewModel* list = bench::openBenchList(*app, cached.list);
     pumpUntil([&] { return list->totals().has_value() && !list->isRefreshing(); });
 
     QWidget window;

@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -30,16 +29,12 @@
 #include "app/filters/widgets/RuleBuilderDialog.h"
 #include "app/filters/widgets/RuleEditors.h"
 #include "app/filters/widgets/RuleRows.h"
-#include "app/model/AppModel.h"
 #include "app/table/widgets/FileGridView.h"
 #include "app/table/widgets/GridTableView.h"
-#include "app/window/widgets/ContentView.h"
-#include "app/window/widgets/DialogPrompts.h"
-#include "app/window/widgets/SystemDesktop.h"
 #include "app/window/widgets/WindowViews.h"
 #include "bench/BenchEventLoop.h"
 #include "bench/BenchMain.h"
-#include "testing/BenchLibrary.h"
+#include "bench/BenchWindow.h"
 
 namespace kel {
 namespace {
@@ -108,39 +103,16 @@ struct StepFigures {
 };
 
 int run(bool json) {
-    const bench::BenchList cached = bench::viewBenchList();
-    const FilePath library(
-        (std::filesystem::temp_directory_path() / "kelvane-viewbench" / "Library.sqlite").string());
-
-    AppServices services;
-    services.preferences = Preferences::inMemory();
-    services.libraryPath = library;
-    services.migrate = [](Preferences&) {};
-    services.setUpScheduleNotifications = [] {};
-    services.startScheduleRunner = [](AppModel&) {};
-    services.restoreSession = [](AppModel&) {};
-    services.compactAfterLaunch = [](AppModel&) {};
-    services.watchMounts = [](std::function<void()>) {};
-    std::unique_ptr<AppModel> app = AppModel::create(services);
-    pumpUntil([&] { return app->isLibraryReady() && !app->launchSteps().empty(); });
-
-    QWidget main;
-    main.resize(1240, 780);
-    DialogPrompts prompts(&main);
-    SystemDesktop desktop;
     WindowViews views;
     views.table = &FileGridView::make;
     views.filterBar = [](AppModel& a, ListViewModel& l, QWidget* parent) -> QWidget* {
         return new FilterBar(a, l, parent);
     };
     views.installFilterSheets = installRuleBuilder;
-    auto* content = new ContentView(*app, prompts, desktop, views, &main);
-    content->resize(main.size());
-    main.show();
-
-    app->setSidebarSelection(SidebarItem::list(cached.list));
-    ListViewModel* list = app->openList();
-    pumpUntil([&] { return list && list->version() > 0 && filterBenchIdle(*list); });
+    bench::BenchWindow opened(std::move(views));
+    AppModel& app = *opened.app;
+    QWidget& main = opened.window;
+    ListViewModel* list = opened.list;
     FileGridView* table = nullptr;
     pumpUntil([&] { return (table = main.findChild<FileGridView*>()) != nullptr; }, 20000);
     FilterBar* bar = main.findChild<FilterBar*>();
@@ -176,7 +148,7 @@ int run(bool json) {
     measure("kind", [&] { filters.setKind(FileKind::image); });
     measure("size", [&] { filters.setSizePreset(10000000, true); });
     measure("clearAll", [&] { filters.clearAll(); });
-    const std::optional<SmartFilter> smart = app->smartFilters().add(
+    const std::optional<SmartFilter> smart = app.smartFilters().add(
         "Bench PDFs",
         QueryFilter::predicate(ColumnID::name, QueryOperator::contains, QueryValue::text(".pdf")),
         "");
@@ -188,7 +160,7 @@ int run(bool json) {
     // ---- The rule builder ----
     RuleBuilderDialog* dialog = nullptr;
     auto openBuilder = [&] {
-        app->setRuleBuilder(RuleBuilderTarget::openList());
+        app.setRuleBuilder(RuleBuilderTarget::openList());
         pumpUntil(
             [&] {
                 dialog = nullptr;
@@ -254,8 +226,6 @@ int run(bool json) {
             "{\"bench\": \"FilterBench\", \"rows\": %lld, \"firstPaintMs\": %.1f, "
             "\"maxStallMs\": %.1f, \"peakRssMB\": %.0f}\n",
             static_cast<long long>(rows), worstPaint, worstStall, rss);
-    delete content;
-    app.reset();
     return 0;
 }
 

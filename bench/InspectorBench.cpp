@@ -30,6 +30,7 @@
 #include "app/model/AppModel.h"
 #include "app/window/widgets/DialogPrompts.h"
 #include "app/window/widgets/SystemDesktop.h"
+#include "bench/BenchApp.h"
 #include "bench/BenchMain.h"
 #include "testing/BenchLibrary.h"
 
@@ -65,18 +66,8 @@ class InspectorStallMeter {
     double worst_ = 0;
 };
 
-void pumpUntil(const std::function<bool()>& done, int timeoutMs = 600000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-double peakRssMB() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
+using bench::peakRssMB;
+using bench::pumpUntil;
 
 // The bench library copied once into a folder of its own, with its group.
 FilePath inspectorLibrary(ListID list) {
@@ -102,17 +93,7 @@ FilePath inspectorLibrary(ListID list) {
 
 int run(bool json) {
     const ListID benchList = bench::viewBenchList().list;
-    AppServices services;
-    services.preferences = Preferences::inMemory();
-    services.libraryPath = inspectorLibrary(benchList);
-    services.migrate = [](Preferences&) {};
-    services.setUpScheduleNotifications = [] {};
-    services.startScheduleRunner = [](AppModel&) {};
-    services.restoreSession = [](AppModel&) {};
-    services.compactAfterLaunch = [](AppModel&) {};
-    services.watchMounts = [](std::function<void()>) {};
-    std::unique_ptr<AppModel> app = AppModel::create(services);
-    pumpUntil([&] { return app->isLibraryReady() && !app->launchSteps().empty(); });
+    std::unique_ptr<AppModel> app = bench::openBenchApp(inspectorLibrary(benchList));
     app->setSidebarSelection(SidebarItem::list(benchList));
     ListViewModel* list = app->openList();
     pumpUntil([&] { return list->version() > 0 && !list->isRefreshing(); });

@@ -21,6 +21,7 @@
 #include "app/window/SidebarModel.h"
 #include "app/window/widgets/DialogPrompts.h"
 #include "app/window/widgets/SidebarView.h"
+#include "bench/BenchApp.h"
 #include "bench/BenchEventLoop.h"
 #include "bench/BenchMain.h"
 #include "scanner/EventBuffer.h"
@@ -80,18 +81,9 @@ int run(bool json) {
     tree.file("scan/a.txt", "a");
     tree.dir("folder");
     tree.file("folder/b.txt", "b");
-    AppServices services;
-    services.preferences = Preferences::inMemory();
-    services.libraryPath = tree.path("Library.sqlite");
-    services.migrate = [](Preferences&) {};
-    services.setUpScheduleNotifications = [] {};
-    services.startScheduleRunner = [](AppModel&) {};
-    services.restoreSession = [](AppModel&) {};
-    services.compactAfterLaunch = [](AppModel&) {};
-    services.watchMounts = [](std::function<void()>) {};
+    AppServices services = bench::benchServices(tree.path("Library.sqlite"));
     services.scans.eventSource = endlessScan();
-    std::unique_ptr<AppModel> app = AppModel::create(services);
-    pumpUntil([&] { return app->isLibraryReady() && !app->launchSteps().empty(); });
+    std::unique_ptr<AppModel> app = bench::openBenchApp(services);
     writeLists(app->store(), 5000, std::nullopt, "/data/lists", 700000000);
     app->reloadLists();
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -103,6 +104,23 @@ std::string metadataText(std::string_view raw) {
 
 // ---- EXIF values
 
+// The real number at `index` of a value whose items are T: a float, a
+// double, or a rational (numerator, denominator) pair, which has none when
+// its denominator is 0. None when the value does not hold Ts.
+template <typename T>
+std::optional<NumberValue> exifReal(const Exiv2::Value& value, long index) {
+    auto* items = dynamic_cast<const Exiv2::ValueType<T>*>(&value);
+    if (!items || size_t(index) >= items->value_.size()) return std::nullopt;
+    const T& item = items->value_[size_t(index)];
+    if constexpr (std::is_floating_point_v<T>) {
+        return NumberValue::real(item);
+    } else {
+        auto [n, d] = item;
+        if (d == 0) return std::nullopt;
+        return NumberValue::real(double(n) / double(d));
+    }
+}
+
 std::optional<NumberValue> exifNumber(const Exiv2::Value& value, long index) {
     if (index < 0 || index >= value.count()) return std::nullopt;
     switch (value.typeId()) {
@@ -114,30 +132,14 @@ std::optional<NumberValue> exifNumber(const Exiv2::Value& value, long index) {
         case Exiv2::signedLong:
         case Exiv2::tiffIfd:
             return NumberValue::integer(int64_t(value.toLong(index)));
-        case Exiv2::unsignedRational: {
-            auto* r = dynamic_cast<const Exiv2::URationalValue*>(&value);
-            if (!r || size_t(index) >= r->value_.size()) return std::nullopt;
-            auto [n, d] = r->value_[size_t(index)];
-            if (d == 0) return std::nullopt;
-            return NumberValue::real(double(n) / double(d));
-        }
-        case Exiv2::signedRational: {
-            auto* r = dynamic_cast<const Exiv2::RationalValue*>(&value);
-            if (!r || size_t(index) >= r->value_.size()) return std::nullopt;
-            auto [n, d] = r->value_[size_t(index)];
-            if (d == 0) return std::nullopt;
-            return NumberValue::real(double(n) / double(d));
-        }
-        case Exiv2::tiffFloat: {
-            auto* f = dynamic_cast<const Exiv2::FloatValue*>(&value);
-            if (!f || size_t(index) >= f->value_.size()) return std::nullopt;
-            return NumberValue::real(f->value_[size_t(index)]);
-        }
-        case Exiv2::tiffDouble: {
-            auto* f = dynamic_cast<const Exiv2::DoubleValue*>(&value);
-            if (!f || size_t(index) >= f->value_.size()) return std::nullopt;
-            return NumberValue::real(f->value_[size_t(index)]);
-        }
+        case Exiv2::unsignedRational:
+            return exifReal<Exiv2::URational>(value, index);
+        case Exiv2::signedRational:
+            return exifReal<Exiv2::Rational>(value, index);
+        case Exiv2::tiffFloat:
+            return exifReal<float>(value, index);
+        case Exiv2::tiffDouble:
+            return exifReal<double>(value, index);
         default:
             return std::nullopt;
     }

@@ -26,6 +26,28 @@ std::string_view fileKindName(FileKind kind) {
     return "other";
 }
 
+std::string_view fileKindDisplayName(FileKind kind) {
+    switch (kind) {
+        case FileKind::other:
+            return "Other";
+        case FileKind::image:
+            return "Image";
+        case FileKind::video:
+            return "Video";
+        case FileKind::audio:
+            return "Audio";
+        case FileKind::text:
+            return "Text";
+        case FileKind::application:
+            return "Application";
+        case FileKind::pdf:
+            return "PDF";
+        case FileKind::folder:
+            return "Folder";
+    }
+    return "Other";
+}
+
 std::optional<FileKind> fileKindNamed(std::string_view text) {
     std::string word = lowercased(trimmedSpacesAndTabs(text));
     if (auto number = parseInt64(word)) {

@@ -13,6 +13,10 @@ namespace kel {
 // "other", "image", "video", "audio", "text", "application", "pdf", "folder".
 std::string_view fileKindName(FileKind kind);
 
+// "Other", "Image", "Video", "Audio", "Text", "Application", "PDF",
+// "Folder": the singular name a kind shows under in summaries and menus.
+std::string_view fileKindDisplayName(FileKind kind);
+
 // Trimmed of spaces and tabs and lower-cased: a kind's number ("3" is audio),
 // its name, or one of its plural and synonym forms ("Pictures", "docs",
 // "apps"); nothing otherwise.

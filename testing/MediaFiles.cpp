@@ -9,6 +9,7 @@ extern "C" {
 
 #include <sys/xattr.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -123,6 +124,65 @@ std::string makePdf(int pages, const std::map<std::string, std::string>& info) {
            std::to_string(objects.size()) + " 0 R >>\nstartxref\n" + std::to_string(xref) +
            "\n%%EOF\n";
     return pdf;
+}
+
+std::string exifGpsSegment(double latitude, double longitude) {
+    constexpr uint32_t kScale = 1000000;
+    // A little-endian TIFF structure.
+    std::string tiff = "II";
+    put16le(tiff, 42);
+    put32le(tiff, 8);
+    // IFD0 at 8: one entry, the GPS IFD's offset, then the next-IFD offset.
+    const uint32_t gpsAt = 8 + 2 + 12 + 4;
+    put16le(tiff, 1);
+    put16le(tiff, 0x8825);
+    put16le(tiff, 4);  // LONG
+    put32le(tiff, 1);
+    put32le(tiff, gpsAt);
+    put32le(tiff, 0);
+    // The GPS IFD: four entries; the rationals follow it.
+    const uint32_t valuesAt = gpsAt + 2 + 4 * 12 + 4;
+    auto ascii = [&tiff](uint16_t tag, char ref) {
+        put16le(tiff, tag);
+        put16le(tiff, 2);  // ASCII
+        put32le(tiff, 2);
+        tiff += ref;
+        tiff.append(3, '\0');
+    };
+    auto rationals = [&tiff](uint16_t tag, uint32_t at) {
+        put16le(tiff, tag);
+        put16le(tiff, 5);  // RATIONAL
+        put32le(tiff, 3);
+        put32le(tiff, at);
+    };
+    put16le(tiff, 4);
+    ascii(1, latitude < 0 ? 'S' : 'N');
+    rationals(2, valuesAt);
+    ascii(3, longitude < 0 ? 'W' : 'E');
+    rationals(4, valuesAt + 24);
+    put32le(tiff, 0);
+    // Degrees, then 0 minutes and 0 seconds.
+    for (double degrees : {std::fabs(latitude), std::fabs(longitude)}) {
+        put32le(tiff, static_cast<uint32_t>(std::llround(degrees * kScale)));
+        put32le(tiff, kScale);
+        for (int unused = 0; unused < 2; ++unused) {
+            put32le(tiff, 0);
+            put32le(tiff, 1);
+        }
+    }
+    const std::string body = std::string("Exif\0\0", 6) + tiff;
+    // The segment's length is big-endian and counts its own two bytes.
+    std::string segment = "\xff\xe1";
+    segment += static_cast<char>(((body.size() + 2) >> 8) & 0xff);
+    segment += static_cast<char>((body.size() + 2) & 0xff);
+    return segment + body;
+}
+
+std::string withExifGps(std::string jpeg, double latitude, double longitude) {
+    if (jpeg.compare(0, 2, "\xff\xd8") != 0)
+        throw std::invalid_argument("withExifGps: not a JPEG stream");
+    jpeg.insert(2, exifGpsSegment(latitude, longitude));
+    return jpeg;
 }
 
 namespace {

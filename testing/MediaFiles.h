@@ -24,6 +24,17 @@ std::string makeMp3(int frames, const std::map<std::string, std::string>& id3 = 
 // A PDF with `pages` empty pages and the given Info entries.
 std::string makePdf(int pages, const std::map<std::string, std::string>& info = {});
 
+// The APP1 "Exif" segment of a JPEG whose EXIF holds a GPS position and
+// nothing else: the two references (N or S, E or W) and the two
+// coordinates, each stored as one rational of degrees with six decimals
+// (so it reads back as written).
+std::string exifGpsSegment(double latitude, double longitude);
+
+// `jpeg` with exifGpsSegment(latitude, longitude) right after its
+// start-of-image marker; throws std::invalid_argument when `jpeg` does not
+// start with one.
+std::string withExifGps(std::string jpeg, double latitude, double longitude);
+
 // Encodes one second with FFmpeg's own encoders into `path`: AAC audio
 // (when audio) and MPEG-4 video of width x height (when width > 0), with
 // container metadata. Returns false when this FFmpeg lacks what it needs.

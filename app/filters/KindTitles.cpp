@@ -1,6 +1,7 @@
 #include "app/filters/KindTitles.h"
 
 #include "app/table/KindMix.h"
+#include "model/FileKindNames.h"
 
 namespace kel {
 
@@ -9,25 +10,7 @@ std::string kindTitle(FileKind kind) {
 }
 
 std::string kindName(FileKind kind) {
-    switch (kind) {
-        case FileKind::other:
-            return "Other";
-        case FileKind::image:
-            return "Image";
-        case FileKind::video:
-            return "Video";
-        case FileKind::audio:
-            return "Audio";
-        case FileKind::text:
-            return "Text";
-        case FileKind::application:
-            return "Application";
-        case FileKind::pdf:
-            return "PDF";
-        case FileKind::folder:
-            return "Folder";
-    }
-    return "Other";
+    return std::string(fileKindDisplayName(kind));
 }
 
 }  // namespace kel

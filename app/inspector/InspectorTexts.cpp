@@ -92,31 +92,8 @@ std::string multipleSummary(const MultipleDetails& details) {
 }
 
 std::string_view inspectorSectionTitle(ColumnGroup group) {
-    switch (group) {
-        case ColumnGroup::general:
-            return "General";
-        case ColumnGroup::document:
-            return "Document";
-        case ColumnGroup::audio:
-            return "Audio";
-        case ColumnGroup::image:
-            return "Image";
-        case ColumnGroup::video:
-            return "Video";
-        case ColumnGroup::structure:
-            return "Structure";
-        case ColumnGroup::analysis:
-            return "Analysis";
-        case ColumnGroup::checksum:
-            return "Checksums";
-        case ColumnGroup::exif:
-            return "Camera";
-        case ColumnGroup::gps:
-            return "GPS";
-        case ColumnGroup::iptc:
-            return "IPTC";
-    }
-    return "";
+    // The inspector calls the EXIF group by what it tells of: the camera.
+    return group == ColumnGroup::exif ? "Camera" : columnGroupTitle(group);
 }
 
 std::vector<InspectorRows> fileSections(const FileRecord& record, const ColumnLayout& layout,

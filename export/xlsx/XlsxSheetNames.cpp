@@ -1,6 +1,7 @@
 #include "export/xlsx/XlsxSheetNames.h"
 
 #include "export/xlsx/XlsxLimits.h"
+#include "model/FileKindNames.h"
 #include "model/Text.h"
 
 namespace kel::xlsx {
@@ -67,25 +68,7 @@ std::string_view sheetTitle(FileKind kind) {
 }
 
 std::string_view summaryKindName(FileKind kind) {
-    switch (kind) {
-        case FileKind::image:
-            return "Image";
-        case FileKind::video:
-            return "Video";
-        case FileKind::audio:
-            return "Audio";
-        case FileKind::text:
-            return "Text";
-        case FileKind::application:
-            return "Application";
-        case FileKind::pdf:
-            return "PDF";
-        case FileKind::folder:
-            return "Folder";
-        case FileKind::other:
-            break;
-    }
-    return "Other";
+    return fileKindDisplayName(kind);
 }
 
 int kindRank(FileKind kind) {

@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cmath>
+#include <stdexcept>
 #include <thread>
 
 #include "media/Exiv2.h"
 #include "media/ImageLibrary.h"
 #include "metadata/ImageMetadataReader.h"
 #include "metadata/tests/ImageFixtures.h"
+#include "testing/MediaFiles.h"
 
 namespace kel {
 namespace {
@@ -125,6 +128,35 @@ TEST(ImageProperties, CameraJpeg) {
         EXPECT_EQ(file.serialNumber, "AUX999");
         EXPECT_EQ(file.mapsLink(), std::string(kMapsSearchPrefix) + "-33.8688,-151.2093");
     }
+}
+
+// The position the fixture writer of the tests and tools stores reads back
+// with its signs in the references.
+TEST(ImageProperties, GpsOfTheFixtureWriter) {
+    struct Case {
+        double latitude, longitude;
+        const char *latitudeRef, *longitudeRef;
+    };
+    const Case cases[] = {
+        {48.858370, 2.294481, "N", "E"},
+        {-33.8688, -151.2093, "S", "W"},
+    };
+    ScratchFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.latitude);
+        const std::string path = folder.file("gps.jpg");
+        testing::writeFile(
+            path, testing::withExifGps(testing::readFile(fixturePath("plain-gray.jpg")), c.latitude,
+                                       c.longitude));
+        auto properties = reader::properties(FilePath(path));
+        ASSERT_TRUE(properties);
+        const PropertyDictionary& gps = nested(*properties, "{GPS}");
+        EXPECT_NEAR(numberOf(gps, "Latitude"), std::fabs(c.latitude), 1e-9);
+        EXPECT_EQ(textOf(gps, "LatitudeRef"), c.latitudeRef);
+        EXPECT_NEAR(numberOf(gps, "Longitude"), std::fabs(c.longitude), 1e-9);
+        EXPECT_EQ(textOf(gps, "LongitudeRef"), c.longitudeRef);
+    }
+    EXPECT_THROW(testing::withExifGps("not a picture", 1, 2), std::invalid_argument);
 }
 
 TEST(ImageProperties, PlainJpegHasNoMetadataDictionaries) {

@@ -14,31 +14,42 @@
 #include "model/ByteSize.h"
 
 namespace kel {
+namespace {
+
+// Lays out a custom filter's popup form, which closes for good: `field`
+// beside its label on one row, the default Apply button under them at the
+// right; returns the button.
+QPushButton* layOutPopupForm(QFrame& form, const char* name, const QString& label, QWidget* field) {
+    form.setObjectName(name);
+    form.setAttribute(Qt::WA_DeleteOnClose);
+    form.setFrameShape(QFrame::StyledPanel);
+    auto* column = new QVBoxLayout(&form);
+    column->setContentsMargins(16, 14, 16, 14);
+    auto* row = new QHBoxLayout;
+    auto* caption = new QLabel(label, &form);
+    field->setAccessibleName(label);
+    caption->setBuddy(field);
+    row->addWidget(caption);
+    row->addWidget(field);
+    column->addLayout(row);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* apply = new QPushButton("Apply", &form);
+    apply->setDefault(true);
+    buttons->addWidget(apply);
+    column->addLayout(buttons);
+    return apply;
+}
+
+}  // namespace
 
 CustomSizeForm::CustomSizeForm(std::optional<int64_t> initial, std::function<void(int64_t)> apply,
                                QWidget* parent)
     : QFrame(parent, Qt::Popup), onApply_(std::move(apply)) {
-    setObjectName("customSizeForm");
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFrameShape(QFrame::StyledPanel);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 14, 16, 14);
-    auto* row = new QHBoxLayout;
-    auto* label = new QLabel("Larger than", this);
     field_ = new QLineEdit(QString::fromStdString(FilterBarModel::customSizeText(initial)), this);
     field_->setPlaceholderText("For example 250 MB");
     field_->setFixedWidth(180);
-    field_->setAccessibleName("Larger than");
-    label->setBuddy(field_);
-    row->addWidget(label);
-    row->addWidget(field_);
-    column->addLayout(row);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    apply_ = new QPushButton("Apply", this);
-    apply_->setDefault(true);
-    buttons->addWidget(apply_);
-    column->addLayout(buttons);
+    apply_ = layOutPopupForm(*this, "customSizeForm", "Larger than", field_);
 
     auto update = [this] {
         apply_->setEnabled(ByteSize::parse(field_->text().toStdString()).has_value());
@@ -60,13 +71,6 @@ void CustomSizeForm::submit() {
 CustomDateForm::CustomDateForm(TimePoint start, std::function<void(TimePoint)> apply,
                                QWidget* parent)
     : QFrame(parent, Qt::Popup), onApply_(std::move(apply)), start_(start) {
-    setObjectName("customDateForm");
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFrameShape(QFrame::StyledPanel);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 14, 16, 14);
-    auto* row = new QHBoxLayout;
-    auto* label = new QLabel("Modified before", this);
     const QDateTime startTime =
         QDateTime::fromMSecsSinceEpoch(qint64(start.millisecondsSinceEpoch()));
     field_ = new QDateEdit(startTime.date(), this);
@@ -74,17 +78,7 @@ CustomDateForm::CustomDateForm(TimePoint start, std::function<void(TimePoint)> a
     if (!format.contains("yyyy")) format.replace("yy", "yyyy");  // the whole year
     field_->setDisplayFormat(format);
     field_->setCalendarPopup(false);
-    field_->setAccessibleName("Modified before");
-    label->setBuddy(field_);
-    row->addWidget(label);
-    row->addWidget(field_);
-    column->addLayout(row);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    apply_ = new QPushButton("Apply", this);
-    apply_->setDefault(true);
-    buttons->addWidget(apply_);
-    column->addLayout(buttons);
+    apply_ = layOutPopupForm(*this, "customDateForm", "Modified before", field_);
     connect(apply_, &QPushButton::clicked, this, &CustomDateForm::submit);
     field_->setFocus();
 }

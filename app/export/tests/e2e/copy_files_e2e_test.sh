@@ -20,13 +20,8 @@
 # Run by hand (its fixed waits are not meant for a loaded machine). Exits
 # 77 (skipped) only when Xvfb, the X tools or python3 are missing.
 set -uo pipefail
-app=$1 kelvane=$2 out=$3
-here=$(cd "$(dirname "$0")" && pwd)
-shell_e2e=$(cd "$here/../../../shell/tests/e2e" && pwd)
-here=$shell_e2e
-mkdir -p "$out"
-source "$shell_e2e/e2e_helpers.sh"
-command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 77; }
+source "$(dirname "$0")/../../../shell/tests/e2e/e2e_helpers.sh"
+e2e_begin "app kelvane out" "python3" "$@"
 
 scan_face=(40 36)
 table_row=(700 160)
@@ -176,23 +171,10 @@ else
   # printer it prints to a PDF file.
   xdotool key Escape
   sleep 0.5
-  touch "$work/before-print"
-  press "$main" ctrl+p
-  printing=$(visible_window "Print")
-  if [[ -z $printing ]]; then
-    fail "print: no print dialog"
-  else
-    shoot print-dialog
-    press "$printing" Return
-    sleep 2
-    printed=$(find "$HOME" "$PWD" -maxdepth 1 -name '*.pdf' -newer "$work/before-print" | head -1)
-    if [[ -z $printed ]]; then
-      fail "print: no PDF file"
-    elif command -v pdfinfo >/dev/null; then
-      pdfinfo "$printed" | grep -q '^Pages: *1$' || fail "print: $(pdfinfo "$printed" | grep Pages)"
-      pdfinfo "$printed" | grep -q 'Page size: *841.89 x 595.28' || fail "print: not A4 landscape"
-      rm -f "$printed"
-    fi
+  if print_to_pdf "$main" print-dialog 2 "$PWD" && command -v pdfinfo >/dev/null; then
+    pdfinfo "$printed" | grep -q '^Pages: *1$' || fail "print: $(pdfinfo "$printed" | grep Pages)"
+    pdfinfo "$printed" | grep -q 'Page size: *841.89 x 595.28' || fail "print: not A4 landscape"
+    rm -f "$printed"
   fi
 
   # A checked source deleted after the scan: the other is copied and the

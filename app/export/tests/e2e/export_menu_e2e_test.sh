@@ -25,15 +25,8 @@
 # 77 (skipped) only when Xvfb, the X tools, xclip, python3 or the poppler
 # tools are missing.
 set -uo pipefail
-app=$1 kelvane=$2 out=$3
-here=$(cd "$(dirname "$0")" && pwd)
-shell_e2e=$(cd "$here/../../../shell/tests/e2e" && pwd)
-here=$shell_e2e
-mkdir -p "$out"
-source "$shell_e2e/e2e_helpers.sh"
-for tool in python3 xclip pdftotext; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+source "$(dirname "$0")/../../../shell/tests/e2e/e2e_helpers.sh"
+e2e_begin "app kelvane out" "python3 xclip pdftotext" "$@"
 
 # Where the controls are, in the window's own coordinates at its first size
 # (1240 × 780): the Export button's arrow (the toolbar's right end) and the
@@ -171,24 +164,10 @@ PY
   }
 
   # Ctrl+P: the print dialog prints to a PDF file without a printer.
-  touch "$work/before-print"
-  press "$main" ctrl+p
-  printing=$(visible_window "Print")
-  if [[ -z $printing ]]; then
-    fail "print: no print dialog"
-  else
-    shoot menu-print-dialog
-    press "$printing" Return
-    sleep 3
-    printed=$(find "$HOME" "$destination" -maxdepth 1 -name '*.pdf' -newer "$work/before-print" |
-                head -1)
-    if [[ -z $printed ]]; then
-      fail "print: no PDF file"
-    else
-      text=$(pdftotext "$printed" - 2>/dev/null)
-      grep -q "a,comma.txt" <<<"$text" || fail "print: the PDF doesn't name a,comma.txt"
-      grep -q "Odd names" <<<"$text" || fail "print: the PDF has no title"
-    fi
+  if print_to_pdf "$main" menu-print-dialog 3 "$destination"; then
+    text=$(pdftotext "$printed" - 2>/dev/null)
+    grep -q "a,comma.txt" <<<"$text" || fail "print: the PDF doesn't name a,comma.txt"
+    grep -q "Odd names" <<<"$text" || fail "print: the PDF has no title"
   fi
   find "$TMPDIR" -maxdepth 1 -name 'Export-*' | grep -q . && fail "printing left an Export-* folder"
   grep -q "kelvane\[alert\]" "$home/app.log" && fail "an alert was shown: $(grep "kelvane\[alert\]" "$home/app.log")"

@@ -14,15 +14,8 @@
 # 77 (skipped) only when Xvfb, the X tools, python3, ImageMagick or the
 # poppler tools are missing.
 set -uo pipefail
-app=$1 kelvane=$2 out=$3
-here=$(cd "$(dirname "$0")" && pwd)
-shell_e2e=$(cd "$here/../../../shell/tests/e2e" && pwd)
-mkdir -p "$out"
-here=$shell_e2e
-source "$shell_e2e/e2e_helpers.sh"
-for tool in python3 convert pdfinfo pdftotext; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+source "$(dirname "$0")/../../../shell/tests/e2e/e2e_helpers.sh"
+e2e_begin "app kelvane out" "python3 convert pdfinfo pdftotext" "$@"
 
 # Where the controls are, in the window's own coordinates at its first size
 # (1240 × 780): the Scan button's face and the Export button's face (the
@@ -30,28 +23,6 @@ done
 scan_face=(40 36)
 export_face=(-305 36)
 panel_title="Choose folders or files to list\\."
-
-choose_in_panel() {
-  local panel
-  panel=$(visible_window "$1")
-  [[ -n $panel ]] || { fail "no panel titled \"$1\""; return 1; }
-  press "$panel" ctrl+a
-  type_text "$panel" "$2"
-  press "$panel" Return
-  sleep 0.5
-  [[ $(visible_now "$1") == 0 ]] || press "$panel" Return
-  wait_hidden "$1" || { fail "the panel \"$1\" stayed open"; return 1; }
-}
-
-wait_scans_end() {
-  local states
-  for _ in $(seq $(($1 * 10))); do
-    states=$(list_field state)
-    [[ -n $states ]] && ! grep -q scanning <<<"$states" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 wait_file() {
   for _ in $(seq 300); do
@@ -62,9 +33,7 @@ wait_file() {
 }
 
 fresh_home export-sheet
-mkdir -p "$XDG_CONFIG_HOME/Kelvane"
-printf '{"IntroShownVersion": "4", "KelWhatsNewShownVersion": "4.0"}\n' \
-  >"$XDG_CONFIG_HOME/Kelvane/preferences.json"
+launch_extras_seen
 fixture=$work/Trip
 mkdir -p "$fixture"
 for i in $(seq 1 30); do

@@ -23,14 +23,8 @@
 # Exits 77 (skipped) only when Xvfb, the X tools, python3 or ImageMagick
 # are missing.
 set -uo pipefail
-app=$1 kelvane=$2 out=$3
-here=$(cd "$(dirname "$0")" && pwd)
-shell_e2e=$(cd "$here/../../../shell/tests/e2e" && pwd)
-mkdir -p "$out"
-source "$shell_e2e/e2e_helpers.sh"
-for tool in python3 convert; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+source "$(dirname "$0")/../../../shell/tests/e2e/e2e_helpers.sh"
+e2e_begin "app kelvane out" "python3 convert" "$@"
 
 # Where the controls are, in the window's own coordinates at its first size
 # (1240 × 780) with the list open: the search field, the filter bar's Size

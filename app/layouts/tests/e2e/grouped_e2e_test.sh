@@ -15,12 +15,8 @@
 # Run by hand (its fixed waits are not meant for a loaded machine). Exits
 # 77 (skipped) only when Xvfb, the X tools or python3 are missing.
 set -uo pipefail
-app=$1 kelvane=$2 kelprobe=$3 out=$4
-here=$(cd "$(dirname "$0")" && pwd)
-shell_e2e=$(cd "$here/../../../shell/tests/e2e" && pwd)
-mkdir -p "$out"
-source "$shell_e2e/e2e_helpers.sh"
-command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 77; }
+source "$(dirname "$0")/../../../shell/tests/e2e/e2e_helpers.sh"
+e2e_begin "app kelvane kelprobe out" "python3" "$@"
 
 # In the window's own coordinates at its first size (1240 × 780): the
 # "Group by" box, a row of the table and the filter bar's Kind menu with

@@ -1,9 +1,9 @@
-# The end-to-end scripts' shared part, sourced by each after it has set
-# app, kelvane, out and here from its arguments: the move under a virtual
-# X display (Xvfb, 1400 × 900 × 24, no window manager; the sourcing script
-# runs again inside it and exits 77 when Xvfb can't start), the leak
-# checker's suppressions, and the helpers that act as a user and look at
-# the effects.
+# The end-to-end scripts' shared part, sourced by each first thing: the
+# move under a virtual X display (Xvfb, 1400 × 900 × 24, no window manager;
+# the sourcing script runs again inside it and exits 77 when Xvfb can't
+# start), the leak checker's suppressions, and the helpers that act as a
+# user and look at the effects. A script then calls e2e_begin with its
+# arguments.
 if [[ ${KEL_E2E_INNER:-} != 1 ]]; then
   for tool in xvfb-run xdotool import xprop; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
@@ -32,6 +32,33 @@ rest=$(sed 's/\(^\|:\)suppressions=[^:]*//; s/^://' <<<"${LSAN_OPTIONS:-}")
 export LSAN_OPTIONS=suppressions=$merged${rest:+:$rest}
 # Qt must choose X11 here, and no session bus of the user's is reached.
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
+
+# Names the script's arguments, makes its output folder and skips the
+# script (exit 77) when a program it needs is missing. NAMES are the
+# variables the arguments go into, in order, one of them `out` (the
+# output folder); a name ending in "?" may be left out (it is then empty).
+# e2e_begin "NAME..." "PROGRAM..." "$@"
+e2e_begin() {
+  local names tools name
+  read -ra names <<<"$1"
+  read -ra tools <<<"$2"
+  shift 2
+  for name in "${names[@]}"; do
+    if [[ $name == *'?' ]]; then
+      printf -v "${name%'?'}" '%s' "${1:-}"
+    elif (($# == 0)); then
+      echo "usage: $0 ${names[*]^^}" >&2
+      exit 2
+    else
+      printf -v "$name" '%s' "$1"
+    fi
+    (($# > 0)) && shift
+  done
+  mkdir -p "$out"
+  for name in "${tools[@]}"; do
+    command -v "$name" >/dev/null || { echo "SKIP: $name is not installed"; exit 77; }
+  done
+}
 
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
@@ -385,4 +412,24 @@ choose_in_focused_panel() {
   [[ -n $panel && $panel != "${main:-}" && -n $name ]] || { fail "no open panel has the focus"; return 1; }
   name=$(sed 's/[][\\.*^$?+(){}|]/\\&/g' <<<"$name")
   choose_in_panel "$name" "$1"
+}
+
+# Prints from the window WINDOW as a user without a printer does: Ctrl+P,
+# a screenshot SHOT of the print dialog, Return (which prints to a PDF
+# file), then SECONDS to write it. The PDF written since, in $HOME or one
+# of the FOLDERs, goes in $printed; whether there is one.
+# print_to_pdf WINDOW SHOT SECONDS FOLDER...
+print_to_pdf() {
+  local window=$1 shot=$2 seconds=$3 dialog
+  shift 3
+  printed=
+  touch "$work/before-print"
+  press "$window" ctrl+p
+  dialog=$(visible_window "Print")
+  [[ -n $dialog ]] || { fail "print: no print dialog"; return 1; }
+  shoot "$shot"
+  press "$dialog" Return
+  sleep "$seconds"
+  printed=$(find "$HOME" "$@" -maxdepth 1 -name '*.pdf' -newer "$work/before-print" | head -1)
+  [[ -n $printed ]] || { fail "print: no PDF file"; return 1; }
 }

@@ -18,11 +18,8 @@
 # drive path needs root (mount); without it only the scanning path runs.
 # Exits 77 (skipped) when Xvfb, the X tools or python3 are missing.
 set -uo pipefail
-app=$1 kelvane=$2 out=$3
-here=$(cd "$(dirname "$0")" && pwd)
-mkdir -p "$out"
-source "$here/e2e_helpers.sh"
-command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 77; }
+source "$(dirname "$0")/e2e_helpers.sh"
+e2e_begin "app kelvane out" "python3" "$@"
 
 # The sidebar's rows in the window's first size: the arrow and the middle
 # of the first rows of the Folders section.

@@ -23,11 +23,8 @@
 # Run by hand (its fixed waits are not meant for a loaded machine). Exits
 # 77 (skipped) only when Xvfb, the X tools or python3 are missing.
 set -uo pipefail
-app=$1 kelvane=$2 fixture=$3 out=$4
-here=$(cd "$(dirname "$0")" && pwd)
-mkdir -p "$out"
-source "$here/e2e_helpers.sh"
-command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 77; }
+source "$(dirname "$0")/e2e_helpers.sh"
+e2e_begin "app kelvane fixture out" "python3" "$@"
 
 # Points in the window's first size (1240 × 780, the menu bar on top): the
 # table's row N (0 = first, sorted by name, no folder rows) lies at

@@ -9,10 +9,8 @@
 # Run by hand: it waits on windows the desktop maps, which a loaded machine
 # can delay past its limits. Exits 77 (skipped) only when Xvfb can't start.
 set -uo pipefail
-app=$1 kelvane=$2 out=$3
-here=$(cd "$(dirname "$0")" && pwd)
-mkdir -p "$out"
-source "$here/e2e_helpers.sh"
+source "$(dirname "$0")/e2e_helpers.sh"
+e2e_begin "app kelvane out" "" "$@"
 
 prefs() { cat "$XDG_CONFIG_HOME/Kelvane/preferences.json" 2>/dev/null; }
 pref_is() {  # KEY VALUE: the preference holds that text

@@ -13,25 +13,13 @@
 #
 # Exits 77 (skipped) when Xvfb, the X tools or python3 are missing.
 set -uo pipefail
-app=$1 kelvane=$2 out=$3
-here=$(cd "$(dirname "$0")" && pwd)
-mkdir -p "$out"
-source "$here/e2e_helpers.sh"
-command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 77; }
+source "$(dirname "$0")/e2e_helpers.sh"
+e2e_begin "app kelvane out" "python3" "$@"
 
 # xdg-open that records its argument instead of opening anything (the
 # feedback mail and the web page go through it).
 fake_xdg_open
 calls=$opened
-
-rows_of_newest() { list_field rows | head -1; }
-wait_rows() {
-  for _ in $(seq 100); do
-    [[ $(rows_of_newest) == "$1" ]] && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 # Opens the menu of mnemonic $2 in window $1 and shoots it as $3.
 open_menu() {
@@ -46,7 +34,7 @@ for i in 1 2 3 4; do printf '%s\n' "$i" >"$fixture/top$i.txt"; done
 for i in 1 2 3; do printf '%s\n' "$i" >"$fixture/docs/doc$i.txt"; done
 for i in 1 2 3; do printf '%s\n' "$i" >"$fixture/docs/notes/note$i.txt"; done
 "$kelvane" scan "$fixture" >/dev/null 2>&1 || fail "menus: kelvane scan"
-rows=$(rows_of_newest)
+rows=$(newest_rows)
 [[ $rows == 12 ]] || fail "menus: the fixture lists $rows rows, not 12"
 list_id=$(list_field id | head -1)
 # The intro tour and What's New seen, and the scanned list as the last
@@ -108,9 +96,9 @@ shoot menus-edit-after-check-all
 xdotool key Escape
 sleep 0.3
 edit_item 7 menus-edit-remove-chosen
-wait_rows 0 || fail "menus: Remove Checked left $(rows_of_newest) rows"
+wait_rows 0 || fail "menus: Remove Checked left $(newest_rows) rows"
 press "$main" ctrl+z
-wait_rows "$rows" || fail "menus: Ctrl+Z brought back $(rows_of_newest) of $rows rows"
+wait_rows "$rows" || fail "menus: Ctrl+Z brought back $(newest_rows) of $rows rows"
 shoot menus-after-undo
 
 # --- Go: Ctrl+Up from a folder, Go disabled at the whole list ---------------

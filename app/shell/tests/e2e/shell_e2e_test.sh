@@ -11,10 +11,8 @@
 # start. Every path runs in a fresh temporary home (HOME and the XDG
 # folders), so nothing of the user's is read or written.
 set -uo pipefail
-app=$1 kelvane=$2 out=$3 build=${4:-}
-here=$(cd "$(dirname "$0")" && pwd)
-mkdir -p "$out"
-source "$here/e2e_helpers.sh"
+source "$(dirname "$0")/e2e_helpers.sh"
+e2e_begin "app kelvane out build?" "" "$@"
 
 # --- Fresh home: the window, its size, Settings, Quit ---------------------
 fresh_home fresh

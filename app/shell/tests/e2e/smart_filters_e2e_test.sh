@@ -10,11 +10,8 @@
 #
 # Exits 77 (skipped) when Xvfb, the X tools or python3 are missing.
 set -uo pipefail
-app=$1 kelvane=$2 out=$3
-here=$(cd "$(dirname "$0")" && pwd)
-mkdir -p "$out"
-source "$here/e2e_helpers.sh"
-command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 77; }
+source "$(dirname "$0")/e2e_helpers.sh"
+e2e_begin "app kelvane out" "python3" "$@"
 
 # In the window's own coordinates at 1240 × 780 with one tracked folder
 # open: the Scan button, the search field, the Smart Filters header's plus

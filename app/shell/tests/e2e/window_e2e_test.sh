@@ -11,13 +11,8 @@
 # Exits 77 (skipped) only when Xvfb, the X tools, python3, sqlite3 or flock are
 # missing. Every path runs in a fresh temporary home.
 set -uo pipefail
-app=$1 kelvane=$2 out=$3
-here=$(cd "$(dirname "$0")" && pwd)
-mkdir -p "$out"
-source "$here/e2e_helpers.sh"
-for tool in python3 sqlite3 flock; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+source "$(dirname "$0")/e2e_helpers.sh"
+e2e_begin "app kelvane out" "python3 sqlite3 flock" "$@"
 
 # Where the window's controls are, in its own coordinates at its first size
 # (1240 × 780, under the menu bar): the Scan button's face and its menu

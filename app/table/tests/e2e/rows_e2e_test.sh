@@ -15,14 +15,8 @@
 # Run by hand (its fixed waits are not meant for a loaded machine). Exits
 # 77 (skipped) only when Xvfb, the X tools, xclip or python3 are missing.
 set -uo pipefail
-app=$1 kelvane=$2 out=$3
-here=$(cd "$(dirname "$0")" && pwd)
-shell_e2e=$(cd "$here/../../../shell/tests/e2e" && pwd)
-mkdir -p "$out"
-source "$shell_e2e/e2e_helpers.sh"
-for tool in python3 xclip; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+source "$(dirname "$0")/../../../shell/tests/e2e/e2e_helpers.sh"
+e2e_begin "app kelvane out" "python3 xclip" "$@"
 
 scan_face=(40 36)
 table_row=(700 160)
@@ -31,16 +25,6 @@ panel_title="Choose folders or files to list\\."
 # xdg-open that records its argument instead of opening anything.
 fake_xdg_open
 calls=$opened
-
-rows_of_newest() { list_field rows | head -1; }
-
-wait_rows() {
-  for _ in $(seq 100); do
-    [[ $(rows_of_newest) == "$1" ]] && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 # The row menu of the selection, then the item `$2` steps down from its
 # top (separators are skipped by the keys).
@@ -79,7 +63,7 @@ else
     sleep 0.1
   done
   sleep 1
-  rows=$(rows_of_newest)
+  rows=$(newest_rows)
   click "$main" "${table_row[@]}"
   press "$main" ctrl+a
   shoot rows-selected
@@ -108,10 +92,10 @@ else
   press "$main" ctrl+Home
   press "$main" shift+Down
   press "$main" BackSpace
-  wait_rows $((rows - 2)) || fail "backspace: $(rows_of_newest) rows, not $((rows - 2))"
+  wait_rows $((rows - 2)) || fail "backspace: $(newest_rows) rows, not $((rows - 2))"
   shoot rows-removed
   press "$main" ctrl+z
-  wait_rows "$rows" || fail "undo: $(rows_of_newest) rows, not $rows"
+  wait_rows "$rows" || fail "undo: $(newest_rows) rows, not $rows"
   shoot rows-restored
 
   # Space previews the selected row in a window of its own.
@@ -127,7 +111,7 @@ else
   click "$main" "${table_row[@]}"
   press "$main" ctrl+End
   press "$main" shift+Up
-  rows=$(rows_of_newest)
+  rows=$(newest_rows)
   press "$main" ctrl+BackSpace
   question=$(visible_window "Move 2 items to the Bin\\?")
   if [[ -z $question ]]; then
@@ -135,7 +119,7 @@ else
   else
     shoot rows-bin-question
     press "$question" Return
-    wait_rows $((rows - 2)) || fail "bin: $(rows_of_newest) rows, not $((rows - 2))"
+    wait_rows $((rows - 2)) || fail "bin: $(newest_rows) rows, not $((rows - 2))"
     [[ -d $XDG_DATA_HOME/Trash/files/zz && ! -e $fixture/zz ]] ||
       fail "bin: the folder isn't in the Trash"
     [[ -e $XDG_DATA_HOME/Trash/files/inner.txt ]] && fail "bin: the file was moved on its own"

@@ -12,12 +12,8 @@
 # Run by hand (its fixed waits are not meant for a loaded machine). Exits
 # 77 (skipped) only when Xvfb, the X tools or python3 are missing.
 set -uo pipefail
-app=$1 kelvane=$2 out=$3
-here=$(cd "$(dirname "$0")" && pwd)
-shell_e2e=$(cd "$here/../../../shell/tests/e2e" && pwd)
-mkdir -p "$out"
-source "$shell_e2e/e2e_helpers.sh"
-command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 77; }
+source "$(dirname "$0")/../../../shell/tests/e2e/e2e_helpers.sh"
+e2e_begin "app kelvane out" "python3" "$@"
 
 # Where the controls are, in the window's own coordinates at its first size
 # (1240 × 780, the menu bar included): the Scan button's face, a row of
