@@ -53,6 +53,8 @@ inline constexpr std::string_view kMigrationFolderChildrenIndex = "folder-childr
 inline constexpr std::string_view kMigrationSnapshotIdentityIndex = "snapshot-identity-index";
 inline constexpr std::string_view kMigrationListViewIndexes = "list-view-indexes";
 inline constexpr std::string_view kMigrationTrigram = "trigram";
+inline constexpr std::string_view kMigrationFolderExtremes = "folder-extremes";
+inline constexpr std::string_view kMigrationListNames = "list-names";
 
 // The CREATE statements of the first migration.
 std::string createListTableSQL();

@@ -9,10 +9,12 @@
 
 #include "model/Text.h"
 #include "store/FileStore.h"
+#include "store/folders/FolderExtremes.h"
 #include "store/lists/BackgroundPurge.h"
 #include "store/types/FileStoreError.h"
 #include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
+#include "store/views/StoredNames.h"
 #include "store/views/StoredPathOrder.h"
 
 namespace kel {
@@ -113,6 +115,8 @@ void FileStore::deleteListsNow(db::Connection& c, const std::vector<ListID>& lis
         c.execute("DELETE FROM file WHERE " + condition);
         c.run("DELETE FROM folder WHERE list_id = ?", list.rawValue);
         forgetPathOrder(c, list);
+        forgetFolderExtremes(c, list);
+        forgetNames(c, list);
         c.run("DELETE FROM list WHERE id = ?", list.rawValue);
     }
     if (!entryByEntry) {
@@ -169,6 +173,8 @@ void purgeOne(FileStore& store, ListID list, int64_t batchSize, const std::atomi
         c.run("DELETE FROM folder WHERE list_id = ?", list.rawValue);
         FileStore::dropListIndexes(list, c);
         forgetPathOrder(c, list);
+        forgetFolderExtremes(c, list);
+        forgetNames(c, list);
         c.run("DELETE FROM list WHERE id = ?", list.rawValue);
     });
     store.rootsCache().remove(list);

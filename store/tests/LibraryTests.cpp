@@ -40,7 +40,9 @@ TEST(Library, NewLibraryHasTheWholeSchema) {
                                    "tracked_folder",
                                    db::Migrator::kTableName,
                                    "list_path_order",
-                                   "list_path_removed"};
+                                   "list_path_removed",
+                                   "folder_extreme",
+                                   "list_name_chunk"};
     for (const char* shadow :
          {"file_fts_data", "file_fts_idx", "file_fts_docsize", "file_fts_config"})
         expected.insert(shadow);
@@ -111,7 +113,8 @@ TEST(Library, MigrationsRunOnceAndTrigramIsAddedLater) {
         store->performRead([](db::Connection& c) { return db::Migrator::appliedIdentifiers(c); }),
         (std::vector<std::string>{"v1", "folder-kind-totals", "file-folder-index", "folder-history",
                                   "folder-children-index", "snapshot-identity-index",
-                                  "list-view-indexes", "trigram"}));
+                                  "list-view-indexes", "folder-extremes", "list-names",
+                                  "trigram"}));
 }
 
 TEST(Library, FolderIndexMigrationDropsOldPerListFolderIndexes) {

@@ -92,8 +92,9 @@ std::vector<FileRecord> documentRecords() {
 
 // Every row of every table, as SQLite holds it (storage class and bytes),
 // in a fixed order; the migrator's record and the planner's statistics are
-// bookkeeping, not stored data, and the kept path orders are the new
-// items the migration adds: they are left out.
+// bookkeeping, not stored data, and the kept path orders and the folders'
+// counts of rows at their date extremes are the new items the migrations
+// add: they are left out.
 std::string storedRows(const std::filesystem::path& library) {
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open_v2(library.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
@@ -107,7 +108,9 @@ std::string storedRows(const std::filesystem::path& library) {
     std::vector<std::string> tables;
     each(
         "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%' AND "
-        "name NOT IN ('kel_migration', 'list_path_order', 'list_path_removed') ORDER BY name",
+        "name NOT IN ('kel_migration', 'list_path_order', 'list_path_removed', 'folder_extreme', "
+        "'list_name_chunk') "
+        "ORDER BY name",
         [&](sqlite3_stmt* s) {
             tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
         });
@@ -153,6 +156,10 @@ void dropViewIndexes(FileStore& store) {
             c.execute("DELETE FROM list_path_order");
             c.execute("DELETE FROM list_path_removed");
         }
+        // The folders' counts at their date extremes and the kept names
+        // too: without them, totals and text tests read the rows.
+        if (c.tableExists("folder_extreme")) c.execute("DELETE FROM folder_extreme");
+        if (c.tableExists("list_name_chunk")) c.execute("DELETE FROM list_name_chunk");
     });
 }
 
@@ -257,6 +264,12 @@ TEST_F(OlderLibraryTest, WriteFixture) {
         store->performWrite([](db::Connection& c) {
             c.execute("DROP TABLE list_path_order");
             c.execute("DROP TABLE list_path_removed");
+            // and what later migrations added
+            c.execute("DROP TABLE folder_extreme");
+            c.execute("DROP TABLE list_name_chunk");
+            c.run("DELETE FROM kel_migration WHERE identifier IN (?, ?)",
+                  std::string(schema::kMigrationFolderExtremes),
+                  std::string(schema::kMigrationListNames));
         });
         store->checkpoint(db::CheckpointMode::truncate);
         store->pool().writeWithoutTransaction([](db::Connection& c) { c.execute("VACUUM"); });
@@ -267,9 +280,19 @@ TEST_F(OlderLibraryTest, MigratesOnceWithoutChangingAStoredValue) {
     const std::filesystem::path path = copyOfFixture("Library.sqlite");
     const std::string before = storedRows(path);
     std::vector<double> progress;
+    std::vector<double> extremesProgress;
+    std::vector<double> namesProgress;
     {
         auto store = FileStore::open(FilePath(path.string()), fixtureOptions(),
                                      [&](std::string_view migration, double done) {
+                                         if (migration == schema::kMigrationFolderExtremes) {
+                                             extremesProgress.push_back(done);
+                                             return;
+                                         }
+                                         if (migration == schema::kMigrationListNames) {
+                                             namesProgress.push_back(done);
+                                             return;
+                                         }
                                          EXPECT_EQ(migration, schema::kMigrationListViewIndexes);
                                          progress.push_back(done);
                                      });
@@ -291,6 +314,9 @@ TEST_F(OlderLibraryTest, MigratesOnceWithoutChangingAStoredValue) {
                   1);
     }
     EXPECT_EQ(progress, (std::vector<double>{0.0, 1.0}));
+    EXPECT_EQ(extremesProgress, (std::vector<double>{0.0, 0.5, 1.0}));
+    // Only the indexed list's names are kept.
+    EXPECT_EQ(namesProgress, (std::vector<double>{0.0, 1.0}));
     EXPECT_EQ(storedRows(path), before);
     // What it adds beside the indexes: the indexed list's kept path order.
     {
