@@ -53,7 +53,7 @@ library, prefix, added_path = sys.argv[1], sys.argv[2], sys.argv[3]
 masked = {"created", "finished", "c_dateCreated", "file_id", "inode"}
 # Kept beside the specified tables, and the migrations that made them.
 added_tables = {"folder_extreme", "list_name_chunk"}
-added_migrations = {"folder-extremes", "list-names"}
+added_migrations = {"folder-extremes", "list-names", "folder-row-index"}
 c = sqlite3.connect(library)
 lines = []
 added = []

@@ -125,6 +125,12 @@ void migrateListNames(db::Connection& c, const FileStore::MigrationProgress& pro
     if (progress && !lists.empty()) progress(schema::kMigrationListNames, 1.0);
 }
 
+// A folder's own row is found by its id when rows are taken out or put
+// back, instead of through every folder of the list.
+void migrateFolderRowIndex(db::Connection& c) {
+    c.execute("CREATE INDEX IF NOT EXISTS folder_row ON folder(row_id)");
+}
+
 }  // namespace
 
 db::Migrator FileStore::migrator(bool trigramIndex, MigrationProgress progress) {
@@ -144,6 +150,7 @@ db::Migrator FileStore::migrator(bool trigramIndex, MigrationProgress progress) 
                         [progress](db::Connection& c) { migrateFolderExtremes(c, progress); });
     m.registerMigration(std::string(schema::kMigrationListNames),
                         [progress](db::Connection& c) { migrateListNames(c, progress); });
+    m.registerMigration(std::string(schema::kMigrationFolderRowIndex), migrateFolderRowIndex);
     return m;
 }
 

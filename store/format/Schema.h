@@ -55,6 +55,7 @@ inline constexpr std::string_view kMigrationListViewIndexes = "list-view-indexes
 inline constexpr std::string_view kMigrationTrigram = "trigram";
 inline constexpr std::string_view kMigrationFolderExtremes = "folder-extremes";
 inline constexpr std::string_view kMigrationListNames = "list-names";
+inline constexpr std::string_view kMigrationFolderRowIndex = "folder-row-index";
 
 // The CREATE statements of the first migration.
 std::string createListTableSQL();

@@ -237,11 +237,12 @@ void FileStore::removeRows(db::Connection& c, const std::map<ListID, std::vector
         notePathOrderRemovals(c, list, ids);
         c.run(unindexFTS, json);
         if (trigram) c.run(unindexTrigram, json);
-        // The folders stay in the tree; only their link to a row goes.
+        // The folders stay in the tree; only their link to a row goes. The
+        // rows' ids lead to their folders (the list's folders are many).
         c.run(
-            "UPDATE folder SET row_id = NULL WHERE list_id = ? AND row_id IN (SELECT value FROM "
-            "json_each(?))",
-            list.rawValue, json);
+            "UPDATE folder SET row_id = NULL WHERE row_id IN (SELECT value FROM json_each(?)) AND "
+            "+list_id = ?",
+            json, list.rawValue);
         c.run("DELETE FROM file WHERE id IN (SELECT value FROM json_each(?))", json);
         if (!follow || !followRows(c, info, share, false)) countAgain(c, list);
     }

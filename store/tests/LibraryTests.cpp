@@ -49,7 +49,8 @@ TEST(Library, NewLibraryHasTheWholeSchema) {
     EXPECT_EQ(tables, expected);
     EXPECT_EQ(namesOf(*store, "index"),
               (std::set<std::string>{"folder_path", "folder_order", "folder_parent", "file_folder",
-                                     "list_tracked", "tracked_folder_path", "folder_children"}));
+                                     "list_tracked", "tracked_folder_path", "folder_children",
+                                     "folder_row"}));
     EXPECT_FALSE(store->hasTrigramIndex());
 
     store->performRead([](db::Connection& c) {
@@ -114,7 +115,7 @@ TEST(Library, MigrationsRunOnceAndTrigramIsAddedLater) {
         (std::vector<std::string>{"v1", "folder-kind-totals", "file-folder-index", "folder-history",
                                   "folder-children-index", "snapshot-identity-index",
                                   "list-view-indexes", "folder-extremes", "list-names",
-                                  "trigram"}));
+                                  "folder-row-index", "trigram"}));
 }
 
 TEST(Library, FolderIndexMigrationDropsOldPerListFolderIndexes) {

@@ -267,9 +267,11 @@ TEST_F(OlderLibraryTest, WriteFixture) {
             // and what later migrations added
             c.execute("DROP TABLE folder_extreme");
             c.execute("DROP TABLE list_name_chunk");
-            c.run("DELETE FROM kel_migration WHERE identifier IN (?, ?)",
+            c.execute("DROP INDEX folder_row");
+            c.run("DELETE FROM kel_migration WHERE identifier IN (?, ?, ?)",
                   std::string(schema::kMigrationFolderExtremes),
-                  std::string(schema::kMigrationListNames));
+                  std::string(schema::kMigrationListNames),
+                  std::string(schema::kMigrationFolderRowIndex));
         });
         store->checkpoint(db::CheckpointMode::truncate);
         store->pool().writeWithoutTransaction([](db::Connection& c) { c.execute("VACUUM"); });

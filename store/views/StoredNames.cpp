@@ -58,16 +58,16 @@ void storeNames(db::Connection& c, ListID list) {
     db::StatementLease insert = c.cached(
         "INSERT INTO list_name_chunk (list_id, first, records, names) VALUES (?, ?, ?, ?)");
     std::vector<uint8_t> records, names;
-    std::optional<uint32_t> first;
+    int64_t first = -1;  // the chunk's first record number; -1 before its first row
     size_t rows = 0;
     auto flush = [&] {
-        if (!first) return;
+        if (first < 0) return;
         insert->reset();
-        insert->bindAll(list.rawValue, int64_t(*first), db::Blob(records), db::Blob(names));
+        insert->bindAll(list.rawValue, first, db::Blob(records), db::Blob(names));
         insert->run();
         records.clear();
         names.clear();
-        first.reset();
+        first = -1;
         rows = 0;
     };
     db::Statement s =
@@ -75,7 +75,7 @@ void storeNames(db::Connection& c, ListID list) {
     while (s.step()) {
         const db::Row row = s.row();
         const uint32_t record = uint32_t(row.int64(0) & 0xFFFFFFFF);
-        if (!first) first = record;
+        if (first < 0) first = record;
         appendUInt32(records, record);
         sqlite3_value* value = row.value(1);
         if (sqlite3_value_type(value) != SQLITE_TEXT) {
