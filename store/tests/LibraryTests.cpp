@@ -192,7 +192,7 @@ TEST(Library, FilesThatAreNotLibraries) {
     testing::writeFile(empty, "");
     auto store = FileStore::open(empty, testOptions());
     EXPECT_TRUE(store->lists().empty());
-    EXPECT_EQ(namesOf(*store, "index").size(), 7u);
+    EXPECT_EQ(namesOf(*store, "index").size(), 8u);
 }
 
 TEST(Library, ConnectionsAreConfiguredFromTheOptions) {
