@@ -42,6 +42,7 @@ struct DiffOptions;
 struct DiffResult;
 struct FileQuery;
 struct FolderAccumulator;
+struct FolderRowShare;
 struct FolderIdentity;
 struct KelvaneDocument;
 class ListWriter;
@@ -552,6 +553,15 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // the caller then computes the whole list's totals.
     static bool updateFolderAggregates(db::Connection& c, ListID list,
                                        const std::vector<int64_t>& changedFolders);
+    // Moves the stored totals of the rows' folders and every folder above
+    // them by the rows' shares, put back (`added`) or taken out, without
+    // reading any other row (store/folders/FolderTotalsFollowing.cpp).
+    // False, having written nothing, where only reading the folders' rows
+    // can give what a computation over all rows would: totals or kept
+    // counts of the date extremes missing, a removed row that was the last
+    // at a folder's newest or oldest date, sums past exact arithmetic.
+    static bool followFolderAggregates(db::Connection& c, ListID list,
+                                       const std::vector<FolderRowShare>& rows, bool added);
 
     // The children of a folder in the outline: its subfolders and its files
     // that pass the view, in the view's order (folders by their own row's

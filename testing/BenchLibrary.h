@@ -68,6 +68,10 @@ inline BenchList withoutViewIndexes(const BenchList& after, const std::string& f
         }
         c.execute("DROP TABLE list_path_order");
         c.execute("DROP TABLE list_path_removed");
+        // and without the folders' counts at their date extremes and the
+        // kept names, which came after
+        c.execute("DROP TABLE IF EXISTS folder_extreme");
+        c.execute("DROP TABLE IF EXISTS list_name_chunk");
     });
     return b;
 }

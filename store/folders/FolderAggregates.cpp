@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "store/FileStore.h"
+#include "store/folders/FolderExtremes.h"
 #include "store/folders/FolderHierarchy.h"
 #include "store/folders/FolderTotals.h"
 #include "store/format/IdentifierList.h"
@@ -69,6 +70,8 @@ void addGroupedRow(std::unordered_map<int64_t, FolderAccumulator>& direct, const
         if (!a.newest || *newest > *a.newest) a.newest = newest;
     if (std::optional<double> oldest = row.optionalReal(5))
         if (!a.oldest || *oldest < *a.oldest) a.oldest = oldest;
+    // The grouped query does not count the rows at a date extreme.
+    if (a.newest || a.oldest) a.extremeRowsKnown = false;
 }
 
 void writeTotals(db::StatementLease& update, int64_t id, const FolderAccumulator& D,
@@ -88,6 +91,7 @@ void FileStore::computeFolderAggregates(db::Connection& c, ListID list) {
         db::Statement s = c.prepare(groupedQuery(list));
         while (s.step()) addGroupedRow(direct, s.row());
     }
+    if (keepsFolderExtremes(c)) countDirectExtremes(c, list, direct);
     computeFolderAggregates(c, list, std::move(direct));
 }
 
@@ -117,6 +121,8 @@ void FileStore::computeFolderAggregates(db::Connection& c, ListID list,
     }
 
     const FolderAccumulator empty;
+    const bool extremes = keepsFolderExtremes(c);
+    if (extremes) forgetFolderExtremes(c, list);
     db::StatementLease update = c.cached(kUpdateFolderTotalsSQL);
     for (int64_t id : tree.ids) {
         auto d = direct.find(id);
@@ -124,6 +130,7 @@ void FileStore::computeFolderAggregates(db::Connection& c, ListID list,
         const FolderAccumulator& D = d == direct.end() ? empty : d->second;
         const FolderAccumulator& T = t == total.end() ? empty : t->second;
         writeTotals(update, id, D, T);
+        if (extremes && T.extremeRowsKnown) keepFolderExtremes(c, id, T);
     }
     update->reset();
     c.run("UPDATE list SET folder_count = ? WHERE id = ?", int64_t(tree.ids.size()), list.rawValue);
@@ -165,14 +172,26 @@ bool FileStore::updateFolderAggregates(db::Connection& c, ListID list,
         s.bindText(1, json);
         while (s.step()) addGroupedRow(direct, s.row());
     }
+    const bool extremes = keepsFolderExtremes(c);
+    if (extremes) {
+        for (int64_t id : ids) {
+            FolderAccumulator& d = direct[id];
+            if (d.newest) d.newestRows = directRowsAtDate(c, list, id, *d.newest);
+            if (d.oldest) d.oldestRows = directRowsAtDate(c, list, id, *d.oldest);
+            d.extremeRowsKnown = true;
+        }
+    }
     // Children that keep their totals add them as stored; the others are
     // added below once they are computed.
     std::unordered_map<int64_t, FolderAccumulator> total;
     {
         db::StatementLease s = c.query(
-            "SELECT id, parent_id, total_files, total_folders, total_bytes, newest_modified, "
-            "oldest_modified, kind_totals FROM folder WHERE parent_id IN (SELECT value FROM "
-            "json_each(?))",
+            std::string("SELECT id, parent_id, total_files, total_folders, total_bytes, "
+                        "newest_modified, oldest_modified, kind_totals") +
+                (extremes ? ", e.newest, e.newest_rows, e.oldest, e.oldest_rows FROM folder "
+                            "LEFT JOIN folder_extreme e ON e.folder_id = folder.id"
+                          : " FROM folder") +
+                " WHERE parent_id IN (SELECT value FROM json_each(?))",
             json);
         while (s.step()) {
             db::Row row = s.row();
@@ -188,6 +207,10 @@ bool FileStore::updateFolderAggregates(db::Connection& c, ListID list,
             child.bytes = row.int64(4);
             child.newest = row.optionalReal(5);
             child.oldest = row.optionalReal(6);
+            if (extremes)
+                readFolderExtremes(row, 5, 8, child);
+            else
+                child.extremeRowsKnown = false;
             DecodedKindTotals kinds = decodeKindTotals(row.blobView(7));
             child.kindFiles = kinds.files;
             child.kindBytes = kinds.bytes;
@@ -203,7 +226,10 @@ bool FileStore::updateFolderAggregates(db::Connection& c, ListID list,
     }
 
     db::StatementLease update = c.cached(kUpdateFolderTotalsSQL);
-    for (int64_t id : ids) writeTotals(update, id, direct[id], total[id]);
+    for (int64_t id : ids) {
+        writeTotals(update, id, direct[id], total[id]);
+        if (extremes) keepFolderExtremes(c, id, total[id]);
+    }
     return true;
 }
 

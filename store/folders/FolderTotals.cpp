@@ -22,8 +22,23 @@ void FolderAccumulator::add(const FolderAccumulator& o) {
     files += o.files;
     folders += o.folders;
     bytes = saturatingAdd(bytes, o.bytes);
-    if (o.newest && (!newest || *o.newest > *newest)) newest = o.newest;
-    if (o.oldest && (!oldest || *o.oldest < *oldest)) oldest = o.oldest;
+    if (o.newest) {
+        if (!newest || *o.newest > *newest) {
+            newest = o.newest;
+            newestRows = o.newestRows;
+        } else if (*o.newest == *newest) {
+            newestRows += o.newestRows;
+        }
+    }
+    if (o.oldest) {
+        if (!oldest || *o.oldest < *oldest) {
+            oldest = o.oldest;
+            oldestRows = o.oldestRows;
+        } else if (*o.oldest == *oldest) {
+            oldestRows += o.oldestRows;
+        }
+    }
+    extremeRowsKnown = extremeRowsKnown && o.extremeRowsKnown;
     for (size_t i = 0; i < kFileKindCount; ++i) {
         kindFiles[i] += o.kindFiles[i];
         kindBytes[i] = saturatingAdd(kindBytes[i], o.kindBytes[i]);

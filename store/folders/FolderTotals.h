@@ -24,17 +24,33 @@ int64_t saturatingInt64(double value);
 
 using KindCounts = std::array<int64_t, kFileKindCount>;
 
-// Totals of one folder while they are being computed.
+// Totals of one folder while they are being computed. The rows at the
+// newest and the oldest date are counted too, where every part added
+// counted them (`extremeRowsKnown`), so that a later removal can tell
+// whether an extreme is left without rereading the folder.
 struct FolderAccumulator {
     int64_t files = 0;
     int64_t folders = 0;
     int64_t bytes = 0;
     std::optional<double> newest;
     std::optional<double> oldest;
+    int64_t newestRows = 0;
+    int64_t oldestRows = 0;
+    bool extremeRowsKnown = true;
     KindCounts kindFiles{};
     KindCounts kindBytes{};
 
     void add(const FolderAccumulator& other);
+};
+
+// One file row's part in its folders' totals, as the totals' grouped query
+// counts it: its kind (outside the known kinds: other), its size as a
+// whole number (none: 0) and its date when stored as a real.
+struct FolderRowShare {
+    int64_t folder = 0;
+    size_t kind = 0;
+    int64_t bytes = 0;
+    std::optional<double> date;
 };
 
 // One entry per kind with at least one file, in ascending kind number; no

@@ -3,10 +3,12 @@
 #include "model/TimePoint.h"
 #include "store/FileStore.h"
 #include "store/db/Migrator.h"
+#include "store/folders/FolderExtremes.h"
 #include "store/format/Schema.h"
 #include "store/history/IdentityIndex.h"
 #include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
+#include "store/views/StoredNames.h"
 #include "store/views/StoredPathOrder.h"
 #include "store/views/StoredViewOrders.h"
 #include "store/write/ListWriter.h"
@@ -110,6 +112,39 @@ void migrateTrigram(db::Connection& c) {
     c.execute("INSERT INTO file_tri(file_tri) VALUES ('rebuild')");
 }
 
+// Every list's folders get the count of rows at their newest and oldest
+// date, one list after another, reported as they go; one transaction, so
+// an interrupted migration leaves the library as it was.
+void migrateFolderExtremes(db::Connection& c, const FileStore::MigrationProgress& progress) {
+    c.execute(kCreateFolderExtremeSQL);
+    const std::vector<int64_t> lists =
+        c.fetchColumn<int64_t>("SELECT id FROM list WHERE state <> 3 ORDER BY id");
+    for (size_t i = 0; i < lists.size(); ++i) {
+        if (progress) progress(schema::kMigrationFolderExtremes, double(i) / double(lists.size()));
+        storeFolderExtremes(c, ListID(lists[i]));
+    }
+    if (progress && !lists.empty()) progress(schema::kMigrationFolderExtremes, 1.0);
+}
+
+// Indexed lists get their names kept packed, one list after another,
+// reported as they go; one transaction, as above.
+void migrateListNames(db::Connection& c, const FileStore::MigrationProgress& progress) {
+    c.execute(kCreateListNameChunkSQL);
+    const std::vector<int64_t> lists =
+        c.fetchColumn<int64_t>("SELECT id FROM list WHERE indexed = 1 AND state <> 3 ORDER BY id");
+    for (size_t i = 0; i < lists.size(); ++i) {
+        if (progress) progress(schema::kMigrationListNames, double(i) / double(lists.size()));
+        storeNames(c, ListID(lists[i]));
+    }
+    if (progress && !lists.empty()) progress(schema::kMigrationListNames, 1.0);
+}
+
+// A folder's own row is found by its id when rows are taken out or put
+// back, instead of through every folder of the list.
+void migrateFolderRowIndex(db::Connection& c) {
+    c.execute("CREATE INDEX IF NOT EXISTS folder_row ON folder(row_id)");
+}
+
 }  // namespace
 
 db::Migrator FileStore::migrator(bool trigramIndex, MigrationProgress progress) {
@@ -127,6 +162,11 @@ db::Migrator FileStore::migrator(bool trigramIndex, MigrationProgress progress) 
     if (trigramIndex) m.registerMigration(std::string(schema::kMigrationTrigram), migrateTrigram);
     m.registerMigration(std::string(schema::kMigrationListViewOrders),
                         [progress](db::Connection& c) { migrateListViewOrders(c, progress); });
+    m.registerMigration(std::string(schema::kMigrationFolderExtremes),
+                        [progress](db::Connection& c) { migrateFolderExtremes(c, progress); });
+    m.registerMigration(std::string(schema::kMigrationListNames),
+                        [progress](db::Connection& c) { migrateListNames(c, progress); });
+    m.registerMigration(std::string(schema::kMigrationFolderRowIndex), migrateFolderRowIndex);
     return m;
 }
 

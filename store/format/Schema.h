@@ -54,6 +54,9 @@ inline constexpr std::string_view kMigrationSnapshotIdentityIndex = "snapshot-id
 inline constexpr std::string_view kMigrationListViewIndexes = "list-view-indexes";
 inline constexpr std::string_view kMigrationTrigram = "trigram";
 inline constexpr std::string_view kMigrationListViewOrders = "list-view-orders";
+inline constexpr std::string_view kMigrationFolderExtremes = "folder-extremes";
+inline constexpr std::string_view kMigrationListNames = "list-names";
+inline constexpr std::string_view kMigrationFolderRowIndex = "folder-row-index";
 
 // The CREATE statements of the first migration.
 std::string createListTableSQL();

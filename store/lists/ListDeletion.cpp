@@ -9,10 +9,12 @@
 
 #include "model/Text.h"
 #include "store/FileStore.h"
+#include "store/folders/FolderExtremes.h"
 #include "store/lists/BackgroundPurge.h"
 #include "store/types/FileStoreError.h"
 #include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
+#include "store/views/StoredNames.h"
 #include "store/views/StoredPathOrder.h"
 #include "store/views/StoredViewOrders.h"
 
@@ -115,6 +117,8 @@ void FileStore::deleteListsNow(db::Connection& c, const std::vector<ListID>& lis
         c.run("DELETE FROM folder WHERE list_id = ?", list.rawValue);
         forgetPathOrder(c, list);
         forgetViewOrders(c, list);
+        forgetFolderExtremes(c, list);
+        forgetNames(c, list);
         c.run("DELETE FROM list WHERE id = ?", list.rawValue);
     }
     if (!entryByEntry) {
@@ -172,6 +176,8 @@ void purgeOne(FileStore& store, ListID list, int64_t batchSize, const std::atomi
         FileStore::dropListIndexes(list, c);
         forgetPathOrder(c, list);
         forgetViewOrders(c, list);
+        forgetFolderExtremes(c, list);
+        forgetNames(c, list);
         c.run("DELETE FROM list WHERE id = ?", list.rawValue);
     });
     store.rootsCache().remove(list);

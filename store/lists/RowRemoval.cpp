@@ -24,6 +24,7 @@
 #include "store/types/ListStates.h"
 #include "store/types/RemovedRows.h"
 #include "store/types/StoredBytes.h"
+#include "store/views/StoredNames.h"
 #include "store/views/StoredPathOrder.h"
 #include "store/views/StoredViewOrders.h"
 #include "store/write/ListWriter.h"
@@ -129,14 +130,16 @@ struct RowsShare {
     int64_t folderRows = 0;
     int64_t bytes = 0;
     std::vector<int64_t> folders;
+    std::vector<FolderRowShare> folderShares;  // one per file row in a folder
 };
 
 RowsShare shareOf(db::Connection& c, const std::string& json) {
     RowsShare share;
     std::set<int64_t> folders;
-    db::Statement s =
-        c.prepare("SELECT flags & 4, " + std::string(kBoundedSizeSQL) +
-                  ", folder_id FROM file WHERE id IN (SELECT value FROM json_each(?))");
+    db::Statement s = c.prepare("SELECT flags & 4, " + std::string(kBoundedSizeSQL) +
+                                ", folder_id, kind, " + std::string(kRoundedSizeSQL) +
+                                ", (CASE typeof(c_date) WHEN 'real' THEN c_date END) FROM file "
+                                "WHERE id IN (SELECT value FROM json_each(?))");
     s.bindText(1, json);
     while (s.step()) {
         db::Row row = s.row();
@@ -146,7 +149,12 @@ RowsShare shareOf(db::Connection& c, const std::string& json) {
             continue;
         }
         if (!row.isNull(1)) share.bytes = saturatingAdd(share.bytes, row.int64(1));
-        if (!row.isNull(2)) folders.insert(row.int64(2));
+        if (row.isNull(2)) continue;
+        folders.insert(row.int64(2));
+        const int64_t kind = row.int64(3);
+        share.folderShares.push_back(FolderRowShare{
+            row.int64(2), kind >= 0 && kind < int64_t(kFileKindCount) ? size_t(kind) : 0,
+            row.isNull(4) ? 0 : row.int64(4), row.optionalReal(5)});
     }
     share.folders.assign(folders.begin(), folders.end());
     return share;
@@ -189,7 +197,8 @@ bool followRows(db::Connection& c, const KelvaneInfo& info, const RowsShare& sha
     c.run("UPDATE list SET file_count = ?, folder_row_count = ?, total_bytes = ? WHERE id = ?",
           info.rowCount + sign * share.rows, info.folderRowCount + sign * share.folderRows, bytes,
           info.id.rawValue);
-    return FileStore::updateFolderAggregates(c, info.id, share.folders);
+    return FileStore::followFolderAggregates(c, info.id, share.folderShares, added) ||
+           FileStore::updateFolderAggregates(c, info.id, share.folders);
 }
 
 void countAgain(db::Connection& c, ListID list) {
@@ -230,11 +239,12 @@ void FileStore::removeRows(db::Connection& c, const std::map<ListID, std::vector
         noteViewOrderRemovals(c, list, ids);
         c.run(unindexFTS, json);
         if (trigram) c.run(unindexTrigram, json);
-        // The folders stay in the tree; only their link to a row goes.
+        // The folders stay in the tree; only their link to a row goes. The
+        // rows' ids lead to their folders (the list's folders are many).
         c.run(
-            "UPDATE folder SET row_id = NULL WHERE list_id = ? AND row_id IN (SELECT value FROM "
-            "json_each(?))",
-            list.rawValue, json);
+            "UPDATE folder SET row_id = NULL WHERE row_id IN (SELECT value FROM json_each(?)) AND "
+            "+list_id = ?",
+            json, list.rawValue);
         c.run("DELETE FROM file WHERE id IN (SELECT value FROM json_each(?))", json);
         if (!follow || !followRows(c, info, share, false)) countAgain(c, list);
     }
@@ -346,6 +356,7 @@ void FileStore::restoreRows(db::Connection& c, const RemovedRows& removed,
         else
             notePathOrderRestores(c, list, rows);
         noteViewOrderRestores(c, list, rows);
+        noteNameRestores(c, list, rows);
     }
     for (const auto& [list, info] : infos) {
         auto rows = back.find(list);

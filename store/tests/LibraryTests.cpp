@@ -42,14 +42,17 @@ TEST(Library, NewLibraryHasTheWholeSchema) {
                                    "list_path_order",
                                    "list_path_removed",
                                    "list_view_order",
-                                   "list_view_removed"};
+                                   "list_view_removed",
+                                   "folder_extreme",
+                                   "list_name_chunk"};
     for (const char* shadow :
          {"file_fts_data", "file_fts_idx", "file_fts_docsize", "file_fts_config"})
         expected.insert(shadow);
     EXPECT_EQ(tables, expected);
     EXPECT_EQ(namesOf(*store, "index"),
               (std::set<std::string>{"folder_path", "folder_order", "folder_parent", "file_folder",
-                                     "list_tracked", "tracked_folder_path", "folder_children"}));
+                                     "list_tracked", "tracked_folder_path", "folder_children",
+                                     "folder_row"}));
     EXPECT_FALSE(store->hasTrigramIndex());
 
     store->performRead([](db::Connection& c) {
@@ -113,7 +116,8 @@ TEST(Library, MigrationsRunOnceAndTrigramIsAddedLater) {
         store->performRead([](db::Connection& c) { return db::Migrator::appliedIdentifiers(c); }),
         (std::vector<std::string>{"v1", "folder-kind-totals", "file-folder-index", "folder-history",
                                   "folder-children-index", "snapshot-identity-index",
-                                  "list-view-indexes", "list-view-orders", "trigram"}));
+                                  "list-view-indexes", "list-view-orders", "folder-extremes",
+                                  "list-names", "folder-row-index", "trigram"}));
 }
 
 TEST(Library, FolderIndexMigrationDropsOldPerListFolderIndexes) {
@@ -190,7 +194,7 @@ TEST(Library, FilesThatAreNotLibraries) {
     testing::writeFile(empty, "");
     auto store = FileStore::open(empty, testOptions());
     EXPECT_TRUE(store->lists().empty());
-    EXPECT_EQ(namesOf(*store, "index").size(), 7u);
+    EXPECT_EQ(namesOf(*store, "index").size(), 8u);
 }
 
 TEST(Library, ConnectionsAreConfiguredFromTheOptions) {

@@ -92,8 +92,9 @@ std::vector<FileRecord> documentRecords() {
 
 // Every row of every table, as SQLite holds it (storage class and bytes),
 // in a fixed order; the migrator's record and the planner's statistics are
-// bookkeeping, not stored data, and the kept path and view orders are the
-// new items the migrations add: they are left out.
+// bookkeeping, not stored data, and the kept path and view orders, the kept
+// names and the folders' counts of rows at their date extremes are the new
+// items the migrations add: they are left out.
 std::string storedRows(const std::filesystem::path& library) {
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open_v2(library.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
@@ -108,7 +109,8 @@ std::string storedRows(const std::filesystem::path& library) {
     each(
         "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%' AND "
         "name NOT IN ('kel_migration', 'list_path_order', 'list_path_removed', "
-        "'list_view_order', 'list_view_removed') ORDER BY name",
+        "'list_view_order', 'list_view_removed', 'folder_extreme', 'list_name_chunk') "
+        "ORDER BY name",
         [&](sqlite3_stmt* s) {
             tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
         });
@@ -153,6 +155,10 @@ void dropViewIndexes(FileStore& store) {
         for (const char* table :
              {"list_path_order", "list_path_removed", "list_view_order", "list_view_removed"})
             if (c.tableExists(table)) c.execute("DELETE FROM " + std::string(table));
+        // The folders' counts at their date extremes and the kept names
+        // too: without them, totals and text tests read the rows.
+        if (c.tableExists("folder_extreme")) c.execute("DELETE FROM folder_extreme");
+        if (c.tableExists("list_name_chunk")) c.execute("DELETE FROM list_name_chunk");
     });
 }
 
@@ -275,6 +281,14 @@ TEST_F(OlderLibraryTest, WriteFixture) {
             c.execute("DROP TABLE list_path_removed");
             c.execute("DROP TABLE list_view_order");
             c.execute("DROP TABLE list_view_removed");
+            // and what later migrations added
+            c.execute("DROP TABLE folder_extreme");
+            c.execute("DROP TABLE list_name_chunk");
+            c.execute("DROP INDEX folder_row");
+            c.run("DELETE FROM kel_migration WHERE identifier IN (?, ?, ?)",
+                  std::string(schema::kMigrationFolderExtremes),
+                  std::string(schema::kMigrationListNames),
+                  std::string(schema::kMigrationFolderRowIndex));
         });
         store->checkpoint(db::CheckpointMode::truncate);
         store->pool().writeWithoutTransaction([](db::Connection& c) { c.execute("VACUUM"); });
@@ -304,13 +318,25 @@ TEST_F(OlderLibraryTest, MigratesOnceWithoutChangingAStoredValue) {
         const std::vector<std::string> applied = store->performRead(
             [](db::Connection& c) { return db::Migrator::appliedIdentifiers(c); });
         for (std::string_view migration :
-             {schema::kMigrationListViewIndexes, schema::kMigrationListViewOrders})
+             {schema::kMigrationListViewIndexes, schema::kMigrationListViewOrders,
+              schema::kMigrationFolderExtremes, schema::kMigrationListNames,
+              schema::kMigrationFolderRowIndex})
             EXPECT_EQ(std::count(applied.begin(), applied.end(), std::string(migration)), 1);
     }
     const std::string indexes(schema::kMigrationListViewIndexes);
     const std::string orders(schema::kMigrationListViewOrders);
-    EXPECT_EQ(progress, (std::vector<std::pair<std::string, double>>{
-                            {indexes, 0.0}, {indexes, 1.0}, {orders, 0.0}, {orders, 1.0}}));
+    const std::string extremes(schema::kMigrationFolderExtremes);
+    const std::string names(schema::kMigrationListNames);
+    // The folders' extremes of both lists; only the indexed list's names.
+    EXPECT_EQ(progress, (std::vector<std::pair<std::string, double>>{{indexes, 0.0},
+                                                                     {indexes, 1.0},
+                                                                     {orders, 0.0},
+                                                                     {orders, 1.0},
+                                                                     {extremes, 0.0},
+                                                                     {extremes, 0.5},
+                                                                     {extremes, 1.0},
+                                                                     {names, 0.0},
+                                                                     {names, 1.0}}));
     EXPECT_EQ(storedRows(path), before);
     // What it adds beside the indexes: the indexed list's kept path order.
     {

@@ -64,6 +64,12 @@ class RowRemovalTest : public testing::ViewStoreTest, public ::testing::WithPara
         return "SELECT * FROM folder WHERE list_id = " + std::to_string(list.rawValue) +
                " ORDER BY id";
     }
+    // The counts of rows at each folder's date extremes, where kept.
+    static std::string extremeRowsSQL(ListID list) {
+        return "SELECT * FROM folder_extreme WHERE folder_id BETWEEN " +
+               std::to_string(listLowerBound(list)) + " AND " +
+               std::to_string(listUpperBound(list)) + " ORDER BY folder_id";
+    }
     static std::string listCountsSQL(ListID list) {
         return "SELECT file_count, folder_row_count, total_bytes, folder_count FROM list WHERE id "
                "= " +
@@ -74,13 +80,19 @@ class RowRemovalTest : public testing::ViewStoreTest, public ::testing::WithPara
     Rows listCounts(ListID list) { return select(listCountsSQL(list)); }
     // Counts and folder totals computed afresh from the rows, in a write
     // that is rolled back: what the list must hold after every step.
-    std::pair<Rows, Rows> freshCounts(ListID list) {
-        std::pair<Rows, Rows> out;
+    struct Fresh {
+        Rows counts;
+        Rows folders;
+        Rows extremes;
+    };
+    Fresh freshCounts(ListID list) {
+        Fresh out;
         try {
             store->performWrite([&](db::Connection& c) {
                 FileStore::recountList(c, list);
                 FileStore::computeFolderAggregates(c, list);
-                out = {select(c, listCountsSQL(list)), select(c, folderRowsSQL(list))};
+                out = {select(c, listCountsSQL(list)), select(c, folderRowsSQL(list)),
+                       select(c, extremeRowsSQL(list))};
                 throw std::runtime_error("roll back");
             });
         } catch (const std::runtime_error&) {
@@ -93,9 +105,16 @@ class RowRemovalTest : public testing::ViewStoreTest, public ::testing::WithPara
             execute("INSERT INTO file_fts(file_fts, rank) VALUES ('integrity-check', 1)"));
         EXPECT_NO_THROW(
             execute("INSERT INTO file_tri(file_tri, rank) VALUES ('integrity-check', 1)"));
-        auto [counts, folders] = freshCounts(list);
-        EXPECT_EQ(listCounts(list), counts);
-        EXPECT_EQ(folderRows(list), folders);
+        const Fresh fresh = freshCounts(list);
+        EXPECT_EQ(listCounts(list), fresh.counts);
+        EXPECT_EQ(folderRows(list), fresh.folders);
+        // Every folder's kept counts are those counted from the rows, or
+        // none (a folder whose totals were last made without counting).
+        const Rows kept = select(extremeRowsSQL(list));
+        for (const auto& row : kept)
+            EXPECT_NE(std::find(fresh.extremes.begin(), fresh.extremes.end(), row),
+                      fresh.extremes.end())
+                << "folder " << *row[0].integerValue();
     }
     std::vector<int64_t> found(ListID list, const std::string& word) {
         ViewSpec view = viewOf(list);
@@ -348,6 +367,49 @@ TEST_P(RowRemovalTest, LargeListsTotalOnlyTheChangedFolders) {
     store->restoreRemovedRows(removed);
     EXPECT_EQ(trace.count("UPDATE list SET folder_count"), GetParam() ? 0u : 2u);
     expectConsistent(list);
+}
+
+// Files of one folder and of its subfolder at the same newest and oldest
+// dates, taken out and put back one by one: the newest and oldest dates
+// (and every other total) follow, and a large list reads no folder's rows
+// again until the last row at an extreme goes.
+TEST_P(RowRemovalTest, DateExtremesFollowEachRowTakenOutAndPutBack) {
+    auto dated = [](int64_t number, const std::string& path, int64_t size, double seconds) {
+        FileRecord r = fileRecord(number, path, "/r", size, FileKind::image);
+        r.setValue(ColumnID::date, CellValue::date(TimePoint::fromReferenceSeconds(seconds)));
+        return r;
+    };
+    ListID list =
+        testing::writeList(store, {folderRecord(0, "/r", "/r"), folderRecord(1, "/r/w", "/r"),
+                                   dated(2, "/r/w/a", 10, 300), dated(3, "/r/w/b", 20, 300),
+                                   dated(4, "/r/w/c", 30, 200), dated(5, "/r/w/d", 40, 100),
+                                   dated(6, "/r/w/s/e", 50, 300), dated(7, "/r/w/s/f", 60, 100),
+                                   fileRecord(8, "/r/w/g", "/r", 70, FileKind::text)});
+    struct Step {
+        int64_t record;
+        bool rereads;  // only the last row at an extreme of a folder makes it read its rows
+    };
+    const Step steps[] = {{4, false}, {2, false}, {8, false}, {6, true},
+                          {3, true},  {5, false}, {7, true}};
+    std::vector<RemovedRows> removed;
+    testing::WriterTrace trace(*store);
+    for (const Step& step : steps) {
+        trace.clear();
+        removed.push_back(store->captureRemovedRows(std::vector<RowID>{RowID(list, step.record)}));
+        ASSERT_EQ(removed.back().count(), 1u);
+        if (GetParam())
+            EXPECT_EQ(trace.count("GROUP BY folder_id, kind") > 0, step.rereads)
+                << "removing " << step.record;
+        expectConsistent(list);
+    }
+    EXPECT_EQ(store->folderAtPath(list, FilePath("/r/w"))->aggregates->totalFiles, 0);
+    for (auto it = removed.rbegin(); it != removed.rend(); ++it) {
+        trace.clear();
+        store->restoreRemovedRows(*it);
+        if (GetParam()) EXPECT_EQ(trace.count("GROUP BY folder_id, kind"), 0u);
+        expectConsistent(list);
+    }
+    EXPECT_EQ(select(folderRowsSQL(list)), freshCounts(list).folders);
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallAndLargeLists, RowRemovalTest, ::testing::Bool(),

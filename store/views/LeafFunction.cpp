@@ -10,8 +10,10 @@
 #include <thread>
 
 #include "model/MonotonicClock.h"
+#include "model/Text.h"
 #include "model/UserRegex.h"
 #include "store/types/ListStates.h"
+#include "store/views/StoredNames.h"
 #include "store/write/ListWriter.h"
 
 namespace kel {
@@ -208,6 +210,40 @@ db::Statement prepareColumnRead(db::Connection& c, ListID list, ColumnID column,
     return c.prepare(select + " WHERE " + where);
 }
 
+// One chunk of kept names under a text test: the rows the fast path
+// decides, those it leaves to the data model's evaluation (with their
+// cells, as a read of the row would give them), and those whose name is
+// not stored as text (read from their rows).
+struct ChunkMarks {
+    std::vector<uint32_t> records;
+    std::vector<uint8_t> marks;
+    std::vector<std::pair<size_t, std::optional<CellValue>>> undecided;
+    std::vector<uint32_t> others;
+};
+
+ChunkMarks markChunk(const NameChunk& chunk, const ColumnTest::Text& text) {
+    ChunkMarks out;
+    out.records.reserve(chunk.records.size());
+    out.marks.reserve(chunk.records.size());
+    for (size_t i = 0; i < chunk.records.size(); ++i) {
+        const std::optional<std::string_view>& name = chunk.names[i];
+        if (!name) {
+            out.others.push_back(chunk.records[i]);
+            continue;
+        }
+        out.records.push_back(chunk.records[i]);
+        const AsciiMatch m = asciiTextMatch(text.op, text.operand, *name, text.caseSensitive);
+        if (m != AsciiMatch::undecided) {
+            out.marks.push_back(m == AsciiMatch::yes ? 1 : 0);
+            continue;
+        }
+        out.marks.push_back(0);
+        out.undecided.emplace_back(out.marks.size() - 1,
+                                   CellValue::text(name->empty() ? "" : lossyUtf8(*name)));
+    }
+    return out;
+}
+
 }  // namespace
 
 void LeafFunction::Context::precompute(db::Connection& c, const SQLFilter& filter, ListID list,
@@ -238,29 +274,58 @@ void LeafFunction::Context::precompute(db::Connection& c, const SQLFilter& filte
             size_t(std::min<uint64_t>(uint64_t(**rows), uint64_t(topRecord) + 1));
         records.reserve(expected);
         marks.reserve(expected);
-        {
+        // One row read from the table or an index.
+        auto take = [&](const db::Row& row) {
+            records.push_back(static_cast<uint32_t>(row.int64(0) & 0xFFFFFFFF));
+            sqlite3_value* value = row.value(1);
+            if (text && sqlite3_value_type(value) == SQLITE_TEXT) {
+                // Through the value already in hand: asking the statement
+                // for the column again costs as much as the match.
+                auto p = reinterpret_cast<const char*>(sqlite3_value_text(value));
+                std::string_view bytes(p ? p : "", size_t(std::max(0, sqlite3_value_bytes(value))));
+                AsciiMatch m = asciiTextMatch(text->op, text->operand, bytes, text->caseSensitive);
+                if (m != AsciiMatch::undecided) {
+                    marks.push_back(m == AsciiMatch::yes ? 1 : 0);
+                    return;
+                }
+            }
+            marks.push_back(0);
+            undecided.emplace_back(marks.size() - 1, readCellValue(value, types_[n]));
+        };
+        // A text test of every row's name reads the list's kept names when
+        // it has them: a few blobs, matched on the worker threads.
+        std::optional<std::vector<NameChunk>> kept;
+        if (text && condition == "1" && tests_[n].column == ColumnID::name)
+            kept = storedNames(c, list);
+        if (kept) {
+            std::vector<ChunkMarks> parts(kept->size());
+            forEachChunkInParallel(kept->size(), 1, [&](size_t begin, size_t end) {
+                for (size_t k = begin; k < end; ++k) parts[k] = markChunk((*kept)[k], *text);
+            });
+            std::vector<uint32_t> others;
+            for (size_t k = 0; k < parts.size(); ++k) {
+                const size_t offset = marks.size();
+                records.insert(records.end(), parts[k].records.begin(), parts[k].records.end());
+                marks.insert(marks.end(), parts[k].marks.begin(), parts[k].marks.end());
+                for (auto& [at, name] : parts[k].undecided)
+                    undecided.emplace_back(offset + at, std::move(name));
+                others.insert(others.end(), parts[k].others.begin(), parts[k].others.end());
+            }
+            if (!others.empty()) {
+                std::string ids = "[";
+                for (uint32_t record : others) {
+                    if (ids.size() > 1) ids += ',';
+                    ids += std::to_string(RowID(list, record).rawValue);
+                }
+                db::Statement s = c.prepare(
+                    "SELECT id, c_name FROM file WHERE id IN (SELECT value FROM json_each(?))");
+                s.bindText(1, ids + "]");
+                while (s.step()) take(s.row());
+            }
+        } else {
             db::Statement s = prepareColumnRead(c, list, tests_[n].column, condition == "1", where);
             db::bindValues(s, arguments);
-            while (s.step()) {
-                db::Row row = s.row();
-                records.push_back(static_cast<uint32_t>(row.int64(0) & 0xFFFFFFFF));
-                sqlite3_value* value = row.value(1);
-                if (text && sqlite3_value_type(value) == SQLITE_TEXT) {
-                    // Through the value already in hand: asking the statement
-                    // for the column again costs as much as the match.
-                    auto p = reinterpret_cast<const char*>(sqlite3_value_text(value));
-                    std::string_view bytes(p ? p : "",
-                                           size_t(std::max(0, sqlite3_value_bytes(value))));
-                    AsciiMatch m =
-                        asciiTextMatch(text->op, text->operand, bytes, text->caseSensitive);
-                    if (m != AsciiMatch::undecided) {
-                        marks.push_back(m == AsciiMatch::yes ? 1 : 0);
-                        continue;
-                    }
-                }
-                marks.push_back(0);
-                undecided.emplace_back(marks.size() - 1, readCellValue(value, types_[n]));
-            }
+            while (s.step()) take(s.row());
         }
         if (isCancelled()) throw CancellationError();
         forEachChunkInParallel(undecided.size(), kChunkRows, [&](size_t begin, size_t end) {

@@ -10,6 +10,7 @@
 #include "store/history/IdentityIndex.h"
 #include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
+#include "store/views/StoredNames.h"
 #include "store/views/StoredPathOrder.h"
 #include "store/views/StoredViewOrders.h"
 #include "store/write/ListWriter.h"
@@ -66,6 +67,7 @@ KelvaneInfo ListWriter::finishList(db::Connection& c, int64_t indexThreshold) {
         makePerListIndexes(c, listID_, 0);
         storePathOrder(c, listID_);
         storeViewOrders(c, listID_);
+        storeNames(c, listID_);
     }
     c.run("UPDATE list SET state = 1, finished = ?, indexed = ? WHERE id = ?",
           TimePoint::now().referenceSeconds(), int64_t(indexed ? 1 : 0), listID_.rawValue);

@@ -57,8 +57,18 @@ void OwnFileTotals::add(int64_t folder, FileKind kind, StoredCell size, StoredCe
     // Only dates stored as reals count, as in the query.
     if (date.storageClass == storage_class_bit::real) {
         if (std::optional<double> seconds = storedNumber(date)) {
-            if (!f.newest || *seconds > *f.newest) f.newest = seconds;
-            if (!f.oldest || *seconds < *f.oldest) f.oldest = seconds;
+            if (!f.newest || *seconds > *f.newest) {
+                f.newest = seconds;
+                f.newestRows = 1;
+            } else if (*seconds == *f.newest) {
+                f.newestRows += 1;
+            }
+            if (!f.oldest || *seconds < *f.oldest) {
+                f.oldest = seconds;
+                f.oldestRows = 1;
+            } else if (*seconds == *f.oldest) {
+                f.oldestRows += 1;
+            }
         }
     }
 }
@@ -78,6 +88,8 @@ std::unordered_map<int64_t, FolderAccumulator> OwnFileTotals::accumulators() con
         }
         a.newest = f.newest;
         a.oldest = f.oldest;
+        a.newestRows = f.newestRows;
+        a.oldestRows = f.oldestRows;
     }
     return out;
 }

@@ -36,6 +36,8 @@ class OwnFileTotals {
         std::array<double, kFileKindCount> sizes{};
         std::optional<double> newest;
         std::optional<double> oldest;
+        int64_t newestRows = 0;
+        int64_t oldestRows = 0;
     };
     std::unordered_map<int64_t, Folder> folders_;
 };
