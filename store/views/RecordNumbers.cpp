@@ -67,4 +67,40 @@ void eraseRecordNumbers(std::vector<uint32_t>& records, const std::vector<uint32
     std::erase_if(records, [&](uint32_t record) { return record < gone.size() && gone[record]; });
 }
 
+namespace {
+
+const char* removedTableName(RemovedRecordsTable table) {
+    switch (table) {
+        case RemovedRecordsTable::pathOrder:
+            return "list_path_removed";
+        case RemovedRecordsTable::viewOrders:
+            return "list_view_removed";
+    }
+    return "list_path_removed";
+}
+
+}  // namespace
+
+std::vector<uint32_t> removedRecords(db::Connection& c, RemovedRecordsTable table, ListID list) {
+    db::Statement s = c.prepare("SELECT removed FROM " + std::string(removedTableName(table)) +
+                                " WHERE list_id = ?");
+    s.bindInt64(1, list.rawValue);
+    return s.step() ? recordNumbersOf(s.row().blobView(0)) : std::vector<uint32_t>();
+}
+
+void keepRemovedRecords(db::Connection& c, RemovedRecordsTable table, ListID list,
+                        const std::vector<uint32_t>& removed) {
+    const std::string name = removedTableName(table);
+    if (removed.empty()) {
+        c.run("DELETE FROM " + name + " WHERE list_id = ?", list.rawValue);
+        return;
+    }
+    const std::vector<uint8_t> bytes = recordNumbersBlob(removed);
+    db::Statement s =
+        c.prepare("INSERT OR REPLACE INTO " + name + " (list_id, removed) VALUES (?, ?)");
+    s.bindInt64(1, list.rawValue);
+    s.bindBlob(2, bytes);
+    s.run();
+}
+
 }  // namespace kel

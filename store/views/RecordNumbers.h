@@ -29,6 +29,18 @@ std::vector<uint32_t> removedWithRows(db::Connection& c, const std::vector<uint3
 // not noted (it could be one the kept order never held).
 std::optional<std::vector<uint32_t>> removedWithoutRows(const std::vector<uint32_t>& removed,
                                                         std::span<const RowID> rows);
+// The tables that note, per list, the records taken out of its kept orders.
+enum class RemovedRecordsTable {
+    pathOrder,   // list_path_removed
+    viewOrders,  // list_view_removed
+};
+// The records noted as taken out of the list's kept orders, ascending.
+std::vector<uint32_t> removedRecords(db::Connection& c, RemovedRecordsTable table, ListID list);
+// Notes `removed` (ascending) as the list's records taken out; none
+// clears the note.
+void keepRemovedRecords(db::Connection& c, RemovedRecordsTable table, ListID list,
+                        const std::vector<uint32_t>& removed);
+
 // Takes the ascending `removed` records out of `records`.
 void eraseRecordNumbers(std::vector<uint32_t>& records, const std::vector<uint32_t>& removed);
 

@@ -19,39 +19,21 @@ struct KeptOrder {
     std::vector<uint32_t> removed;
 };
 
-std::vector<uint32_t> removedOf(db::Connection& c, ListID list) {
-    db::Statement s = c.prepare("SELECT removed FROM list_path_removed WHERE list_id = ?");
-    s.bindInt64(1, list.rawValue);
-    return s.step() ? recordNumbersOf(s.row().blobView(0)) : std::vector<uint32_t>();
-}
-
 std::optional<KeptOrder> keptOrder(db::Connection& c, ListID list) {
     if (!c.tableExists(kPathOrderTable)) return std::nullopt;
     db::Statement s = c.prepare("SELECT records FROM list_path_order WHERE list_id = ?");
     s.bindInt64(1, list.rawValue);
     if (!s.step()) return std::nullopt;
-    return KeptOrder{recordNumbersOf(s.row().blobView(0)), removedOf(c, list)};
+    return KeptOrder{recordNumbersOf(s.row().blobView(0)),
+                     removedRecords(c, RemovedRecordsTable::pathOrder, list)};
 }
 
 // How many records the kept order holds, without reading them; nothing
 // when none is kept.
-std::optional<int64_t> keptCount(db::Connection& c, ListID list) {
+std::optional<int64_t> keptPathOrderCount(db::Connection& c, ListID list) {
     if (!c.tableExists(kPathOrderTable)) return std::nullopt;
     return c.fetchOne<int64_t>("SELECT length(records) / 4 FROM list_path_order WHERE list_id = ?",
                                list.rawValue);
-}
-
-void keepRemoved(db::Connection& c, ListID list, const std::vector<uint32_t>& removed) {
-    if (removed.empty()) {
-        c.run("DELETE FROM list_path_removed WHERE list_id = ?", list.rawValue);
-        return;
-    }
-    const std::vector<uint8_t> bytes = recordNumbersBlob(removed);
-    db::Statement s =
-        c.prepare("INSERT OR REPLACE INTO list_path_removed (list_id, removed) VALUES (?, ?)");
-    s.bindInt64(1, list.rawValue);
-    s.bindBlob(2, bytes);
-    s.run();
 }
 
 void keep(db::Connection& c, ListID list, const KeptOrder& order) {
@@ -61,7 +43,7 @@ void keep(db::Connection& c, ListID list, const KeptOrder& order) {
     s.bindInt64(1, list.rawValue);
     s.bindBlob(2, records);
     s.run();
-    keepRemoved(c, list, order.removed);
+    keepRemovedRecords(c, RemovedRecordsTable::pathOrder, list, order.removed);
 }
 
 }  // namespace
@@ -109,13 +91,14 @@ std::optional<std::vector<RowID>> storedPathOrder(db::Connection& c, ListID list
 }
 
 void notePathOrderRemovals(db::Connection& c, ListID list, std::span<const RowID> rows) {
-    const std::optional<int64_t> kept = keptCount(c, list);
+    const std::optional<int64_t> kept = keptPathOrderCount(c, list);
     if (!kept || rows.empty()) return;
-    const std::vector<uint32_t> removed = removedWithRows(c, removedOf(c, list), rows);
+    const std::vector<uint32_t> removed =
+        removedWithRows(c, removedRecords(c, RemovedRecordsTable::pathOrder, list), rows);
     // Many removed rows: the kept order is written again without them;
     // otherwise only the short list of removed rows is.
     if (int64_t(removed.size()) <= *kept / 8) {
-        keepRemoved(c, list, removed);
+        keepRemovedRecords(c, RemovedRecordsTable::pathOrder, list, removed);
         return;
     }
     std::optional<KeptOrder> order = keptOrder(c, list);
@@ -125,11 +108,12 @@ void notePathOrderRemovals(db::Connection& c, ListID list, std::span<const RowID
 }
 
 void notePathOrderRestores(db::Connection& c, ListID list, std::span<const RowID> rows) {
-    if (!keptCount(c, list) || rows.empty()) return;
+    if (!keptPathOrderCount(c, list) || rows.empty()) return;
     // Rows put back return to their place only when they were noted as
     // removed; any other could be one the kept order never held.
-    if (std::optional<std::vector<uint32_t>> removed = removedWithoutRows(removedOf(c, list), rows))
-        keepRemoved(c, list, *removed);
+    if (std::optional<std::vector<uint32_t>> removed =
+            removedWithoutRows(removedRecords(c, RemovedRecordsTable::pathOrder, list), rows))
+        keepRemovedRecords(c, RemovedRecordsTable::pathOrder, list, *removed);
     else
         forgetPathOrder(c, list);
 }

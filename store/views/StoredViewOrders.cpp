@@ -31,15 +31,9 @@ std::optional<std::vector<uint32_t>> keptRecords(db::Connection& c, ListID list,
     return recordNumbersOf(s.row().blobView(0));
 }
 
-std::vector<uint32_t> removedOf(db::Connection& c, ListID list) {
-    db::Statement s = c.prepare("SELECT removed FROM list_view_removed WHERE list_id = ?");
-    s.bindInt64(1, list.rawValue);
-    return s.step() ? recordNumbersOf(s.row().blobView(0)) : std::vector<uint32_t>();
-}
-
 // How many rows the kept orders hold, without reading them; nothing when
 // none are kept.
-std::optional<int64_t> keptCount(db::Connection& c, ListID list) {
+std::optional<int64_t> keptViewOrderCount(db::Connection& c, ListID list) {
     if (!c.tableExists(kOrderTable)) return std::nullopt;
     return c.fetchOne<int64_t>(
         "SELECT length(records) / 4 FROM list_view_order WHERE list_id = ? AND sort = ?",
@@ -53,19 +47,6 @@ void keepRecords(db::Connection& c, ListID list, Kept which, const std::vector<u
     s.bindInt64(1, list.rawValue);
     s.bindInt64(2, int64_t(which));
     s.bindBlob(3, bytes);
-    s.run();
-}
-
-void keepRemoved(db::Connection& c, ListID list, const std::vector<uint32_t>& removed) {
-    if (removed.empty()) {
-        c.run("DELETE FROM list_view_removed WHERE list_id = ?", list.rawValue);
-        return;
-    }
-    const std::vector<uint8_t> bytes = recordNumbersBlob(removed);
-    db::Statement s =
-        c.prepare("INSERT OR REPLACE INTO list_view_removed (list_id, removed) VALUES (?, ?)");
-    s.bindInt64(1, list.rawValue);
-    s.bindBlob(2, bytes);
     s.run();
 }
 
@@ -136,7 +117,8 @@ std::optional<std::vector<RowID>> storedViewOrder(db::Connection& c, const ViewS
     if (!records) return std::nullopt;
     std::optional<std::vector<uint32_t>> folders = keptRecords(c, view.list, Kept::folderRows);
     if (!folders) return std::nullopt;
-    const std::vector<uint32_t> removed = removedOf(c, view.list);
+    const std::vector<uint32_t> removed =
+        removedRecords(c, RemovedRecordsTable::viewOrders, view.list);
     std::optional<std::pair<int64_t, int64_t>> counts;
     {
         db::Statement s = c.prepare("SELECT file_count, folder_row_count FROM list WHERE id = ?");
@@ -198,13 +180,14 @@ std::optional<std::vector<RowID>> storedViewOrder(db::Connection& c, const ViewS
 }
 
 void noteViewOrderRemovals(db::Connection& c, ListID list, std::span<const RowID> rows) {
-    const std::optional<int64_t> kept = keptCount(c, list);
+    const std::optional<int64_t> kept = keptViewOrderCount(c, list);
     if (!kept || rows.empty()) return;
-    const std::vector<uint32_t> removed = removedWithRows(c, removedOf(c, list), rows);
+    const std::vector<uint32_t> removed =
+        removedWithRows(c, removedRecords(c, RemovedRecordsTable::viewOrders, list), rows);
     // Many removed rows: the kept orders are written again without them;
     // otherwise only the short list of removed rows is.
     if (int64_t(removed.size()) <= *kept / 8) {
-        keepRemoved(c, list, removed);
+        keepRemovedRecords(c, RemovedRecordsTable::viewOrders, list, removed);
         return;
     }
     for (Kept which : kKeptOrders) {
@@ -216,13 +199,14 @@ void noteViewOrderRemovals(db::Connection& c, ListID list, std::span<const RowID
         eraseRecordNumbers(*records, removed);
         keepRecords(c, list, which, *records);
     }
-    keepRemoved(c, list, {});
+    keepRemovedRecords(c, RemovedRecordsTable::viewOrders, list, {});
 }
 
 void noteViewOrderRestores(db::Connection& c, ListID list, std::span<const RowID> rows) {
-    if (!keptCount(c, list) || rows.empty()) return;
-    if (std::optional<std::vector<uint32_t>> removed = removedWithoutRows(removedOf(c, list), rows))
-        keepRemoved(c, list, *removed);
+    if (!keptViewOrderCount(c, list) || rows.empty()) return;
+    if (std::optional<std::vector<uint32_t>> removed =
+            removedWithoutRows(removedRecords(c, RemovedRecordsTable::viewOrders, list), rows))
+        keepRemovedRecords(c, RemovedRecordsTable::viewOrders, list, *removed);
     else
         forgetViewOrders(c, list);
 }
