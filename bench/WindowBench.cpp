@@ -44,6 +44,7 @@
 #include "app/window/widgets/ContentView.h"
 #include "app/window/widgets/DialogPrompts.h"
 #include "app/window/widgets/SystemDesktop.h"
+#include "bench/BenchApp.h"
 #include "bench/BenchEventLoop.h"
 #include "bench/BenchMain.h"
 #include "testing/BenchLibrary.h"
@@ -120,20 +121,7 @@ int run(bool json) {
     const bench::BenchList cached = bench::viewBenchList();
     const ListID benchList = cached.list;
     const double rssBeforeApp = peakRssMB();
-    const FilePath library(
-        (std::filesystem::temp_directory_path() / "kelvane-viewbench" / "Library.sqlite").string());
-
-    AppServices services;
-    services.preferences = Preferences::inMemory();
-    services.libraryPath = library;
-    services.migrate = [](Preferences&) {};
-    services.setUpScheduleNotifications = [] {};
-    services.startScheduleRunner = [](AppModel&) {};
-    services.restoreSession = [](AppModel&) {};
-    services.compactAfterLaunch = [](AppModel&) {};
-    services.watchMounts = [](std::function<void()>) {};
-    std::unique_ptr<AppModel> app = AppModel::create(services);
-    pumpUntil([&] { return app->isLibraryReady() && !app->launchSteps().empty(); });
+    std::unique_ptr<AppModel> app = bench::openBenchApp(bench::viewBenchLibrary());
 
     QWidget main;
     main.resize(1240, 780);

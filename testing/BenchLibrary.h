@@ -46,20 +46,25 @@ inline BenchList cachedBenchList(const std::string& folder, const std::string& n
     return b;
 }
 
-// The same list as a library of the build before the lists' view indexes
-// and kept path orders:
-// a copy of `after`'s library (in `folder`, made again on every call)
-// without them, recorded as migrated so that opening it keeps it so. The
-// benchmarks read both in one run for their tables of before and after.
-inline BenchList withoutViewIndexes(const BenchList& after, const std::string& folder) {
+// A copy of `after`'s library in `folder` (made again on every call), open.
+inline BenchList copiedBenchList(const BenchList& after, const std::string& folder) {
     after.store->checkpoint(db::CheckpointMode::truncate);
     const std::filesystem::path place = std::filesystem::temp_directory_path() / folder;
     std::filesystem::remove_all(place);
     std::filesystem::create_directories(place);
     const std::filesystem::path library = place / "Library.sqlite";
     std::filesystem::copy_file(after.store->url().bytes(), library);
-    BenchList b{FileStore::open(FilePath(library.string()), FileStore::applicationOptions()),
-                after.list};
+    return {FileStore::open(FilePath(library.string()), FileStore::applicationOptions()),
+            after.list};
+}
+
+// The same list as a library of the build before the lists' view indexes
+// and kept path orders:
+// a copy of `after`'s library (in `folder`, made again on every call)
+// without them, recorded as migrated so that opening it keeps it so. The
+// benchmarks read both in one run for their tables of before and after.
+inline BenchList withoutViewIndexes(const BenchList& after, const std::string& folder) {
+    BenchList b = copiedBenchList(after, folder);
     b.store->performWrite([](db::Connection& c) {
         for (const auto& [name, list] : FileStore::perListIndexes(c)) {
             for (int i = kFirstViewIndex; i < kPerListIndexCount; ++i)
@@ -81,14 +86,7 @@ inline BenchList withoutViewIndexes(const BenchList& after, const std::string& f
 // library (in `folder`, made again on every call) without them, recorded
 // as migrated so that opening it keeps it so.
 inline BenchList withoutViewOrders(const BenchList& after, const std::string& folder) {
-    after.store->checkpoint(db::CheckpointMode::truncate);
-    const std::filesystem::path place = std::filesystem::temp_directory_path() / folder;
-    std::filesystem::remove_all(place);
-    std::filesystem::create_directories(place);
-    const std::filesystem::path library = place / "Library.sqlite";
-    std::filesystem::copy_file(after.store->url().bytes(), library);
-    BenchList b{FileStore::open(FilePath(library.string()), FileStore::applicationOptions()),
-                after.list};
+    BenchList b = copiedBenchList(after, folder);
     b.store->performWrite([](db::Connection& c) {
         c.execute("DROP TABLE list_view_order");
         c.execute("DROP TABLE list_view_removed");

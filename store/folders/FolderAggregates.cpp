@@ -103,17 +103,8 @@ void FileStore::computeFolderAggregates(db::Connection& c, ListID list,
         if (parent != tree.parent.end()) direct[parent->second].folders += 1;
     }
 
-    std::vector<std::pair<int64_t, int64_t>> byDepth;  // (depth, id)
-    byDepth.reserve(tree.ids.size());
-    for (int64_t id : tree.ids) {
-        auto d = tree.depth.find(id);
-        byDepth.emplace_back(d == tree.depth.end() ? 0 : d->second, id);
-    }
-    std::sort(byDepth.begin(), byDepth.end(),
-              [](const auto& a, const auto& b) { return a.first > b.first; });
-
     std::unordered_map<int64_t, FolderAccumulator> total = direct;
-    for (const auto& [depth, id] : byDepth) {
+    for (int64_t id : Hierarchy::deepestFirst(tree)) {
         auto parent = tree.parent.find(id);
         if (parent == tree.parent.end()) continue;
         FolderAccumulator child = total[id];

@@ -86,15 +86,7 @@ void readFolderExtremes(const db::Row& row, int totalsColumn, int keptColumn,
 void storeFolderExtremes(db::Connection& c, ListID list) {
     std::unordered_map<int64_t, FolderAccumulator> total = directExtremes(c, list);
     const Hierarchy::Parents tree = Hierarchy::loadParents(c, list);
-    std::vector<std::pair<int64_t, int64_t>> byDepth;  // (depth, id)
-    byDepth.reserve(tree.ids.size());
-    for (int64_t id : tree.ids) {
-        auto d = tree.depth.find(id);
-        byDepth.emplace_back(d == tree.depth.end() ? 0 : d->second, id);
-    }
-    std::sort(byDepth.begin(), byDepth.end(),
-              [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (const auto& [depth, id] : byDepth) {
+    for (int64_t id : Hierarchy::deepestFirst(tree)) {
         auto parent = tree.parent.find(id);
         if (parent == tree.parent.end()) continue;
         FolderAccumulator child = total[id];

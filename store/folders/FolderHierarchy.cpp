@@ -1,5 +1,6 @@
 #include "store/folders/FolderHierarchy.h"
 
+#include <algorithm>
 #include <string>
 
 #include "model/TimePoint.h"
@@ -91,6 +92,21 @@ std::pair<db::Bytes, db::Bytes> FileStore::folderKeyRange(db::Connection& c, Fol
     if (!key || !*key) throw FileStoreError::folderNotFound(folder);
     db::Bytes upper = TreeKey::upperBound(**key);
     return {std::move(**key), std::move(upper)};
+}
+
+std::vector<int64_t> Hierarchy::deepestFirst(const Parents& tree) {
+    std::vector<std::pair<int64_t, int64_t>> byDepth;  // (depth, id)
+    byDepth.reserve(tree.ids.size());
+    for (int64_t id : tree.ids) {
+        auto d = tree.depth.find(id);
+        byDepth.emplace_back(d == tree.depth.end() ? 0 : d->second, id);
+    }
+    std::sort(byDepth.begin(), byDepth.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<int64_t> ids;
+    ids.reserve(byDepth.size());
+    for (const auto& entry : byDepth) ids.push_back(entry.second);
+    return ids;
 }
 
 Hierarchy::Parents Hierarchy::loadParents(db::Connection& c, ListID list) {

@@ -21,6 +21,9 @@ struct Hierarchy {
         std::vector<int64_t> ids;  // every folder of the list, in no set order
     };
     static Parents loadParents(db::Connection& c, ListID list);
+    // The tree's folders, deepest first (so that adding each into its
+    // parent in this order rolls totals up in one pass).
+    static std::vector<int64_t> deepestFirst(const Parents& tree);
 
     // The folder columns both folder reads select, in order.
     static const char* folderColumns();
