@@ -20,7 +20,7 @@ e2e_begin "app kelvane out" "python3" "$@"
 # the table, and the "Size" header of the standard columns.
 scan_face=(40 36)
 table_row=(700 160)
-size_header=(800 72)
+size_header=(800 103)
 panel_title="Choose folders or files to list\\."
 
 # Whether the app still runs with its window $1 (whose title is the open
