@@ -37,6 +37,7 @@
 #include "app/table/widgets/GridTableView.h"
 #include "bench/BenchEventLoop.h"
 #include "bench/BenchMain.h"
+#include "bench/VisibleRows.h"
 #include "store/write/ListWriter.h"
 #include "testing/BenchLibrary.h"
 
@@ -57,14 +58,7 @@ class FirstFilledPaint : public QObject {
   protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() != QEvent::Paint || ms) return false;
-        GridTableView* table = view_.table();
-        RowSource& source = view_.model().source();
-        const int first = table->rowAt(0);
-        int last = table->rowAt(table->viewport()->height() - 1);
-        if (first < 0) return false;
-        if (last < 0) last = source.count() - 1;
-        for (int row = first; row <= last; ++row)
-            if (!source.cachedRecord(source.ids()[size_t(row)])) return false;
+        if (!bench::visibleRowsRead(view_)) return false;
         ms = double(clock_.nsecsElapsed()) / 1e6;
         return false;
     }
@@ -193,9 +187,8 @@ int run(bool json) {
 
     meter.setPhase("rowMenu");
     // A right-click on a row of its own, with every row checked.
-    table->selectionModel()->select(view->model().index(3, 0),
-                                    QItemSelectionModel::ClearAndSelect |
-                                        QItemSelectionModel::Rows);
+    table->selectionModel()->select(
+        view->model().index(3, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     bench::pumpUntil([&] { return list.selection().size() == 1; }, 20000);
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(40, 40),
                                 table->viewport()->mapToGlobal(QPoint(40, 40)));

@@ -47,6 +47,7 @@
 #include "bench/BenchApp.h"
 #include "bench/BenchEventLoop.h"
 #include "bench/BenchMain.h"
+#include "bench/VisibleRows.h"
 #include "testing/BenchLibrary.h"
 #include "testing/TempTree.h"
 
@@ -78,14 +79,7 @@ class FirstFilledPaint : public QObject {
         if (event->type() != QEvent::Paint || ms) return false;
         auto* view = window_.findChild<FileGridView*>();
         if (!view || receiver != view->table()->viewport()) return false;
-        GridTableView* table = view->table();
-        RowSource& source = view->model().source();
-        const int first = table->rowAt(0);
-        int last = table->rowAt(table->viewport()->height() - 1);
-        if (first < 0) return false;
-        if (last < 0) last = source.count() - 1;
-        for (int row = first; row <= last; ++row)
-            if (!source.cachedRecord(source.ids()[size_t(row)])) return false;
+        if (!bench::visibleRowsRead(*view)) return false;
         ms = double(clock_.nsecsElapsed()) / 1e6;
         qApp->removeEventFilter(this);
         return false;
