@@ -133,9 +133,18 @@ ListViewModel::ListViewModel(std::shared_ptr<FileStore> store, ListID list,
     reloadUnreadableFolders();
 }
 
-// A read still running has no one left to show its rows to.
+// A read still running has no one left to show its rows to. The rows are
+// dropped on a pool thread, in one job: a closing list may hold a million
+// of them, which the main thread should not spend tens of milliseconds
+// freeing while the next list's screen is built.
 ListViewModel::~ListViewModel() {
     refreshCancellation_.cancel();
+    backgroundPool().start([ids = std::move(orderedIDs_), selection = std::move(selection_),
+                            checked = std::move(checked_)]() mutable {
+        ids.reset();
+        selection.reset();
+        checked.reset();
+    });
 }
 
 // ---- Assignments ----

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QSemaphore>
+#include <QThreadPool>
+
 #include "app/list/tests/ListViewTestSupport.h"
 #include "testing/ViewTestSupport.h"
 
@@ -322,6 +325,38 @@ TEST_F(ListViewModelTest, AListDroppedWhileItsReadsRunDiscardsTheirResults) {
     EXPECT_EQ(gate->unreadableReads, 1);
     // The running read was told to stop as the list closed.
     EXPECT_TRUE(gate->lastToken().isCancelled());
+}
+
+// Closing a list hands its rows to the pool: they are not freed on the
+// closing thread, and are freed once the pool has run.
+TEST_F(ListViewModelTest, AClosedListsRowsAreFreedOnThePool) {
+    auto model = makeSettled();
+    model->setChecked({row(2), row(3)});
+    model->setSelection({row(4)});
+    std::weak_ptr<const std::vector<RowID>> ids = model->sharedOrderedIDs();
+    std::weak_ptr<const ListViewModel::RowSet> checked = model->sharedChecked();
+    std::weak_ptr<const ListViewModel::RowSet> selection = model->sharedSelection();
+    ASSERT_FALSE(model->orderedIDs().empty());
+
+    QThreadPool& pool = ListViewModel::backgroundPool();
+    QSemaphore busy;
+    QSemaphore go;
+    for (int i = 0; i < pool.maxThreadCount(); ++i)
+        pool.start([&] {
+            busy.release();
+            go.acquire();
+        });
+    busy.acquire(pool.maxThreadCount());
+    model.reset();
+    EXPECT_FALSE(ids.expired());
+    EXPECT_FALSE(checked.expired());
+    EXPECT_FALSE(selection.expired());
+
+    go.release(pool.maxThreadCount());
+    pool.waitForDone();
+    EXPECT_TRUE(ids.expired());
+    EXPECT_TRUE(checked.expired());
+    EXPECT_TRUE(selection.expired());
 }
 
 TEST_F(ListViewModelTest, CheckedRowsChangeOneSignalPerRealChange) {
