@@ -10,3 +10,21 @@ foreach(linker mold lld)
     break()
   endif()
 endforeach()
+
+# The programs (kelvane, kelvane-app, and the benches that stand in for the
+# window) allocate and free on many threads at once: a scan's readers, and
+# the window's pool, which builds and frees sets of a million rows. The C
+# library's allocator serves that with more CPU and, worse for the window,
+# merges freed blocks under an arena lock that the main thread then waits
+# on. jemalloc does neither, so these link it when it is installed.
+# Sanitized builds keep the sanitizers' allocator.
+option(KELVANE_JEMALLOC "Link the programs with jemalloc when it is installed" ON)
+if(KELVANE_JEMALLOC AND NOT KELVANE_SANITIZE)
+  find_library(KEL_JEMALLOC NAMES jemalloc libjemalloc.so.2)
+endif()
+function(kel_link_jemalloc target)
+  if(KEL_JEMALLOC)
+    target_link_libraries(${target} PRIVATE "-Wl,--push-state,--no-as-needed" ${KEL_JEMALLOC}
+                          "-Wl,--pop-state")
+  endif()
+endfunction()
