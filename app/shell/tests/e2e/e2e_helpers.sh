@@ -180,6 +180,26 @@ wait_exit() {
 
 shoot() { import -window root "$out/e2e-$1.png" 2>/dev/null || fail "screenshot $1"; }
 
+# A checksum of what the screen shows now.
+screen_sum() { import -window root rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
+
+# Waits up to SECONDS until the screen has changed from the checksum BEFORE
+# (when one is given) and then shows the same thing on two looks 0.3 s
+# apart: the program has painted what the last input asked for. Whether it
+# settled.
+# wait_screen_settled SECONDS [BEFORE]
+wait_screen_settled() {
+  local before=${2:-} last now
+  last=$(screen_sum)
+  for _ in $(seq $(($1 * 10 / 3))); do
+    sleep 0.3
+    now=$(screen_sum)
+    [[ $now == "$last" && $now != "$before" ]] && return 0
+    last=$now
+  done
+  return 1
+}
+
 # Quits with Ctrl+Q in the window $2, or else the one titled "Kelvane"
 # (an open list titles the window with its own name).
 quit_app() {
