@@ -230,11 +230,25 @@ click() {
   xdotool mousemove --sync --window "$window" "$x" "$y" click 1
 }
 
-# Types text into a window once it has the focus, as a keyboard would
-# (characters without a key of their own are mapped to a spare one).
+# Types text into a window once it has the focus, as a keyboard would.
+# A character without a key of its own (beyond printable ASCII) goes
+# through a spare key that xdotool binds to it and unbinds right after the
+# press; the program reads the binding from the display when it sees the
+# change, so such a character is typed alone and slowly, or a busy program
+# reads the binding after it is gone and drops the character.
 type_text() {
+  local LC_ALL=C.UTF-8 rest=$2 run ascii='^([ -~]+)'
   xdotool windowfocus --sync "$1" 2>/dev/null
-  xdotool type --delay 15 "$2"
+  while [[ -n $rest ]]; do
+    if [[ $rest =~ $ascii ]]; then
+      run=${BASH_REMATCH[1]}
+      xdotool type --delay 15 "$run"
+    else
+      run=${rest:0:1}
+      xdotool type --delay 600 "$run"
+    fi
+    rest=${rest:${#run}}
+  done
 }
 
 # The value of one field of every list in `kelvane lists --json`, one per

@@ -60,6 +60,8 @@ if [[ -z $main ]]; then
   fail "scan: no window"; cat "$home/app.log" >&2
 else
   click "$main" "${scan_face[@]}"
+  # The panel once it shows and has painted.
+  [[ -n $(visible_window "$panel_title") ]] && wait_screen_settled 10
   shoot window-scan-panel
   if choose_in_panel "$panel_title" "$latin_typed"; then
     wait_scans_end 30 || fail "scan: the scan didn't end: $("$kelvane" lists --json 2>&1)"
