@@ -291,6 +291,9 @@ void AppShell::buildMenus() {
     connect(commands_, &AppCommands::changed, this, [this] {
         for (CommandSection* section : sections_) section->refresh();
     });
+    // The window-wide keys work in the tour and the other auxiliary windows
+    // as in Settings and About: Ctrl+W is the keyboard's way to close them.
+    auxiliary_->setWindowActions({closeWindow_, quit_, reopenAction_});
 }
 
 void AppShell::showAbout() {

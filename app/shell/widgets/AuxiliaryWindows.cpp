@@ -190,6 +190,7 @@ QWidget* AuxiliaryWindows::openAuxiliaryWindow(const std::string& id,
     if (!spec) return nullptr;
     QWidget* parent = chooseParent();
     auto* window = new AuxiliaryWindow(*spec, preferences_, [this, id] { windowClosing(id); });
+    window->addActions(windowActions_);
     ++builds_[id];
     windows_[id] = window;
     std::function<void()> close = [this, id] { closeAuxiliaryWindow(id); };

@@ -17,6 +17,7 @@
 // Threading: main thread. The preferences outlive the registry.
 #pragma once
 
+#include <QAction>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -59,6 +60,10 @@ class AuxiliaryWindows : public QObject {
     void setVerifyFactories(VerifySessionFactory session, VerifyViewFactory view);
     void setSchedules(ScheduleDirectory* directory, SchedulesViewFactory view);
     void setOtherApps(OtherAppsList list) { otherApps_ = std::move(list); }
+    // The window-wide keys (Close Window, Quit...): each window built from
+    // now on takes these actions, so its keys work there as in the main
+    // window. The actions outlive the windows.
+    void setWindowActions(QList<QAction*> actions) { windowActions_ = std::move(actions); }
     const OtherAppsList& otherApps() const { return otherApps_; }
 
     // ---- The openers ----
@@ -101,6 +106,7 @@ class AuxiliaryWindows : public QObject {
     ScheduleDirectory* schedules_ = nullptr;
     SchedulesViewFactory schedulesView_;
     OtherAppsList otherApps_;
+    QList<QAction*> windowActions_;
 };
 
 }  // namespace kel

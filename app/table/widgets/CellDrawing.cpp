@@ -57,6 +57,25 @@ void drawPlaceholder(QPainter* painter, const QStyleOptionViewItem& option, cons
     painter->restore();
 }
 
+QString oneLine(QString text) {
+    for (QChar& c : text) {
+        switch (c.unicode()) {
+            case u'\n':
+            case u'\r':
+            case u'\v':
+            case u'\f':
+            case 0x0085:
+            case 0x2028:
+            case 0x2029:
+                c = u' ';
+                break;
+            default:
+                break;
+        }
+    }
+    return text;
+}
+
 void ElidedTexts::use(const QFont& font) {
     if (metrics_ && font == font_) return;
     font_ = font;
@@ -77,7 +96,7 @@ QString ElidedTexts::elided(const QFont& font, const QString& text, Qt::TextElid
     auto found = elided_.constFind(key);
     if (found != elided_.constEnd()) return *found;
     if (elided_.size() > kMostEntries) elided_.clear();
-    QString result = metrics_->elidedText(text, mode, qreal(int(width)));
+    QString result = metrics_->elidedText(oneLine(text), mode, qreal(int(width)));
     elided_.insert(key, result);
     return result;
 }
@@ -87,7 +106,7 @@ qreal ElidedTexts::width(const QFont& font, const QString& text) {
     auto found = widths_.constFind(text);
     if (found != widths_.constEnd()) return *found;
     if (widths_.size() > kMostEntries) widths_.clear();
-    const qreal w = metrics_->horizontalAdvance(text);
+    const qreal w = metrics_->horizontalAdvance(oneLine(text));
     widths_.insert(text, w);
     return w;
 }

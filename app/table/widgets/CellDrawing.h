@@ -38,8 +38,15 @@ QColor secondaryColor(const QStyleOptionViewItem& option);
 // A short rounded bar in the placeholder colour, left in `rect`.
 void drawPlaceholder(QPainter* painter, const QStyleOptionViewItem& option, const QRectF& rect);
 
-// Elided texts of one font, by text, width and mode. Remade when the font
-// changes; emptied in bulk past a few thousand entries.
+// The text as a cell shows it, on one line: each line break (line feed,
+// carriage return, vertical tab, form feed, U+0085, U+2028, U+2029) reads
+// as a space. One character for one, so positions in the text stay (a
+// path cell splits its elided text at the name's start).
+QString oneLine(QString text);
+
+// Elided texts of one font, by text, width and mode, measured and elided on
+// one line (oneLine). Remade when the font changes; emptied in bulk past a
+// few thousand entries.
 class ElidedTexts {
   public:
     const QFontMetricsF& metrics(const QFont& font);

@@ -180,6 +180,26 @@ wait_exit() {
 
 shoot() { import -window root "$out/e2e-$1.png" 2>/dev/null || fail "screenshot $1"; }
 
+# A checksum of what the screen shows now.
+screen_sum() { import -window root rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
+
+# Waits up to SECONDS until the screen has changed from the checksum BEFORE
+# (when one is given) and then shows the same thing on two looks 0.3 s
+# apart: the program has painted what the last input asked for. Whether it
+# settled.
+# wait_screen_settled SECONDS [BEFORE]
+wait_screen_settled() {
+  local before=${2:-} last now
+  last=$(screen_sum)
+  for _ in $(seq $(($1 * 10 / 3))); do
+    sleep 0.3
+    now=$(screen_sum)
+    [[ $now == "$last" && $now != "$before" ]] && return 0
+    last=$now
+  done
+  return 1
+}
+
 # Quits with Ctrl+Q in the window $2, or else the one titled "Kelvane"
 # (an open list titles the window with its own name).
 quit_app() {
@@ -210,11 +230,25 @@ click() {
   xdotool mousemove --sync --window "$window" "$x" "$y" click 1
 }
 
-# Types text into a window once it has the focus, as a keyboard would
-# (characters without a key of their own are mapped to a spare one).
+# Types text into a window once it has the focus, as a keyboard would.
+# A character without a key of its own (beyond printable ASCII) goes
+# through a spare key that xdotool binds to it and unbinds right after the
+# press; the program reads the binding from the display when it sees the
+# change, so such a character is typed alone and slowly, or a busy program
+# reads the binding after it is gone and drops the character.
 type_text() {
+  local LC_ALL=C.UTF-8 rest=$2 run ascii='^([ -~]+)'
   xdotool windowfocus --sync "$1" 2>/dev/null
-  xdotool type --delay 15 "$2"
+  while [[ -n $rest ]]; do
+    if [[ $rest =~ $ascii ]]; then
+      run=${BASH_REMATCH[1]}
+      xdotool type --delay 15 "$run"
+    else
+      run=${rest:0:1}
+      xdotool type --delay 600 "$run"
+    fi
+    rest=${rest:${#run}}
+  done
 }
 
 # The value of one field of every list in `kelvane lists --json`, one per

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What opens by itself after a start, as a user meets it under a virtual X
 # display: the intro tour on a first start (What's New then never for this
-# release), What's New after an update, nothing on the next start, and the
-# tour after a login start that shows no main window.
+# release; Ctrl+W closes the tour), What's New after an update, nothing on
+# the next start, and the tour after a login start that shows no main
+# window.
 #
 #   bash app/shell/tests/e2e/launch_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
 #
@@ -34,6 +35,12 @@ sleep 1
 shoot launch-first
 pref_is IntroShownVersion 4 || fail "first: IntroShownVersion: $(prefs)"
 pref_is KelWhatsNewShownVersion 4.0 || fail "first: KelWhatsNewShownVersion: $(prefs)"
+# Ctrl+W closes the tour and leaves the main window.
+if [[ -n $intro ]]; then
+  press "$intro" ctrl+w
+  wait_hidden "Welcome to Kelvane" || fail "first: Ctrl+W left the tour open"
+  [[ $(visible_now Kelvane) == 1 ]] || fail "first: Ctrl+W in the tour hid the main window"
+fi
 quit_app first "$main"
 start_app
 [[ -n $(visible_window Kelvane) ]] || fail "first, again: no main window"

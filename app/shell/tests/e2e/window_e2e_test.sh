@@ -17,13 +17,13 @@ e2e_begin "app kelvane out" "python3 sqlite3 flock" "$@"
 # Where the window's controls are, in its own coordinates at its first size
 # (1240 × 780, under the menu bar): the Scan button's face and its menu
 # arrow at the toolbar's left end, the "Photos" item in that menu, the
-# layout picker's "Tree" segment in the middle (with a list titled "caf?"
-# open), the inspector toggle at the right end, Stop at the status bar's
-# right end.
+# layout picker's "Tree" segment (the second of its five, the picker
+# centred in the toolbar with a list titled "caf?" open), the inspector
+# toggle at the right end, Stop at the status bar's right end.
 scan_face=(40 36)
 scan_arrow=(80 36)
 photos_item=(60 102)
-layout_tree=(568 36)
+layout_tree=(536 36)
 inspector=(-21 36)
 stop=(-53 -16)
 
@@ -60,6 +60,8 @@ if [[ -z $main ]]; then
   fail "scan: no window"; cat "$home/app.log" >&2
 else
   click "$main" "${scan_face[@]}"
+  # The panel once it shows and has painted.
+  [[ -n $(visible_window "$panel_title") ]] && wait_screen_settled 10
   shoot window-scan-panel
   if choose_in_panel "$panel_title" "$latin_typed"; then
     wait_scans_end 30 || fail "scan: the scan didn't end: $("$kelvane" lists --json 2>&1)"
@@ -159,7 +161,8 @@ else
     wait_scans_end 30 || { fail "layout: the scan didn't end"; shoot window-layout-failed; }
     click "$main" "${layout_tree[@]}"
     click "$main" "${inspector[@]}"
-    sleep 0.5
+    wait_pref LastLayout 'value == "tree"' && wait_pref ShowInspector 'value is True'
+    wait_screen_settled 10
     shoot window-layout
   fi
   quit_app layout "$main"

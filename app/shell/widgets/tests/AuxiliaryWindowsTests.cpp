@@ -85,6 +85,26 @@ TEST(AuxiliaryWindows, OneWindowPerIdentifierFreshAfterClose) {
     f.closeWindow("intro");
 }
 
+// The window-wide keys work in each window built: Ctrl+W closes the tour,
+// which has no control of its own to close it.
+TEST(AuxiliaryWindows, EachWindowTakesTheWindowWideKeys) {
+    AuxFixture f;
+    QAction closeWindow("Close Window");
+    closeWindow.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    QObject::connect(&closeWindow, &QAction::triggered, [] {
+        if (QWidget* window = QApplication::activeWindow()) window->close();
+    });
+    f.windows.setWindowActions({&closeWindow});
+    QWidget* tour = f.windows.openAuxiliaryWindow("intro", {});
+    ASSERT_TRUE(tour);
+    EXPECT_TRUE(tour->actions().contains(&closeWindow));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tour));
+    QTest::keyClick(tour, Qt::Key_W, Qt::ControlModifier);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_EQ(f.windows.window("intro"), nullptr);
+}
+
 TEST(AuxiliaryWindows, OverTheParentElseCentredAndAKeptFrameIsUsedAsIs) {
     AuxFixture f;
     f.main.show();

@@ -152,6 +152,24 @@ TEST(AppShell, CtrlWHidesTheActiveWindow) {
     EXPECT_FALSE(main.isVisible());
 }
 
+// The tour opens over the main window by itself on a first start; Ctrl+W
+// closes it and leaves the main window shown.
+TEST(AppShell, CtrlWClosesTheTourAndLeavesTheMainWindow) {
+    ShellFixture f;
+    AppShell shell(*f.model, {});
+    shell.reopenMainWindow();
+    shell.auxiliaryWindows().openIntroWindow();
+    QPointer<QWidget> tour = shell.auxiliaryWindows().window("intro");
+    ASSERT_TRUE(tour);
+    QApplication::setActiveWindow(tour);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tour));
+    QTest::keyClick(tour, Qt::Key_W, Qt::ControlModifier);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_FALSE(tour);
+    EXPECT_TRUE(shell.mainWindow().isVisible());
+}
+
 TEST(SettingsWindow, OpensOnGeneralThenOnTheTabLastChosenOrAsked) {
     auto preferences = Preferences::inMemory();
     {

@@ -9,8 +9,10 @@
 #
 #   bash app/table/tests/e2e/table_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
 #
-# Run by hand (its fixed waits are not meant for a loaded machine). Exits
-# 77 (skipped) only when Xvfb, the X tools or python3 are missing.
+# Run by hand. Each path starts with the intro tour and What's New marked as
+# seen: they open by themselves over the table on a first start. Each
+# screenshot waits until the screen has settled after the step. Exits 77
+# (skipped) only when Xvfb, the X tools or python3 are missing.
 set -uo pipefail
 source "$(dirname "$0")/../../../shell/tests/e2e/e2e_helpers.sh"
 e2e_begin "app kelvane out" "python3" "$@"
@@ -27,8 +29,28 @@ panel_title="Choose folders or files to list\\."
 # list's name).
 alive() { kill -0 "$app_pid" 2>/dev/null && xdotool getwindowname "$1" >/dev/null 2>&1; }
 
+# Waits up to 30 s until the newest list is scanning and holds more than $1
+# rows; prints its row count then. Fails once the scan has ended first.
+scanning_rows_above() {
+  local state rows
+  for _ in $(seq 300); do
+    read -r state rows < <("$kelvane" lists --json 2>/dev/null | python3 -c '
+import json, sys
+lists = json.load(sys.stdin)
+print(lists[0]["state"], lists[0]["rows"]) if lists else print("none 0")' 2>/dev/null)
+    if [[ $state == scanning ]]; then
+      ((rows > $1)) && { echo "$rows"; return 0; }
+    elif [[ $state != none ]]; then
+      return 1
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
 # --- A folder of about 300 items ------------------------------------------
 fresh_home rows
+launch_extras_seen
 fixture=$work/fixture
 mkdir -p "$fixture/sixty" "$fixture/misc"
 printf 'space\n' >"$fixture/with space.txt"
@@ -46,11 +68,15 @@ else
   if choose_in_panel "$panel_title" "$fixture"; then
     wait_scans_end 30 || fail "rows: the scan didn't end"
     rm "$fixture/doomed.bin"
-    sleep 1
+    # The open list titles the window.
+    [[ -n $(visible_window fixture) ]] || fail "rows: the window isn't titled with the list's name"
+    wait_screen_settled 10 || fail "rows: the screen didn't settle after the scan"
     shoot table-rows
     # A click on "Size" sorts by size and remembers the sort.
+    before=$(screen_sum)
     click "$main" "${size_header[@]}"
-    sleep 1
+    wait_pref ListSort '"\"column\": \"size\"" in json.dumps(value)' || fail "rows: no sort by size was kept"
+    wait_screen_settled 10 "$before" || fail "rows: the sort changed nothing on screen"
     shoot table-sorted-by-size
     prefs=$XDG_CONFIG_HOME/Kelvane/preferences.json
     # The sort is kept as a data value: base64 of its JSON.
@@ -61,8 +87,10 @@ print(base64.b64decode(value["$data"]).decode())' "$prefs" 2>&1)
     [[ $sort == *'"column":"size"'* ]] || fail "rows: ListSort isn't by size: $sort"
     # Ctrl+End shows the last row.
     click "$main" "${table_row[@]}"
+    wait_screen_settled 10
+    before=$(screen_sum)
     press "$main" ctrl+End
-    sleep 0.5
+    wait_screen_settled 10 "$before" || fail "rows: Ctrl+End changed nothing on screen"
     shoot table-end
     alive "$main" || fail "rows: the window went away"
   fi
@@ -71,6 +99,7 @@ fi
 
 # --- 50,000 files scanned in the app: the rows grow under the table -------
 fresh_home big
+launch_extras_seen
 big=$work/tree
 for d in $(seq 50); do
   mkdir -p "$big/$d"
@@ -83,17 +112,16 @@ if [[ -z $main ]]; then
 else
   click "$main" "${scan_face[@]}"
   if choose_in_panel "$panel_title" "$big"; then
-    for _ in $(seq 100); do
-      grep -q scanning <<<"$(list_field state)" && break
-      sleep 0.1
-    done
-    sleep 1
-    click "$main" "${table_row[@]}"
-    shoot table-growing-1
-    sleep 1
-    shoot table-growing-2
+    # A look once the scan has listed some rows, and another once it has
+    # listed more; a scan that ends first leaves them out.
+    if shown=$(scanning_rows_above 0); then
+      click "$main" "${table_row[@]}"
+      shoot table-growing-1
+      scanning_rows_above "$shown" >/dev/null && shoot table-growing-2
+    fi
     wait_scans_end 120 || fail "big: the scan didn't end"
-    sleep 1
+    [[ -n $(visible_window tree) ]] || fail "big: the window isn't titled with the list's name"
+    wait_screen_settled 10 || fail "big: the screen didn't settle after the scan"
     shoot table-grown
     want=$(($(find "$big" | wc -l) - 1))
     got=$(list_field rows | head -1)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <set>
 
+#include "app/table/widgets/CellDrawing.h"
 #include "app/table/widgets/CellPainters.h"
 #include "app/table/widgets/FileKindColor.h"
 
@@ -86,6 +87,33 @@ TEST(CellGeometry, PathSplitsAtTheName) {
     EXPECT_EQ(PathCell::parentLength("\u2026ures/a.jpg", "a.jpg"), 6);
     EXPECT_EQ(PathCell::parentLength("\u2026jpg", "a.jpg"), 0);
     EXPECT_EQ(PathCell::parentLength("a.jpg", "a.jpg"), 0);
+}
+
+// A name with a line break shows on one line, the break as a space, in
+// every painter's elided and measured text.
+TEST(CellGeometry, LineBreaksShowAsSpacesOnOneLine) {
+    const struct {
+        QString text;
+        QString shown;
+    } cases[] = {
+        {"line\nbreak.txt", "line break.txt"},
+        {"a\r\nb", "a  b"},
+        {QString("x") + QChar(0x2028) + "y" + QChar(0x2029) + "z" + QChar(0x0085), "x y z "},
+        {"\v\f", "  "},
+        {"plain name.txt", "plain name.txt"},
+    };
+    QFont font;
+    ElidedTexts texts;
+    for (const auto& c : cases) {
+        EXPECT_EQ(oneLine(c.text), c.shown) << c.text.toStdString();
+        EXPECT_EQ(texts.elided(font, c.text, Qt::ElideRight, 10000), c.shown)
+            << c.text.toStdString();
+        EXPECT_EQ(texts.width(font, c.text), texts.width(font, c.shown)) << c.text.toStdString();
+    }
+    // Elided narrow, the text still holds no break.
+    const QString narrow = texts.elided(font, "first line\nsecond line", Qt::ElideMiddle, 60);
+    EXPECT_FALSE(narrow.contains(u'\n'));
+    EXPECT_TRUE(narrow.contains(QChar(0x2026))) << narrow.toStdString();
 }
 
 TEST(FileKindColor, OneHuePerKindLighterWhenDark) {

@@ -1,7 +1,7 @@
 // The file table over a real list, offscreen: the coalesced apply, the
 // scroll position kept or reset by the view, the selection and check boxes,
 // the context-menu click, the header's double click, the thumbnails' row
-// height; and the grabs people look at.
+// height, the modified dates; and the grabs people look at.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -14,6 +14,7 @@
 #include "app/list/tests/ListViewTestSupport.h"
 #include "app/model/FolderAccess.h"
 #include "app/table/DebugProbe.h"
+#include "app/table/ValueFormatter.h"
 #include "app/table/widgets/FileGridView.h"
 #include "app/table/widgets/GridTableView.h"
 #include "testing/ViewTestSupport.h"
@@ -22,6 +23,12 @@ namespace kel {
 namespace {
 
 using namespace kel::testing;
+
+// The modified date of the fixture's record `i`: 5 March 2024 14:07:30 UTC,
+// then three days and an hour earlier for each later record.
+TimePoint modifiedDate(int i) {
+    return TimePoint::fromUnixSeconds(1709647650.0 - i * 262800.0);
+}
 
 class FileGridViewTest : public ViewStoreTest {
   protected:
@@ -35,6 +42,8 @@ class FileGridViewTest : public ViewStoreTest {
                                       "/home/ada/Pictures", 1000 * (i + 1),
                                       i % 3 ? FileKind::image : FileKind::text);
             r.setValue(ColumnID::kind, CellValue::text(i % 3 ? "JPEG image" : "Plain text"));
+            // Modified dates a few days and hours apart, as scanned files have.
+            r.setValue(ColumnID::date, CellValue::date(modifiedDate(i)));
             records.push_back(r);
         }
         list = writeList(store, records, "/home/ada/Pictures");
@@ -100,6 +109,23 @@ TEST_F(FileGridViewTest, ShowsTheListsRowsAsATableNamedFiles) {
     EXPECT_FALSE(first.data(PlaceholderRole).toBool());
     EXPECT_FALSE(first.data().toString().isEmpty());
     EXPECT_EQ(DebugProbe::shared().grid, &view->coordinator());
+}
+
+TEST_F(FileGridViewTest, ShowsEachRowsModifiedDateAsTheFormatterWritesIt) {
+    makeView();
+    const QAbstractItemModel* model = view->table()->model();
+    const int dates = section("date");
+    // Rows on screen: the ones read.
+    for (int row : {0, 1, 17, 30}) {
+        const QString shown = model->index(row, dates).data().toString();
+        // The fixture numbers each record by its place in the fixture.
+        const uint32_t record = listModel->orderedIDs()[size_t(row)].record();
+        SCOPED_TRACE(row);
+        EXPECT_FALSE(shown.isEmpty());
+        EXPECT_EQ(shown.toStdString(),
+                  ValueFormatter::shared().text(CellValue::date(modifiedDate(int(record))),
+                                                ColumnID::date));
+    }
 }
 
 TEST_F(FileGridViewTest, InputsWithinOnePassApplyOnceWithTheLatest) {
