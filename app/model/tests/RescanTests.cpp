@@ -77,8 +77,12 @@ TEST(AppModelRescan, TwoFoldersAreScannedIntoAListThatTakesTheOldOnesPlace) {
 
     model.scanAgain(old);
     ASSERT_TRUE(model.activeScan());
+    // Read when the list is made: the scan is surely running then, while a
+    // two-file scan may have ended by the time scanningList returns.
+    std::optional<ListID> replaced;
+    model.whenScanListMade([&](ListID) { replaced = model.listReplacedByActiveScan(); });
     const ListID made = scanningList(model);
-    EXPECT_EQ(model.listReplacedByActiveScan(), old);
+    EXPECT_EQ(replaced, old);
     EXPECT_TRUE(f.asked.empty()) << "both roots have their own bookmarks";
     ASSERT_TRUE(f.waitIdle());
     EXPECT_FALSE(model.listReplacedByActiveScan());
@@ -213,8 +217,10 @@ TEST(AppModelRescan, AOneFolderListIsAdoptedAndRescannedAsTheFoldersSecondScan) 
     ASSERT_TRUE(model.listInfo(list)->trackedFolderID) << "adopted before the rescan";
     const TrackedFolderID folder = *model.listInfo(list)->trackedFolderID;
     ASSERT_TRUE(model.activeScan());
+    std::optional<TrackedFolderID> scanned;
+    model.whenScanListMade([&](ListID) { scanned = model.activeScan()->trackedFolderID(); });
     scanningList(model);
-    EXPECT_EQ(model.activeScan()->trackedFolderID(), folder);
+    EXPECT_EQ(scanned, folder);
     ASSERT_TRUE(f.waitIdle());
     EXPECT_EQ(model.folderScans(folder).size(), 2u);
     EXPECT_TRUE(model.listInfo(list)) << "the first scan stays in the history";

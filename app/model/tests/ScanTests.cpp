@@ -289,9 +289,13 @@ TEST(AppModelScans, OneFolderBecomesATrackedFolder) {
     AppModel& model = f.make();
     model.startScan({tree.path("a")});
     ASSERT_TRUE(model.activeScan());
+    // Read when the list is made: a scan this small may have ended by the
+    // time scanningList returns.
+    std::optional<TrackedFolderID> scanned;
+    model.whenScanListMade([&](ListID) { scanned = model.activeScan()->trackedFolderID(); });
     scanningList(model);
-    ASSERT_TRUE(model.activeScan()->trackedFolderID());
-    const TrackedFolderID folder = *model.activeScan()->trackedFolderID();
+    ASSERT_TRUE(scanned);
+    const TrackedFolderID folder = *scanned;
     EXPECT_EQ(model.sidebarSelection(), SidebarItem::folder(folder));
     ASSERT_TRUE(f.waitIdle());
     ASSERT_EQ(model.folderScans(folder).size(), 1u);
@@ -330,8 +334,14 @@ TEST(AppModelScans, ARescanReplacesThePlainList) {
 
     model.startScan({tree.path("a"), tree.path("b")}, std::nullopt, old, "Documents");
     ASSERT_TRUE(model.activeScan());
+    // Read when the list is made: the scan may have ended by the time
+    // scanningList returns, and the replacement with it.
+    std::optional<ListID> replaced;
+    model.whenScanListMade([&](ListID list) {
+        if (model.replacements().count(list)) replaced = model.replacements().at(list);
+    });
     const ListID made = scanningList(model);
-    EXPECT_EQ(model.replacements().at(made), old);
+    EXPECT_EQ(replaced, old);
     EXPECT_EQ(model.columns().ownLayouts().at(ColumnLayoutOwner::list(made)), oldLayout)
         << "the replaced list's own layout wins over the column set";
     ASSERT_TRUE(f.waitIdle());
@@ -408,6 +418,8 @@ TEST(AppModelScans, AFailureIsShownUnlessTheScanIsQuiet) {
         fillFixture(tree);
         ScriptedScan script;
         script.failure = std::make_exception_ptr(std::runtime_error("disk gone"));
+        // Held until the waiter is in place, so the scan can't end first.
+        script.gate = std::make_shared<Gate>();
         ScanFixture f;
         AppModel& model = f.make(script.source());
         ListID list;
@@ -424,6 +436,7 @@ TEST(AppModelScans, AFailureIsShownUnlessTheScanIsQuiet) {
         }
         std::string got;
         model.addScanWaiter([&](const ScanResult& r) { got = failureText(r); }, list);
+        script.gate->release();
         ASSERT_TRUE(f.waitIdle());
         EXPECT_EQ(got, "disk gone");
         if (quiet) {
