@@ -115,6 +115,11 @@ int run(bool json) {
     const bench::BenchList cached = bench::viewBenchList();
     const ListID benchList = cached.list;
     const double rssBeforeApp = peakRssMB();
+    // The process's own memory, apart from the library's mapped pages,
+    // sampled while the list opens and is used, then while "Move Checked
+    // to Bin…" holds the targets of every checked row: the two sources of
+    // the peak.
+    std::optional<bench::AnonymousRssPeak> anonymousPeak(std::in_place);
     std::unique_ptr<AppModel> app = bench::openBenchApp(bench::viewBenchLibrary());
 
     QWidget main;
@@ -206,6 +211,8 @@ int run(bool json) {
     // "Move Checked to Bin…" up to its confirmation: the checked rows'
     // targets and sizes are read off the main thread, then it asks.
     double binConfirmMs = -1;
+    const double anonymousBeforeBin = anonymousPeak->peakMB();
+    anonymousPeak.emplace();
     meter.setPhase("move to bin");
     if (moveToBin) {
         QElapsedTimer untilAsked;
@@ -235,6 +242,8 @@ int run(bool json) {
     pumpFor(20);
     const double rssWithList = peakRssMB();
     const double anonymousWithList = anonymousRssMB();
+    const double anonymousDuringBin = anonymousPeak->peakMB();
+    anonymousPeak.reset();
 
     // A scan of a small tree: its progress and live refreshes reach the
     // status bar of its own list.
@@ -254,6 +263,10 @@ int run(bool json) {
         "  peak RSS before the application: %.0f MB; anonymous memory with the list open: %.0f "
         "MB\n",
         rssBeforeApp, anonymousWithList);
+    std::printf(
+        "  largest anonymous memory: %.0f MB up to Check All, %.0f MB while Move to Bin reads the "
+        "checked rows\n",
+        anonymousBeforeBin, anonymousDuringBin);
     if (json)
         std::printf(
             "{\"bench\": \"WindowBench\", \"rows\": %lld, \"firstPaintMs\": %.1f, "
