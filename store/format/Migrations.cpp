@@ -150,6 +150,7 @@ void migrateFolderRowIndex(db::Connection& c) {
 // one list after another, reported as they go; one transaction, as above.
 void migrateListAttributes(db::Connection& c, const FileStore::MigrationProgress& progress) {
     c.execute(kCreateListAttrChunkSQL);
+    c.execute(kCreateListAttrForgetTriggerSQL);
     const std::vector<int64_t> lists =
         c.fetchColumn<int64_t>("SELECT id FROM list WHERE indexed = 1 AND state <> 3 ORDER BY id");
     for (size_t i = 0; i < lists.size(); ++i) {

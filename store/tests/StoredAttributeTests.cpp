@@ -157,6 +157,9 @@ TEST_F(StoredAttributeTest, ChunksThatMissedAChangeAreNotRead) {
         "UPDATE list_attr_chunk SET records = substr(records, 5)",
         "UPDATE list_attr_chunk SET attrs = substr(attrs, 2)",
         "DELETE FROM list_attr_chunk WHERE first = (SELECT min(first) FROM list_attr_chunk)",
+        // a row changed behind the store's back
+        "UPDATE file SET c_size = 1000 WHERE id = (SELECT min(id) FROM file)",
+        "UPDATE file SET flags = 4.5 WHERE id = (SELECT max(id) FROM file)",
     };
     for (const char* change : changes) {
         store->performWrite([&](db::Connection& c) {

@@ -17,9 +17,10 @@
 // their chunks and a restore puts them back, in the transaction that
 // changes the rows. Only a list whose every row has an integer kind below
 // 256, integer flags, and an integer size or none is kept; a row put back
-// that doesn't fit makes the chunks forgotten. A read checks the chunks'
-// row count against the list's; on a mismatch it gives nothing, and the
-// view is computed from the rows.
+// that doesn't fit makes the chunks forgotten. The store never changes
+// those columns of a written row; a trigger forgets the list's chunks if
+// anything does. A read checks the chunks' row count against the list's;
+// on a mismatch it gives nothing, and the view is computed from the rows.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,10 @@ namespace kel {
 inline constexpr std::string_view kCreateListAttrChunkSQL =
     "CREATE TABLE IF NOT EXISTS list_attr_chunk (list_id INTEGER NOT NULL, first INTEGER NOT "
     "NULL, records BLOB NOT NULL, attrs BLOB NOT NULL, PRIMARY KEY (list_id, first))";
+
+inline constexpr std::string_view kCreateListAttrForgetTriggerSQL =
+    "CREATE TRIGGER IF NOT EXISTS list_attr_forget AFTER UPDATE OF id, kind, flags, c_size ON "
+    "file BEGIN DELETE FROM list_attr_chunk WHERE list_id IN (OLD.id >> 32, NEW.id >> 32); END";
 
 // The size that stands for none.
 inline constexpr int64_t kNoPackedSize = std::numeric_limits<int64_t>::min();
