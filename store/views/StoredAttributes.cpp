@@ -5,6 +5,7 @@
 #include <string>
 
 #include "store/types/ListStates.h"
+#include "store/write/ListWriter.h"
 
 namespace kel {
 
@@ -144,24 +145,27 @@ std::vector<uint32_t> attributeRecordsOf(std::span<const RowID> rows) {
 void storeAttributes(db::Connection& c, ListID list) {
     if (!keepsAttributes(c)) return;
     forgetAttributes(c, list);
-    std::vector<PackedAttributes> chunk;
-    chunk.reserve(kAttributeChunkRows);
-    db::Statement s = c.prepare("SELECT id, kind, flags, c_size FROM file WHERE " +
-                                listRangeCondition(list) + " ORDER BY id");
-    while (s.step()) {
-        std::optional<PackedAttributes> row = packedAttributesOf(s.row());
-        if (!row) {
-            s.reset();
-            forgetAttributes(c, list);
-            return;
-        }
-        chunk.push_back(*row);
-        if (chunk.size() == kAttributeChunkRows) {
-            insertAttributeChunk(c, list, chunk);
-            chunk.clear();
+    // The list's index of the narrow attributes holds every column needed
+    // in a tenth of the table's pages; its order is put right in memory.
+    std::string from = "FROM file WHERE " + listRangeCondition(list);
+    if (const std::string index = perListIndexName(list, kAttributesIndex); c.indexExists(index))
+        from = "FROM file INDEXED BY " + index + " WHERE " + listRangeCondition(list);
+    std::vector<PackedAttributes> rows;
+    {
+        db::Statement s = c.prepare("SELECT id, kind, flags, c_size " + from);
+        while (s.step()) {
+            std::optional<PackedAttributes> row = packedAttributesOf(s.row());
+            if (!row) return;
+            rows.push_back(*row);
         }
     }
-    insertAttributeChunk(c, list, chunk);
+    std::sort(rows.begin(), rows.end(), [](const PackedAttributes& a, const PackedAttributes& b) {
+        return a.record < b.record;
+    });
+    for (size_t first = 0; first < rows.size(); first += kAttributeChunkRows)
+        insertAttributeChunk(
+            c, list,
+            std::span(rows).subspan(first, std::min(kAttributeChunkRows, rows.size() - first)));
 }
 
 std::optional<std::vector<PackedAttributes>> storedAttributes(db::Connection& c, ListID list) {
