@@ -67,18 +67,8 @@ std::optional<AttributeTest> attributeTest(const CompiledQueryFilter::Node& node
     if (!test || test->column != ColumnID::size) return std::nullopt;
     const auto* compare = std::get_if<ColumnTest::Compare>(&test->test);
     if (!compare) return std::nullopt;
-    switch (compare->op) {
-        case QueryOperator::equals:
-        case QueryOperator::notEquals:
-        case QueryOperator::lt:
-        case QueryOperator::lte:
-        case QueryOperator::gt:
-        case QueryOperator::gte:
-        case QueryOperator::between:
-            break;
-        default:
-            return std::nullopt;
-    }
+    // Only comparisons become SQL: any other operator is a residual test,
+    // and a filter with one is not read from here (attributeTests).
     std::optional<int64_t> value = boundSizeInteger(compare->value, filter);
     if (!value) return std::nullopt;
     out.op = compare->op;
