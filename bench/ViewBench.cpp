@@ -6,9 +6,9 @@
 // delete it to build it again).
 //
 // Each view runs twice in one run: "/before" on a copy of the library as
-// the build before the lists' kept view orders left it, "/after" on the
-// library as it is now. BM_Migration migrates such a copy (its time, and
-// the library's bytes before and after).
+// the build before the lists' kept view orders and kept attributes left
+// it, "/after" on the library as it is now. BM_Migration migrates such a
+// copy (its time, and the library's bytes before and after).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -153,8 +153,10 @@ void BM_Migration(benchmark::State& state) {
             auto older = FileStore::open(FilePath((place / "Library.sqlite").string()),
                                          FileStore::applicationOptions());
             older->performWrite([](db::Connection& c) {
-                c.run("DELETE FROM kel_migration WHERE identifier = ?",
-                      std::string(schema::kMigrationListViewOrders));
+                for (std::string_view identifier :
+                     {schema::kMigrationListViewOrders, schema::kMigrationListAttributes})
+                    c.run("DELETE FROM kel_migration WHERE identifier = ?",
+                          std::string(identifier));
             });
         }
         state.ResumeTiming();

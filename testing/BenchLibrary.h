@@ -77,19 +77,21 @@ inline BenchList withoutViewIndexes(const BenchList& after, const std::string& f
         // kept names, which came after
         c.execute("DROP TABLE IF EXISTS folder_extreme");
         c.execute("DROP TABLE IF EXISTS list_name_chunk");
+        c.execute("DROP TABLE IF EXISTS list_attr_chunk");
     });
     return b;
 }
 
 // The same list as a library of the build before the lists' kept view
-// orders (sizes largest first, names, folder rows): a copy of `after`'s
-// library (in `folder`, made again on every call) without them, recorded
-// as migrated so that opening it keeps it so.
+// orders (sizes largest first, names, folder rows) and kept attributes: a
+// copy of `after`'s library (in `folder`, made again on every call) without
+// them, recorded as migrated so that opening it keeps it so.
 inline BenchList withoutViewOrders(const BenchList& after, const std::string& folder) {
     BenchList b = copiedBenchList(after, folder);
     b.store->performWrite([](db::Connection& c) {
         c.execute("DROP TABLE list_view_order");
         c.execute("DROP TABLE list_view_removed");
+        c.execute("DROP TABLE IF EXISTS list_attr_chunk");
     });
     return b;
 }

@@ -52,8 +52,10 @@ import sqlite3, sys
 library, prefix, added_path = sys.argv[1], sys.argv[2], sys.argv[3]
 masked = {"created", "finished", "c_dateCreated", "file_id", "inode"}
 # Kept beside the specified tables, and the migrations that made them.
-added_tables = {"folder_extreme", "list_name_chunk", "list_view_order", "list_view_removed"}
-added_migrations = {"folder-extremes", "list-names", "folder-row-index", "list-view-orders"}
+added_tables = {"folder_extreme", "list_name_chunk", "list_view_order", "list_view_removed",
+                "list_attr_chunk"}
+added_migrations = {"folder-extremes", "list-names", "folder-row-index", "list-view-orders",
+                    "list-attributes"}
 c = sqlite3.connect(library)
 lines = []
 added = []

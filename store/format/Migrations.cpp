@@ -8,6 +8,7 @@
 #include "store/history/IdentityIndex.h"
 #include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
+#include "store/views/StoredAttributes.h"
 #include "store/views/StoredNames.h"
 #include "store/views/StoredPathOrder.h"
 #include "store/views/StoredViewOrders.h"
@@ -145,6 +146,20 @@ void migrateFolderRowIndex(db::Connection& c) {
     c.execute("CREATE INDEX IF NOT EXISTS folder_row ON folder(row_id)");
 }
 
+// Indexed lists get their kinds, folder-row marks and sizes kept packed,
+// one list after another, reported as they go; one transaction, as above.
+void migrateListAttributes(db::Connection& c, const FileStore::MigrationProgress& progress) {
+    c.execute(kCreateListAttrChunkSQL);
+    c.execute(kCreateListAttrForgetTriggerSQL);
+    const std::vector<int64_t> lists =
+        c.fetchColumn<int64_t>("SELECT id FROM list WHERE indexed = 1 AND state <> 3 ORDER BY id");
+    for (size_t i = 0; i < lists.size(); ++i) {
+        if (progress) progress(schema::kMigrationListAttributes, double(i) / double(lists.size()));
+        storeAttributes(c, ListID(lists[i]));
+    }
+    if (progress && !lists.empty()) progress(schema::kMigrationListAttributes, 1.0);
+}
+
 }  // namespace
 
 db::Migrator FileStore::migrator(bool trigramIndex, MigrationProgress progress) {
@@ -167,6 +182,8 @@ db::Migrator FileStore::migrator(bool trigramIndex, MigrationProgress progress) 
     m.registerMigration(std::string(schema::kMigrationListNames),
                         [progress](db::Connection& c) { migrateListNames(c, progress); });
     m.registerMigration(std::string(schema::kMigrationFolderRowIndex), migrateFolderRowIndex);
+    m.registerMigration(std::string(schema::kMigrationListAttributes),
+                        [progress](db::Connection& c) { migrateListAttributes(c, progress); });
     return m;
 }
 

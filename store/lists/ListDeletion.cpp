@@ -14,6 +14,7 @@
 #include "store/types/FileStoreError.h"
 #include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
+#include "store/views/StoredAttributes.h"
 #include "store/views/StoredNames.h"
 #include "store/views/StoredPathOrder.h"
 #include "store/views/StoredViewOrders.h"
@@ -119,6 +120,7 @@ void FileStore::deleteListsNow(db::Connection& c, const std::vector<ListID>& lis
         forgetViewOrders(c, list);
         forgetFolderExtremes(c, list);
         forgetNames(c, list);
+        forgetAttributes(c, list);
         c.run("DELETE FROM list WHERE id = ?", list.rawValue);
     }
     if (!entryByEntry) {
@@ -178,6 +180,7 @@ void purgeOne(FileStore& store, ListID list, int64_t batchSize, const std::atomi
         forgetViewOrders(c, list);
         forgetFolderExtremes(c, list);
         forgetNames(c, list);
+        forgetAttributes(c, list);
         c.run("DELETE FROM list WHERE id = ?", list.rawValue);
     });
     store.rootsCache().remove(list);

@@ -24,6 +24,7 @@
 #include "store/types/ListStates.h"
 #include "store/types/RemovedRows.h"
 #include "store/types/StoredBytes.h"
+#include "store/views/StoredAttributes.h"
 #include "store/views/StoredNames.h"
 #include "store/views/StoredPathOrder.h"
 #include "store/views/StoredViewOrders.h"
@@ -237,6 +238,7 @@ void FileStore::removeRows(db::Connection& c, const std::map<ListID, std::vector
         const RowsShare share = follow ? shareOf(c, json) : RowsShare{};
         notePathOrderRemovals(c, list, ids);
         noteViewOrderRemovals(c, list, ids);
+        noteAttributeRemovals(c, list, ids);
         c.run(unindexFTS, json);
         if (trigram) c.run(unindexTrigram, json);
         // The folders stay in the tree; only their link to a row goes. The
@@ -357,6 +359,7 @@ void FileStore::restoreRows(db::Connection& c, const RemovedRows& removed,
             notePathOrderRestores(c, list, rows);
         noteViewOrderRestores(c, list, rows);
         noteNameRestores(c, list, rows);
+        noteAttributeRestores(c, list, rows);
     }
     for (const auto& [list, info] : infos) {
         auto rows = back.find(list);

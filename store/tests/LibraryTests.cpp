@@ -44,7 +44,8 @@ TEST(Library, NewLibraryHasTheWholeSchema) {
                                    "list_view_order",
                                    "list_view_removed",
                                    "folder_extreme",
-                                   "list_name_chunk"};
+                                   "list_name_chunk",
+                                   "list_attr_chunk"};
     for (const char* shadow :
          {"file_fts_data", "file_fts_idx", "file_fts_docsize", "file_fts_config"})
         expected.insert(shadow);
@@ -117,7 +118,7 @@ TEST(Library, MigrationsRunOnceAndTrigramIsAddedLater) {
         (std::vector<std::string>{"v1", "folder-kind-totals", "file-folder-index", "folder-history",
                                   "folder-children-index", "snapshot-identity-index",
                                   "list-view-indexes", "list-view-orders", "folder-extremes",
-                                  "list-names", "folder-row-index", "trigram"}));
+                                  "list-names", "folder-row-index", "list-attributes", "trigram"}));
 }
 
 TEST(Library, FolderIndexMigrationDropsOldPerListFolderIndexes) {

@@ -109,7 +109,8 @@ std::string storedRows(const std::filesystem::path& library) {
     each(
         "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%' AND "
         "name NOT IN ('kel_migration', 'list_path_order', 'list_path_removed', "
-        "'list_view_order', 'list_view_removed', 'folder_extreme', 'list_name_chunk') "
+        "'list_view_order', 'list_view_removed', 'folder_extreme', 'list_name_chunk', "
+        "'list_attr_chunk') "
         "ORDER BY name",
         [&](sqlite3_stmt* s) {
             tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
@@ -159,6 +160,7 @@ void dropViewIndexes(FileStore& store) {
         // too: without them, totals and text tests read the rows.
         if (c.tableExists("folder_extreme")) c.execute("DELETE FROM folder_extreme");
         if (c.tableExists("list_name_chunk")) c.execute("DELETE FROM list_name_chunk");
+        if (c.tableExists("list_attr_chunk")) c.execute("DELETE FROM list_attr_chunk");
     });
 }
 
@@ -235,6 +237,12 @@ std::vector<ViewSpec> viewsOf(FileStore& store, ListID list) {
              testing::test(ColumnID::size, QueryOperator::gt, QueryValue::integer(1000000))});
     });
     add([](ViewSpec& v) { v.filter = QueryFilter::kind({FileKind::audio, FileKind::pdf}); });
+    add([](ViewSpec& v) {
+        v.filter = QueryFilter::andOf(
+            {QueryFilter::kind({FileKind::image, FileKind::folder}),
+             testing::test(ColumnID::size, QueryOperator::between, QueryValue::integer(1000),
+                           QueryValue::integer(5000000))});
+    });
     add([](ViewSpec& v) {
         v.filter = testing::test(ColumnID::name, QueryOperator::contains, QueryValue::text("471"));
         v.sort = {QuerySort{ColumnID::size, false}};
@@ -320,13 +328,14 @@ TEST_F(OlderLibraryTest, MigratesOnceWithoutChangingAStoredValue) {
         for (std::string_view migration :
              {schema::kMigrationListViewIndexes, schema::kMigrationListViewOrders,
               schema::kMigrationFolderExtremes, schema::kMigrationListNames,
-              schema::kMigrationFolderRowIndex})
+              schema::kMigrationFolderRowIndex, schema::kMigrationListAttributes})
             EXPECT_EQ(std::count(applied.begin(), applied.end(), std::string(migration)), 1);
     }
     const std::string indexes(schema::kMigrationListViewIndexes);
     const std::string orders(schema::kMigrationListViewOrders);
     const std::string extremes(schema::kMigrationFolderExtremes);
     const std::string names(schema::kMigrationListNames);
+    const std::string attributes(schema::kMigrationListAttributes);
     // The folders' extremes of both lists; only the indexed list's names.
     EXPECT_EQ(progress, (std::vector<std::pair<std::string, double>>{{indexes, 0.0},
                                                                      {indexes, 1.0},
@@ -336,7 +345,9 @@ TEST_F(OlderLibraryTest, MigratesOnceWithoutChangingAStoredValue) {
                                                                      {extremes, 0.5},
                                                                      {extremes, 1.0},
                                                                      {names, 0.0},
-                                                                     {names, 1.0}}));
+                                                                     {names, 1.0},
+                                                                     {attributes, 0.0},
+                                                                     {attributes, 1.0}}));
     EXPECT_EQ(storedRows(path), before);
     // What it adds beside the indexes: the indexed list's kept path order.
     {
@@ -432,6 +443,39 @@ TEST_F(OlderLibraryTest, AnInterruptedMigrationLeavesTheLibraryAsItWas) {
         EXPECT_EQ(keptViewOrders(path).first, 3);
         EXPECT_EQ(storedRows(path), before);
     }
+}
+
+// Stopped inside the migration that keeps the lists' attributes: the
+// library is as the migrations before it left it, and the next opening
+// migrates again.
+TEST_F(OlderLibraryTest, AnInterruptedAttributesMigrationRunsAgain) {
+    const std::filesystem::path path = copyOfFixture("Library-attributes.sqlite");
+    const std::string before = storedRows(path);
+    struct Interrupted {};
+    EXPECT_THROW(FileStore::open(FilePath(path.string()), fixtureOptions(),
+                                 [&](std::string_view migration, double done) {
+                                     if (migration == schema::kMigrationListAttributes)
+                                         throw Interrupted{};
+                                 }),
+                 Interrupted);
+    EXPECT_EQ(storedRows(path), before);
+    auto keptRows = [](FileStore& store) {
+        return store.performRead([](db::Connection& c) -> int64_t {
+            if (!c.tableExists("list_attr_chunk")) return -1;
+            return c.fetchValue<int64_t>(
+                "SELECT coalesce(sum(length(records)), 0) / 4 FROM list_attr_chunk");
+        });
+    };
+    auto store = FileStore::open(FilePath(path.string()), fixtureOptions());
+    // The table is there; the indexed list keeps nothing, as some of its
+    // sizes are stored as reals and texts.
+    EXPECT_EQ(keptRows(*store), 0);
+    const std::vector<std::string> applied =
+        store->performRead([](db::Connection& c) { return db::Migrator::appliedIdentifiers(c); });
+    EXPECT_EQ(
+        std::count(applied.begin(), applied.end(), std::string(schema::kMigrationListAttributes)),
+        1);
+    EXPECT_EQ(storedRows(path), before);
 }
 
 }  // namespace

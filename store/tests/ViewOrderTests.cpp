@@ -2,8 +2,11 @@
 // keys; folders first; the outline order of the path sort) and its totals.
 #include <gtest/gtest.h>
 
-#include "testing/ViewTestSupport.h"
+#include "model/Calendar.h"
+#include "store/types/RemovedRows.h"
 #include "store/types/StoredBytes.h"
+#include "store/views/ViewOrder.h"
+#include "testing/ViewTestSupport.h"
 
 namespace kel {
 namespace {
@@ -127,6 +130,39 @@ TEST_F(ViewOrderTest, TotalsSaturate) {
     list = testing::writeList(
         store, {fileRecord(1, "/r/a", "/r", INT64_MAX), fileRecord(2, "/r/b", "/r", INT64_MAX)});
     EXPECT_EQ(store->viewTotals(viewOf(list)).bytes, INT64_MAX);
+}
+
+// A view narrowed by a name search alone is read from the full-text index;
+// it gives the rows the table gives, in id order, through removals and
+// restores, for searches of one or more words, and of punctuation alone
+// (which the index can't answer).
+TEST_F(ViewOrderTest, NameSearchAloneReadsTheFullTextIndex) {
+    std::vector<FileRecord> records;
+    const char* const names[] = {"beach day.jpg", "Beach.png",       "day-trip.jpg",
+                                 "notes.txt",     "beachhouse.heic", "x_y.jpg"};
+    for (int i = 1; i <= 60; ++i)
+        records.push_back(fileRecord(
+            i, "/r/d" + std::to_string(i % 3) + "/" + std::to_string(i) + names[i % 6], "/r", i));
+    list = testing::writeList(store, records);
+    auto expectAsTheTable = [&](const std::string& when) {
+        for (const char* text : {"beach", "BEACH DAY", "jpg", "day", "_", "nothing"}) {
+            ViewSpec view = viewOf(list);
+            view.nameSearch = ViewSpec::nameSearchFromText(text);
+            store->performRead([&](db::Connection& c) {
+                const ViewSQL sql = ViewSQL::make(c, view, Calendar::current());
+                std::optional<std::vector<RowID>> searched = nameSearchOrderedIDs(c, view, sql);
+                // Punctuation alone needs the names themselves.
+                EXPECT_EQ(searched.has_value(), std::string(text) != "_") << when << text;
+                if (searched) EXPECT_EQ(*searched, sqlOrderedIDs(c, view, sql)) << when << text;
+            });
+        }
+    };
+    expectAsTheTable("written: ");
+    RemovedRows removed = store->captureRemovedRows(
+        std::vector<RowID>{RowID(list, 1), RowID(list, 6), RowID(list, 7)});
+    expectAsTheTable("removed: ");
+    store->restoreRemovedRows(removed);
+    expectAsTheTable("restored: ");
 }
 
 }  // namespace

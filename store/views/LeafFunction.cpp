@@ -210,37 +210,31 @@ db::Statement prepareColumnRead(db::Connection& c, ListID list, ColumnID column,
     return c.prepare(select + " WHERE " + where);
 }
 
-// One chunk of kept names under a text test: the rows the fast path
-// decides, those it leaves to the data model's evaluation (with their
+// One chunk of kept names under a text test: the rows the fast path finds
+// to match, those it leaves to the data model's evaluation (with their
 // cells, as a read of the row would give them), and those whose name is
-// not stored as text (read from their rows).
+// not stored as text (read from their rows). Rows found not to match are
+// not listed; `readable` is false for a chunk whose blobs are malformed.
 struct ChunkMarks {
-    std::vector<uint32_t> records;
-    std::vector<uint8_t> marks;
-    std::vector<std::pair<size_t, std::optional<CellValue>>> undecided;
+    std::vector<uint32_t> matches;
+    std::vector<std::pair<uint32_t, std::optional<CellValue>>> undecided;
     std::vector<uint32_t> others;
+    bool readable = true;
 };
 
 ChunkMarks markChunk(const NameChunk& chunk, const ColumnTest::Text& text) {
     ChunkMarks out;
-    out.records.reserve(chunk.records.size());
-    out.marks.reserve(chunk.records.size());
-    for (size_t i = 0; i < chunk.records.size(); ++i) {
-        const std::optional<std::string_view>& name = chunk.names[i];
+    out.readable = forEachName(chunk, [&](uint32_t record,
+                                          const std::optional<std::string_view>& name) {
         if (!name) {
-            out.others.push_back(chunk.records[i]);
-            continue;
+            out.others.push_back(record);
+            return;
         }
-        out.records.push_back(chunk.records[i]);
         const AsciiMatch m = asciiTextMatch(text.op, text.operand, *name, text.caseSensitive);
-        if (m != AsciiMatch::undecided) {
-            out.marks.push_back(m == AsciiMatch::yes ? 1 : 0);
-            continue;
-        }
-        out.marks.push_back(0);
-        out.undecided.emplace_back(out.marks.size() - 1,
-                                   CellValue::text(name->empty() ? "" : lossyUtf8(*name)));
-    }
+        if (m == AsciiMatch::yes) out.matches.push_back(record);
+        if (m != AsciiMatch::undecided) return;
+        out.undecided.emplace_back(record, CellValue::text(name->empty() ? "" : lossyUtf8(*name)));
+    });
     return out;
 }
 
@@ -297,20 +291,32 @@ void LeafFunction::Context::precompute(db::Connection& c, const SQLFilter& filte
         std::optional<std::vector<NameChunk>> kept;
         if (text && condition == "1" && tests_[n].column == ColumnID::name)
             kept = storedNames(c, list);
+        std::vector<ChunkMarks> parts;
         if (kept) {
-            std::vector<ChunkMarks> parts(kept->size());
+            parts.resize(kept->size());
             forEachChunkInParallel(kept->size(), 1, [&](size_t begin, size_t end) {
                 for (size_t k = begin; k < end; ++k) parts[k] = markChunk((*kept)[k], *text);
             });
+            // A malformed chunk: every name is read from the rows instead.
+            for (const ChunkMarks& part : parts)
+                if (!part.readable) kept.reset();
+        }
+        if (kept) {
+            // Only the rows not found wanting are listed with their marks.
             std::vector<uint32_t> others;
-            for (size_t k = 0; k < parts.size(); ++k) {
-                const size_t offset = marks.size();
-                records.insert(records.end(), parts[k].records.begin(), parts[k].records.end());
-                marks.insert(marks.end(), parts[k].marks.begin(), parts[k].marks.end());
-                for (auto& [at, name] : parts[k].undecided)
-                    undecided.emplace_back(offset + at, std::move(name));
-                others.insert(others.end(), parts[k].others.begin(), parts[k].others.end());
+            for (ChunkMarks& part : parts) {
+                for (uint32_t record : part.matches) {
+                    records.push_back(record);
+                    marks.push_back(1);
+                }
+                for (auto& [record, name] : part.undecided) {
+                    records.push_back(record);
+                    marks.push_back(0);
+                    undecided.emplace_back(marks.size() - 1, std::move(name));
+                }
+                others.insert(others.end(), part.others.begin(), part.others.end());
             }
+            parts.clear();
             if (!others.empty()) {
                 std::string ids = "[";
                 for (uint32_t record : others) {

@@ -10,7 +10,6 @@ namespace kel {
 namespace {
 
 constexpr size_t kChunkRows = 65536;
-constexpr uint32_t kNotText = 0xFFFFFFFF;
 
 void appendUInt32(std::vector<uint8_t>& out, uint32_t value) {
     for (int i = 0; i < 4; ++i) out.push_back(uint8_t((value >> (8 * i)) & 0xFF));
@@ -22,32 +21,6 @@ uint32_t readUInt32(const uint8_t* p) {
 
 bool keepsNames(db::Connection& c) {
     return c.tableExists("list_name_chunk");
-}
-
-// Decodes one chunk; false when its blobs don't hold what they must.
-bool decodeChunk(std::span<const uint8_t> records, std::span<const uint8_t> names,
-                 NameChunk& chunk) {
-    if (records.size() % 4 != 0) return false;
-    const size_t count = records.size() / 4;
-    chunk.records.reserve(count);
-    for (size_t i = 0; i < count; ++i) chunk.records.push_back(readUInt32(records.data() + 4 * i));
-    chunk.bytes.assign(names.begin(), names.end());
-    chunk.names.reserve(count);
-    size_t at = 0;
-    for (size_t i = 0; i < count; ++i) {
-        if (at + 4 > chunk.bytes.size()) return false;
-        const uint32_t length = readUInt32(chunk.bytes.data() + at);
-        at += 4;
-        if (length == kNotText) {
-            chunk.names.emplace_back(std::nullopt);
-            continue;
-        }
-        if (length > chunk.bytes.size() - at) return false;
-        chunk.names.emplace_back(
-            std::string_view(reinterpret_cast<const char*>(chunk.bytes.data() + at), length));
-        at += length;
-    }
-    return at == chunk.bytes.size();
 }
 
 }  // namespace
@@ -79,7 +52,7 @@ void storeNames(db::Connection& c, ListID list) {
         appendUInt32(records, record);
         sqlite3_value* value = row.value(1);
         if (sqlite3_value_type(value) != SQLITE_TEXT) {
-            appendUInt32(names, kNotText);
+            appendUInt32(names, kNameNotText);
         } else {
             const auto* p = static_cast<const uint8_t*>(sqlite3_value_text(value));
             const size_t n = size_t(std::max(0, sqlite3_value_bytes(value)));
@@ -99,9 +72,9 @@ std::optional<std::vector<NameChunk>> storedNames(db::Connection& c, ListID list
         c.prepare("SELECT records, names FROM list_name_chunk WHERE list_id = ? ORDER BY first");
     s.bindAll(list.rawValue);
     while (s.step()) {
-        NameChunk chunk;
-        if (!decodeChunk(s.row().blobView(0), s.row().blobView(1), chunk)) return std::nullopt;
-        chunks.push_back(std::move(chunk));
+        const std::span<const uint8_t> records = s.row().blobView(0);
+        const std::span<const uint8_t> names = s.row().blobView(1);
+        chunks.push_back({{records.begin(), records.end()}, {names.begin(), names.end()}});
     }
     if (chunks.empty()) return std::nullopt;
     return chunks;

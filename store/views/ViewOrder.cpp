@@ -14,6 +14,7 @@
 #include "model/SortKey.h"
 #include "store/folders/FolderTotals.h"
 #include "store/types/ListStates.h"
+#include "store/views/AttributeViews.h"
 #include "store/views/ExactReal.h"
 #include "store/views/SortedRows.h"
 #include "store/views/StoredTotals.h"
@@ -44,20 +45,20 @@ void appendIDs(db::Statement& s, std::vector<RowID>& out) {
 void sortDistinctIDs(std::vector<RowID>& ids, ListID list) {
     const int64_t first = listLowerBound(list);
     const uint64_t limit = 4 * uint64_t(ids.size()) + 64;
-    std::vector<bool> present(limit);
-    uint64_t end = 0;
+    std::vector<uint64_t> present(size_t(limit / 64) + 1, 0);
     for (RowID id : ids) {
         const uint64_t offset = uint64_t(id.rawValue - first);
         if (id.rawValue < first || offset >= limit) {
             std::sort(ids.begin(), ids.end());
             return;
         }
-        present[offset] = true;
-        end = std::max(end, offset + 1);
+        present[offset / 64] |= uint64_t(1) << (offset % 64);
     }
+    // Words of 64 offsets, each set bit taken lowest first.
     size_t next = 0;
-    for (uint64_t offset = 0; offset < end; ++offset)
-        if (present[offset]) ids[next++] = RowID(first + int64_t(offset));
+    for (size_t w = 0; w < present.size(); ++w)
+        for (uint64_t word = present[w]; word != 0; word &= word - 1)
+            ids[next++] = RowID(first + int64_t(w * 64 + size_t(__builtin_ctzll(word))));
 }
 
 // One stored value held between two rows of a read, to tell whether the
@@ -266,6 +267,10 @@ std::vector<RowID> FileStore::orderedViewIDs(db::Connection& c, const ViewSpec& 
         return std::move(*kept);
     if (std::optional<std::vector<RowID>> indexed = indexOrderedIDs(c, view, sql))
         return std::move(*indexed);
+    if (std::optional<std::vector<RowID>> searched = nameSearchOrderedIDs(c, view, sql))
+        return std::move(*searched);
+    if (std::optional<std::vector<RowID>> kept = attributeOrderedIDs(c, view, sql))
+        return std::move(*kept);
     return sqlOrderedIDs(c, view, sql);
 }
 
@@ -320,6 +325,7 @@ ViewTotals FileStore::viewTotals(const ViewSpec& view, const CancellationToken& 
         view,
         [&](db::Connection& c, const ViewSQL& sql) {
             if (std::optional<ViewTotals> stored = storedViewTotals(c, view, sql)) return *stored;
+            if (std::optional<ViewTotals> kept = attributeTotals(c, view, sql)) return *kept;
             if (std::optional<ViewTotals> counted = countedTotals(c, sql)) return *counted;
             db::Statement s =
                 sql.select(c,

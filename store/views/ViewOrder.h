@@ -20,4 +20,10 @@ std::vector<RowID> sqlOrderedIDs(db::Connection& c, const ViewSpec& view, const 
 std::optional<std::vector<RowID>> indexOrderedIDs(db::Connection& c, const ViewSpec& view,
                                                   const ViewSQL& sql);
 
+// An unsorted view narrowed by a name search alone, in row id order, read
+// from the full-text index of names without visiting the table; nothing
+// for any other view.
+std::optional<std::vector<RowID>> nameSearchOrderedIDs(db::Connection& c, const ViewSpec& view,
+                                                       const ViewSQL& sql);
+
 }  // namespace kel

@@ -67,7 +67,7 @@ ViewSQL ViewSQL::make(db::Connection& c, const ViewSpec& view, const Calendar& c
         std::optional<ViewSpec::SplitNameSearch> split = ViewSpec::splitNameSearch(search);
         if (!split) split = ViewSpec::SplitNameSearch{std::string(search), {}};
         if (!split->match.empty()) {
-            clauses.push_back("id IN (SELECT rowid FROM file_fts WHERE file_fts MATCH ?)");
+            clauses.emplace_back(kNameSearchClause);
             out.arguments.push_back(db::Value::text(std::move(split->match)));
         }
         // Words of punctuation alone, which the index can't find: the name

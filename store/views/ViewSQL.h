@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,11 @@
 #include "store/views/ViewSpec.h"
 
 namespace kel {
+
+// The clause a name search adds to a view's condition: the rows whose
+// names the full-text index finds for the bound query.
+inline constexpr std::string_view kNameSearchClause =
+    "id IN (SELECT rowid FROM file_fts WHERE file_fts MATCH ?)";
 
 struct ViewSQL {
     std::string condition;

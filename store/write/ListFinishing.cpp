@@ -10,6 +10,7 @@
 #include "store/history/IdentityIndex.h"
 #include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
+#include "store/views/StoredAttributes.h"
 #include "store/views/StoredNames.h"
 #include "store/views/StoredPathOrder.h"
 #include "store/views/StoredViewOrders.h"
@@ -68,6 +69,7 @@ KelvaneInfo ListWriter::finishList(db::Connection& c, int64_t indexThreshold) {
         storePathOrder(c, listID_);
         storeViewOrders(c, listID_);
         storeNames(c, listID_);
+        storeAttributes(c, listID_);
     }
     c.run("UPDATE list SET state = 1, finished = ?, indexed = ? WHERE id = ?",
           TimePoint::now().referenceSeconds(), int64_t(indexed ? 1 : 0), listID_.rawValue);
