@@ -147,8 +147,10 @@ TEST_F(WideFolderChildrenTest, AsSQLOrdersThemThroughRemovalsRestoresAndNewNameK
     store->restoreRemovedRows(removed);
     expectChildrenAsSQLOrdersThem("restored");
 
+    // More than an eighth of the list (the kept orders are written again),
+    // leaving the folder wide.
     std::vector<RowID> many;
-    for (uint32_t record = 10; record < 5004; record += 3) many.emplace_back(list, record);
+    for (uint32_t record = 10; record < 5004; record += 7) many.emplace_back(list, record);
     store->removeRecords(many);
     expectChildrenAsSQLOrdersThem("many removed");
 
@@ -160,7 +162,8 @@ TEST_F(WideFolderChildrenTest, AKeptNameOrderThatNoLongerMatchesIsNotRead) {
     const char* const changes[] = {
         // A row missing from the kept name order.
         "UPDATE list_view_order SET records = substr(records, 5) WHERE sort = 2",
-        // Counts the kept orders contradict.
+        // The counts made to agree with the shortened order: the row it
+        // lacks still keeps it from ordering a folder holding that row.
         "UPDATE list SET file_count = file_count - 1",
         "DELETE FROM list_view_order",
     };

@@ -145,8 +145,11 @@ std::vector<TreeEntry> FileStore::outlineChildren(bool narrowing,
                                                   const ViewSQL& childSQL) {
     std::optional<std::string> restriction;
     // A folder without subfolders has none to narrow to: the count of
-    // matches below it would be read for nothing.
-    if (narrowing && hasSubfolders(c, folder)) {
+    // matches below it would be read for nothing (an unknown folder still
+    // fails as counting would have).
+    if (narrowing && !hasSubfolders(c, folder)) {
+        if (!matching) folderKeyRange(c, folder);
+    } else if (narrowing) {
         if (matching) {
             restriction = identifierArrayJSON(*matching);
         } else {

@@ -39,6 +39,44 @@ void sortPositions(std::vector<uint32_t>& order, Less less,
     }
 }
 
+// Sorts rows of `words` (an array of unsigned words, compared first to
+// last) by their words, least significant byte first, keeping the order of
+// equal bytes from pass to pass; a byte that all rows share costs no pass.
+// `checkpoint` runs every few thousand rows moved or counted.
+template <class Row>
+void radixSort(std::vector<Row>& rows, const std::function<void()>& checkpoint) {
+    constexpr size_t kWords = std::tuple_size_v<decltype(Row::words)>;
+    constexpr size_t kDigits = kWords * 8;
+    auto digit = [](const Row& row, size_t d) {
+        // Digit 0 is the least significant byte of the last word.
+        return uint8_t(row.words[kWords - 1 - d / 8] >> (8 * (d % 8)));
+    };
+    auto step = [&checkpoint, done = size_t(0)]() mutable {
+        if ((++done & 0xFFF) == 0 && checkpoint) checkpoint();
+    };
+    std::vector<std::array<size_t, 256>> counts(kDigits);
+    for (const Row& row : rows) {
+        for (size_t d = 0; d < kDigits; ++d) ++counts[d][digit(row, d)];
+        step();
+    }
+    std::vector<Row> moved(rows.size());
+    for (size_t d = 0; d < kDigits; ++d) {
+        std::array<size_t, 256>& count = counts[d];
+        if (std::find(count.begin(), count.end(), rows.size()) != count.end()) continue;
+        size_t start = 0;
+        for (size_t& c : count) {
+            const size_t n = c;
+            c = start;
+            start += n;
+        }
+        for (const Row& row : rows) {
+            moved[count[digit(row, d)]++] = row;
+            step();
+        }
+        rows.swap(moved);
+    }
+}
+
 // The positions of rows of `Stride` words each (`words` back to back, in
 // the order of adding), sorted by their words: the rows move with their
 // words, so that comparing two reads one place in memory, not three.
@@ -56,13 +94,11 @@ std::vector<uint32_t> sortedByPackedWords(const std::vector<uint64_t>& words,
         rows[r].position = uint32_t(r);
     }
     auto less = [](const Row& a, const Row& b) { return a.words < b.words; };
-    if (!std::is_sorted(rows.begin(), rows.end(), less)) {
-        if (!checkpoint) {
-            std::sort(rows.begin(), rows.end(), less);
-        } else {
-            uint32_t count = 0;
-            std::sort(rows.begin(), rows.end(), CheckedLess(less, checkpoint, count));
-        }
+    if (rowCount < 1024) {
+        uint32_t count = 0;
+        std::sort(rows.begin(), rows.end(), CheckedLess(less, checkpoint, count));
+    } else if (!std::is_sorted(rows.begin(), rows.end(), less)) {
+        radixSort(rows, checkpoint);
     }
     std::vector<uint32_t> order(rowCount);
     for (size_t r = 0; r < rowCount; ++r) order[r] = rows[r].position;
