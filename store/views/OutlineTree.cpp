@@ -11,7 +11,10 @@
 // Two statements, one for the subfolders and one for the files, return
 // the entries with their sort values; they are ordered in memory exactly
 // as SQLite's ORDER BY would order them (SortedRows), which keeps a folder
-// of a hundred thousand files quick.
+// of a hundred thousand files quick. The files' values come from the
+// list's index of a folder's attributes where it holds them all; by name,
+// a wide folder's files take their order from the list's kept name order
+// instead of reading every name key from the table.
 #include "model/Text.h"
 #include "store/format/IdentifierList.h"
 #include "store/types/StoredBytes.h"
@@ -59,6 +62,7 @@ SortExpressions sortExpressions(ColumnID column) {
     return {"coalesce(r." + stored + ", " + folderFallback(column) + ")", stored};
 }
 
+// Whether any folder has `folder` as its parent.
 bool hasSubfolders(db::Connection& c, FolderID folder) {
     return c.fetchOne<int64_t>("SELECT 1 FROM folder WHERE parent_id = ? LIMIT 1", folder.rawValue)
         .has_value();
