@@ -115,16 +115,17 @@ std::optional<std::vector<int64_t>> filesByNamePlace(db::Connection& c, const Vi
     while (s.step()) files.push_back(s.row().int64(0));
     const std::optional<std::vector<uint32_t>> places = storedNamePlaces(c, folder.list());
     if (!places) return std::nullopt;
-    std::vector<std::pair<uint32_t, int64_t>> placed;
+    std::vector<uint64_t> placed;
     placed.reserve(files.size());
     for (int64_t id : files) {
         const uint32_t record = RowID(id).record();
         if (record >= places->size() || (*places)[record] == kNoNamePlace) return std::nullopt;
-        placed.emplace_back((*places)[record], id);
+        placed.push_back((*places)[record]);
     }
-    std::sort(placed.begin(), placed.end());
-    for (size_t i = 0; i < placed.size(); ++i) files[i] = placed[i].second;
-    return files;
+    std::vector<int64_t> sorted;
+    sorted.reserve(files.size());
+    for (uint32_t i : ascendingPositions(placed)) sorted.push_back(files[i]);
+    return sorted;
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ std::vector<uint32_t> sortedByPackedWords(const std::vector<uint64_t>& words,
     auto less = [](const Row& a, const Row& b) { return a.words < b.words; };
     if (rowCount < 1024) {
         uint32_t count = 0;
-        std::sort(rows.begin(), rows.end(), CheckedLess(less, checkpoint, count));
+        std::stable_sort(rows.begin(), rows.end(), CheckedLess(less, checkpoint, count));
     } else if (!std::is_sorted(rows.begin(), rows.end(), less)) {
         radixSort(rows, checkpoint);
     }
@@ -106,6 +106,10 @@ std::vector<uint32_t> sortedByPackedWords(const std::vector<uint64_t>& words,
 }
 
 }  // namespace
+
+std::vector<uint32_t> ascendingPositions(const std::vector<uint64_t>& words) {
+    return sortedByPackedWords<1>(words, {});
+}
 
 void SortedRows::add(const db::Row& row) {
     ids_.push_back(row.int64(0));
@@ -224,7 +228,30 @@ std::optional<std::vector<uint32_t>> SortedRows::sortedByWords(
         }
         *w++ = integerWord(ids_[r]);
     }
+    // A word all rows share orders nothing (the files' "isfile" in a
+    // folder without subfolders): it is left out.
+    std::vector<size_t> varying;
+    for (size_t i = 0; i < stride; ++i) {
+        for (size_t r = 1; r < rowCount; ++r) {
+            if (words[r * stride + i] != words[i]) {
+                varying.push_back(i);
+                break;
+            }
+        }
+    }
+    if (varying.size() < stride) {
+        size_t kept = 0;
+        for (size_t r = 0; r < rowCount; ++r)
+            for (size_t i : varying) words[kept++] = words[r * stride + i];
+        words.resize(kept);
+        stride = varying.size();
+    }
     switch (stride) {
+        case 0: {
+            std::vector<uint32_t> order(rowCount);
+            std::iota(order.begin(), order.end(), 0u);
+            return order;
+        }
         case 1:
             return sortedByPackedWords<1>(words, checkpoint);
         case 2:

@@ -38,6 +38,10 @@ class CheckedLess {
     uint32_t* count_;
 };
 
+// The positions of `words` in ascending order of their values, equal ones
+// in the order of their positions.
+std::vector<uint32_t> ascendingPositions(const std::vector<uint64_t>& words);
+
 class SortedRows {
   public:
     struct Key {
