@@ -8,14 +8,20 @@
 // order is total and repeatable. A view that
 // narrows shows only the subfolders whose subtree holds a match.
 //
-// One statement returns the entries with their sort values; they are
-// ordered in memory exactly as SQLite's ORDER BY would order them
-// (SortedRows), which keeps a folder of a hundred thousand files quick.
+// Two statements, one for the subfolders and one for the files, return
+// the entries with their sort values; they are ordered in memory exactly
+// as SQLite's ORDER BY would order them (SortedRows), which keeps a folder
+// of a hundred thousand files quick. The files' values come from the
+// list's index of a folder's attributes where it holds them all; by name,
+// a wide folder's files take their order from the list's kept name order
+// instead of reading every name key from the table.
 #include "model/Text.h"
 #include "store/format/IdentifierList.h"
 #include "store/types/StoredBytes.h"
 #include "store/views/SortedRows.h"
+#include "store/views/StoredViewOrders.h"
 #include "store/views/ViewSQL.h"
+#include "store/write/ListWriter.h"
 
 namespace kel {
 
@@ -56,6 +62,72 @@ SortExpressions sortExpressions(ColumnID column) {
     return {"coalesce(r." + stored + ", " + folderFallback(column) + ")", stored};
 }
 
+// Whether any folder has `folder` as its parent.
+bool hasSubfolders(db::Connection& c, FolderID folder) {
+    return c.fetchOne<int64_t>("SELECT 1 FROM folder WHERE parent_id = ? LIMIT 1", folder.rawValue)
+        .has_value();
+}
+
+// The statement "SELECT <columns> FROM file WHERE folder_id = ? AND
+// <condition>", its folder the first parameter and the view's arguments
+// after it. When it reads nothing but the narrow attributes, it reads them
+// from the list's index of a folder's attributes: a wide folder's rows lie
+// all over the table, while their index entries lie side by side.
+db::Statement folderFilesStatement(db::Connection& c, ListID list, const ViewSQL& sql,
+                                   const std::string& columns) {
+    const std::string where = " WHERE folder_id = ? AND " + sql.condition;
+    const std::string index = perListIndexName(list, kFolderAttributesIndex);
+    // Rows named by id or by the name search are left to the planner.
+    if (sql.condition.find("json_each") == std::string::npos &&
+        sql.condition.find("file_fts") == std::string::npos &&
+        ViewSQL::readsOnlyAttributes(columns + where) && c.indexExists(index)) {
+        try {
+            return c.prepare("SELECT " + columns + " FROM file INDEXED BY " + index + where);
+        } catch (const db::DatabaseError&) {
+            // an index of that name that can't serve: read the table
+        }
+    }
+    return c.prepare("SELECT " + columns + " FROM file" + where);
+}
+
+// The folder's files that pass the view, by name key then id, from their
+// places in the list's kept name order: for a view sorted by name (or
+// path) ascending alone, in a folder wide enough that reading the kept
+// order of the whole list costs less than reading the files' name keys.
+// Nothing otherwise, or when the kept order is missing, stale, or lacks
+// one of the files.
+std::optional<std::vector<int64_t>> filesByNamePlace(db::Connection& c, const ViewSpec& view,
+                                                     const ViewSQL& sql, FolderID folder) {
+    if (view.sort.size() != 1 || !view.sort[0].ascending) return std::nullopt;
+    if (view.sort[0].column != ColumnID::name && view.sort[0].column != ColumnID::path)
+        return std::nullopt;
+    // The files of the folder and below against the rows of the list.
+    const std::optional<int64_t> below =
+        c.fetchOne<int64_t>("SELECT total_files FROM folder WHERE id = ?", folder.rawValue);
+    const std::optional<int64_t> listRows =
+        c.fetchOne<int64_t>("SELECT file_count FROM list WHERE id = ?", folder.list().rawValue);
+    if (!below || !listRows || *below < 4096 || *below * 16 < *listRows) return std::nullopt;
+
+    db::Statement s = folderFilesStatement(c, folder.list(), sql, "id");
+    s.bindInt64(1, folder.rawValue);
+    db::bindValues(s, sql.arguments, 2);
+    std::vector<int64_t> files;
+    while (s.step()) files.push_back(s.row().int64(0));
+    const std::optional<std::vector<uint32_t>> places = storedNamePlaces(c, folder.list());
+    if (!places) return std::nullopt;
+    std::vector<uint64_t> placed;
+    placed.reserve(files.size());
+    for (int64_t id : files) {
+        const uint32_t record = RowID(id).record();
+        if (record >= places->size() || (*places)[record] == kNoNamePlace) return std::nullopt;
+        placed.push_back((*places)[record]);
+    }
+    std::vector<int64_t> sorted;
+    sorted.reserve(files.size());
+    for (uint32_t i : ascendingPositions(placed)) sorted.push_back(files[i]);
+    return sorted;
+}
+
 }  // namespace
 
 std::vector<TreeEntry> FileStore::treeChildren(const ViewSpec& view, FolderID folder,
@@ -77,7 +149,12 @@ std::vector<TreeEntry> FileStore::outlineChildren(bool narrowing,
                                                   db::Connection& c, const ViewSpec& view,
                                                   const ViewSQL& childSQL) {
     std::optional<std::string> restriction;
-    if (narrowing) {
+    // A folder without subfolders has none to narrow to: the count of
+    // matches below it would be read for nothing (an unknown folder still
+    // fails as counting would have).
+    if (narrowing && !hasSubfolders(c, folder)) {
+        if (!matching) folderKeyRange(c, folder);
+    } else if (narrowing) {
         if (matching) {
             restriction = identifierArrayJSON(*matching);
         } else {
@@ -90,60 +167,70 @@ std::vector<TreeEntry> FileStore::outlineChildren(bool narrowing,
         }
     }
 
-    // Sort values s0, s1, … on both sides, then the sort keys in the order
-    // of the ORDER BY they stand for: "isfile" under folders-first; per key
-    // its value (for every column but the name, entries without a value
-    // last); "isfile" again, then the identifier as the rows' own tie-break.
-    std::string folderSelect = "f.id AS eid, 0 AS isfile";
-    std::string fileSelect = "id, 1";
-    std::string keyColumns;
+    // Both statements return the entry's identifier, then the sort keys in
+    // the order of the ORDER BY they stand for: "isfile" under
+    // folders-first; per key its value (for every column but the name,
+    // entries without a value last); "isfile" again, then the identifier
+    // as the rows' own tie-break.
+    std::string folderSelect = "f.id";
+    std::string fileSelect = "id";
     std::vector<SortedRows::Key> keys;
     if (view.foldersFirst) {
-        keyColumns += ", isfile";
+        folderSelect += ", 0";
+        fileSelect += ", 1";
         keys.push_back({false, false});
     }
-    for (size_t i = 0; i < view.sort.size(); ++i) {
-        const QuerySort& key = view.sort[i];
+    for (const QuerySort& key : view.sort) {
         const SortExpressions e = sortExpressions(key.column);
-        const std::string name = "s" + std::to_string(i);
-        folderSelect += ", " + e.folder + " AS " + name;
+        folderSelect += ", " + e.folder;
         fileSelect += ", " + e.file;
-        keyColumns += ", " + name;
         keys.push_back({!key.ascending, key.column != ColumnID::name});
     }
-    keyColumns += ", isfile";
+    folderSelect += ", 0";
+    fileSelect += ", 1";
     keys.push_back({false, false});
     const int isFileColumn = int(keys.size());
 
     std::string folderCondition = "f.parent_id = ?";
     if (restriction) folderCondition += " AND f.id IN (SELECT value FROM json_each(?))";
-    db::Statement s = c.prepare("SELECT eid" + keyColumns + " FROM (\n  SELECT " + folderSelect +
-                                " FROM folder f LEFT JOIN file r ON r.id = f.row_id WHERE " +
-                                folderCondition + "\n  UNION ALL\n  SELECT " + fileSelect +
-                                " FROM file WHERE folder_id = ? AND " + childSQL.condition + "\n)");
-    int parameter = 1;
-    s.bindInt64(parameter++, folder.rawValue);
-    if (restriction) s.bindText(parameter++, *restriction);
-    s.bindInt64(parameter++, folder.rawValue);
-    db::bindValues(s, childSQL.arguments, parameter);
+    db::Statement folders =
+        c.prepare("SELECT " + folderSelect +
+                  " FROM folder f LEFT JOIN file r ON r.id = f.row_id WHERE " + folderCondition);
+    folders.bindInt64(1, folder.rawValue);
+    if (restriction) folders.bindText(2, *restriction);
 
     SortedRows rows(std::move(keys));
     std::vector<int64_t> ids;
     std::vector<bool> isFile;
-    std::vector<FolderID> folders;
-    while (s.step()) {
-        db::Row row = s.row();
-        const int64_t id = row.int64(0);
-        const bool file = row.int64(isFileColumn) == 1;
-        ids.push_back(id);
-        isFile.push_back(file);
-        if (!file) folders.emplace_back(id);
-        rows.add(row);
+    std::vector<FolderID> subfolders;
+    auto add = [&](db::Statement& s) {
+        while (s.step()) {
+            db::Row row = s.row();
+            const int64_t id = row.int64(0);
+            const bool file = row.int64(isFileColumn) == 1;
+            ids.push_back(id);
+            isFile.push_back(file);
+            if (!file) subfolders.emplace_back(id);
+            rows.add(row);
+        }
+    };
+    add(folders);
+    // By name, the files of a wide folder sort by their places in the
+    // list's kept name order, where their name keys would be read from
+    // rows all over the table; subfolders mixed among them need the keys.
+    std::optional<std::vector<int64_t>> filesByName;
+    if (view.foldersFirst || subfolders.empty())
+        filesByName = filesByNamePlace(c, view, childSQL, folder);
+    if (!filesByName) {
+        db::Statement files = folderFilesStatement(c, childView.list, childSQL, fileSelect);
+        files.bindInt64(1, folder.rawValue);
+        db::bindValues(files, childSQL.arguments, 2);
+        add(files);
     }
 
-    std::unordered_map<FolderID, FolderNode> nodes = fetchFolders(c, folders);
+    std::unordered_map<FolderID, FolderNode> nodes = fetchFolders(c, subfolders);
     std::vector<TreeEntry> entries;
-    entries.reserve(ids.size());
+    entries.reserve(ids.size() + (filesByName ? filesByName->size() : 0));
     for (uint32_t i : rows.sortedPositions()) {
         if (isFile[i]) {
             entries.push_back(TreeEntry::file(RowID(ids[i])));
@@ -153,6 +240,8 @@ std::vector<TreeEntry> FileStore::outlineChildren(bool narrowing,
         auto node = nodes.find(FolderID(ids[i]));
         if (node != nodes.end()) entries.push_back(TreeEntry::folder(std::move(node->second)));
     }
+    if (filesByName)
+        for (int64_t id : *filesByName) entries.push_back(TreeEntry::file(RowID(id)));
     return entries;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ class CheckedLess {
     const std::function<void()>* checkpoint_;
     uint32_t* count_;
 };
+
+// The positions of `words` in ascending order of their values, equal ones
+// in the order of their positions.
+std::vector<uint32_t> ascendingPositions(const std::vector<uint64_t>& words);
 
 class SortedRows {
   public:
@@ -76,6 +81,13 @@ class SortedRows {
     };
     int compare(const Value& a, const Value& b) const;
     bool before(size_t a, size_t b) const;
+    // The sorted positions by words that order as `before` does, when
+    // every key's values are NULL or numbers of one storage class (all
+    // integers or all reals): each row's keys and id become a few unsigned
+    // words compared in turn, far quicker than comparing Values. Nothing
+    // when a key holds texts, blobs or both kinds of number.
+    std::optional<std::vector<uint32_t>> sortedByWords(
+        const std::function<void()>& checkpoint) const;
 
     std::vector<Key> keys_;
     std::vector<int64_t> ids_;

@@ -179,6 +179,21 @@ std::optional<std::vector<RowID>> storedViewOrder(db::Connection& c, const ViewS
     return out;
 }
 
+std::optional<std::vector<uint32_t>> storedNamePlaces(db::Connection& c, ListID list) {
+    ViewSpec view;
+    view.list = list;
+    view.sort = {QuerySort{ColumnID::name, true}};
+    ViewSQL sql;
+    sql.condition = listRangeCondition(list);
+    const std::optional<std::vector<RowID>> rows = storedViewOrder(c, view, sql);
+    if (!rows) return std::nullopt;
+    uint32_t limit = 0;
+    for (RowID row : *rows) limit = std::max(limit, row.record() + 1);
+    std::vector<uint32_t> places(limit, kNoNamePlace);
+    for (size_t i = 0; i < rows->size(); ++i) places[(*rows)[i].record()] = uint32_t(i);
+    return places;
+}
+
 void noteViewOrderRemovals(db::Connection& c, ListID list, std::span<const RowID> rows) {
     const std::optional<int64_t> kept = keptViewOrderCount(c, list);
     if (!kept || rows.empty()) return;

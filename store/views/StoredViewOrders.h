@@ -16,6 +16,7 @@
 // `removed` ascending.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -38,6 +39,14 @@ void storeViewOrders(db::Connection& c, ListID list);
 // missing or do not match the list's rows.
 std::optional<std::vector<RowID>> storedViewOrder(db::Connection& c, const ViewSpec& view,
                                                   const ViewSQL& sql);
+
+// Each record's place in the list's kept name order (rows by name key,
+// equal keys by id), indexed by record number, so that any subset of the
+// list's rows sorts by name as integers; records without a row hold
+// kNoNamePlace. Nothing when the order is not kept or does not match the
+// list's rows.
+inline constexpr uint32_t kNoNamePlace = UINT32_MAX;
+std::optional<std::vector<uint32_t>> storedNamePlaces(db::Connection& c, ListID list);
 
 // Notes rows of the list about to be taken out (before they are deleted).
 void noteViewOrderRemovals(db::Connection& c, ListID list, std::span<const RowID> rows);
