@@ -153,9 +153,7 @@ TEST_F(KindCountTest, ResidualTestsAgreeWithRecordByRecordEvaluation) {
 // stored in every form and sizes of every class, over the whole list and
 // within each folder.
 TEST_F(KindCountTest, IndexedListsGiveWhatTheRowsGive) {
-    FileStore::Options indexing = testing::testOptions();
-    indexing.indexThreshold = 0;
-    auto indexed = FileStore::open(store->url(), indexing);
+    auto indexed = FileStore::open(store->url(), testing::listIndexingOptions(true));
     const FileKind kinds[] = {FileKind::image, FileKind::video, FileKind::audio, FileKind::pdf,
                               FileKind::other};
     std::vector<FileRecord> records;

@@ -5,7 +5,6 @@
 // restoring rows, and with the stored totals out of step with the rows.
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <random>
 #include <tuple>
 
@@ -53,12 +52,10 @@ std::vector<FileRecord> mixedRecords() {
 class KindFolderMatchesTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        FileStore::Options indexing = testing::testOptions();
-        indexing.indexThreshold = 0;
-        FileStore::Options plain = testing::testOptions();
-        plain.indexThreshold = std::numeric_limits<int64_t>::max();
-        indexed = FileStore::open(folder.file("Library.sqlite"), indexing);
-        counted = FileStore::open(folder.file("Library.sqlite"), plain);
+        indexed =
+            FileStore::open(folder.file("Library.sqlite"), testing::listIndexingOptions(true));
+        counted =
+            FileStore::open(folder.file("Library.sqlite"), testing::listIndexingOptions(false));
         const std::vector<FileRecord> records = mixedRecords();
         withIndex = testing::writeList(indexed, records);
         without = testing::writeList(counted, records);
