@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <limits>
 #include "model/FileRecord.h"
 #include "store/FileStore.h"
+
 #include "testing/Files.h"
 #include "testing/TemporaryFolder.h"
 
@@ -21,6 +23,15 @@ inline FileStore::Options testOptions() {
     FileStore::Options o;
     o.maximumReaderCount = 2;
     o.busyTimeout = 5;
+    return o;
+}
+
+// The same for a store whose finished lists all get their own indexes
+// (`indexesEveryList`), or none do, whatever their size: two such stores on
+// one library read a list through its indexes and without them.
+inline FileStore::Options listIndexingOptions(bool indexesEveryList) {
+    FileStore::Options o = testOptions();
+    o.indexThreshold = indexesEveryList ? 0 : std::numeric_limits<int64_t>::max();
     return o;
 }
 

@@ -9,6 +9,7 @@
 #include "store/format/IdentifierList.h"
 #include "store/format/TreeKey.h"
 #include "store/types/FileStoreError.h"
+#include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
 
 namespace kel {
@@ -111,8 +112,12 @@ std::vector<int64_t> Hierarchy::deepestFirst(const Parents& tree) {
 
 Hierarchy::Parents Hierarchy::loadParents(db::Connection& c, ListID list) {
     Parents out;
-    db::StatementLease s =
-        c.query("SELECT id, parent_id, depth FROM folder WHERE list_id = ?", list.rawValue);
+    // The list's folders lie in its identifier range: reading that range of
+    // the table in order costs a fraction of visiting each row found
+    // through a list_id index (which "+" keeps SQLite from choosing).
+    static const std::string sql =
+        "SELECT id, parent_id, depth FROM folder WHERE id BETWEEN ? AND ? AND +list_id = ?";
+    db::StatementLease s = c.query(sql, listLowerBound(list), listUpperBound(list), list.rawValue);
     while (s.step()) {
         db::Row row = s.row();
         int64_t id = row.int64(0);

@@ -5,9 +5,9 @@
 
 #include "model/Calendar.h"
 #include "model/CompiledQueryFilter.h"
-#include "testing/ViewTestSupport.h"
 #include "store/types/FileStoreError.h"
 #include "store/types/StoredBytes.h"
+#include "testing/ViewTestSupport.h"
 
 namespace kel {
 namespace {
@@ -145,6 +145,60 @@ TEST_F(KindCountTest, ResidualTestsAgreeWithRecordByRecordEvaluation) {
         FileStore::SizeCandidates found = other->duplicateSizeCandidates(view, {ColumnID::name});
         EXPECT_EQ(found.count, sized);
         EXPECT_EQ(numbersOf(found.records), expectedCandidates);
+    }
+}
+
+// A list with its own indexes counts kinds and finds same-size candidates
+// in them; it gives what the same list without them gives, for kinds
+// stored in every form and sizes of every class, over the whole list and
+// within each folder.
+TEST_F(KindCountTest, IndexedListsGiveWhatTheRowsGive) {
+    auto indexed = FileStore::open(store->url(), testing::listIndexingOptions(true));
+    const FileKind kinds[] = {FileKind::image, FileKind::video, FileKind::audio, FileKind::pdf,
+                              FileKind::other};
+    std::vector<FileRecord> records;
+    for (int i = 1; i <= 240; ++i) {
+        const std::string path =
+            "/r/d" + std::to_string(i % 3) + (i % 4 ? "/e" : "") + "/f" + std::to_string(i);
+        FileRecord r = i % 17 == 0 ? folderRecord(i, path, "/r")
+                                   : fileRecord(i, path, "/r", int64_t(i % 23) * 10, kinds[i % 5]);
+        if (i % 11 == 0) r.setValue(ColumnID::size, CellValue::real(double(i % 23) * 10 + 0.4));
+        if (i % 13 == 0) r.setValue(ColumnID::size, CellValue::text("30"));
+        if (i % 29 == 0) r.isPackage = true;
+        records.push_back(std::move(r));
+    }
+    const ListID plain = testing::writeList(store, records);
+    const ListID own = testing::writeList(indexed, records);
+    ASSERT_FALSE(store->info(plain).isIndexed);
+    ASSERT_TRUE(indexed->info(own).isIndexed);
+    const char* const storedKinds[] = {"2.5", "'two'", "x'02'", "-3", "9", "7.5", "0.5", "6"};
+    for (size_t i = 0; i < std::size(storedKinds); ++i)
+        for (ListID list : {plain, own})
+            execute("UPDATE file SET kind = " + std::string(storedKinds[i]) +
+                    " WHERE id = " + std::to_string(RowID(list, uint32_t(3 + 7 * i)).rawValue));
+
+    std::vector<std::optional<std::string>> scopes = {std::nullopt};
+    for (const char* folder : {"/r", "/r/d0", "/r/d1/e", "/r/d2"}) scopes.emplace_back(folder);
+    for (const std::optional<std::string>& scope : scopes) {
+        for (bool folderRows : {true, false}) {
+            ViewSpec view = viewOf(plain);
+            view.includeFolderRows = folderRows;
+            ViewSpec ownView = view;
+            ownView.list = own;
+            if (scope) {
+                view.scope = store->folderAtPath(plain, FilePath(*scope))->id;
+                ownView.scope = indexed->folderAtPath(own, FilePath(*scope))->id;
+            }
+            const std::string label =
+                scope.value_or("the list") + (folderRows ? " with" : "") + " folder rows";
+            EXPECT_EQ(indexed->kindCounts(ownView), store->kindCounts(view)) << label;
+            const FileStore::SizeCandidates expected =
+                store->duplicateSizeCandidates(view, {ColumnID::name});
+            const FileStore::SizeCandidates found =
+                indexed->duplicateSizeCandidates(ownView, {ColumnID::name});
+            EXPECT_EQ(found.count, expected.count) << label;
+            EXPECT_EQ(numbersOf(found.records), numbersOf(expected.records)) << label;
+        }
     }
 }
 

@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <random>
 
 #include "model/Calendar.h"
-#include "testing/ViewTestSupport.h"
 #include "store/types/StoredBytes.h"
 #include "store/views/ViewSQL.h"
+#include "testing/ViewTestSupport.h"
 
 namespace kel {
 namespace {
@@ -58,12 +57,10 @@ std::vector<FileRecord> mixedRecords(bool withFolders) {
 class ViewOrderReferenceTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        FileStore::Options indexing = testing::testOptions();
-        indexing.indexThreshold = 0;
-        FileStore::Options plain = testing::testOptions();
-        plain.indexThreshold = std::numeric_limits<int64_t>::max();
-        indexed = FileStore::open(folder.file("Library.sqlite"), indexing);
-        unindexed = FileStore::open(folder.file("Library.sqlite"), plain);
+        indexed =
+            FileStore::open(folder.file("Library.sqlite"), testing::listIndexingOptions(true));
+        unindexed =
+            FileStore::open(folder.file("Library.sqlite"), testing::listIndexingOptions(false));
     }
 
     // The ids by the statements that define the order: per segment, a

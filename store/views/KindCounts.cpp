@@ -12,6 +12,7 @@
 #include "store/types/StoredBytes.h"
 #include "store/views/RecordReads.h"
 #include "store/views/ViewSQL.h"
+#include "store/write/ListWriter.h"
 
 namespace kel {
 
@@ -49,10 +50,52 @@ bool countsFromAttributes(db::Connection& c, const ViewSQL& sql, int64_t& rows,
         db::Statement s = sql.select(c, "count(*)", rest);
         return s.step() ? s.row().int64(0) : 0;
     };
-    rows = count("");
-    for (size_t k = 1; k < kFileKindCount && rows > 0; ++k)
+    // Every stored kind falls in exactly one of these ranges of the index:
+    // an integer 1 to 7, NULL, below 1, between two of those integers (a
+    // real), above 7 (texts and blobs sort above numbers). Only the known
+    // kinds' ranges hold rows in a sound library; the others are a seek
+    // each, so the rows are read once in all.
+    rows = 0;
+    for (size_t k = 1; k < kFileKindCount; ++k) {
         known[k] = count(" AND kind = " + std::to_string(k));
+        rows += known[k];
+        if (k + 1 < kFileKindCount)
+            rows +=
+                count(" AND kind > " + std::to_string(k) + " AND kind < " + std::to_string(k + 1));
+    }
+    rows += count(" AND kind IS NULL") + count(" AND kind < 1") +
+            count(" AND kind > " + std::to_string(kFileKindCount - 1));
     return true;
+}
+
+// The sizes of the view's plain files. Within a folder scope whose other
+// tests read only the narrow attributes, they are read from the list's
+// index of attributes by folder, which holds them all, instead of looking
+// each row up in the table.
+db::Statement sizesStatement(db::Connection& c, const ViewSQL& sql, ListID list) {
+    const std::string from = " FROM file";
+    const std::string where = " WHERE " + sql.condition + " AND flags & 3 = 0) WHERE sz > 0";
+    const std::string head =
+        "SELECT id, sz FROM (SELECT id, " + std::string(kBoundedSizeSQL) + " AS sz";
+    if (sql.condition.find("folder_id IN (SELECT") != std::string::npos &&
+        sql.condition.find("+folder_id") == std::string::npos &&
+        sql.condition.find("json_each") == std::string::npos &&
+        sql.condition.find("file_fts") == std::string::npos &&
+        ViewSQL::readsOnlyAttributes(head + where)) {
+        const std::string index = perListIndexName(list, kFolderAttributesIndex);
+        if (c.indexExists(index)) {
+            try {
+                db::Statement s = c.prepare(head + from + " INDEXED BY " + index + where);
+                db::bindValues(s, sql.arguments);
+                return s;
+            } catch (const db::DatabaseError&) {
+                // an index of that name that can't serve: read the table
+            }
+        }
+    }
+    db::Statement s = c.prepare(head + from + where);
+    db::bindValues(s, sql.arguments);
+    return s;
 }
 
 }  // namespace
@@ -100,10 +143,7 @@ FileStore::SizeCandidates FileStore::duplicateSizeCandidates(const ViewSpec& vie
             // are shared and their rows are found in memory.
             std::vector<std::pair<int64_t, int64_t>> sized;  // (size, id)
             {
-                db::Statement s = c.prepare(
-                    "SELECT id, sz FROM (SELECT id, " + std::string(kBoundedSizeSQL) +
-                    " AS sz FROM file WHERE " + sql.condition + " AND flags & 3 = 0) WHERE sz > 0");
-                db::bindValues(s, sql.arguments);
+                db::Statement s = sizesStatement(c, sql, view.list);
                 while (s.step()) sized.emplace_back(s.row().int64(1), s.row().int64(0));
             }
             SizeCandidates out;

@@ -10,13 +10,20 @@
 #include "store/folders/FolderTotals.h"
 #include "store/format/IdentifierList.h"
 #include "store/format/SizeSQL.h"
+#include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
-#include "store/views/ViewSQL.h"
 #include "store/views/ExactReal.h"
+#include "store/views/KindFolderMatches.h"
+#include "store/views/TreeOrderedMatches.h"
+#include "store/views/ViewSQL.h"
 
 namespace kel {
 
 namespace {
+
+// Folder numbers below this are counted in a table indexed by number (4
+// bytes each at most), the rest through a hash map.
+constexpr uint64_t kDenseFolderNumbers = uint64_t(1) << 22;
 
 // Each folder's rows of the view (folder rows among them) and their bytes,
 // in ascending folder id order, counted in memory as the grouped SQL sums
@@ -26,9 +33,30 @@ namespace {
 // that (a size stored as a real, rounded by SQL; anything else not stored
 // as an integer).
 std::optional<std::vector<std::pair<FolderID, FileStore::MatchCount>>> countedDirectMatches(
-    db::Connection& c, const ViewSQL& sql) {
+    db::Connection& c, const ViewSQL& sql, ListID list) {
     std::vector<std::pair<FolderID, FileStore::MatchCount>> direct;
-    std::unordered_map<int64_t, size_t> position;
+    // Where each folder's entry is: by folder number for the list's own
+    // folders (numbered densely from 0 as they are inserted), by id for
+    // any other.
+    const int64_t lowest = listLowerBound(list);
+    std::vector<uint32_t> byNumber;  // entry + 1; 0 for none yet
+    std::unordered_map<int64_t, size_t> byID;
+    auto entryOf = [&](int64_t id) -> FileStore::MatchCount& {
+        const uint64_t number = uint64_t(id) - uint64_t(lowest);
+        if (number < kDenseFolderNumbers) {
+            if (number >= byNumber.size())
+                byNumber.resize(std::max<size_t>(number + 1, byNumber.size() * 2));
+            uint32_t& at = byNumber[number];
+            if (at == 0) {
+                direct.emplace_back(FolderID(id), FileStore::MatchCount{});
+                at = uint32_t(direct.size());
+            }
+            return direct[at - 1].second;
+        }
+        auto [at, added] = byID.emplace(id, direct.size());
+        if (added) direct.emplace_back(FolderID(id), FileStore::MatchCount{});
+        return direct[at->second].second;
+    };
     db::Statement s = sql.select(c, "folder_id, flags, c_size", " AND folder_id IS NOT NULL");
     while (s.step()) {
         const db::Row row = s.row();
@@ -37,10 +65,7 @@ std::optional<std::vector<std::pair<FolderID, FileStore::MatchCount>>> countedDi
         if (sqlite3_value_type(folder) != SQLITE_INTEGER ||
             sqlite3_value_type(flags) != SQLITE_INTEGER)
             return std::nullopt;
-        const int64_t id = sqlite3_value_int64(folder);
-        auto [at, added] = position.emplace(id, direct.size());
-        if (added) direct.emplace_back(FolderID(id), FileStore::MatchCount{});
-        FileStore::MatchCount& m = direct[at->second].second;
+        FileStore::MatchCount& m = entryOf(sqlite3_value_int64(folder));
         ++m.direct;
         if (sqlite3_value_int64(flags) & 4) continue;
         sqlite3_value* size = row.value(2);
@@ -75,6 +100,52 @@ std::vector<std::pair<FolderID, FileStore::MatchCount>> summedDirectMatches(db::
     return direct;
 }
 
+// Below this many matched folders they are read by id.
+constexpr size_t kFewMatchedFolders = 256;
+
+// Tree order: order keys compared byte by byte as unsigned values, a prefix
+// first, then ids; the order SQL gives to "ORDER BY CAST(order_key AS
+// BLOB), id". A folder counted but gone since is left out.
+std::vector<FolderMatch> matchesByIdentifiers(
+    db::Connection& c, const std::vector<FolderID>& folders,
+    const std::unordered_map<FolderID, FileStore::MatchCount>& counts) {
+    std::vector<FolderMatch> out;
+    out.reserve(folders.size());
+    db::Statement s = c.prepare(std::string(Hierarchy::folderColumns()) +
+                                "FROM folder WHERE id IN (SELECT value FROM json_each(?)) "
+                                "ORDER BY CAST(order_key AS BLOB), id");
+    s.bindText(1, identifierArrayJSON(folders));
+    while (s.step()) {
+        FolderNode node = Hierarchy::decodeNode(s.row());
+        auto m = counts.find(node.id);
+        if (m == counts.end()) continue;
+        const FileStore::MatchCount& n = m->second;
+        out.push_back(FolderMatch{std::move(node), n.direct, n.total, n.bytes});
+    }
+    return out;
+}
+
+// The same for folders that all lie in the list's identifier range, read
+// in one pass over that range (only the matched ones decoded) and put in
+// the same order here.
+std::vector<FolderMatch> matchesByListScan(
+    db::Connection& c, ListID list,
+    const std::unordered_map<FolderID, FileStore::MatchCount>& counts) {
+    TreeOrderedMatches matches;
+    db::Statement s =
+        c.prepare(std::string(Hierarchy::folderColumns()) +
+                  ", CAST(order_key AS BLOB) FROM folder WHERE " + listRangeCondition(list));
+    while (s.step()) {
+        const db::Row row = s.row();
+        auto m = counts.find(FolderID(row.int64(0)));
+        if (m == counts.end() || m->second.total < 1) continue;
+        const FileStore::MatchCount& n = m->second;
+        matches.add(row.blobView(18),
+                    FolderMatch{Hierarchy::decodeNode(row), n.direct, n.total, n.bytes});
+    }
+    return std::move(matches).take();
+}
+
 }  // namespace
 
 std::unordered_map<FolderID, FileStore::MatchCount> FileStore::matchCounts(db::Connection& c,
@@ -83,7 +154,7 @@ std::unordered_map<FolderID, FileStore::MatchCount> FileStore::matchCounts(db::C
     sql.narrowToPrecomputedMatches(c);
     std::unordered_map<FolderID, MatchCount> counts;
     std::optional<std::vector<std::pair<FolderID, MatchCount>>> counted =
-        countedDirectMatches(c, sql);
+        countedDirectMatches(c, sql, view.list);
     const std::vector<std::pair<FolderID, MatchCount>> direct =
         counted ? std::move(*counted) : summedDirectMatches(c, sql);
     for (const auto& [folder, m] : direct) counts.emplace(folder, m);
@@ -116,29 +187,32 @@ std::vector<FolderMatch> FileStore::folderMatches(const ViewSpec& view,
                                                   const CancellationToken& cancel) {
     return performViewRead(
         view,
-        [&](db::Connection& c, const ViewSQL&) {
+        [&](db::Connection& c, const ViewSQL& sql) {
+            if (std::optional<std::vector<FolderMatch>> byKind =
+                    folderMatchesFromKindTotals(c, view, sql))
+                return std::move(*byKind);
             const std::unordered_map<FolderID, MatchCount> counts = matchCounts(c, view);
             std::vector<FolderID> folders;
-            for (const auto& [id, m] : counts)
-                if (m.total >= 1) folders.push_back(id);
-            std::vector<FolderMatch> out;
-            if (folders.empty()) return out;
-            out.reserve(folders.size());
-            // Tree order: order keys compared byte by byte as unsigned values, a
-            // prefix first, then ids. A folder counted but gone since is left
-            // out.
-            db::Statement s = c.prepare(std::string(Hierarchy::folderColumns()) +
-                                        "FROM folder WHERE id IN (SELECT value FROM json_each(?)) "
-                                        "ORDER BY CAST(order_key AS BLOB), id");
-            s.bindText(1, identifierArrayJSON(folders));
-            while (s.step()) {
-                FolderNode node = Hierarchy::decodeNode(s.row());
-                auto m = counts.find(node.id);
-                if (m == counts.end()) continue;
-                const MatchCount& n = m->second;
-                out.push_back(FolderMatch{std::move(node), n.direct, n.total, n.bytes});
+            bool inList = true;
+            for (const auto& [id, m] : counts) {
+                if (m.total < 1) continue;
+                folders.push_back(id);
+                inList = inList && id.rawValue >= listLowerBound(view.list) &&
+                         id.rawValue <= listUpperBound(view.list);
             }
-            return out;
+            if (folders.empty()) return std::vector<FolderMatch>{};
+            // An eighth of the list's folders or more: one pass over its
+            // range of the folder table, sorted here, costs less than
+            // finding each by id and having SQLite sort whole rows.
+            // (The list's folder count is 0 until its first totals.)
+            const int64_t listFolders =
+                c.fetchOne<int64_t>("SELECT folder_count FROM list WHERE id = ?",
+                                    view.list.rawValue)
+                    .value_or(0);
+            if (inList && folders.size() >= kFewMatchedFolders && listFolders > 0 &&
+                int64_t(folders.size()) >= listFolders / 8)
+                return matchesByListScan(c, view.list, counts);
+            return matchesByIdentifiers(c, folders, counts);
         },
         cancel);
 }

@@ -1,0 +1,26 @@
+// The folders holding a kind filter's matches, answered from the totals per
+// kind that every folder row keeps for its subtree, without reading the
+// list's rows one by one.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "store/db/Connection.h"
+#include "store/types/StoreTypes.h"
+#include "store/views/ViewSQL.h"
+
+namespace kel {
+
+// FileStore::folderMatches of `view` (compiled as `sql` in the caller's
+// read), when the view selects rows by kind alone (any of image … pdf),
+// unscoped, and the stored totals account for exactly the rows the view
+// counts: every folder of the list has them, they add up per kind to the
+// list's rows of that kind in folders, no folder row of the view has one
+// of those kinds, and no byte sum leaves exact arithmetic. Nothing
+// otherwise; the caller then counts the rows.
+std::optional<std::vector<FolderMatch>> folderMatchesFromKindTotals(db::Connection& c,
+                                                                    const ViewSpec& view,
+                                                                    const ViewSQL& sql);
+
+}  // namespace kel
