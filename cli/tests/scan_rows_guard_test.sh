@@ -55,7 +55,7 @@ masked = {"created", "finished", "c_dateCreated", "file_id", "inode"}
 added_tables = {"folder_extreme", "list_name_chunk", "list_view_order", "list_view_removed",
                 "list_attr_chunk"}
 added_migrations = {"folder-extremes", "list-names", "folder-row-index", "list-view-orders",
-                    "list-attributes"}
+                    "list-attributes", "name-indexes-dropped"}
 c = sqlite3.connect(library)
 lines = []
 added = []

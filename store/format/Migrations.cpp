@@ -160,6 +160,15 @@ void migrateListAttributes(db::Connection& c, const FileStore::MigrationProgress
     if (progress && !lists.empty()) progress(schema::kMigrationListAttributes, 1.0);
 }
 
+// Lists no longer keep an index of their names: the kept names serve the
+// text tests that read every name, and the index took a twentieth of a
+// large list's library. Its pages go to the free list for later writes.
+void migrateNameIndexesDropped(db::Connection& c) {
+    const std::vector<std::string> names = c.fetchColumn<std::string>(
+        "SELECT name FROM sqlite_schema WHERE type = 'index' AND name GLOB 'file_names_L[0-9]*'");
+    for (const std::string& name : names) c.execute("DROP INDEX \"" + name + "\"");
+}
+
 }  // namespace
 
 db::Migrator FileStore::migrator(bool trigramIndex, MigrationProgress progress) {
@@ -184,6 +193,8 @@ db::Migrator FileStore::migrator(bool trigramIndex, MigrationProgress progress) 
     m.registerMigration(std::string(schema::kMigrationFolderRowIndex), migrateFolderRowIndex);
     m.registerMigration(std::string(schema::kMigrationListAttributes),
                         [progress](db::Connection& c) { migrateListAttributes(c, progress); });
+    m.registerMigration(std::string(schema::kMigrationNameIndexesDropped),
+                        migrateNameIndexesDropped);
     return m;
 }
 

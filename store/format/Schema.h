@@ -58,6 +58,7 @@ inline constexpr std::string_view kMigrationFolderExtremes = "folder-extremes";
 inline constexpr std::string_view kMigrationListNames = "list-names";
 inline constexpr std::string_view kMigrationFolderRowIndex = "folder-row-index";
 inline constexpr std::string_view kMigrationListAttributes = "list-attributes";
+inline constexpr std::string_view kMigrationNameIndexesDropped = "name-indexes-dropped";
 
 // The CREATE statements of the first migration.
 std::string createListTableSQL();

@@ -118,7 +118,8 @@ TEST(Library, MigrationsRunOnceAndTrigramIsAddedLater) {
         (std::vector<std::string>{"v1", "folder-kind-totals", "file-folder-index", "folder-history",
                                   "folder-children-index", "snapshot-identity-index",
                                   "list-view-indexes", "list-view-orders", "folder-extremes",
-                                  "list-names", "folder-row-index", "list-attributes", "trigram"}));
+                                  "list-names", "folder-row-index", "list-attributes",
+                                  "name-indexes-dropped", "trigram"}));
 }
 
 TEST(Library, FolderIndexMigrationDropsOldPerListFolderIndexes) {
@@ -141,6 +142,26 @@ TEST(Library, FolderIndexMigrationDropsOldPerListFolderIndexes) {
     EXPECT_FALSE(indexes.count("file_folder_L12"));
     EXPECT_TRUE(indexes.count("file_size_L7"));
     EXPECT_TRUE(indexes.count("file_folder"));
+}
+
+TEST(Library, NameIndexMigrationDropsTheListsIndexesOfNames) {
+    TemporaryFolder folder;
+    FilePath path = folder.file("Library.sqlite");
+    {
+        auto store = FileStore::open(path, testOptions());
+        store->performWrite([](db::Connection& c) {
+            c.execute("CREATE INDEX file_names_L7 ON file(c_name) WHERE id BETWEEN 1 AND 2");
+            c.execute("CREATE INDEX file_names_L12 ON file(c_name) WHERE id BETWEEN 3 AND 4");
+            c.execute("CREATE INDEX file_size_L7 ON file(c_size) WHERE id BETWEEN 1 AND 2");
+            c.run(std::string("DELETE FROM ") + db::Migrator::kTableName + " WHERE identifier = ?",
+                  std::string("name-indexes-dropped"));
+        });
+    }
+    auto store = FileStore::open(path, testOptions());
+    std::set<std::string> indexes = namesOf(*store, "index");
+    EXPECT_FALSE(indexes.count("file_names_L7"));
+    EXPECT_FALSE(indexes.count("file_names_L12"));
+    EXPECT_TRUE(indexes.count("file_size_L7"));
 }
 
 TEST(Library, NewerSchemaIsRefusedAndLeftUntouched) {

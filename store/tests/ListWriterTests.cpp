@@ -444,10 +444,10 @@ TEST_F(ListWriterTest, FinishingMakesIndexesFromTheThreshold) {
         EXPECT_EQ(info.isIndexed, rows == 10);
         EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name IN ('file_namekey_L" + id +
                         "', 'file_size_L" + id + "', 'file_date_L" + id + "', 'file_sizedown_L" +
-                        id + "', 'file_attrs_L" + id + "', 'file_names_L" + id +
-                        "', 'file_infolder_L" + id + "')"),
-                  rows == 10 ? 7 : 0);
-        EXPECT_EQ(trace.count("ANALYZE file_"), rows == 10 ? 7u : 0u);
+                        id + "', 'file_attrs_L" + id + "', 'file_infolder_L" + id + "')"),
+                  rows == 10 ? 6 : 0);
+        EXPECT_EQ(trace.count("file_names_L"), 0u) << "names have no index";
+        EXPECT_EQ(trace.count("ANALYZE file_"), rows == 10 ? 6u : 0u);
         EXPECT_EQ(trace.count("PRAGMA analysis_limit = 1000"), rows == 10 ? 1u : 0u);
         EXPECT_EQ(info.rowCount, rows);
         EXPECT_EQ(info.folderRowCount, 1);

@@ -321,14 +321,15 @@ TEST_F(OlderLibraryTest, MigratesOnceWithoutChangingAStoredValue) {
                 for (int i = kFirstViewIndex; i < kPerListIndexCount; ++i)
                     expected.push_back(perListIndexName(info.id, i));
         std::sort(expected.begin(), expected.end());
-        ASSERT_EQ(expected.size(), 4u);
+        ASSERT_EQ(expected.size(), 3u);
         EXPECT_EQ(viewIndexNames(*store), expected);
         const std::vector<std::string> applied = store->performRead(
             [](db::Connection& c) { return db::Migrator::appliedIdentifiers(c); });
         for (std::string_view migration :
              {schema::kMigrationListViewIndexes, schema::kMigrationListViewOrders,
               schema::kMigrationFolderExtremes, schema::kMigrationListNames,
-              schema::kMigrationFolderRowIndex, schema::kMigrationListAttributes})
+              schema::kMigrationFolderRowIndex, schema::kMigrationListAttributes,
+              schema::kMigrationNameIndexesDropped})
             EXPECT_EQ(std::count(applied.begin(), applied.end(), std::string(migration)), 1);
     }
     const std::string indexes(schema::kMigrationListViewIndexes);
@@ -439,7 +440,7 @@ TEST_F(OlderLibraryTest, AnInterruptedMigrationLeavesTheLibraryAsItWas) {
         EXPECT_EQ(storedRows(path), before);
         EXPECT_EQ(keptViewOrders(path).first, -1);  // no table: not migrated
         auto store = FileStore::open(FilePath(path.string()), fixtureOptions());
-        EXPECT_EQ(viewIndexNames(*store).size(), 4u);
+        EXPECT_EQ(viewIndexNames(*store).size(), 3u);
         EXPECT_EQ(keptViewOrders(path).first, 3);
         EXPECT_EQ(storedRows(path), before);
     }

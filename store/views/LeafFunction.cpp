@@ -191,25 +191,6 @@ void forEachChunkInParallel(size_t count, size_t chunk, const Body& body) {
 
 namespace {
 
-// The ids and values of one column of the rows `where` selects. A test of
-// the whole list on the names reads the list's own index of names, a
-// fraction of the table's pages, when the list has it.
-db::Statement prepareColumnRead(db::Connection& c, ListID list, ColumnID column, bool wholeList,
-                                const std::string& where) {
-    const std::string select = "SELECT id, " + storedColumnName(column) + " FROM file";
-    if (wholeList && column == ColumnID::name) {
-        const std::string index = perListIndexName(list, kNamesIndex);
-        if (c.indexExists(index)) {
-            try {
-                return c.prepare(select + " INDEXED BY " + index + " WHERE " + where);
-            } catch (const db::DatabaseError&) {
-                // an index of that name that can't serve: read the table
-            }
-        }
-    }
-    return c.prepare(select + " WHERE " + where);
-}
-
 // One chunk of kept names under a text test: the rows the fast path finds
 // to match, those it leaves to the data model's evaluation (with their
 // cells, as a read of the row would give them), and those whose name is
@@ -329,7 +310,8 @@ void LeafFunction::Context::precompute(db::Connection& c, const SQLFilter& filte
                 while (s.step()) take(s.row());
             }
         } else {
-            db::Statement s = prepareColumnRead(c, list, tests_[n].column, condition == "1", where);
+            db::Statement s = c.prepare("SELECT id, " + storedColumnName(tests_[n].column) +
+                                        " FROM file WHERE " + where);
             db::bindValues(s, arguments);
             while (s.step()) take(s.row());
         }

@@ -24,16 +24,14 @@ namespace {
 // the others came later and reach older lists through a migration
 // (kFirstViewIndex on). Their columns serve whole reads from the index
 // alone: sizes largest first with equal sizes in id order, the narrow
-// columns that filters, kind counts, totals and folder matches read, the
-// names that text tests read, and a folder's own files for its totals.
-constexpr const char* kIndexWords[] = {"namekey", "size",  "date",    "sizedown",
-                                       "attrs",   "names", "infolder"};
+// columns that filters, kind counts, totals and folder matches read, and a
+// folder's own files for its totals.
+constexpr const char* kIndexWords[] = {"namekey", "size", "date", "sizedown", "attrs", "infolder"};
 constexpr const char* kIndexColumns[] = {"name_key",
                                          "c_size",
                                          "c_date",
                                          "c_size DESC",
                                          "kind, c_size, flags, c_date, folder_id",
-                                         "c_name",
                                          "folder_id, kind, c_size, c_date, flags"};
 static_assert(std::size(kIndexWords) == size_t(kPerListIndexCount));
 static_assert(std::size(kIndexColumns) == size_t(kPerListIndexCount));

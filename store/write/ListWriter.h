@@ -223,13 +223,13 @@ class ListWriter {
 
 // A finished large list's own indexes, partial over its range of row ids:
 // 0 name key, 1 size, 2 date, then the view indexes: 3 sizes largest first,
-// 4 the narrow attributes (kind, size, flags, date, folder), 5 names, 6 the
-// attributes by folder.
-inline constexpr int kPerListIndexCount = 7;
+// 4 the narrow attributes (kind, size, flags, date, folder), 5 the
+// attributes by folder. Names have no index: their kept chunks
+// (store/views/StoredNames.h) serve the text tests that read every name.
+inline constexpr int kPerListIndexCount = 6;
 inline constexpr int kSizeDescendingIndex = 3;
 inline constexpr int kAttributesIndex = 4;
-inline constexpr int kNamesIndex = 5;
-inline constexpr int kFolderAttributesIndex = 6;
+inline constexpr int kFolderAttributesIndex = 5;
 // The first index that lists indexed before the view indexes existed lack.
 inline constexpr int kFirstViewIndex = kSizeDescendingIndex;
 
