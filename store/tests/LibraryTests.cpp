@@ -122,46 +122,48 @@ TEST(Library, MigrationsRunOnceAndTrigramIsAddedLater) {
                                   "name-indexes-dropped", "trigram"}));
 }
 
-TEST(Library, FolderIndexMigrationDropsOldPerListFolderIndexes) {
-    TemporaryFolder folder;
-    FilePath path = folder.file("Library.sqlite");
-    {
+// Migrations that take out indexes older builds made: each runs once on a
+// library that still has them, and leaves the other indexes.
+TEST(Library, MigrationsDropTheIndexesOlderBuildsMade) {
+    struct Case {
+        const char* migration;
+        std::vector<std::string> made;
+        std::vector<std::string> gone;
+        std::vector<std::string> kept;
+    };
+    const std::vector<Case> cases{
+        {"file-folder-index",
+         {"DROP INDEX file_folder",
+          "CREATE INDEX file_folder_L7 ON file(folder_id) WHERE id BETWEEN 1 AND 2",
+          "CREATE INDEX file_folder_L12 ON file(folder_id) WHERE id BETWEEN 3 AND 4",
+          "CREATE INDEX file_size_L7 ON file(c_size) WHERE id BETWEEN 1 AND 2"},
+         {"file_folder_L7", "file_folder_L12"},
+         {"file_size_L7", "file_folder"}},
+        {"name-indexes-dropped",
+         {"CREATE INDEX file_names_L7 ON file(c_name) WHERE id BETWEEN 1 AND 2",
+          "CREATE INDEX file_names_L12 ON file(c_name) WHERE id BETWEEN 3 AND 4",
+          "CREATE INDEX file_size_L7 ON file(c_size) WHERE id BETWEEN 1 AND 2"},
+         {"file_names_L7", "file_names_L12"},
+         {"file_size_L7"}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.migration);
+        TemporaryFolder folder;
+        FilePath path = folder.file("Library.sqlite");
+        {
+            auto store = FileStore::open(path, testOptions());
+            store->performWrite([&](db::Connection& c) {
+                for (const std::string& statement : row.made) c.execute(statement);
+                c.run(std::string("DELETE FROM ") + db::Migrator::kTableName +
+                          " WHERE identifier = ?",
+                      std::string(row.migration));
+            });
+        }
         auto store = FileStore::open(path, testOptions());
-        store->performWrite([](db::Connection& c) {
-            c.execute("DROP INDEX file_folder");
-            c.execute("CREATE INDEX file_folder_L7 ON file(folder_id) WHERE id BETWEEN 1 AND 2");
-            c.execute("CREATE INDEX file_folder_L12 ON file(folder_id) WHERE id BETWEEN 3 AND 4");
-            c.execute("CREATE INDEX file_size_L7 ON file(c_size) WHERE id BETWEEN 1 AND 2");
-            c.run(std::string("DELETE FROM ") + db::Migrator::kTableName + " WHERE identifier = ?",
-                  std::string("file-folder-index"));
-        });
+        std::set<std::string> indexes = namesOf(*store, "index");
+        for (const std::string& name : row.gone) EXPECT_FALSE(indexes.count(name)) << name;
+        for (const std::string& name : row.kept) EXPECT_TRUE(indexes.count(name)) << name;
     }
-    auto store = FileStore::open(path, testOptions());
-    std::set<std::string> indexes = namesOf(*store, "index");
-    EXPECT_FALSE(indexes.count("file_folder_L7"));
-    EXPECT_FALSE(indexes.count("file_folder_L12"));
-    EXPECT_TRUE(indexes.count("file_size_L7"));
-    EXPECT_TRUE(indexes.count("file_folder"));
-}
-
-TEST(Library, NameIndexMigrationDropsTheListsIndexesOfNames) {
-    TemporaryFolder folder;
-    FilePath path = folder.file("Library.sqlite");
-    {
-        auto store = FileStore::open(path, testOptions());
-        store->performWrite([](db::Connection& c) {
-            c.execute("CREATE INDEX file_names_L7 ON file(c_name) WHERE id BETWEEN 1 AND 2");
-            c.execute("CREATE INDEX file_names_L12 ON file(c_name) WHERE id BETWEEN 3 AND 4");
-            c.execute("CREATE INDEX file_size_L7 ON file(c_size) WHERE id BETWEEN 1 AND 2");
-            c.run(std::string("DELETE FROM ") + db::Migrator::kTableName + " WHERE identifier = ?",
-                  std::string("name-indexes-dropped"));
-        });
-    }
-    auto store = FileStore::open(path, testOptions());
-    std::set<std::string> indexes = namesOf(*store, "index");
-    EXPECT_FALSE(indexes.count("file_names_L7"));
-    EXPECT_FALSE(indexes.count("file_names_L12"));
-    EXPECT_TRUE(indexes.count("file_size_L7"));
 }
 
 TEST(Library, NewerSchemaIsRefusedAndLeftUntouched) {
