@@ -1,5 +1,8 @@
 // The migrations of the library, in the order they were introduced. A
 // migration that shipped never changes: later structure is a new migration.
+#include <functional>
+#include <string_view>
+
 #include "model/TimePoint.h"
 #include "store/FileStore.h"
 #include "store/db/Migrator.h"
@@ -75,9 +78,27 @@ void migrateSnapshotIdentityIndexes(db::Connection& c) {
     indexAllSnapshotIdentities(c);
 }
 
+// Runs `migrate` on each list `listsSQL` selects, one after another,
+// reporting `migration`'s progress before each list and once at the end.
+// The caller's migration is one transaction, so an interrupted one leaves
+// the library as it was and runs again at the next opening.
+void migrateEachList(db::Connection& c, const FileStore::MigrationProgress& progress,
+                     std::string_view migration, const char* listsSQL,
+                     const std::function<void(ListID)>& migrate) {
+    const std::vector<int64_t> lists = c.fetchColumn<int64_t>(listsSQL);
+    for (size_t i = 0; i < lists.size(); ++i) {
+        if (progress) progress(migration, double(i) / double(lists.size()));
+        migrate(ListID(lists[i]));
+    }
+    if (progress && !lists.empty()) progress(migration, 1.0);
+}
+
+constexpr const char* kIndexedListsSQL =
+    "SELECT id FROM list WHERE indexed = 1 AND state <> 3 ORDER BY id";
+constexpr const char* kListsSQL = "SELECT id FROM list WHERE state <> 3 ORDER BY id";
+
 // Lists indexed before the view indexes existed get them and their kept
-// path order, one list after another; the whole migration is one transaction, so an interrupted one
-// leaves the library as it was and runs again at the next opening.
+// path order.
 void migrateListViewIndexes(db::Connection& c, const FileStore::MigrationProgress& progress) {
     c.execute(
         "CREATE TABLE IF NOT EXISTS list_path_order (list_id INTEGER PRIMARY KEY, records BLOB NOT "
@@ -85,27 +106,18 @@ void migrateListViewIndexes(db::Connection& c, const FileStore::MigrationProgres
     c.execute(
         "CREATE TABLE IF NOT EXISTS list_path_removed (list_id INTEGER PRIMARY KEY, removed BLOB "
         "NOT NULL)");
-    const std::vector<int64_t> lists =
-        c.fetchColumn<int64_t>("SELECT id FROM list WHERE indexed = 1 AND state <> 3 ORDER BY id");
-    for (size_t i = 0; i < lists.size(); ++i) {
-        if (progress) progress(schema::kMigrationListViewIndexes, double(i) / double(lists.size()));
-        makePerListIndexes(c, ListID(lists[i]), kFirstViewIndex);
-        storePathOrder(c, ListID(lists[i]));
-    }
-    if (progress && !lists.empty()) progress(schema::kMigrationListViewIndexes, 1.0);
+    migrateEachList(c, progress, schema::kMigrationListViewIndexes, kIndexedListsSQL,
+                    [&](ListID list) {
+                        makePerListIndexes(c, list, kFirstViewIndex);
+                        storePathOrder(c, list);
+                    });
 }
 
-// Indexed lists get their kept view orders, one list after another, in
-// one transaction like the view indexes before them.
+// Indexed lists get their kept view orders.
 void migrateListViewOrders(db::Connection& c, const FileStore::MigrationProgress& progress) {
     createViewOrderTables(c);
-    const std::vector<int64_t> lists =
-        c.fetchColumn<int64_t>("SELECT id FROM list WHERE indexed = 1 AND state <> 3 ORDER BY id");
-    for (size_t i = 0; i < lists.size(); ++i) {
-        if (progress) progress(schema::kMigrationListViewOrders, double(i) / double(lists.size()));
-        storeViewOrders(c, ListID(lists[i]));
-    }
-    if (progress && !lists.empty()) progress(schema::kMigrationListViewOrders, 1.0);
+    migrateEachList(c, progress, schema::kMigrationListViewOrders, kIndexedListsSQL,
+                    [&](ListID list) { storeViewOrders(c, list); });
 }
 
 void migrateTrigram(db::Connection& c) {
@@ -114,30 +126,18 @@ void migrateTrigram(db::Connection& c) {
 }
 
 // Every list's folders get the count of rows at their newest and oldest
-// date, one list after another, reported as they go; one transaction, so
-// an interrupted migration leaves the library as it was.
+// date.
 void migrateFolderExtremes(db::Connection& c, const FileStore::MigrationProgress& progress) {
     c.execute(kCreateFolderExtremeSQL);
-    const std::vector<int64_t> lists =
-        c.fetchColumn<int64_t>("SELECT id FROM list WHERE state <> 3 ORDER BY id");
-    for (size_t i = 0; i < lists.size(); ++i) {
-        if (progress) progress(schema::kMigrationFolderExtremes, double(i) / double(lists.size()));
-        storeFolderExtremes(c, ListID(lists[i]));
-    }
-    if (progress && !lists.empty()) progress(schema::kMigrationFolderExtremes, 1.0);
+    migrateEachList(c, progress, schema::kMigrationFolderExtremes, kListsSQL,
+                    [&](ListID list) { storeFolderExtremes(c, list); });
 }
 
-// Indexed lists get their names kept packed, one list after another,
-// reported as they go; one transaction, as above.
+// Indexed lists get their names kept packed.
 void migrateListNames(db::Connection& c, const FileStore::MigrationProgress& progress) {
     c.execute(kCreateListNameChunkSQL);
-    const std::vector<int64_t> lists =
-        c.fetchColumn<int64_t>("SELECT id FROM list WHERE indexed = 1 AND state <> 3 ORDER BY id");
-    for (size_t i = 0; i < lists.size(); ++i) {
-        if (progress) progress(schema::kMigrationListNames, double(i) / double(lists.size()));
-        storeNames(c, ListID(lists[i]));
-    }
-    if (progress && !lists.empty()) progress(schema::kMigrationListNames, 1.0);
+    migrateEachList(c, progress, schema::kMigrationListNames, kIndexedListsSQL,
+                    [&](ListID list) { storeNames(c, list); });
 }
 
 // A folder's own row is found by its id when rows are taken out or put
@@ -146,18 +146,12 @@ void migrateFolderRowIndex(db::Connection& c) {
     c.execute("CREATE INDEX IF NOT EXISTS folder_row ON folder(row_id)");
 }
 
-// Indexed lists get their kinds, folder-row marks and sizes kept packed,
-// one list after another, reported as they go; one transaction, as above.
+// Indexed lists get their kinds, folder-row marks and sizes kept packed.
 void migrateListAttributes(db::Connection& c, const FileStore::MigrationProgress& progress) {
     c.execute(kCreateListAttrChunkSQL);
     c.execute(kCreateListAttrForgetTriggerSQL);
-    const std::vector<int64_t> lists =
-        c.fetchColumn<int64_t>("SELECT id FROM list WHERE indexed = 1 AND state <> 3 ORDER BY id");
-    for (size_t i = 0; i < lists.size(); ++i) {
-        if (progress) progress(schema::kMigrationListAttributes, double(i) / double(lists.size()));
-        storeAttributes(c, ListID(lists[i]));
-    }
-    if (progress && !lists.empty()) progress(schema::kMigrationListAttributes, 1.0);
+    migrateEachList(c, progress, schema::kMigrationListAttributes, kIndexedListsSQL,
+                    [&](ListID list) { storeAttributes(c, list); });
 }
 
 // Lists no longer keep an index of their names: the kept names serve the

@@ -47,9 +47,7 @@ QueryFilter size(QueryOperator op, int64_t value, std::optional<int64_t> upper =
 class StoredAttributeTest : public ::testing::Test {
   protected:
     void open(bool realSize = false, const std::string& name = "Library.sqlite") {
-        FileStore::Options o = testing::testOptions();
-        o.indexThreshold = 0;
-        store = FileStore::open(folder.file(name), o);
+        store = FileStore::open(folder.file(name), testing::listIndexingOptions(true));
         list = testing::writeList(store, records(realSize));
     }
     void SetUp() override { open(); }

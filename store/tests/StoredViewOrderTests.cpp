@@ -45,9 +45,7 @@ std::vector<FileRecord> records() {
 class StoredViewOrderTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        FileStore::Options o = testing::testOptions();
-        o.indexThreshold = 0;
-        store = FileStore::open(folder.file("Library.sqlite"), o);
+        store = FileStore::open(folder.file("Library.sqlite"), testing::listIndexingOptions(true));
         list = testing::writeList(store, records());
     }
 
