@@ -1,5 +1,6 @@
 #include "app/history/ScanCoverage.h"
 
+#include "app/model/LocaleNumber.h"
 #include "model/Text.h"
 
 namespace kel::ScanCoverage {
@@ -26,6 +27,26 @@ std::string_view kindWord(KindFilter filter) {
     return "";
 }
 
+std::vector<Item> items(const ScanProfile& profile) {
+    std::vector<Item> lines;
+    if (profile.kindFilter != KindFilter::any)
+        lines.push_back({"line.3.horizontal.decrease",
+                         "Only " + std::string(kindWord(profile.kindFilter)) + " are listed."});
+    if (!profile.includeSubfolders)
+        lines.push_back({"folder", "Only the top level is listed, not what subfolders hold."});
+    if (profile.kindFilter != KindFilter::folder && !profile.includeFolders)
+        lines.push_back(
+            {"folder.badge.minus", "Folders aren\u2019t rows, only the files in them."});
+    if (!profile.includeHidden)
+        lines.push_back(
+            {"eye.slash", "Hidden files (names starting with a dot, system files) are left out."});
+    if (!profile.scanPackages)
+        lines.push_back({"shippingbox",
+                         "Packages such as apps and photo libraries are one row each; what they "
+                         "hold isn\u2019t listed or added to the total."});
+    return lines;
+}
+
 std::vector<std::string> profileWords(const ScanProfile& profile) {
     std::vector<std::string> words;
     if (profile.kindFilter != KindFilter::any)
@@ -41,6 +62,21 @@ std::optional<std::string> customProfileName(const ScanProfile& profile) {
     std::string name(trimmedSpacesAndTabs(profile.name));
     if (name.empty() || name == "Default") return std::nullopt;
     return name;
+}
+
+std::string countLine(int64_t listed, std::optional<int64_t> examined) {
+    if (!examined || listed >= *examined)
+        return "It listed " + localeGroupedNumber(listed) + " items.";
+    return "It checked " + localeGroupedNumber(*examined) + " items and listed " +
+           localeGroupedNumber(listed) + ".";
+}
+
+std::string note(bool forFolder) {
+    return std::string(
+               "The file manager\u2019s folder properties count all of these, so its "
+               "numbers are larger. To list everything, ") +
+           (forFolder ? "scan again" : "scan") +
+           " with a profile that includes them, such as Full audit.";
 }
 
 }  // namespace kel::ScanCoverage

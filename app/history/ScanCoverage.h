@@ -1,8 +1,10 @@
 // Short texts that say how a scan profile differs from a full scan: the
-// word of a kind filter, the words that tell tracked folders of one path
-// apart, and a profile's custom name. Pure functions; any thread.
+// lines of what a profile leaves out, the word of a kind filter, the words
+// that tell tracked folders of one path apart, a profile's custom name, and
+// the sentences of the scan coverage popover. Pure functions; any thread.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +13,18 @@
 #include "model/ScanProfile.h"
 
 namespace kel::ScanCoverage {
+
+// One line of what a scan left out: its symbol name and its sentence.
+struct Item {
+    std::string symbol;
+    std::string text;
+    bool operator==(const Item&) const = default;
+};
+
+// What the profile leaves out, in order, each when it applies: the kind
+// filter, subfolders, folders as rows (not for a folders-only filter),
+// hidden files, the contents of packages. Empty: nothing is left out.
+std::vector<Item> items(const ScanProfile& profile);
 
 // "any kind", "images", "videos", "audio files", "text files",
 // "applications", "PDF files", "folders".
@@ -23,5 +37,20 @@ std::vector<std::string> profileWords(const ScanProfile& profile);
 // The name trimmed of spaces and tabs; nothing when that is empty or
 // exactly "Default".
 std::optional<std::string> customProfileName(const ScanProfile& profile);
+
+// The popover's texts.
+inline constexpr const char* kTitle = "What this scan includes";
+inline constexpr const char* kNothingLeftOut = "Every file and folder, with nothing left out.";
+inline constexpr const char* kScanSettings = "Scan Settings\u2026";
+
+// "It listed 1,204 items." while `examined` is unknown or not above
+// `listed`, else "It checked 1,250 items and listed 1,204."; the same
+// words for every count, one included. Numbers in the locale's grouping.
+std::string countLine(int64_t listed, std::optional<int64_t> examined);
+
+// The note under the lines: how to list everything, "scan again with a
+// profile" for the newest scan of a tracked folder (`forFolder`), "scan
+// with a profile" otherwise.
+std::string note(bool forFolder);
 
 }  // namespace kel::ScanCoverage
