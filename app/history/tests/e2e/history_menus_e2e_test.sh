@@ -31,12 +31,12 @@ e2e_begin "app kelvane out" "python3" "$@"
 # snapshot title's subtitle (its menu button), the older-scan bar's "Show
 # Latest", the change bar's "View Changes" and dismiss button, the status
 # bar's coverage button, and the sidebar's first folder row.
-subtitle=(330 52)
-show_latest=(-70 96)
-view_changes=(-100 96)
-dismiss=(-28 96)
-coverage=(120 -12)
-folder_row=(80 100)
+subtitle=(185 47)
+show_latest=(-52 82)
+view_changes=(-88 82)
+dismiss=(-24 82)
+coverage=(364 -17)
+folder_row=(80 104)
 
 # Waits up to SECONDS until the command succeeds; whether it did.
 # wait_until SECONDS COMMAND...
@@ -165,7 +165,7 @@ before=$(screen_sum)
 click "$main" "${subtitle[@]}"
 wait_screen_settled 10 "$before" || fail "the snapshot menu didn't open again"
 # The fourth item is Scan Again With; its presets, the usual first.
-xdotool key Down Down Down Right
+xdotool key Down Down Down Down Right
 wait_screen_settled 5 || true
 shoot history-scan-again-with
 # "Photos" is the second preset.
@@ -204,7 +204,10 @@ start_app
 main=$(visible_window Kelvane)
 [[ -n $main ]] || { fail "compare: no window"; cat "$home/app.log" >&2; exit 1; }
 wait_screen_settled 20 || true
-file_submenu 3
+# Compare is disabled: the File menu shows it so.
+before=$(screen_sum)
+press "$main" alt+f
+wait_screen_settled 10 "$before" || fail "the File menu didn't open"
 shoot history-compare-no-list
 close_menus
 quit_app compare "$main"
@@ -270,7 +273,8 @@ PY
     else
       wait_screen_settled 20 || true
       started=$(date +%s%N)
-      file_submenu 3
+      # Choose Folder…, Scan Again, Scan Again With, Verify Files…, Compare.
+      file_submenu 4
       elapsed=$((($(date +%s%N) - started) / 1000000))
       echo "File ▸ Compare with an unanswering mount: ${elapsed} ms"
       shoot history-compare-dead-mount
