@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
@@ -58,7 +59,9 @@ void saveGrab(QWidget& widget, QSize size, const QString& name) {
     QApplication::processEvents();
     const QPixmap picture = widget.grab();
     EXPECT_EQ(picture.size(), size) << name.toStdString();
-    EXPECT_TRUE(picture.save(name + ".png")) << name.toStdString();
+    QDir().mkpath(KEL_GRAB_DIR);
+    EXPECT_TRUE(picture.save(QStringLiteral(KEL_GRAB_DIR "/") + name + ".png"))
+        << name.toStdString();
 }
 
 TEST(MainWindow, IsNamedMainTitledKelvaneAndNeverSmallerThanItsMinimum) {
