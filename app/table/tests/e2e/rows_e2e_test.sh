@@ -39,7 +39,7 @@ menu_item() {
 # The calls of the stand-in xdg-open so far, and whether none is still
 # running (each is a process of its own).
 calls_now() { if [[ -e $calls ]]; then wc -l <"$calls"; else echo 0; fi; }
-calls_settled() { (($(calls_now) >= $1)) && ! pgrep -f -- "$work/bin/xdg-open" >/dev/null; }
+calls_settled() { (($(calls_now) >= $1)) && ! grep -qsF -- "$work/bin/xdg-open" /proc/[0-9]*/cmdline; }
 # A preview window (titled with the file's name, or "N of M").
 preview_shown() { xdotool search --onlyvisible --name ' of |\.txt' >/dev/null 2>&1; }
 
