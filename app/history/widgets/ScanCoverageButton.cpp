@@ -4,9 +4,10 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "app/history/CoverageTexts.h"
 #include "app/history/ScanAgainWithMenu.h"
-#include "app/history/ScanCoverage.h"
 #include "app/history/widgets/HistoryStyle.h"
+#include "app/values/ScanCoverage.h"
 #include "app/window/ChooseFoldersToScan.h"
 #include "app/window/widgets/MenuBuilder.h"
 #include "app/window/widgets/WindowIcons.h"
@@ -57,21 +58,22 @@ ScanCoveragePopover::ScanCoveragePopover(AppModel& app, const CoverageInputs& in
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
 
-    QLabel* title = historyLabel(ScanCoverage::kTitle, this);
+    QLabel* title = historyLabel(CoverageTexts::kTitle, this);
     makeHeadline(title);
     column->addWidget(title);
     const std::optional<std::string> custom = ScanCoverage::customProfileName(inputs.profile);
     if (custom) column->addWidget(wrappingLabel("It used the " + *custom + " profile.", this));
-    column->addWidget(wrappingLabel(ScanCoverage::countLine(inputs.listed, inputs.examined), this));
+    column->addWidget(
+        wrappingLabel(CoverageTexts::countLine(inputs.listed, inputs.examined), this));
 
     auto* lines = new QVBoxLayout;
     lines->setSpacing(6);
     const std::vector<ScanCoverage::Item> items = ScanCoverage::items(inputs.profile);
-    if (items.empty()) addLine("checkmark.circle", ScanCoverage::kNothingLeftOut, lines);
+    if (items.empty()) addLine("checkmark.circle", CoverageTexts::kNothingLeftOut, lines);
     for (const ScanCoverage::Item& item : items) addLine(item.symbol, item.text, lines);
     column->addLayout(lines);
     if (!items.empty()) {
-        QLabel* note = wrappingLabel(ScanCoverage::note(inputs.folder.has_value()), this);
+        QLabel* note = wrappingLabel(CoverageTexts::note(inputs.folder.has_value()), this);
         note->setObjectName("coverageNote");
         makeSecondaryText(note);
         column->addWidget(note);
@@ -83,7 +85,7 @@ ScanCoveragePopover::ScanCoveragePopover(AppModel& app, const CoverageInputs& in
         buttons->addWidget(scanAgainWith_);
     }
     buttons->addStretch(1);
-    scanSettings_ = new QPushButton(ScanCoverage::kScanSettings, this);
+    scanSettings_ = new QPushButton(CoverageTexts::kScanSettings, this);
     scanSettings_->setObjectName("scanSettings");
     buttons->addWidget(scanSettings_);
     column->addLayout(buttons);
@@ -131,12 +133,12 @@ ScanCoverageButton::ScanCoverageButton(AppModel& app, CoverageInputs inputs,
     if (custom) {
         setText(historyText("Scanned with " + *custom));
         setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        setAccessibleName(historyText("Scanned with " + *custom + ". " + ScanCoverage::kTitle));
+        setAccessibleName(historyText("Scanned with " + *custom + ". " + CoverageTexts::kTitle));
     } else {
         setToolButtonStyle(Qt::ToolButtonIconOnly);
-        setAccessibleName(ScanCoverage::kTitle);
+        setAccessibleName(CoverageTexts::kTitle);
     }
-    setToolTip(ScanCoverage::kTitle);
+    setToolTip(CoverageTexts::kTitle);
     connect(this, &QToolButton::clicked, this, [this] { setShown(!isShown()); });
 }
 

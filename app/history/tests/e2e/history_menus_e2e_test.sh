@@ -38,18 +38,6 @@ dismiss=(-24 82)
 coverage=(364 -17)
 folder_row=(80 104)
 
-# Waits up to SECONDS until the command succeeds; whether it did.
-# wait_until SECONDS COMMAND...
-wait_until() {
-  local seconds=$1
-  shift
-  for _ in $(seq $((seconds * 10))); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 # The open list's id in the saved session.
 session_list() {
   python3 - "$XDG_CONFIG_HOME/Kelvane/preferences.json" <<'PY'
@@ -79,24 +67,20 @@ click_settled() {
   wait_screen_settled 10 "$before" || true
 }
 
+two_popups() { (($(popups_now) >= 2)); }
+
 # Opens the File menu and goes down N enabled items, then right into the
-# submenu there; waits until it is painted.
+# submenu there; whether it opened.
 file_submenu() {
-  local before
-  before=$(screen_sum)
-  press "$main" alt+f
-  wait_screen_settled 10 "$before" || true
+  open_popup press "$main" alt+f || return 1
   for _ in $(seq "$1"); do xdotool key Down; done
-  before=$(screen_sum)
   xdotool key Right
-  wait_screen_settled 10 "$before" || true
+  wait_until 20 two_popups
 }
 
 close_menus() {
-  local before
-  before=$(screen_sum)
   xdotool key Escape Escape
-  wait_screen_settled 5 "$before" || true
+  wait_until 20 no_popup || fail "a menu stayed open"
 }
 
 fresh_home history
@@ -128,19 +112,19 @@ if [[ -z $main ]]; then
 fi
 wait_screen_settled 20 || true
 shoot history-title
-before=$(screen_sum)
-click "$main" "${subtitle[@]}"
-wait_screen_settled 10 "$before" || fail "the snapshot menu didn't open"
+open_popup click "$main" "${subtitle[@]}" || fail "the snapshot menu didn't open"
 shoot history-snapshot-menu
 
 # The middle scan: one down from the checked newest one.
 xdotool key Down Down Return
-wait_until 10 session_is "$middle" || fail "the middle scan didn't open (session: $(session_list))"
+wait_until 30 session_is "$middle" || fail "the middle scan didn't open (session: $(session_list))"
+wait_until 20 no_popup || fail "the snapshot menu stayed open"
 wait_screen_settled 10 || true
 shoot history-older-scan
 
 # --- The coverage button of the older scan, Scan Settings… ------------------
-click_settled "${coverage[@]}"
+open_popup click "$main" "${coverage[@]}" || fail "the coverage popover didn't open"
+wait_screen_settled 10 || true
 shoot history-coverage-popover
 # "Scan Settings…" has the keyboard focus in the popover: Space presses
 # it.
@@ -157,16 +141,15 @@ fi
 
 # --- Show Latest ---------------------------------------------------------------
 click_settled "${show_latest[@]}"
-wait_until 10 session_is "$newest" || fail "Show Latest didn't open the newest scan"
+wait_until 30 session_is "$newest" || fail "Show Latest didn't open the newest scan"
 shoot history-show-latest
 
 # --- Scan Again With ▸ Photos ---------------------------------------------------
-before=$(screen_sum)
-click "$main" "${subtitle[@]}"
-wait_screen_settled 10 "$before" || fail "the snapshot menu didn't open again"
+open_popup click "$main" "${subtitle[@]}" || fail "the snapshot menu didn't open again"
 # The fourth item is Scan Again With; its presets, the usual first.
 xdotool key Down Down Down Down Right
-wait_screen_settled 5 || true
+wait_until 20 two_popups || fail "Scan Again With didn't open"
+wait_screen_settled 10 || true
 shoot history-scan-again-with
 # "Photos" is the second preset.
 xdotool key Down Return
@@ -205,9 +188,8 @@ main=$(visible_window Kelvane)
 [[ -n $main ]] || { fail "compare: no window"; cat "$home/app.log" >&2; exit 1; }
 wait_screen_settled 20 || true
 # Compare is disabled: the File menu shows it so.
-before=$(screen_sum)
-press "$main" alt+f
-wait_screen_settled 10 "$before" || fail "the File menu didn't open"
+open_popup press "$main" alt+f || fail "the File menu didn't open"
+wait_screen_settled 10 || true
 shoot history-compare-no-list
 close_menus
 quit_app compare "$main"
@@ -218,7 +200,8 @@ main=$(visible_window notes.txt)
 [[ -n $main ]] || { fail "compare: no window for the plain list"; cat "$home/app.log" >&2; exit 1; }
 wait_screen_settled 20 || true
 # Choose Folder…, Scan Again, Verify Files…, Compare.
-file_submenu 3
+file_submenu 3 || fail "File ▸ Compare didn't open"
+wait_screen_settled 10 || true
 shoot history-compare-plain
 close_menus
 quit_app compare-plain "$main"
@@ -249,16 +232,24 @@ else
   umount "$mount_point"
   python3 - "$mount_point" "$work/mounted" <<'PY' &
 # A FUSE server that mounts and never answers: every look-up below the
-# mount point waits until this process ends.
-import ctypes, os, sys, time
+# mount point waits until this process ends. It ends, and takes the mount
+# away, when the path's shell is gone or after five minutes, so nothing is
+# left waiting however the path ends.
+import ctypes, os, signal, sys, time
+signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
 fd = os.open("/dev/fuse", os.O_RDWR)
 libc = ctypes.CDLL(None, use_errno=True)
 options = ("fd=%d,rootmode=40000,user_id=0,group_id=0" % fd).encode()
 if libc.mount(b"kel-dead", sys.argv[1].encode(), b"fuse.kel-dead", 0, options) != 0:
     sys.exit(1)
 open(sys.argv[2], "w").close()
-while True:
-    time.sleep(3600)
+parent, deadline = os.getppid(), time.time() + 300
+try:
+    while os.getppid() == parent and time.time() < deadline:
+        time.sleep(0.5)
+finally:
+    os.close(fd)
+    libc.umount2(sys.argv[1].encode(), 2)
 PY
   holder_pid=$!
   if ! wait_until 5 test -e "$work/mounted"; then
@@ -274,7 +265,7 @@ PY
       wait_screen_settled 20 || true
       started=$(date +%s%N)
       # Choose Folder…, Scan Again, Scan Again With, Verify Files…, Compare.
-      file_submenu 4
+      file_submenu 4 || fail "dead mount: File ▸ Compare didn't open"
       elapsed=$((($(date +%s%N) - started) / 1000000))
       echo "File ▸ Compare with an unanswering mount: ${elapsed} ms"
       shoot history-compare-dead-mount

@@ -19,11 +19,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/history/ScanCoverage.h"
+#include "app/history/CoverageTexts.h"
 #include "app/history/widgets/HistoryBar.h"
 #include "app/history/widgets/HistoryViews.h"
 #include "app/history/widgets/ScanCoverageButton.h"
 #include "app/history/widgets/SnapshotTitle.h"
+#include "app/values/ScanCoverage.h"
 #include "app/window/tests/support/FakePrompts.h"
 #include "app/window/tests/support/WindowHarness.h"
 #include "app/window/widgets/ContentView.h"
@@ -283,7 +284,7 @@ TEST(ScanCoverageButton, PopoverLinesAndScanSettings) {
     EXPECT_TRUE(holds(texts, "It listed 2 items."));
     EXPECT_TRUE(
         holds(texts, "Hidden files (names starting with a dot, system files) are left out."));
-    EXPECT_TRUE(holds(texts, ScanCoverage::note(false)));
+    EXPECT_TRUE(holds(texts, CoverageTexts::note(false)));
     EXPECT_EQ(popover->scanAgainWithButton(), nullptr);
     w.grab("coverage-older", [&]() -> QWidget* {
         auto* b = w.find<ScanCoverageButton>();
@@ -308,7 +309,7 @@ TEST(ScanCoverageButton, PopoverLinesAndScanSettings) {
     button->setShown(true);
     ASSERT_NE(button->popover()->scanAgainWithButton(), nullptr);
     EXPECT_EQ(button->popover()->scanAgainWithButton()->text(), "Scan Again With");
-    EXPECT_TRUE(holds(labelTexts(button->popover()), ScanCoverage::note(true)));
+    EXPECT_TRUE(holds(labelTexts(button->popover()), CoverageTexts::note(true)));
     button->setShown(false);
 }
 
@@ -330,7 +331,7 @@ TEST(ScanCoverageButton, AProfileThatLeavesNothingOut) {
     const std::vector<std::string> texts = labelTexts(button->popover());
     EXPECT_TRUE(holds(texts, "It used the Full audit profile."));
     EXPECT_TRUE(holds(texts, "Every file and folder, with nothing left out."));
-    EXPECT_FALSE(holds(texts, ScanCoverage::note(true)));
+    EXPECT_FALSE(holds(texts, CoverageTexts::note(true)));
     button->setShown(false);
     w.grab("coverage-everything", [&]() -> QWidget* {
         auto* b = w.find<ScanCoverageButton>();
