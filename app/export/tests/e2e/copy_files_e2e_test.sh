@@ -42,12 +42,12 @@ copy_choices() {
     "$data" >"$XDG_CONFIG_HOME/Kelvane/preferences.json"
 }
 
-# "Export Files to Folder…", the File menu's sixth item (after Choose
-# Folder…, Scan Again, Verify Files…, New List from Current View… and
-# Export…).
+# "Export Files to Folder…", the File menu's eighth item (after Choose
+# Folder…, Scan Again, Scan Again With, Verify Files…, Compare, New List from
+# Current View… and Export…).
 export_files_to_folder() {
   open_popup press "$1" alt+f || { fail "no File menu"; return 1; }
-  xdotool key Down Down Down Down Down Return
+  xdotool key Down Down Down Down Down Down Down Return
   wait_until 20 no_popup
 }
 

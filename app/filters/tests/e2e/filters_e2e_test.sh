@@ -68,14 +68,15 @@ rows_by_export() {
   "$kelvane" export "$1" --output - --format csv ${3:+"$3"} --filter "$2" 2>/dev/null | tail -n +2 | wc -l
 }
 
-# Chooses "New List from Current View…" (the File menu's fourth item; the
+# Chooses "New List from Current View…" (the File menu's sixth item, after
+# Choose Folder…, Scan Again, Scan Again With, Verify Files… and Compare; the
 # menu opens on its first) and confirms the name sheet; waits for the new
 # list.
 new_list_from_view() {
   local before
   before=$(list_field id | wc -l)
   open_popup press "$main" alt+f || { fail "$1: no File menu"; return 1; }
-  xdotool key Down Down Down
+  xdotool key Down Down Down Down Down
   wait_screen_settled 10
   shoot "$1-menu"
   xdotool key Return

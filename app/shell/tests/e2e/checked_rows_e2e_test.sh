@@ -24,7 +24,8 @@ e2e_begin "app kelvane out" "python3" "$@"
 # In the window's own coordinates at its first size: the table's rows (the
 # first at 128, 22 apart; 32 lower while the breadcrumb shows), a point in
 # the name column and the check boxes' column; the breadcrumb's home
-# button and its "a" button; the status bar's "More" and "Uncheck All".
+# button and its "a" button; the status bar's "More" and "Uncheck All"
+# (right of the scan coverage button).
 name_x=300
 check_x=235
 row_at() { echo $((128 + 22 * $1)); }
@@ -32,8 +33,8 @@ scoped_row_at() { echo $((160 + 22 * $1)); }
 crumb_y=77
 crumb_home_x=248
 crumb_a_x=353
-more=(602 -16)
-uncheck_all=(643 -16)
+more=(637 -16)
+uncheck_all=(678 -16)
 
 # Checks the rows of the scoped list at the indexes given, by their boxes.
 # (The program takes input in order: no wait between the clicks.)

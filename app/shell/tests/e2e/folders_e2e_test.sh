@@ -21,6 +21,10 @@ e2e_begin "app kelvane out" "python3" "$@"
 arrow_x=7
 row_x=80
 row_y=(100 136 172)
+# The row menus' items, in the order Down reaches them: a folder's Scan
+# Again, Scan Again With, Compare, Verify Files…, Schedule…, Rename…, Keep
+# Last, Show in File Manager, Remove Folder…; a newest scan's Compare, Scan
+# Again, Scan Again With, Save Scan, Show in File Manager, Delete Scan….
 
 fresh_home folders
 launch_extras_seen
@@ -54,7 +58,7 @@ else
 
   # Keep Last ▸ 2 Scans on the three-scan folder: Cancel keeps three.
   question="Delete 1 older scan of .*Photos.*"
-  row_menu "${row_y[2]}" 5 Right
+  row_menu "${row_y[2]}" 7 Right
   if [[ -z $(visible_window "$question") ]]; then
     fail "keep last: no question"
   else
@@ -64,7 +68,7 @@ else
     wait_hidden "$question" || fail "keep last: Return left the question open"
     [[ $(folder_field Photos /a/Photos scans) == 3 ]] ||
       fail "keep last: Return left $(folder_field Photos /a/Photos scans) scans"
-    row_menu "${row_y[2]}" 5 Right
+    row_menu "${row_y[2]}" 7 Right
     confirm_destructive "$question"
     wait_folder Photos /a/Photos scans 2 ||
       fail "keep last: $(folder_field Photos /a/Photos scans) scans after the confirmation"
@@ -73,7 +77,7 @@ else
   fi
 
   # Rename… stores the name as typed but trimmed.
-  row_menu "${row_y[2]}" 4
+  row_menu "${row_y[2]}" 6
   wait_until 20 panel_focused || fail "rename: no sheet has the keyboard"
   wait_screen_settled 10
   shoot rename-sheet
@@ -86,7 +90,7 @@ else
 
   # Remove Folder… of the other "Photos": its scan stays as a list.
   lists_before=$(list_field id | wc -l)
-  row_menu "${row_y[1]}" 7
+  row_menu "${row_y[1]}" 9
   alert=$(visible_window "Remove .*Photos.*")
   if [[ -z $alert ]]; then
     fail "remove: no alert"
@@ -99,7 +103,7 @@ else
   fi
 
   # Remove Folder… of "Photos 2" (now the second row), deleting its scans.
-  row_menu "${row_y[1]}" 7
+  row_menu "${row_y[1]}" 9
   alert=$(visible_window "Remove .*Photos 2.*")
   if [[ -z $alert ]]; then
     fail "remove and delete: no alert"
@@ -115,7 +119,7 @@ else
   before=$(screen_sum)
   click "$main" "$arrow_x" "${row_y[0]}"
   wait_screen_settled 10 "$before"
-  row_menu "${row_y[1]}" 4
+  row_menu "${row_y[1]}" 6
   [[ -n $(visible_window "Delete the scan from .*") ]] && wait_screen_settled 10
   shoot delete-scan
   confirm_destructive "Delete the scan from .*"

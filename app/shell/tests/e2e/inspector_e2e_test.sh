@@ -29,18 +29,18 @@ source "$(dirname "$0")/e2e_helpers.sh"
 e2e_begin "app kelvane out build" "python3" "$@"
 fixture=$(build_tool kelfixture) || exit 1
 
-# Points in the window's first size (1240 × 780, the menu bar on top): the
-# table's row N (0 = first, sorted by name, no folder rows) lies at
+# Points in the window's first size (1240 × 780, the menu bar on top, the
+# toolbar as tall as the scans menu's button makes it): the table's row N (0 = first, sorted by name, no folder rows) lies at
 # row_y + N * row_h; the inspector's "Preview" button, its "Open in
 # OpenStreetMap" button for the photo, the middle history row of a file
 # without a location, and the arrow of the folder's row in the sidebar.
 table_x=400
-row_y=125
+row_y=132
 row_h=22
-preview_button=(1169 344)
-map_button=(1010 540)
-middle_history_row=(1010 432)
-folder_arrow=(7 102)
+preview_button=(1169 351)
+map_button=(1010 552)
+middle_history_row=(1010 439)
+folder_arrow=(7 109)
 
 # Selects the table's row N (0 = first) with a click, and waits until the
 # inspector has painted it (its preview and values read in the background).
