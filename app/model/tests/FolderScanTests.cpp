@@ -264,8 +264,17 @@ TEST(AppModelFolderScans, CompareWithFolderWhileCompactingSetsNothing) {
     model.setPresentedError(std::nullopt);
     model.compareWithFolder(tree.path("p"), list);
     ASSERT_TRUE(model.activeScan());
-    EXPECT_EQ(model.compareAfterScan(), (std::pair<ListID, ListID>{scanningList(model), list}));
+    // Read when the list is made: the scan of an empty folder may end, and
+    // take the pair, before a loop that waits for the list comes back.
+    std::optional<std::pair<ListID, ListID>> whenMade;
+    ListID made(0);
+    model.whenScanListMade([&](ListID id) {
+        made = id;
+        whenMade = model.compareAfterScan();
+    });
     ASSERT_TRUE(f.waitIdle());
+    ASSERT_NE(made, ListID(0));
+    EXPECT_EQ(whenMade, (std::pair<ListID, ListID>{made, list}));
     EXPECT_FALSE(model.compareAfterScan()) << "consumed when the scan finished";
 }
 
