@@ -18,6 +18,7 @@
 #include "export/contact/ContactSheetRenderer.h"
 #include "kit/StoreRecordSource.h"
 #include "model/Text.h"
+#include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "thumbnail/ThumbnailProvider.h"
 
@@ -116,7 +117,9 @@ void ExportController::setJob(std::optional<Job> job) {
 }
 
 void ExportController::cancel() {
-    if (cancelHandler_) cancelHandler_();
+    if (!cancelHandler_) return;
+    if (job_) log::info("export", job_->title + " cancelling");
+    cancelHandler_();
 }
 
 void ExportController::showExportSheet(ListViewModel& list) {
@@ -174,8 +177,13 @@ void ExportController::endJob(const std::string& failureMessage, bool countsAsEx
                               std::exception_ptr error) {
     progressTimer_.stop();
     counter_.reset();
+    const std::string title = job_ ? job_->title : std::string();
     setJob(std::nullopt);
     cancelHandler_ = nullptr;
+    // Each job's end is logged, a cancelled one too, which shows nothing.
+    log::info("export", title + (!error                  ? " finished"
+                                 : isCancellation(error) ? " cancelled"
+                                                         : " failed"));
     if (error) {
         try {
             std::rethrow_exception(error);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
@@ -59,7 +60,9 @@ void saveGrab(QWidget& widget, QSize size, const QString& name) {
     QApplication::processEvents();
     const QPixmap picture = widget.grab();
     EXPECT_EQ(picture.size(), size) << name.toStdString();
-    EXPECT_TRUE(picture.save(name + ".png")) << name.toStdString();
+    QDir().mkpath(KEL_GRAB_DIR);
+    EXPECT_TRUE(picture.save(QStringLiteral(KEL_GRAB_DIR "/") + name + ".png"))
+        << name.toStdString();
 }
 
 TEST(MainWindow, IsNamedMainTitledKelvaneAndNeverSmallerThanItsMinimum) {
@@ -82,7 +85,7 @@ TEST(AppShell, TheMenuBarHoldsTheStandardItems) {
     EXPECT_EQ(titlesOf(bar->actions()),
               QStringList({"&File", "&Edit", "&View", "&Go", "&Window", "&Help"}));
     EXPECT_EQ(titlesOf(menuTitled(bar, "&File")->actions()),
-              QStringList({"Choose Folder\u2026", "Scan Again", "Verify Files\u2026",
+              QStringList({"Choose Folder\u2026", "Scan Again", "Verify Files\u2026", "Compare",
                            "New List from Current View\u2026", "Export\u2026",
                            "Export Files to Folder\u2026", "Page Setup\u2026", "Print\u2026",
                            "Close Window", "Quit"}));
