@@ -34,6 +34,7 @@
 #include "app/window/widgets/WindowViews.h"
 #include "platform/Preferences.h"
 #include "platform/dbus/FileManagerReveal.h"
+#include "store/FileStore.h"
 
 // The bundled SVGs live in this static library; the registration must be
 // named from code the program links, or the linker leaves them out.
