@@ -16,13 +16,14 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "store/FileStore.h"
 #include "store/diff/ChangeRows.h"
 #include "store/diff/DiffEngine.h"
 #include "store/diff/DiffOptions.h"
 #include "store/history/FileVersions.h"
 #include "store/history/IdentityIndex.h"
-#include "store/types/ListStates.h"
 #include "store/history/TrackedFolder.h"
+#include "store/types/ListStates.h"
 #include "store/write/ListWriter.h"
 
 namespace kel {

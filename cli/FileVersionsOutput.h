@@ -5,8 +5,12 @@
 
 #include <string>
 
-#include "store/FileStore.h"
 #include "store/history/TrackedFolder.h"
+#include "store/types/StoreTypes.h"
+
+namespace kel {
+class FileStore;
+}  // namespace kel
 
 namespace kel::cli {
 

@@ -11,7 +11,11 @@
 #include "cli/CommandLine.h"
 #include "model/FilePath.h"
 #include "platform/LibraryLock.h"
-#include "store/FileStore.h"
+#include "store/types/StoreTypes.h"
+
+namespace kel {
+class FileStore;
+}  // namespace kel
 
 namespace kel::cli {
 

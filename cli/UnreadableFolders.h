@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "store/FileStore.h"
+#include "store/types/StoreTypes.h"
+
+namespace kel {
+class FileStore;
+}  // namespace kel
 
 namespace kel::cli {
 

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "model/Text.h"
+#include "store/FileStore.h"
 #include "store/diff/ChangeWording.h"
 
 namespace kel {

@@ -23,10 +23,12 @@
 
 #include "export/ExportOptions.h"
 #include "export/ExportRecordSource.h"
-#include "store/FileStore.h"
 #include "store/diff/ChangeFilter.h"
+#include "store/types/StoreTypes.h"
 
 namespace kel {
+
+class FileStore;
 
 class DiffRecordSource : public ExportRecordSource {
   public:

@@ -2,6 +2,7 @@
 
 #include "model/Hasher.h"
 #include "model/TestGate.h"
+#include "store/FileStore.h"
 #include "store/history/HistoryError.h"
 #include "store/history/TrackedFolder.h"
 #include "store/types/ScanSettingDifference.h"

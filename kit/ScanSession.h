@@ -22,12 +22,13 @@
 #include "model/FileRecord.h"
 #include "model/ScanProfile.h"
 #include "scanner/Scanner.h"
-#include "store/FileStore.h"
 #include "store/history/TrackedFolder.h"
 #include "store/types/StoreTypes.h"
 #include "store/write/ListWriter.h"
 
 namespace kel {
+
+class FileStore;
 
 // The generator label stored with every list the application scans.
 inline constexpr std::string_view kScanGeneratorLabel = "Kelvane 4";

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "export/ExportError.h"
+#include "store/FileStore.h"
 #include "store/types/FileStoreError.h"
 #include "store/views/RecordStream.h"
 

@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "export/ExportRecordSource.h"
-#include "store/FileStore.h"
+#include "store/types/StoreTypes.h"
 #include "store/views/ViewSpec.h"
 
 namespace kel {
+
+class FileStore;
 
 class StoreRecordSource : public ExportRecordSource {
   public:

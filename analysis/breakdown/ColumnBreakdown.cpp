@@ -4,6 +4,7 @@
 
 #include "analysis/stats/TextOrder.h"
 #include "model/Text.h"
+#include "store/FileStore.h"
 
 namespace kel::ColumnBreakdown {
 namespace {

@@ -20,8 +20,12 @@
 
 #include "analysis/stats/FolderStats.h"
 #include "model/FileRecord.h"
-#include "store/FileStore.h"
+#include "store/types/StoreTypes.h"
 #include "store/views/ViewSpec.h"
+
+namespace kel {
+class FileStore;
+}  // namespace kel
 
 namespace kel::ColumnBreakdown {
 

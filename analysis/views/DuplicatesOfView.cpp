@@ -3,6 +3,8 @@
 #include <map>
 #include <optional>
 
+#include "store/FileStore.h"
+
 namespace kel {
 
 DuplicateReport findDuplicates(const DuplicateFinder& finder, FileStore& store,

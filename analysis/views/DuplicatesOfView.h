@@ -7,10 +7,12 @@
 #pragma once
 
 #include "analysis/duplicates/DuplicateFinder.h"
-#include "store/FileStore.h"
+#include "store/types/StoreTypes.h"
 #include "store/views/ViewSpec.h"
 
 namespace kel {
+
+class FileStore;
 
 // The finder's search over the view's plain files whose size above 0 some
 // other such file of the view shares (single-size files are never read),

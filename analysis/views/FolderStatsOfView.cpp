@@ -1,6 +1,7 @@
 #include "analysis/views/FolderStatsOfView.h"
 
 #include "analysis/stats/FolderStatsBuilder.h"
+#include "store/FileStore.h"
 
 namespace kel {
 

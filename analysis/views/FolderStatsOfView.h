@@ -5,10 +5,12 @@
 #pragma once
 
 #include "analysis/stats/FolderStats.h"
-#include "store/FileStore.h"
+#include "store/types/StoreTypes.h"
 #include "store/views/ViewSpec.h"
 
 namespace kel {
+
+class FileStore;
 
 // Throws the store's error of a failed read; no partial result is returned.
 FolderStats folderStatsOf(FileStore& store, const ViewSpec& view, FolderStats::Options options);

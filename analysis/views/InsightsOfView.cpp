@@ -1,5 +1,7 @@
 #include "analysis/views/InsightsOfView.h"
 
+#include "store/FileStore.h"
+
 namespace kel::Insights {
 namespace {
 

@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "analysis/insights/Insights.h"
-#include "store/FileStore.h"
+#include "store/types/StoreTypes.h"
 #include "store/views/ViewSpec.h"
+
+namespace kel {
+class FileStore;
+}  // namespace kel
 
 namespace kel::Insights {
 

@@ -20,6 +20,7 @@
 #include "model/Text.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
+#include "store/FileStore.h"
 #include "thumbnail/ThumbnailProvider.h"
 
 namespace kel {

@@ -10,6 +10,7 @@
 
 #include "app/values/KindMix.h"
 #include "model/Text.h"
+#include "store/FileStore.h"
 
 namespace kel {
 

@@ -23,11 +23,13 @@
 #include "model/Calendar.h"
 #include "model/Cancellation.h"
 #include "model/FileRecord.h"
-#include "store/FileStore.h"
 #include "store/format/NameSortKey.h"
+#include "store/types/StoreTypes.h"
 #include "store/views/ViewSpec.h"
 
 namespace kel {
+
+class FileStore;
 
 struct GroupIndex {
     struct Group {
@@ -115,8 +117,9 @@ struct GroupIndex {
                             const Calendar& calendar, const CancellationToken& cancel);
     static constexpr int64_t kCancelCheckInterval = 4096;
     // The build after its first read: `stream` hands the view's records
-    // (with the grouping's columns) to its body until the body says stop.
-    using RecordStream = std::function<void(const FileStore::RecordBody&)>;
+    // (with the grouping's columns) to its body until the body says stop
+    // (the body is the store's record body: false stops the stream).
+    using RecordStream = std::function<void(const std::function<bool(FileRecord&&)>&)>;
     static GroupIndex group(const std::vector<RowID>& viewIDs, GroupBy by, const Calendar& calendar,
                             const CancellationToken& cancel, const RecordStream& stream);
 

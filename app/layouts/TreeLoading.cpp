@@ -7,6 +7,7 @@
 
 #include "app/model/Posting.h"
 #include "platform/Log.h"
+#include "store/FileStore.h"
 
 namespace kel {
 

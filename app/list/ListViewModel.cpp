@@ -11,6 +11,7 @@
 #include "model/Json.h"
 #include "model/Text.h"
 #include "platform/Log.h"
+#include "store/FileStore.h"
 
 namespace kel {
 namespace {

@@ -50,10 +50,12 @@
 #include "model/FileQuery.h"
 #include "model/Uuid.h"
 #include "platform/Preferences.h"
-#include "store/FileStore.h"
+#include "store/types/StoreTypes.h"
 #include "store/views/ViewSpec.h"
 
 namespace kel {
+
+class FileStore;
 
 // The store reads a list state makes in the background. Each may throw;
 // tests replace them to hold, release or fail the reads. Called on pool

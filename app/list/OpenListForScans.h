@@ -9,9 +9,11 @@
 
 #include <optional>
 
-#include "store/FileStore.h"
+#include "store/types/StoreTypes.h"
 
 namespace kel {
+
+class FileStore;
 
 class OpenListForScans {
   public:

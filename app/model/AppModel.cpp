@@ -18,6 +18,7 @@
 #include "app/values/ScanCoverage.h"
 #include "platform/LibraryLock.h"
 #include "platform/MountWatch.h"
+#include "store/FileStore.h"
 #include "store/history/HistoryError.h"
 
 namespace kel {
@@ -89,7 +90,7 @@ std::unique_ptr<AppModel> AppModel::create(AppServices services) {
     std::string failure;
     try {
         makeLibraryFolder(path);
-        store = FileStore::open(path, libraryOptions());
+        store = FileStore::open(path, FileStore::applicationOptions());
     } catch (const std::exception& e) {
         failure = e.what();
     }
@@ -110,7 +111,7 @@ std::unique_ptr<AppModel> AppModel::create(AppServices services) {
     // working, ready at once, with nothing cleaned up, restored or run later.
     std::shared_ptr<FileStore> temporary;
     try {
-        temporary = FileStore::temporary(libraryOptions());
+        temporary = FileStore::temporary(FileStore::applicationOptions());
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("No library could be opened, not even a temporary "
                                              "one: ") +

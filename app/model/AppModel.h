@@ -49,11 +49,13 @@
 #include "app/model/SmartFilterStore.h"
 #include "model/FileQuery.h"
 #include "model/Uuid.h"
-#include "store/FileStore.h"
 #include "store/history/StorageInfo.h"
 #include "store/history/TrackedFolder.h"
+#include "store/types/StoreTypes.h"
 
 namespace kel {
+
+class FileStore;
 
 // A failure the main window shows: a short sentence and the detail.
 struct PresentedError {
@@ -104,8 +106,6 @@ class AppModel : public QObject {
     // The model made by create(), while it lives.
     static AppModel* shared();
 
-    // The options the library is opened with.
-    static FileStore::Options libraryOptions() { return FileStore::applicationOptions(); }
     // The library's file, its "-wal" and "-shm" added up (lstat sizes; a
     // missing file counts 0).
     static int64_t libraryBytes(const FilePath& library);

@@ -6,6 +6,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/AppModelScanState.h"
 #include "app/model/ListNotices.h"
+#include "store/FileStore.h"
 #include "store/types/ScanSettingDifference.h"
 
 namespace kel {

@@ -7,6 +7,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/AppModelScanState.h"
+#include "store/FileStore.h"
 
 namespace kel {
 

@@ -1,6 +1,7 @@
 // A plain list scanned again: the new list takes the old one's place.
 #include "app/model/AppModel.h"
 #include "app/model/AppModelScanState.h"
+#include "store/FileStore.h"
 
 namespace kel {
 

@@ -9,6 +9,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/AppModelScanState.h"
 #include "app/model/LibrarySettings.h"
+#include "store/FileStore.h"
 
 namespace kel {
 

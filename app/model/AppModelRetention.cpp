@@ -6,6 +6,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/AppModelScanState.h"
+#include "store/FileStore.h"
 #include "store/diff/DiffOptions.h"
 
 namespace kel {

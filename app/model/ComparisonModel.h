@@ -16,11 +16,13 @@
 #include <set>
 #include <string>
 
-#include "store/FileStore.h"
 #include "store/diff/DiffResult.h"
 #include "store/types/ChangeType.h"
+#include "store/types/StoreTypes.h"
 
 namespace kel {
+
+class FileStore;
 
 class ComparisonModel : public QObject {
     Q_OBJECT

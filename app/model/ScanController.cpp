@@ -8,6 +8,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/AutomationError.h"
 #include "platform/LibraryLock.h"
+#include "store/FileStore.h"
 
 namespace kel {
 namespace {

@@ -37,9 +37,11 @@
 
 #include "app/table/StampedCache.h"
 #include "model/FileRecord.h"
-#include "store/FileStore.h"
+#include "store/types/StoreTypes.h"
 
 namespace kel {
+
+class FileStore;
 
 class PageReader;
 

@@ -3,6 +3,7 @@
 // before anything is written; a failure while writing removes the
 // half-written list again.
 #include "model/ListDocument.h"
+#include "store/FileStore.h"
 #include "store/write/ListWriter.h"
 
 namespace kel {

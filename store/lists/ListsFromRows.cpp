@@ -11,6 +11,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "store/FileStore.h"
 #include "store/types/FileStoreError.h"
 #include "store/views/ViewSpec.h"
 #include "store/write/ListWriter.h"

@@ -3,12 +3,14 @@
 // those its rows give: compared with the same list written without the
 // index (whose matches are counted row by row), after removing and
 // restoring rows, and with the stored totals out of step with the rows.
+// Which views count as selecting by kind alone is read from the view.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <tuple>
 
 #include "store/types/RemovedRows.h"
+#include "store/views/KindFolderMatches.h"
 #include "testing/ViewTestSupport.h"
 
 namespace kel {
@@ -84,13 +86,18 @@ class KindFolderMatchesTest : public ::testing::Test {
         };
         for (const std::vector<FileKind>& kinds : filters) {
             for (bool folderRows : {true, false}) {
-                ViewSpec view = testing::viewOf(without);
-                view.filter = QueryFilter::kind(kinds);
-                view.includeFolderRows = folderRows;
-                const std::vector<Seen> expected = seen(*counted, view, without);
-                EXPECT_EQ(seen(*indexed, view, withIndex), expected)
-                    << when << ": kinds " << kinds.size() << " from "
-                    << int(rawValue(kinds.front())) << ", folder rows " << folderRows;
+                // A group of the one kind test selects by kind alone too.
+                for (bool grouped : {false, true}) {
+                    ViewSpec view = testing::viewOf(without);
+                    view.filter = grouped ? QueryFilter::andOf({QueryFilter::kind(kinds)})
+                                          : QueryFilter::kind(kinds);
+                    view.includeFolderRows = folderRows;
+                    const std::vector<Seen> expected = seen(*counted, view, without);
+                    EXPECT_EQ(seen(*indexed, view, withIndex), expected)
+                        << when << ": kinds " << kinds.size() << " from "
+                        << int(rawValue(kinds.front())) << ", folder rows " << folderRows
+                        << ", grouped " << grouped;
+                }
             }
         }
     }
@@ -150,6 +157,51 @@ TEST_F(KindFolderMatchesTest, RowsOutOfStepWithTheTotalsAreCounted) {
     for (const auto& [what, sql] : changes) {
         onBothLists(sql);
         expectSameMatches(what);
+    }
+}
+
+// A view selects by kind alone when its filter is a test of known kinds
+// (image to pdf), alone or as the one member of a group, unscoped and
+// without a name search: read from the view, whatever SQL it compiles to.
+TEST(KindsOnlyFilter, ReadFromTheView) {
+    using K = FileKind;
+    const QueryFilter images = QueryFilter::kind({K::image, K::pdf});
+    struct Case {
+        const char* name;
+        std::optional<QueryFilter> filter;
+        std::vector<FileKind> kinds;  // empty: not by kind alone
+        bool scoped = false;
+        bool searched = false;
+    };
+    const std::vector<Case> cases = {
+        {"kinds", images, {K::image, K::pdf}},
+        {"one kind", QueryFilter::kind({K::audio}), {K::audio}},
+        {"all of one test", QueryFilter::andOf({images}), {K::image, K::pdf}},
+        {"any of one test", QueryFilter::orOf({QueryFilter::andOf({images})}), {K::image, K::pdf}},
+        {"no filter", std::nullopt, {}},
+        {"no kinds", QueryFilter::kind({}), {}},
+        {"other files", QueryFilter::kind({K::image, K::other}), {}},
+        {"folders", QueryFilter::kind({K::folder}), {}},
+        {"two tests", QueryFilter::andOf({images, QueryFilter::kind({K::image})}), {}},
+        {"not", QueryFilter::notOf(images), {}},
+        {"extensions", QueryFilter::extensions({"jpg"}), {}},
+        {"scoped", images, {}, true},
+        {"searched", images, {}, false, true},
+    };
+    for (const Case& c : cases) {
+        ViewSpec view;
+        view.list = ListID(1);
+        view.filter = c.filter;
+        if (c.scoped) view.scope = FolderID(view.list, 1);
+        if (c.searched) view.nameSearch = "\"a\"*";
+        const std::optional<KindSet> kinds = kindsOnlyFilter(view);
+        EXPECT_EQ(kinds.has_value(), !c.kinds.empty()) << c.name;
+        if (!kinds) continue;
+        KindSet expected{};
+        for (FileKind k : c.kinds) expected[size_t(rawValue(k))] = true;
+        EXPECT_EQ(*kinds, expected) << c.name;
+        view.includeFolderRows = false;
+        EXPECT_EQ(kindsOnlyFilter(view), kinds) << c.name << " without folder rows";
     }
 }
 

@@ -15,29 +15,15 @@ namespace kel {
 
 namespace {
 
-using KindSet = std::array<bool, kFileKindCount>;
-
-// The kinds of a condition that is the list's range, optionally without
-// folder rows, and "kind IN (…)" of known kinds that folders' totals hold
-// apart (image to pdf); nothing for any other condition.
-std::optional<KindSet> kindsOnly(const ViewSQL& sql, ListID list) {
-    if (!sql.arguments.empty() || sql.attributesIndex.empty()) return std::nullopt;
-    std::string_view rest = sql.condition;
-    const std::string range = listRangeCondition(list) + " AND ";
-    if (!rest.starts_with(range)) return std::nullopt;
-    rest.remove_prefix(range.size());
-    if (rest.starts_with("flags & 4 = 0 AND ")) rest.remove_prefix(18);
-    if (!rest.starts_with("kind IN (") || !rest.ends_with(")")) return std::nullopt;
-    rest = rest.substr(9, rest.size() - 10);
-    KindSet kinds{};
-    bool any = false;
-    for (size_t i = 0; i < rest.size(); i += 2) {
-        const char k = rest[i];
-        if (k < '1' || k > '6' || (i + 1 < rest.size() && rest[i + 1] != ',')) return std::nullopt;
-        kinds[size_t(k - '0')] = any = true;
-    }
-    if (!any) return std::nullopt;
-    return kinds;
+// The kinds of a filter that selects by kind alone: a kind test, or a
+// group of that one test; nothing for any other filter.
+const QueryFilter::Kind* kindTest(const QueryFilter& filter) {
+    if (const auto* kind = std::get_if<QueryFilter::Kind>(&filter.node())) return kind;
+    if (const auto* all = std::get_if<QueryFilter::And>(&filter.node()))
+        return all->members.size() == 1 ? kindTest(all->members.front()) : nullptr;
+    if (const auto* any = std::get_if<QueryFilter::Or>(&filter.node()))
+        return any->members.size() == 1 ? kindTest(any->members.front()) : nullptr;
+    return nullptr;
 }
 
 // Folder numbers a list may have for this read: a table of that many
@@ -58,18 +44,32 @@ struct FolderShare {
 
 }  // namespace
 
+std::optional<KindSet> kindsOnlyFilter(const ViewSpec& view) {
+    if (view.scope || view.nameSearch || !view.filter) return std::nullopt;
+    const QueryFilter::Kind* test = kindTest(*view.filter);
+    if (!test || test->kinds.empty()) return std::nullopt;
+    KindSet kinds{};
+    for (FileKind kind : test->kinds) {
+        // Folders' totals hold image to pdf apart; other files and folders
+        // are not counted by kind.
+        if (kind < FileKind::image || kind > FileKind::pdf) return std::nullopt;
+        kinds[size_t(rawValue(kind))] = true;
+    }
+    return kinds;
+}
+
 std::optional<std::vector<FolderMatch>> folderMatchesFromKindTotals(db::Connection& c,
                                                                     const ViewSpec& view,
                                                                     const ViewSQL& sql) {
-    if (view.scope || view.nameSearch) return std::nullopt;
-    const std::optional<KindSet> kinds = kindsOnly(sql, view.list);
+    if (sql.attributesIndex.empty()) return std::nullopt;
+    const std::optional<KindSet> kinds = kindsOnlyFilter(view);
     if (!kinds) return std::nullopt;
 
     // The list's rows of each of those kinds that the totals count (in a
     // folder, not folder rows), counted in the attributes index without
     // reading a row; when folder rows count in the view, all rows of the
     // kind too, which must be the same rows.
-    const bool folderRowsCount = sql.condition.find("flags & 4 = 0") == std::string::npos;
+    const bool folderRowsCount = view.includeFolderRows;
     std::array<int64_t, kFileKindCount> rows{};
     for (size_t k = 0; k < kFileKindCount; ++k) {
         if (!(*kinds)[k]) continue;

@@ -1,4 +1,5 @@
 #include "store/write/ListWriter.h"
+#include "store/FileStore.h"
 #include "store/types/FileStoreError.h"
 
 #include <algorithm>

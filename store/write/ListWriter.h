@@ -26,7 +26,6 @@
 #include "model/Json.h"
 #include "model/ScanProfile.h"
 #include "model/TimePoint.h"
-#include "store/FileStore.h"
 #include "store/format/Schema.h"
 #include "store/lists/ListRoots.h"
 #include "store/types/FileStoreError.h"
@@ -35,6 +34,8 @@
 #include "store/write/OwnFileTotals.h"
 
 namespace kel {
+
+class FileStore;
 
 class ListWriter {
   public:

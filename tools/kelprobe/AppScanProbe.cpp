@@ -12,6 +12,7 @@
 #include "app/model/AppModel.h"
 #include "cli/CommandRegistry.h"
 #include "model/Json.h"
+#include "store/FileStore.h"
 #include "tools/kelprobe/HeadlessModel.h"
 
 namespace kel::cli {

@@ -7,8 +7,9 @@
 
 #include "app/model/AppModel.h"
 #include "cli/CommandRegistry.h"
-#include "tools/kelprobe/HeadlessModel.h"
 #include "model/Json.h"
+#include "store/FileStore.h"
+#include "tools/kelprobe/HeadlessModel.h"
 
 namespace kel::cli {
 namespace {

@@ -15,6 +15,7 @@
 #include "app/model/Posting.h"
 #include "app/values/ValueFormatter.h"
 #include "app/window/widgets/WindowIcons.h"
+#include "store/FileStore.h"
 
 namespace kel {
 namespace {

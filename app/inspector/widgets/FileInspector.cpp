@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 
-#include <QPushButton>
 #include <algorithm>
 
 #include "app/inspector/InspectorTexts.h"
@@ -11,6 +10,7 @@
 #include "app/inspector/widgets/ClampedLabel.h"
 #include "app/inspector/widgets/CopyButton.h"
 #include "app/inspector/widgets/FileHistoryView.h"
+#include "app/inspector/widgets/InspectorBlocks.h"
 #include "app/inspector/widgets/InspectorGrid.h"
 #include "app/inspector/widgets/InspectorIcons.h"
 #include "app/inspector/widgets/InspectorSection.h"
@@ -26,9 +26,7 @@ namespace kel {
 FileInspector::FileInspector(AppModel& app, Prompts& prompts, Desktop& desktop, QWidget* parent)
     : QWidget(parent), app_(app), prompts_(prompts), desktop_(desktop) {
     setObjectName("fileInspector");
-    column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(14, 14, 14, 14);
-    column_->setSpacing(14);
+    column_ = makeInspectorColumn(this);
     preview_ = new FilePreview(this);
     preview_->setFixedHeight(200);
     column_->addWidget(preview_);
@@ -57,11 +55,8 @@ void FileInspector::clear() {
 
 void FileInspector::rebuild() {
     if (!details_) return;
-    QWidget* body = new QWidget(this);
-    body->setObjectName("fileBody");
-    auto* parts = new QVBoxLayout(body);
-    parts->setContentsMargins(0, 0, 0, 0);
-    parts->setSpacing(14);
+    QVBoxLayout* parts = nullptr;
+    QWidget* body = makeInspectorBody(this, "fileBody", parts);
     parts->addWidget(makeHeader(body));
     parts->addWidget(makeActions(body));
     const std::optional<double> latitude =
@@ -90,32 +85,16 @@ void FileInspector::rebuild() {
             inspectorGrid(rows, 4, 4, true, nullptr), body);
         parts->addWidget(block);
     }
-    if (body_) {
-        delete column_->replaceWidget(body_, body);
-        // Later: the click that rebuilds may come from inside the old body.
-        body_->hide();
-        body_->setParent(nullptr);
-        body_->deleteLater();
-    } else {
-        column_->addWidget(body);
-        column_->addStretch(1);
-    }
-    body_ = body;
+    replaceInspectorBody(column_, body_, body);
 }
 
 QWidget* FileInspector::makeHeader(QWidget* parent) {
     const FileRecord& record = details_->record;
-    auto* header = new QWidget(parent);
-    header->setObjectName("header");
-    auto* lines = new QVBoxLayout(header);
-    lines->setContentsMargins(0, 0, 0, 0);
-    lines->setSpacing(2);
-    auto* name = new ClampedLabel(3, header);
-    name->setObjectName("name");
-    applyInspectorFont(name, InspectorFont::headline);
-    name->setFullText(inspectorText(record.name()));
-    name->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    lines->addWidget(name);
+    const InspectorHeader made =
+        makeInspectorHeader(inspectorText(record.name()), 3, nullptr, parent);
+    QWidget* header = made.widget;
+    QVBoxLayout* lines = made.lines;
+    made.name->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QLabel* subtitle = inspectorLabel(inspectorText(fileSubtitle(record, ValueFormatter::shared())),
                                       InspectorFont::callout, true, header);
     subtitle->setObjectName("subtitle");
@@ -142,27 +121,11 @@ QWidget* FileInspector::makeHeader(QWidget* parent) {
 }
 
 QWidget* FileInspector::makeActions(QWidget* parent) {
-    auto* actions = new QWidget(parent);
-    actions->setObjectName("actions");
-    auto* row = new QHBoxLayout(actions);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    auto* open = new QPushButton("Open", actions);
-    open->setObjectName("open");
-    connect(open, &QPushButton::clicked, this, &FileInspector::open);
-    auto* reveal = new QPushButton("Reveal", actions);
-    reveal->setObjectName("reveal");
-    reveal->setToolTip("Show in File Manager");
-    connect(reveal, &QPushButton::clicked, this, &FileInspector::reveal);
-    auto* preview = new QPushButton("Preview", actions);
-    preview->setObjectName("preview");
-    preview->setToolTip("Preview the selection (Space)");
-    connect(preview, &QPushButton::clicked, this, [] { togglePreviewPanel(); });
-    row->addWidget(open);
-    row->addWidget(reveal);
-    row->addWidget(preview);
-    row->addStretch(1);
-    return actions;
+    return makeInspectorButtons(
+        {{"Open", "open", {}, [this] { open(); }},
+         {"Reveal", "reveal", "Show in File Manager", [this] { reveal(); }},
+         {"Preview", "preview", "Preview the selection (Space)", [] { togglePreviewPanel(); }}},
+        parent);
 }
 
 QWidget* FileInspector::makeDuplicates(QWidget* parent) {

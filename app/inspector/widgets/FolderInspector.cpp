@@ -10,6 +10,7 @@
 #include "app/inspector/InspectorTexts.h"
 #include "app/inspector/ItemActions.h"
 #include "app/inspector/widgets/ClampedLabel.h"
+#include "app/inspector/widgets/InspectorBlocks.h"
 #include "app/inspector/widgets/InspectorGrid.h"
 #include "app/inspector/widgets/InspectorIcons.h"
 #include "app/inspector/widgets/InspectorSection.h"
@@ -61,9 +62,7 @@ FolderInspector::FolderInspector(AppModel& app, InspectorModel& model, Prompts& 
                                  Desktop& desktop, QWidget* parent)
     : QWidget(parent), app_(app), model_(model), prompts_(prompts), desktop_(desktop) {
     setObjectName("folderInspector");
-    column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(14, 14, 14, 14);
-    column_->setSpacing(14);
+    column_ = makeInspectorColumn(this);
     connect(&model_, &InspectorModel::calculatingSizeChanged, this, [this] { rebuild(); });
 }
 
@@ -75,11 +74,8 @@ void FolderInspector::setDetails(const FolderDetails& details, ListViewModel* li
 
 void FolderInspector::rebuild() {
     if (!details_) return;
-    auto* body = new QWidget(this);
-    body->setObjectName("folderBody");
-    auto* parts = new QVBoxLayout(body);
-    parts->setContentsMargins(0, 0, 0, 0);
-    parts->setSpacing(14);
+    QVBoxLayout* parts = nullptr;
+    QWidget* body = makeInspectorBody(this, "folderBody", parts);
     parts->addWidget(makeHeader(body));
     parts->addWidget(makeActions(body));
 
@@ -103,73 +99,35 @@ void FolderInspector::rebuild() {
         parts->addWidget(
             new InspectorSection("Modified", inspectorGrid(dates, 4, 2, false, nullptr), body));
     }
-    if (body_) {
-        delete column_->replaceWidget(body_, body);
-        // Later: the click that rebuilds may come from inside the old body.
-        body_->hide();
-        body_->setParent(nullptr);
-        body_->deleteLater();
-    } else {
-        column_->addWidget(body);
-        column_->addStretch(1);
-    }
-    body_ = body;
+    replaceInspectorBody(column_, body_, body);
 }
 
 QWidget* FolderInspector::makeHeader(QWidget* parent) {
     const FolderNode& folder = details_->folder;
-    auto* header = new QWidget(parent);
-    header->setObjectName("header");
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
-    auto* icon = new QLabel(header);
+    auto* icon = new QLabel();
     icon->setObjectName("folderIcon");
     icon->setPixmap(FileIcons::shared().folderIcon().pixmap(QSize(40, 40), devicePixelRatioF()));
     icon->setFixedSize(40, 40);
     icon->setScaledContents(true);
-    row->addWidget(icon, 0, Qt::AlignVCenter);
-    auto* lines = new QVBoxLayout();
-    lines->setSpacing(2);
-    auto* name = new ClampedLabel(2, header);
-    name->setObjectName("name");
-    applyInspectorFont(name, InspectorFont::headline);
-    name->setFullText(
-        inspectorText(folder.name.empty() ? folder.path.text() : FilePath(folder.name).text()));
-    lines->addWidget(name);
-    auto* place = new ElidedLabel(Qt::ElideLeft, header);
+    const InspectorHeader header = makeInspectorHeader(
+        inspectorText(folder.name.empty() ? folder.path.text() : FilePath(folder.name).text()), 2,
+        icon, parent);
+    auto* place = new ElidedLabel(Qt::ElideLeft, header.widget);
     place->setObjectName("place");
     applyInspectorFont(place, InspectorFont::caption);
     makeSecondary(place);
     place->setFullText(inspectorText(folderPlaceText(folder)));
     place->setToolTip(inspectorText(folder.path.text()));
-    lines->addWidget(place);
-    row->addLayout(lines, 1);
-    return header;
+    header.lines->addWidget(place);
+    return header.widget;
 }
 
 QWidget* FolderInspector::makeActions(QWidget* parent) {
-    auto* actions = new QWidget(parent);
-    actions->setObjectName("actions");
-    auto* row = new QHBoxLayout(actions);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    auto* open = new QPushButton("Open", actions);
-    open->setObjectName("open");
-    connect(open, &QPushButton::clicked, this, &FolderInspector::open);
-    auto* reveal = new QPushButton("Reveal", actions);
-    reveal->setObjectName("reveal");
-    reveal->setToolTip("Show in File Manager");
-    connect(reveal, &QPushButton::clicked, this, &FolderInspector::reveal);
-    auto* show = new QPushButton("Show in List", actions);
-    show->setObjectName("showInList");
-    show->setToolTip("Show only the files in this folder");
-    connect(show, &QPushButton::clicked, this, &FolderInspector::showInList);
-    row->addWidget(open);
-    row->addWidget(reveal);
-    row->addWidget(show);
-    row->addStretch(1);
-    return actions;
+    return makeInspectorButtons({{"Open", "open", {}, [this] { open(); }},
+                                 {"Reveal", "reveal", "Show in File Manager", [this] { reveal(); }},
+                                 {"Show in List", "showInList",
+                                  "Show only the files in this folder", [this] { showInList(); }}},
+                                parent);
 }
 
 QWidget* FolderInspector::makeOnDisk(QWidget* parent) {

@@ -13,6 +13,7 @@
 #include "app/layouts/GroupedModel.h"
 #include "app/list/tests/ListViewTestSupport.h"
 #include "app/values/ValueFormatter.h"
+#include "store/FileStore.h"
 #include "testing/ViewTestSupport.h"
 
 namespace kel {

@@ -21,6 +21,7 @@
 #include "app/list/TableColumnPlan.h"
 #include "app/list/tests/ListViewTestSupport.h"
 #include "app/values/ValueFormatter.h"
+#include "store/FileStore.h"
 #include "testing/ViewTestSupport.h"
 
 namespace kel {

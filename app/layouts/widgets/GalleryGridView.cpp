@@ -1,8 +1,6 @@
 #include "app/layouts/widgets/GalleryGridView.h"
 
 #include <QContextMenuEvent>
-#include <QDrag>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -180,19 +178,7 @@ QRegion GalleryGridView::visualRegionForSelection(const QItemSelection& selectio
 }
 
 std::vector<std::pair<int, int>> GalleryGridView::selectedItemRanges() const {
-    std::vector<std::pair<int, int>> ranges;
-    if (!selectionModel()) return ranges;
-    for (const QItemSelectionRange& range : selectionModel()->selection())
-        ranges.emplace_back(range.top(), range.bottom());
-    std::sort(ranges.begin(), ranges.end());
-    std::vector<std::pair<int, int>> merged;
-    for (const auto& range : ranges) {
-        if (!merged.empty() && range.first <= merged.back().second + 1)
-            merged.back().second = std::max(merged.back().second, range.second);
-        else
-            merged.push_back(range);
-    }
-    return merged;
+    return selectedRowRuns(selectionModel());
 }
 
 void GalleryGridView::updateItem(int item) {
@@ -300,19 +286,7 @@ void GalleryGridView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void GalleryGridView::startDrag(Qt::DropActions) {
-    if (!beginDrag) return;
-    std::vector<int> items;
-    for (const auto& [first, last] : selectedItemRanges())
-        for (int item = first; item <= last; ++item) items.push_back(item);
-    QMimeData* data = beginDrag(items);
-    if (!data) {
-        if (endDrag) endDrag();
-        return;
-    }
-    auto* drag = new QDrag(this);
-    drag->setMimeData(data);
-    drag->exec(Qt::CopyAction, Qt::CopyAction);
-    if (endDrag) endDrag();
+    dragRows(this, selectedItemRanges(), *this);
 }
 
 void GalleryGridView::rowsInserted(const QModelIndex& parent, int start, int end) {

@@ -22,28 +22,21 @@
 
 #include <QAbstractItemView>
 
-#include <functional>
 #include <utility>
 #include <vector>
 
 #include "app/layouts/GalleryLayout.h"
+#include "app/table/widgets/RowViewCallbacks.h"
 
 class QMimeData;
 
 namespace kel {
 
-class GalleryGridView : public QAbstractItemView {
+// The hooks (RowViewCallbacks) speak of rows; here a row is an item.
+class GalleryGridView : public QAbstractItemView, public RowViewCallbacks {
     Q_OBJECT
   public:
     explicit GalleryGridView(QWidget* parent = nullptr);
-
-    std::function<bool(QKeyEvent* event)> keyHandler;
-    std::function<void(const QPoint& globalPosition)> rowMenu;
-    std::function<void(int item)> activate;
-    // The items to drag (ascending) and the mime data to offer; none stops
-    // the drag.
-    std::function<QMimeData*(std::vector<int>& items)> beginDrag;
-    std::function<void()> endDrag;
 
     GalleryLayout& galleryLayout() { return layout_; }
     const GalleryLayout& galleryLayout() const { return layout_; }

@@ -34,6 +34,7 @@
 #include "app/window/widgets/WindowViews.h"
 #include "platform/Preferences.h"
 #include "platform/dbus/FileManagerReveal.h"
+#include "store/FileStore.h"
 
 // The bundled SVGs live in this static library; the registration must be
 // named from code the program links, or the linker leaves them out.
@@ -135,11 +136,7 @@ GalleryView::GalleryView(ListViewModel& list, Preferences& preferences, FolderAc
 }
 
 GalleryView::~GalleryView() {
-    if (preview_.isControlling()) {
-        PreviewWindow& window = PreviewWindow::shared();
-        if (window.controller() == &preview_) window.hide();
-        preview_.endControl();
-    }
+    PreviewWindow::release(preview_);
     model_->setAttached(false);
     if (access_) access_->stop();
     thumbnails_->reset();
@@ -208,12 +205,10 @@ void GalleryView::selectedTargets(RowActions::TargetsDone done) {
 }
 
 void GalleryView::togglePreview() {
-    QPointer<GalleryView> self(this);
-    selectedTargets([self](RowTargets targets) {
-        if (!self || !self->grid_) return;
-        self->previewTargets_ = std::move(targets);
-        PreviewWindow::toggle(self->preview_, self->grid_->window());
-    });
+    if (!grid_) return;
+    PreviewWindow::toggleSelection(
+        this, grid_, preview_, previewTargets_,
+        [this](RowActions::TargetsDone done) { selectedTargets(std::move(done)); });
 }
 
 QString GalleryView::menuTitle(bool mediaOnly) {
@@ -393,14 +388,9 @@ void GalleryView::showCount(qint64 count) {
 
 void GalleryView::selectionChangedByUser() {
     if (applyingSelection_) return;
-    if (preview_.isControlling() && PreviewWindow::shared().isVisible()) {
-        QPointer<GalleryView> self(this);
-        selectedTargets([self](RowTargets targets) {
-            if (!self || !self->preview_.isControlling()) return;
-            self->previewTargets_ = std::move(targets);
-            self->preview_.reload();
-        });
-    }
+    PreviewWindow::followSelection(
+        this, preview_, previewTargets_,
+        [this](RowActions::TargetsDone done) { selectedTargets(std::move(done)); });
     GalleryRanges ranges;
     size_t total = 0;
     for (const auto& [first, last] : grid_->selectedItemRanges()) {

@@ -116,14 +116,9 @@ void GroupedLayoutView::showGrouping() {
 }
 
 GroupedInputs GroupedLayoutView::currentInputs() const {
-    GroupedInputs inputs;
+    GroupedInputs inputs{RecordTableLookInputs::current(columns_, list_, preferences_)};
     inputs.version = list_.version();
     inputs.groupBy = list_.groupBy();
-    inputs.layout = columns_.currentLayout();
-    inputs.sort = list_.sort();
-    inputs.sizeUnit = ValueFormatter::sizeUnitSetting(preferences_);
-    inputs.thumbnails =
-        preferences_.contains("ShowThumbnails") && preferences_.boolean("ShowThumbnails");
     return inputs;
 }
 

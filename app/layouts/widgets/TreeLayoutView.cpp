@@ -88,11 +88,7 @@ TreeLayoutView::~TreeLayoutView() {
     columns_->detach();
     model_->teardown();
     if (DebugProbe::shared().tree == model_.get()) DebugProbe::shared().tree = nullptr;
-    if (preview_.isControlling()) {
-        PreviewWindow& window = PreviewWindow::shared();
-        if (window.controller() == &preview_) window.hide();
-        preview_.endControl();
-    }
+    PreviewWindow::release(preview_);
     if (dragAccess_) {
         dragAccess_->stop();
         dragAccess_.reset();

@@ -4,6 +4,7 @@
 #include <QThreadPool>
 
 #include "app/list/tests/ListViewTestSupport.h"
+#include "store/FileStore.h"
 #include "testing/ViewTestSupport.h"
 
 namespace kel {

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "app/list/ListViewModel.h"
+#include "store/FileStore.h"
 
 namespace kel::testing {
 

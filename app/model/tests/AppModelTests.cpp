@@ -62,7 +62,7 @@ TEST(AppModelStartUp, ANormalLibraryUnderXdgDataHome) {
     EXPECT_FALSE(model->presentedError());
     EXPECT_EQ(AppModel::shared(), model.get());
     EXPECT_GT(AppModel::libraryBytes(library), 0);
-    EXPECT_EQ(AppModel::libraryOptions(), FileStore::Options{});
+    EXPECT_EQ(model->store()->options(), FileStore::Options{});
     model.reset();
     EXPECT_EQ(AppModel::shared(), nullptr);
 }

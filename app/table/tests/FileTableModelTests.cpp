@@ -12,6 +12,7 @@
 #include "app/list/tests/ListViewTestSupport.h"
 #include "app/table/FileCells.h"
 #include "app/table/FileTableModel.h"
+#include "store/FileStore.h"
 #include "testing/ViewTestSupport.h"
 
 namespace kel {

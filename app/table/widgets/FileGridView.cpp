@@ -48,13 +48,8 @@ QWidget* FileGridView::make(const LayoutInputs& inputs, QWidget* parent) {
 }
 
 GridInputs FileGridView::currentInputs() const {
-    GridInputs inputs;
+    GridInputs inputs{RecordTableLookInputs::current(columns_, list_, preferences_)};
     inputs.version = list_.version();
-    inputs.layout = columns_.currentLayout();
-    inputs.sort = list_.sort();
-    inputs.sizeUnit = ValueFormatter::sizeUnitSetting(preferences_);
-    inputs.thumbnails =
-        preferences_.contains("ShowThumbnails") && preferences_.boolean("ShowThumbnails");
     return inputs;
 }
 

@@ -72,12 +72,8 @@ GridCoordinator::SpecKey GridCoordinator::SpecKey::of(const ViewSpec& spec) {
 GridCoordinator::GridCoordinator(ListViewModel& list, ColumnLayoutStore& columns,
                                  FolderAccess* folderAccess, RowSource::Reads reads,
                                  QObject* parent)
-    : QObject(parent),
-      list_(list),
-      columnStore_(columns),
-      folderAccess_(folderAccess),
-      model_(std::make_unique<FileTableModel>(list, folderAccess, std::move(reads))),
-      columns_(new TableColumnsController(columns, TableColumnsMode::list, this)) {
+    : RecordTableCoordinator(list, columns, folderAccess, &PreviewPanelHooks::table, parent),
+      model_(std::make_unique<FileTableModel>(list, folderAccess, std::move(reads))) {
     QPointer<ListViewModel> weakList(&list);
     columns_->setOnSort([weakList](const std::vector<QuerySort>& sort) {
         if (weakList) weakList->applyUserSort(sort);
@@ -90,111 +86,34 @@ GridCoordinator::~GridCoordinator() {
 
 GridTableView* GridCoordinator::makeTable(QWidget* parent) {
     auto* table = new GridTableView(parent);
-    table_ = table;
     table->setModel(model_.get());
-    setUpRecordTable(*table, QStringLiteral("Files"));
-    table->applyRowHeight(model_->cells().showsThumbnails());
-
-    columns_->attach(table);
-    QPointer<TableColumnsController> controller(columns_);
-    model_->header = [controller](int section, Qt::Orientation orientation, int role) {
-        return controller ? controller->headerData(section, orientation, role) : QVariant();
-    };
-    connect(columns_, &TableColumnsController::headerTitlesChanged, model_.get(),
-            [this](int first, int last) {
-                emit model_->headerDataChanged(Qt::Horizontal, first, last);
-            });
-
-    painters_ = new CellPainters(table);
-    std::vector<std::string> identifiers;
-    for (int section = 0; section < kTableSectionCount; ++section)
-        identifiers.emplace_back(identifierOfSection(section));
-    painters_->apply(identifiers);
-    painters_->setThumbnailArrived(
-        [this](const std::string& path) { model_->thumbnailArrived(path); });
-
-    model_->setVisibleRows([this] { return visibleRows(); });
+    bindTable(*table, new CellPainters(table), QStringLiteral("Files"));
     model_->source().isRowShown = [this](int row) {
         const auto [lower, upper] = visibleRows();
         return row >= lower && row < upper;
     };
-    model_->checkTargets = [this](int row) { return checkTargets(row); };
-    connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (table_)
-            model_->source().didScroll(value, table_->verticalHeader()->defaultSectionSize());
-    });
-    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { selectionChangedByUser(); });
     connect(table->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { currentChangedByUser(current); });
-    table->beginDrag = [this](std::vector<int>& rows) { return beginDrag(rows); };
-    table->endDrag = [this] { endDrag(); };
-
-    columns_->apply(columnStore_.currentLayout(), list_.sort());
-    table->applyArtworkWidth(model_->cells().artworkColumnWidth());
     DebugProbe::shared().grid = this;
     return table;
 }
 
 void GridCoordinator::selectedTargets(std::function<void(RowTargets)> done) {
-    if (!table_ || !rowActions_) return done({});
-    rowActions_->targetsOfRows(model_->source().sharedIDs(), table_->selectedRowRanges(),
-                               std::move(done));
+    if (!table_ || !rowActions()) return done({});
+    rowActions()->targetsOfRows(model_->source().sharedIDs(), table_->selectedRowRanges(),
+                                std::move(done));
 }
 
-void GridCoordinator::togglePreview() {
-    QPointer<GridCoordinator> self(this);
-    selectedTargets([self](RowTargets targets) {
-        if (!self || !self->table_) return;
-        self->previewTargets_ = std::move(targets);
-        PreviewWindow::toggle(self->preview_, self->table_->window());
-    });
-}
-
-void GridCoordinator::setRowActions(RowActions* actions) {
-    rowActions_ = actions;
-    if (!table_ || !actions) return;
-    QPointer<GridCoordinator> self(this);
-    PreviewWindow::attach(
-        preview_, [this] { return previewTargets_; }, folderAccess_);
-    actions->togglePreview = [self] {
-        if (self) self->togglePreview();
-    };
-    PreviewPanelHooks::shared().table = {table_.data(), [self] {
-                                             if (self) self->togglePreview();
-                                         }};
-    auto selected = [self](RowActions::TargetsDone done) {
-        if (self) self->selectedTargets(std::move(done));
-    };
-    RowViewHooks hooks =
-        makeRowViewHooks(actions, table_.data(), selected, [self](int row) -> std::optional<RowID> {
-            if (!self) return std::nullopt;
-            const std::vector<RowID>& ids = self->model_->source().ids();
-            if (row < 0 || row >= int(ids.size())) return std::nullopt;
-            return ids[size_t(row)];
-        });
-    table_->keyHandler = std::move(hooks.keyHandler);
-    table_->rowMenu = std::move(hooks.rowMenu);
-    table_->activate = std::move(hooks.activate);
+std::optional<RowID> GridCoordinator::rowIDAt(int row) const {
+    const std::vector<RowID>& ids = model_->source().ids();
+    if (row < 0 || row >= int(ids.size())) return std::nullopt;
+    return ids[size_t(row)];
 }
 
 void GridCoordinator::teardown() {
-    if (preview_.isControlling()) {
-        PreviewWindow& window = PreviewWindow::shared();
-        if (window.controller() == &preview_) window.hide();
-        preview_.endControl();
-    }
-    columns_->detach();
+    teardownTable();
     model_->cells().stop();
-    if (dragAccess_) {
-        dragAccess_->stop();
-        dragAccess_.reset();
-    }
     if (DebugProbe::shared().grid == this) DebugProbe::shared().grid = nullptr;
-}
-
-std::pair<int, int> GridCoordinator::visibleRows() const {
-    return table_ ? table_->visibleRowRange() : std::pair{0, 0};
 }
 
 void GridCoordinator::schedulePending(GridInputs inputs) {
@@ -205,9 +124,7 @@ void GridCoordinator::applyPending() {
     std::optional<GridInputs> pending = pending_.take();
     if (!pending || !table_) return;
     const GridInputs& inputs = *pending;
-    ++applyCount_;
-    const bool rowsChanged = look_.apply(*table_, *model_, *columns_, *painters_, inputs.layout,
-                                         inputs.sort, inputs.sizeUnit, inputs.thumbnails);
+    const bool rowsChanged = applyLook(inputs);
     if (inputs.version == appliedVersion_) {
         if (rowsChanged) {
             const auto [lower, upper] = visibleRows();
@@ -269,29 +186,16 @@ void GridCoordinator::applyVersion(int64_t version) {
 
 void GridCoordinator::applyWantedSelection(const RowRanges& ranges, std::optional<int> currentRow,
                                            bool scroll) {
-    if (!table_) return;
-    QItemSelectionModel* selection = table_->selectionModel();
-    applyingSelection_ = true;
-    selectTableRows(*table_, ranges);
-    if (currentRow && selection->currentIndex().row() != *currentRow) {
-        const int column = std::max(selection->currentIndex().column(), 0);
-        selection->setCurrentIndex(model_->index(*currentRow, column),
-                                   QItemSelectionModel::NoUpdate);
-    }
-    applyingSelection_ = false;
-    if (scroll) scrollToFirstRange(*table_, ranges);
+    applySelection(ranges, scroll, [this, currentRow](QItemSelectionModel& selection) {
+        if (!currentRow || selection.currentIndex().row() == *currentRow) return;
+        const int column = std::max(selection.currentIndex().column(), 0);
+        selection.setCurrentIndex(model_->index(*currentRow, column),
+                                  QItemSelectionModel::NoUpdate);
+    });
 }
 
 void GridCoordinator::selectionChangedByUser() {
-    if (applyingSelection_ || !table_) return;
-    if (preview_.isControlling() && PreviewWindow::shared().isVisible()) {
-        QPointer<GridCoordinator> self(this);
-        selectedTargets([self](RowTargets targets) {
-            if (!self || !self->preview_.isControlling()) return;
-            self->previewTargets_ = std::move(targets);
-            self->preview_.reload();
-        });
-    }
+    if (!userChangedSelection()) return;
     RowSource::Ids ids = model_->source().sharedIDs();
     const uint64_t serial = ++mappingSerial_;
     QPointer<GridCoordinator> self(this);
@@ -311,19 +215,6 @@ void GridCoordinator::currentChangedByUser(const QModelIndex& current) {
     if (applyingSelection_ || !current.isValid()) return;
     const std::vector<RowID>& ids = model_->source().ids();
     if (current.row() < int(ids.size())) currentID_ = ids[size_t(current.row())];
-}
-
-std::vector<RowID> GridCoordinator::checkTargets(int row) const {
-    if (!table_) return {};
-    return tableCheckTargets(*table_, *model_, row);
-}
-
-QMimeData* GridCoordinator::beginDrag(std::vector<int>& rows) {
-    return beginRecordDrag(*model_, list_.listID(), folderAccess_, dragAccess_, rows);
-}
-
-void GridCoordinator::endDrag() {
-    endRecordDrag(dragAccess_);
 }
 
 }  // namespace kel

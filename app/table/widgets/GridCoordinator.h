@@ -1,6 +1,7 @@
 // Keeps a GridTableView in step with the open list: the rows, the columns
 // (through TableColumnsController), the sort indicator, the size unit, the
-// thumbnails, the selection and the current row, the check boxes.
+// thumbnails, the selection and the current row, the check boxes. What it
+// shares with the grouped table's coordinator is RecordTableCoordinator's.
 //
 // Inputs are coalesced: schedulePending keeps only the latest and one
 // apply runs on the next pass of the event loop. A new version moves the
@@ -17,9 +18,6 @@
 // Threading: main thread.
 #pragma once
 
-#include <QObject>
-#include <QPointer>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,34 +26,20 @@
 #include <vector>
 
 #include "app/list/ColumnLayout.h"
-#include "app/list/ListViewModel.h"
 #include "app/table/FileTableModel.h"
-#include "app/table/PreviewController.h"
-#include "app/table/RowActions.h"
-#include "app/table/RowTarget.h"
 #include "app/table/widgets/GridTableView.h"
-#include "app/table/widgets/RecordTableSync.h"
+#include "app/table/widgets/RecordTableCoordinator.h"
 #include "model/FileQuery.h"
 #include "model/SizeUnit.h"
 #include "store/views/ViewSpec.h"
 
 namespace kel {
 
-class CellPainters;
-class ColumnLayoutStore;
-class FolderAccess;
-class ScopedAccess;
-class TableColumnsController;
-
-struct GridInputs {
+struct GridInputs : RecordTableLookInputs {
     int64_t version = 0;
-    ColumnLayout layout;
-    std::vector<QuerySort> sort;
-    SizeUnit sizeUnit = SizeUnit::automatic;
-    bool thumbnails = false;
 };
 
-class GridCoordinator : public QObject {
+class GridCoordinator : public RecordTableCoordinator {
     Q_OBJECT
 
   public:
@@ -71,10 +55,6 @@ class GridCoordinator : public QObject {
         static SpecKey of(const ViewSpec& spec);
     };
 
-    // Selections of more rows than this map between ids and rows on the
-    // pool; smaller ones at once.
-    static constexpr size_t kSelectionOnPoolAbove = 20000;
-
     GridCoordinator(ListViewModel& list, ColumnLayoutStore& columns, FolderAccess* folderAccess,
                     RowSource::Reads reads = {}, QObject* parent = nullptr);
     ~GridCoordinator() override;
@@ -85,58 +65,31 @@ class GridCoordinator : public QObject {
     void applyPending();
     // Stops the column observers, the folder access and the drag.
     void teardown();
-    // Gives the table's row menu, double click and keys to `actions`
-    // (which outlives the table or is its coordinator's child).
-    void setRowActions(RowActions* actions);
-    RowActions* rowActions() const { return rowActions_; }
-    // Shows the preview window with the selection, or hides it.
-    void togglePreview();
-    PreviewController& previewController() { return preview_; }
-    // The selected rows' targets in display order, read on the row
-    // actions' pool (none without row actions).
-    void selectedTargets(std::function<void(RowTargets)> done);
+    // Read on the row actions' pool.
+    void selectedTargets(std::function<void(RowTargets)> done) override;
 
     FileTableModel& model() { return *model_; }
     GridTableView* table() const { return table_; }
-    TableColumnsController& columns() { return *columns_; }
-    CellPainters* painters() const { return painters_; }
     int64_t appliedVersion() const { return appliedVersion_; }
-    int applyCount() const { return applyCount_; }
     bool hasPending() const { return pending_.has(); }
     // A selection mapping runs on the pool.
     bool isMappingSelection() const { return mappingSerial_ != appliedMappingSerial_; }
 
   private:
+    RecordTableModel& records() override { return *model_; }
+    std::optional<RowID> rowIDAt(int row) const override;
+    void selectionChangedByUser() override;
     void applyVersion(int64_t version);
-    void selectionChangedByUser();
     void currentChangedByUser(const QModelIndex& current);
     void applyWantedSelection(const std::vector<std::pair<int, int>>& ranges,
                               std::optional<int> currentRow, bool scroll);
-    std::vector<RowID> checkTargets(int row) const;
-    std::pair<int, int> visibleRows() const;
-    QMimeData* beginDrag(std::vector<int>& rows);
-    void endDrag();
 
-    ListViewModel& list_;
-    ColumnLayoutStore& columnStore_;
-    FolderAccess* folderAccess_;
     std::unique_ptr<FileTableModel> model_;
-    TableColumnsController* columns_;
-    CellPainters* painters_ = nullptr;
-    QPointer<GridTableView> table_;
     PendingInputs<GridInputs> pending_;
-    RecordTableLook look_;
     int64_t appliedVersion_ = -1;
     std::optional<SpecKey> appliedSpecKey_;
-    bool applyingSelection_ = false;
     std::optional<RowID> currentID_;
-    uint64_t mappingSerial_ = 0;
     uint64_t appliedMappingSerial_ = 0;
-    std::unique_ptr<ScopedAccess> dragAccess_;
-    QPointer<RowActions> rowActions_;
-    PreviewController preview_;
-    RowTargets previewTargets_;
-    int applyCount_ = 0;
 };
 
 }  // namespace kel

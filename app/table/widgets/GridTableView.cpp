@@ -1,11 +1,9 @@
 #include "app/table/widgets/GridTableView.h"
 
 #include <QContextMenuEvent>
-#include <QDrag>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 
@@ -32,20 +30,7 @@ void GridTableView::setSelectionModel(QItemSelectionModel* selectionModel) {
 }
 
 std::vector<std::pair<int, int>> GridTableView::selectedRowRanges() const {
-    std::vector<std::pair<int, int>> ranges;
-    if (!selectionModel()) return ranges;
-    for (const QItemSelectionRange& range : selectionModel()->selection())
-        ranges.emplace_back(range.top(), range.bottom());
-    std::sort(ranges.begin(), ranges.end());
-    // Ranges of several columns of one row overlap; merge them.
-    std::vector<std::pair<int, int>> merged;
-    for (const auto& range : ranges) {
-        if (!merged.empty() && range.first <= merged.back().second + 1)
-            merged.back().second = std::max(merged.back().second, range.second);
-        else
-            merged.push_back(range);
-    }
-    return merged;
+    return selectedRowRuns(selectionModel());
 }
 
 std::pair<int, int> GridTableView::visibleRowRange() const {
@@ -82,19 +67,7 @@ void GridTableView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void GridTableView::startDrag(Qt::DropActions) {
-    if (!beginDrag) return;
-    std::vector<int> rows;
-    for (const auto& [first, last] : selectedRowRanges())
-        for (int row = first; row <= last; ++row) rows.push_back(row);
-    QMimeData* data = beginDrag(rows);
-    if (!data) {
-        if (endDrag) endDrag();
-        return;
-    }
-    auto* drag = new QDrag(this);
-    drag->setMimeData(data);
-    drag->exec(Qt::CopyAction, Qt::CopyAction);
-    if (endDrag) endDrag();
+    dragRows(this, selectedRowRanges(), *this);
 }
 
 void GridTableView::applyRowHeight(bool showsThumbnails) {

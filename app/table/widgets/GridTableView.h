@@ -18,23 +18,16 @@
 
 #include <QTableView>
 
-#include <functional>
 #include <vector>
+
+#include "app/table/widgets/RowViewCallbacks.h"
 
 namespace kel {
 
-class GridTableView : public QTableView {
+class GridTableView : public QTableView, public RowViewCallbacks {
     Q_OBJECT
   public:
     explicit GridTableView(QWidget* parent = nullptr);
-
-    std::function<bool(QKeyEvent* event)> keyHandler;
-    std::function<void(const QPoint& globalPosition)> rowMenu;
-    std::function<void(int row)> activate;
-    // The rows to drag (ascending) and the mime data to offer; none stops
-    // the drag.
-    std::function<QMimeData*(std::vector<int>& rows)> beginDrag;
-    std::function<void()> endDrag;
 
     // The rows of the current selection as ranges [first, last], ascending.
     std::vector<std::pair<int, int>> selectedRowRanges() const;

@@ -39,6 +39,35 @@ void PreviewWindow::attach(PreviewController& controller, std::function<RowTarge
     };
 }
 
+void PreviewWindow::toggleSelection(QObject* owner, QWidget* view, PreviewController& controller,
+                                    RowTargets& items, const ReadTargets& read) {
+    QPointer<QObject> alive(owner);
+    QPointer<QWidget> shown(view);
+    read([alive, shown, &controller, &items](RowTargets targets) {
+        if (!alive || !shown) return;
+        items = std::move(targets);
+        toggle(controller, shown->window());
+    });
+}
+
+void PreviewWindow::followSelection(QObject* owner, PreviewController& controller,
+                                    RowTargets& items, const ReadTargets& read) {
+    if (!controller.isControlling() || !shared().isVisible()) return;
+    QPointer<QObject> alive(owner);
+    read([alive, &controller, &items](RowTargets targets) {
+        if (!alive || !controller.isControlling()) return;
+        items = std::move(targets);
+        controller.reload();
+    });
+}
+
+void PreviewWindow::release(PreviewController& controller) {
+    if (!controller.isControlling()) return;
+    PreviewWindow& window = shared();
+    if (window.controller() == &controller) window.hide();
+    controller.endControl();
+}
+
 PreviewWindow::PreviewWindow(QWidget* parent, FilePreview* preview)
     : QWidget(parent, Qt::Tool), preview_(preview ? preview : new FilePreview(this)) {
     setObjectName("previewWindow");

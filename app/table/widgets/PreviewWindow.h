@@ -39,6 +39,22 @@ class PreviewWindow : public QWidget {
     // this window shows the new items after each reload it controls.
     static void attach(PreviewController& controller, std::function<RowTargets()> items,
                        FolderAccess* access);
+    // Reads a layout's selection: gives `read` what takes its targets.
+    using ReadTargets = std::function<void(std::function<void(RowTargets)>)>;
+    // `read` reads the selection's targets into `items` (what attach's
+    // `items` returns), then the window toggles for `controller` over the
+    // window of `view`. Nothing once `owner` (which holds the controller
+    // and the items) or `view` is gone.
+    static void toggleSelection(QObject* owner, QWidget* view, PreviewController& controller,
+                                RowTargets& items, const ReadTargets& read);
+    // A layout's selection changed: while the window shows `controller`'s
+    // items, `read` reads the new selection's targets into `items` and the
+    // window shows them. Nothing once `owner` is gone.
+    static void followSelection(QObject* owner, PreviewController& controller, RowTargets& items,
+                                const ReadTargets& read);
+    // The layout of `controller` goes: the window hides when it shows its
+    // items, and the control ends.
+    static void release(PreviewController& controller);
 
     explicit PreviewWindow(QWidget* parent = nullptr, FilePreview* preview = nullptr);
     ~PreviewWindow() override;

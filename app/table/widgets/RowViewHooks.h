@@ -15,14 +15,9 @@
 #include <optional>
 
 #include "app/table/RowActions.h"
+#include "app/table/widgets/RowViewCallbacks.h"
 
 namespace kel {
-
-struct RowViewHooks {
-    std::function<bool(QKeyEvent* event)> keyHandler;
-    std::function<void(const QPoint& globalPosition)> rowMenu;
-    std::function<void(int row)> activate;
-};
 
 // `selected` reads the targets of the view's selection (asynchronously);
 // `rowAt` names the row of a view row, or nothing when that row opens

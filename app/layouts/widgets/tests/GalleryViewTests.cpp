@@ -22,6 +22,7 @@
 #include "app/model/FolderAccess.h"
 #include "app/window/RowDrag.h"
 #include "app/window/widgets/ElidedLabel.h"
+#include "store/FileStore.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/ViewTestSupport.h"
 

@@ -20,6 +20,7 @@
 #include "app/table/widgets/RowActionHooks.h"
 #include "app/window/tests/support/FakePrompts.h"
 #include "app/window/widgets/WindowViews.h"
+#include "store/FileStore.h"
 #include "testing/ViewTestSupport.h"
 
 namespace kel {

@@ -17,6 +17,7 @@
 #include "app/table/widgets/FileGridView.h"
 #include "app/table/widgets/GridTableView.h"
 #include "app/values/ValueFormatter.h"
+#include "store/FileStore.h"
 #include "testing/ViewTestSupport.h"
 
 namespace kel {

@@ -14,6 +14,7 @@
 #include "app/table/RowActions.h"
 #include "app/table/widgets/FileGridView.h"
 #include "app/table/widgets/GridTableView.h"
+#include "store/FileStore.h"
 #include "testing/ViewTestSupport.h"
 
 namespace kel {
