@@ -14,6 +14,7 @@
 #include "app/table/ValueFormatter.h"
 #include "app/window/Posting.h"
 #include "app/window/widgets/WindowIcons.h"
+#include "model/ShownText.h"
 
 namespace kel {
 namespace {
@@ -175,7 +176,8 @@ ExportSheet::ExportSheet(AppModel& app, ListViewModel& list, QWidget* parent)
 ExportSheet::~ExportSheet() = default;
 
 QString ExportSheet::headerText(const ListViewModel& list) {
-    return QStringLiteral("Export \u201c") + QString::fromStdString(defaultExportFileName(list)) +
+    return QStringLiteral("Export \u201c") +
+           QString::fromStdString(shownName(defaultExportFileName(list))) +
            QStringLiteral("\u201d");
 }
 
