@@ -1,7 +1,7 @@
 #include "app/table/RowTexts.h"
 
 #include "app/model/LocaleNumber.h"
-#include "app/table/ValueFormatter.h"
+#include "app/values/ValueFormatter.h"
 #include "model/ExceptionText.h"
 #include "model/ShownText.h"
 #include "store/types/FileStoreError.h"

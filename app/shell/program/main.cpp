@@ -17,6 +17,7 @@
 #include "app/shell/InstanceServer.h"
 #include "app/shell/LaunchOptions.h"
 #include "app/shell/LibraryInstanceLock.h"
+#include "app/shell/ProgramServices.h"
 #include "app/shell/QuitSignals.h"
 #include "app/shell/QuitWatchdog.h"
 #include "app/shell/widgets/AppShell.h"
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
     // The access panel asks through the main window's prompts, which exist
     // once the shell does; until then it answers as a cancel.
     kel::Prompts* windowPrompts = nullptr;
-    kel::AppServices services = kel::AppModel::systemServices();
+    kel::AppServices services = kel::programServices();
     services.scans.askForScanAccess =
         kel::scanAccessHook([&windowPrompts] { return windowPrompts; });
     services.scans.revealInFileManager = &kel::SystemDesktop::revealItems;
