@@ -17,6 +17,7 @@
 #include "app/model/SavedSession.h"
 #include "app/values/ScanCoverage.h"
 #include "platform/LibraryLock.h"
+#include "platform/Log.h"
 #include "platform/MountWatch.h"
 #include "store/db/DamageWatch.h"
 #include "store/db/DatabaseError.h"
@@ -152,7 +153,7 @@ std::unique_ptr<AppModel> AppModel::create(AppServices services) {
         auto model = std::make_unique<AppModel>(std::move(reading), std::move(folderAccess), false,
                                                 std::move(services));
         model->libraryPath_ = path;
-        model->libraryHold_ = hold;
+        model->setLibraryHold(hold);
         model->standInOwner_ = std::move(standInOwner);
         model->libraryRetry_ = new QTimer(model.get());
         model->libraryRetry_->setInterval(int(interval.count()));
@@ -442,6 +443,9 @@ void AppModel::switchToLibrary(std::shared_ptr<FileStore> store, bool temporary)
 void AppModel::setLibraryHold(LibraryHold hold) {
     if (hold == libraryHold_) return;
     libraryHold_ = hold;
+    log::info("library", hold == LibraryHold::busy      ? kLibraryBusy
+                         : hold == LibraryHold::noSpace ? kLibraryFull
+                                                        : "The library opened.");
     emit libraryHoldChanged();
 }
 

@@ -32,7 +32,7 @@ ListedItem listedItemBelow(ScannedItem item, const std::vector<FilePath>& roots)
 
 }  // namespace
 
-std::vector<ListedItem> listedItemsOf(FileStore& store, const RowTargets& targets,
+std::vector<ListedItem> listedItemsOf(FileStore& store, std::span<const RowTarget> targets,
                                       const std::vector<FilePath>& listRoots) {
     std::vector<RowID> ids;
     for (const RowTarget& target : targets)

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,10 @@ struct ListedItem {
 // folder without a row (the tree's) is a folder below the list's root
 // (`listRoots`) that holds it. A record without a scan root is reached
 // from that list root too; an item below none of them is refused
-// (kScannedItemOutside). Reads the store: a pool thread.
-std::vector<ListedItem> listedItemsOf(FileStore& store, const RowTargets& targets,
+// (kScannedItemOutside). Reads the store: a pool thread. Callers with many
+// targets take them a chunk at a time, so the items of a million rows are
+// never held at once.
+std::vector<ListedItem> listedItemsOf(FileStore& store, std::span<const RowTarget> targets,
                                       const std::vector<FilePath>& listRoots);
 
 // An item refused or left where it is, for the result alert.

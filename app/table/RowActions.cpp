@@ -1,6 +1,7 @@
 #include "app/table/RowActions.h"
 
 #include <algorithm>
+#include <span>
 #include <unordered_set>
 
 #include "app/list/ColumnLayoutStore.h"
@@ -60,6 +61,10 @@ RowTarget rowActionTargetOf(const FileRecord& record, ListID list) {
     if (!record.scanRoot.empty()) target.scanRoot = record.scanRoot;
     return target;
 }
+
+// Targets whose records a move to the Bin reads at once: a million
+// checked rows are never all read into memory together.
+constexpr size_t kBinChunk = 1000;
 
 // The targets of `ids` in that order, rows that are gone left out. Only
 // the targets are kept, never the records. Pool thread.
@@ -550,8 +555,8 @@ void RowActions::moveToBin(RowTargets targetList, const std::string& noun,
                 const RowTargets candidates = binCandidates(targets);
                 ScopedAccess access(rowActionPaths(candidates), rowActionRoots(candidates),
                                     *folderAccess);
-                const std::vector<ListedItem> listed = listedItemsOf(*store, candidates, roots);
                 const BinMover mover(trasher);
+                std::vector<ListedItem> listed;
                 Moved moved;
                 std::vector<RowID> ids;
                 std::vector<std::string> movedFolders;
@@ -561,12 +566,19 @@ void RowActions::moveToBin(RowTargets targetList, const std::string& noun,
                             FilePath(std::string(path.lastComponent())).text(), std::move(reason));
                 };
                 for (size_t i = 0; i < candidates.size(); ++i) {
+                    if (i % kBinChunk == 0)
+                        listed = listedItemsOf(
+                            *store,
+                            std::span<const RowTarget>(candidates)
+                                .subspan(i, std::min(kBinChunk, candidates.size() - i)),
+                            roots);
                     const RowTarget& target = candidates[i];
-                    if (!listed[i].item) {
-                        if (listed[i].refusal) refuse(target.url, *listed[i].refusal);
+                    const ListedItem& item = listed[i % kBinChunk];
+                    if (!item.item) {
+                        if (item.refusal) refuse(target.url, *item.refusal);
                         continue;
                     }
-                    const BinResult result = mover.moveScanned({*listed[i].item});
+                    const BinResult result = mover.moveScanned({*item.item});
                     if (result.moved.empty()) {
                         for (const BinResult::Skipped& s : result.skipped) refuse(s.path, s.reason);
                         for (const BinResult::Skipped& f : result.failed) refuse(f.path, f.reason);

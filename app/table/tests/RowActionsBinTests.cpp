@@ -226,5 +226,25 @@ TEST_F(RowActionsBinTest, AFolderReplacedByALinkNeverLeadsTheBinOutOfTheScannedF
               "g5: Changed since the scan: it is another file now.");
 }
 
+// Many targets are read a chunk at a time: an item past the first chunk is
+// still checked against its own record and moves.
+TEST_F(RowActionsBinTest, AnItemPastTheFirstThousandTargetsMovesAsItsRecordSays) {
+    RowTargets targets;
+    for (int i = 0; i < 1200; ++i) targets.push_back(target(100 + i, "gone" + std::to_string(i)));
+    targets.push_back(target(4, "g4"));
+    targets.push_back(target(6, "g6"));
+    binTestWrite(at("g6"), "g6 is longer now");
+    const int64_t before = rowsInStore();
+
+    answerMove();
+    actions->moveToBin(std::move(targets));
+    settleJobs();
+    EXPECT_EQ(binned, std::vector<std::string>{at("g4").bytes()});
+    EXPECT_TRUE(binTestExists(at("g6")));
+    EXPECT_EQ(rowsInStore(), before - 1);
+    ASSERT_TRUE(app->presentedError());
+    EXPECT_EQ(app->presentedError()->detail, "g6: Changed since the scan: its size changed.");
+}
+
 }  // namespace
 }  // namespace kel
