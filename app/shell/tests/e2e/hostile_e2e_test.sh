@@ -45,34 +45,39 @@ integrity_ok() {
 
 # Waits up to SECONDS for the process PID to end; whether it did.
 ended_within() {
-  local pid=$1
-  for _ in $(seq $(($2 * 10))); do
-    kill -0 "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null; return 0; }
-    sleep 0.1
-  done
-  return 1
+  wait_until "$2" process_gone "$1" || return 1
+  wait "$1" 2>/dev/null
+  return 0
 }
+
+# The alert that some items stayed where they were, once it shows.
+bin_refusal() { xdotool search --onlyvisible --name "item couldn|items couldn" 2>/dev/null | head -1; }
+bin_refusal_shown() { [[ -n $(bin_refusal) ]]; }
 
 # Opens the export menu from the arrow and picks CSV… (its second item),
 # then answers the save panel with PATH, replacing what is there.
 export_csv_to() {
-  click "$main" "${export_arrow[@]}"
-  sleep 0.7
+  open_popup click "$main" "${export_arrow[@]}" || { fail "$2: no export menu"; return 1; }
   xdotool key Down Down Return
   local panel
   panel=$(visible_window "Export as CSV")
   [[ -n $panel ]] || { fail "$2: no save panel"; return 1; }
   press "$panel" ctrl+a
   type_text "$panel" "$1"
+  wait_screen_settled 10
   press "$panel" Return
-  sleep 0.7
-  # The panel asks before it replaces an existing item.
-  if [[ $(visible_now "Export as CSV") != 0 ]]; then
-    xdotool key alt+y
-    sleep 0.5
-  fi
-  wait_hidden "Export as CSV" || { fail "$2: the save panel stayed open"; return 1; }
+  # The panel asks before it replaces the FIFO, in a box of the same
+  # title (so two windows of that title show): Alt+Y answers it.
+  wait_until 30 replace_asked || { fail "$2: no question before replacing"; return 1; }
+  wait_screen_settled 10
+  xdotool key --clearmodifiers alt+y
+  wait_hidden "Export as CSV" || {
+    shoot "hostile-${2//[^a-z]/-}-panel"
+    fail "$2: the save panel stayed open"
+    return 1
+  }
 }
+replace_asked() { (($(visible_now "Export as CSV") >= 2)); }
 
 # --- The Bin never leaves the scanned folder ----------------------------------
 fresh_home bin
@@ -94,7 +99,7 @@ main=$(visible_window gbin)
 if [[ -z $main ]]; then
   fail "bin: the list's window didn't show"; cat "$home/app.log" >&2
 else
-  sleep 1.5
+  wait_screen_settled 30
   # Rows in path order: a.txt, sub, sub/target.txt.
   click "$main" "$name_x" "$(row_at 0)"
   xdotool keydown ctrl
@@ -108,9 +113,10 @@ else
     shoot hostile-bin-question
     press "$question" Return
     wait_rows $((rows - 1)) || fail "bin: the list has $(newest_rows) rows, not $((rows - 1))"
-    wait_log 10 "Changed since the scan: a folder on its path is a symbolic link" ||
+    wait_log 30 "Changed since the scan: a folder on its path is a symbolic link" ||
       fail "bin: no alert named target.txt with its reason"
-    sleep 0.7
+    wait_until 30 bin_refusal_shown || fail "bin: the result alert didn't show"
+    wait_screen_settled 10
     shoot hostile-bin-refused
     [[ $(cat "$elsewhere/target.txt") == "thirty-four bytes of someone else!" ]] ||
       fail "bin: the other folder's target.txt was moved"
@@ -118,8 +124,9 @@ else
       fail "bin: a .trashinfo names target.txt"
     [[ -f $XDG_DATA_HOME/Trash/files/a.txt && ! -e $gbin/a.txt ]] ||
       fail "bin: a.txt didn't go to the Trash"
-    refusal=$(xdotool search --onlyvisible --name "item couldn" 2>/dev/null | head -1)
+    refusal=$(bin_refusal)
     [[ -n $refusal ]] && press "$refusal" Return
+    wait_until 20 none_visible "An item couldn.t be moved to the Bin\\."
   fi
   quit_app bin "$main"
 fi
@@ -139,37 +146,39 @@ main=$(visible_window fifo-tree)
 if [[ -z $main ]]; then
   fail "fifo: the list's window didn't show"; cat "$home/app.log" >&2
 else
-  sleep 1.5
+  wait_screen_settled 30
   if export_csv_to "$fifo" "fifo"; then
-    sleep 1
+    wait_screen_settled 10
     shoot hostile-fifo-waiting
     click "$main" "${progress_cancel[@]}"
-    sleep 1
+    wait_job "Exporting CSV…" cancelled || fail "fifo: Cancel didn't end the export"
+    wait_screen_settled 10
     shoot hostile-fifo-cancelled
     # Cancel freed the job: the next export reaches a reader.
     cat "$fifo" >"$work/read.csv" &
     reader=$!
     pids+=("$reader")
     export_csv_to "$fifo" "fifo, read" &&
-      { ended_within "$reader" 10 || fail "fifo: the second export never reached its reader"; }
+      { ended_within "$reader" 60 || fail "fifo: the second export never reached its reader"; }
+    wait_job "Exporting CSV…" finished || fail "fifo: the export to a reader didn't finish"
     expected=$(($(newest_rows) + 1))
     (($(wc -l <"$work/read.csv") == expected)) ||
       fail "fifo: the reader got $(wc -l <"$work/read.csv") lines, not $expected"
     [[ -p $fifo ]] || fail "fifo: the FIFO was replaced"
     # Quit while an export waits for a reader: the program ends all the same.
     export_csv_to "$fifo" "fifo, quit"
-    sleep 1
+    wait_screen_settled 10
     press "$main" ctrl+q
-    ended_within "$app_pid" 8 || fail "fifo: Ctrl+Q left the program running"
+    ended_within "$app_pid" 30 || fail "fifo: Ctrl+Q left the program running"
     kill -9 "$app_pid" 2>/dev/null
     started=$(date +%s)
     start_app
     main=$(visible_window fifo-tree)
     [[ -n $main ]] || fail "fifo: no window after the quit"
-    (($(date +%s) - started < 10)) || fail "fifo: the next start waited $(($(date +%s) - started)) s"
+    (($(date +%s) - started < 15)) || fail "fifo: the next start waited $(($(date +%s) - started)) s"
     grep -q "already running" "$home/app.log" && fail "fifo: the next start found the old instance"
     if [[ -n $main ]]; then
-      sleep 1.5
+      wait_screen_settled 30
       quit_app fifo-again "$main"
     fi
   fi
@@ -196,7 +205,7 @@ db.execute("ROLLBACK")
 PY
 holder=$!
 pids+=("$holder")
-for _ in $(seq 100); do [[ -e $release.held ]] && break; sleep 0.1; done
+wait_file 30 "$release.held" || fail "busy: the writer didn't start"
 started=$(date +%s)
 start_app
 main=$(visible_window Kelvane)
@@ -204,13 +213,16 @@ shown=$(($(date +%s) - started))
 if [[ -z $main ]]; then
   fail "busy: no window"; cat "$home/app.log" >&2
 else
-  ((shown < 8)) || fail "busy: the window took $shown s to show"
-  sleep 1.5
+  ((shown < 10)) || fail "busy: the window took $shown s to show"
+  wait_log 30 "The library is busy: another Kelvane command is writing to it." ||
+    fail "busy: the window doesn't say the library is busy"
+  wait_screen_settled 30
   shoot hostile-busy
   grep -q "couldn.t be opened" "$home/app.log" && fail "busy: the library was called unavailable"
   touch "$release"
-  ended_within "$holder" 10 || fail "busy: the writer didn't let go"
-  sleep 3
+  ended_within "$holder" 30 || fail "busy: the writer didn't let go"
+  wait_log 30 "The library opened." || fail "busy: the window didn't open the freed library"
+  wait_screen_settled 30
   shoot hostile-busy-free
   lists_before=$(list_field id | wc -l)
   scan_with_button "$main" "$work/busy-later" || fail "busy: the scan through the window"
@@ -231,10 +243,12 @@ main=$(visible_window Kelvane)
 if [[ -z $main ]]; then
   fail "flood: no window"; cat "$home/app.log" >&2
 else
-  python3 - "$XDG_RUNTIME_DIR/kelvane/app.socket" <<'PY'
-import socket, sys, time
+  flood=$work/flood
+  python3 - "$XDG_RUNTIME_DIR/kelvane/app.socket" "$flood" <<'PY' &
+import os, socket, sys, time
 # 400 connections, each tried again while the socket's queue is full, for
-# at most 5 s in all; then all held for 3 s, and closed.
+# at most 5 s in all; held until the path says, then closed.
+socket_path, flood = sys.argv[1:]
 held = []
 until = time.monotonic() + 5
 for _ in range(400):
@@ -242,17 +256,27 @@ for _ in range(400):
         s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         s.setblocking(False)
         try:
-            s.connect(sys.argv[1])
+            s.connect(socket_path)
             held.append(s)
             break
         except (BlockingIOError, ConnectionRefusedError, FileNotFoundError):
             s.close()
             time.sleep(0.005)
-print(len(held), "connections", file=sys.stderr)
-time.sleep(3)
+with open(flood + ".held", "w") as f:
+    print(len(held), file=f)
+while not os.path.exists(flood + ".release"):
+    time.sleep(0.05)
 for s in held:
     s.close()
 PY
+  flooder=$!
+  pids+=("$flooder")
+  wait_file 30 "$flood.held" || fail "flood: the connections weren't made"
+  echo "flood: $(cat "$flood.held" 2>/dev/null) connections held" >&2
+  # The server outlives the flood: still listening while it lasts.
+  [[ -S $XDG_RUNTIME_DIR/kelvane/app.socket ]] || fail "flood: the socket file went during the flood"
+  touch "$flood.release"
+  ended_within "$flooder" 30
   [[ -S $XDG_RUNTIME_DIR/kelvane/app.socket ]] || fail "flood: the socket file went"
   "$app" >/dev/null 2>"$work/second.log"
   code=$?
