@@ -261,7 +261,7 @@ TEST(MainContent, ABusyLibraryShowsTheBusyStripUntilItIsFree) {
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE list SET name = name", nullptr, nullptr,
                            nullptr),
               SQLITE_OK);
-    testing::FakeServices services;
+    testing::FakeServices services{.makeExports = &ExportController::forModel};
     AppServices made = services.make(library);
     made.libraryRetryInterval = 50ms;
     auto model = AppModel::create(std::move(made));
