@@ -229,6 +229,16 @@ int openDescriptors() {
     return count;
 }
 
+// The lowest descriptor number free now. With the soft limit there, the
+// process gets no new descriptor at all, whatever gaps lie above it (a
+// limit at the count of open ones would still let a gap below it be
+// filled).
+int lowestFreeDescriptor() {
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+    return fd;
+}
+
 // The soft limit on open descriptors set to `most` while it lives.
 struct DescriptorLimit {
     explicit DescriptorLimit(int most) {
@@ -304,7 +314,7 @@ TEST(InstanceServer, AServerThatStoppedOnAFailedAcceptListensAgain) {
     const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     ASSERT_GE(client, 0);
     {
-        DescriptorLimit none(openDescriptors());
+        DescriptorLimit none(lowestFreeDescriptor());
         ASSERT_TRUE(connectIdle(client, folder.socketFile()));
         const auto until = std::chrono::steady_clock::now() + 300ms;
         while (std::chrono::steady_clock::now() < until)
