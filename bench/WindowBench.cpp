@@ -100,7 +100,7 @@ CheckedRowHooks fakeBinCheckedHooks(testing::FakePrompts& prompts, testing::Fake
         RowActionServices services;
         services.prompts = &prompts;
         services.desktop = &desktop;
-        services.moveToBin = [](const FilePath&) {
+        services.trasher = [](int, const std::string&, const FilePath&) -> std::optional<FilePath> {
             throw std::runtime_error("the bench moves nothing to the Bin");
         };
         QPointer<RowActions> actions(new RowActions(app, list, std::move(services), &list));

@@ -124,7 +124,8 @@ inline bool isOption(const std::string& arg) {
 // A name or path as the human output shows it: lossy UTF-8 with control
 // characters escaped ("\n", "\x1B"), so that a file name can't drive the
 // terminal, and bidirectional formatting characters escaped ("\u202E"), so
-// that a name can't show in another order than its characters.
+// that a name can't show in another order than its characters; the Unicode
+// line and paragraph separators ("\u2028") are escaped as line feeds are.
 inline std::string shownText(std::string_view bytes) {
     std::string text = lossyUtf8(bytes);
     std::string shown;
@@ -144,7 +145,9 @@ inline std::string shownText(std::string_view bytes) {
             char escaped[8];
             if (!named) std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
             shown += named ? named : escaped;
-        } else if (size_t length = bidiFormattingLength(text, i)) {
+        } else if (size_t length = bidiFormattingLength(text, i)
+                                       ? bidiFormattingLength(text, i)
+                                       : unicodeLineBreakLength(text, i)) {
             // Two or three bytes of UTF-8: the code point back.
             unsigned code =
                 length == 2 ? ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu)

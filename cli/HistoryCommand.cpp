@@ -42,6 +42,14 @@ struct HistoryRequest {
     bool changes() const { return retention || rename || forget; }
 };
 
+// The name without white space and line breaks at either end.
+std::string trimmedFolderName(const std::string& name) {
+    const char* blank = " \t\n\r\v\f";
+    const size_t first = name.find_first_not_of(blank);
+    if (first == std::string::npos) return std::string();
+    return name.substr(first, name.find_last_not_of(blank) - first + 1);
+}
+
 HistoryRequest parse(const Arguments& args) {
     HistoryRequest r;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -52,7 +60,10 @@ HistoryRequest parse(const Arguments& args) {
             // the pair a comparison needs; the store holds no fewer.
             r.retention = integerValue(a, optionValue(args, i), 2);
         } else if (a == "--rename") {
-            r.rename = optionValue(args, i);
+            // Trimmed as the window trims a typed name; a blank one would
+            // store a folder without a name.
+            r.rename = trimmedFolderName(optionValue(args, i));
+            if (r.rename->empty()) throw UsageError("--rename needs a name that isn't blank");
         } else if (a == "--forget") {
             r.forget = true;
         } else if (a == "--delete-scans") {

@@ -1,6 +1,9 @@
-// kelvane library [--json] [--compact]: how much room the library takes,
-// and compaction on request: the lists pending deletion are purged first,
-// then the file is rebuilt without its free pages whatever their amount.
+// kelvane library [--json] [--compact | --check]: how much room the library
+// takes, and compaction on request: the lists pending deletion are purged
+// first, then the file is rebuilt without its free pages whatever their
+// amount. --check reads the whole file with SQLite's integrity check and
+// says whether it is whole (exit 0) or damaged (exit 1, with what was
+// found); it writes nothing.
 #include <cstdio>
 
 #include "cli/CommandLine.h"
@@ -8,12 +11,15 @@
 #include "cli/LibraryAccess.h"
 #include "cli/NumberText.h"
 #include "store/FileStore.h"
+#include "store/db/DatabaseError.h"
 #include "store/history/StorageInfo.h"
 
 namespace kel::cli {
 namespace {
 
-constexpr std::string_view kUsage = "[--library FILE] [--json] [--compact]";
+constexpr std::string_view kUsage = "[--library FILE] [--json] [--compact | --check]";
+// Lines of the integrity check printed at most.
+constexpr int kMostProblems = 100;
 // Rows a purge step deletes at a time when compacting on request.
 constexpr int64_t kPurgeBatchSize = 8000;
 
@@ -36,10 +42,44 @@ int runLibrary(const Arguments& args) {
     return runCommand("library", kUsage, [&] {
         CommonOptions common;
         bool compact = false;
+        bool check = false;
         for (size_t i = 0; i < args.size(); ++i) {
             if (takeCommonOption(common, args, i)) continue;
-            if (args[i] != "--compact") throw UsageError("unexpected argument '" + args[i] + "'");
-            compact = true;
+            if (args[i] == "--compact")
+                compact = true;
+            else if (args[i] == "--check")
+                check = true;
+            else
+                throw UsageError("unexpected argument '" + args[i] + "'");
+        }
+        if (compact && check) throw UsageError("--compact and --check can't be used together");
+        if (check) {
+            std::vector<std::string> problems;
+            FilePath file = libraryPath(common.library);
+            try {
+                std::shared_ptr<FileStore> store = openLibraryToRead(common, true);
+                file = store->url();
+                problems = store->integrityProblems(kMostProblems);
+            } catch (const db::DatabaseError& e) {
+                // Damage that keeps even the check from reading is damage.
+                if (!e.isCorrupt()) throw;
+                problems.push_back(e.sqliteMessage());
+            }
+            if (common.json) {
+                Json list = Json::array();
+                for (const std::string& p : problems) list.push_back(p);
+                printJson(Json::object({{"whole", problems.empty()}, {"problems", list}}));
+            } else if (problems.empty()) {
+                std::printf("The library is whole.\n");
+            } else {
+                std::printf("The library is damaged: SQLite found %s.\n",
+                            problems.size() == 1
+                                ? "1 problem"
+                                : (groupedDigits(int64_t(problems.size())) + " problems").c_str());
+                for (const std::string& p : problems) std::printf("  %s\n", shownText(p).c_str());
+                std::printf("Use a backup copy of %s if you have one.\n", shownPath(file).c_str());
+            }
+            return problems.empty() ? kExitSuccess : kExitFailure;
         }
         if (!compact) {
             std::shared_ptr<FileStore> store = openLibraryToRead(common, true);
@@ -69,12 +109,14 @@ int runLibrary(const Arguments& args) {
 constexpr std::string_view kHelp =
     "options:\n"
     "  --compact              Reclaims the library file's free space.\n"
+    "  --check                Reads the whole file and says whether it is damaged (exit 1).\n"
     "  --library FILE         Uses another library (default: the application's library).\n"
     "  --json                 Prints one JSON document instead of text.\n"
     "\n"
     "examples:\n"
     "  kelvane library\n"
-    "  kelvane library --compact\n";
+    "  kelvane library --compact\n"
+    "  kelvane library --check\n";
 
 const Registration registration({"library", kUsage,
                                  "Prints how much room the library takes; --compact reclaims its "

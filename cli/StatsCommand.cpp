@@ -110,7 +110,7 @@ std::vector<Row> folderRows(const std::vector<FolderStats::FolderEntry>& folders
 
 Row fileRow(const FolderStats::FileEntry& f) {
     return {shownText(f.path), byteCountText(f.bytes),
-            f.modified ? KelDateCoding::formatISODate(*f.modified) : std::string()};
+            f.modified ? shownTime(*f.modified) : std::string()};
 }
 
 void printStats(const FolderStats& s) {

@@ -58,7 +58,7 @@ void Exporter::exportFile(const ExportRecordSource& records, ExportFormat format
 
     std::optional<OutputFile> output;
     try {
-        output.emplace(OutputFile::open(target));
+        output.emplace(OutputFile::open(target, token));
     } catch (const std::system_error& e) {
         const int error = e.code().value();
         if (error == EISDIR) throw ExportFileError::writeFailed(target, error);
@@ -68,6 +68,7 @@ void Exporter::exportFile(const ExportRecordSource& records, ExportFormat format
         try {
             exportToDescriptor(records, format, output->fd(), token);
         } catch (const TextWriteError& e) {
+            token.throwIfCancelled();
             throw ExportFileError::writeFailed(target, e.code().value());
         }
     } else if (writer) {
@@ -75,7 +76,7 @@ void Exporter::exportFile(const ExportRecordSource& records, ExportFormat format
         // the descriptor (and its lock) stays on the file it writes.
         writer->toFile(source, renderer, output->writtenPath(), token);
     } else {
-        TextOutput text(output->fd());
+        TextOutput text(output->fd(), token);
         try {
             TextExport::run(format, renderer, source, text, token);
         } catch (const TextWriteError& e) {
@@ -94,13 +95,16 @@ void Exporter::exportToDescriptor(const ExportRecordSource& records, ExportForma
     const ColumnRenderer& renderer = *renderer_;
     const CompleteRecordSource source(records);
     if (isTextFormat(format)) {
-        TextOutput text(fd);
+        TextOutput text(fd, token);
         TextExport::run(format, renderer, source, text, token);
         return;
     }
     // pdf and xlsx can't be written in one pass: made whole in memory first.
     const std::string bytes = binaryWriter(format).toData(source, renderer, token);
-    if (!writeAll(fd, bytes)) throw TextWriteError(errno ? errno : EIO);
+    if (!writeAll(fd, bytes, token)) {
+        token.throwIfCancelled();
+        throw TextWriteError(errno ? errno : EIO);
+    }
 }
 
 void Exporter::exportRecordsToFile(std::span<const FileRecord> records, ExportFormat format,

@@ -25,4 +25,15 @@ inline size_t bidiFormattingLength(std::string_view text, size_t at) {
     return 0;
 }
 
+// The length in bytes of the Unicode line or paragraph separator at `at`
+// (U+2028, U+2029), which break lines in some readers as a line feed does,
+// or 0 when there is none.
+inline size_t unicodeLineBreakLength(std::string_view text, size_t at) {
+    if (at + 3 > text.size()) return 0;
+    const unsigned char c0 = static_cast<unsigned char>(text[at]);
+    const unsigned char c1 = static_cast<unsigned char>(text[at + 1]);
+    const unsigned char c2 = static_cast<unsigned char>(text[at + 2]);
+    return c0 == 0xE2 && c1 == 0x80 && (c2 == 0xA8 || c2 == 0xA9) ? 3 : 0;
+}
+
 }  // namespace kel

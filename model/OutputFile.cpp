@@ -22,6 +22,7 @@ constexpr size_t kNameMax = 255;
 constexpr int kMaxLinks = 40;
 constexpr std::string_view kSuffix = ".partial";
 constexpr size_t kRandomDigits = 8;
+constexpr useconds_t kReaderPollMicroseconds = 50000;
 
 [[noreturn]] void throwError(int error) {
     throw std::system_error(error, std::generic_category());
@@ -93,19 +94,28 @@ int createLockedTemporary(const FilePath& folder, std::string_view targetName, F
     throwError(EEXIST);
 }
 
-int openStream(const FilePath& target, const struct stat& seen) {
+int openStream(const FilePath& target, const struct stat& seen, const CancellationToken& cancel) {
     if (S_ISSOCK(seen.st_mode)) throwError(ENXIO);
     int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && errno == ENXIO && S_ISFIFO(seen.st_mode))
-        fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);  // wait for a reader
+    // A FIFO without a reader: looked at again until one comes, never
+    // blocking in open(2), which nothing could interrupt.
+    while (fd < 0 && errno == ENXIO && S_ISFIFO(seen.st_mode)) {
+        if (cancel.isCancelled()) throw CancellationError();
+        ::usleep(kReaderPollMicroseconds);
+        fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    }
     if (fd < 0) throwError(errno);
     struct stat st;
     if (::fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
         ::close(fd);
         throwError(EAGAIN);  // replaced meanwhile: let the user try again
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // A FIFO stays non-blocking: its writers wait with their token. Other
+    // streams (terminals, devices) block as they always did.
+    if (!S_ISFIFO(st.st_mode)) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
     return fd;
 }
 
@@ -129,7 +139,7 @@ bool isAbandonedTemporary(int folderFd, const char* name) noexcept {
     return abandoned;
 }
 
-OutputFile OutputFile::open(const FilePath& target) {
+OutputFile OutputFile::open(const FilePath& target, const CancellationToken& cancel) {
     if (target.lastComponent().empty() || target.bytes().back() == '/') throwError(EISDIR);
     OutputFile output;
     output.target_ = followLinks(target);
@@ -137,7 +147,7 @@ OutputFile OutputFile::open(const FilePath& target) {
     if (::stat(output.target_.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) throwError(EISDIR);
         if (!S_ISREG(st.st_mode)) {
-            output.fd_ = openStream(output.target_, st);
+            output.fd_ = openStream(output.target_, st, cancel);
             output.isStream_ = true;
             return output;
         }

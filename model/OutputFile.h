@@ -13,7 +13,10 @@
 //     device, a FIFO, a terminal) is written to directly as a stream:
 //     nothing is created, renamed or removed, and bytes written before a
 //     failure stay written. A FIFO without a reader is waited for, as the
-//     shell does;
+//     shell does, but never past a cancellation: open() looks for a reader
+//     every 50 ms and ends with CancellationError once its token is set,
+//     and the FIFO's descriptor stays non-blocking, so writers wait through
+//     writeAll (or TextOutput) with the same token;
 //   - a folder (EISDIR) and a socket (ENXIO) are refused.
 //
 // The temporary file is locked (flock) for as long as its writer holds it,
@@ -28,14 +31,16 @@
 #include <functional>
 #include <string_view>
 
+#include "model/Cancellation.h"
 #include "model/FilePath.h"
 
 namespace kel {
 
 class OutputFile {
   public:
-    // Opens the output for `target`. Throws std::system_error.
-    static OutputFile open(const FilePath& target);
+    // Opens the output for `target`. Throws std::system_error, or
+    // CancellationError when `cancel` is set while a FIFO has no reader.
+    static OutputFile open(const FilePath& target, const CancellationToken& cancel = {});
 
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&&) = delete;

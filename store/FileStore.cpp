@@ -3,6 +3,7 @@
 #include "store/types/StoredBytes.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,6 +74,17 @@ void precheckExistingFile(const FilePath& path, double busyTimeout) {
     }
 }
 
+// Whether the folder of `path` has less room left than a reader's log
+// index takes (for this user: root may use the blocks kept for it).
+bool hasNoRoomBeside(const FilePath& path) {
+    constexpr uint64_t kRoomForTheLogIndex = 256 * 1024;
+    struct statvfs disk;
+    const FilePath folder = path.parent();
+    if (::statvfs(folder.empty() ? "." : folder.c_str(), &disk) != 0) return false;
+    const uint64_t blocks = ::geteuid() == 0 ? uint64_t(disk.f_bfree) : uint64_t(disk.f_bavail);
+    return blocks * uint64_t(disk.f_frsize) < kRoomForTheLogIndex;
+}
+
 [[noreturn]] void throwErrno(const std::string& what) {
     throw std::system_error(errno, std::generic_category(), what);
 }
@@ -139,8 +151,36 @@ std::shared_ptr<FileStore> FileStore::open(const FilePath& path, const Options& 
 
 std::shared_ptr<FileStore> FileStore::openToRead(const FilePath& path, const Options& options) {
     std::shared_ptr<FileStore> store(new FileStore(path, options, false));
-    store->openDatabase(true);
+    // On a full disk even a reader's log index can't be made: the file is
+    // read as it is, creating nothing, rather than failing (or leaving
+    // empty log files behind).
+    if (hasNoRoomBeside(path)) {
+        store->openDatabase(true, {}, true);
+        return store;
+    }
+    try {
+        store->openDatabase(true);
+    } catch (const db::DatabaseError& e) {
+        if (!e.isNoSpace()) throw;
+        store->openDatabase(true, {}, true);
+    }
     return store;
+}
+
+bool FileStore::isBeingWritten(const FilePath& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
+    try {
+        db::ConnectionOptions options;
+        options.create = false;
+        options.busyTimeout = 0;
+        std::unique_ptr<db::Connection> c = db::Connection::open(path, options);
+        // The write lock, taken and given back at once; nothing is written.
+        c->inTransaction(db::TransactionKind::immediate, [](db::Connection&) {});
+    } catch (const db::DatabaseError& e) {
+        return e.isBusy();
+    }
+    return false;
 }
 
 std::shared_ptr<FileStore> FileStore::temporaryIn(const FilePath& folder, const Options& options) {
@@ -185,8 +225,9 @@ FilePath FileStore::temporaryFolder() {
     return FilePath(folder);
 }
 
-void FileStore::openDatabase(bool readOnly, MigrationProgress progress) {
+void FileStore::openDatabase(bool readOnly, MigrationProgress progress, bool createsNothing) {
     db::PoolConfiguration configuration;
+    configuration.createsNothing = createsNothing;
     configuration.maximumReaderCount = std::max(1, options_.maximumReaderCount);
     configuration.busyTimeout = options_.busyTimeout;
     configuration.readOnly = readOnly;

@@ -98,10 +98,18 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // Opens the existing library at `path` only to read it: nothing is
     // written to the file or created beside it that the library's own
     // readers would not share (store/db/ReadOnlyOpening.h), no migration
-    // runs, and every write fails with the database's readOnly error.
+    // runs, and every write fails with the database's readOnly error. On a
+    // full disk, where the log's index can't be made, the file is read
+    // creating nothing at all.
     // Throws FileStoreError (notALibrary, unsupportedSchema, outdatedLibrary
     // when a migration is due) or the database's error.
     static std::shared_ptr<FileStore> openToRead(const FilePath& path, const Options& options);
+    // Whether another connection holds the existing library at `path` in a
+    // write transaction right now (a kelvane command writing it): opening
+    // it for writing would wait for that to end. Answers at once; false
+    // when the file is missing or can't be looked at that way (open()
+    // then reports why).
+    static bool isBeingWritten(const FilePath& path);
     // A new library in a private temporary folder, removed (database, -wal
     // and -shm files) when the last reference goes.
     static std::shared_ptr<FileStore> temporary(const Options& options);
@@ -239,6 +247,9 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // PRAGMA quick_check and the full-text integrity checks; throws the
     // first problem, repairs nothing.
     void integrityCheck();
+    // What SQLite's full integrity check finds wrong in the file, at most
+    // `limit` lines; empty when the library is whole. Only reads.
+    std::vector<std::string> integrityProblems(int limit = 100);
     // A checkpoint of the log on a connection held outside a transaction.
     static db::CheckpointResult walCheckpoint(db::Connection& c, db::CheckpointMode mode);
     // A checkpoint on the writer; errors are dropped.
@@ -602,7 +613,8 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
 
   private:
     FileStore(FilePath url, Options options, bool isTemporary);
-    void openDatabase(bool readOnly = false, MigrationProgress progress = {});
+    void openDatabase(bool readOnly = false, MigrationProgress progress = {},
+                      bool createsNothing = false);
     void backgroundPurgeLoop();
 
     FilePath url_;

@@ -1,6 +1,7 @@
 // Maintenance of the library as a whole or of one list: the integrity check
 // (reports, never repairs), checkpoints of the write-ahead log, and the test
 // and rebuild of a list's name keys.
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 
@@ -31,6 +32,15 @@ void FileStore::integrityCheck() {
         if (c.tableExists("file_tri"))
             c.execute("INSERT INTO file_tri(file_tri, rank) VALUES ('integrity-check', 1)");
     });
+}
+
+std::vector<std::string> FileStore::integrityProblems(int limit) {
+    std::vector<std::string> rows = performRead([&](db::Connection& c) {
+        return c.fetchColumn<std::string>("PRAGMA integrity_check(" +
+                                          std::to_string(std::max(1, limit)) + ")");
+    });
+    if (rows.size() == 1 && rows[0] == "ok") rows.clear();
+    return rows;
 }
 
 db::CheckpointResult FileStore::walCheckpoint(db::Connection& c, db::CheckpointMode mode) {

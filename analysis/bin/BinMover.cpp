@@ -8,7 +8,6 @@
 #include <exception>
 #include <system_error>
 
-#include "analysis/bin/FreedesktopTrash.h"
 #include "analysis/duplicates/ContentHasher.h"
 #include "model/ItemBeneath.h"
 
@@ -123,11 +122,11 @@ BinMover::Item BinMover::Item::fromJson(const Json& value) {
     return item;
 }
 
-BinMover::FolderTrasher BinMover::defaultTrasher() {
-    return
-        [](int folder, const std::string& name, const FilePath& path) -> std::optional<FilePath> {
-            return FreedesktopTrash().trashAt(folder, name, path);
-        };
+BinMover::FolderTrasher BinMover::defaultTrasher(FreedesktopTrash::Folders folders) {
+    return [folders](int folder, const std::string& name,
+                     const FilePath& path) -> std::optional<FilePath> {
+        return FreedesktopTrash().trashAt(folder, name, path, folders);
+    };
 }
 
 BinMover::BinMover(Trasher trasher)
@@ -289,6 +288,34 @@ BinResult BinMover::moveItems(const std::vector<Item>& items,
             continue;
         }
         move(item.path, size, &st, result);
+    }
+    return result;
+}
+
+BinResult BinMover::moveScanned(const std::vector<ScannedItem>& items,
+                                const CancellationToken& cancel) const {
+    BinResult result;
+    for (const ScannedItem& item : items) {
+        if (cancel.isCancelled()) {
+            result.cancelled = true;
+            return result;
+        }
+        std::optional<ItemBeneath> place;
+        struct stat now;
+        if (std::optional<std::string> reason = item.check(place, now)) {
+            result.skipped.push_back({item.path, std::move(*reason)});
+            continue;
+        }
+        std::optional<FilePath> binPath;
+        try {
+            binPath = trasher_(place->folder(), place->name(), item.path);
+        } catch (const std::exception& e) {
+            result.failed.push_back({item.path, e.what()});
+            continue;
+        }
+        if (binPath) binPath = binPath->standardized();
+        result.moved.push_back({item.path, binPath});
+        if (S_ISREG(now.st_mode)) result.bytesFreed += int64_t(now.st_size);
     }
     return result;
 }

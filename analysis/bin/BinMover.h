@@ -17,6 +17,12 @@
 // open folder and name, so a folder replaced by a link after the scan can't
 // send a file from elsewhere to the Trash; anything else is skipped.
 //
+// Items of a stored list (moveScanned) are checked as ScannedItem says:
+// each is reached from the folder its list scanned without following a
+// link, and moves only while it is still what the scan recorded (a folder
+// or not, its inode, a regular file's size); the others are skipped with
+// the sentence that says why.
+//
 // Threading: each call runs on the calling thread, one file at a time, and
 // blocks it; the trasher is called on that thread. Cancelling the token
 // ends the call at the next group or file (a digest in progress stops at
@@ -34,10 +40,12 @@
 #include <vector>
 
 #include "analysis/bin/BinResult.h"
+#include "analysis/bin/FreedesktopTrash.h"
 #include "analysis/bin/KeepPlan.h"
 #include "model/Cancellation.h"
 #include "model/FilePath.h"
 #include "model/Json.h"
+#include "model/ScannedItem.h"
 #include "model/TimePoint.h"
 
 namespace kel {
@@ -66,8 +74,10 @@ class BinMover {
     using FolderTrasher = std::function<std::optional<FilePath>(int folder, const std::string& name,
                                                                 const FilePath& path)>;
 
-    // The freedesktop.org Trash of the user (FreedesktopTrash).
-    static FolderTrasher defaultTrasher();
+    // The freedesktop.org Trash of the user (FreedesktopTrash); folders
+    // are refused unless `folders` says they move.
+    static FolderTrasher defaultTrasher(
+        FreedesktopTrash::Folders folders = FreedesktopTrash::Folders::refused);
 
     BinMover() : trasher_(defaultTrasher()) {}
     // A trasher that takes paths (tests): it gets the path as given.
@@ -91,6 +101,13 @@ class BinMover {
     // second) are still the expected ones; folders never move. bytesFreed
     // counts the current sizes.
     BinResult moveItems(const std::vector<Item>& items, const CancellationToken& cancel = {}) const;
+
+    // Moves listed items, folders with their contents when the trasher
+    // takes them, each reached and checked as ScannedItem says; the
+    // sentences of ScannedItem are the reasons of the skipped ones.
+    // bytesFreed counts the current sizes of the regular files moved.
+    BinResult moveScanned(const std::vector<ScannedItem>& items,
+                          const CancellationToken& cancel = {}) const;
 
   private:
     // Moves `path` unless it is not (any more) the file `expected` says.

@@ -386,5 +386,78 @@ TEST(BinMoverTest, IntoTheFreedesktopTrash) {
     EXPECT_TRUE(exists(keep));
 }
 
+// Listed items move only as the list recorded them, each reached from its
+// own scan root; the others stay with the sentence that says why.
+TEST(BinMoverScannedTest, ListedItemsMoveOnlyAsRecorded) {
+    TempTree tree;
+    const FilePath root = tree.dir("gbin");
+    tree.dir("gbin/sub");
+    tree.dir("elsewhere");
+    auto statOf = [](const FilePath& p) {
+        struct stat st {};
+        ::lstat(p.c_str(), &st);
+        return st;
+    };
+    auto listed = [&](const FilePath& p, bool folder = false) {
+        const struct stat st = statOf(p);
+        ScannedItem item{p, root, folder, uint64_t(st.st_ino), std::nullopt};
+        if (!folder) item.size = int64_t(st.st_size);
+        return item;
+    };
+    const FilePath target = tree.file("gbin/sub/target.txt", "13 bytes here");
+    const FilePath plain = tree.file("gbin/plain.txt", "plain");
+    const FilePath grown = tree.file("gbin/grown.txt", "abc");
+    const FilePath swapped = tree.file("gbin/swapped.txt", "same");
+    const FilePath nowFolder = tree.file("gbin/now-folder", "x");
+    const FilePath gone = tree.file("gbin/gone.txt", "x");
+    const FilePath folder = tree.dir("gbin/folder");
+    tree.file("gbin/folder/inside.txt", "in");
+    std::vector<ScannedItem> items = {listed(target),      listed(plain),     listed(grown),
+                                      listed(swapped),     listed(nowFolder), listed(gone),
+                                      listed(folder, true)};
+    items.push_back({tree.path("elsewhere/x"), root, false, std::nullopt, std::nullopt});
+
+    // After the scan: sub becomes a link to a folder with its own
+    // target.txt, and the other files change in the ways that count.
+    const FilePath victim = tree.file("elsewhere/target.txt", "thirty-four bytes of someone else");
+    tree.file("elsewhere/x", "x");
+    testing::removeTree(target.parent().bytes());
+    tree.symlink(victim.parent().bytes(), "gbin/sub");
+    { std::ofstream(grown.bytes(), std::ios::app) << "def"; }
+    // A new file in its place (made first, so it can't reuse the inode).
+    ASSERT_EQ(::rename(tree.file("gbin/swapped.new", "same").c_str(), swapped.c_str()), 0);
+    ::unlink(nowFolder.c_str());
+    tree.dir("gbin/now-folder");
+    ::unlink(gone.c_str());
+
+    const FilePath bin = tree.dir("bin");
+    auto calls = std::make_shared<int>(0);
+    BinMover mover([bin, calls](int folderFd, const std::string& name,
+                                const FilePath&) -> std::optional<FilePath> {
+        const FilePath into = bin.appending(std::to_string(++*calls));
+        if (::renameat(folderFd, name.c_str(), AT_FDCWD, into.c_str()) != 0)
+            throw std::runtime_error("rename");
+        return into;
+    });
+    const BinResult r = mover.moveScanned(items);
+    ASSERT_EQ(r.moved.size(), 2u);
+    EXPECT_EQ(r.moved[0].path, plain);
+    EXPECT_EQ(r.moved[1].path, folder);
+    EXPECT_EQ(r.bytesFreed, 5);
+    const std::string changed = "Changed since the scan: ";
+    EXPECT_EQ(
+        skippedOf(r),
+        (std::vector<std::pair<std::string, std::string>>{
+            {target.bytes(), changed + "a folder on its path is a symbolic link or no folder now."},
+            {grown.bytes(), changed + "its size changed."},
+            {swapped.bytes(), changed + "it is another file now."},
+            {nowFolder.bytes(), changed + "it is a folder now."},
+            {gone.bytes(), "It is no longer there."},
+            {tree.path("elsewhere/x").bytes(), "It lies outside the folder its list scanned."}}));
+    EXPECT_EQ(readAll(victim), "thirty-four bytes of someone else");
+    EXPECT_TRUE(exists(tree.path("elsewhere/x")));
+    EXPECT_EQ(*calls, 2);
+}
+
 }  // namespace
 }  // namespace kel

@@ -305,6 +305,35 @@ TEST_F(VerifierTest, FileInAFolderThatCantBeSearchedIsUnreadableNotMissing) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "a file behind an unsearchable folder is not unreadable";
 }
 
+// Deeper down, the folder that can't be searched is one the check must go
+// through to reach the file's folder: still the system's reason, never
+// "outside the verified folder".
+TEST_F(VerifierTest, FileBelowAFolderThatCantBeSearchedGivesTheSystemsReason) {
+    ASSERT_EQ(::mkdir(folder.file("locked").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(folder.file("locked/sub").c_str(), 0700), 0);
+    write("locked/sub/f", "f");
+    ::chmod(folder.file("locked").c_str(), 0600);  // readable, not searchable
+    const Manifest m = manifestOf({entry("locked/sub/f", "f")});
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct stat st;
+        if (!dropPermissionOverride() || ::lstat(folder.file("locked/sub").c_str(), &st) == 0)
+            ::_exit(2);
+        VerifyResult r = verify(m);
+        const auto hidden = itemAt(r, "locked/sub/f");
+        const bool expected = hidden && hidden->status == Status::unreadable &&
+                              hidden->problem == std::string(std::strerror(EACCES));
+        ::_exit(expected ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::chmod(folder.file("locked").c_str(), 0700);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "permissions can't be enforced here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "not unreadable with the message for EACCES";
+}
+
 TEST_F(VerifierTest, PathsOutsideTheFolderAreNeverRead) {
     TemporaryFolder other;
     writeBytes(other.file("outside"), "o");

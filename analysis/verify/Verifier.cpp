@@ -142,18 +142,24 @@ bool isConfined(const std::string& path, const std::vector<FilePath>& allowed) {
 
 // Whether no folder between the allowed folder that holds `file` and the
 // file is a symbolic link (or no folder): a link among them could lead the
-// check out of the folder. A missing folder is no such link.
-bool reachedWithoutLinks(const FilePath& file, const std::vector<FilePath>& allowed) {
+// check out of the folder. A missing folder is no such link. 0 when the
+// file is reached so, -1 when a link (or no folder) is on the way or it
+// lies in no allowed folder, else the error that kept a folder on the way
+// from being entered (EACCES for a folder that may not be searched).
+int reachedWithoutLinks(const FilePath& file, const std::vector<FilePath>& allowed) {
     for (const FilePath& folder : allowed) {
         if (!file.standardized().isWithin(folder.standardized())) continue;
         try {
             ItemBeneath::open(folder, file);
-            return true;
+            return 0;
         } catch (const std::system_error& e) {
-            return e.code().value() == ENOENT;
+            const int error = e.code().value();
+            if (error == ENOENT) return 0;
+            if (error == ELOOP || error == ENOTDIR || error == EXDEV) return -1;
+            return error;
         }
     }
-    return false;
+    return -1;
 }
 
 // Whether a failed lstat says that nothing is at the path (rather than
@@ -253,9 +259,16 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
             continue;
         }
         std::string absolute = entry.path.starts_with('/') ? entry.path : prefix + entry.path;
-        if (!reachedWithoutLinks(FilePath(absolute),
-                                 entry.path.starts_with('/') ? allowed : rootOnly)) {
+        const int reached = reachedWithoutLinks(FilePath(absolute),
+                                                entry.path.starts_with('/') ? allowed : rootOnly);
+        if (reached < 0) {
             fates[i] = Fate::outside;
+            continue;
+        }
+        if (reached > 0) {
+            // A folder on the way that may not be entered: its reason.
+            fates[i] = Fate::cannotStat;
+            statErrors.emplace_back(i, reached);
             continue;
         }
         struct stat st;

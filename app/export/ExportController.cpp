@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
+#include <system_error>
 
 #include "app/list/ColumnLayout.h"
 #include "app/list/ColumnLayoutStore.h"
@@ -17,7 +19,9 @@
 #include "export/Exporter.h"
 #include "export/contact/ContactSheetRenderer.h"
 #include "kit/StoreRecordSource.h"
+#include "model/OutputFile.h"
 #include "model/Text.h"
+#include "model/WriteAll.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "store/FileStore.h"
@@ -327,49 +331,37 @@ void ExportController::copyListToPasteboard(ListViewModel& list, const ColumnLay
         });
 }
 
-void ExportController::placeExportedFile(const FilePath& finished, const FilePath& destination) {
+void ExportController::placeExportedFile(const FilePath& finished, const FilePath& destination,
+                                         const CancellationToken& cancel) {
     ExportFileDescriptor source;
     source.fd = ::open(finished.c_str(), O_RDONLY | O_CLOEXEC);
     if (source.fd < 0) throwFileError("Couldn't read", finished);
-    mode_t mode = 0666;
-    bool keepMode = false;
-    struct stat existing {};
-    if (::stat(destination.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-        mode = existing.st_mode & 07777;
-        keepMode = true;
-    }
-    const FilePath temporary = Exporter::temporaryPath(destination);
-    ExportFileDescriptor target;
-    // A new file gets the usual 0666 less the umask; a replaced one its old bits.
-    target.fd =
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, keepMode ? 0600 : 0666);
-    if (target.fd < 0) throwFileError("Couldn't write", temporary);
+    std::optional<OutputFile> output;
     try {
-        std::string piece(kCopyPiece, '\0');
-        for (;;) {
-            const ssize_t got = ::read(source.fd, piece.data(), piece.size());
-            if (got < 0) {
-                if (errno == EINTR) continue;
-                throwFileError("Couldn't read", finished);
-            }
-            if (got == 0) break;
-            for (ssize_t written = 0; written < got;) {
-                const ssize_t put =
-                    ::write(target.fd, piece.data() + written, size_t(got - written));
-                if (put < 0) {
-                    if (errno == EINTR) continue;
-                    throwFileError("Couldn't write", temporary);
-                }
-                written += put;
-            }
+        output.emplace(OutputFile::open(destination, cancel));
+    } catch (const std::system_error& e) {
+        errno = e.code().value();
+        throwFileError("Couldn't write", destination);
+    }
+    std::string piece(kCopyPiece, '\0');
+    for (;;) {
+        const ssize_t got = ::read(source.fd, piece.data(), piece.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throwFileError("Couldn't read", finished);
         }
-        if (keepMode && ::fchmod(target.fd, mode) != 0) throwFileError("Couldn't write", temporary);
-        if (::fsync(target.fd) != 0) throwFileError("Couldn't write", temporary);
-        if (::rename(temporary.c_str(), destination.c_str()) != 0)
-            throwFileError("Couldn't replace", destination);
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
+        if (got == 0) break;
+        if (!writeAll(output->fd(), std::string_view(piece.data(), size_t(got)), cancel)) {
+            cancel.throwIfCancelled();
+            throwFileError("Couldn't write", destination);
+        }
+    }
+    cancel.throwIfCancelled();
+    try {
+        output->commit();
+    } catch (const std::system_error& e) {
+        errno = e.code().value();
+        throwFileError("Couldn't replace", destination);
     }
 }
 

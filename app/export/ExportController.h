@@ -164,11 +164,19 @@ class ExportController : public QObject {
     void copyListToPasteboard(ListViewModel& list, const ColumnLayout& layout,
                               std::function<void(Result<std::string>)> done = {});
 
-    // Puts a finished file at `destination` without writing in place: a
-    // hidden copy beside the target, synchronised and renamed over it (an
-    // existing target's permission bits are kept). Throws the file
-    // system's error; the destination is unchanged then.
-    static void placeExportedFile(const FilePath& finished, const FilePath& destination);
+    // Puts a finished file at `destination` as every export is delivered
+    // (OutputFile): a hidden copy beside the target, synchronised and
+    // renamed over it (a link followed, the replaced file's permission bits
+    // and owner kept), or the bytes written to a FIFO or device in its
+    // place. A FIFO without a reader is waited for until `cancel` is set.
+    // Throws the file system's error (the destination is unchanged then)
+    // or CancellationError.
+    static void placeExportedFile(const FilePath& finished, const FilePath& destination,
+                                  const CancellationToken& cancel = {});
+    // Printing to a PDF file: the prepared `pages` put at `destination` by
+    // placeExportedFile, as the job "Saving pages…", which Cancel ends.
+    void savePrintedPages(const FilePath& pages, const FilePath& destination,
+                          std::function<void(Result<bool>)> done = {});
 
   signals:
     void jobChanged();

@@ -15,6 +15,8 @@ namespace kel {
 namespace {
 constexpr const char* kPreparingPages = "Preparing pages…";
 constexpr const char* kPrintPreparationFailed = "The list couldn't be prepared for printing.";
+constexpr const char* kSavingPages = "Saving pages…";
+constexpr const char* kPrintFailed = "The list couldn't be printed.";
 constexpr int64_t kPrintBatchSize = 1000;
 }  // namespace
 
@@ -62,6 +64,18 @@ void ExportController::preparePrintPages(ListViewModel& list,
             // Kept for the print dialog; removed with `folder` on any throw.
             folder.kept = true;
             return pages;
+        },
+        std::move(done));
+}
+
+void ExportController::savePrintedPages(const FilePath& pages, const FilePath& destination,
+                                        std::function<void(Result<bool>)> done) {
+    runJob<bool>(
+        kSavingPages, kPrintFailed, false,
+        [pages, destination](const std::shared_ptr<ExportCounter>&,
+                             const CancellationToken& token) {
+            placeExportedFile(pages, destination, token);
+            return true;
         },
         std::move(done));
 }

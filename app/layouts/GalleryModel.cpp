@@ -4,6 +4,7 @@
 
 #include "app/layouts/GalleryThumbnailQueue.h"
 #include "app/model/Posting.h"
+#include "model/ShownText.h"
 
 namespace kel {
 
@@ -61,7 +62,7 @@ QVariant GalleryModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
         case NameRole:
-            return record ? QString::fromStdString(record->name()) : QString();
+            return record ? QString::fromStdString(visibleFormatting(record->name())) : QString();
         case DetailRole:
             if (!record || caption_ != GalleryCaption::details) return QString();
             return QString::fromStdString(formatter_.caption(*record));

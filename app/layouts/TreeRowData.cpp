@@ -13,6 +13,7 @@
 #include "app/list/TableColumnPlan.h"
 #include "app/values/ValueFormatter.h"
 #include "app/window/FileDragData.h"
+#include "model/ShownText.h"
 #include "model/Text.h"
 #include "platform/dbus/FileManagerReveal.h"
 
@@ -21,7 +22,7 @@ namespace kel {
 namespace {
 
 QString treeText(std::string_view bytes) {
-    return QString::fromStdString(lossyUtf8(bytes));
+    return QString::fromStdString(visibleFormatting(lossyUtf8(bytes)));
 }
 
 }  // namespace
@@ -147,7 +148,8 @@ QVariant TreeModel::data(const QModelIndex& index, int role) const {
             case PlaceholderRole:
                 return file == nullptr;
             case Qt::DisplayRole:
-                return file ? QString::fromStdString(lossyUtf8(file->name())) : QString();
+                return file ? QString::fromStdString(visibleFormatting(lossyUtf8(file->name())))
+                            : QString();
             case NameOpacityRole:
                 return 1.0;
             case ArtworkRole:

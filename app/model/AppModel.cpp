@@ -17,8 +17,11 @@
 #include "app/model/SavedSession.h"
 #include "app/values/ScanCoverage.h"
 #include "platform/LibraryLock.h"
+#include "platform/Log.h"
 #include "platform/MountWatch.h"
 #include "store/FileStore.h"
+#include "store/db/DamageWatch.h"
+#include "store/db/DatabaseError.h"
 #include "store/history/HistoryError.h"
 
 namespace kel {
@@ -46,6 +49,32 @@ void makeLibraryFolder(const FilePath& library) {
 
 std::vector<KelvaneInfo> readWith(const AppServices& services, FileStore& store) {
     return services.readLists ? services.readLists(store) : store.lists();
+}
+
+// The hold a failure to open the library means, if any.
+AppModel::LibraryHold heldBy(const db::DatabaseError& e) {
+    if (e.isBusy()) return AppModel::LibraryHold::busy;
+    if (e.isNoSpace()) return AppModel::LibraryHold::noSpace;
+    return AppModel::LibraryHold::none;
+}
+
+// The library opened only to read, while it can't be opened to write; when
+// even reading fails, an empty library opened only to read (its writable
+// owner in `standInOwner`), so nothing written meanwhile could be lost.
+// Throws std::runtime_error when neither can be made.
+std::shared_ptr<FileStore> readableWhileHeld(const FilePath& path,
+                                             std::shared_ptr<FileStore>& standInOwner) {
+    try {
+        return FileStore::openToRead(path, FileStore::applicationOptions());
+    } catch (const std::exception&) {
+    }
+    try {
+        standInOwner = FileStore::temporary(FileStore::applicationOptions());
+        return FileStore::openToRead(standInOwner->url(), FileStore::applicationOptions());
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("No library could be opened, not even to read: ") +
+                                 e.what());
+    }
 }
 
 // Newest first; equal dates: higher id first.
@@ -88,9 +117,18 @@ std::unique_ptr<AppModel> AppModel::create(AppServices services) {
         services.bookmarks ? *services.bookmarks : BookmarkEnvironment::system();
     std::shared_ptr<FileStore> store;
     std::string failure;
+    LibraryHold hold = LibraryHold::none;
     try {
         makeLibraryFolder(path);
-        store = FileStore::open(path, FileStore::applicationOptions());
+        // A library another command is writing would keep the window from
+        // showing for the whole busy time-out, then fail.
+        if (FileStore::isBeingWritten(path))
+            hold = LibraryHold::busy;
+        else
+            store = FileStore::open(path, FileStore::applicationOptions());
+    } catch (const db::DatabaseError& e) {
+        hold = heldBy(e);
+        if (hold == LibraryHold::none) failure = e.what();
     } catch (const std::exception& e) {
         failure = e.what();
     }
@@ -104,6 +142,26 @@ std::unique_ptr<AppModel> AppModel::create(AppServices services) {
         sharedModel = model.get();
         if (setUpNotifications) setUpNotifications();
         model->startLaunchWork();
+        return model;
+    }
+
+    if (hold != LibraryHold::none) {
+        // Held, not broken: read as it is until it opens.
+        std::shared_ptr<FileStore> standInOwner;
+        std::shared_ptr<FileStore> reading = readableWhileHeld(path, standInOwner);
+        auto folderAccess = std::make_unique<FolderAccess>(services.preferences, bookmarks);
+        const std::chrono::milliseconds interval = services.libraryRetryInterval;
+        auto model = std::make_unique<AppModel>(std::move(reading), std::move(folderAccess), false,
+                                                std::move(services));
+        model->libraryPath_ = path;
+        model->setLibraryHold(hold);
+        model->standInOwner_ = std::move(standInOwner);
+        model->libraryRetry_ = new QTimer(model.get());
+        model->libraryRetry_->setInterval(int(interval.count()));
+        AppModel* raw = model.get();
+        connect(model->libraryRetry_, &QTimer::timeout, raw, [raw] { raw->retryHeldLibrary(); });
+        model->libraryRetry_->start();
+        sharedModel = model.get();
         return model;
     }
 
@@ -153,12 +211,39 @@ AppModel::AppModel(std::shared_ptr<FileStore> store, std::unique_ptr<FolderAcces
         profile.name = preset.name;
         weak->setScanProfile(profile);
     };
+    // Damage found by any read, on any thread, is told here once.
+    db::setDamageObserver([weak](const FilePath& database) {
+        if (!QCoreApplication::instance()) return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [weak, database] {
+                if (weak) weak->databaseDamaged(database);
+            },
+            Qt::QueuedConnection);
+    });
     // A selection change may have taken a notice or a comparison away.
     connect(this, &AppModel::sidebarSelectionChanged, this, [this] { applyPendingRetention(); });
     if (services_.watchMounts)
         services_.watchMounts([weak] {
             if (weak) weak->checkDrives();
         });
+}
+
+std::string AppModel::libraryDamagedDetail(const FilePath& library) {
+    return "Part of \u201C" + library.text() +
+           "\u201D can\u2019t be read, so some lists may show empty or incomplete. Check the "
+           "library with \u201Ckelvane library --check\u201D in a terminal; if it is damaged, "
+           "quit Kelvane and put a backup copy of that file in its place.";
+}
+
+void AppModel::databaseDamaged(const FilePath& database) {
+    assertMainThread();
+    if (damageShown_) return;
+    const bool ours = database == store_->url() || database == libraryPath_ ||
+                      database.standardized() == libraryPath_.standardized();
+    if (!ours || isTemporaryLibrary_) return;
+    damageShown_ = true;
+    presentError(kLibraryDamaged, libraryDamagedDetail(libraryPath_));
 }
 
 AppModel::~AppModel() {
@@ -273,6 +358,96 @@ void AppModel::setLibraryReady(bool ready) {
     if (ready == isLibraryReady_) return;
     isLibraryReady_ = ready;
     emit isLibraryReadyChanged();
+}
+
+struct AppModel::LibraryRetry {
+    std::shared_ptr<FileStore> store;
+    LibraryHold hold = LibraryHold::none;
+    std::string failure;
+};
+
+void AppModel::retryHeldLibrary() {
+    assertMainThread();
+    if (libraryRetrying_ || libraryHold_ == LibraryHold::none) return;
+    libraryRetrying_ = true;
+    // What the other command committed meanwhile shows as it comes; a read
+    // that fails now says nothing (the hold is what the window shows).
+    if (!standInOwner_) {
+        try {
+            std::vector<KelvaneInfo> lists = readLists();
+            if (lists != lists_) {
+                lists_ = std::move(lists);
+                emit listsChanged();
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    QPointer<AppModel> weak(this);
+    jobs_.start([weak, path = libraryPath_] {
+        LibraryRetry retry;
+        try {
+            if (FileStore::isBeingWritten(path))
+                retry.hold = LibraryHold::busy;
+            else
+                retry.store = FileStore::open(path, FileStore::applicationOptions());
+        } catch (const db::DatabaseError& e) {
+            retry.hold = heldBy(e);
+            if (retry.hold == LibraryHold::none) retry.failure = e.what();
+        } catch (const std::exception& e) {
+            retry.failure = e.what();
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [weak, retry] {
+                if (weak) weak->heldLibraryRetried(retry);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AppModel::heldLibraryRetried(LibraryRetry retry) {
+    assertMainThread();
+    libraryRetrying_ = false;
+    if (libraryHold_ == LibraryHold::none) return;
+    if (retry.store) return switchToLibrary(std::move(retry.store), false);
+    if (retry.hold != LibraryHold::none) return setLibraryHold(retry.hold);
+    // Neither held nor opened: broken after all. As at launch, a temporary
+    // library keeps the application working.
+    std::shared_ptr<FileStore> temporary;
+    try {
+        temporary = FileStore::temporary(FileStore::applicationOptions());
+    } catch (const std::exception&) {
+        return;  // tried again later
+    }
+    switchToLibrary(std::move(temporary), true);
+    presentError(kLibraryUnavailable, retry.failure);
+}
+
+void AppModel::switchToLibrary(std::shared_ptr<FileStore> store, bool temporary) {
+    if (libraryRetry_) libraryRetry_->stop();
+    // What read the held library goes with it.
+    closeComparison();
+    setOpenList(nullptr);
+    store_ = std::move(store);
+    standInOwner_.reset();
+    isTemporaryLibrary_ = temporary;
+    setLibraryHold(LibraryHold::none);
+    if (temporary) {
+        reloadLists();
+        setLibraryReady(true);
+        return;
+    }
+    if (services_.setUpScheduleNotifications) services_.setUpScheduleNotifications();
+    startLaunchWork();
+}
+
+void AppModel::setLibraryHold(LibraryHold hold) {
+    if (hold == libraryHold_) return;
+    libraryHold_ = hold;
+    log::info("library", hold == LibraryHold::busy      ? kLibraryBusy
+                         : hold == LibraryHold::noSpace ? kLibraryFull
+                                                        : "The library opened.");
+    emit libraryHoldChanged();
 }
 
 void AppModel::setScanProfile(const ScanProfile& profile) {

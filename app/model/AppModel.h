@@ -24,6 +24,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <chrono>
 #include <map>
@@ -89,6 +90,31 @@ class AppModel : public QObject {
     static constexpr const char* kRemoveFailed =
         "The folder\u2019s history couldn\u2019t be deleted.";
 
+    // Why the library can only be read for now: another Kelvane command
+    // holds it in a write (busy), or the disk that holds it is full. Being
+    // held is not being broken: the model reads the library as it is (or,
+    // when even that fails, shows nothing), never a throwaway library in
+    // its place, tries again every AppServices::libraryRetryInterval, and
+    // switches to the library, with the launch work, as soon as it opens.
+    // Writes meanwhile fail with the library's read-only error; scans wait
+    // for the library to be ready, as at every launch.
+    enum class LibraryHold : uint8_t { none, busy, noSpace };
+    static constexpr const char* kLibraryBusy =
+        "The library is busy: another Kelvane command is writing to it.";
+    static constexpr const char* kLibraryBusyDetail =
+        "Your lists show as they are. Kelvane opens the library as soon as that command is done.";
+    static constexpr const char* kLibraryFull =
+        "There is no space left on the disk that holds the library.";
+    static constexpr const char* kLibraryFullDetail =
+        "Your lists show as they are. Kelvane opens the library again once there is room.";
+
+    // A read found the library damaged (SQLite's corruption errors, from
+    // any layer): said once per session, naming the file and what to do;
+    // the window keeps working with what can still be read.
+    static constexpr const char* kLibraryDamaged = "Your library is damaged.";
+    // "Part of “PATH” can't be read, …"
+    static std::string libraryDamagedDetail(const FilePath& library);
+
     // The public initialiser. Throws std::runtime_error only when even the
     // temporary library can't be made.
     static std::unique_ptr<AppModel> create(AppServices services);
@@ -125,6 +151,9 @@ class AppModel : public QObject {
     const std::vector<TrackedFolderSummary>& folders() const { return folders_; }
     bool isLibraryReady() const { return isLibraryReady_; }
     bool isTemporaryLibrary() const { return isTemporaryLibrary_; }
+    LibraryHold libraryHold() const { return libraryHold_; }
+    // The library's file (the path it was asked for).
+    const FilePath& libraryPath() const { return libraryPath_; }
     const std::optional<PresentedError>& presentedError() const { return presentedError_; }
     const ScanProfile& scanProfile() const { return scanProfile_; }
     const std::optional<SidebarItem>& sidebarSelection() const { return sidebarSelection_; }
@@ -374,6 +403,7 @@ class AppModel : public QObject {
     void listsChanged();
     void foldersChanged();
     void isLibraryReadyChanged();
+    void libraryHoldChanged();
     void presentedErrorChanged();
     void unreadableSheetChanged();
     void ruleBuilderChanged();
@@ -400,6 +430,16 @@ class AppModel : public QObject {
     };
 
     void startLaunchWork();
+    // The library held (LibraryHold): tries again on a pool thread, and
+    // takes what came back.
+    void retryHeldLibrary();
+    struct LibraryRetry;
+    void heldLibraryRetried(LibraryRetry retry);
+    void setLibraryHold(LibraryHold hold);
+    // A read of `database` failed because the file is damaged.
+    void databaseDamaged(const FilePath& database);
+    // Replaces the store the model reads while held by the opened library.
+    void switchToLibrary(std::shared_ptr<FileStore> store, bool temporary);
     void finishLaunchWork(LaunchCleanup cleanup);
     void setLibraryReady(bool ready);
     void setScanProfile(const ScanProfile& profile);
@@ -444,6 +484,13 @@ class AppModel : public QObject {
     std::optional<ListID> runningScan_;
     std::vector<std::string> launchSteps_;
     FilePath libraryPath_;
+    LibraryHold libraryHold_ = LibraryHold::none;
+    // While held and unreadable: the empty library the read-only stand-in
+    // reads, kept until the switch.
+    std::shared_ptr<FileStore> standInOwner_;
+    QTimer* libraryRetry_ = nullptr;
+    bool libraryRetrying_ = false;
+    bool damageShown_ = false;
     QThreadPool jobs_;
     // Dropped before the store: their background reads hold it.
     std::unique_ptr<ComparisonModel> comparison_;

@@ -56,6 +56,9 @@ struct AppServices {
     // work scheduled it.
     std::function<void(AppModel&)> compactAfterLaunch;
     std::chrono::milliseconds compactionDelay{8000};
+    // How often a library that can only be read for now (being written by
+    // another command, or on a full disk) is tried again for writing.
+    std::chrono::milliseconds libraryRetryInterval{1000};
     // Subscribes the model's drives check to mount changes.
     std::function<void(std::function<void()>)> watchMounts;
     // Reads the lists (the store's lists() when empty); tests inject

@@ -7,13 +7,24 @@
 // Known requests: "reopen" (emits reopenRequested). The line protocol is
 // kept general so that the command line can send other requests later.
 //
+// Anyone of the user's processes may connect, so the server holds out
+// against a flood: it serves at most kMostConnections at once (the others
+// wait in the socket's queue, taking no descriptor of ours), closes a
+// connection that sends no complete line within its idle timeout (counted
+// from the connection or its previous request), reads no more than one
+// line's worth ahead, and when accepting fails (the process out of
+// descriptors: Qt then stops listening and removes the socket file) it
+// listens again as soon as it can, checking every kRelistenInterval.
+//
 // Threading: a QObject of the main thread.
 #pragma once
 
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -27,7 +38,12 @@ class InstanceServer : public QObject {
     Q_OBJECT
 
   public:
+    static constexpr int kMostConnections = 8;
+    static constexpr std::chrono::milliseconds kIdleTimeout{5000};
+    static constexpr std::chrono::milliseconds kRelistenInterval{1000};
+
     explicit InstanceServer(QObject* parent = nullptr);
+    ~InstanceServer() override;
 
     // Removes a socket file a previous instance left and listens at
     // `socket`. Call only while holding the instance lock. One sentence on
@@ -37,13 +53,25 @@ class InstanceServer : public QObject {
     // The answer to one request line (public for tests).
     QByteArray answer(const QByteArray& line);
 
+    // Tests shorten the idle timeout.
+    void setIdleTimeout(std::chrono::milliseconds timeout) { idleTimeout_ = timeout; }
+    // Connections being served now (tests).
+    int servedConnections() const { return served_; }
+    bool isListening() const { return server_.isListening(); }
+
   signals:
     void reopenRequested();
 
   private:
+    void takePending();
     void serve(QLocalSocket* connection);
+    void listenAgain();
 
     QLocalServer server_;
+    FilePath socket_;
+    int served_ = 0;
+    std::chrono::milliseconds idleTimeout_ = kIdleTimeout;
+    QTimer watch_;
 };
 
 }  // namespace kel

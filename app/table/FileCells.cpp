@@ -3,13 +3,14 @@
 #include "app/list/ListViewModel.h"
 #include "app/list/TableColumnPlan.h"
 #include "app/values/ValueFormatter.h"
+#include "model/ShownText.h"
 
 namespace kel {
 
 namespace {
 
 QString fileCellsText(const std::string& bytes) {
-    return QString::fromStdString(FilePath(bytes).text());
+    return QString::fromStdString(visibleFormatting(FilePath(bytes).text()));
 }
 
 }  // namespace
@@ -103,7 +104,8 @@ QVariant FileCells::data(const FileRecord* record, std::string_view identifier, 
     switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
-            return record ? QString::fromStdString(cellText(*record, *column)) : QString();
+            return record ? QString::fromStdString(visibleFormatting(cellText(*record, *column)))
+                          : QString();
         case Qt::TextAlignmentRole:
             return int(alignment(*column));
         case IssueRole:

@@ -1,14 +1,15 @@
 #include "app/table/RowActions.h"
 
 #include <algorithm>
+#include <span>
 #include <unordered_set>
 
-#include "analysis/bin/FreedesktopTrash.h"
 #include "app/list/ColumnLayoutStore.h"
 #include "app/list/ListViewModel.h"
 #include "app/model/AppModel.h"
 #include "app/model/Posting.h"
 #include "app/table/BinCandidates.h"
+#include "app/table/ListedItems.h"
 #include "app/table/RowKeys.h"
 #include "app/table/RowTexts.h"
 #include "app/table/ScopedAccess.h"
@@ -61,6 +62,10 @@ RowTarget rowActionTargetOf(const FileRecord& record, ListID list) {
     return target;
 }
 
+// Targets whose records a move to the Bin reads at once: a million
+// checked rows are never all read into memory together.
+constexpr size_t kBinChunk = 1000;
+
 // The targets of `ids` in that order, rows that are gone left out. Only
 // the targets are kept, never the records. Pool thread.
 RowTargets rowActionReadTargets(FileStore& store, ListID list, const std::vector<RowID>& ids) {
@@ -83,10 +88,8 @@ RowActions::RowActions(AppModel& app, ListViewModel& list, RowActionServices ser
       services_(std::move(services)),
       pool_(services_.pool ? *services_.pool : ListViewModel::backgroundPool()) {
     if (!services_.writes) services_.writes = RowWrites::of(list.store());
-    if (!services_.moveToBin)
-        services_.moveToBin = [](const FilePath& item) {
-            FreedesktopTrash().trash(item, FreedesktopTrash::Folders::moved);
-        };
+    if (!services_.trasher)
+        services_.trasher = BinMover::defaultTrasher(FreedesktopTrash::Folders::moved);
     connect(&list, &ListViewModel::checkedChanged, this, [this] {
         if (didChangeChecks) didChangeChecks();
     });
@@ -531,29 +534,54 @@ void RowActions::moveToBin(RowTargets targetList, const std::string& noun,
         RowActions& self = *weak;
         struct Moved {
             std::vector<RowID> ids;
-            std::vector<std::string> failures;
+            // The first refusals (name, reason) and their count: a million
+            // rows may be refused.
+            std::vector<std::pair<std::string, std::string>> refusals;
+            size_t refused = 0;
             std::optional<std::string> removeFailure;
         };
+        std::vector<FilePath> roots;
+        if (self.list_.info()) roots = self.list_.info()->roots;
         // The candidates and the folders to open are found on the pool, as
         // everything else a million targets need: the folder access works
         // on its own copy (it keeps nothing but the thread-safe
         // preferences).
         self.runJob(
             [held = std::move(held), store = self.list_.store(), list = self.list_.listID(),
-             move = self.services_.moveToBin, writes = self.services_.writes,
+             roots = std::move(roots), trasher = self.services_.trasher,
+             writes = self.services_.writes,
              folderAccess = std::make_shared<FolderAccess>(self.app_.folderAccess())] {
                 const RowTargets& targets = *held;
                 const RowTargets candidates = binCandidates(targets);
                 ScopedAccess access(rowActionPaths(candidates), rowActionRoots(candidates),
                                     *folderAccess);
+                const BinMover mover(trasher);
+                std::vector<ListedItem> listed;
                 Moved moved;
                 std::vector<RowID> ids;
                 std::vector<std::string> movedFolders;
-                for (const RowTarget& target : candidates) {
-                    try {
-                        move(target.url);
-                    } catch (const std::exception& e) {
-                        moved.failures.push_back(e.what());
+                auto refuse = [&](const FilePath& path, std::string reason) {
+                    if (moved.refused++ < row_texts::kMostBinRefusalsListed)
+                        moved.refusals.emplace_back(
+                            FilePath(std::string(path.lastComponent())).text(), std::move(reason));
+                };
+                for (size_t i = 0; i < candidates.size(); ++i) {
+                    if (i % kBinChunk == 0)
+                        listed = listedItemsOf(
+                            *store,
+                            std::span<const RowTarget>(candidates)
+                                .subspan(i, std::min(kBinChunk, candidates.size() - i)),
+                            roots);
+                    const RowTarget& target = candidates[i];
+                    const ListedItem& item = listed[i % kBinChunk];
+                    if (!item.item) {
+                        if (item.refusal) refuse(target.url, *item.refusal);
+                        continue;
+                    }
+                    const BinResult result = mover.moveScanned({*item.item});
+                    if (result.moved.empty()) {
+                        for (const BinResult::Skipped& s : result.skipped) refuse(s.path, s.reason);
+                        for (const BinResult::Skipped& f : result.failed) refuse(f.path, f.reason);
                         continue;
                     }
                     if (target.rowID) ids.push_back(*target.rowID);
@@ -595,8 +623,11 @@ void RowActions::moveToBin(RowTargets targetList, const std::string& noun,
                 return moved;
             },
             [weak](BackgroundResult<Moved> result) {
-                if (!weak || result.error) return;
+                if (!weak) return;
                 RowActions& self = *weak;
+                if (result.error)
+                    return self.app_.presentError(row_texts::kBinFailed,
+                                                  exceptionText(result.error));
                 const Moved& moved = *result.value;
                 if (moved.removeFailure)
                     self.app_.presentError(row_texts::kRemoveFailed, *moved.removeFailure);
@@ -604,9 +635,10 @@ void RowActions::moveToBin(RowTargets targetList, const std::string& noun,
                     applyRowRemoval(&self.list_, &self.app_, moved.ids);
                     if (self.didRemoveRows) self.didRemoveRows(moved.ids);
                 }
-                if (!moved.failures.empty())
-                    self.app_.presentError(row_texts::binFailureMessage(moved.failures.size()),
-                                           moved.failures.front());
+                if (moved.refused > 0)
+                    self.app_.presentError(
+                        row_texts::binFailureMessage(moved.refused),
+                        row_texts::binRefusalsText(moved.refusals, moved.refused));
             });
     });
 }

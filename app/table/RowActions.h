@@ -15,7 +15,11 @@
 // and the owner sets togglePreview, didRemoveRows and didChangeChecks.
 //
 // Store reads and writes and the moves to the Bin run on `pool`; their
-// results apply on the main thread while this object lives. Refusals
+// results apply on the main thread while this object lives. The Bin takes
+// the items as the list's records describe them (ListedItems.h) and moves
+// each through BinMover::moveScanned: an item reached through a link, or
+// no longer what the scan saw, stays where it is, and the result alert
+// names it with its reason while the others move. Refusals
 // (removal and the Bin while the list scans or is read-only, new lists
 // while it scans) do nothing and say nothing; failures are presented
 // through AppModel::presentError.
@@ -35,6 +39,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/bin/BinMover.h"
 #include "app/table/RowMenu.h"
 #include "app/table/RowRemoval.h"
 #include "app/table/RowTarget.h"
@@ -54,10 +59,11 @@ struct RowActionServices {
     // Puts a removal on the window's undo stack; empty: removals are not
     // undoable.
     std::function<void(std::unique_ptr<RemovalUndo>)> pushUndo;
-    // Moves one item, a folder with its contents too, into the Bin; throws
-    // with the reason. Runs on a pool thread. Empty: FreedesktopTrash in
-    // folder mode.
-    std::function<void(const FilePath&)> moveToBin;
+    // Moves the item `name` of the open folder `folder` (a folder with its
+    // contents too) into the Bin; throws with the reason. Runs on a pool
+    // thread, called by BinMover once the item is checked. Empty:
+    // FreedesktopTrash with folders moved.
+    BinMover::FolderTrasher trasher;
     // Empty: the store's writes.
     std::shared_ptr<const RowWrites> writes;
     // Null: ListViewModel::backgroundPool().

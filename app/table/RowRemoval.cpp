@@ -71,7 +71,8 @@ void RemovalUndo::undo() {
             busy_ = false;
             if (result.error) {
                 if (app_)
-                    app_->presentError(row_texts::kRestoreFailed, exceptionText(result.error));
+                    app_->presentError(row_texts::kRestoreFailed,
+                                       row_texts::restoreFailureDetail(result.error));
                 fail();
             } else {
                 undone_ = true;

@@ -2,11 +2,14 @@
 
 #include "app/model/LocaleNumber.h"
 #include "app/values/ValueFormatter.h"
+#include "model/ExceptionText.h"
+#include "model/ShownText.h"
+#include "store/types/FileStoreError.h"
 
 namespace kel::row_texts {
 
 std::string binQuestion(size_t count, const std::string& onlyName, const std::string& noun) {
-    if (count == 1) return "Move \u201C" + onlyName + "\u201D to the Bin?";
+    if (count == 1) return "Move \u201C" + shownName(onlyName) + "\u201D to the Bin?";
     return "Move " + localeGroupedNumber(int64_t(count)) + " " + noun + " to the Bin?";
 }
 
@@ -21,6 +24,29 @@ std::string binInformativeText(std::optional<int64_t> totalBytes, bool anyFolder
 std::string binFailureMessage(size_t failures) {
     if (failures == 1) return "An item couldn't be moved to the Bin.";
     return std::to_string(failures) + " items couldn't be moved to the Bin.";
+}
+
+std::string binRefusalsText(const std::vector<std::pair<std::string, std::string>>& refusals,
+                            size_t count) {
+    std::string text;
+    size_t listed = 0;
+    for (; listed < refusals.size() && listed < kMostBinRefusalsListed; ++listed) {
+        if (!text.empty()) text += '\n';
+        text += shownName(refusals[listed].first) + ": " + refusals[listed].second;
+    }
+    if (count > listed)
+        text += "\n\u2026and " + localeGroupedNumber(int64_t(count - listed)) + " more.";
+    return text;
+}
+
+std::string restoreFailureDetail(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const FileStoreError& e) {
+        if (e.kind() == FileStoreError::Kind::listNotFound) return kRestoreListGone;
+    } catch (...) {
+    }
+    return exceptionText(error);
 }
 
 std::string removalActionName(size_t rows) {

@@ -5,14 +5,19 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kel::row_texts {
 
 inline constexpr const char* kRemoveFailed = "The rows couldn't be removed from the list.";
 inline constexpr const char* kRestoreFailed = "The rows couldn't be put back in the list.";
+inline constexpr const char* kRestoreListGone = "The list these rows came from no longer exists.";
 inline constexpr const char* kCheckedReadFailed = "The checked rows couldn't be read.";
+inline constexpr const char* kBinFailed = "The items couldn't be moved to the Bin.";
 inline constexpr const char* kMoveToBinButton = "Move to Bin";
 inline constexpr const char* kCreateButton = "Create";
 inline constexpr const char* kCancelButton = "Cancel";
@@ -28,6 +33,17 @@ std::string binInformativeText(std::optional<int64_t> totalBytes, bool anyFolder
 // "An item couldn't be moved to the Bin." or "1234 items couldn't be moved
 // to the Bin."
 std::string binFailureMessage(size_t failures);
+
+// The items the Bin left where they were, one line each: the name, ": ",
+// the reason; at most kMostBinRefusalsListed lines, then "…and 12 more."
+// for the rest of `count`.
+inline constexpr size_t kMostBinRefusalsListed = 10;
+std::string binRefusalsText(const std::vector<std::pair<std::string, std::string>>& refusals,
+                            size_t count);
+
+// Why rows couldn't be put back: kRestoreListGone when their list was
+// deleted meanwhile, else the error's own sentence.
+std::string restoreFailureDetail(const std::exception_ptr& error);
 
 // "Remove from List" for one row, else "Remove 1,234 Rows from List".
 std::string removalActionName(size_t rows);

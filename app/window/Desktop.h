@@ -35,7 +35,11 @@ class Desktop {
         for (const FilePath& item : items) reveal(item);
     }
     // Moves the item into the Trash and returns where it now lies. Throws
-    // an exception whose what() says why it couldn't move.
+    // an exception whose what() says why it couldn't move. Never for a
+    // file of a list: its path was read from the disk earlier, so it goes
+    // through listedItemsOf and BinMover::moveScanned (app/table/
+    // ListedItems.h), which reach it from its scanned folder without
+    // following links and check it is still what the list recorded.
     virtual FilePath moveToTrash(const FilePath& item) = 0;
     virtual void copyText(const std::string& text) = 0;
     // The files as text (one path a line), as text/uri-list and as

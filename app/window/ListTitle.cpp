@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "model/ShownText.h"
+
 namespace kel {
 
 std::string scanDateText(TimePoint date, const Calendar& calendar, std::string_view locale) {
@@ -41,6 +43,7 @@ ListTitleTexts listTitleTexts(const AppModel& app, const ListViewModel& list,
                     app.folderSummary(*info->trackedFolderID))
                 texts.title = app.folderDisplayName(summary->folder);
     }
+    texts.title = shownName(texts.title);
     if (list.isScanning())
         texts.subtitle = "Scanning\u2026";
     else if (info)

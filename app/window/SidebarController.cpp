@@ -9,6 +9,7 @@
 #include "app/values/NameRules.h"
 #include "app/window/RowDrag.h"
 #include "app/window/WindowDrop.h"
+#include "model/ShownText.h"
 
 namespace kel {
 
@@ -91,7 +92,7 @@ void SidebarController::askToDelete(const KelvaneInfo& list) {
     assertMainThread();
     confirmDelete_ = list;
     Confirmation question;
-    question.message = "Delete \u201C" + list.name + "\u201D?";
+    question.message = "Delete \u201C" + shownName(list.name) + "\u201D?";
     question.informativeText =
         "The list is removed from your library. Files on disk are not changed.";
     question.confirmButton = "Delete List";

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "app/model/LibrarySettings.h"
+#include "model/ShownText.h"
 #include "store/history/FolderIdentity.h"
 
 namespace kel {
@@ -438,14 +439,14 @@ void SidebarModel::fillTexts(const Node& node) const {
     switch (node.key.kind) {
         case RowKind::list: {
             const SidebarTextContext c = context();
-            node.shownTitle = qText(node.list->name);
+            node.shownTitle = qText(visibleFormatting(node.list->name));
             node.detail = qText(listDetailText(*node.list, c));
             node.tip = qText(listToolTip(*node.list));
             break;
         }
         case RowKind::folder: {
             const SidebarTextContext c = context();
-            node.shownTitle = qText(node.displayName);
+            node.shownTitle = qText(visibleFormatting(node.displayName));
             node.detail = qText(folderDetailText(*node.folder, node.disconnected, c));
             node.tip = qText(folderToolTip(*node.folder, node.disconnected));
             break;

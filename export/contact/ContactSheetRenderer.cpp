@@ -216,12 +216,12 @@ std::string ContactSheetRenderer::renderData(std::vector<FileRecord> records, in
 
 void writeContactSheetFile(const ContactSheetRenderer& renderer, const ExportRecordSource& source,
                            const FilePath& target, const CancellationToken& token) {
-    OutputFile output = OutputFile::open(target);
+    OutputFile output = OutputFile::open(target, token);
     // cairo hands over small pieces; gather them into larger writes.
     std::string buffer;
     bool failed = false;
     auto flush = [&] {
-        if (!failed && !writeAll(output.fd(), buffer)) failed = true;
+        if (!failed && !writeAll(output.fd(), buffer, token)) failed = true;
         buffer.clear();
         return !failed;
     };
@@ -232,7 +232,10 @@ void writeContactSheetFile(const ContactSheetRenderer& renderer, const ExportRec
             return buffer.size() < (size_t(1) << 16) || flush();
         },
         std::nullopt, token);
-    if (!flush()) throw ExportError::pdfRenderingFailed();
+    if (!flush()) {
+        token.throwIfCancelled();
+        throw ExportError::pdfRenderingFailed();
+    }
     token.throwIfCancelled();
     output.commit();
 }

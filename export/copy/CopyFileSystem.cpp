@@ -14,6 +14,7 @@
 
 #include "model/ItemBeneath.h"
 #include "model/OutputFile.h"
+#include "model/ScannedItem.h"
 
 namespace kel {
 namespace {
@@ -282,23 +283,21 @@ bool CopyFileSystem::isReadable(const FilePath& source) {
 std::optional<std::string> CopyFileSystem::changedSinceScan(const FilePath& source,
                                                             const FilePath& scanRoot,
                                                             bool isFolder) {
+    // Reached from the scan root when it lies in it, else by its path. The
+    // copy reads what is there now: only a change of kind refuses it.
+    ScannedItem item{source, scanRoot, isFolder, std::nullopt, std::nullopt};
+    if (!item.liesInScanRoot()) item.scanRoot = FilePath();
     struct stat st;
-    const FilePath path = source.standardized();
-    if (!scanRoot.empty() && path.isWithin(scanRoot.standardized()) &&
-        !(path == scanRoot.standardized())) {
-        try {
-            const ItemBeneath item = ItemBeneath::open(scanRoot, path);
-            if (!item.status(st)) return std::nullopt;  // gone: the copy says so
-        } catch (const std::system_error& e) {
-            if (e.code().value() == ENOENT) return std::nullopt;
-            return std::string("a folder on its path is a symbolic link or no folder now");
-        }
-    } else if (::lstat(source.c_str(), &st) != 0) {
-        return std::nullopt;
+    try {
+        const ItemBeneath place = item.open();
+        if (!place.status(st)) return std::nullopt;  // gone: the copy says so
+    } catch (const std::system_error& e) {
+        const int error = e.code().value();
+        if (error == ELOOP || error == ENOTDIR || error == EXDEV)
+            return std::string(kFolderOnPathChanged);
+        return std::nullopt;  // the copy fails with the system's reason
     }
-    if (S_ISDIR(st.st_mode) != isFolder)
-        return std::string(isFolder ? "it is no longer a folder" : "it is a folder now");
-    return std::nullopt;
+    return item.differenceFrom(st);
 }
 
 bool CopyFileSystem::exists(const FolderHandle& folder, const std::string& name) {

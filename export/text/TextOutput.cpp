@@ -5,13 +5,15 @@
 #include <cerrno>
 #include <system_error>
 
+#include "model/WriteAll.h"
+
 namespace kel {
 
 TextOutput::TextOutput() {
     buffer_.reserve(kReservedBytes);
 }
 
-TextOutput::TextOutput(int fd) : fd_(fd) {
+TextOutput::TextOutput(int fd, CancellationToken cancel) : fd_(fd), cancel_(std::move(cancel)) {
     buffer_.reserve(kReservedBytes);
 }
 
@@ -41,6 +43,10 @@ void TextOutput::flush() {
         ++systemWrites_;
         if (n < 0) {
             if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                if (!waitUntilWritable(fd_, cancel_)) throw CancellationError();
+                continue;
+            }
             throw TextWriteError(errno);
         }
         done += size_t(n);

@@ -5,13 +5,17 @@
 //
 // One output serves one export on one thread. It never opens or closes the
 // descriptor; a failed write throws TextWriteError with the system's error
-// number (the buffer is already emptied then).
+// number (the buffer is already emptied then). A descriptor that doesn't
+// block (a FIFO) is waited on until it takes the bytes; a cancellation
+// while it takes nothing throws CancellationError.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include "model/Cancellation.h"
 
 namespace kel {
 
@@ -30,7 +34,7 @@ class TextOutput {
     // Collects the bytes in memory (data()).
     TextOutput();
     // Writes to `fd`, which the caller keeps open and closes.
-    explicit TextOutput(int fd);
+    explicit TextOutput(int fd, CancellationToken cancel = {});
 
     TextOutput(const TextOutput&) = delete;
     TextOutput& operator=(const TextOutput&) = delete;
@@ -51,6 +55,7 @@ class TextOutput {
     std::string buffer_;
     std::string data_;
     int fd_ = -1;
+    CancellationToken cancel_;
     size_t systemWrites_ = 0;
 };
 

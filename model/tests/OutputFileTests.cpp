@@ -11,9 +11,11 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "model/ItemBeneath.h"
 #include "model/OutputFile.h"
+#include "model/WriteAll.h"
 #include "testing/TemporaryFolder.h"
 
 namespace kel {
@@ -91,6 +93,45 @@ TEST(OutputFile, APipeThroughADescriptorLinkIsAStream) {
     char buffer[16];
     EXPECT_EQ(::read(pipeEnds[0], buffer, sizeof buffer), 5);
     ::close(pipeEnds[0]);
+}
+
+// A FIFO nobody reads holds its writer only until the writer's token is
+// cancelled: while opening (no reader yet) and while writing (a reader
+// that never reads).
+TEST(OutputFile, AFifoWithoutAReaderHoldsOnlyUntilCancelled) {
+    TemporaryFolder folder;
+    const FilePath fifo = folder.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    CancellationSource source;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        source.cancel();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(OutputFile::open(fifo, source.token()), CancellationError);
+    canceller.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+
+    // A reader that opens the FIFO and never reads: the pipe fills, and the
+    // writer waits only until cancelled.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    CancellationSource writing;
+    OutputFile output = OutputFile::open(fifo, writing.token());
+    EXPECT_TRUE(output.isStream());
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        writing.cancel();
+    });
+    const std::string lots(4 * 1024 * 1024, 'x');
+    errno = 0;
+    EXPECT_FALSE(writeAll(output.fd(), lots, writing.token()));
+    EXPECT_EQ(errno, ECANCELED);
+    stopper.join();
+    ::close(reader);
+    struct stat st;
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST(OutputFile, TemporaryNames) {

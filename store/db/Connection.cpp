@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "store/db/DamageWatch.h"
+
 namespace kel::db {
 
 namespace {
@@ -98,14 +100,18 @@ std::unique_ptr<Connection> Connection::open(const FilePath& path,
     if (options.immutable && options.readOnly) {
         flags |= SQLITE_OPEN_URI;
         name = fileURI(path) + "?immutable=1";
+    } else if (options.readOnlyIndex && options.readOnly) {
+        flags |= SQLITE_OPEN_URI;
+        name = fileURI(path) + "?readonly_shm=1";
     }
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         int code = db ? sqlite3_extended_errcode(db) : rc;
+        const int system = db ? sqlite3_system_errno(db) : 0;
         sqlite3_close_v2(db);
-        throw DatabaseError::sqlite(code, message + ": " + path.text());
+        throw DatabaseError::sqlite(code, message + ": " + path.text(), {}, system);
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, busyTimeoutMilliseconds(options.busyTimeout));
@@ -114,8 +120,9 @@ std::unique_ptr<Connection> Connection::open(const FilePath& path,
         if (rc != SQLITE_OK) {
             std::string message = sqlite3_errmsg(db);
             int code = sqlite3_extended_errcode(db);
+            const int system = sqlite3_system_errno(db);
             sqlite3_close_v2(db);
-            throw DatabaseError::sqlite(code, message + ": " + path.text());
+            throw DatabaseError::sqlite(code, message + ": " + path.text(), {}, system);
         }
     }
     return std::unique_ptr<Connection>(
@@ -162,7 +169,8 @@ bool Connection::isCancelled() const {
 void Connection::fail(int code, std::string_view sql) const {
     int extended = sqlite3_extended_errcode(db_);
     if ((extended & 0xFF) != (code & 0xFF)) extended = code;
-    throw DatabaseError::sqlite(extended, sqlite3_errmsg(db_), sql);
+    reportDamage(db_, extended);
+    throw DatabaseError::sqlite(extended, sqlite3_errmsg(db_), sql, sqlite3_system_errno(db_));
 }
 
 void Connection::execute(std::string_view sql) {

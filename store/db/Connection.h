@@ -40,6 +40,11 @@ struct ConnectionOptions {
     // it (SQLite's "immutable" mode). Only for a read-only connection to a
     // file nobody can be writing (see store/db/ReadOnlyOpening.h).
     bool immutable = false;
+    // With readOnly: open the log's shared-memory index only to read it
+    // (SQLite's "readonly_shm"), so nothing is written or grown beside the
+    // file; SQLite then rebuilds the index in private memory when it can't
+    // trust the file's. For a full disk (see store/db/ReadOnlyOpening.h).
+    bool readOnlyIndex = false;
     // Refuse every change to the database (PRAGMA query_only), for a
     // connection that is opened for writing only so that SQLite treats it
     // as a full member of the log (see store/db/ReadOnlyOpening.h).

@@ -59,12 +59,15 @@ DatabasePool::DatabasePool(FilePath path, PoolConfiguration configuration)
     readerOptions_.busyTimeout = configuration_.busyTimeout;
     readerOptions_.statementCacheCapacity = configuration_.statementCacheCapacity;
     if (configuration_.readOnly) {
-        switch (readOnlyModeFor(path_)) {
+        switch (configuration_.createsNothing ? readOnlyModeCreatingNothing(path_)
+                                              : readOnlyModeFor(path_)) {
             case ReadOnlyMode::queryOnly:
                 readerOptions_.readOnly = false;
                 readerOptions_.queryOnly = true;
                 break;
             case ReadOnlyMode::shared:
+                // Nothing may grow beside the file: its index is only read.
+                readerOptions_.readOnlyIndex = configuration_.createsNothing;
                 break;
             case ReadOnlyMode::immutable:
                 readerOptions_.immutable = true;

@@ -43,6 +43,10 @@ struct PoolConfiguration {
     size_t statementCacheCapacity = 64;
     // No writer: the file must exist and is only read.
     bool readOnly = false;
+    // With readOnly: nothing is made beside the file, not even the log's
+    // index (the disk is full): the shared mode where a log exists, else
+    // the immutable one (ReadOnlyOpening.h).
+    bool createsNothing = false;
 };
 
 class DatabasePool {

@@ -1,6 +1,7 @@
 #include "store/db/ReadOnlyOpening.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kel::db {
@@ -27,6 +28,13 @@ ReadOnlyMode readOnlyModeFor(const FilePath& database) {
     // log whose index is missing and can't be made fails there with
     // SQLite's error rather than being read past.
     if (exists(file + "-wal")) return ReadOnlyMode::shared;
+    return ReadOnlyMode::immutable;
+}
+
+ReadOnlyMode readOnlyModeCreatingNothing(const FilePath& database) {
+    struct stat log;
+    const std::string wal = database.bytes() + "-wal";
+    if (::lstat(wal.c_str(), &log) == 0 && log.st_size > 0) return ReadOnlyMode::shared;
     return ReadOnlyMode::immutable;
 }
 

@@ -37,5 +37,9 @@ enum class ReadOnlyMode { queryOnly, shared, immutable };
 
 // Looks at the file, its folder and its log files now.
 ReadOnlyMode readOnlyModeFor(const FilePath& database);
+// The mode that makes no file at all, for a disk that has no room left:
+// shared where a log with frames exists (its index only read, or rebuilt in
+// private memory), else immutable (an empty log holds nothing committed).
+ReadOnlyMode readOnlyModeCreatingNothing(const FilePath& database);
 
 }  // namespace kel::db

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "store/db/DamageWatch.h"
+
 namespace kel::db {
 
 std::string_view Row::textView(int column) const {
@@ -49,7 +51,9 @@ std::string_view Statement::sql() const {
 
 void Statement::fail(int code) const {
     sqlite3* db = sqlite3_db_handle(statement_);
-    throw DatabaseError::sqlite(code, db ? sqlite3_errmsg(db) : "", sql());
+    reportDamage(db, code);
+    throw DatabaseError::sqlite(code, db ? sqlite3_errmsg(db) : "", sql(),
+                                db ? sqlite3_system_errno(db) : 0);
 }
 
 void Statement::bindNull(int index) {
@@ -95,7 +99,9 @@ bool Statement::step() {
     sqlite3* db = sqlite3_db_handle(statement_);
     int code = db ? sqlite3_extended_errcode(db) : rc;
     if ((code & 0xFF) != (rc & 0xFF)) code = rc;
-    DatabaseError error = DatabaseError::sqlite(code, db ? sqlite3_errmsg(db) : "", sql());
+    DatabaseError error = DatabaseError::sqlite(code, db ? sqlite3_errmsg(db) : "", sql(),
+                                                db ? sqlite3_system_errno(db) : 0);
+    reportDamage(db, code);
     sqlite3_reset(statement_);
     throw error;
 }

@@ -288,7 +288,16 @@ void ListWriter::cancel(bool keepRows) {
     if (closed_) return;
     closed_ = true;
     checkpointer_.reset();
-    store_->performWrite([&](db::Connection& c) { cancelList(c, keepRows); });
+    try {
+        store_->performWrite([&](db::Connection& c) { cancelList(c, keepRows); });
+    } catch (const db::DatabaseError&) {
+        if (keepRows) throw;
+        // Deleting the rows takes room in the log for every page they fill,
+        // which a full disk doesn't have: the list is marked deleted
+        // instead, one row's change, so it is gone at once, and its rows go
+        // with the background purge once they can.
+        store_->deleteList(listID_);
+    }
     if (!keepRows) store_->rootsCache().remove(listID_);
 }
 

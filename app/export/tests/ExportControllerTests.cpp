@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 
@@ -11,6 +13,7 @@
 #include <atomic>
 #include <filesystem>
 #include <semaphore>
+#include <thread>
 
 #include "app/export/ExportController.h"
 #include "app/list/ColumnLayoutStore.h"
@@ -472,6 +475,97 @@ TEST(ExportPlacement, AFinishedFileIsPutInPlaceWithoutWritingInPlace) {
          std::filesystem::directory_iterator(folder.path().text()))
         ++entries;
     EXPECT_EQ(entries, 2u);
+}
+
+// Everything a reader gets from the FIFO `path` until its writer closes it.
+std::string readFifo(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string all;
+    char piece[65536];
+    for (ssize_t n; fd >= 0 && (n = ::read(fd, piece, sizeof piece)) > 0;)
+        all.append(piece, size_t(n));
+    if (fd >= 0) ::close(fd);
+    return all;
+}
+
+// An export to a FIFO nobody reads waits for a reader without blocking the
+// job for good: Cancel ends it at once and says nothing, the FIFO stays a
+// FIFO, and the next export to it reaches a reader that comes.
+TEST_F(ExportControllerTest, AnExportToAFifoWithoutAReaderEndsOnCancel) {
+    const std::string fifo = folder / "pipe.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ExportSettings csv = controller->settings();
+    csv.kind = ExportKind::csv;
+    controller->setSettings(csv);
+    std::optional<ExportController::Result<bool>> result;
+    ASSERT_TRUE(controller->startExport(controller->settings(), FilePath(fifo), *list,
+                                        [&](ExportController::Result<bool> r) { result = r; }));
+    QTest::qWait(300);
+    ASSERT_TRUE(controller->isBusy());
+    controller->cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 3000));
+    EXPECT_TRUE(isCancellation(std::get<std::exception_ptr>(*result)));
+    EXPECT_TRUE(errors.empty());
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    std::string got;
+    std::thread reader([&] { got = readFifo(fifo); });
+    result.reset();
+    ASSERT_TRUE(controller->startExport(controller->settings(), FilePath(fifo), *list,
+                                        [&](ExportController::Result<bool> r) { result = r; }));
+    ASSERT_TRUE(idle());
+    reader.join();
+    ASSERT_TRUE(result && std::holds_alternative<bool>(*result));
+    const ExportOptions options =
+        makeExportOptions(*list, columns->currentLayout(), controller->settings(), *preferences);
+    EXPECT_EQ(got, expectedExport(ExportFormat::csv, options));
+}
+
+// Printing to a file goes the way of every output: a FIFO there is written
+// to (and waited for only until Cancel), a link is followed and the file
+// it names replaced, keeping its mode.
+TEST_F(ExportControllerTest, PrintedPagesReachAFifoOrALinksFileAndCancelEndsTheWait) {
+    const std::string pages = folder / "pages.pdf";
+    writeFile(pages, "%PDF pages");
+    const std::string fifo = folder / "printed.pdf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::optional<ExportController::Result<bool>> result;
+    controller->savePrintedPages(FilePath(pages), FilePath(fifo),
+                                 [&](ExportController::Result<bool> r) { result = r; });
+    QTest::qWait(200);
+    ASSERT_TRUE(controller->isBusy());
+    EXPECT_EQ(controller->job()->title, "Saving pages…");
+    controller->cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 3000));
+    EXPECT_TRUE(isCancellation(std::get<std::exception_ptr>(*result)));
+
+    std::string got;
+    std::thread reader([&] { got = readFifo(fifo); });
+    result.reset();
+    controller->savePrintedPages(FilePath(pages), FilePath(fifo),
+                                 [&](ExportController::Result<bool> r) { result = r; });
+    ASSERT_TRUE(idle());
+    reader.join();
+    EXPECT_EQ(got, "%PDF pages");
+
+    const std::string real = folder / "real.pdf";
+    writeFile(real, "old");
+    ::chmod(real.c_str(), 0640);
+    const std::string link = folder / "link.pdf";
+    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+    result.reset();
+    controller->savePrintedPages(FilePath(pages), FilePath(link),
+                                 [&](ExportController::Result<bool> r) { result = r; });
+    ASSERT_TRUE(idle());
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(readFile(real), "%PDF pages");
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_TRUE(errors.empty());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "app/model/Posting.h"
 #include "app/values/ValueFormatter.h"
 #include "app/window/widgets/WindowIcons.h"
+#include "model/ShownText.h"
 #include "store/FileStore.h"
 
 namespace kel {
@@ -177,7 +178,8 @@ ExportSheet::ExportSheet(AppModel& app, ListViewModel& list, QWidget* parent)
 ExportSheet::~ExportSheet() = default;
 
 QString ExportSheet::headerText(const ListViewModel& list) {
-    return QStringLiteral("Export \u201c") + QString::fromStdString(defaultExportFileName(list)) +
+    return QStringLiteral("Export \u201c") +
+           QString::fromStdString(shownName(defaultExportFileName(list))) +
            QStringLiteral("\u201d");
 }
 

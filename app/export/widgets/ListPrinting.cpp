@@ -58,18 +58,10 @@ QPageLayout defaultPrintPageLayout() {
     return layout;
 }
 
-std::string printPages(const FilePath& pages, QPrinter& printer) {
-    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
-        // Printing to a PDF file: the prepared PDF is that file already.
-        try {
-            ExportController::placeExportedFile(
-                pages, FilePath(QFile::encodeName(printer.outputFileName()).toStdString()));
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return "";
-    }
-    return renderPrintPages(pages, printer);
+std::optional<FilePath> printedFileOf(const QPrinter& printer) {
+    if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty())
+        return std::nullopt;
+    return FilePath(QFile::encodeName(printer.outputFileName()).toStdString());
 }
 
 void printList(ExportController& exports, ListViewModel& list, QWidget* window,
@@ -88,8 +80,18 @@ void printList(ExportController& exports, ListViewModel& list, QWidget* window,
         dialog->setWindowModality(anchor ? Qt::WindowModal : Qt::ApplicationModal);
         QObject::connect(dialog, &QDialog::finished, dialog,
                          [controller, printer, pages, folder](int answer) {
-                             if (answer == QDialog::Accepted) {
-                                 const std::string problem = printPages(pages, *printer);
+                             const std::optional<FilePath> file = printedFileOf(*printer);
+                             if (answer == QDialog::Accepted && file && controller) {
+                                 // The pages go once the job has put them
+                                 // in place, or failed, or was cancelled.
+                                 controller->savePrintedPages(
+                                     pages, *file, [folder](ExportController::Result<bool>) {
+                                         QDir(folder).removeRecursively();
+                                     });
+                                 return;
+                             }
+                             if (answer == QDialog::Accepted && !file) {
+                                 const std::string problem = renderPrintPages(pages, *printer);
                                  Prompts* prompts = controller ? controller->prompts() : nullptr;
                                  if (!problem.empty() && prompts) {
                                      Alert alert;

@@ -1,8 +1,10 @@
 // Printing the open list: the current view is laid out as the PDF table by
 // the export controller's job "Preparing pages…", then the print dialog
 // (window-modal) prints those pages with the page layout of Page Setup.
-// Printing to a PDF file puts the prepared PDF itself in place; a printer
-// gets each page drawn at its resolution, fitted to its printable area.
+// Printing to a PDF file puts the prepared PDF itself in place, as a job
+// like any export (a FIFO or link there is written to, never replaced, and
+// Cancel ends the wait for a reader); a printer gets each page drawn at its
+// resolution, fitted to its printable area.
 //
 // Threading: main thread.
 #pragma once
@@ -11,6 +13,7 @@
 #include <QPrinter>
 #include <QWidget>
 
+#include <optional>
 #include <string>
 
 #include "app/export/ExportController.h"
@@ -22,9 +25,10 @@ namespace kel {
 // the PDF table is laid out.
 QPageLayout defaultPrintPageLayout();
 
-// Prints the PDF `pages` on `printer`; the sentence of what went wrong, or
-// "" when the pages went out.
-std::string printPages(const FilePath& pages, QPrinter& printer);
+// The PDF file `printer` prints into, when it prints to one: the prepared
+// pages are that file already, and the job "Saving pages…" puts them there
+// (ExportController::savePrintedPages).
+std::optional<FilePath> printedFileOf(const QPrinter& printer);
 
 // Draws each page of the PDF `pages` on `printer` (a printer's road),
 // through the media module: at the printer's resolution (at most 300 dots

@@ -12,6 +12,8 @@
 
 #include <string>
 
+#include "model/ShownText.h"
+
 namespace kel {
 
 enum class InspectorFont { headline, callout, caption, subheadline, largeTitle };
@@ -19,9 +21,9 @@ enum class InspectorFont { headline, callout, caption, subheadline, largeTitle }
 void applyInspectorFont(QWidget* widget, InspectorFont style);
 void makeSecondary(QWidget* widget);
 
-// UTF-8 as a QString.
+// UTF-8 as a QString, formatting characters written out (ShownText.h).
 inline QString inspectorText(const std::string& utf8) {
-    return QString::fromStdString(utf8);
+    return QString::fromStdString(visibleFormatting(utf8));
 }
 
 // A plain label in a style, optionally secondary.

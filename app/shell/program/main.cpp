@@ -16,8 +16,10 @@
 #include "app/shell/InstanceClaim.h"
 #include "app/shell/InstanceServer.h"
 #include "app/shell/LaunchOptions.h"
+#include "app/shell/LibraryInstanceLock.h"
 #include "app/shell/ProgramServices.h"
 #include "app/shell/QuitSignals.h"
+#include "app/shell/QuitWatchdog.h"
 #include "app/shell/widgets/AppShell.h"
 #include "app/shell/widgets/MainContent.h"
 #include "app/window/ScanAccessPanel.h"
@@ -63,6 +65,7 @@ int main(int argc, char** argv) {
 
     // A login start while the application already runs has nothing to show.
     const kel::InstanceFolder folder = kel::InstanceFolder::forSession();
+    std::unique_ptr<kel::InstanceLock> libraryClaim;
     kel::InstanceClaim claim =
         kel::claimInstance(folder, options->atLogin ? "" : R"({"request":"reopen"})",
                            std::chrono::seconds(3), std::chrono::seconds(20));
@@ -73,9 +76,21 @@ int main(int argc, char** argv) {
             say(kel::kInstanceUnresponsive);
             return 1;
         case kel::InstanceRole::failed:
-            // Without the folder there is no single instance, but the
-            // library's own lock still keeps writers apart: start anyway.
+            // Without the folder no second start can reach this one, but
+            // the lock beside the library still keeps two instances from
+            // writing it both.
             kel::log::error("launch", claim.error);
+            try {
+                libraryClaim = kel::claimInstanceByLibrary(kel::FileStore::defaultLibraryPath());
+                if (!libraryClaim) {
+                    say(kel::kInstanceRunningUnreachable);
+                    return 1;
+                }
+            } catch (const std::exception& e) {
+                // Not even that lock: the library's own lock keeps writes
+                // apart, one at a time.
+                kel::log::error("launch", e.what());
+            }
             break;
         case kel::InstanceRole::primary:
             break;
@@ -129,5 +144,9 @@ int main(int argc, char** argv) {
     // but stays hidden until the user starts the application again.
     shell.startLaunchExtras(options->atLogin);
     if (!options->atLogin) shell.reopenMainWindow();
-    return app.exec();
+    const int code = app.exec();
+    // Quit cancelled the jobs; the model waits for them as it goes, but
+    // never for longer than the grace period.
+    kel::endProcessWithin(kel::kQuitGracePeriod, code);
+    return code;
 }

@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -15,6 +18,7 @@
 
 #include "app/shell/InstanceClaim.h"
 #include "app/shell/InstanceServer.h"
+#include "app/shell/LibraryInstanceLock.h"
 #include "testing/Files.h"
 #include "testing/TemporaryFolder.h"
 
@@ -212,6 +216,133 @@ TEST(InstanceServer, AnOverlongLineEndsTheConnectionUnanswered) {
     InstanceExchange next = whileServing(
         [&] { return exchangeRequest(socket, kReopen, std::chrono::steady_clock::now() + 3s); });
     EXPECT_EQ(next.answer, std::optional<std::string>(R"({"ok":true})"));
+}
+
+// The descriptors the process has open now.
+int openDescriptors() {
+    int count = -1;  // the listing's own
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (struct dirent* entry = ::readdir(dir))
+            if (entry->d_name[0] != '.') ++count;
+        ::closedir(dir);
+    }
+    return count;
+}
+
+// The lowest descriptor number free now. With the soft limit there, the
+// process gets no new descriptor at all, whatever gaps lie above it (a
+// limit at the count of open ones would still let a gap below it be
+// filled).
+int lowestFreeDescriptor() {
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+    return fd;
+}
+
+// The soft limit on open descriptors set to `most` while it lives.
+struct DescriptorLimit {
+    explicit DescriptorLimit(int most) {
+        ::getrlimit(RLIMIT_NOFILE, &saved);
+        rlimit lowered = saved;
+        lowered.rlim_cur = rlim_t(most);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved); }
+    rlimit saved{};
+};
+
+// Connects `fd` (not blocking) to the socket; whether it connected or
+// waits in the socket's queue.
+bool connectIdle(int fd, const FilePath& socket) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socket.c_str());
+    return ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 ||
+           errno == EINPROGRESS;
+}
+
+// Idle connections from one process take a few of the server's descriptors
+// at a time, never all of them: it keeps listening, and once the idle ones
+// are closed in turn a start is answered.
+TEST(InstanceServer, AFloodOfIdleConnectionsNeitherStopsNorStarvesIt) {
+    testing::TemporaryFolder temp;
+    InstanceFolder folder{temp.file("kelvane")};
+    InstanceClaim first = claimInstance(folder, kReopen, 3s);
+    ASSERT_EQ(first.role, InstanceRole::primary);
+    InstanceServer server;
+    server.setIdleTimeout(200ms);
+    ASSERT_EQ(server.listen(folder.socketFile()), std::nullopt);
+
+    std::vector<int> flood;
+    {
+        // Room for the flood and a few more, not for one descriptor of the
+        // server's for each of them.
+        constexpr int kFlood = 40;
+        DescriptorLimit limit(openDescriptors() + kFlood + 20);
+        for (int i = 0; i < kFlood; ++i) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            ASSERT_GE(fd, 0);
+            if (connectIdle(fd, folder.socketFile()))
+                flood.push_back(fd);
+            else
+                ::close(fd);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        const auto until = std::chrono::steady_clock::now() + 300ms;
+        while (std::chrono::steady_clock::now() < until) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            EXPECT_LE(server.servedConnections(), InstanceServer::kMostConnections);
+        }
+        EXPECT_TRUE(server.isListening());
+    }
+    EXPECT_GT(flood.size(), size_t(InstanceServer::kMostConnections));
+    InstanceClaim later = whileServing([&] { return claimInstance(folder, kReopen, 3s, 10s); });
+    EXPECT_EQ(later.role, InstanceRole::handedOver);
+    for (int fd : flood) ::close(fd);
+}
+
+// Accepting fails when the process has no descriptor left, and Qt then
+// closes the server and removes its socket file: the server listens again
+// once descriptors are free.
+TEST(InstanceServer, AServerThatStoppedOnAFailedAcceptListensAgain) {
+    testing::TemporaryFolder temp;
+    InstanceFolder folder{temp.file("kelvane")};
+    InstanceClaim first = claimInstance(folder, kReopen, 3s);
+    ASSERT_EQ(first.role, InstanceRole::primary);
+    InstanceServer server;
+    ASSERT_EQ(server.listen(folder.socketFile()), std::nullopt);
+    const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(client, 0);
+    {
+        DescriptorLimit none(lowestFreeDescriptor());
+        ASSERT_TRUE(connectIdle(client, folder.socketFile()));
+        const auto until = std::chrono::steady_clock::now() + 300ms;
+        while (std::chrono::steady_clock::now() < until)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ::close(client);
+    InstanceClaim later = whileServing([&] { return claimInstance(folder, kReopen, 3s, 10s); });
+    EXPECT_EQ(later.role, InstanceRole::handedOver);
+    struct stat st;
+    EXPECT_EQ(::lstat(folder.socketFile().c_str(), &st), 0);
+}
+
+// Without an instance folder, the lock beside the library keeps a second
+// start from running as another instance on the same library, however the
+// library is spelt.
+TEST(LibraryInstanceLock, OneInstancePerLibraryWhateverItsSpelling) {
+    testing::TemporaryFolder temp;
+    const FilePath library = temp.file("data/Kelvane/Library.sqlite");
+    std::unique_ptr<InstanceLock> first = claimInstanceByLibrary(library);
+    ASSERT_TRUE(first);
+    struct stat st;
+    EXPECT_EQ(::stat(temp.file("data/Kelvane").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(claimInstanceByLibrary(library), nullptr);
+    ASSERT_EQ(::symlink(temp.file("data").c_str(), temp.file("link").c_str()), 0);
+    EXPECT_EQ(claimInstanceByLibrary(temp.file("link/Kelvane/Library.sqlite")), nullptr);
+    first.reset();
+    EXPECT_NE(claimInstanceByLibrary(library), nullptr);
 }
 
 }  // namespace

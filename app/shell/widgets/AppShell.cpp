@@ -356,6 +356,9 @@ bool AppShell::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void AppShell::quit() {
+    // A running export, copy or print ends now: the model waits for its
+    // jobs as it goes.
+    model_.exports().cancel();
     main_->allowClose();
     QApplication::closeAllWindows();
     QApplication::exit(0);

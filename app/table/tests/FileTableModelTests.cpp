@@ -308,6 +308,21 @@ TEST_F(FileTableModelTest, TheIssueExplanationShowsOnlyInTheNameColumn) {
     EXPECT_TRUE(cells.data(nullptr, "name", IssueRole).toString().isEmpty());
 }
 
+// A name holding a right-to-left override would read "evilexe.txt": every
+// cell shows the override as a visible mark instead, names and paths alike.
+TEST_F(FileTableModelTest, FormattingCharactersInNamesShowAsVisibleMarks) {
+    auto listModel = makeList();
+    FileCells cells(*listModel, nullptr);
+    const FileRecord record = fileRecord(1, "/r/d\u2067x/evil\u202Etxt.exe", "/r", 10);
+    EXPECT_EQ(cells.data(&record, "name", Qt::DisplayRole).toString().toStdString(),
+              "evil\\u202Etxt.exe");
+    EXPECT_EQ(cells.data(&record, "path", Qt::DisplayRole).toString().toStdString(),
+              "/r/d\\u2067x/evil\\u202Etxt.exe");
+    const PathParts parts = cells.data(&record, "path", PathPartsRole).value<PathParts>();
+    EXPECT_EQ(parts.name.toStdString(), "evil\\u202Etxt.exe");
+    EXPECT_EQ(parts.parent.toStdString(), "d\\u2067x/");
+}
+
 TEST_F(FileTableModelTest, ThumbnailsTakeTheRootsOnceAndWidenTheArtworkColumn) {
     auto listModel = makeList();
     FolderAccess access(preferences);

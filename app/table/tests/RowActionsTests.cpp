@@ -1,6 +1,6 @@
 // The row actions over a real library: open and reveal through the
 // desktop, copying, checks, removal with undo and redo against scans and
-// failures, the move to the Bin and the new list.
+// failures, and the new list (the Bin: RowActionsBinTests.cpp).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -56,10 +56,6 @@ class RowActionsTest : public ::testing::Test {
         s.pushUndo = [this](std::unique_ptr<RemovalUndo> entry) {
             undo.push_back(std::move(entry));
         };
-        s.moveToBin = [this](const FilePath& item) {
-            if (refuseBin.count(item.bytes())) throw std::runtime_error("No room in the Bin.");
-            binned.push_back(item.bytes());
-        };
         writes = std::make_shared<RowWrites>(*RowWrites::of(app->store()));
         s.writes = writes;
         actions = std::make_unique<RowActions>(*app, *list, s);
@@ -109,8 +105,6 @@ class RowActionsTest : public ::testing::Test {
     FakeDesktop desktop;
     std::shared_ptr<RowWrites> writes;
     std::vector<std::unique_ptr<RemovalUndo>> undo;
-    std::vector<std::string> binned;
-    std::set<std::string> refuseBin;
     std::unique_ptr<RowActions> actions;
 };
 
@@ -202,6 +196,18 @@ TEST_F(RowActionsTest, AFailedUndoIsPresentedAndTheEntryNeverActsAgain) {
     EXPECT_EQ(rowsInStore(), removed);
 }
 
+TEST_F(RowActionsTest, AnUndoAfterTheListWasDeletedSaysSoInTheUsersWords) {
+    actions->removeFromList({target(4, "/r/g4")});
+    settleJobs();
+    ASSERT_EQ(undo.size(), 1u);
+    app->store()->deleteList(listID);
+    undo[0]->undo();
+    settleJobs();
+    ASSERT_TRUE(app->presentedError());
+    EXPECT_EQ(app->presentedError()->message, "The rows couldn't be put back in the list.");
+    EXPECT_EQ(app->presentedError()->detail, "The list these rows came from no longer exists.");
+}
+
 TEST_F(RowActionsTest, AFailedRedoSaysNothingAndLeavesTheRows) {
     actions->removeFromList({target(4, "/r/g4")});
     settleJobs();
@@ -238,45 +244,6 @@ TEST_F(RowActionsTest, AnUndoAfterTheListClosedStillRestores) {
     undo[0]->undo();
     pumpUntil([&] { return !undo[0]->isBusy(); });
     EXPECT_EQ(rowsInStore(), before);
-}
-
-TEST_F(RowActionsTest, TheBinMovesOnlyTheFolderAndTakesOutEveryRowBelowIt) {
-    const int64_t before = rowsInStore();
-    RowTarget folderTarget = target(0, "/r/d", true);
-    prompts.alertAnswers.push_back(AlertAnswer{AlertAnswer::kFirstButton, {}});
-    actions->moveToBin({folderTarget, target(2, "/r/d/f2")});
-    settleJobs();
-    ASSERT_EQ(prompts.alerts.size(), 1u);
-    EXPECT_EQ(prompts.alerts[0].message, "Move 2 items to the Bin?");
-    EXPECT_EQ(prompts.alerts[0].informativeText,
-              "Folders are moved with everything inside them. You can put items back from the "
-              "Bin.");
-    EXPECT_EQ(prompts.alerts[0].buttons, (std::vector<std::string>{"Move to Bin", "Cancel"}));
-    EXPECT_TRUE(prompts.alerts[0].warning);
-    EXPECT_EQ(binned, std::vector<std::string>{"/r/d"});
-    EXPECT_EQ(rowsInStore(), before - 4);
-    EXPECT_FALSE(app->presentedError());
-}
-
-TEST_F(RowActionsTest, BinFailuresAreCountedInPlainDigits) {
-    refuseBin = {"/r/g4", "/r/g5"};
-    prompts.alertAnswers.push_back(AlertAnswer{AlertAnswer::kFirstButton, {}});
-    const int64_t before = rowsInStore();
-    actions->moveToBin({target(4, "/r/g4"), target(5, "/r/g5"), target(6, "/r/g6")});
-    settleJobs();
-    EXPECT_EQ(binned, std::vector<std::string>{"/r/g6"});
-    EXPECT_EQ(rowsInStore(), before - 1);
-    ASSERT_TRUE(app->presentedError());
-    EXPECT_EQ(app->presentedError()->message, "2 items couldn't be moved to the Bin.");
-    EXPECT_EQ(app->presentedError()->detail, "No room in the Bin.");
-}
-
-TEST_F(RowActionsTest, CancellingTheBinMovesNothing) {
-    prompts.alertAnswers.push_back(AlertAnswer{AlertAnswer::kSecondButton, {}});
-    actions->moveToBin({target(4, "/r/g4")});
-    settleJobs();
-    EXPECT_EQ(prompts.alerts[0].message, "Move \u201Cg4\u201D to the Bin?");
-    EXPECT_TRUE(binned.empty());
 }
 
 TEST_F(RowActionsTest, ANameOfSpacesMakesTheDefaultName) {

@@ -302,6 +302,21 @@ TEST(SidebarMenu, SaveRenameAndDelete) {
     f.controller->finishRename(false);
     EXPECT_EQ(model.listInfo(list)->name, "Summer trip");
 
+    // A name of hundreds of characters is cut in the question.
+    {
+        std::string longName;
+        for (int i = 0; i < 40; ++i) longName += "very/long/";
+        KelvaneInfo named = *model.listInfo(list);
+        named.name = longName;
+        f.prompts.confirmAnswers = {false};
+        f.controller->askToDelete(named);
+        ASSERT_EQ(f.prompts.confirmations.size(), 1u);
+        const std::string asked = f.prompts.confirmations[0].message;
+        EXPECT_LT(asked.size(), 120u) << asked;
+        EXPECT_NE(asked.find("\u2026"), std::string::npos) << asked;
+        f.prompts.confirmations.clear();
+    }
+
     // "Delete List…" only asks: cancel keeps, "Delete List" deletes.
     f.prompts.confirmAnswers = {false};
     findMenuEntry(f.controller->listMenu(*model.listInfo(list)), "Delete List\u2026")->run();

@@ -10,6 +10,7 @@
 #include "app/window/ChooseFoldersToScan.h"
 #include "app/window/DetailChoice.h"
 #include "app/window/WindowDrop.h"
+#include "app/window/widgets/LibraryHoldBanner.h"
 #include "app/window/widgets/ListScreen.h"
 #include "app/window/widgets/SidebarView.h"
 #include "app/window/widgets/WelcomeView.h"
@@ -41,6 +42,8 @@ ContentView::ContentView(AppModel& app, Prompts& prompts, Desktop& desktop, Wind
     line->setFrameShape(QFrame::HLine);
     line->setForegroundRole(QPalette::Mid);
     column->addWidget(line);
+    holdBanner_ = new LibraryHoldBanner(app_, this);
+    column->addWidget(holdBanner_);
 
     splitter_ = new QSplitter(Qt::Horizontal, this);
     splitter_->setObjectName("split");

@@ -27,6 +27,7 @@
 
 namespace kel {
 
+class LibraryHoldBanner;
 class ListScreen;
 
 class ContentView : public QWidget {
@@ -40,6 +41,8 @@ class ContentView : public QWidget {
                 QWidget* parent = nullptr);
 
     WindowToolbar* toolbar() const { return toolbar_; }
+    // Says why the library can only be read for now; hidden otherwise.
+    LibraryHoldBanner* holdBanner() const { return holdBanner_; }
     QSplitter* splitter() const { return splitter_; }
     QWidget* sidebar() const { return sidebar_; }
     QWidget* inspector() const { return inspector_; }
@@ -73,6 +76,7 @@ class ContentView : public QWidget {
     Desktop& desktop_;
     WindowViews views_;
     WindowToolbar* toolbar_;
+    LibraryHoldBanner* holdBanner_;
     QSplitter* splitter_;
     QWidget* sidebar_;
     QWidget* detailColumn_;

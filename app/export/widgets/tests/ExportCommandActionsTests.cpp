@@ -104,7 +104,15 @@ TEST_F(ExportCommandActionsTest, PrintedPagesAreThePdfTableToAFileOrDrawnPageByP
     QPrinter toFile(QPrinter::HighResolution);
     toFile.setOutputFormat(QPrinter::PdfFormat);
     toFile.setOutputFileName(QString::fromStdString(folder / "printed.pdf"));
-    EXPECT_EQ(printPages(pages, toFile), "");
+    const std::optional<FilePath> file = printedFileOf(toFile);
+    ASSERT_EQ(file, FilePath(folder / "printed.pdf"));
+    std::optional<ExportController::Result<bool>> saved;
+    model->exports().savePrintedPages(pages, *file,
+                                      [&](ExportController::Result<bool> r) { saved = r; });
+    ASSERT_TRUE(model->exports().job());
+    EXPECT_EQ(model->exports().job()->title, "Saving pages…");
+    ASSERT_TRUE(pumpUntil([&] { return saved.has_value(); }));
+    EXPECT_TRUE(std::holds_alternative<bool>(*saved));
     EXPECT_EQ(readFile(folder / "printed.pdf"), readFile(pages));
 
     QPrinter drawn(QPrinter::ScreenResolution);

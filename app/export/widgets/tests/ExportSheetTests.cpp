@@ -149,6 +149,33 @@ TEST_F(ExportSheetTest, GrabsOfEveryCardAndOverTheSmallestWindow) {
     }
 }
 
+// A list named with hundreds of characters (slashes too) is cut in the
+// sheet's header, so the sheet keeps its size and its buttons stay within
+// the smallest window.
+TEST_F(ExportSheetTest, AVeryLongListNameLeavesTheButtonsReachable) {
+    std::string name;
+    for (int i = 0; i < 40; ++i) name += "very/long/";
+    model->renameList(list->listID(), name);
+    ASSERT_TRUE(pumpUntil([&] { return list->info() && list->info()->name == name; }));
+    QWidget window;
+    window.resize(900, 560);
+    window.setAutoFillBackground(true);
+    window.show();
+    ExportSheet sheet(*model, *list, &window);
+    sheet.show();
+    ASSERT_TRUE(previewSettles(sheet));
+    EXPECT_LE(ExportSheet::headerText(*list).size(), 100);
+    EXPECT_TRUE(ExportSheet::headerText(*list).contains(QChar(0x2026)));
+    EXPECT_LE(sheet.width(), 900);
+    EXPECT_LE(sheet.height(), 560);
+    for (QPushButton* button : {sheet.exportButton(), sheet.cancelButton()}) {
+        const QRect place(button->mapTo(&sheet, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(sheet.rect().contains(place)) << button->text().toStdString();
+    }
+    QDir().mkpath(KEL_GRAB_DIR);
+    sheet.grab().save(QString::fromStdString(KEL_GRAB_DIR "/export-sheet-long-name.png"));
+}
+
 TEST_F(ExportSheetTest, SectionsFollowTheKindAndKeepHiddenValues) {
     ExportSheet sheet(*model, *list);
     sheet.show();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -14,7 +15,9 @@
 #include "app/model/tests/support/AppHarness.h"
 #include "app/shell/widgets/AppShell.h"
 #include "app/shell/widgets/MainContent.h"
+#include "app/window/widgets/ContentView.h"
 #include "app/window/widgets/DialogPrompts.h"
+#include "app/window/widgets/LibraryHoldBanner.h"
 #include "testing/Files.h"
 #include "testing/TemporaryFolder.h"
 
@@ -242,6 +245,46 @@ TEST(MainContent, StatesTheModelsPresentedErrorForALibraryThatCannotBeOpened) {
         saveGrab(window, QSize(1240, 780), "shell-main-unavailable-library-1240x780");
     }
     EXPECT_EQ(testing::readFile(library), garbage);
+}
+
+// A library another process is writing: the window shows at once, with the
+// strip that says so, and the strip goes once the library is free.
+TEST(MainContent, ABusyLibraryShowsTheBusyStripUntilItIsFree) {
+    testing::TemporaryFolder temp{"kel-shell"};
+    const FilePath library = temp.file("Library.sqlite");
+    {
+        auto store = FileStore::open(library, testing::testOptions());
+        testing::writeList(store, testing::ListSpec{});
+    }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(library.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE list SET name = name", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    testing::FakeServices services{.makeExports = &ExportController::forModel};
+    AppServices made = services.make(library);
+    made.libraryRetryInterval = 50ms;
+    auto model = AppModel::create(std::move(made));
+    ASSERT_EQ(model->libraryHold(), AppModel::LibraryHold::busy);
+    MainWindow window;
+    QWidget* content = makeMainContent(*model);
+    window.setContent(content);
+    window.show();
+    QCoreApplication::processEvents();
+    ContentView* view = contentViewOf(content);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->holdBanner()->isVisible());
+    EXPECT_TRUE(view->holdBanner()->text().startsWith(AppModel::kLibraryBusy));
+    EXPECT_EQ(promptsOf(content)->openDialog(), nullptr);
+    for (QSize size : {QSize(1240, 780), QSize(900, 560)})
+        saveGrab(window, size,
+                 QString("shell-main-busy-library-%1x%2").arg(size.width()).arg(size.height()));
+
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(other);
+    ASSERT_TRUE(testing::pumpUntil([&] { return model->isLibraryReady(); }));
+    EXPECT_FALSE(view->holdBanner()->isVisible());
+    EXPECT_FALSE(model->isTemporaryLibrary());
 }
 
 TEST(ShellGrabs, MainAndSettingsWindowsAtTheFirstAndTheMinimumSize) {
