@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/automation/AutomationError.h"
 #include "app/model/AppModel.h"
+#include "app/model/AutomationError.h"
 #include "platform/LibraryLock.h"
 
 namespace kel {
@@ -124,6 +124,7 @@ ScanController::~ScanController() {
 void ScanController::takeLock() {
     // One writer per library: a kelvane scan of the same library waits for
     // this one to end, and this one refuses while a kelvane scan runs.
+    if (app_->scanServices().libraryLockHeld) return;
     lock_ = LibraryLock::tryAcquire(app_->store()->url());
     if (!lock_) throw AutomationError::scanRunning();
 }

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
+#include <QPointer>
 
 namespace kel {
 
@@ -46,6 +47,19 @@ QByteArray InstanceServer::answer(const QByteArray& line) {
     return jsonLine({{"ok", false}, {"error", "Kelvane doesn\u2019t know this request."}});
 }
 
+bool InstanceServer::takeAction(const QByteArray& line, QLocalSocket* connection) {
+    if (!actionHandler_) return false;
+    const QJsonDocument document = QJsonDocument::fromJson(line);
+    if (!document.isObject() || document.object().value("request").toString() != "action")
+        return false;
+    connection->write(jsonLine({{"ok", true}, {"accepted", true}}));
+    QPointer<QLocalSocket> alive(connection);
+    actionHandler_(line.toStdString(), [alive](const std::string& answer) {
+        if (alive) alive->write(QByteArray::fromStdString(answer) + '\n');
+    });
+    return true;
+}
+
 void InstanceServer::serve(QLocalSocket* connection) {
     connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
     connect(connection, &QLocalSocket::readyRead, connection, [this, connection] {
@@ -56,7 +70,7 @@ void InstanceServer::serve(QLocalSocket* connection) {
                 return;
             }
             line.chop(1);
-            connection->write(answer(line));
+            if (!takeAction(line, connection)) connection->write(answer(line));
         }
         if (connection->bytesAvailable() > kLongestLine) connection->abort();
     });

@@ -4,8 +4,12 @@
 // {"ok":false,"error":SENTENCE} for a line that is no request this
 // application knows. Lines longer than 64 KiB end the connection.
 //
-// Known requests: "reopen" (emits reopenRequested). The line protocol is
-// kept general so that the command line can send other requests later.
+// Known requests: "reopen" (emits reopenRequested) and "action" (the
+// command line's `kelvane action`): answered at once with
+// {"ok":true,"accepted":true}, which tells the tool the application runs,
+// then with the handler's answer line when the action ends. A connection
+// closed meanwhile (Ctrl-C in the tool) drops that answer; the action runs
+// on. Without a handler "action" is an unknown request.
 //
 // Threading: a QObject of the main thread.
 #pragma once
@@ -14,6 +18,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -37,13 +42,23 @@ class InstanceServer : public QObject {
     // The answer to one request line (public for tests).
     QByteArray answer(const QByteArray& line);
 
+    // Answers "action" requests: called with the request line; `reply`
+    // sends the answer line (without its newline) once, possibly later.
+    using ActionHandler = std::function<void(const std::string& line,
+                                             std::function<void(const std::string& answer)> reply)>;
+    void setActionHandler(ActionHandler handler) { actionHandler_ = std::move(handler); }
+
   signals:
     void reopenRequested();
 
   private:
     void serve(QLocalSocket* connection);
+    // Takes an "action" request line: acknowledges it and hands it to the
+    // handler. False for any other line.
+    bool takeAction(const QByteArray& line, QLocalSocket* connection);
 
     QLocalServer server_;
+    ActionHandler actionHandler_;
 };
 
 }  // namespace kel

@@ -1,10 +1,12 @@
-#include "app/automation/AutomationError.h"
+#include "app/model/AutomationError.h"
 
 namespace kel {
 namespace {
 
 // The typographic quotation marks around a name.
-std::string quoted(const std::string& name) { return "\u201C" + name + "\u201D"; }
+std::string quoted(const std::string& name) {
+    return "\u201C" + name + "\u201D";
+}
 
 }  // namespace
 
