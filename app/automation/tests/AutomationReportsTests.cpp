@@ -63,6 +63,23 @@ TEST(AutomationReports, AnExportsSizesFollowTheSizeFormatAndOtherNumbersAreAutom
     EXPECT_NE(files[0].find(",4 KB,"), std::string::npos) << files[0];
 }
 
+TEST(AutomationReports, ACancelledExportLeavesNoFileAndStartsNoScan) {
+    AutomationFixture f;
+    f.tree.file("Docs/a.txt", "a");
+    f.make();
+    const KelvaneInfo list = f.scan(f.tree.path("Docs"));
+    CancellationSource cancel;
+    cancel.cancel();
+    const Automation interrupted = f.automation(cancel.token());
+    const FilePath target = f.library.file("cancelled.csv");
+    EXPECT_EQ(await(interrupted.exportList(list.id, ExportFormat::csv, target)).error,
+              CancellationError().what());
+    EXPECT_NE(::access(target.c_str(), F_OK), 0);
+    EXPECT_EQ(await(interrupted.scanFolderAgainAndWait(*list.trackedFolderID)).error,
+              CancellationError().what());
+    EXPECT_FALSE(f.model->activeScan());
+}
+
 TEST(AutomationReports, EveryReportNeedsItsList) {
     AutomationFixture f;
     f.make();
