@@ -130,8 +130,11 @@ Invocation parseInvocation(const Arguments& args) {
 // no application runs here or it runs on another library.
 std::optional<ActionReply> askApplication(const Invocation& invocation,
                                           const CancellationToken& cancel) {
-    LineClient::Connection connection =
-        LineClient::connect(InstanceFolder::forSession().socketFile());
+    // Only a folder of this user's own holds the application's socket: a
+    // listener in another user's folder gets nothing of ours.
+    const InstanceFolder folder = InstanceFolder::forSession();
+    if (folder.prepare()) return std::nullopt;
+    LineClient::Connection connection = LineClient::connect(folder.socketFile());
     if (connection.refused) return std::nullopt;
     FilePath library = libraryPath(invocation.common.library);
     try {

@@ -12,8 +12,10 @@ set -uo pipefail
 kelvane=$(realpath "$1")
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelactiontest-XXXXXX")
 scan_pid=
+listener=
 cleanup() {
     [[ -n $scan_pid ]] && kill -9 "$scan_pid" 2>/dev/null
+    [[ -n $listener ]] && kill "$listener" 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -192,9 +194,50 @@ if [[ $code == 130 ]]; then
     lists_after=$("$kelvane" lists --json | $py -c 'import json, sys; l = json.load(sys.stdin); print(len(l), sum(e["state"] == "scanning" for e in l))')
     [[ $lists_after == "$lists_before 0" || $lists_after == "$((lists_before + 1)) 0" ]] ||
         fail "after Ctrl-C: $lists_after lists (and scanning), $lists_before before"
-elif [[ $code != 0 ]]; then
+elif [[ $code == 0 ]]; then
+    echo "note: the scan ended before it could be interrupted" >&2
+else
     fail "Ctrl-C: exit $code, $(cat "$work/err")"
 fi
+
+# Listeners at the application's socket: one in a folder that isn't ours
+# (a link to another folder) is never asked; one of ours that takes the
+# request and says nothing for 10 s is no application.
+listen() {
+    $py - "$1" "$2" <<'PY' &
+import socket, sys
+server = socket.socket(socket.AF_UNIX)
+server.bind(sys.argv[1])
+server.listen(4)
+held = []
+while True:
+    connection, _ = server.accept()
+    connection.recv(65536)
+    if sys.argv[2] == "answer":
+        connection.sendall(b'{"accepted":true,"ok":true}\n{"ok":true,"value":"planted","dialog":"planted"}\n')
+    held.append(connection)
+PY
+    listener=$!
+    for _ in $(seq 100); do [[ -S $1 ]] && break; sleep 0.05; done
+}
+mkdir "$work/foreign"
+rm -rf "$XDG_RUNTIME_DIR/kelvane"
+ln -s "$work/foreign" "$XDG_RUNTIME_DIR/kelvane"
+listen "$work/foreign/app.socket" answer
+out=$("$kelvane" action items 2>&1)
+kill "$listener"
+[[ $out != *planted* && $out == f1* ]] || fail "a foreign listener was asked: $out"
+rm "$XDG_RUNTIME_DIR/kelvane"
+mkdir -m 700 "$XDG_RUNTIME_DIR/kelvane"
+listen "$XDG_RUNTIME_DIR/kelvane/app.socket" silent
+start=$SECONDS
+"$kelvane" action items >/dev/null 2>"$work/err"
+code=$?
+kill "$listener"
+rm -f "$XDG_RUNTIME_DIR/kelvane/app.socket"
+[[ $code == 1 && $(cat "$work/err") == "That folder or list isn’t in your library any more." ]] ||
+    fail "a silent listener: exit $code, $(cat "$work/err")"
+(( SECONDS - start >= 9 )) || fail "a silent listener was given up after $((SECONDS - start)) s"
 
 # A corrupt library: one sentence, and the file stays as it was.
 corrupt=$work/Corrupt.sqlite
