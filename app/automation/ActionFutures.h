@@ -19,7 +19,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "app/window/Posting.h"
+#include "app/model/Posting.h"
 #include "model/Cancellation.h"
 
 namespace kel::actions {

@@ -9,7 +9,7 @@
 #include "app/model/LibrarySettings.h"
 #include "app/model/LocaleNumber.h"
 #include "app/model/ScanPreset.h"
-#include "app/table/ValueFormatter.h"
+#include "app/values/ValueFormatter.h"
 #include "platform/LibraryLock.h"
 
 namespace kel {

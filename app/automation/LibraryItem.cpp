@@ -10,7 +10,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/AutomationError.h"
 #include "app/model/LocaleNumber.h"
-#include "app/table/ValueFormatter.h"
+#include "app/values/ValueFormatter.h"
 #include "model/TextMatching.h"
 
 namespace kel {

@@ -14,6 +14,7 @@
 #include "app/model/ListNotices.h"
 #include "model/ExceptionText.h"
 #include "model/ReachablePath.h"
+#include "platform/Log.h"
 #include "scanner/ScanRoot.h"
 
 namespace kel {
@@ -229,7 +230,9 @@ void AppModel::whenScanListMade(std::function<void(ListID)> call,
 }
 
 void AppModel::cancelScan() {
-    if (scans_->activeScan) scans_->activeScan->cancel();
+    if (!scans_->activeScan) return;
+    log::info("scan", "Stopping the scan");
+    scans_->activeScan->cancel();
 }
 
 void AppModel::refreshOpenList(ListID list) {

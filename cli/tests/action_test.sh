@@ -29,9 +29,10 @@ py=/usr/bin/python3
 export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
 export XDG_CACHE_HOME=$work/cache XDG_RUNTIME_DIR=$work/run TZ=UTC LANG=C.UTF-8
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
-library=$XDG_DATA_HOME/Kelvane/Library.sqlite
 exports=$XDG_CACHE_HOME/Kelvane/Command\ Line\ Exports
 today=$(date -u +%F)
+# The typographic quotation marks of the sentences.
+lq=$'\xE2\x80\x9C' rq=$'\xE2\x80\x9D'
 
 # help lists the subcommands with the intents' titles.
 "$kelvane" help action >"$work/help" 2>&1 || fail "help action"
@@ -90,7 +91,7 @@ out=$("$kelvane" action duplicates f1 2>&1)
 out=$("$kelvane" action compare Photos 2>&1)
 [[ $out =~ ^No\ changes\ since\ Today\ at\ .*\.$ ]] || fail "compare: $out"
 "$kelvane" action verify Photos >/dev/null 2>"$work/err"
-[[ $? == 1 && $(head -1 "$work/err") == "“Photos” has no checksums. Scan it with a profile that calculates them, such as Full audit." ]] ||
+[[ $? == 1 && $(head -1 "$work/err") == "${lq}Photos${rq} has no checksums. Scan it with a profile that calculates them, such as Full audit." ]] ||
     fail "verify without checksums: $(cat "$work/err")"
 "$kelvane" action scan-again l1 >/dev/null 2>"$work/err"
 [[ $? == 1 && $(cat "$work/err") == "Choose a folder to scan." ]] || fail "scan-again of a list: $(cat "$work/err")"
@@ -105,7 +106,7 @@ mkdir -p "$work/Photos B"
 "$kelvane" action scan-folder "$work/Photos B" >/dev/null 2>&1 || fail "second folder"
 "$kelvane" action stats hot >/dev/null 2>"$work/err"
 [[ $? == 2 ]] || fail "several items: exit 2"
-[[ $(head -1 "$work/err") == "“hot” names several folders and lists; name one by its id." ]] ||
+[[ $(head -1 "$work/err") == "${lq}hot${rq} names several folders and lists; name one by its id." ]] ||
     fail "several items: $(cat "$work/err")"
 grep -q $'^f1\tPhotos\t' "$work/err" && grep -q $'^f2\tPhotos B\t' "$work/err" ||
     fail "several items listed: $(cat "$work/err")"
@@ -159,46 +160,48 @@ else
     [[ -d $exports/stale && -L $exports/planted ]] || fail "entries of today went"
 fi
 
-# One writer: a running `kelvane scan` holds the lock, and the action says so.
+# Test gates: a scan of many files waits at its gate once its first rows
+# are written, until this test opens it (model/TestGate.h).
+gate() { mkdir -p "$work/gate-$1" && printf '%s\n' "$work/gate-$1"; }
+gate_reached() {
+    for _ in $(seq 600); do [[ -e $1/reached-$2 ]] && return 0; sleep 0.1; done
+    return 1
+}
+
+# One writer: a `kelvane scan` held at its gate holds the lock, and the
+# action says so.
 big=$work/big
 big_tree "$big" 40 500
-held=0
-for attempt in 1 2 3; do
-    "$kelvane" scan "$big" >/dev/null 2>&1 &
-    scan_pid=$!
-    # Caught once it holds the lock, and stopped there until the check ran.
-    stop_when_locked "$scan_pid" "$library" && { held=1; break; }
-    wait "$scan_pid" 2>/dev/null
-done
-if [[ $held == 1 ]]; then
+held=$(gate held)
+KEL_TEST_GATE_SCAN=$held "$kelvane" scan "$big" >/dev/null 2>&1 &
+scan_pid=$!
+if gate_reached "$held" 1; then
     "$kelvane" action scan-folder "$tree" >/dev/null 2>"$work/err"
     [[ $? == 1 && $(cat "$work/err") == "Kelvane is already scanning. Try again when that scan ends." ]] ||
         fail "while a scan runs: $(cat "$work/err")"
-    kill -CONT "$scan_pid"
-    wait "$scan_pid" || fail "the held scan"
 else
-    fail "the scan was never caught holding the lock"
+    fail "the scan never reached its gate"
 fi
+touch "$held/open-1"
+wait "$scan_pid" || fail "the held scan"
 scan_pid=
 
-# Ctrl-C cancels a scan of the tool's own cleanly: no list is left behind.
+# Ctrl-C cancels a scan of the tool's own cleanly: a scan held at its gate
+# is interrupted, goes on from the gate and stops; no list is left scanning.
 lists_before=$("$kelvane" lists --json | $py -c 'import json, sys; print(len(json.load(sys.stdin)))')
-"$kelvane" action scan-folder "$big" >/dev/null 2>"$work/err" &
+interrupted=$(gate interrupted)
+KEL_TEST_GATE_SCAN=$interrupted "$kelvane" action scan-folder "$big" >/dev/null 2>"$work/err" &
 scan_pid=$!
-while kill -0 "$scan_pid" 2>/dev/null && ! lock_held "$library"; do sleep 0.01; done
-kill -INT "$scan_pid" 2>/dev/null
+gate_reached "$interrupted" 1 || fail "the action's scan never reached its gate"
+kill -INT "$scan_pid"
+touch "$interrupted/open-1"
 wait "$scan_pid"
 code=$?
 scan_pid=
-if [[ $code == 130 ]]; then
-    lists_after=$("$kelvane" lists --json | $py -c 'import json, sys; l = json.load(sys.stdin); print(len(l), sum(e["state"] == "scanning" for e in l))')
-    [[ $lists_after == "$lists_before 0" || $lists_after == "$((lists_before + 1)) 0" ]] ||
-        fail "after Ctrl-C: $lists_after lists (and scanning), $lists_before before"
-elif [[ $code == 0 ]]; then
-    echo "note: the scan ended before it could be interrupted" >&2
-else
-    fail "Ctrl-C: exit $code, $(cat "$work/err")"
-fi
+[[ $code == 130 ]] || fail "Ctrl-C: exit $code, $(cat "$work/err")"
+lists_after=$("$kelvane" lists --json | $py -c 'import json, sys; l = json.load(sys.stdin); print(sum(e["state"] == "scanning" for e in l), sum(e["state"] == "finished" for e in l))')
+[[ $lists_after == "0 $lists_before" ]] ||
+    fail "after Ctrl-C: $lists_after lists scanning and finished, $lists_before before"
 
 # Listeners at the application's socket: one in a folder that isn't ours
 # (a link to another folder) is never asked; one of ours that takes the

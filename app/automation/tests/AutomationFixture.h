@@ -19,7 +19,7 @@
 #include "app/model/tests/support/AppHarness.h"
 #include "app/model/tests/support/FakeDisks.h"
 #include "app/model/tests/support/ScanFakes.h"
-#include "app/table/ValueFormatter.h"
+#include "app/values/ValueFormatter.h"
 #include "testing/TempTree.h"
 
 namespace kel::testing {

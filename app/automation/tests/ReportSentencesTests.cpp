@@ -5,7 +5,7 @@
 #include "analysis/verify/VerifyResult.h"
 #include "app/automation/ReportSentences.h"
 #include "app/model/LocaleNumber.h"
-#include "app/table/ValueFormatter.h"
+#include "app/values/ValueFormatter.h"
 #include "model/RelativeDateText.h"
 
 namespace kel {

@@ -7,18 +7,17 @@
 # +4 KB since the last scan."; one tracked folder is in the library. While
 # a `kelvane scan` holds the library's lock the application refuses with
 # "Kelvane is already scanning. Try again when that scan ends." (exit 1).
-# Ctrl-C in the tool ends the tool (130) while the application's scan runs
-# on to its end. With the application quit, the same commands give the same
+# Ctrl-C in the tool ends the tool (130) while the application's scan,
+# held at its test gate meanwhile, runs on to its end. With the application quit, the same commands give the same
 # texts from the tool's own model. Screenshots in OUTPUT-DIR.
 #
 #   bash app/automation/tests/e2e/actions_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
 #
-# Exits 77 (skipped) only when Xvfb, the X tools, python3 or flock are
-# missing.
+# Exits 77 (skipped) only when Xvfb, the X tools or python3 are missing.
 set -uo pipefail
 source "$(dirname "$0")/../../../shell/tests/e2e/e2e_helpers.sh"
-e2e_begin "app kelvane out" "python3 flock" "$@"
 source "$(dirname "$0")/../../../../cli/tests/scan_helpers.sh"
+e2e_begin "app kelvane out build?" "python3" "$@"
 
 fresh_home actions
 launch_extras_seen
@@ -29,13 +28,38 @@ head -c 3000 /dev/zero >"$tree/2024/b.jpg"
 
 # How many lines of the application's log tell of command-line actions.
 actions_logged() { grep -c "kelvane\[automation\] The command line's" "$home/app.log"; }
+# Whether the log tells of N scans run for the command line.
+scans_logged() { [[ $(grep -c "The command line's scan-folder: done" "$home/app.log") == "$1" ]]; }
 
 # The number of tracked folders in the library.
 folder_count() {
   "$kelvane" history --json 2>/dev/null | python3 -c 'import json, sys; print(len(json.load(sys.stdin)))'
 }
 
-start_app
+# The application's scans wait at their test gate once their first rows
+# are written; its passes are counted here.
+app_gate=$(gate_folder app-scan)
+app_pass=1
+
+# Runs `kelvane action ARG…` in the background and lets the application's
+# scan, if it starts one, through its gate: its output (both streams) in
+# $answer, its exit code in $answer_code.
+# through_gate ARG...
+through_gate() {
+  "$kelvane" action "$@" >"$work/answer" 2>&1 &
+  local tool=$!
+  wait_until 60 gate_or_gone "$tool"
+  if [[ -e $app_gate/reached-$app_pass ]]; then
+    gate_open "$app_gate" "$app_pass"
+    app_pass=$((app_pass + 1))
+  fi
+  wait "$tool"
+  answer_code=$?
+  answer=$(cat "$work/answer")
+}
+gate_or_gone() { [[ -e $app_gate/reached-$app_pass ]] || ! kill -0 "$1" 2>/dev/null; }
+
+KEL_TEST_GATE_SCAN=$app_gate start_app
 main=$(visible_window Kelvane)
 if [[ -z $main ]]; then
   fail "actions: no window"
@@ -46,8 +70,9 @@ else
 
   # The first scan, run by the application: the folder shows in the sidebar.
   before=$(screen_sum)
-  first=$("$kelvane" action scan-folder "$tree" 2>"$work/err")
-  [[ $? == 0 ]] || fail "scan-folder: $(cat "$work/err")"
+  through_gate scan-folder "$tree"
+  first=$answer
+  [[ $answer_code == 0 ]] || fail "scan-folder: exit $answer_code"
   [[ $first =~ ^Scanned\ Photos:\ ([0-9]+)\ items,\ 4\ KB\.$ ]] || fail "first scan: $first"
   rows=${BASH_REMATCH[1]:-0}
   wait_log 10 "kelvane[automation] The command line's scan-folder: done" ||
@@ -58,7 +83,8 @@ else
   head -c 2000 /dev/zero >"$tree/c.jpg"
   head -c 2000 /dev/zero >"$tree/2024/d.jpg"
   before=$(screen_sum)
-  second=$("$kelvane" action scan-folder "$tree" 2>&1)
+  through_gate scan-folder "$tree"
+  second=$answer
   [[ $second == "Scanned Photos: $((rows + 2)) items, 8 KB. +2 items, +4 KB since the last scan." ]] ||
     fail "second scan: $second"
   wait_screen_settled 10 "$before" || true
@@ -68,36 +94,40 @@ else
   [[ $app_stats == "4 files in "* ]] || fail "stats in the application: $app_stats"
   [[ $(actions_logged) == 3 ]] || fail "$(actions_logged) actions logged, not 3"
 
-  # A `kelvane scan` holds the lock: the application says it is scanning.
+  # A `kelvane scan` holds the lock (held at its gate): the application
+  # says it is scanning.
   big=$work/big
   big_tree "$big" 40 500
-  "$kelvane" scan "$big" >/dev/null 2>&1 &
+  tool_gate=$(gate_folder tool-scan)
+  KEL_TEST_GATE_SCAN=$tool_gate "$kelvane" scan "$big" >/dev/null 2>&1 &
   scan=$!
   pids+=("$scan")
-  if stop_when_locked "$scan" "$library"; then
+  if gate_reached "$tool_gate" 1; then
     "$kelvane" action scan-folder "$tree" >/dev/null 2>"$work/err"
     [[ $? == 1 && $(cat "$work/err") == "Kelvane is already scanning. Try again when that scan ends." ]] ||
       fail "while kelvane scan runs: $(cat "$work/err")"
-    kill -CONT "$scan"
   else
-    fail "the kelvane scan was never caught holding the lock"
+    fail "the kelvane scan never reached its gate"
   fi
+  gate_open "$tool_gate" 1
   wait "$scan" || fail "the held kelvane scan"
 
-  # Ctrl-C in the tool: the tool ends, the application's scan runs on.
+  # Ctrl-C in the tool while the application's scan waits at its gate: the
+  # tool ends, the application's scan runs on to its end.
   scans_before=$(folder_field big /big scans)
   "$kelvane" action scan-folder "$big" >/dev/null 2>"$work/err" &
   tool=$!
   pids+=("$tool")
-  for _ in $(seq 500); do lock_held "$library" && break; sleep 0.01; done
+  gate_reached "$app_gate" "$app_pass" || fail "the application's scan never reached its gate"
   kill -INT "$tool"
   wait "$tool"
   code=$?
-  [[ $code == 130 || $code == 0 ]] || fail "Ctrl-C: exit $code, $(cat "$work/err")"
-  [[ $code == 0 ]] && echo "note: the scan ended before the tool could be interrupted" >&2
+  [[ $code == 130 ]] || fail "Ctrl-C: exit $code, $(cat "$work/err")"
+  gate_open "$app_gate" "$app_pass"
   wait_folder big /big scans $((scans_before + 1)) || fail "the application's scan didn't end"
   wait_scans_end 60 || fail "the application's scan is still running"
   [[ $(list_field state | head -1) == finished ]] || fail "the application's scan didn't finish"
+  wait_until 20 scans_logged 3 || fail "the application didn't finish the action"
   shoot actions-after-ctrl-c
   app_items=$("$kelvane" action items 2>&1)
 
@@ -113,16 +143,17 @@ again=$("$kelvane" action scan-again Photos 2>&1)
 [[ $again == "Scanned Photos: $((${rows:-0} + 2)) items, 8 KB. +0 items, +0 KB since the last scan." ]] ||
   fail "scan-again without the application: $again"
 [[ $(folder_count) == 2 ]] || fail "the two tracked folders, not $(folder_count)"
-# And the refusal while a scan holds the lock.
-flock "$library.lock" bash -c 'while [[ ! -e $0 ]]; do sleep 0.05; done' "$work/release" &
-holder=$!
-pids+=("$holder")
-for _ in $(seq 200); do lock_held "$library" && break; sleep 0.05; done
+# And the refusal while a `kelvane scan` held at its gate holds the lock.
+headless_gate=$(gate_folder headless-scan)
+KEL_TEST_GATE_SCAN=$headless_gate "$kelvane" scan "$big" >/dev/null 2>&1 &
+scan=$!
+pids+=("$scan")
+gate_reached "$headless_gate" 1 || fail "the headless kelvane scan never reached its gate"
 "$kelvane" action scan-folder "$tree" >/dev/null 2>"$work/err"
 [[ $? == 1 && $(cat "$work/err") == "Kelvane is already scanning. Try again when that scan ends." ]] ||
-  fail "headless while the lock is held: $(cat "$work/err")"
-touch "$work/release"
-wait "$holder" 2>/dev/null
+  fail "headless while a scan holds the lock: $(cat "$work/err")"
+gate_open "$headless_gate" 1
+wait "$scan" || fail "the held headless kelvane scan"
 
 [[ $failures == 0 ]] && echo "actions e2e: ok"
 exit $((failures > 0))
