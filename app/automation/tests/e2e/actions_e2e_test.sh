@@ -8,8 +8,9 @@
 # a `kelvane scan` holds the library's lock the application refuses with
 # "Kelvane is already scanning. Try again when that scan ends." (exit 1).
 # Ctrl-C in the tool ends the tool (130) while the application's scan,
-# held at its test gate meanwhile, runs on to its end. With the application quit, the same commands give the same
-# texts from the tool's own model. Screenshots in OUTPUT-DIR.
+# held at its test gate meanwhile, runs on to its end. With the application
+# quit, the same commands give the same texts from the tool's own model.
+# Screenshots in OUTPUT-DIR.
 #
 #   bash app/automation/tests/e2e/actions_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
 #
