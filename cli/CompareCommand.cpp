@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/ChangeSummarySentence.h"
+#include "app/automation/ReportSentences.h"
 #include "cli/CommandLine.h"
 #include "cli/ExportArguments.h"
 #include "cli/FileOutput.h"
@@ -273,7 +273,7 @@ Json resultJson(const DiffResult& result, bool movesLookedFor) {
 
 void printText(const DiffResult& result, bool movesLookedFor) {
     std::printf("%s\n", changeSummarySentence(result.summary, result.base, TimePoint::now(),
-                                              Calendar::current())
+                                              Calendar::current(), toolNumbers())
                             .c_str());
     for (const DiffWarning& warning : result.summary.warnings)
         if (std::optional<std::string> notice = shownNotice(result, warning, movesLookedFor))

@@ -19,6 +19,7 @@
 #include "analysis/bin/KeepPlan.h"
 #include "analysis/duplicates/DuplicateFinder.h"
 #include "analysis/views/DuplicatesOfView.h"
+#include "app/automation/ReportSentences.h"
 #include "cli/CommandLine.h"
 #include "cli/LibraryAccess.h"
 #include "cli/NameSuggestion.h"
@@ -84,21 +85,13 @@ Request parse(const Arguments& args) {
     return request;
 }
 
-// The one-sentence summary the automation action gives.
-std::string summarySentence(const DuplicateReport& report) {
-    if (report.groupCount() < 1) return "No duplicate files.";
-    return std::to_string(report.groupCount()) + (report.groupCount() == 1 ? " set" : " sets") +
-           " of duplicates, " + std::to_string(report.duplicateFiles()) + " files. " +
-           ByteSize::format(report.wastedBytes()) + " could be freed.";
-}
-
 std::string progressText(const DuplicateProgress& p) {
     return "Comparing contents: " + groupedDigits(p.done) + " of " +
            countText(p.total, "file", "files") + ", " + ByteSize::format(p.bytesRead) + " read";
 }
 
 void printReport(const DuplicateReport& report) {
-    std::printf("%s\n", summarySentence(report).c_str());
+    std::printf("%s\n", duplicatesSentence(report, toolNumbers()).c_str());
     for (const DuplicateGroup& group : report.groups) {
         std::printf("\nSet %lld: %s \xC3\x97 %s copies, %s wasted\n",
                     static_cast<long long>(group.number), ByteSize::format(group.fileSize).c_str(),

@@ -1,5 +1,6 @@
 #include "cli/NumberText.h"
 
+#include "app/automation/ReportSentences.h"
 #include "model/ByteSize.h"
 
 namespace kel::cli {
@@ -19,6 +20,11 @@ std::string groupedDigits(int64_t value) {
 
 std::string byteCountText(int64_t bytes) {
     return ByteSize::format(bytes);
+}
+
+const NumberTexts& toolNumbers() {
+    static const NumberTexts numbers{&groupedDigits, &byteCountText};
+    return numbers;
 }
 
 std::string countText(int64_t count, const char* singular, const char* plural) {

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <string>
 
+namespace kel {
+struct NumberTexts;
+}
+
 namespace kel::cli {
 
 // 1234567 → "1,234,567".
@@ -14,6 +18,10 @@ std::string groupedDigits(int64_t value);
 // "0 bytes", 1 → "1 byte", 999 → "999 bytes", 56700000 → "56.7 MB",
 // 250000000 → "250 MB"; KB, MB, GB, TB, PB (powers of 1000).
 std::string byteCountText(int64_t bytes);
+
+// The tool's numbers for the shared report sentences: groupedDigits and
+// byteCountText.
+const NumberTexts& toolNumbers();
 
 // "1 item", "1,234 items".
 std::string countText(int64_t count, const char* singular, const char* plural);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/views/FolderStatsOfView.h"
+#include "app/automation/ReportSentences.h"
 #include "cli/CommandLine.h"
 #include "cli/LibraryAccess.h"
 #include "cli/NumberText.h"
@@ -25,48 +26,6 @@ constexpr std::string_view kUsage =
 
 // The automation action's default: the three largest of each list.
 constexpr int64_t kDefaultTop = 3;
-
-// The lower-case word of a kind in the summary sentence.
-std::string_view kindWord(FileKind kind) {
-    switch (kind) {
-        case FileKind::other:
-            return "other";
-        case FileKind::image:
-            return "images";
-        case FileKind::video:
-            return "videos";
-        case FileKind::audio:
-            return "audio";
-        case FileKind::text:
-            return "text";
-        case FileKind::application:
-            return "applications";
-        case FileKind::pdf:
-            return "pdf";
-        case FileKind::folder:
-            return "folders";
-    }
-    return "other";
-}
-
-// "1,234 files in 56 folders, 7.8 GB. Most of the space is images (5.1 GB).
-// The largest file is clip.mov (1.2 GB)."
-std::string summarySentence(const FolderStats& stats) {
-    std::string text = countText(stats.totals.files, "file", "files") + " in " +
-                       countText(stats.totals.folders, "folder", "folders") + ", " +
-                       byteCountText(stats.totals.bytes) + ".";
-    if (!stats.byKind.empty()) {
-        if (std::optional<FileKind> kind = fileKindNamed(stats.byKind.front().key))
-            text += " Most of the space is " + std::string(kindWord(*kind)) + " (" +
-                    byteCountText(stats.byKind.front().bytes) + ").";
-    }
-    if (!stats.largestFiles.empty()) {
-        const FolderStats::FileEntry& largest = stats.largestFiles.front();
-        text += " The largest file is " + shownText(FilePath(largest.path).lastComponent()) + " (" +
-                byteCountText(largest.bytes) + ").";
-    }
-    return text;
-}
 
 // Rows of a table: a label, then right-aligned columns.
 using Row = std::vector<std::string>;
@@ -114,7 +73,7 @@ Row fileRow(const FolderStats::FileEntry& f) {
 }
 
 void printStats(const FolderStats& s) {
-    std::printf("%s\n", summarySentence(s).c_str());
+    std::printf("%s\n", shownText(folderStatsSentence(s, toolNumbers())).c_str());
     if (s.totals.files == 0 && s.totals.folders == 0) return;
     printTable("Kinds", bucketRows(s.byKind));
     printTable("Extensions", bucketRows(s.byExtension));

@@ -17,8 +17,9 @@ class TempTree : public TemporaryFolder {
     using TemporaryFolder::path;
     FilePath path(const std::string& relative) const { return root().appending(relative); }
 
-    // Each makes the item (a file with `contents`) and returns its path;
-    // throws std::runtime_error when a file or link cannot be made.
+    // Each makes the item (a file with `contents`) and returns its path; a
+    // file or link also the folders above it that are missing. Throws
+    // std::runtime_error when a file or link cannot be made.
     FilePath dir(const std::string& relative) const;
     FilePath file(const std::string& relative, const std::string& contents = "") const;
     FilePath symlink(const std::string& target, const std::string& relative) const;

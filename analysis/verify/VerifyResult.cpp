@@ -120,10 +120,12 @@ std::optional<VerifyResult::Status> verifyStatusFromRawValue(std::string_view te
     return std::nullopt;
 }
 
-std::string verifyResultSentence(const VerifyResult& result) {
+std::string verifyResultSentence(const VerifyResult& result,
+                                 const std::function<std::string(int64_t)>& count) {
+    auto number = [&](int64_t n) { return count ? count(n) : std::to_string(n); };
     const int64_t ok = result.count(VerifyResult::Status::ok);
     if (result.allOK())
-        return ok == 1 ? "The file is intact." : "All " + std::to_string(ok) + " files are intact.";
+        return ok == 1 ? "The file is intact." : "All " + number(ok) + " files are intact.";
     std::string parts;
     for (VerifyResult::Status status :
          {VerifyResult::Status::changed, VerifyResult::Status::missing,
@@ -131,12 +133,12 @@ std::string verifyResultSentence(const VerifyResult& result) {
         int64_t n = result.count(status);
         if (n <= 0) continue;
         if (!parts.empty()) parts += ", ";
-        parts += std::to_string(n) + " " + std::string(rawValue(status));
+        parts += number(n) + " " + std::string(rawValue(status));
     }
     // A stopped run with no problem counted has no parts: it opens with
     // the intact count.
-    std::string sentence = parts.empty() ? std::to_string(ok) + " intact."
-                                         : parts + ", " + std::to_string(ok) + " intact.";
+    std::string sentence =
+        parts.empty() ? number(ok) + " intact." : parts + ", " + number(ok) + " intact.";
     const int64_t skipped = result.manifest.skippedLines;
     const Manifest::Format format = result.manifest.format;
     const bool table = format == Manifest::Format::csv || format == Manifest::Format::json;

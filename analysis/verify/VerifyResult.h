@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -64,8 +65,10 @@ std::optional<VerifyResult::Status> verifyStatusFromRawValue(std::string_view te
 // intact.", or the problem counts ("2 changed, 1 new, 40 intact."), then
 // " 3 lines of the manifest were skipped." (rows, for a CSV or JSON table)
 // when the manifest had lines it gave no entry for, and " The check was stopped before the end."
-// after a stopped run.
-std::string verifyResultSentence(const VerifyResult& result);
+// after a stopped run. Counts are written by `count` (plain digits when
+// empty).
+std::string verifyResultSentence(const VerifyResult& result,
+                                 const std::function<std::string(int64_t)>& count = {});
 
 // The result as JSON: counts, allOK, wasStopped, filesRead, bytesRead,
 // skippedLines, skipped (line, text: the first lines the manifest gave no

@@ -4,7 +4,7 @@
 #include "app/list/ListViewModel.h"
 #include "app/model/FolderAccess.h"
 #include "app/model/Posting.h"
-#include "app/table/ScopedAccess.h"
+#include "app/model/ScopedAccess.h"
 #include "store/FileStore.h"
 
 namespace kel {

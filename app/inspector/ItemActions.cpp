@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "app/model/Posting.h"
-#include "app/table/ScopedAccess.h"
+#include "app/model/ScopedAccess.h"
 
 namespace kel {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/table/ScopedAccess.h"
+#include "app/model/ScopedAccess.h"
 #include "model/FilePath.h"
 
 namespace kel {

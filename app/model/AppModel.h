@@ -137,6 +137,13 @@ class AppModel : public QObject {
     static int64_t libraryBytes(const FilePath& library);
 
     const std::shared_ptr<FileStore>& store() const { return store_; }
+    // The library's file as the model was asked to open it (also when it
+    // runs on a temporary library instead).
+    const FilePath& libraryPath() const { return libraryPath_; }
+    // The pool of the model's background jobs; the model waits for them
+    // when it is destroyed, so a job on it may use the model's thread-safe
+    // parts (store, driveLocation).
+    QThreadPool& jobs() { return jobs_; }
     FolderAccess& folderAccess() { return *folderAccess_; }
     ColumnLayoutStore& columns() { return *columns_; }
     ProfileStore& profiles() { return *profiles_; }
@@ -262,8 +269,10 @@ class AppModel : public QObject {
     // for it run.
     void scanListMade(const ScanController& scan);
     // Runs `call` with the running scan's list once it exists: at once when
-    // it does, never when the scan ends without one.
-    void whenScanListMade(std::function<void(ListID)> call);
+    // it does. When the scan ends without one, `ended` runs instead, with
+    // how it ended (CancellationError for a cancel).
+    void whenScanListMade(std::function<void(ListID)> call,
+                          std::function<void(std::exception_ptr)> ended = {});
     void cancelScan();
     void refreshOpenList(ListID list);
     void scanFinished(ListID list, const ScanResult& result);
@@ -362,6 +371,8 @@ class AppModel : public QObject {
     // missing folders become disconnected, moved ones get their new path.
     void checkDrives();
     const std::set<TrackedFolderID>& disconnectedFolders() const;
+    // Marks a folder whose drive was found missing outside the drives check.
+    void markFolderDisconnected(TrackedFolderID folder);
     // Where the folder is now; any thread.
     DriveLocation driveLocation(const TrackedFolder& folder) const;
     // Checks whose decisions ran (tests and tools).
@@ -374,6 +385,11 @@ class AppModel : public QObject {
     static std::string notConnectedMessage(const std::string& name);
     void scanFolderAgain(TrackedFolderID folder);
     void scanTrackedFolder(const TrackedFolder& folder);
+    // The path through which a tracked folder can be read: its own
+    // bookmark when that still leads to the folder's path, else a
+    // remembered bookmark of the folder or a folder above it; nothing
+    // without either.
+    std::optional<FilePath> folderAccessPath(const TrackedFolder& folder);
     void rescanFolderWithProfile(TrackedFolderID folder, const ScanPreset& preset);
     void compareWithFolder(const FilePath& folder, ListID list);
     // The other finished lists of one root folder, made by no query, whose

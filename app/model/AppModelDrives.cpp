@@ -22,6 +22,11 @@ const std::set<TrackedFolderID>& AppModel::disconnectedFolders() const {
     return scans_->disconnectedFolders;
 }
 
+void AppModel::markFolderDisconnected(TrackedFolderID folder) {
+    assertMainThread();
+    if (scans_->disconnectedFolders.insert(folder).second) emit disconnectedFoldersChanged();
+}
+
 int64_t AppModel::driveChecksRun() const {
     return scans_->driveChecksRun;
 }

@@ -64,7 +64,7 @@ void AppModel::actOnDriveLocation(const TrackedFolder& folder, const DriveLocati
             scanTrackedFolder(folder);
             return;
         case DriveLocation::Kind::missing:
-            if (disconnected.insert(folder.id).second) emit disconnectedFoldersChanged();
+            markFolderDisconnected(folder.id);
             presentError(notConnectedMessage(folder.name),
                          DriveNotConnected(folder.name).description());
             return;
@@ -86,10 +86,8 @@ void AppModel::actOnDriveLocation(const TrackedFolder& folder, const DriveLocati
     }
 }
 
-void AppModel::scanTrackedFolder(const TrackedFolder& folder) {
+std::optional<FilePath> AppModel::folderAccessPath(const TrackedFolder& folder) {
     assertMainThread();
-    const FilePath wanted = FolderAccess::normalizedPath(folder.path);
-    std::optional<FilePath> url;
     // 1. The folder's own bookmark, only when it still finds this path.
     if (folder.bookmark) {
         const std::string data(folder.bookmark->begin(), folder.bookmark->end());
@@ -97,11 +95,18 @@ void AppModel::scanTrackedFolder(const TrackedFolder& folder) {
             services_.bookmarks ? *services_.bookmarks : BookmarkEnvironment::system();
         if (auto bookmark = Bookmark::fromData(data))
             if (auto resolved = bookmark->resolve(environment))
-                if (FolderAccess::normalizedPath(resolved->path) == wanted) url = resolved->path;
+                if (FolderAccess::normalizedPath(resolved->path) ==
+                    FolderAccess::normalizedPath(folder.path))
+                    return resolved->path;
     }
     // 2. A remembered bookmark of the folder or a folder above it.
-    if (!url) url = folderAccess_->resolvedURL(folder.path);
-    if (url) {
+    return folderAccess_->resolvedURL(folder.path);
+}
+
+void AppModel::scanTrackedFolder(const TrackedFolder& folder) {
+    assertMainThread();
+    const FilePath wanted = FolderAccess::normalizedPath(folder.path);
+    if (std::optional<FilePath> url = folderAccessPath(folder)) {
         try {
             startFolderScan(folder, folder.profile, {*url}, std::nullopt, false);
         } catch (const std::exception& e) {

@@ -31,6 +31,8 @@ struct AppModel::ScanState {
         std::optional<std::string> columnSet;
         bool quiet = false;
         std::vector<std::function<void(ListID)>> whenListMade;
+        // Run instead when the scan ends before its list exists.
+        std::vector<std::function<void(std::exception_ptr)>> whenEndedWithoutList;
     };
     Starting starting;
     bool isCompacting = false;

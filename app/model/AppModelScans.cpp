@@ -217,13 +217,16 @@ void AppModel::scanListMade(const ScanController& scan) {
         if (scans_->activeScan && scans_->activeScan->listID() == list) call(list);
 }
 
-void AppModel::whenScanListMade(std::function<void(ListID)> call) {
+void AppModel::whenScanListMade(std::function<void(ListID)> call,
+                                std::function<void(std::exception_ptr)> ended) {
     const ScanController* running = scans_->activeScan.get();
     if (!running) return;
-    if (running->listID() != ListID(0))
+    if (running->listID() != ListID(0)) {
         call(running->listID());
-    else
-        scans_->starting.whenListMade.push_back(std::move(call));
+        return;
+    }
+    scans_->starting.whenListMade.push_back(std::move(call));
+    if (ended) scans_->starting.whenEndedWithoutList.push_back(std::move(ended));
 }
 
 void AppModel::cancelScan() {
@@ -240,13 +243,19 @@ void AppModel::refreshOpenList(ListID list) {
 void AppModel::scanFinished(ListID list, const ScanResult& result) {
     assertMainThread();
     std::unique_ptr<ScanController> controller = std::move(scans_->activeScan);
+    ScanState::Starting starting = std::move(scans_->starting);
     scans_->starting = {};
     if (list == ListID(0)) {
-        // The scan ended before its list existed: nothing was written.
+        // The scan ended before its list existed: nothing was written. A
+        // quiet scan's failure goes to whoever waits for it, not on screen.
         runningScan_.reset();
         emit activeScanChanged();
-        if (const std::exception_ptr* error = std::get_if<std::exception_ptr>(&result))
-            if (!isCancellation(*error)) presentError(kScanCouldNotStart, exceptionText(*error));
+        const std::exception_ptr* error = std::get_if<std::exception_ptr>(&result);
+        if (error && !isCancellation(*error) && !starting.quiet)
+            presentError(kScanCouldNotStart, exceptionText(*error));
+        const std::exception_ptr ended =
+            error ? *error : std::make_exception_ptr(AutomationError::scanStopped());
+        for (auto& call : starting.whenEndedWithoutList) call(ended);
         return;
     }
     // 1. The scan's issues and size.

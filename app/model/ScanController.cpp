@@ -125,6 +125,7 @@ ScanController::~ScanController() {
 void ScanController::takeLock() {
     // One writer per library: a kelvane scan of the same library waits for
     // this one to end, and this one refuses while a kelvane scan runs.
+    if (app_->scanServices().libraryLockHeld) return;
     lock_ = LibraryLock::tryAcquire(app_->store()->url());
     if (!lock_) throw AutomationError::scanRunning();
 }

@@ -72,6 +72,11 @@ struct ScanServices {
     // Shows the items selected in the file manager, in one request. Null:
     // nothing.
     std::function<void(const std::vector<FilePath>& items)> revealInFileManager;
+    // The process holds the library's lock for as long as the model lives
+    // (the command line's own model, which took it before opening the
+    // library): scans take none of their own, which the same process could
+    // not get a second time.
+    bool libraryLockHeld = false;
 };
 
 }  // namespace kel

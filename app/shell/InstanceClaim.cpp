@@ -1,10 +1,7 @@
 #include "app/shell/InstanceClaim.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +9,8 @@
 #include <cstring>
 #include <system_error>
 #include <thread>
+
+#include "platform/LineClient.h"
 
 namespace kel {
 
@@ -22,17 +21,6 @@ using Clock = std::chrono::steady_clock;
 int millisecondsUntil(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
-
-// Waits for `events` on `fd` until the deadline; false on timeout or error.
-bool waitFor(int fd, short events, Clock::time_point deadline) {
-    for (;;) {
-        pollfd p{fd, events, 0};
-        int ready = ::poll(&p, 1, millisecondsUntil(deadline));
-        if (ready > 0) return true;
-        if (ready == 0) return false;
-        if (errno != EINTR) return false;
-    }
 }
 
 }  // namespace
@@ -56,59 +44,11 @@ InstanceLock::~InstanceLock() {
 InstanceExchange exchangeRequest(const FilePath& socketFile, const std::string& request,
                                  Clock::time_point deadline) {
     InstanceExchange result;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (socketFile.bytes().size() >= sizeof(address.sun_path)) {
-        result.refused = true;
-        return result;
-    }
-    std::memcpy(address.sun_path, socketFile.c_str(), socketFile.bytes().size());
-
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        result.refused = true;
-        return result;
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-        // A full backlog (EAGAIN) is a listener that is busy, not a refusal.
-        if (errno != EAGAIN && errno != EINPROGRESS) result.refused = true;
-        return result;
-    }
-
-    const std::string line = request + "\n";
-    size_t written = 0;
-    while (written < line.size()) {
-        ssize_t n = ::send(fd, line.data() + written, line.size() - written, MSG_NOSIGNAL);
-        if (n > 0) {
-            written += static_cast<size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && errno == EAGAIN) {
-            if (!waitFor(fd, POLLOUT, deadline)) return result;
-        } else {
-            return result;
-        }
-    }
-
-    std::string received;
-    char buffer[512];
-    for (;;) {
-        if (!waitFor(fd, POLLIN, deadline)) return result;
-        ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) return result;  // closed without a whole line
-        received.append(buffer, static_cast<size_t>(n));
-        if (size_t end = received.find('\n'); end != std::string::npos) {
-            result.answer = received.substr(0, end);
-            return result;
-        }
-        if (received.size() > 64 * 1024) return result;  // no sane answer is this long
-    }
+    LineClient::Connection connection = LineClient::connect(socketFile);
+    result.refused = connection.refused;
+    if (!connection.client || !connection.client->writeLine(request, deadline)) return result;
+    result.answer = connection.client->readLine(deadline);
+    return result;
 }
 
 InstanceClaim claimInstance(const InstanceFolder& folder, const std::string& request,

@@ -24,7 +24,7 @@
 #include <optional>
 #include <string>
 
-#include "app/shell/InstanceFolder.h"
+#include "platform/InstanceFolder.h"
 
 namespace kel {
 

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
+#include <QPointer>
 
 #include "platform/Log.h"
 
@@ -74,6 +75,25 @@ void InstanceServer::takePending() {
         if (QLocalSocket* connection = server_.nextPendingConnection()) serve(connection);
 }
 
+bool InstanceServer::takeAction(const QByteArray& line, QLocalSocket* connection, QTimer* idle) {
+    if (!actionHandler_) return false;
+    const QJsonDocument document = QJsonDocument::fromJson(line);
+    if (!document.isObject() || document.object().value("request").toString() != "action")
+        return false;
+    connection->write(jsonLine({{"ok", true}, {"accepted", true}}));
+    // The tool waits silently while the action runs: the idle timeout
+    // counts again from the answer.
+    idle->stop();
+    QPointer<QLocalSocket> alive(connection);
+    const int timeout = int(idleTimeout_.count());
+    actionHandler_(line.toStdString(), [alive, idle, timeout](const std::string& answer) {
+        if (!alive) return;
+        alive->write(QByteArray::fromStdString(answer) + '\n');
+        idle->start(timeout);
+    });
+    return true;
+}
+
 void InstanceServer::serve(QLocalSocket* connection) {
     ++served_;
     connection->setReadBufferSize(kLongestLine + 1);
@@ -98,6 +118,7 @@ void InstanceServer::serve(QLocalSocket* connection) {
                 return;
             }
             line.chop(1);
+            if (takeAction(line, connection, idle)) continue;
             connection->write(answer(line));
             idle->start(int(idleTimeout_.count()));
         }

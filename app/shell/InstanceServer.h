@@ -4,8 +4,12 @@
 // {"ok":false,"error":SENTENCE} for a line that is no request this
 // application knows. Lines longer than 64 KiB end the connection.
 //
-// Known requests: "reopen" (emits reopenRequested). The line protocol is
-// kept general so that the command line can send other requests later.
+// Known requests: "reopen" (emits reopenRequested) and "action" (the
+// command line's `kelvane action`): answered at once with
+// {"ok":true,"accepted":true}, which tells the tool the application runs,
+// then with the handler's answer line when the action ends. A connection
+// closed meanwhile (Ctrl-C in the tool) drops that answer; the action runs
+// on. Without a handler "action" is an unknown request.
 //
 // Anyone of the user's processes may connect, so the server holds out
 // against a flood: it serves at most kMostConnections at once (the others
@@ -25,6 +29,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -59,6 +64,12 @@ class InstanceServer : public QObject {
     int servedConnections() const { return served_; }
     bool isListening() const { return server_.isListening(); }
 
+    // Answers "action" requests: called with the request line; `reply`
+    // sends the answer line (without its newline) once, possibly later.
+    using ActionHandler = std::function<void(const std::string& line,
+                                             std::function<void(const std::string& answer)> reply)>;
+    void setActionHandler(ActionHandler handler) { actionHandler_ = std::move(handler); }
+
   signals:
     void reopenRequested();
 
@@ -66,12 +77,17 @@ class InstanceServer : public QObject {
     void takePending();
     void serve(QLocalSocket* connection);
     void listenAgain();
+    // Takes an "action" request line: acknowledges it, holds the
+    // connection's idle timer until the answer and hands the line to the
+    // handler. False for any other line.
+    bool takeAction(const QByteArray& line, QLocalSocket* connection, QTimer* idle);
 
     QLocalServer server_;
     FilePath socket_;
     int served_ = 0;
     std::chrono::milliseconds idleTimeout_ = kIdleTimeout;
     QTimer watch_;
+    ActionHandler actionHandler_;
 };
 
 }  // namespace kel

@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/model/ScopedAccess.h"
 #include "app/table/FileTableRoles.h"
-#include "app/table/ScopedAccess.h"
 #include "model/Column.h"
 #include "model/FileRecord.h"
 

@@ -16,8 +16,8 @@
 #include <optional>
 #include <vector>
 
+#include "app/model/ScopedAccess.h"
 #include "app/table/RowTarget.h"
-#include "app/table/ScopedAccess.h"
 
 namespace kel {
 

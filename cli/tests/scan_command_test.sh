@@ -11,6 +11,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kelclitest-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 failures=0
 . "$(dirname "$0")/isolated_preferences.sh"
+. "$(dirname "$0")/scan_helpers.sh"
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 tree=$work/My\ Tree
@@ -67,11 +68,7 @@ fi
 # Ctrl-C: a scan big enough to be caught running is interrupted once its
 # list appears, and its list is gone afterwards.
 big=$work/big
-mkdir -p "$big"
-for d in $(seq 1 60); do
-    mkdir "$big/d$d"
-    (cd "$big/d$d" && seq -f "f%g.txt" 1 1000 | xargs touch)
-done
+big_tree "$big" 60 1000
 cancel_library=$work/Cancel.sqlite
 "$kelvane" scan --library "$cancel_library" "$big" >/dev/null 2>&1 &
 scan=$!

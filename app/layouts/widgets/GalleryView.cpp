@@ -21,7 +21,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/LocaleNumber.h"
 #include "app/model/Posting.h"
-#include "app/table/ScopedAccess.h"
+#include "app/model/ScopedAccess.h"
 #include "app/table/widgets/PreviewPanel.h"
 #include "app/table/widgets/PreviewWindow.h"
 #include "app/table/widgets/RowActionHooks.h"

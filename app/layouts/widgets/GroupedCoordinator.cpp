@@ -12,7 +12,7 @@
 #include "app/list/TableColumnPlan.h"
 #include "app/list/widgets/TableColumnsController.h"
 #include "app/model/Posting.h"
-#include "app/table/ScopedAccess.h"
+#include "app/model/ScopedAccess.h"
 #include "app/table/widgets/CellPainters.h"
 #include "app/table/widgets/PreviewPanel.h"
 #include "app/table/widgets/PreviewWindow.h"

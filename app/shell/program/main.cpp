@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/automation/Actions.h"
 #include "app/model/AppModel.h"
 #include "app/shell/InstanceClaim.h"
 #include "app/shell/InstanceServer.h"
@@ -137,6 +138,10 @@ int main(int argc, char** argv) {
             kel::log::error("launch", *problem);
         QObject::connect(&server, &kel::InstanceServer::reopenRequested, &shell,
                          &kel::AppShell::reopenMainWindow);
+        // `kelvane action` runs its actions on this model while it runs.
+        server.setActionHandler([&model](const std::string& line, auto reply) {
+            kel::serveActionRequest(*model, line, std::move(reply));
+        });
     }
     // The session ending (SIGTERM, SIGHUP) or Ctrl-C quits as Quit does.
     kel::QuitSignals quitSignals([&shell](int) { shell.quit(); });

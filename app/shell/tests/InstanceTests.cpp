@@ -19,6 +19,7 @@
 #include "app/shell/InstanceClaim.h"
 #include "app/shell/InstanceServer.h"
 #include "app/shell/LibraryInstanceLock.h"
+#include "platform/LineClient.h"
 #include "testing/Files.h"
 #include "testing/TemporaryFolder.h"
 
@@ -343,6 +344,56 @@ TEST(LibraryInstanceLock, OneInstancePerLibraryWhateverItsSpelling) {
     EXPECT_EQ(claimInstanceByLibrary(temp.file("link/Kelvane/Library.sqlite")), nullptr);
     first.reset();
     EXPECT_NE(claimInstanceByLibrary(library), nullptr);
+}
+
+TEST(InstanceServer, AnActionIsTakenAtOnceAndAnsweredWhenItEnds) {
+    testing::TemporaryFolder temp;
+    InstanceServer server;
+    const FilePath socket = temp.file("app.socket");
+    ASSERT_EQ(server.listen(socket), std::nullopt);
+    const std::string action = R"({"request":"action","action":{}})";
+
+    // Without a handler an action is no request this application knows.
+    InstanceExchange unknown = whileServing(
+        [&] { return exchangeRequest(socket, action, std::chrono::steady_clock::now() + 3s); });
+    ASSERT_TRUE(unknown.answer);
+    EXPECT_NE(unknown.answer->find("doesn\xE2\x80\x99t know this request"), std::string::npos);
+
+    std::vector<std::string> lines;
+    std::vector<std::function<void(const std::string&)>> replies;
+    server.setActionHandler([&](const std::string& line, auto reply) {
+        lines.push_back(line);
+        replies.push_back(std::move(reply));
+    });
+    auto first = std::async(std::launch::async, [&] {
+        LineClient::Connection connection = LineClient::connect(socket);
+        EXPECT_TRUE(connection.client);
+        const auto deadline = LineClient::Clock::now() + 10s;
+        connection.client->writeLine(action, deadline);
+        std::vector<std::optional<std::string>> answers;
+        answers.push_back(connection.client->readLine(deadline));
+        answers.push_back(connection.client->readLine(deadline));
+        return answers;
+    });
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (replies.empty() && std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_FALSE(replies.empty());
+    EXPECT_EQ(lines, std::vector<std::string>{action});
+    replies.front()(R"({"ok":true,"value":"done"})");
+    while (first.wait_for(0ms) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const auto answers = first.get();
+    EXPECT_EQ(answers[0], std::optional<std::string>(R"({"accepted":true,"ok":true})"));
+    EXPECT_EQ(answers[1], std::optional<std::string>(R"({"ok":true,"value":"done"})"));
+
+    // A tool that left (Ctrl-C) gets nothing; the answer goes nowhere.
+    InstanceExchange left = whileServing(
+        [&] { return exchangeRequest(socket, action, std::chrono::steady_clock::now() + 3s); });
+    EXPECT_EQ(left.answer, std::optional<std::string>(R"({"accepted":true,"ok":true})"));
+    ASSERT_EQ(replies.size(), 2u);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    replies.back()(R"({"ok":true})");
 }
 
 }  // namespace

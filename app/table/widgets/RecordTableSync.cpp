@@ -8,8 +8,8 @@
 
 #include "app/list/widgets/TableColumnsController.h"
 #include "app/model/Posting.h"
+#include "app/model/ScopedAccess.h"
 #include "app/table/RecordTableModel.h"
-#include "app/table/ScopedAccess.h"
 #include "app/table/widgets/CellPainters.h"
 #include "app/table/widgets/GridTableView.h"
 #include "app/values/ValueFormatter.h"

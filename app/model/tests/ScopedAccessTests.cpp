@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/table/ScopedAccess.h"
+#include "app/model/ScopedAccess.h"
 #include "testing/TemporaryFolder.h"
 
 namespace kel {

@@ -1,4 +1,4 @@
-#include "app/shell/InstanceFolder.h"
+#include "platform/InstanceFolder.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

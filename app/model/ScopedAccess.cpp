@@ -1,4 +1,4 @@
-#include "app/table/ScopedAccess.h"
+#include "app/model/ScopedAccess.h"
 
 #include <unordered_map>
 #include <unordered_set>

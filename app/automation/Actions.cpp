@@ -1,0 +1,338 @@
+#include "app/automation/Actions.h"
+
+#include <stdexcept>
+#include <vector>
+
+#include "app/automation/ActionFutures.h"
+#include "app/automation/Automation.h"
+#include "app/automation/ExportFolder.h"
+#include "app/automation/LibraryItem.h"
+#include "app/model/AppModel.h"
+#include "app/model/AutomationError.h"
+#include "model/Text.h"
+#include "platform/Base64.h"
+#include "platform/LibraryLock.h"
+#include "platform/Log.h"
+
+namespace kel {
+
+using actions::outcomeOf;
+using actions::then;
+
+namespace {
+
+constexpr std::array<ActionSpec, 8> kActionSpecs{{
+    {ActionKind::scanFolder, "scan-folder", "FOLDER", "Scan Folder"},
+    {ActionKind::scanAgain, "scan-again", "FOLDER", "Scan Folder Again"},
+    {ActionKind::exportItem, "export", "ITEM", "Export Kelvane"},
+    {ActionKind::stats, "stats", "ITEM", "Get Folder Stats"},
+    {ActionKind::duplicates, "duplicates", "ITEM", "Find Duplicates"},
+    {ActionKind::compare, "compare", "FOLDER", "Compare With Last Scan"},
+    {ActionKind::verify, "verify", "ITEM", "Verify Files"},
+    {ActionKind::items, "items", "[TEXT]", "Folder or List"},
+}};
+
+constexpr const char* kUnknownRequest = "Kelvane doesn\u2019t know this request.";
+
+// A name that several items answer to.
+class AmbiguousItemError : public std::runtime_error {
+  public:
+    AmbiguousItemError(const std::string& text, std::vector<LibraryItem> matches)
+        : std::runtime_error("\u201C" + lossyUtf8(text) +
+                             "\u201D names several folders and lists; name one by its id."),
+          matches(std::move(matches)) {}
+    std::vector<LibraryItem> matches;
+};
+
+// The item the user named: an id as `items` prints it (a list's id also when
+// the list is no item, such as a folder's scan), else a name.
+LibraryItem itemArgument(const Automation& automation, const std::string& text) {
+    const AppModel& model = *automation.model();
+    const std::vector<LibraryItem> items = allItems(model, &automation.formatter());
+    if (trackedFolderOfItem(text) || listOfItem(text)) {
+        for (const LibraryItem& item : items)
+            if (item.id == text) return item;
+        if (std::optional<ListID> list = listOfItem(text))
+            if (std::optional<KelvaneInfo> info = model.listInfo(*list))
+                return {text, automation.displayName(*info), {}};
+        throw AutomationError::notFound();
+    }
+    std::vector<LibraryItem> found = itemsNamed(items, text);
+    if (found.empty()) found = itemsMatching(items, text);
+    if (found.empty()) throw AutomationError::notFound();
+    if (found.size() > 1) throw AmbiguousItemError(text, std::move(found));
+    return found.front();
+}
+
+// A tracked folder's item; any other item is no folder to scan.
+TrackedFolderID folderArgument(const Automation& automation, const std::string& text) {
+    if (std::optional<TrackedFolderID> folder =
+            trackedFolderOfItem(itemArgument(automation, text).id))
+        return *folder;
+    throw AutomationError::notAFolder();
+}
+
+ActionReply succeeded(Json value, std::optional<std::string> dialog) {
+    ActionReply reply;
+    reply.ok = true;
+    reply.value = std::move(value);
+    reply.dialog = std::move(dialog);
+    return reply;
+}
+
+// A finished scan: its folder's item and the scan sentence.
+ActionReply scanReply(const Automation& automation, const KelvaneInfo& list) {
+    if (!list.trackedFolderID) throw AutomationError::notFound();
+    const std::string id = "f" + std::to_string(list.trackedFolderID->rawValue);
+    for (const LibraryItem& item : allItems(*automation.model(), &automation.formatter()))
+        if (item.id == id)
+            return succeeded(item.toJson(), automation.scanSentence(item.name, list));
+    throw AutomationError::notFound();
+}
+
+QFuture<ActionReply> sentenceReply(const Automation& automation, QFuture<std::string> sentence) {
+    return then<ActionReply>(sentence, automation.model(), [](QFuture<std::string> done) {
+        std::string text = outcomeOf(done);
+        return succeeded(text, text);
+    });
+}
+
+// The action itself, once the library is ready.
+QFuture<ActionReply> perform(const Automation& automation, const ActionRequest& request,
+                             const FilePath& exportsFolder) {
+    AppModel& model = *automation.model();
+    const std::string& argument = request.argument;
+    auto scanned = [automation](QFuture<KelvaneInfo> done) {
+        return scanReply(automation, outcomeOf(done));
+    };
+    switch (request.kind) {
+        case ActionKind::scanFolder:
+            return then<ActionReply>(automation.scanFolderAndWait(FilePath(argument)), &model,
+                                     scanned);
+        case ActionKind::scanAgain:
+            return then<ActionReply>(
+                automation.scanFolderAgainAndWait(folderArgument(automation, argument)), &model,
+                scanned);
+        case ActionKind::exportItem: {
+            const LibraryItem item = itemArgument(automation, argument);
+            const ListID list = resolveListID(model, item.id);
+            const TimePoint now = automation.now();
+            const FilePath file = makeExportSubfolder(exportsFolder, now)
+                                      .appending(exportFileName(item.name, now, request.format));
+            return then<ActionReply>(automation.exportList(list, request.format, file), &model,
+                                     [file](QFuture<void> done) {
+                                         outcomeOf(done);
+                                         return succeeded(lossyUtf8(file.bytes()), std::nullopt);
+                                     });
+        }
+        case ActionKind::stats:
+            return sentenceReply(automation, automation.folderStatsSummary(resolveListID(
+                                                 model, itemArgument(automation, argument).id)));
+        case ActionKind::duplicates:
+            return sentenceReply(automation, automation.duplicatesSummary(resolveListID(
+                                                 model, itemArgument(automation, argument).id)));
+        case ActionKind::verify:
+            return sentenceReply(automation, automation.verifySummary(resolveListID(
+                                                 model, itemArgument(automation, argument).id)));
+        case ActionKind::compare:
+            return sentenceReply(
+                automation, automation.compareWithLastScan(folderArgument(automation, argument)));
+        case ActionKind::items: {
+            std::vector<LibraryItem> items = allItems(model, &automation.formatter());
+            if (!argument.empty()) items = itemsMatching(items, argument);
+            Json value = Json::array();
+            for (const LibraryItem& item : items) value.push_back(item.toJson());
+            actions::Promise<ActionReply> promise = actions::makePromise<ActionReply>();
+            actions::fulfil(*promise, succeeded(std::move(value), std::nullopt));
+            return promise->future();
+        }
+    }
+    throw std::logic_error("unknown action");
+}
+
+// A JSON line as the socket carries it: bytes that are not UTF-8 replaced.
+std::string jsonLine(const Json& json) {
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// The library's path with links resolved, for telling two spellings of one
+// library apart from two libraries.
+std::optional<FilePath> resolvedLibrary(const FilePath& library) {
+    try {
+        return LibraryLock::resolvedPath(library);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+const std::array<ActionSpec, 8>& actionSpecs() {
+    return kActionSpecs;
+}
+
+const ActionSpec& specOf(ActionKind kind) {
+    for (const ActionSpec& spec : kActionSpecs)
+        if (spec.kind == kind) return spec;
+    throw std::logic_error("unknown action");
+}
+
+std::optional<ActionKind> actionNamed(std::string_view name) {
+    for (const ActionSpec& spec : kActionSpecs)
+        if (spec.name == name) return spec.kind;
+    return std::nullopt;
+}
+
+Json ActionRequest::toJson() const {
+    Json json = Json::object();
+    json["name"] = std::string(specOf(kind).name);
+    json["argument"] = base64Encoded(argument);
+    json["format"] = std::string(rawValue(format));
+    return json;
+}
+
+ActionRequest ActionRequest::fromJson(const Json& json) {
+    if (!json.is_object()) throw std::invalid_argument("an action is an object");
+    const auto text = [&](const char* key) -> std::string {
+        auto it = json.find(key);
+        if (it == json.end() || !it->is_string())
+            throw std::invalid_argument(std::string("no text under ") + key);
+        return it->get<std::string>();
+    };
+    ActionRequest request;
+    std::optional<ActionKind> kind = actionNamed(text("name"));
+    std::optional<std::string> argument = base64Decoded(text("argument"));
+    std::optional<ExportFormat> format = exportFormatFromRawValue(text("format"));
+    if (!kind || !argument || !format) throw std::invalid_argument("not an action");
+    request.kind = *kind;
+    request.argument = *argument;
+    request.format = *format;
+    return request;
+}
+
+Json ActionReply::toJson() const {
+    Json json = Json::object();
+    json["ok"] = ok;
+    if (ok) {
+        json["value"] = value;
+        json["dialog"] = dialog ? Json(*dialog) : Json();
+    } else {
+        json["error"] = error;
+        json["detail"] = detail;
+        json["exit"] = exitCode;
+        json["cancelled"] = cancelled;
+    }
+    return json;
+}
+
+ActionReply ActionReply::fromJson(const Json& json) {
+    ActionReply reply;
+    if (!json.is_object()) throw std::invalid_argument("a reply is an object");
+    reply.ok = json.value("ok", false);
+    if (reply.ok) {
+        reply.value = json.value("value", Json());
+        if (auto it = json.find("dialog"); it != json.end() && it->is_string())
+            reply.dialog = it->get<std::string>();
+        return reply;
+    }
+    reply.error = json.value("error", std::string(kUnknownRequest));
+    reply.detail = json.value("detail", std::string());
+    reply.exitCode = json.value("exit", 1);
+    reply.cancelled = json.value("cancelled", false);
+    return reply;
+}
+
+ActionReply ActionReply::failure(std::exception_ptr error) {
+    ActionReply reply;
+    try {
+        std::rethrow_exception(error);
+    } catch (const AmbiguousItemError& e) {
+        reply.error = e.what();
+        for (const LibraryItem& item : e.matches)
+            reply.detail += (reply.detail.empty() ? "" : "\n") + item.id + "\t" + item.name + "\t" +
+                            item.detail;
+        reply.exitCode = 2;
+    } catch (const CancellationError& e) {
+        reply.error = e.what();
+        reply.cancelled = true;
+    } catch (const std::exception& e) {
+        reply.error = e.what();
+    } catch (...) {
+        reply.error = "The action stopped because of an error.";
+    }
+    return reply;
+}
+
+QFuture<ActionReply> runAction(const Automation& automation, const ActionRequest& request,
+                               const FilePath& exportsFolder) {
+    actions::Promise<ActionReply> promise = actions::makePromise<ActionReply>();
+    AppModel* model = automation.model();
+    if (!model) {
+        actions::fulfil(*promise,
+                        ActionReply::failure(std::make_exception_ptr(AutomationError::notFound())));
+        return promise->future();
+    }
+    // Listing items answers also while the library is compacted.
+    QFuture<void> ready =
+        request.kind == ActionKind::items ? readyModel(*model) : automation.waitUntilReady();
+    auto answer = [promise](QFuture<ActionReply> done) {
+        try {
+            actions::fulfil(*promise, outcomeOf(done));
+        } catch (...) {
+            actions::fulfil(*promise, ActionReply::failure(std::current_exception()));
+        }
+    };
+    actions::whenFinished(
+        ready, model, [automation, request, exportsFolder, answer](QFuture<void> done) {
+            QFuture<ActionReply> reply;
+            try {
+                outcomeOf(done);
+                reply = perform(automation, request, exportsFolder);
+            } catch (...) {
+                reply = actions::failedFuture<ActionReply>(std::current_exception());
+            }
+            actions::whenFinished(reply, automation.model(), answer);
+        });
+    return promise->future();
+}
+
+std::string actionRequestLine(const ActionRequest& request, const FilePath& library) {
+    Json line = Json::object();
+    line["request"] = "action";
+    line["library"] = base64Encoded(library.bytes());
+    line["action"] = request.toJson();
+    return jsonLine(line);
+}
+
+void serveActionRequest(AppModel& model, const std::string& line,
+                        std::function<void(const std::string& line)> reply) {
+    ActionRequest request;
+    std::optional<std::string> library;
+    try {
+        const Json json = Json::parse(line);
+        library = base64Decoded(json.at("library").get<std::string>());
+        request = ActionRequest::fromJson(json.at("action"));
+    } catch (const std::exception&) {
+        ActionReply unknown;
+        unknown.error = kUnknownRequest;
+        reply(jsonLine(unknown.toJson()));
+        return;
+    }
+    const std::optional<FilePath> asked =
+        library ? resolvedLibrary(FilePath(*library)) : std::nullopt;
+    if (!asked || asked != resolvedLibrary(model.libraryPath())) {
+        reply(jsonLine({{"ok", false}, {"otherLibrary", true}}));
+        return;
+    }
+    const Automation automation(model);
+    const std::string name(specOf(request.kind).name);
+    actions::whenFinished(runAction(automation, request, commandLineExportsFolder()), &model,
+                          [reply, name](QFuture<ActionReply> done) {
+                              const ActionReply answer = outcomeOf(done);
+                              log::info("automation", "The command line's " + name + ": " +
+                                                          (answer.ok ? "done" : answer.error));
+                              reply(jsonLine(answer.toJson()));
+                          });
+}
+
+}  // namespace kel

@@ -1,0 +1,281 @@
+// The automation's readiness wait and its two scan actions.
+#include "app/automation/Automation.h"
+
+#include <stdexcept>
+
+#include "app/automation/ActionFutures.h"
+#include "app/automation/LibraryItem.h"
+#include "app/model/AutomationError.h"
+#include "app/model/LibrarySettings.h"
+#include "app/model/LocaleNumber.h"
+#include "app/model/ScanPreset.h"
+#include "app/values/ValueFormatter.h"
+#include "platform/LibraryLock.h"
+
+namespace kel {
+
+using namespace actions;
+
+namespace {
+
+std::optional<db::Bytes> bookmarkBytes(const std::optional<std::string>& data) {
+    if (!data) return std::nullopt;
+    return db::Bytes(data->begin(), data->end());
+}
+
+// Settles `promise` with the outcome of `future`.
+template <class T>
+void settle(const Promise<T>& promise, QFuture<T> future) {
+    try {
+        fulfil(*promise, outcomeOf(future));
+    } catch (...) {
+        fail(*promise, std::current_exception());
+    }
+}
+
+// Access opened to a chosen folder for the length of an action, stopped
+// when the last holder lets go, whatever the outcome.
+struct HeldAccess {
+    std::shared_ptr<ScanFolderAccess> access;
+    FilePath path;
+    bool started = false;
+    ~HeldAccess() {
+        if (started) access->stop(path);
+    }
+};
+
+std::shared_ptr<HeldAccess> holdAccess(const std::shared_ptr<ScanFolderAccess>& access,
+                                       const FilePath& path) {
+    auto held = std::make_shared<HeldAccess>();
+    held->access = access;
+    held->path = path;
+    held->started = access && access->start(path);
+    return held;
+}
+
+// Where a folder on a removable drive is, with its record as it is now.
+struct Located {
+    DriveLocation location;
+    TrackedFolder folder;
+};
+
+}  // namespace
+
+Automation::Automation(AppModel& model) : Automation(model, Services()) {}
+
+Automation::Automation(AppModel& model, Services services)
+    : model_(&model), services_(std::make_shared<const Services>(std::move(services))) {}
+
+AppModel& Automation::live() const {
+    if (!model_) throw AutomationError::notFound();
+    return *model_;
+}
+
+TimePoint Automation::now() const {
+    return services_->now ? services_->now() : TimePoint::now();
+}
+
+Calendar Automation::calendar() const {
+    return services_->calendar.value_or(Calendar::current());
+}
+
+const ValueFormatter& Automation::formatter() const {
+    return services_->formatter ? *services_->formatter : ValueFormatter::shared();
+}
+
+NumberTexts Automation::numbers() const {
+    const ValueFormatter* bytes = &formatter();
+    return {&localeGroupedNumber, [bytes](int64_t count) { return bytes->byteCountText(count); }};
+}
+
+std::string Automation::scanSentence(const std::string& name, const KelvaneInfo& list) const {
+    AppModel& model = live();
+    std::optional<ScanChange> change;
+    const std::optional<int64_t> bytes = model.sizeChange(list);
+    const std::optional<KelvaneInfo> previous = model.previousScan(list.id);
+    if (bytes && previous) change = ScanChange{list.rowCount - previous->rowCount, *bytes};
+    return kel::scanSentence(name, list, change, numbers());
+}
+
+std::string Automation::changeSentence(const DiffSummary& summary, const KelvaneInfo& base) const {
+    return changeSummarySentence(summary, base, now(), calendar(), numbers());
+}
+
+QFuture<void> Automation::waitUntilReady() const {
+    try {
+        AppModel& model = live();
+        QPointer<AppModel> weak(&model);
+        QFuture<void> ready = readyModel(model);
+        if (ready.isFinished()) {
+            // Ready now: the compaction is judged now too.
+            outcomeOf(ready);
+            if (model.isCompacting()) throw AutomationError::compacting();
+            return ready;
+        }
+        return actions::then<void>(ready, &model, [weak](QFuture<void> ready) {
+            outcomeOf(ready);
+            if (weak->isCompacting()) throw AutomationError::compacting();
+        });
+    } catch (...) {
+        return actions::failedFuture<void>(std::current_exception());
+    }
+}
+
+std::optional<FilePath> Automation::folderAccessURL(const TrackedFolder& folder) const {
+    return live().folderAccessPath(folder);
+}
+
+QFuture<KelvaneInfo> Automation::scanAndWait(const TrackedFolder& folder,
+                                             const FilePath& accessPath) const {
+    AppModel& model = live();
+    if (services_->cancel.isCancelled()) throw CancellationError();
+    model.startFolderScan(folder, folder.profile, {accessPath}, std::nullopt, true);
+    Promise<KelvaneInfo> promise = makePromise<KelvaneInfo>();
+    QPointer<AppModel> weak(&model);
+    // A scan stopped by the user (or by Ctrl-C in the tool) ends the wait as
+    // a stopped scan, whatever the scan itself ended with.
+    auto failStopped = [promise](std::exception_ptr error) {
+        fail(*promise, isCancellation(error)
+                           ? std::make_exception_ptr(AutomationError::scanStopped())
+                           : error);
+    };
+    model.whenScanListMade(
+        [weak, promise, failStopped](ListID list) {
+            if (!weak) return;
+            weak->reloadLists();
+            whenFinished(weak->waitForScan(list), weak,
+                         [promise, failStopped](QFuture<KelvaneInfo> done) {
+                             try {
+                                 fulfil(*promise, outcomeOf(done));
+                             } catch (...) {
+                                 failStopped(std::current_exception());
+                             }
+                         });
+        },
+        failStopped);
+    return promise->future();
+}
+
+QFuture<KelvaneInfo> Automation::scanFolderAndWait(const FilePath& chosen,
+                                                   std::optional<ScanProfile> profile) const {
+    try {
+        AppModel& model = live();
+        if (model.activeScan()) throw AutomationError::scanRunning();
+        const std::optional<FilePath> folder = AppModel::singleFolderRoot({chosen});
+        if (!folder) throw AutomationError::notAFolder();
+        std::shared_ptr<HeldAccess> held = holdAccess(model.scanServices().access, *folder);
+        model.folderAccess().remember({*folder});
+        ScanProfile wanted;
+        if (profile) {
+            wanted = *profile;
+        } else {
+            const ScanPreset& preset = ScanPreset::builtIns().front();
+            wanted = preset.scan;
+            wanted.name = preset.name;
+        }
+        const std::optional<db::Bytes> bookmark =
+            bookmarkBytes(model.folderAccess().bookmarkData(*folder));
+        const int64_t retention = folderScansToKeepSetting(model.preferences());
+        const bool lockHeld = model.scanServices().libraryLockHeld;
+
+        // The folder's record is found or made on the pool: the main thread
+        // never waits on the library.
+        QFuture<TrackedFolder> tracked = inBackground(
+            model.jobs(), &model,
+            [store = model.store(), folder = *folder, wanted, bookmark, retention, lockHeld] {
+                // One writer: nothing is registered while another process
+                // scans into the library.
+                std::unique_ptr<LibraryLock> lock;
+                if (!lockHeld) {
+                    lock = LibraryLock::tryAcquire(store->url());
+                    if (!lock) throw AutomationError::scanRunning();
+                }
+                TrackedFolder record =
+                    store->trackFolder(folder, wanted, std::nullopt, bookmark, retention);
+                if (bookmark && record.bookmark != bookmark) {
+                    store->setTrackedFolderBookmark(record.id, bookmark);
+                    record.bookmark = bookmark;
+                }
+                return record;
+            });
+        Promise<KelvaneInfo> promise = makePromise<KelvaneInfo>();
+        const Automation self = *this;
+        whenFinished(tracked, &model,
+                     [self, promise, held, folder = *folder](QFuture<TrackedFolder> done) {
+                         try {
+                             // A folder already tracked keeps its own profile.
+                             const TrackedFolder record = outcomeOf(done);
+                             whenFinished(self.scanAndWait(record, folder), self.model(),
+                                          [promise, held](QFuture<KelvaneInfo> scanned) {
+                                              settle(promise, scanned);
+                                          });
+                         } catch (...) {
+                             fail(*promise, std::current_exception());
+                         }
+                     });
+        return promise->future();
+    } catch (...) {
+        return actions::failedFuture<KelvaneInfo>(std::current_exception());
+    }
+}
+
+QFuture<KelvaneInfo> Automation::scanFolderAgainAndWait(TrackedFolderID id) const {
+    try {
+        AppModel& model = live();
+        if (model.activeScan()) throw AutomationError::scanRunning();
+        TrackedFolder folder;
+        try {
+            folder = model.store()->trackedFolder(id);
+        } catch (const std::exception&) {
+            throw AutomationError::notFound();
+        }
+        Promise<KelvaneInfo> promise = makePromise<KelvaneInfo>();
+        const Automation self = *this;
+        auto scanLocated = [self, promise](const TrackedFolder& record) {
+            std::optional<FilePath> url = self.folderAccessURL(record);
+            if (!url) throw AutomationError::noAccess(record.name);
+            whenFinished(self.scanAndWait(record, *url), self.model(),
+                         [promise](QFuture<KelvaneInfo> scanned) { settle(promise, scanned); });
+        };
+        if (!DriveLocator::isExternal(folder)) {
+            scanLocated(folder);
+            return promise->future();
+        }
+        // Whether the drive is there, on the pool; the model outlives the
+        // jobs of its pool.
+        AppModel* raw = &model;
+        QFuture<Located> located =
+            inBackground(model.jobs(), &model, [raw, store = model.store(), folder] {
+                Located result{raw->driveLocation(folder), folder};
+                if (result.location.kind == DriveLocation::Kind::moved) {
+                    store->setTrackedFolderPath(folder.id, result.location.path);
+                    result.folder = store->trackedFolder(folder.id);
+                }
+                return result;
+            });
+        whenFinished(located, &model, [self, promise, scanLocated](QFuture<Located> done) {
+            try {
+                const Located found = outcomeOf(done);
+                AppModel& model = self.live();
+                switch (found.location.kind) {
+                    case DriveLocation::Kind::missing:
+                        model.markFolderDisconnected(found.folder.id);
+                        throw AutomationError::notConnected(found.folder.name);
+                    case DriveLocation::Kind::moved:
+                        model.reloadLists();
+                        break;
+                    case DriveLocation::Kind::here:
+                        break;
+                }
+                scanLocated(found.folder);
+            } catch (...) {
+                fail(*promise, std::current_exception());
+            }
+        });
+        return promise->future();
+    } catch (...) {
+        return actions::failedFuture<KelvaneInfo>(std::current_exception());
+    }
+}
+
+}  // namespace kel

@@ -1,0 +1,141 @@
+// The automation actions: what the command line's `kelvane action` (and
+// scheduled runs) do to the library without a window. Each is an operation
+// on the application model: it waits for the library, runs one job and
+// answers with a value or a sentence. A caller runs waitUntilReady first and
+// then one action.
+//
+// Failures are AutomationError values (their messages are the sentences the
+// user sees) or the error of the store, the scan or the analysis underneath,
+// unchanged.
+//
+// Scans are started quietly: the model reloads its lists, the sidebar moves
+// to the new scan only when the open list is of the same folder, and a
+// failed scan is not shown to the user but reaches the waiting action.
+// Reading, exporting and analysing run on the model's pool; the actions
+// await them and make their sentences on the main thread.
+//
+// Threading: a small value over the model, used on the main thread. The
+// futures are fulfilled on the main thread; when the model goes away first
+// they finish cancelled.
+#pragma once
+
+#include <QFuture>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/automation/ReportSentences.h"
+#include "app/model/AppModel.h"
+#include "export/ExportFormat.h"
+#include "model/Calendar.h"
+#include "model/Cancellation.h"
+#include "model/FilePath.h"
+#include "model/ScanProfile.h"
+#include "model/TimePoint.h"
+
+namespace kel {
+
+class ValueFormatter;
+
+class Automation {
+  public:
+    struct Services {
+        // The byte counts of the sentences; ValueFormatter::shared() when
+        // null.
+        const ValueFormatter* formatter = nullptr;
+        // The present moment; TimePoint::now() when empty.
+        std::function<TimePoint()> now;
+        // Relative dates; the user's calendar when absent.
+        std::optional<Calendar> calendar;
+        // Ends the reading and analysing at their safe points, and keeps a
+        // scan from starting. Only the command line's own model passes one
+        // (Ctrl-C); the application's actions are never cancelled with
+        // their caller.
+        CancellationToken cancel;
+    };
+
+    explicit Automation(AppModel& model);
+    Automation(AppModel& model, Services services);
+
+    // ---- Readiness and scans ----
+
+    // Fulfilled once the library is loaded: on isLibraryReadyChanged, never
+    // by sleeping. Fails with AutomationError::compacting when the library
+    // is being compacted then, and at once with AppModel::kLibraryUnavailable
+    // when the model runs on a temporary library (it never becomes the
+    // user's library, so waiting would never end).
+    QFuture<void> waitUntilReady() const;
+
+    // Scans `folder` as a tracked folder (registering it when new, with
+    // `profile`, else the "Default" preset's profile, and the
+    // "FolderScansToKeep" retention; a folder already tracked keeps its own
+    // profile) and answers with the finished list. Fails with scanRunning,
+    // notAFolder (not exactly one folder, or a package), the store's error,
+    // the error of starting the scan, scanStopped or the scan's own error.
+    QFuture<KelvaneInfo> scanFolderAndWait(const FilePath& folder,
+                                           std::optional<ScanProfile> profile = {}) const;
+
+    // Scans a tracked folder again. A folder where removable drives are
+    // mounted is looked for first (on the model's pool): moved, its path is
+    // updated; missing, it is marked disconnected and the action fails with
+    // notConnected. Fails with scanRunning, notFound, notConnected,
+    // noAccess (no usable bookmark), the error of starting the scan,
+    // scanStopped or the scan's own error.
+    QFuture<KelvaneInfo> scanFolderAgainAndWait(TrackedFolderID folder) const;
+
+    // The path through which a tracked folder can be read, or nothing.
+    std::optional<FilePath> folderAccessURL(const TrackedFolder& folder) const;
+
+    // ---- Reports ----
+
+    // Writes every row of the list to `target` (through a temporary file
+    // beside it) with the columns, order and titles of its column layout.
+    // Fails with notFound, or the error of reading or writing.
+    QFuture<void> exportList(ListID list, ExportFormat format, const FilePath& target) const;
+    // folderStatsSentence of the whole list, folder rows included.
+    QFuture<std::string> folderStatsSummary(ListID list) const;
+    // duplicatesSentence of the list's files.
+    QFuture<std::string> duplicatesSummary(ListID list) const;
+    // changeSummarySentence of the folder's newest finished scan against
+    // the one before. Fails with notFound or noPreviousScan.
+    QFuture<std::string> compareWithLastScan(TrackedFolderID folder) const;
+    // verifyResultSentence of the list's files against their checksums.
+    // Fails with notFound, noChecksums or noAccess.
+    QFuture<std::string> verifySummary(ListID list) const;
+
+    // The list's display name: its folder's, for a scan of a folder the
+    // model knows; else its own.
+    std::string displayName(const KelvaneInfo& list) const;
+
+    // ---- Texts ----
+
+    // The formatter of byte counts.
+    const ValueFormatter& formatter() const;
+    // Counts in the locale's grouping, byte counts by the formatter.
+    NumberTexts numbers() const;
+    TimePoint now() const;
+    Calendar calendar() const;
+    // The sentence of a finished scan of the folder item `name` (the
+    // change since the last scan when the model has one).
+    std::string scanSentence(const std::string& name, const KelvaneInfo& list) const;
+    // changeSummarySentence with the services' numbers, now and calendar.
+    std::string changeSentence(const DiffSummary& summary, const KelvaneInfo& base) const;
+
+    AppModel* model() const { return model_.data(); }
+    const CancellationToken& cancel() const { return services_->cancel; }
+
+  private:
+    // The model, or AutomationError::notFound when it is gone.
+    AppModel& live() const;
+    // Starts the folder's next scan quietly and answers with its list once
+    // the scan ended.
+    QFuture<KelvaneInfo> scanAndWait(const TrackedFolder& folder, const FilePath& accessPath) const;
+
+    QPointer<AppModel> model_;
+    std::shared_ptr<const Services> services_;
+};
+
+}  // namespace kel

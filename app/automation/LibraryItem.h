@@ -1,0 +1,66 @@
+// The library items the actions name what they work on by: a tracked folder
+// ("f" and its number) or a saved list that belongs to no folder ("l" and
+// its number), each with its name and a short description; how an item's id
+// turns back into a list; and how a name finds items.
+//
+// Threading: the main thread, where the model lives; the items are plain
+// values.
+#pragma once
+
+#include <QFuture>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/Json.h"
+#include "store/types/StoreIdentifiers.h"
+
+namespace kel {
+
+class AppModel;
+class ValueFormatter;
+
+struct LibraryItem {
+    std::string id;
+    // A folder's display name (telling apart folders of one name), or the
+    // list's name.
+    std::string name;
+    // "Folder, 3 scans, 1.2 GB" (no size before a finished scan; "1 scan"
+    // for one; the count without grouping) or "Saved list, 1,234 items".
+    std::string detail;
+
+    bool operator==(const LibraryItem&) const = default;
+    // {"id", "name", "detail"}.
+    Json toJson() const;
+};
+
+// The tracked folder an id names: "f" and decimal digits only, fitting a
+// signed 64-bit number ("f", "fx", "f-1", "f+1" and an overlong number name
+// none).
+std::optional<TrackedFolderID> trackedFolderOfItem(std::string_view id);
+// The same rule for saved lists ("l" and digits).
+std::optional<ListID> listOfItem(std::string_view id);
+
+// Every item: the folders in the order they were first tracked, then the
+// saved lists without a folder, newest first. Byte counts by `formatter`
+// (the shared one when null).
+std::vector<LibraryItem> allItems(const AppModel& model, const ValueFormatter* formatter = nullptr);
+// The items whose name contains `text`, ignoring case and canonically
+// equivalent forms (the detail is not searched), in library order.
+std::vector<LibraryItem> itemsMatching(const std::vector<LibraryItem>& items,
+                                       std::string_view text);
+// The items whose name is `text`, ignoring case, in library order.
+std::vector<LibraryItem> itemsNamed(const std::vector<LibraryItem>& items, std::string_view text);
+
+// The list an item stands for: a folder's newest finished scan, else (and
+// for "l" ids) any list the model holds, saved or not. Throws
+// AutomationError::notFound.
+ListID resolveListID(const AppModel& model, std::string_view id);
+
+// Fulfilled once the model's library is loaded, like
+// Automation::waitUntilReady but also while the library is compacted.
+QFuture<void> readyModel(AppModel& model);
+
+}  // namespace kel
