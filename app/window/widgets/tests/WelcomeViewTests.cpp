@@ -17,6 +17,7 @@
 #include "app/window/tests/support/WindowHarness.h"
 #include "app/window/widgets/ContentView.h"
 #include "app/window/widgets/WelcomeView.h"
+#include "app/window/widgets/tests/support/DropEvents.h"
 #include "testing/TempTree.h"
 
 namespace kel {
@@ -80,26 +81,6 @@ struct WelcomeWindow {
         pumpFor(std::chrono::milliseconds(10));
     }
 };
-
-QByteArray uriList(const std::vector<std::string>& items) {
-    QByteArray out;
-    for (const std::string& item : items) out += QByteArray::fromStdString(item) + "\r\n";
-    return out;
-}
-
-// Drags `list` over `target` and drops it there: whether the enter and the
-// drop were accepted.
-std::pair<bool, bool> dragAndDrop(QWidget* target, const QByteArray& list, bool drop = true) {
-    QMimeData data;
-    data.setData("text/uri-list", list);
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!drop) return {enter.isAccepted(), false};
-    QDropEvent event(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
-    return {enter.isAccepted(), event.isAccepted()};
-}
 
 TEST(WelcomeView, NothingOpenShowsItWithoutRecentFolders) {
     WelcomeWindow w;
