@@ -215,12 +215,8 @@ void VerifyModel::applyLoad(const VerifySource& source, std::exception_ptr error
 
 void VerifyModel::chooseChecksumFile() {
     if (!prompts_) return;
-    OpenPanel panel;
-    panel.message = kChecksumFilePanelMessage;
-    panel.prompt = "Use";
-    panel.chooseFiles = true;
-    panel.chooseFolders = true;
-    panel.multiple = false;
+    // Files and folders (a bag), one item.
+    const OpenPanel panel{.message = kChecksumFilePanelMessage, .prompt = "Use", .multiple = false};
     QPointer<VerifyModel> weak(this);
     prompts_->chooseItems(panel, [weak](OpenPanelAnswer answer) {
         if (weak && answer && !answer->empty())
@@ -309,13 +305,11 @@ StepCardContent VerifyModel::folderCard() const {
 
 void VerifyModel::chooseFolder() {
     if (!prompts_) return;
-    OpenPanel panel;
-    panel.message = kFolderPanelMessage;
-    panel.prompt = "Choose";
-    panel.chooseFiles = false;
-    panel.chooseFolders = true;
-    panel.multiple = false;
-    panel.directory = root_;
+    const OpenPanel panel{.message = kFolderPanelMessage,
+                          .prompt = "Choose",
+                          .chooseFiles = false,
+                          .multiple = false,
+                          .directory = root_};
     QPointer<VerifyModel> weak(this);
     prompts_->chooseItems(panel, [weak](OpenPanelAnswer answer) {
         if (weak && answer && !answer->empty()) weak->useFolder(answer->front());

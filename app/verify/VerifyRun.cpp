@@ -160,13 +160,12 @@ void VerifyModel::accessibleFolder(const FilePath& folder,
         done(std::nullopt);
         return;
     }
-    OpenPanel panel;
-    panel.message = "Kelvane needs access to \u201C" + folder.name() + "\u201D to read its files.";
-    panel.prompt = "Allow";
-    panel.chooseFiles = false;
-    panel.chooseFolders = true;
-    panel.multiple = false;
-    panel.directory = folder;
+    const OpenPanel panel{
+        .message = "Kelvane needs access to \u201C" + folder.name() + "\u201D to read its files.",
+        .prompt = "Allow",
+        .chooseFiles = false,
+        .multiple = false,
+        .directory = folder};
     QPointer<VerifyModel> weak(this);
     prompts_->chooseItems(panel, [weak, folder, done = std::move(done)](OpenPanelAnswer answer) {
         if (!weak || !answer || answer->empty()) {
@@ -219,9 +218,9 @@ void VerifyModel::startRun(const std::shared_ptr<const Manifest>& manifest, cons
     QPointer<VerifyModel> weak(this);
     QPointer<QObject> application(QCoreApplication::instance());
     const CancellationToken token = flag_->token();
-    auto run = [checksums = manifest, target, options, ownFiles = std::move(ownFiles), progress, token, weak,
-                application, access = std::move(access), activity = std::move(activity),
-                serial]() mutable {
+    auto run = [checksums = manifest, target, options, ownFiles = std::move(ownFiles), progress,
+                token, weak, application, access = std::move(access),
+                activity = std::move(activity), serial]() mutable {
         Manifest checked = *checksums;
         checksums.reset();
         if (ownFiles) checked.ownFiles = std::move(*ownFiles);

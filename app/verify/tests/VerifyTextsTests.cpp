@@ -14,8 +14,8 @@
 #include "app/verify/CardDrop.h"
 #include "app/verify/VerifyStatusPresentation.h"
 #include "app/verify/VerifyTexts.h"
+#include "app/verify/tests/support/DropItems.h"
 #include "app/window/WindowDrop.h"
-#include "testing/TempTree.h"
 
 namespace kel {
 namespace {
@@ -201,12 +201,10 @@ TEST_F(VerifyTextsTest, StatusPresentation) {
 
 // The drop rule of the two cards, from the drop's text/uri-list.
 TEST(VerifyCardDrop, FirstLocalItemDecides) {
-    testing::TempTree tree;
-    const FilePath plain = tree.dir("Plain");
-    const FilePath bag = tree.dir("Bag");
-    tree.file("Bag/bagit.txt", "BagIt-Version: 1.0\n");
-    const FilePath sums = tree.file("sums.sha256", "x");
-    auto url = [](const FilePath& p) { return "file://" + p.bytes(); };
+    const testing::DropItems items;
+    const FilePath &plain = items.plain, &bag = items.bag, &sums = items.sums;
+    auto url = &testing::DropItems::url;
+    const testing::TempTree& tree = items.tree;
     struct Row {
         std::string uriList;
         CardAccepts accepts;

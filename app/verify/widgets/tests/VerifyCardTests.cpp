@@ -21,32 +21,19 @@
 #include <vector>
 
 #include "app/verify/VerifyTexts.h"
+#include "app/verify/tests/support/DropItems.h"
 #include "app/verify/widgets/StatusLegend.h"
 #include "app/verify/widgets/VerifyCard.h"
 #include "app/verify/widgets/VerifyStatusColor.h"
 #include "app/verify/widgets/VerifyStyle.h"
+#include "app/window/widgets/tests/support/DarkPalette.h"
 #include "app/window/widgets/tests/support/DropEvents.h"
-#include "testing/TempTree.h"
 
 namespace kel {
 namespace {
 
 using testing::dragAndDrop;
 using testing::uriList;
-
-QPalette darkPalette() {
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
-    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
-    dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    dark.setColor(QPalette::PlaceholderText, QColor(0xa0, 0xa0, 0xa0));
-    return dark;
-}
 
 // The setup's cards row and legend in a window-wide page.
 struct SetupPage {
@@ -131,7 +118,7 @@ void leave(VerifyCard* card) {
 TEST(VerifyCard, GrabsOfEveryState) {
     for (bool dark : {false, true}) {
         SetupPage setup;
-        if (dark) setup.page->setPalette(darkPalette());
+        if (dark) setup.page->setPalette(testing::darkTestPalette());
         const std::string theme = dark ? "dark" : "light";
         for (int width : {860, 680}) {
             setup.empty();
@@ -182,24 +169,21 @@ TEST(VerifyCard, ChosenTargetedAndAccessibility) {
 }
 
 TEST(VerifyCard, DropsHandOverWhatTheCardTakes) {
-    testing::TempTree tree;
-    const FilePath plain = tree.dir("Plain");
-    const FilePath bag = tree.dir("Bag");
-    tree.file("Bag/bagit.txt", "BagIt-Version: 1.0\n");
-    const FilePath sums = tree.file("sums.sha256", "x");
-    auto url = [](const FilePath& p) { return "file://" + p.bytes(); };
+    const testing::DropItems items;
+    auto url = &testing::DropItems::url;
     SetupPage setup;
     std::vector<FilePath> toChecksums, toFolder;
     setup.checksums->setDropped([&](const FilePath& p) { toChecksums.push_back(p); });
     setup.folder->setDropped([&](const FilePath& p) { toFolder.push_back(p); });
 
-    EXPECT_FALSE(dragAndDrop(setup.checksums, uriList({url(plain), url(sums)})).second);
-    EXPECT_TRUE(dragAndDrop(setup.checksums, uriList({"https://example.com/a", url(sums)})).second);
-    EXPECT_TRUE(dragAndDrop(setup.checksums, uriList({url(bag)})).second);
-    EXPECT_FALSE(dragAndDrop(setup.folder, uriList({url(sums)})).second);
-    EXPECT_TRUE(dragAndDrop(setup.folder, uriList({url(plain)})).second);
-    EXPECT_EQ(toChecksums, (std::vector<FilePath>{sums, bag}));
-    EXPECT_EQ(toFolder, (std::vector<FilePath>{plain}));
+    EXPECT_FALSE(dragAndDrop(setup.checksums, uriList({url(items.plain), url(items.sums)})).second);
+    EXPECT_TRUE(
+        dragAndDrop(setup.checksums, uriList({"https://example.com/a", url(items.sums)})).second);
+    EXPECT_TRUE(dragAndDrop(setup.checksums, uriList({url(items.bag)})).second);
+    EXPECT_FALSE(dragAndDrop(setup.folder, uriList({url(items.sums)})).second);
+    EXPECT_TRUE(dragAndDrop(setup.folder, uriList({url(items.plain)})).second);
+    EXPECT_EQ(toChecksums, (std::vector<FilePath>{items.sums, items.bag}));
+    EXPECT_EQ(toFolder, (std::vector<FilePath>{items.plain}));
     EXPECT_FALSE(setup.checksums->isTargeted());
     EXPECT_FALSE(setup.folder->isTargeted());
 }
@@ -227,7 +211,7 @@ TEST(VerifyStatusColor, LighterOnDarkPalettes) {
     light.setColor(QPalette::WindowText, Qt::black);
     for (VerifyResult::Status status : VerifyResult::allStatuses) {
         const QColor onLight = verifyStatusColor(status, light);
-        const QColor onDark = verifyStatusColor(status, darkPalette());
+        const QColor onDark = verifyStatusColor(status, testing::darkTestPalette());
         EXPECT_GT(onDark.lightness(), onLight.lightness()) << int(status);
     }
     EXPECT_GT(verifyStatusColor(VerifyResult::Status::ok, light).green(),

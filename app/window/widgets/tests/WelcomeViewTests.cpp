@@ -17,6 +17,7 @@
 #include "app/window/tests/support/WindowHarness.h"
 #include "app/window/widgets/ContentView.h"
 #include "app/window/widgets/WelcomeView.h"
+#include "app/window/widgets/tests/support/DarkPalette.h"
 #include "app/window/widgets/tests/support/DropEvents.h"
 #include "testing/TempTree.h"
 
@@ -250,19 +251,7 @@ TEST(WelcomeView, DarkPalette) {
     std::vector<FilePath> folders;
     for (int i = 0; i < 3; ++i) folders.push_back(w.tree.dir("Dark " + std::to_string(i)));
     w.app().folderAccess().remember(folders);
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
-    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-    dark.setColor(QPalette::AlternateBase, QColor(0x26, 0x26, 0x26));
-    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
-    dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    dark.setColor(QPalette::PlaceholderText, QColor(0xa0, 0xa0, 0xa0));
-    dark.setColor(QPalette::Mid, QColor(0x44, 0x44, 0x44));
-    w.main->setPalette(dark);
+    w.main->setPalette(darkTestPalette());
     ASSERT_TRUE(w.refreshRecent());
     w.grab("dark");
 }
