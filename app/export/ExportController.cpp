@@ -12,6 +12,7 @@
 #include "app/list/ColumnLayout.h"
 #include "app/list/ColumnLayoutStore.h"
 #include "app/list/ListViewModel.h"
+#include "app/model/AppModel.h"
 #include "app/window/Desktop.h"
 #include "export/Exporter.h"
 #include "export/contact/ContactSheetRenderer.h"
@@ -88,6 +89,25 @@ ExportController::~ExportController() = default;
 
 QThreadPool& ExportController::pool() const {
     return services_.pool ? *services_.pool : *QThreadPool::globalInstance();
+}
+
+std::shared_ptr<ExportController> ExportController::forModel(AppModel& app,
+                                                             const AppServices& services,
+                                                             QThreadPool& pool) {
+    auto exports = std::make_shared<ExportController>(services.preferences);
+    exports->setApp(&app);
+    Services exportServices;
+    exportServices.pool = &pool;
+    exportServices.activities = services.scans.activity;
+    exportServices.columns = &app.columns();
+    exportServices.presentError = [&app](const std::string& message, const std::string& detail) {
+        app.presentError(message, detail);
+    };
+    exports->setServices(std::move(exportServices));
+    ExportController* controller = exports.get();
+    connect(controller, &ExportController::jobChanged, &app,
+            [&app, controller] { app.setExportRunning(controller->isBusy()); });
+    return exports;
 }
 
 void ExportController::setJob(std::optional<Job> job) {

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <string_view>
 
-#include "app/automation/AutomationError.h"
 #include "app/model/AppModel.h"
 #include "app/model/AppModelScanState.h"
+#include "app/model/AutomationError.h"
 #include "app/model/LibrarySettings.h"
 #include "app/model/ListNotices.h"
 #include "model/ExceptionText.h"

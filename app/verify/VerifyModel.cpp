@@ -8,7 +8,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/verify/VerifyTexts.h"
-#include "app/window/Posting.h"
+#include "app/model/Posting.h"
 #include "app/window/Prompts.h"
 #include "app/window/RecentFolderLocation.h"
 #include "model/Calendar.h"

@@ -7,7 +7,7 @@
 #include "app/model/AppModel.h"
 #include "app/verify/VerifyModel.h"
 #include "app/verify/VerifyTexts.h"
-#include "app/window/Posting.h"
+#include "app/model/Posting.h"
 #include "app/window/Prompts.h"
 #include "model/ExceptionText.h"
 #include "model/OutputFile.h"

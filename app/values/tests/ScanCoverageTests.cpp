@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/history/ScanCoverage.h"
+#include "app/values/ScanCoverage.h"
 
 namespace kel {
 namespace {

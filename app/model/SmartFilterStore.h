@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/filters/SmartFilter.h"
+#include "app/values/SmartFilter.h"
 #include "model/Json.h"
 #include "platform/Preferences.h"
 

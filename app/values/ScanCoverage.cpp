@@ -1,4 +1,4 @@
-#include "app/history/ScanCoverage.h"
+#include "app/values/ScanCoverage.h"
 
 #include "model/Text.h"
 

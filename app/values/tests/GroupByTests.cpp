@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/layouts/GroupBy.h"
+#include "app/values/GroupBy.h"
 
 namespace kel {
 namespace {

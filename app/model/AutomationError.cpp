@@ -1,33 +1,36 @@
-#include "app/automation/AutomationError.h"
+#include "app/model/AutomationError.h"
 
 namespace kel {
 namespace {
 
 // The typographic quotation marks around a name.
-std::string quoted(const std::string& name) { return "\u201C" + name + "\u201D"; }
+std::string inQuotationMarks(const std::string& name) {
+    return "\u201C" + name + "\u201D";
+}
 
 }  // namespace
 
 AutomationError AutomationError::notConnected(std::string name) {
-    std::string text = quoted(name) + " isn\u2019t connected.";
+    std::string text = inQuotationMarks(name) + " isn\u2019t connected.";
     return {Kind::notConnected, std::move(name), text};
 }
 
 AutomationError AutomationError::noAccess(std::string name) {
-    std::string text = "Kelvane doesn\u2019t have access to " + quoted(name) +
+    std::string text = "Kelvane doesn\u2019t have access to " + inQuotationMarks(name) +
                        " any more. Scan it once from the app to give it access again.";
     return {Kind::noAccess, std::move(name), text};
 }
 
 AutomationError AutomationError::noChecksums(std::string name) {
-    std::string text = quoted(name) +
+    std::string text = inQuotationMarks(name) +
                        " has no checksums. Scan it with a profile that calculates them, such as "
                        "Full audit.";
     return {Kind::noChecksums, std::move(name), text};
 }
 
 AutomationError AutomationError::noPreviousScan(std::string name) {
-    std::string text = quoted(name) + " has only one scan, so there is nothing to compare yet.";
+    std::string text =
+        inQuotationMarks(name) + " has only one scan, so there is nothing to compare yet.";
     return {Kind::noPreviousScan, std::move(name), text};
 }
 

@@ -1,8 +1,8 @@
-#include "app/filters/SmartFilterStore.h"
+#include "app/model/SmartFilterStore.h"
 
 #include <algorithm>
 
-#include "app/window/NameRules.h"
+#include "app/values/NameRules.h"
 #include "model/Text.h"
 #include "platform/Log.h"
 

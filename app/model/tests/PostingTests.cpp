@@ -5,8 +5,8 @@
 
 #include <stdexcept>
 
+#include "app/model/Posting.h"
 #include "app/model/tests/support/AppHarness.h"
-#include "app/window/Posting.h"
 
 namespace kel {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/filters/KindTitles.h"
-#include "app/filters/QuickFilter.h"
+#include "app/values/KindTitles.h"
+#include "app/values/QuickFilter.h"
 
 namespace kel {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/history/SizeChangeText.h"
+#include "app/values/SizeChangeText.h"
 
 #include <limits>
 

@@ -8,7 +8,7 @@
 #include <iostream>
 #include <limits>
 
-#include "app/table/ValueFormatter.h"
+#include "app/values/ValueFormatter.h"
 #include "testing/TemporaryFolder.h"
 
 namespace kel {

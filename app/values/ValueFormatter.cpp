@@ -1,4 +1,4 @@
-#include "app/table/ValueFormatter.h"
+#include "app/values/ValueFormatter.h"
 
 #include <unicode/locid.h>
 #include <unicode/timezone.h>

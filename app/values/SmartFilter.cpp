@@ -1,8 +1,8 @@
-#include "app/filters/SmartFilter.h"
+#include "app/values/SmartFilter.h"
 
 #include <cstdio>
 
-#include "app/filters/KindTitles.h"
+#include "app/values/KindTitles.h"
 #include "model/Calendar.h"
 #include "model/Column.h"
 #include "model/Hasher.h"

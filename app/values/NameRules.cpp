@@ -1,4 +1,4 @@
-#include "app/window/NameRules.h"
+#include "app/values/NameRules.h"
 
 namespace kel {
 

@@ -1,4 +1,4 @@
-#include "app/layouts/GroupBy.h"
+#include "app/values/GroupBy.h"
 
 namespace kel {
 

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "app/history/SizeChangeText.h"
+#include "app/values/SizeChangeText.h"
 
 namespace kel {
 namespace {

@@ -1,6 +1,6 @@
-#include "app/filters/KindTitles.h"
+#include "app/values/KindTitles.h"
 
-#include "app/table/KindMix.h"
+#include "app/values/KindMix.h"
 #include "model/FileKindNames.h"
 
 namespace kel {

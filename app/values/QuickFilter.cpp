@@ -1,8 +1,8 @@
-#include "app/filters/QuickFilter.h"
+#include "app/values/QuickFilter.h"
 
 #include <cstdlib>
 
-#include "app/filters/KindTitles.h"
+#include "app/values/KindTitles.h"
 #include "model/ByteCountText.h"
 #include "model/Calendar.h"
 #include "model/rules/RuleSummary.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/table/KindMix.h"
-#include "app/table/ValueFormatter.h"
+#include "app/values/KindMix.h"
+#include "app/values/ValueFormatter.h"
 
 namespace kel {
 namespace {

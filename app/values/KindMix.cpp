@@ -1,8 +1,8 @@
-#include "app/table/KindMix.h"
+#include "app/values/KindMix.h"
 
 #include <algorithm>
 
-#include "app/table/ValueFormatter.h"
+#include "app/values/ValueFormatter.h"
 
 namespace kel {
 

@@ -1,4 +1,4 @@
-#include "app/table/FileDragData.h"
+#include "app/window/FileDragData.h"
 
 #include <QMimeData>
 

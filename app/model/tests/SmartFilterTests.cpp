@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "app/filters/SmartFilter.h"
-#include "app/filters/SmartFilterStore.h"
+#include "app/model/SmartFilterStore.h"
+#include "app/values/SmartFilter.h"
 #include "platform/Base64.h"
 #include "platform/Preferences.h"
 #include "testing/Files.h"
