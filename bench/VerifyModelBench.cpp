@@ -97,7 +97,6 @@ int run(bool json) {
     writeChecksumFile(sums);
     std::unique_ptr<AppModel> app = bench::openBenchApp(folder.file("Library.sqlite"));
     auto model = std::make_unique<VerifyModel>(*app, std::nullopt);
-    std::shared_ptr<const VerifyResult> result = syntheticResult(folder.path());
 
     bench::AnonymousRssPeak anonymous;
     std::vector<Step> steps;
@@ -121,6 +120,8 @@ int run(bool json) {
     measure(
         "load", [&] { model->useSource(VerifySource::ofFile(sums)); },
         [&] { return !model->isLoading() && model->manifest(); });
+    // The run's end, as far as the window sees it: a result to show.
+    std::shared_ptr<const VerifyResult> result = syntheticResult(folder.path());
     int64_t version = model->rowsVersion();
     measure(
         "result", [&] { model->showResultForTesting(result); },

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "app/model/AppModel.h"
-#include "app/verify/VerifyTexts.h"
 #include "app/model/Posting.h"
+#include "app/verify/VerifyTexts.h"
 #include "app/window/Prompts.h"
 #include "app/window/RecentFolderLocation.h"
 #include "model/Calendar.h"
@@ -157,6 +157,8 @@ void VerifyModel::setStarting(bool starting) {
 void VerifyModel::useSource(const VerifySource& source) {
     setErrorText(std::nullopt);
     setPhase(VerifyPhase{});
+    // The rows of a result no longer shown go with it (and free it).
+    if (rowsResult_) refreshRows();
     endManifestAccess();
     const uint64_t serial = ++loadSerial_;
     if (!app_) {

@@ -642,6 +642,13 @@ TEST_F(VerifyModelTest, OnlyTheNewestFilterReachesTheRows) {
     // Toggling in setup empties the rows at once.
     model->toggleStatus(Status::missing);
     EXPECT_EQ(model->rowsVersion(), 5);
+    // Loading checksums lets go of the result the rows came from.
+    model->showResultForTesting(madeUpResult());
+    ASSERT_TRUE(pumpUntil([&] { return model->rowsVersion() == 6; }));
+    EXPECT_TRUE(model->rowsResult());
+    load(VerifySource::ofFile(tree.path("absent.sha256")));
+    EXPECT_TRUE(model->rows().empty());
+    EXPECT_FALSE(model->rowsResult());
 }
 
 TEST_F(VerifyModelTest, CardsFollowTheChoices) {
