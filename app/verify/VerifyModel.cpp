@@ -218,7 +218,12 @@ void VerifyModel::applyLoad(const VerifySource& source, std::exception_ptr error
 void VerifyModel::chooseChecksumFile() {
     if (!prompts_) return;
     // Files and folders (a bag), one item.
-    const OpenPanel panel{.message = kChecksumFilePanelMessage, .prompt = "Use", .multiple = false};
+    const OpenPanel panel{.message = kChecksumFilePanelMessage,
+                          .prompt = "Use",
+                          .chooseFolders = true,
+                          .chooseFiles = true,
+                          .multiple = false,
+                          .directory = std::nullopt};
     QPointer<VerifyModel> weak(this);
     prompts_->chooseItems(panel, [weak](OpenPanelAnswer answer) {
         if (weak && answer && !answer->empty())

@@ -190,8 +190,8 @@ class VerifyModel : public QObject, public VerifySession {
     void stop();
     // From the results back to setup; nothing while running.
     void startOver();
-    // The Part of the run the window's tests drive directly: access, the
-    // wrong-folder sample, then the run.
+    // What `verify` does soon after it returns: access to the folder, the
+    // wrong-folder sample (unless skipped), then the run.
     void checkFolderThenVerify(std::shared_ptr<const Manifest> manifest, const FilePath& folder,
                                bool skipFolderCheck);
     // Calls `done` with a path whose access covers `folder`, or none when the

@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "app/model/AppModel.h"
+#include "app/model/Posting.h"
 #include "app/verify/VerifyModel.h"
 #include "app/verify/VerifyTexts.h"
-#include "app/model/Posting.h"
 #include "app/window/Prompts.h"
 #include "platform/Bookmark.h"
 
@@ -183,6 +183,7 @@ void VerifyModel::accessibleFolder(const FilePath& folder,
 void VerifyModel::startRun(const std::shared_ptr<const Manifest>& manifest, const FilePath& target,
                            std::shared_ptr<AccessHold> access) {
     setStarting(false);
+    if (!app_) return;  // quitting: the access goes with `access`
     flag_ = std::make_shared<CancellationSource>();
     setErrorText(std::nullopt);
     setPhase(VerifyPhase{VerifyPhase::Running{}});

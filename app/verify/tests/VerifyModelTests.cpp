@@ -474,10 +474,13 @@ TEST_F(VerifyModelTest, SavedChecksumFilePassesSha256sumAndTheReportHasItsHeader
     EXPECT_EQ(model->root(), tree.root());
     model->useFolder(folder);
 
-    // Before a run: the checksums as loaded.
+    // Before a run: the checksums as loaded. Each save is waited for, so
+    // no write is still going when the next one is counted.
+    const std::shared_ptr<int> saves = countSaves();
     prompts.saveAnswers.push_back(tree.path("loaded.sha256"));
     model->saveChecksumFile();
-    ASSERT_TRUE(pumpUntil([&] { return prompts.savePanels.size() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return *saves == 1; }));
+    ASSERT_EQ(prompts.savePanels.size(), 1u);
     EXPECT_EQ(prompts.savePanels[0].suggestedName, tree.root().name() + ".sha256");
     EXPECT_EQ(prompts.savePanels[0].message,
               "A checksum file that Kelvane, sha256sum -c and other tools can check later.");
@@ -488,10 +491,9 @@ TEST_F(VerifyModelTest, SavedChecksumFilePassesSha256sumAndTheReportHasItsHeader
     EXPECT_EQ(result->count(Status::newFile), 1);
 
     // After a run: the checksums as read now, under the folder's name.
-    const std::shared_ptr<int> saves = countSaves();
     prompts.saveAnswers.push_back(folder.appending("now.sha256"));
     model->saveChecksumFile();
-    ASSERT_TRUE(pumpUntil([&] { return *saves == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return *saves == 2; }));
     EXPECT_EQ(prompts.savePanels.back().suggestedName, "Photos.sha256");
     EXPECT_EQ(prompts.savePanels.back().directory, folder);
     EXPECT_EQ(std::system((cd + "sha256sum --quiet -c now.sha256 >/dev/null 2>&1").c_str()), 0);
@@ -499,7 +501,7 @@ TEST_F(VerifyModelTest, SavedChecksumFilePassesSha256sumAndTheReportHasItsHeader
 
     prompts.saveAnswers.push_back(tree.path("report.csv"));
     model->exportVerifyReport();
-    ASSERT_TRUE(pumpUntil([&] { return *saves == 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return *saves == 3; }));
     EXPECT_EQ(prompts.savePanels.back().suggestedName, "Verify Photos.csv");
     EXPECT_EQ(prompts.savePanels.back().extension, "csv");
     const std::string report = testing::readFile(tree.path("report.csv"));
