@@ -185,7 +185,8 @@ class VerifyModel : public QObject, public VerifySession {
 
     // ---- The run ----
     // Starts a check of `root` against `manifest` (soon after it returns):
-    // nothing without both, while a check runs or while one is starting.
+    // nothing without both, while checksums load, while a check runs or
+    // while one is starting.
     void verify(bool skipFolderCheck);
     void stop();
     // From the results back to setup; nothing while running.

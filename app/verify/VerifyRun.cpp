@@ -53,7 +53,9 @@ struct VerifyModel::RunOutcome {
 };
 
 void VerifyModel::verify(bool skipFolderCheck) {
-    if (!manifest_ || !root_ || phase_.isRunning() || flag_ || isStarting_ || closed_) return;
+    // While checksums load, the ones shown are about to go.
+    if (!manifest_ || !root_ || phase_.isRunning() || flag_ || isStarting_ || isLoading_ || closed_)
+        return;
     setStarting(true);
     QMetaObject::invokeMethod(
         this,

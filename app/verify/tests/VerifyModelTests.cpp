@@ -672,6 +672,12 @@ TEST_F(VerifyModelTest, CardsFollowTheChoices) {
     EXPECT_EQ(model->folderCard(), (StepCardContent{"folder", "Sums", "~", kFolderPlaceholder}));
     model->useFolder(FilePath("/media/Backup"));
     EXPECT_EQ(model->folderCard().detail, "/media");
+    // Verify does nothing while other checksums are being read.
+    model->useSource(VerifySource::ofFile(tree.path("Sums/sums.md5")));
+    model->verify(false);
+    EXPECT_FALSE(model->isStarting());
+    ASSERT_TRUE(pumpUntil([&] { return !model->isLoading(); }));
+    EXPECT_TRUE(model->phase().isSetup());
 }
 
 }  // namespace
