@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <system_error>
 
@@ -37,19 +36,7 @@ void requireTargetFolder(const FilePath& target) {
 }
 
 void writeFileAtomically(const FilePath& target, std::string_view contents) {
-    std::optional<OutputFile> output;
-    try {
-        output.emplace(OutputFile::open(target));
-    } catch (const std::system_error& e) {
-        fail(e.code().value(), "can't create a file beside " + target.text());
-    }
-    if (!writeAll(output->fd(), contents))
-        fail(errno ? errno : EIO, "can't write " + target.text());
-    try {
-        output->commit();
-    } catch (const std::system_error& e) {
-        fail(e.code().value(), "can't replace " + target.text());
-    }
+    writeOutputFile(target, contents);
 }
 
 void writeOutput(const std::string& option, std::string_view contents) {

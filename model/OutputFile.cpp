@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "model/Uuid.h"
+#include "model/WriteAll.h"
 
 namespace kel {
 namespace {
@@ -256,6 +258,24 @@ void OutputFile::removeStaleTemporaries(const FilePath& folder) noexcept {
         ::close(item);
     }
     ::close(fd);
+}
+
+void writeOutputFile(const FilePath& target, std::string_view contents) {
+    auto fail = [](int error, const std::string& what) {
+        throw std::system_error(error ? error : EIO, std::generic_category(), what);
+    };
+    std::optional<OutputFile> output;
+    try {
+        output.emplace(OutputFile::open(target));
+    } catch (const std::system_error& e) {
+        fail(e.code().value(), "can't create a file beside " + target.text());
+    }
+    if (!writeAll(output->fd(), contents)) fail(errno, "can't write " + target.text());
+    try {
+        output->commit();
+    } catch (const std::system_error& e) {
+        fail(e.code().value(), "can't replace " + target.text());
+    }
 }
 
 }  // namespace kel

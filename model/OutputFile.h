@@ -88,6 +88,14 @@ class OutputFile {
     unsigned replacedGroup_ = 0;
 };
 
+// Writes `contents` as the whole of `target` through an OutputFile (the
+// rules above: links followed, a replaced file's permissions kept, a
+// device written directly). Throws std::system_error with the system's
+// error number and a what() naming the step and the target ("can't create
+// a file beside …", "can't write …", "can't replace …"); the target is
+// then as it was. The one way a finished text becomes a file.
+void writeOutputFile(const FilePath& target, std::string_view contents);
+
 // Locking of hidden temporary items, shared by every writer that leaves one
 // while it works: the writer holds an exclusive flock on the item's open
 // descriptor until the item is renamed into place or removed.

@@ -153,6 +153,9 @@ class AppModel : public QObject {
     ExportController& exports() const;
     SmartFilterStore& smartFilters() { return *smartFilters_; }
     Preferences& preferences() { return *services_.preferences; }
+    // The pool the windows' background work runs on (jobs hold copies, never
+    // a model); the model waits for it before the store closes.
+    QThreadPool& jobs() { return jobs_; }
 
     const std::vector<KelvaneInfo>& lists() const { return lists_; }
     const std::vector<TrackedFolderSummary>& folders() const { return folders_; }

@@ -21,4 +21,8 @@ std::string localeGroupedNumber(int64_t value) {
     return out;
 }
 
+std::string localeCountText(int64_t count, std::string_view singular, std::string_view plural) {
+    return localeGroupedNumber(count) + " " + std::string(count == 1 ? singular : plural);
+}
+
 }  // namespace kel

@@ -6,9 +6,14 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kel {
 
 std::string localeGroupedNumber(int64_t value);
+
+// A count and its noun: the singular for exactly 1 ("1 file"), else the
+// grouped count and the plural ("1,204 files", "0 files").
+std::string localeCountText(int64_t count, std::string_view singular, std::string_view plural);
 
 }  // namespace kel

@@ -18,6 +18,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -61,5 +62,46 @@ void runInBackground(QThreadPool& pool, QObject* receiver, Work work, Apply appl
         });
     });
 }
+
+// Hands a stream of values made on other threads to the main thread,
+// keeping only the newest one not yet taken: put() stores the value and
+// queues one call unless one is queued already; that call runs `take` with
+// the newest value while the receiver lives. The main thread never sees a
+// backlog, only the latest value, as often as it can take one.
+//
+// Made with std::make_shared on the main thread; put() from any thread.
+template <class T>
+class NewestValuePost : public std::enable_shared_from_this<NewestValuePost<T>> {
+  public:
+    NewestValuePost(QObject* receiver, std::function<void(T)> take)
+        : receiver_(receiver), take_(std::move(take)) {}
+
+    void put(T value) {
+        {
+            std::lock_guard guard(lock_);
+            value_ = std::move(value);
+            if (queued_) return;
+            queued_ = true;
+        }
+        postTo(receiver_, [self = this->shared_from_this()] { self->deliver(); });
+    }
+
+  private:
+    void deliver() {
+        std::optional<T> value;
+        {
+            std::lock_guard guard(lock_);
+            value.swap(value_);
+            queued_ = false;
+        }
+        if (value) take_(std::move(*value));
+    }
+
+    QPointer<QObject> receiver_;
+    std::function<void(T)> take_;
+    std::mutex lock_;
+    std::optional<T> value_;
+    bool queued_ = false;
+};
 
 }  // namespace kel

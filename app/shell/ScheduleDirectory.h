@@ -2,13 +2,14 @@
 // automation subsystem, which registers the real directory): the stored
 // schedules in order, adding one for a folder, and asking an open
 // schedules view to select one. The Verify Files window's model is reached
-// the same way, through VerifySession.
+// the same way, through VerifySession (app/verify/VerifySession.h).
 //
 // Threading: main thread.
 #pragma once
 
 #include <vector>
 
+#include "app/verify/VerifySession.h"
 #include "model/Uuid.h"
 #include "store/types/StoreTypes.h"
 
@@ -36,14 +37,5 @@ class ScheduleDirectory {
 // The schedule a folder's schedules window shows: the folder's first in
 // stored order, else a new one added for it.
 Uuid scheduleForFolder(ScheduleDirectory& directory, TrackedFolderID folder);
-
-// The model behind an open Verify Files window.
-class VerifySession {
-  public:
-    virtual ~VerifySession() = default;
-    // Called once when its window closes: cancels a running verification
-    // and gives up the manifest folder's access.
-    virtual void close() = 0;
-};
 
 }  // namespace kel

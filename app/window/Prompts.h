@@ -65,12 +65,16 @@ struct NameRequest {
 using OpenPanelAnswer = std::optional<std::vector<FilePath>>;
 
 // The save panel: a title, the name proposed, the one extension its filter
-// allows (none: any file) and the confirm button. Folders can be created.
+// allows (none: any file), the confirm button, an optional message shown
+// in the panel and the folder it opens in (the panel's own choice when
+// none). Folders can be created.
 struct SavePanel {
     std::string title;
     std::string suggestedName;
     std::string extension;  // without the dot
     std::string prompt = "Save";
+    std::string message;
+    std::optional<FilePath> directory;
     bool operator==(const SavePanel&) const = default;
 };
 // The chosen file as its exact bytes; none when the panel was cancelled.

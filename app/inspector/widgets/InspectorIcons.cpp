@@ -12,13 +12,7 @@ namespace kel {
 
 namespace {
 
-struct InspectorIconEntry {
-    std::string_view symbol;
-    const char* themeName;
-    const char* resource;
-};
-
-constexpr InspectorIconEntry kInspectorIcons[] = {
+constexpr WindowIconEntry kInspectorIcons[] = {
     {"doc.text.magnifyingglass", "system-search", ":/kelvane/inspector/no-selection.svg"},
     {"doc.on.doc", "edit-copy", ":/kelvane/inspector/items.svg"},
     {"circle", "", ":/kelvane/inspector/circle.svg"},
@@ -36,13 +30,7 @@ constexpr InspectorIconEntry kInspectorIcons[] = {
 QIcon inspectorIcon(std::string_view symbol) {
     static const bool registered = (registerInspectorIcons(), true);
     (void)registered;
-    for (const InspectorIconEntry& entry : kInspectorIcons) {
-        if (entry.symbol != symbol) continue;
-        const QIcon bundled(QString::fromLatin1(entry.resource));
-        if (*entry.themeName == '\0') return bundled;
-        return QIcon::fromTheme(QString::fromLatin1(entry.themeName), bundled);
-    }
-    return symbolIcon(symbol);
+    return symbolIconFrom(kInspectorIcons, symbol);
 }
 
 }  // namespace kel

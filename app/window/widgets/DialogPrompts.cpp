@@ -28,6 +28,17 @@ QString qText(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// A panel's message, under the file dialog's own rows.
+void addPanelMessage(QFileDialog* dialog, const std::string& text) {
+    auto* grid = qobject_cast<QGridLayout*>(dialog->layout());
+    if (!grid) return;
+    auto* message = new QLabel(qText(text), dialog);
+    message->setObjectName("panelMessage");
+    message->setWordWrap(true);
+    message->setTextFormat(Qt::PlainText);
+    grid->addWidget(message, grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 }  // namespace
 
 QWidget* DialogPrompts::sheetWindow() const {
@@ -96,13 +107,7 @@ ScanFileDialog::ScanFileDialog(QWidget* parent, const OpenPanel& panel) : QFileD
     for (QAbstractItemView* view : findChildren<QAbstractItemView*>())
         view->setSelectionMode(panel.multiple ? QAbstractItemView::ExtendedSelection
                                               : QAbstractItemView::SingleSelection);
-    if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
-        auto* message = new QLabel(qText(panel.message), this);
-        message->setObjectName("panelMessage");
-        message->setWordWrap(true);
-        message->setTextFormat(Qt::PlainText);
-        grid->addWidget(message, grid->rowCount(), 0, 1, grid->columnCount());
-    }
+    addPanelMessage(this, panel.message);
     if (auto* edit = findChild<QLineEdit*>("fileNameEdit")) edit->installEventFilter(this);
 }
 
@@ -207,6 +212,10 @@ void DialogPrompts::chooseSaveLocation(const SavePanel& panel,
                               QStringLiteral(")"));
         dialog->setDefaultSuffix(extension);
     }
+    if (panel.directory)
+        dialog->setDirectory(
+            QFile::decodeName(QByteArray::fromStdString(panel.directory->bytes())));
+    if (!panel.message.empty()) addPanelMessage(dialog, panel.message);
     dialog->selectFile(QString::fromStdString(panel.suggestedName));
     auto answer = std::make_shared<std::function<void(SavePanelAnswer)>>(std::move(done));
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer](int result) {

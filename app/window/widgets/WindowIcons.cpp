@@ -102,6 +102,16 @@ QIcon symbolIcon(std::string_view symbol) {
     return icon;
 }
 
+QIcon symbolIconFrom(std::span<const WindowIconEntry> table, std::string_view symbol) {
+    for (const WindowIconEntry& entry : table) {
+        if (entry.symbol != symbol) continue;
+        const QIcon bundled(QString::fromLatin1(entry.resource));
+        if (*entry.themeName == '\0') return bundled;
+        return QIcon::fromTheme(QString::fromLatin1(entry.themeName), bundled);
+    }
+    return symbolIcon(symbol);
+}
+
 QPixmap tintedIcon(const QIcon& icon, int size, qreal ratio, const QColor& color) {
     QPixmap pixmap = icon.pixmap(QSize(size, size), ratio);
     if (pixmap.isNull()) return pixmap;

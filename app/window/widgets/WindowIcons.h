@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include <span>
 #include <string_view>
 
 namespace kel {
@@ -24,6 +25,11 @@ struct WindowIconEntry {
 const WindowIconEntry* symbolIconTable(size_t* count);
 
 QIcon symbolIcon(std::string_view symbol);
+
+// A screen's own icons: the entry of `table` for `symbol` (its theme icon,
+// else its bundled SVG; an empty theme name takes the SVG alone), else the
+// window's icon for it. The screen registers its resources first.
+QIcon symbolIconFrom(std::span<const WindowIconEntry> table, std::string_view symbol);
 
 // `icon` at `size` points and pixel ratio `ratio`, every drawn pixel in
 // `color` (its alpha kept): symbols on an accent or in a secondary colour.

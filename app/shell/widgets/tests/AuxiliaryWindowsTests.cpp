@@ -20,6 +20,7 @@
 #include "app/shell/widgets/MoreAppsView.h"
 #include "app/shell/widgets/WhatsNewView.h"
 #include "app/window/tests/support/FakePrompts.h"
+#include "app/window/widgets/tests/support/DarkPalette.h"
 #include "testing/TemporaryFolder.h"
 
 namespace kel {
@@ -351,26 +352,10 @@ void grabComposite(QWidget& main, QWidget& over, QSize size, const QString& name
     EXPECT_TRUE(picture.save(name + ".png")) << name.toStdString();
 }
 
-QPalette darkPalette() {
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
-    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-    dark.setColor(QPalette::AlternateBase, QColor(0x26, 0x26, 0x26));
-    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
-    dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    dark.setColor(QPalette::PlaceholderText, QColor(0xa0, 0xa0, 0xa0));
-    dark.setColor(QPalette::Mid, QColor(0x44, 0x44, 0x44));
-    return dark;
-}
-
 TEST(Grabs, WhatsNewOverTheMainWindowLightAndDark) {
     for (bool dark : {false, true}) {
         const QPalette before = QApplication::palette();
-        if (dark) QApplication::setPalette(darkPalette());
+        if (dark) QApplication::setPalette(testing::darkTestPalette());
         {
             AuxFixture f;
             AppShell shell(*f.model, {});

@@ -19,12 +19,15 @@ class FakePrompts : public Prompts {
     std::vector<Alert> alerts;
     std::vector<Confirmation> confirmations;
     std::vector<OpenPanel> panels;
+    std::vector<SavePanel> savePanels;
     int beeps = 0;
 
     // Scripted answers, used in order; without one a prompt stays pending.
     std::deque<AlertAnswer> alertAnswers;
     std::deque<bool> confirmAnswers;
     std::deque<OpenPanelAnswer> panelAnswers;
+    // Without one a save panel answers as cancelled.
+    std::deque<SavePanelAnswer> saveAnswers;
 
     // Prompts waiting for an answer, oldest first.
     std::deque<std::function<void(AlertAnswer)>> pendingAlerts;
@@ -55,6 +58,17 @@ class FakePrompts : public Prompts {
         }
         OpenPanelAnswer answer = panelAnswers.front();
         panelAnswers.pop_front();
+        done(answer);
+    }
+
+    void chooseSaveLocation(const SavePanel& panel,
+                            std::function<void(SavePanelAnswer)> done) override {
+        savePanels.push_back(panel);
+        SavePanelAnswer answer;
+        if (!saveAnswers.empty()) {
+            answer = saveAnswers.front();
+            saveAnswers.pop_front();
+        }
         done(answer);
     }
 

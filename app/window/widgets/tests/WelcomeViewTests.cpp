@@ -17,6 +17,8 @@
 #include "app/window/tests/support/WindowHarness.h"
 #include "app/window/widgets/ContentView.h"
 #include "app/window/widgets/WelcomeView.h"
+#include "app/window/widgets/tests/support/DarkPalette.h"
+#include "app/window/widgets/tests/support/DropEvents.h"
 #include "testing/TempTree.h"
 
 namespace kel {
@@ -80,26 +82,6 @@ struct WelcomeWindow {
         pumpFor(std::chrono::milliseconds(10));
     }
 };
-
-QByteArray uriList(const std::vector<std::string>& items) {
-    QByteArray out;
-    for (const std::string& item : items) out += QByteArray::fromStdString(item) + "\r\n";
-    return out;
-}
-
-// Drags `list` over `target` and drops it there: whether the enter and the
-// drop were accepted.
-std::pair<bool, bool> dragAndDrop(QWidget* target, const QByteArray& list, bool drop = true) {
-    QMimeData data;
-    data.setData("text/uri-list", list);
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!drop) return {enter.isAccepted(), false};
-    QDropEvent event(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
-    return {enter.isAccepted(), event.isAccepted()};
-}
 
 TEST(WelcomeView, NothingOpenShowsItWithoutRecentFolders) {
     WelcomeWindow w;
@@ -269,19 +251,7 @@ TEST(WelcomeView, DarkPalette) {
     std::vector<FilePath> folders;
     for (int i = 0; i < 3; ++i) folders.push_back(w.tree.dir("Dark " + std::to_string(i)));
     w.app().folderAccess().remember(folders);
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
-    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-    dark.setColor(QPalette::AlternateBase, QColor(0x26, 0x26, 0x26));
-    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
-    dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    dark.setColor(QPalette::PlaceholderText, QColor(0xa0, 0xa0, 0xa0));
-    dark.setColor(QPalette::Mid, QColor(0x44, 0x44, 0x44));
-    w.main->setPalette(dark);
+    w.main->setPalette(darkTestPalette());
     ASSERT_TRUE(w.refreshRecent());
     w.grab("dark");
 }

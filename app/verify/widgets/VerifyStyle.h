@@ -1,0 +1,34 @@
+// The Verify Files window's text styles and derived colours, all from the
+// widget's own font and palette so they follow the desktop's theme:
+// headline and body-semibold (semibold), callout and caption (smaller),
+// and the secondary, tertiary and quaternary shades of the window text
+// used for detail text, idle symbols and card fills.
+//
+// Threading: main thread.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+
+namespace kel {
+
+enum class VerifyTextStyle {
+    body,
+    bodySemibold,
+    headline,
+    callout,
+    calloutSemibold,
+    caption,
+    captionBold
+};
+
+QFont verifyFont(const QFont& base, VerifyTextStyle style);
+
+QColor secondaryColor(const QPalette& palette);
+QColor tertiaryColor(const QPalette& palette);
+QColor quaternaryColor(const QPalette& palette);
+// `color` with its alpha multiplied by `opacity`.
+QColor withOpacity(QColor color, qreal opacity);
+
+}  // namespace kel

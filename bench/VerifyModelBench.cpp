@@ -1,0 +1,171 @@
+// The Verify Files model with a synthetic 1,000,000-entry checksum file and
+// a 1,000,000-item result, headless: loading the file as a checksum source,
+// showing the result (its rows filtered in the background), and toggling OK
+// on and off. For each step: the time until it is done (the checksums
+// loaded, the rows arrived), and the longest main-thread stall; then the
+// peak memory (the tool's `verify` is held to 400 MB on such a check,
+// bench/verify_vs_sha256sum.sh; the window may add 50 MB).
+//
+// Usage: VerifyModelBench [--json]; with --json the last line is one JSON
+// object {"bench", "rows", "firstPaintMs", "maxStallMs", "peakAnonMB",
+// "peakRssMB"}, the first paint being the time until the result's rows
+// arrived.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/model/AppModel.h"
+#include "app/verify/VerifyModel.h"
+#include "bench/BenchApp.h"
+#include "bench/BenchEventLoop.h"
+#include "bench/BenchMain.h"
+#include "testing/TemporaryFolder.h"
+
+namespace kel {
+namespace {
+
+using bench::pumpUntil;
+
+constexpr int64_t kEntries = 1000000;
+
+// A path of the synthetic tree: 1,000 folders of 1,000 photos.
+std::string entryPath(int64_t i) {
+    char path[64];
+    std::snprintf(path, sizeof path, "DCIM/%03lld/IMG_%07lld.JPG", static_cast<long long>(i / 1000),
+                  static_cast<long long>(i));
+    return path;
+}
+
+std::string entryHash(int64_t i) {
+    char hash[65];
+    const unsigned long long a = 0x9e3779b97f4a7c15ull * uint64_t(i + 1);
+    std::snprintf(hash, sizeof hash, "%016llx%016llx%016llx%016llx", a, a ^ 0xffu, a >> 3, ~a);
+    return hash;
+}
+
+// The checksum file, as sha256sum writes it.
+void writeChecksumFile(const FilePath& file) {
+    std::string text;
+    text.reserve(size_t(kEntries) * 96);
+    for (int64_t i = 0; i < kEntries; ++i) text += entryHash(i) + "  " + entryPath(i) + "\n";
+    FILE* out = std::fopen(file.c_str(), "wb");
+    if (!out) return;
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fclose(out);
+}
+
+// A result as a run over that tree could end: 97 % ok, the rest changed,
+// missing and new.
+std::shared_ptr<const VerifyResult> syntheticResult(const FilePath& root) {
+    VerifyItems items;
+    items.reserve(size_t(kEntries), size_t(kEntries) * 120);
+    for (int64_t i = 0; i < kEntries; ++i) {
+        std::string path = entryPath(i);
+        std::string expected = entryHash(i);
+        VerifyResult::Status status = VerifyResult::Status::ok;
+        if (i % 100 == 1) status = VerifyResult::Status::changed;
+        if (i % 100 == 2) status = VerifyResult::Status::missing;
+        if (i % 100 == 3) status = VerifyResult::Status::newFile;
+        const std::string actual =
+            status == VerifyResult::Status::changed ? entryHash(i + 1) : expected;
+        const bool read = status != VerifyResult::Status::missing;
+        items.add(path, status, ChecksumAlgorithm::sha256,
+                  status == VerifyResult::Status::newFile ? nullptr : &expected,
+                  read ? std::optional<std::string_view>(actual) : std::nullopt,
+                  read ? std::optional<int64_t>(4200000) : std::nullopt, std::nullopt);
+    }
+    return std::make_shared<const VerifyResult>(Manifest(), root, std::move(items), kEntries,
+                                                kEntries * 4200000, TimePoint(), TimePoint(),
+                                                false);
+}
+
+struct Step {
+    std::string name;
+    double doneMs = 0;
+    double stallMs = 0;
+};
+
+int run(bool json) {
+    testing::TemporaryFolder folder("kel-verifybench");
+    const FilePath sums = folder.file("Photos.sha256");
+    writeChecksumFile(sums);
+    std::unique_ptr<AppModel> app = bench::openBenchApp(folder.file("Library.sqlite"));
+    auto model = std::make_unique<VerifyModel>(*app, std::nullopt);
+
+    bench::AnonymousRssPeak anonymous;
+    std::vector<Step> steps;
+    // Times `act` until `done` holds, then a little longer, so that a late
+    // stall still counts.
+    auto measure = [&](const std::string& name, const std::function<void()>& act,
+                       const std::function<bool()>& done) {
+        bench::StallMeter meter;
+        meter.start();
+        QElapsedTimer clock;
+        clock.start();
+        act();
+        pumpUntil(done);
+        Step step{name, double(clock.nsecsElapsed()) / 1e6, 0};
+        bench::pumpFor(200);
+        meter.stop();
+        step.stallMs = meter.worstMs();
+        steps.push_back(step);
+    };
+
+    measure(
+        "load", [&] { model->useSource(VerifySource::ofFile(sums)); },
+        [&] { return !model->isLoading() && model->manifest(); });
+    // The run's end, as far as the window sees it: a result to show.
+    std::shared_ptr<const VerifyResult> result = syntheticResult(folder.path());
+    int64_t version = model->rowsVersion();
+    measure(
+        "result", [&] { model->showResultForTesting(result); },
+        [&] { return model->rowsVersion() > version; });
+    const size_t problems = model->rows().size();
+    version = model->rowsVersion();
+    measure(
+        "OK on", [&] { model->toggleStatus(VerifyResult::Status::ok); },
+        [&] { return model->rowsVersion() > version; });
+    const size_t everything = model->rows().size();
+    version = model->rowsVersion();
+    measure(
+        "OK off", [&] { model->toggleStatus(VerifyResult::Status::ok); },
+        [&] { return model->rowsVersion() > version; });
+
+    double worstStall = 0;
+    double rowsMs = 0;
+    for (const Step& step : steps) {
+        std::printf("  %-8s done after %.1f ms, longest stall %.1f ms\n", step.name.c_str(),
+                    step.doneMs, step.stallMs);
+        worstStall = std::max(worstStall, step.stallMs);
+        if (step.name == "result") rowsMs = step.doneMs;
+    }
+    const double peakAnon = anonymous.peakMB();
+    const double rss = bench::peakRssMB();
+    std::printf(
+        "entries %lld (manifest %zu), rows %zu with problems, %zu with OK; rows after %.1f ms, "
+        "longest stall %.1f ms, peak anonymous %.0f MB, peak RSS %.0f MB\n",
+        static_cast<long long>(kEntries), model->manifest() ? model->manifest()->entries.size() : 0,
+        problems, everything, rowsMs, worstStall, peakAnon, rss);
+    if (json)
+        std::printf(
+            "{\"bench\": \"VerifyModelBench\", \"rows\": %lld, \"firstPaintMs\": %.1f, "
+            "\"maxStallMs\": %.1f, \"peakAnonMB\": %.0f, \"peakRssMB\": %.0f}\n",
+            static_cast<long long>(kEntries), rowsMs, worstStall, peakAnon, rss);
+    model.reset();
+    result.reset();
+    app.reset();
+    return 0;
+}
+
+}  // namespace
+}  // namespace kel
+
+int main(int argc, char** argv) {
+    return kel::bench::benchMain<QCoreApplication>(argc, argv, kel::run);
+}
