@@ -4,6 +4,7 @@
 #include <QMenuBar>
 #include <QPointer>
 
+#include "app/duplicates/widgets/DuplicatesScreen.h"
 #include "app/export/widgets/ExportCommandActions.h"
 #include "app/filters/widgets/FilterBar.h"
 #include "app/filters/widgets/RuleBuilderDialog.h"
@@ -106,6 +107,7 @@ AppShell::AppShell(AppModel& model, std::vector<SettingsTab> settingsTabs)
     };
     views.installFilterSheets = installRuleBuilder;
     views.inspector = &makeInspectorPane;
+    views.duplicates = &DuplicatesScreen::make;
     views.checkedRowActions = checkedRowHooks();
     main_->setContent(makeMainContent(model_, std::move(views)));
     desktop_ = std::make_unique<SystemDesktop>();
