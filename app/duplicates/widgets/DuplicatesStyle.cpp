@@ -38,8 +38,9 @@ QColor secondaryTextColor(const QPalette& palette) {
 }
 
 QColor tertiaryTextColor(const QPalette& palette) {
+    // Fainter than the secondary colour, whatever opacity that has.
     QColor color = palette.color(QPalette::PlaceholderText);
-    color.setAlphaF(0.7f);
+    color.setAlphaF(color.alphaF() * 0.7f);
     return color;
 }
 

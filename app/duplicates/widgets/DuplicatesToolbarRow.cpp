@@ -7,8 +7,22 @@
 
 #include "app/duplicates/DuplicatesTexts.h"
 #include "app/duplicates/widgets/DuplicatesStyle.h"
+#include "app/window/widgets/ElidedLabel.h"
 
 namespace kel {
+
+namespace {
+
+// A progress text that asks for the width of a long one, so that the
+// row's layout keeps Cancel in one place while the text changes; it is
+// shortened where the row has no room for it.
+class ProgressText : public ElidedLabel {
+  public:
+    explicit ProgressText(QWidget* parent) : ElidedLabel(Qt::ElideRight, parent) {}
+    QSize sizeHint() const override { return {maximumWidth(), ElidedLabel::sizeHint().height()}; }
+};
+
+}  // namespace
 
 DuplicatesToolbarRow::DuplicatesToolbarRow(DuplicatesModel& model, QWidget* parent)
     : QWidget(parent), model_(model) {
@@ -56,13 +70,17 @@ DuplicatesToolbarRow::DuplicatesToolbarRow(DuplicatesModel& model, QWidget* pare
     bar_->setTextVisible(false);
     bar_->setAccessibleName("Progress");
     findingRow->addWidget(bar_);
-    progressText_ = new QLabel(finding_);
+    // As wide as a long text where there is room, shortened where there
+    // isn't: the text changes with every report, Cancel stays where it is.
+    progressText_ = new ProgressText(finding_);
     progressText_->setObjectName("findProgressText");
-    progressText_->setTextFormat(Qt::PlainText);
     progressText_->setFont(calloutFont(font()));
+    progressText_->setMaximumWidth(progressText_->fontMetrics().horizontalAdvance(
+        QStringLiteral("Comparing 888,888 of 888,888 files, 888.8 MB read")));
     findingRow->addWidget(progressText_);
     cancel_ = new QPushButton(DuplicatesTexts::kCancel, finding_);
     cancel_->setObjectName("cancelFind");
+    cancel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     findingRow->addWidget(cancel_);
     row->addWidget(finding_);
     connect(cancel_, &QPushButton::clicked, &model_, &DuplicatesModel::cancelFind);
@@ -125,7 +143,7 @@ void DuplicatesToolbarRow::follow() {
         } else {
             bar_->setRange(0, 0);
         }
-        progressText_->setText(QString::fromStdString(
+        progressText_->setFullText(QString::fromStdString(
             duplicatesProgressText(phase.progress, ValueFormatter::shared())));
         cancel_->setEnabled(model_.hasFindTask());
     }

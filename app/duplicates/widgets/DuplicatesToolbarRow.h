@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include "app/duplicates/DuplicatesModel.h"
+#include "app/window/widgets/ElidedLabel.h"
 
 namespace kel {
 
@@ -36,7 +37,7 @@ class DuplicatesToolbarRow : public QWidget {
     QToolButton* scopeButton(DuplicatesModel::Scope scope) const;
     QPushButton* findButton() const { return find_; }
     QProgressBar* progressBar() const { return bar_; }
-    QLabel* progressLabel() const { return progressText_; }
+    ElidedLabel* progressLabel() const { return progressText_; }
     QPushButton* cancelButton() const { return cancel_; }
     QWidget* movingRow() const { return moving_; }
     QPushButton* showInListButton() const { return showInList_; }
@@ -54,7 +55,7 @@ class DuplicatesToolbarRow : public QWidget {
     QPushButton* find_;
     QWidget* finding_;
     QProgressBar* bar_;
-    QLabel* progressText_;
+    ElidedLabel* progressText_;
     QPushButton* cancel_;
     QWidget* moving_;
     QLabel* movingText_;

@@ -20,8 +20,10 @@
 #   the stored numbers as they were;
 # - while `kelvane scan` writes the open list, both Find buttons are
 #   disabled and Ctrl+Shift+R searches nothing;
-# - over a library made read-only, a search shows its sets and the alert
-#   "The duplicate groups couldn't be saved in the list.".
+# - over a library another process holds locked (the program neither
+#   opens a read-only library nor can one turn read-only under it), a
+#   search shows its sets and the alert "The duplicate groups couldn't be
+#   saved in the list.".
 # Screenshots in OUTPUT-DIR.
 #
 #   bash app/duplicates/tests/e2e/duplicates_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
@@ -29,24 +31,26 @@
 # Exits 77 (skipped) only when Xvfb, the X tools or python3 are missing.
 # Run as root, the program and the tool run without the permission
 # override (setpriv), so that a file without permissions can't be read;
-# where that can't be done, the unreadable file and the read-only library
-# are left out, and the script says so.
+# where that can't be done, the unreadable file is left out, and the
+# script says so.
 set -uo pipefail
 source "$(dirname "$0")/../../../shell/tests/e2e/e2e_helpers.sh"
 e2e_begin "app kelvane out" "python3" "$@"
 
-# Points in the window's own coordinates at its first size (1240 × 780):
-# the toolbar's "Find Duplicates"; on the duplicates screen the scope's
-# "Whole list" and "Current view", the progress's "Cancel" (the bar is 120
-# wide after the Find button) and "Show in List" (from the right edge);
-# the sidebar's rows of the folders "Other" and "Photos".
-find_duplicates=(${KEL_E2E_FIND_DUPLICATES_AT:-768 36})
-whole_list=(${KEL_E2E_WHOLE_LIST_AT:-252 89})
-current_view=(${KEL_E2E_CURRENT_VIEW_AT:-325 89})
-cancel_search=(${KEL_E2E_CANCEL_AT:-700 89})
-show_in_list=(${KEL_E2E_SHOW_IN_LIST_AT:--70 89})
-other_row=(${KEL_E2E_OTHER_ROW_AT:-90 104})
-photos_row=(${KEL_E2E_PHOTOS_ROW_AT:-90 126})
+# Points in the window's own coordinates at its first size (1240 × 780,
+# the menu bar on top): the toolbar's "Find Duplicates"; on the duplicates
+# screen the scope's "Whole list" and "Current view", the progress's
+# "Cancel" while the Find button reads "Find Again" (the progress text
+# keeps its width, so Cancel stays put) and "Show in List" (from the right
+# edge); the sidebar's rows of the folders "Other" (below Photos and its
+# scan) and "Photos".
+find_duplicates=(${KEL_E2E_FIND_DUPLICATES_AT:-873 37})
+whole_list=(${KEL_E2E_WHOLE_LIST_AT:-274 80})
+current_view=(${KEL_E2E_CURRENT_VIEW_AT:-359 80})
+cancel_search=(${KEL_E2E_CANCEL_AT:-970 80})
+show_in_list=(${KEL_E2E_SHOW_IN_LIST_AT:--54 80})
+other_row=(${KEL_E2E_OTHER_ROW_AT:-60 175})
+photos_row=(${KEL_E2E_PHOTOS_ROW_AT:-60 102})
 
 # The program and the tool without the permission override when run as
 # root: a file of mode 000 is then unreadable to them too.
@@ -60,10 +64,10 @@ if ((EUID == 0)); then
       "$real_app" >"$app"
     chmod +x "$app"
   else
-    echo "note: setpriv can't drop the permission override: no unreadable file, no read-only library"
+    echo "note: setpriv can't drop the permission override: no unreadable file"
   fi
 fi
-can_lock=$((EUID != 0 || ${#unprivileged[@]} > 0))
+can_deny=$((EUID != 0 || ${#unprivileged[@]} > 0))
 
 # The program's log lines of one kind, counted.
 log_count() { grep -cF "$1" "$home/app.log" 2>/dev/null || true; }
@@ -177,7 +181,7 @@ printf 'another list\n' >"$other/notes.txt"
 "$kelvane" scan "$photos" >/dev/null 2>&1 || fail "kelvane scan of Photos failed"
 rm "$photos/e/gone.jpg"
 unreadable=2
-if ((can_lock)); then
+if ((can_deny)); then
   chmod 000 "$photos/d/locked.jpg"
 else
   unreadable=1
@@ -201,7 +205,8 @@ if open_duplicates dups; then
     shoot duplicates-sets
     [[ $(logged_figures "$list") == "$(tool_figures "$list")" ]] ||
       fail "sets: the screen shows $(logged_figures "$list"), the tool finds $(tool_figures "$list")"
-    [[ $(logged_figures "$list") == "2 4 "* ]] || fail "sets: not 2 sets of 4 files: $(logged_figures "$list")"
+    # The hard link and its file count once.
+    [[ $(logged_figures "$list") == "2 5 "* ]] || fail "sets: not 2 sets of 5 files: $(logged_figures "$list")"
     numbers_match_search "$list" || fail "sets: the stored numbers aren't the search's sets"
     if ((unreadable == 2)); then
       grep -F "The search of list $list found" "$home/app.log" | tail -1 |
@@ -384,35 +389,53 @@ fi
 kill "$scan_pid" 2>/dev/null
 wait "$scan_pid" 2>/dev/null
 
-# --- A read-only library --------------------------------------------------
+# --- A library that can't be written --------------------------------------
 
-if ((can_lock)); then
-  fresh_home readonly
-  "$kelvane" scan "$photos" >/dev/null 2>&1 || fail "kelvane scan of Photos failed"
-  rolist=$(list_field id | head -1)
-  start_on_list "$rolist"
-  chmod a-w "$library" "$(dirname "$library")"
-  start_app
-  main=$(visible_window Photos)
-  if [[ -n $main ]]; then
+# The program doesn't open a library it can't write (it takes a temporary
+# one instead, and says so), and an open library can't be made read-only
+# under it: another process holds the library's write lock while the
+# search stores its sets, so the store fails as it does on a library that
+# turned read-only.
+fresh_home readonly
+"$kelvane" scan "$photos" >/dev/null 2>&1 || fail "kelvane scan of Photos failed"
+rolist=$(list_field id | head -1)
+start_on_list "$rolist"
+start_app
+main=$(visible_window Photos)
+if [[ -n $main ]]; then
+  wait_screen_settled 10
+  if open_duplicates readonly; then
+    python3 - "$library" "$work/release" <<'PY' &
+import os, sqlite3, sys, time
+db = sqlite3.connect(sys.argv[1], timeout=30, isolation_level=None)
+db.execute("BEGIN EXCLUSIVE")
+open(sys.argv[2] + ".held", "w").close()
+while not os.path.exists(sys.argv[2]):
+    time.sleep(0.1)
+db.execute("ROLLBACK")
+PY
+    holder=$!
+    pids+=("$holder")
+    for _ in $(seq 100); do [[ -e $work/release.held ]] && break; sleep 0.1; done
+    [[ -e $work/release.held ]] || fail "readonly: the lock wasn't taken"
+    press "$dups" ctrl+shift+r
+    wait_log 60 "The duplicate groups couldn't be saved in the list." ||
+      fail "readonly: no alert: $(tail -3 "$home/app.log")"
+    wait_log 10 "The search of list $rolist found 2 sets" ||
+      fail "readonly: the sets didn't show"
     wait_screen_settled 10
-    if open_duplicates readonly; then
-      press "$dups" ctrl+shift+r
-      wait_log 60 "The duplicate groups couldn't be saved in the list." ||
-        fail "readonly: no alert: $(tail -3 "$home/app.log")"
-      wait_log 10 "The search of list $rolist found 2 sets" ||
-        fail "readonly: the sets didn't show"
-      wait_screen_settled 10
-      shoot duplicates-readonly
-      alert=$(xdotool getwindowfocus 2>/dev/null)
-      press "$alert" Return
-    fi
-    quit_app readonly "$main"
-  else
-    fail "readonly: no window"
-    tail -5 "$home/app.log" >&2
+    shoot duplicates-unwritable
+    touch "$work/release"
+    wait "$holder"
+    [[ -z $(stored_numbers "$rolist" | grep -v '=-$') ]] ||
+      fail "readonly: numbers were stored: $(stored_numbers "$rolist")"
+    alert=$(xdotool getwindowfocus 2>/dev/null)
+    [[ -n $alert && $alert != "$dups" ]] && press "$alert" Return
   fi
-  chmod u+w "$library" "$(dirname "$library")"
+  quit_app readonly "${dups:-$main}"
+else
+  fail "readonly: no window"
+  tail -5 "$home/app.log" >&2
 fi
 
 if ((failures > 0)); then
