@@ -113,6 +113,9 @@ std::string pngBytes(QColor color, int side = 64) {
 
 TEST(DuplicatesScreen, FromTheStartToTheSetsAndBack) {
     Window w;
+    // Two copies of a picture, whose thumbnails the rows show.
+    w.duplicates.tree.file("a/sky.png", pngBytes(QColor(0x35, 0x84, 0xe4), 96));
+    w.duplicates.tree.file("b/sky.png", pngBytes(QColor(0x35, 0x84, 0xe4), 96));
     ListViewModel& list = w.show();
     EXPECT_EQ(w.screen(), nullptr);
     // The toolbar's "Find Duplicates" leads here.
@@ -155,7 +158,7 @@ TEST(DuplicatesScreen, FromTheStartToTheSetsAndBack) {
     EXPECT_EQ(body->resultsHeader()->wastedLabel()->text(),
               QString::fromStdString(ValueFormatter::shared().byteCountText(report.wastedBytes())));
     EXPECT_EQ(body->resultsHeader()->summaryLabel()->text(),
-              "wasted by 5 duplicate files in 2 sets");
+              "wasted by 7 duplicate files in 3 sets");
     EXPECT_FALSE(body->resultsHeader()->savedLabel()->isVisible());
     EXPECT_EQ(row->findButton()->text(), "Find Again");
     EXPECT_EQ(row->findButton()->toolTip(), "Search for duplicates again (Ctrl+Shift+R)");
@@ -163,7 +166,7 @@ TEST(DuplicatesScreen, FromTheStartToTheSetsAndBack) {
 
     // The set list: the big set first and focused; its width a third.
     DuplicateSetList* sets = body->setList();
-    ASSERT_EQ(sets->model()->rowCount(), 2);
+    ASSERT_EQ(sets->model()->rowCount(), 3);
     EXPECT_EQ(sets->accessibleName(), "Duplicate sets");
     EXPECT_EQ(sets->currentIndex().row(), 0);
     EXPECT_EQ(w.model().focusedGroup(), report.groups[0].number);
@@ -171,6 +174,10 @@ TEST(DuplicatesScreen, FromTheStartToTheSetsAndBack) {
               DuplicatesContent::setListWidth(body->setList()->parentWidget()->width()));
     EXPECT_EQ(sets->model()->index(0, 0).data(DuplicateSetListModel::DetailsRole).toString(),
               "3 copies, 70 KB each, 1 hard link");
+    // The picture's thumbnail, where the media module can make one.
+    CopyThumbnailImages& thumbnails = w.body()->thumbnails();
+    const std::string sky = w.duplicates.tree.path("a/sky.png").bytes();
+    pumpUntil([&] { return !thumbnails.isPending(sky, 32); }, std::chrono::seconds(10));
     w.grab("duplicates-sets");
     w.grab("duplicates-sets", true);
 
@@ -198,7 +205,7 @@ TEST(DuplicatesScreen, FromTheStartToTheSetsAndBack) {
     w.showDuplicates();
     ASSERT_NE(w.screen(), nullptr);
     EXPECT_EQ(w.body()->body(), DuplicatesContent::Body::sets);
-    EXPECT_EQ(w.model().report()->groups.size(), 2u);
+    EXPECT_EQ(w.model().report()->groups.size(), 3u);
 
     // Show in List: the list, grouped by set.
     QTest::mouseClick(w.body()->toolbarRow()->showInListButton(), Qt::LeftButton);
