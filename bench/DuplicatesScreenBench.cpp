@@ -10,6 +10,8 @@
 // Usage: DuplicatesScreenBench [--json]; with --json the last line is one
 // JSON object {"bench", "rows", "sets", "readBackSeconds", "firstPaintMs",
 // "maxStallMs", "peakAnonMB", "peakRssMB"}.
+#include <sqlite3.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
@@ -60,9 +62,16 @@ FilePath duplicatesLibrary(ListID list) {
     const fs::path copy = place / "Library.sqlite";
     if (!fs::exists(copy)) {
         fs::create_directories(place);
-        bench::viewBenchList().store->checkpoint(db::CheckpointMode::truncate);
-        fs::copy_file(bench::viewBenchLibrary().bytes(), place / "Library.sqlite.partial",
-                      fs::copy_options::overwrite_existing);
+        fs::remove(place / "Library.sqlite.partial");
+        // One consistent snapshot, also while another bench has the shared
+        // library open.
+        bench::viewBenchList();
+        sqlite3* shared = nullptr;
+        sqlite3_open_v2(bench::viewBenchLibrary().c_str(), &shared, SQLITE_OPEN_READONLY, nullptr);
+        const std::string vacuum = "VACUUM INTO '" + (place / "Library.sqlite.partial").string() + "'";
+        if (sqlite3_exec(shared, vacuum.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            std::fprintf(stderr, "The bench library couldn't be copied: %s\n", sqlite3_errmsg(shared));
+        sqlite3_close(shared);
         auto store = FileStore::open(FilePath((place / "Library.sqlite.partial").string()),
                                      FileStore::applicationOptions());
         ViewSpec whole;
@@ -117,11 +126,13 @@ int run(bool json) {
     meter.start();
 
     // Reading back: from opening the screen to its sets.
-    meter.setPhase("read back");
+    meter.setPhase("open screen");
     SetListPaint paint;
     QElapsedTimer clock;
     clock.start();
     app->setSidebarSelection(SidebarItem::duplicates(benchList));
+    bench::pumpFor(30);
+    meter.setPhase("read back");
     auto* screen = content->findChild<DuplicatesScreen*>();
     DuplicatesModel& model = *screen->model();
     DuplicateSetList* sets = screen->content()->setList();

@@ -1,23 +1,11 @@
 #include "app/duplicates/DuplicateSetListModel.h"
 
 #include <algorithm>
-#include <numeric>
 
 #include "app/duplicates/DuplicatesTexts.h"
 #include "app/table/ValueFormatter.h"
 
 namespace kel {
-
-std::vector<uint32_t> orderedGroupPositions(const DuplicateReport& report) {
-    std::vector<int64_t> wasted;
-    wasted.reserve(report.groups.size());
-    for (const DuplicateGroup& group : report.groups) wasted.push_back(group.wastedBytes());
-    std::vector<uint32_t> order(report.groups.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](uint32_t a, uint32_t b) { return wasted[a] > wasted[b]; });
-    return order;
-}
 
 DuplicateSetListModel::DuplicateSetListModel(DuplicatesModel& model, QObject* parent)
     : QAbstractListModel(parent), model_(model) {
@@ -29,33 +17,27 @@ DuplicateSetListModel::DuplicateSetListModel(DuplicatesModel& model, QObject* pa
 void DuplicateSetListModel::reload() {
     beginResetModel();
     report_ = model_.report();
-    order_ = report_ ? orderedGroupPositions(*report_) : std::vector<uint32_t>();
-    rowOfNumber_.clear();
-    rowOfNumber_.reserve(order_.size());
-    // The first row of a number wins, as a lookup by number finds it.
-    for (size_t row = 0; row < order_.size(); ++row)
-        rowOfNumber_.try_emplace(report_->groups[order_[row]].number, int(row));
+    figures_ = model_.figures();
     endResetModel();
 }
 
 void DuplicateSetListModel::marksChanged() {
-    if (order_.empty()) return;
-    emit dataChanged(index(0), index(int(order_.size()) - 1), {StatusRole, MarkedCountRole});
+    const int rows = rowCount();
+    if (rows == 0) return;
+    emit dataChanged(index(0), index(rows - 1), {StatusRole, MarkedCountRole});
 }
 
 int DuplicateSetListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(order_.size());
+    return parent.isValid() || !figures_ ? 0 : int(figures_->order.size());
 }
 
 const DuplicateGroup* DuplicateSetListModel::group(int row) const {
-    if (row < 0 || size_t(row) >= order_.size()) return nullptr;
-    return &report_->groups[order_[size_t(row)]];
+    if (row < 0 || row >= rowCount()) return nullptr;
+    return &report_->groups[figures_->order[size_t(row)]];
 }
 
 std::optional<int> DuplicateSetListModel::row(int64_t number) const {
-    auto it = rowOfNumber_.find(number);
-    if (it == rowOfNumber_.end()) return std::nullopt;
-    return it->second;
+    return figures_ ? figures_->rowOf(number) : std::nullopt;
 }
 
 std::optional<int64_t> DuplicateSetListModel::number(int row) const {

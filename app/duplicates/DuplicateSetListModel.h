@@ -12,16 +12,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "app/duplicates/DuplicatesModel.h"
 
 namespace kel {
-
-// Positions of the report's sets in display order: larger wasted bytes
-// first, equal wasted bytes by position in the report.
-std::vector<uint32_t> orderedGroupPositions(const DuplicateReport& report);
 
 class DuplicateSetListModel : public QAbstractListModel {
     Q_OBJECT
@@ -55,8 +50,7 @@ class DuplicateSetListModel : public QAbstractListModel {
 
     DuplicatesModel& model_;
     std::shared_ptr<const DuplicateReport> report_;
-    std::vector<uint32_t> order_;
-    std::unordered_map<int64_t, int> rowOfNumber_;
+    std::shared_ptr<const ReportFigures> figures_;
 };
 
 }  // namespace kel

@@ -32,8 +32,15 @@ bool sameReport(const std::shared_ptr<const DuplicateReport>& a,
 // What a search job hands back: the report, and why storing its numbers
 // failed (empty when it didn't).
 struct DuplicatesModel::FindOutcome {
-    DuplicateReport report;
+    std::shared_ptr<const DuplicateReport> report;
+    std::shared_ptr<const ReportFigures> figures;
     std::optional<std::string> storeError;
+};
+
+// The sets read back, as a report with its figures (none without sets).
+struct DuplicatesModel::SavedSets {
+    std::shared_ptr<const DuplicateReport> report;
+    std::shared_ptr<const ReportFigures> figures;
 };
 
 // The newest progress of a running search, waiting for the main thread. A
@@ -87,9 +94,13 @@ void DuplicatesModel::setPhase(DuplicatesPhase phase) {
     emit phaseChanged();
 }
 
-void DuplicatesModel::setReport(std::shared_ptr<const DuplicateReport> report) {
+void DuplicatesModel::setReport(std::shared_ptr<const DuplicateReport> report,
+                                std::shared_ptr<const ReportFigures> figures) {
     const bool changed = !sameReport(report, report_);
+    if (report && !figures)
+        figures = std::make_shared<const ReportFigures>(ReportFigures::of(*report));
     report_ = std::move(report);
+    figures_ = report_ ? std::move(figures) : nullptr;
     bumpRevision();
     if (changed) emit reportChanged();
 }
@@ -230,10 +241,14 @@ void DuplicatesModel::find() {
          token = findCancel_->token(), progress]() mutable {
             // The scan roots stay open until the search has ended.
             ScopedAccess access(roots, rootsAsRoots, folders, work.access);
-            FindOutcome outcome{work.find(*store, spec, progress, token), std::nullopt};
+            auto report =
+                std::make_shared<const DuplicateReport>(work.find(*store, spec, progress, token));
             token.throwIfCancelled();
+            FindOutcome outcome{report,
+                                std::make_shared<const ReportFigures>(ReportFigures::of(*report)),
+                                std::nullopt};
             try {
-                work.annotate(outcome.report, *store, spec);
+                work.annotate(*report, *store, spec);
             } catch (...) {
                 outcome.storeError = exceptionText(std::current_exception());
             }
@@ -273,9 +288,10 @@ void DuplicatesModel::finishFind(const ViewSpec& spec, Scope scope, double start
     }
     FindOutcome& outcome = *result.value;
     if (outcome.storeError) app_.presentError(kSaveFailed, *outcome.storeError);
-    auto report = std::make_shared<const DuplicateReport>(std::move(outcome.report));
+    const std::shared_ptr<const DuplicateReport> report = outcome.report;
+    const std::shared_ptr<const ReportFigures> figures = outcome.figures;
     setAnnotatedSpec(spec);
-    setReport(report);
+    setReport(report, figures);
     setFromSavedGroups(false);
     setMarked({});
     setFocusedGroup(report->groups.empty() ? std::nullopt
@@ -289,8 +305,8 @@ void DuplicatesModel::finishFind(const ViewSpec& spec, Scope scope, double start
     // What the screen shows, in figures a reader can check.
     log::info("duplicates",
               "The search of " + listName + " found " + std::to_string(report->groupCount()) +
-                  " sets of " + std::to_string(report->duplicateFiles()) + " files, " +
-                  std::to_string(report->wastedBytes()) + " bytes wasted. " + notice_.value_or(""));
+                  " sets of " + std::to_string(figures->duplicateFiles) + " files, " +
+                  std::to_string(figures->wastedBytes) + " bytes wasted. " + notice_.value_or(""));
 
     // The stored column changed: the list's filters and groups follow it.
     if (list_) {
@@ -307,8 +323,18 @@ void DuplicatesModel::loadSavedGroups() {
     const uint64_t serial = ++loadSerial_;
     std::shared_ptr<FileStore> store = list_ ? list_->store() : app_.store();
     runInBackground(
-        pool_, this, [read = work_.readSaved, store, list = listID_] { return read(*store, list); },
-        [this](BackgroundResult<std::vector<DuplicateGroup>> result) {
+        pool_, this,
+        [read = work_.readSaved, store, list = listID_] {
+            SavedSets saved;
+            std::vector<DuplicateGroup> groups = read(*store, list);
+            if (groups.empty()) return saved;
+            auto report = std::make_shared<DuplicateReport>();
+            report->groups = std::move(groups);
+            saved.figures = std::make_shared<const ReportFigures>(ReportFigures::of(*report));
+            saved.report = std::move(report);
+            return saved;
+        },
+        [this](BackgroundResult<SavedSets> result) {
             if (result.error)
                 log::error("duplicates", "The stored sets of list " +
                                              std::to_string(listID_.rawValue) +
@@ -318,14 +344,12 @@ void DuplicatesModel::loadSavedGroups() {
         [this, serial] { return serial == loadSerial_; });
 }
 
-void DuplicatesModel::finishLoad(std::optional<std::vector<DuplicateGroup>> groups) {
+void DuplicatesModel::finishLoad(std::optional<SavedSets> saved) {
     setLoadingSaved(false);
     // A failed read shows nothing; a search that ended first keeps its own.
-    if (!groups || groups->empty() || report_ || !phase_.isIdleOrReady()) return;
-    auto report = std::make_shared<DuplicateReport>();
-    report->groups = std::move(*groups);
-    const int64_t first = report->groups.front().number;
-    setReport(std::move(report));
+    if (!saved || !saved->report || report_ || !phase_.isIdleOrReady()) return;
+    const int64_t first = saved->report->groups.front().number;
+    setReport(std::move(saved->report), std::move(saved->figures));
     setFromSavedGroups(true);
     setAnnotatedSpec(wholeListView());
     setFocusedGroup(first);

@@ -39,6 +39,7 @@
 #include "analysis/bin/BinMover.h"
 #include "analysis/duplicates/DuplicateFinder.h"
 #include "app/duplicates/DuplicatesWork.h"
+#include "app/duplicates/ReportFigures.h"
 #include "app/list/ListViewModel.h"
 #include "app/model/AppModel.h"
 #include "app/window/Posting.h"
@@ -105,6 +106,8 @@ class DuplicatesModel : public QObject {
     const DuplicatesPhase& phase() const { return phase_; }
     // Shared, never changed in place: views and jobs hold it without a copy.
     const std::shared_ptr<const DuplicateReport>& report() const { return report_; }
+    // The report's totals and display order; present exactly with a report.
+    const std::shared_ptr<const ReportFigures>& figures() const { return figures_; }
     bool fromSavedGroups() const { return fromSavedGroups_; }
     const RecordSet& marked() const { return marked_; }
     void setMarked(RecordSet marked);
@@ -169,11 +172,14 @@ class DuplicatesModel : public QObject {
     void finishFind(const ViewSpec& spec, Scope scope, double startSeconds,
                     BackgroundResult<FindOutcome> result);
     void applyProgress(uint64_t serial, const DuplicateProgress& progress);
-    void finishLoad(std::optional<std::vector<DuplicateGroup>> groups);
+    struct SavedSets;
+    void finishLoad(std::optional<SavedSets> saved);
     // The list's scan roots, none without a record.
     std::vector<FilePath> scanRoots() const;
     void setPhase(DuplicatesPhase phase);
-    void setReport(std::shared_ptr<const DuplicateReport> report);
+    // With the report's figures, or (none given) working them out here.
+    void setReport(std::shared_ptr<const DuplicateReport> report,
+                   std::shared_ptr<const ReportFigures> figures = nullptr);
     void setFromSavedGroups(bool saved);
     void setFindTask(bool running);
     void setLoadingSaved(bool loading);
@@ -190,6 +196,7 @@ class DuplicatesModel : public QObject {
     Scope scope_ = Scope::wholeList;
     DuplicatesPhase phase_;
     std::shared_ptr<const DuplicateReport> report_;
+    std::shared_ptr<const ReportFigures> figures_;
     bool fromSavedGroups_ = false;
     RecordSet marked_;
     int64_t revision_ = 0;

@@ -42,12 +42,13 @@ std::string duplicatesProgressText(const std::optional<DuplicateProgress>& progr
            formatter.byteCountText(progress->bytesRead) + " read";
 }
 
-std::string wastedBytesText(const DuplicateReport& report, const ValueFormatter& formatter) {
-    return formatter.byteCountText(report.wastedBytes());
+std::string wastedBytesText(const ReportFigures& figures, const ValueFormatter& formatter) {
+    return formatter.byteCountText(figures.wastedBytes);
 }
 
-std::string wastedSummaryText(const DuplicateReport& report, const ValueFormatter& formatter) {
-    return "wasted by " + formatter.groupedText(report.duplicateFiles()) + " duplicate files in " +
+std::string wastedSummaryText(const DuplicateReport& report, const ReportFigures& figures,
+                              const ValueFormatter& formatter) {
+    return "wasted by " + formatter.groupedText(figures.duplicateFiles) + " duplicate files in " +
            counted(report.groupCount(), "set", "sets", formatter);
 }
 

@@ -13,6 +13,7 @@
 
 #include "analysis/duplicates/DuplicateFinder.h"
 #include "analysis/duplicates/DuplicateReport.h"
+#include "app/duplicates/ReportFigures.h"
 #include "app/table/ValueFormatter.h"
 #include "model/FilePath.h"
 
@@ -62,8 +63,9 @@ std::string duplicatesProgressText(const std::optional<DuplicateProgress>& progr
 
 // The results header: the wasted bytes, and "wasted by 7 duplicate files
 // in 3 sets" (distinct files of every set, the kept ones included).
-std::string wastedBytesText(const DuplicateReport& report, const ValueFormatter& formatter);
-std::string wastedSummaryText(const DuplicateReport& report, const ValueFormatter& formatter);
+std::string wastedBytesText(const ReportFigures& figures, const ValueFormatter& formatter);
+std::string wastedSummaryText(const DuplicateReport& report, const ReportFigures& figures,
+                              const ValueFormatter& formatter);
 
 // "1 file couldn't be read and was skipped." or "2 files couldn't be read
 // and were skipped.".

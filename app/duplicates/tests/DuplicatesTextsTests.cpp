@@ -6,8 +6,8 @@
 #include <unicode/locid.h>
 
 #include "app/duplicates/CopyThumbnailLoads.h"
-#include "app/duplicates/DuplicateSetListModel.h"
 #include "app/duplicates/DuplicatesTexts.h"
+#include "app/duplicates/ReportFigures.h"
 
 namespace kel {
 namespace {
@@ -94,12 +94,16 @@ TEST_F(DuplicatesTextsTest, ResultsHeaderCountsDistinctFilesAndSets) {
     for (const Case& c : cases) {
         DuplicateReport report;
         report.groups = c.groups;
-        EXPECT_EQ(wastedBytesText(report, formatter), c.wasted);
-        EXPECT_EQ(wastedSummaryText(report, formatter), c.summary);
+        const ReportFigures figures = ReportFigures::of(report);
+        EXPECT_EQ(figures.wastedBytes, report.wastedBytes());
+        EXPECT_EQ(figures.duplicateFiles, report.duplicateFiles());
+        EXPECT_EQ(wastedBytesText(figures, formatter), c.wasted);
+        EXPECT_EQ(wastedSummaryText(report, figures, formatter), c.summary);
     }
     DuplicateReport many;
     for (int i = 0; i < 1200; ++i) many.groups.push_back(group(i + 1, 1, 2));
-    EXPECT_EQ(wastedSummaryText(many, formatter), "wasted by 2,400 duplicate files in 1,200 sets");
+    EXPECT_EQ(wastedSummaryText(many, ReportFigures::of(many), formatter),
+              "wasted by 2,400 duplicate files in 1,200 sets");
 }
 
 TEST_F(DuplicatesTextsTest, FindButtonAndFixedTexts) {
@@ -187,7 +191,16 @@ TEST_F(DuplicatesTextsTest, SetsAreOrderedByWasteThenReportPosition) {
         DuplicateReport report;
         report.groups = c.groups;
         EXPECT_EQ(orderedGroupPositions(report), c.order) << c.name;
+        const ReportFigures figures = ReportFigures::of(report);
+        EXPECT_EQ(figures.order, c.order) << c.name;
+        for (size_t row = 0; row < c.order.size(); ++row)
+            EXPECT_EQ(figures.rowOf(report.groups[c.order[row]].number), int(row)) << c.name;
     }
+    // A number two sets share finds the first row; a missing one none.
+    DuplicateReport twice;
+    twice.groups = {group(4, 10, 2), group(4, 20, 2)};
+    EXPECT_EQ(ReportFigures::of(twice).rowOf(4), 0);
+    EXPECT_EQ(ReportFigures::of(twice).rowOf(5), std::nullopt);
 }
 
 TEST(CopyThumbnailFrame, SizesFollowTheSide) {

@@ -164,11 +164,13 @@ ResultsHeader::ResultsHeader(DuplicatesModel& model, QWidget* parent)
 
 void ResultsHeader::follow() {
     const std::shared_ptr<const DuplicateReport>& report = model_.report();
+    const std::shared_ptr<const ReportFigures>& figures = model_.figures();
     const ValueFormatter& formatter = ValueFormatter::shared();
     const QString wasted =
-        report ? QString::fromStdString(wastedBytesText(*report, formatter)) : QString();
+        report ? QString::fromStdString(wastedBytesText(*figures, formatter)) : QString();
     const QString summary =
-        report ? QString::fromStdString(wastedSummaryText(*report, formatter)) : QString();
+        report ? QString::fromStdString(wastedSummaryText(*report, *figures, formatter))
+               : QString();
     wasted_->setText(wasted);
     summary_->setText(summary);
     saved_->setVisible(model_.fromSavedGroups());

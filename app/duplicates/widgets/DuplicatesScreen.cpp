@@ -95,9 +95,8 @@ class FocusedSetSummary : public QWidget {
         const std::shared_ptr<const DuplicateReport>& report = model_.report();
         const std::optional<int64_t>& focused = model_.focusedGroup();
         if (!report || !focused) return nullptr;
-        for (const DuplicateGroup& group : report->groups)
-            if (group.number == *focused) return &group;
-        return nullptr;
+        const std::optional<int> row = model_.figures()->rowOf(*focused);
+        return row ? &report->groups[model_.figures()->order[size_t(*row)]] : nullptr;
     }
 
     void follow() {
