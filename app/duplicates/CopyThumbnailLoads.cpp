@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/window/Posting.h"
+#include "app/model/Posting.h"
 
 namespace kel {
 

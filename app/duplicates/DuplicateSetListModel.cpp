@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/duplicates/DuplicatesTexts.h"
-#include "app/table/ValueFormatter.h"
+#include "app/values/ValueFormatter.h"
 
 namespace kel {
 

@@ -7,7 +7,7 @@
 
 #include "app/duplicates/DuplicatesCache.h"
 #include "app/duplicates/DuplicatesTexts.h"
-#include "app/table/ValueFormatter.h"
+#include "app/values/ValueFormatter.h"
 #include "model/ExceptionText.h"
 #include "platform/Log.h"
 

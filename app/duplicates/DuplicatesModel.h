@@ -42,7 +42,7 @@
 #include "app/duplicates/ReportFigures.h"
 #include "app/list/ListViewModel.h"
 #include "app/model/AppModel.h"
-#include "app/window/Posting.h"
+#include "app/model/Posting.h"
 #include "model/Cancellation.h"
 #include "store/views/ViewSpec.h"
 

@@ -14,7 +14,7 @@
 #include "analysis/duplicates/DuplicateFinder.h"
 #include "analysis/duplicates/DuplicateReport.h"
 #include "app/duplicates/ReportFigures.h"
-#include "app/table/ValueFormatter.h"
+#include "app/values/ValueFormatter.h"
 #include "model/FilePath.h"
 
 namespace kel {

@@ -1,1 +1,0 @@
-#include "app/insights/InsightSectionStore.h"
