@@ -9,6 +9,7 @@
 #include "app/duplicates/DuplicatesTexts.h"
 #include "app/values/ValueFormatter.h"
 #include "model/ExceptionText.h"
+#include "model/TestGate.h"
 #include "platform/Log.h"
 
 namespace kel {
@@ -50,6 +51,7 @@ struct DuplicatesModel::ProgressSlot {
     std::mutex lock;
     std::optional<DuplicateProgress> latest;
     bool posted = false;
+    bool reported = false;  // the finder has reported once
 };
 
 std::string_view DuplicatesModel::scopeRawValue(Scope scope) {
@@ -217,9 +219,10 @@ void DuplicatesModel::find() {
     auto slot = std::make_shared<ProgressSlot>();
     QPointer<QObject> weak(this);
     DuplicateFinder::ProgressCallback progress = [slot, weak, serial](const DuplicateProgress& p) {
-        bool post = false;
+        bool post = false, first = false;
         {
             std::lock_guard lock(slot->lock);
+            first = !std::exchange(slot->reported, true);
             slot->latest = p;
             post = !std::exchange(slot->posted, true);
         }
@@ -233,6 +236,9 @@ void DuplicatesModel::find() {
             }
             if (latest) static_cast<DuplicatesModel*>(weak.data())->applyProgress(serial, *latest);
         });
+        // The sizes are compared and no file is read yet (the finder's
+        // thread; end-to-end tests hold the search here).
+        if (first) passTestGate("duplicates");
     };
 
     runInBackground(

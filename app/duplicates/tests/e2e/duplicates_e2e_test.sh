@@ -16,10 +16,10 @@
 # - "Show in List" shows the list grouped by duplicate set;
 # - with the list scoped to one folder, a search of the current view
 #   clears only that folder's numbers;
-# - Cancel in the middle of a search of two large (sparse) copies leaves
-#   the stored numbers as they were;
-# - while `kelvane scan` writes the open list, both Find buttons are
-#   disabled and Ctrl+Shift+R searches nothing;
+# - Cancel in the middle of a search (held at its test gate) leaves the
+#   stored numbers as they were;
+# - while `kelvane scan` writes the open list (held at its test gate), both
+#   Find buttons are disabled and Ctrl+Shift+R searches nothing;
 # - over a library another process holds locked (the program neither
 #   opens a read-only library nor can one turn read-only under it), a
 #   search shows its sets and the alert "The duplicate groups couldn't be
@@ -74,13 +74,8 @@ log_count() { grep -cF "$1" "$home/app.log" 2>/dev/null || true; }
 
 # Waits up to SECONDS until the log holds TEXT at least N times.
 # wait_log_count SECONDS TEXT N
-wait_log_count() {
-  for _ in $(seq $(($1 * 10))); do
-    (($(log_count "$2") >= $3)) && return 0
-    sleep 0.1
-  done
-  return 1
-}
+wait_log_count() { wait_until "$1" log_holds "$2" "$3"; }
+log_holds() { (($(log_count "$1") >= $2)); }
 
 # The figures of the last search of list $1 the program logged:
 # "SETS FILES BYTES".
@@ -307,43 +302,54 @@ fi
 
 # --- Cancel in the middle of a search -----------------------------------
 
+# The program's searches wait at their test gate once they have compared
+# the sizes, until the path lets each go on.
 fresh_home cancel
-big=$work/Big
-mkdir -p "$big/small"
-truncate -s 20G "$big/huge one.bin"
-truncate -s 20G "$big/huge two.bin"
-printf 'a small copy\n' >"$big/small/one.txt"
-cp "$big/small/one.txt" "$big/small/two.txt"
-"$kelvane" scan "$big" >/dev/null 2>&1 || fail "kelvane scan of Big failed"
-biglist=$(list_field id | head -1)
-start_on_scoped_list "$biglist" "$(folder_id "$biglist" "$big/small")"
+cut=$work/Cut
+mkdir -p "$cut/small" "$cut/large"
+printf 'a small copy\n' >"$cut/small/one.txt"
+cp "$cut/small/one.txt" "$cut/small/two.txt"
+head -c 9000 /dev/urandom >"$cut/large/one.bin"
+cp "$cut/large/one.bin" "$cut/large/two.bin"
+"$kelvane" scan "$cut" >/dev/null 2>&1 || fail "kelvane scan of Cut failed"
+cutlist=$(list_field id | head -1)
+start_on_scoped_list "$cutlist" "$(folder_id "$cutlist" "$cut/small")"
+gate=$(gate_folder duplicates)
+export KEL_TEST_GATE_DUPLICATES=$gate
 start_app
-main=$(visible_window Big)
+unset KEL_TEST_GATE_DUPLICATES
+main=$(visible_window Cut)
 if [[ -n $main ]]; then
   wait_screen_settled 10
   if open_duplicates cancel; then
     # The small folder's copies first, so that numbers are stored.
     click "$dups" "${current_view[@]}"
     press "$dups" ctrl+shift+r
-    wait_log 60 "The search of the current view of list $biglist found 1 sets" ||
+    gate_reached "$gate" 1 || fail "cancel: the first search never reached its gate"
+    gate_open "$gate" 1
+    wait_log 60 "The search of the current view of list $cutlist found 1 sets" ||
       fail "cancel: the small folder's search didn't end"
-    stored=$(stored_numbers "$biglist")
+    stored=$(stored_numbers "$cutlist")
     grep -q '=-$' <<<"$stored" || fail "cancel: no row without a number: $stored"
-    # The whole list: 40 GB of contents to compare, stopped.
+    # The whole list, held midway and cancelled there.
     click "$dups" "${whole_list[@]}"
-    shot=$(screen_sum)
     press "$dups" ctrl+shift+r
-    wait_screen_settled 20 "$shot"
-    shoot duplicates-searching
-    click "$dups" "${cancel_search[@]}"
-    wait_log 60 "The search of list $biglist was cancelled." ||
-      fail "cancel: the search wasn't cancelled: $(grep -F "list $biglist" "$home/app.log" | tail -2)"
-    grep -qF "The search of list $biglist found" "$home/app.log" &&
-      fail "cancel: the whole search ended before Cancel"
-    [[ $(stored_numbers "$biglist") == "$stored" ]] ||
-      fail "cancel: the stored numbers changed: $(stored_numbers "$biglist")"
-    wait_screen_settled 10
-    shoot duplicates-cancelled
+    if gate_reached "$gate" 2; then
+      wait_screen_settled 10
+      shoot duplicates-searching
+      click "$dups" "${cancel_search[@]}"
+      gate_open "$gate" 2
+      wait_log 60 "The search of list $cutlist was cancelled." ||
+        fail "cancel: the search wasn't cancelled: $(grep -F "list $cutlist" "$home/app.log" | tail -2)"
+      grep -qF "The search of list $cutlist found" "$home/app.log" &&
+        fail "cancel: the whole search ended as found"
+      [[ $(stored_numbers "$cutlist") == "$stored" ]] ||
+        fail "cancel: the stored numbers changed: $(stored_numbers "$cutlist")"
+      wait_screen_settled 10
+      shoot duplicates-cancelled
+    else
+      fail "cancel: the whole search never reached its gate"
+    fi
   fi
   quit_app cancel "${dups:-$main}"
 else
@@ -352,31 +358,34 @@ fi
 
 # --- While the tool scans the open list ----------------------------------
 
-# The tool's scan with checksums reads the 40 GB: time enough to look.
-"$kelvane" scan "$big" --checksums >"$work/scan.out" 2>&1 &
+# The tool's scan waits at its test gate with its first rows written: the
+# list is being written while the program shows it.
+gate=$(gate_folder scan)
+KEL_TEST_GATE_SCAN=$gate "$kelvane" scan "$cut" >"$work/scan.out" 2>&1 &
 scan_pid=$!
 pids+=("$scan_pid")
 scanning=
-for _ in $(seq 300); do
+if gate_reached "$gate" 1; then
   scanning=$("$kelvane" lists --json 2>/dev/null | python3 -c '
 import json, sys
 print(next((str(l["id"]) for l in json.load(sys.stdin) if l["state"] == "scanning"), ""))')
-  [[ -n $scanning ]] && break
-  sleep 0.1
-done
+fi
 if [[ -n $scanning ]]; then
   start_on_list "$scanning"
   start_app
-  main=$(visible_window Big)
+  main=$(visible_window Cut)
   if [[ -n $main ]]; then
     wait_screen_settled 10
     if open_duplicates scanning; then
       wait_screen_settled 10
       shoot duplicates-while-scanning
       press "$dups" ctrl+shift+r
-      kill -0 "$scan_pid" 2>/dev/null || fail "scanning: the tool's scan ended too soon to tell"
     fi
-    wait "$scan_pid"
+    gate_open "$gate" 1
+    wait_exit "$scan_pid" 120
+    [[ $exit_code == 0 ]] || fail "scanning: the tool's scan ended with $exit_code"
+    # A search the program had started would have ended while the tool
+    # finished: its list is four files.
     grep -qF "The search of list $scanning" "$home/app.log" &&
       fail "scanning: a search ran while the tool wrote the list"
     quit_app scanning "${dups:-$main}"
@@ -386,8 +395,8 @@ if [[ -n $scanning ]]; then
 else
   fail "scanning: the tool's scan never showed as scanning"
 fi
-kill "$scan_pid" 2>/dev/null
-wait "$scan_pid" 2>/dev/null
+gate_open "$gate" 1
+wait_exit "$scan_pid" 120
 
 # --- A library that can't be written --------------------------------------
 
@@ -416,8 +425,7 @@ db.execute("ROLLBACK")
 PY
     holder=$!
     pids+=("$holder")
-    for _ in $(seq 100); do [[ -e $work/release.held ]] && break; sleep 0.1; done
-    [[ -e $work/release.held ]] || fail "readonly: the lock wasn't taken"
+    wait_file 30 "$work/release.held" || fail "readonly: the lock wasn't taken"
     press "$dups" ctrl+shift+r
     wait_log 60 "The duplicate groups couldn't be saved in the list." ||
       fail "readonly: no alert: $(tail -3 "$home/app.log")"
