@@ -44,19 +44,20 @@ e2e_begin "app kelvane out" "python3" "$@"
 # keeps its width, so Cancel stays put) and "Show in List" (from the right
 # edge); the sidebar's rows of the folders "Other" (below Photos and its
 # scan) and "Photos".
-find_duplicates=(${KEL_E2E_FIND_DUPLICATES_AT:-873 37})
-whole_list=(${KEL_E2E_WHOLE_LIST_AT:-274 80})
-current_view=(${KEL_E2E_CURRENT_VIEW_AT:-359 80})
-cancel_search=(${KEL_E2E_CANCEL_AT:-970 80})
-show_in_list=(${KEL_E2E_SHOW_IN_LIST_AT:--54 80})
-other_row=(${KEL_E2E_OTHER_ROW_AT:-60 175})
-photos_row=(${KEL_E2E_PHOTOS_ROW_AT:-60 102})
+read -ra find_duplicates <<<"${KEL_E2E_FIND_DUPLICATES_AT:-873 37}"
+read -ra whole_list <<<"${KEL_E2E_WHOLE_LIST_AT:-274 80}"
+read -ra current_view <<<"${KEL_E2E_CURRENT_VIEW_AT:-359 80}"
+read -ra cancel_search <<<"${KEL_E2E_CANCEL_AT:-970 80}"
+read -ra show_in_list <<<"${KEL_E2E_SHOW_IN_LIST_AT:--54 80}"
+read -ra other_row <<<"${KEL_E2E_OTHER_ROW_AT:-60 175}"
+read -ra photos_row <<<"${KEL_E2E_PHOTOS_ROW_AT:-60 102}"
 
 # The program and the tool without the permission override when run as
 # root: a file of mode 000 is then unreadable to them too.
 unprivileged=()
 if ((EUID == 0)); then
   if setpriv --bounding-set -dac_override,-dac_read_search true 2>/dev/null; then
+    # shellcheck disable=SC2054 # one argument, a list of capabilities
     unprivileged=(setpriv --bounding-set -dac_override,-dac_read_search --)
     real_app=$app
     app=$work/kelvane-app
@@ -204,8 +205,8 @@ if open_duplicates dups; then
     [[ $(logged_figures "$list") == "2 5 "* ]] || fail "sets: not 2 sets of 5 files: $(logged_figures "$list")"
     numbers_match_search "$list" || fail "sets: the stored numbers aren't the search's sets"
     if ((unreadable == 2)); then
-      grep -F "The search of list $list found" "$home/app.log" | tail -1 |
-        grep -qF "2 files couldn't be read and were skipped." ||
+      last=$(grep -F "The search of list $list found" "$home/app.log" | tail -1)
+      grep -qF "2 files couldn't be read and were skipped." <<<"$last" ||
         fail "sets: no notice of 2 unreadable files: $(grep -F "The search of list" "$home/app.log" | tail -1)"
     fi
   else
@@ -435,7 +436,7 @@ PY
     shoot duplicates-unwritable
     touch "$work/release"
     wait "$holder"
-    [[ -z $(stored_numbers "$rolist" | grep -v '=-$') ]] ||
+    grep -qv '=-$' <<<"$(stored_numbers "$rolist")" &&
       fail "readonly: numbers were stored: $(stored_numbers "$rolist")"
     alert=$(xdotool getwindowfocus 2>/dev/null)
     [[ -n $alert && $alert != "$dups" ]] && press "$alert" Return
