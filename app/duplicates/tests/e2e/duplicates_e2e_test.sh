@@ -228,11 +228,14 @@ if open_duplicates dups; then
   fi
 
   # Another list, then Photos again: its sets are read back.
+  wait_screen_settled 10
   click "$main" "${other_row[@]}"
   other_window=$(visible_window Other)
   [[ -n $other_window ]] || fail "read back: the list Other didn't open"
+  wait_screen_settled 10
   click "${other_window:-$main}" "${photos_row[@]}"
   main=$(visible_window Photos)
+  wait_screen_settled 10
   if [[ -n $main ]] && open_duplicates "read back"; then
     wait_log 30 "Read back 2 sets of list $list from the last search." ||
       fail "read back: the sets weren't read back"
@@ -279,6 +282,7 @@ main=$(visible_window Photos)
 if [[ -n $main && -n $scope ]]; then
   wait_screen_settled 10
   if open_duplicates view; then
+    wait_screen_settled 10
     click "$dups" "${current_view[@]}"
     press "$dups" ctrl+shift+r
     if wait_log 60 "The search of the current view of list $list found 0 sets"; then
@@ -323,6 +327,7 @@ main=$(visible_window Cut)
 if [[ -n $main ]]; then
   wait_screen_settled 10
   if open_duplicates cancel; then
+    wait_screen_settled 10
     # The small folder's copies first, so that numbers are stored.
     click "$dups" "${current_view[@]}"
     press "$dups" ctrl+shift+r
@@ -381,6 +386,12 @@ if [[ -n $scanning ]]; then
       wait_screen_settled 10
       shoot duplicates-while-scanning
       press "$dups" ctrl+shift+r
+      # Esc after it: once the list shows again, the program has handled
+      # the chord too (it reads its keys in order), while the tool still
+      # waited at its gate.
+      press "$dups" Escape
+      main=$(visible_window Cut)
+      [[ -n $main ]] || fail "scanning: Esc didn't return to the list"
     fi
     gate_open "$gate" 1
     wait_exit "$scan_pid" 120
