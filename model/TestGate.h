@@ -12,7 +12,8 @@
 // thread.
 //
 // The gates: "scan" (a scan, its first rows written), "export" (an export,
-// a copy or a print, its first rows read).
+// a copy or a print, its first rows read), "duplicates" (the duplicates
+// screen's search, its sizes compared and its first file not yet read).
 #pragma once
 
 namespace kel {

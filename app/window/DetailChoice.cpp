@@ -18,4 +18,11 @@ DetailScreen detailScreen(const AppModel& app) {
                         app.sidebarSelection());
 }
 
+SidebarItem duplicatesDoneSelection(const AppModel& app, const ListViewModel& list) {
+    const std::optional<KelvaneInfo>& info = list.info();
+    if (info && info->trackedFolderID && !app.isOlderScan(list.listID()))
+        return SidebarItem::folder(*info->trackedFolderID);
+    return SidebarItem::list(list.listID());
+}
+
 }  // namespace kel

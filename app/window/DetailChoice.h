@@ -19,4 +19,8 @@ DetailScreen detailScreen(bool comparisonOpen, bool listOpen,
                           const std::optional<SidebarItem>& selection);
 DetailScreen detailScreen(const AppModel& app);
 
+// Where the duplicates screen's "Done" leads: the tracked folder when the
+// list is its newest scan, else the list itself.
+SidebarItem duplicatesDoneSelection(const AppModel& app, const ListViewModel& list);
+
 }  // namespace kel

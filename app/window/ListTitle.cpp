@@ -51,6 +51,10 @@ ListTitleTexts listTitleTexts(const AppModel& app, const ListViewModel& list,
     return texts;
 }
 
+ListTitleTexts duplicatesTitleTexts(const ListViewModel& list) {
+    return {"Duplicates", list.info() ? list.info()->name : std::string()};
+}
+
 std::vector<KelvaneInfo> listSnapshots(const AppModel& app, const ListViewModel& list) {
     const std::optional<KelvaneInfo>& info = list.info();
     if (!info || !info->trackedFolderID) return {};

@@ -36,6 +36,10 @@ ListTitleTexts listTitleTexts(const AppModel& app, const ListViewModel& list,
                               const Calendar& calendar = Calendar::current(),
                               std::string_view locale = {});
 
+// The duplicates screen's title: "Duplicates" over the list's name (empty
+// without a record).
+ListTitleTexts duplicatesTitleTexts(const ListViewModel& list);
+
 // The scans of the list's tracked folder, newest first; empty for a plain
 // list or an unloaded record.
 std::vector<KelvaneInfo> listSnapshots(const AppModel& app, const ListViewModel& list);

@@ -4,6 +4,7 @@
 #include <QMenuBar>
 #include <QPointer>
 
+#include "app/duplicates/widgets/DuplicatesScreen.h"
 #include "app/export/ExportController.h"
 #include "app/export/widgets/ExportCommandActions.h"
 #include "app/filters/widgets/FilterBar.h"
@@ -113,6 +114,7 @@ AppShell::AppShell(AppModel& model, std::vector<SettingsTab> settingsTabs)
     };
     views.installFilterSheets = installRuleBuilder;
     views.inspector = &makeInspectorPane;
+    views.duplicates = &DuplicatesScreen::make;
     views.checkedRowActions = checkedRowHooks();
     views.openSettings = [this] { showSettings(); };
     installHistoryViews(views, model_);

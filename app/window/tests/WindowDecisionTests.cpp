@@ -180,6 +180,35 @@ TEST(ListTitle, TrackedFolderWithTwoScansShowsHistoryTitle) {
     EXPECT_FALSE(historyTitleShown(app, list));
 }
 
+TEST(DuplicatesScreenExit, DoneLeadsToTheFolderOfItsNewestScanElseToTheList) {
+    WindowFixture fixture;
+    AppModel& app = fixture.make();
+    const TrackedFolderID folder = insertFolder(app.store(), "/data/Pictures", "Pictures");
+    ListSpec spec;
+    spec.roots = {ListRoot{"/data/Pictures", true}};
+    spec.folder = folder;
+    spec.created = 100;
+    const ListID older = writeList(app.store(), spec);
+    spec.created = 200;
+    const ListID newest = writeList(app.store(), spec);
+    spec.folder.reset();
+    const ListID plain = writeList(app.store(), spec);
+    app.reloadLists();
+    struct Case {
+        ListID list;
+        SidebarItem done;
+    };
+    for (const Case& c :
+         {Case{newest, SidebarItem::folder(folder)}, Case{older, SidebarItem::list(older)},
+          Case{plain, SidebarItem::list(plain)}}) {
+        app.setSidebarSelection(SidebarItem::duplicates(c.list));
+        ListViewModel& list = *app.openList();
+        ASSERT_EQ(list.listID(), c.list);
+        EXPECT_EQ(duplicatesDoneSelection(app, list), c.done) << c.list.rawValue;
+        EXPECT_EQ(duplicatesTitleTexts(list), (ListTitleTexts{"Duplicates", "List"}));
+    }
+}
+
 TEST(ErrorAlert, ShowsVerbatimAndKeepsANewerError) {
     WindowFixture fixture;
     AppModel& app = fixture.make();

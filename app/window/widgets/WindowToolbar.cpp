@@ -90,6 +90,19 @@ WindowToolbar::WindowToolbar(AppModel& app, Prompts& prompts, const WindowViews&
             app_.setSidebarSelection(SidebarItem::duplicates(list->listID()));
     });
 
+    done_ = new QToolButton(this);
+    done_->setObjectName("duplicatesDone");
+    done_->setText("Done");
+    done_->setAccessibleName("Done");
+    done_->setToolTip("Back to the list (Esc). Clicking a row in the sidebar also goes back.");
+    done_->setShortcut(QKeySequence(Qt::Key_Escape));
+    done_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    row_->addWidget(done_);
+    connect(done_, &QToolButton::clicked, this, [this] {
+        if (ListViewModel* list = app_.openList())
+            app_.setSidebarSelection(duplicatesDoneSelection(app_, *list));
+    });
+
     search_ = new QLineEdit(this);
     search_->setObjectName("search");
     search_->setClearButtonEnabled(true);
@@ -155,6 +168,7 @@ void WindowToolbar::refresh() {
     const bool listShown = detailScreen(app_) == DetailScreen::list;
     picker_->setVisible(listShown);
     duplicates_->setVisible(listShown);
+    done_->setVisible(detailScreen(app_) == DetailScreen::duplicates);
     delete exportMenu_;
     exportMenu_ = nullptr;
     if (listShown && views_.exportMenu) {
@@ -185,8 +199,10 @@ void WindowToolbar::refreshTitle() {
     }
     ListViewModel* list = app_.openList();
     const bool listShown = list && detailScreen(app_) == DetailScreen::list;
+    const bool duplicatesShown = list && detailScreen(app_) == DetailScreen::duplicates;
     ListTitleTexts texts;
     if (listShown) texts = listTitleTexts(app_, *list);
+    if (duplicatesShown) texts = duplicatesTitleTexts(*list);
     title_->setText(QString::fromStdString(texts.title));
     subtitle_->setText(QString::fromStdString(texts.subtitle));
     subtitle_->setVisible(!texts.subtitle.empty());
@@ -196,8 +212,8 @@ void WindowToolbar::refreshTitle() {
                                               listSnapshots(app_, *list), this);
         row_->insertWidget(row_->indexOf(titleBox_) + 1, snapshotTitle_);
     }
-    titleBox_->setVisible(listShown && !history);
-    windowTitle_ = listShown ? QString::fromStdString(texts.title) : QString();
+    titleBox_->setVisible((listShown && !history) || duplicatesShown);
+    windowTitle_ = listShown || duplicatesShown ? QString::fromStdString(texts.title) : QString();
     emit titleChanged();
 }
 

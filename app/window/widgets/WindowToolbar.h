@@ -2,7 +2,8 @@
 // over its subtitle (or the scan-history title that replaces them); the
 // layout picker; "Find Duplicates" and the export menu; the search field;
 // the inspector toggle. The list's items show only while the detail column
-// shows the list.
+// shows the list. While it shows the list's duplicates, the title reads
+// "Duplicates" over the list's name and "Done" (Esc) leads back to the list.
 //
 // Threading: main thread. The model and the prompts must outlive it.
 #pragma once
@@ -33,6 +34,7 @@ class WindowToolbar : public QWidget {
     QLabel* subtitleLabel() const { return subtitle_; }
     IconSegmentedPicker* layoutPicker() const { return picker_; }
     QToolButton* findDuplicatesButton() const { return duplicates_; }
+    QToolButton* duplicatesDoneButton() const { return done_; }
     QLineEdit* searchField() const { return search_; }
     QToolButton* inspectorToggle() const { return inspector_; }
 
@@ -63,6 +65,7 @@ class WindowToolbar : public QWidget {
     QWidget* snapshotTitle_ = nullptr;
     IconSegmentedPicker* picker_;
     QToolButton* duplicates_;
+    QToolButton* done_;
     QWidget* exportMenu_ = nullptr;
     QLineEdit* search_;
     QToolButton* inspector_;

@@ -1,0 +1,294 @@
+#include "app/duplicates/widgets/DuplicatesScreen.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QResizeEvent>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/duplicates/DuplicatesTexts.h"
+#include "app/duplicates/widgets/DuplicatesIcons.h"
+#include "app/duplicates/widgets/DuplicatesStyle.h"
+#include "app/window/widgets/ElidedLabel.h"
+#include "app/window/widgets/WindowIcons.h"
+
+namespace kel {
+
+namespace {
+
+QFrame* divider(Qt::Orientation orientation, QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
+    line->setForegroundRole(QPalette::Mid);
+    return line;
+}
+
+// The list's first scan root, for the thumbnails' access.
+std::optional<FilePath> firstRoot(const QPointer<DuplicatesModel>& model) {
+    if (!model || !model->list() || !model->list()->info()) return std::nullopt;
+    const std::vector<FilePath>& roots = model->list()->info()->roots;
+    if (roots.empty()) return std::nullopt;
+    return roots.front();
+}
+
+// What the set detail's place shows until the detail takes it: the
+// focused set's first copy, its name and figures; "No Set Selected"
+// without a focused set.
+class FocusedSetSummary : public QWidget {
+  public:
+    FocusedSetSummary(DuplicatesModel& model, CopyThumbnailImages& images, QWidget* parent)
+        : QWidget(parent), model_(model) {
+        setObjectName("focusedSet");
+        auto* pages = new QStackedLayout(this);
+        empty_ =
+            new EmptyContentPanel(duplicatesIcon("square.on.square"), DuplicatesTexts::kNoSetTitle,
+                                  DuplicatesTexts::kNoSetText, this);
+        pages->addWidget(empty_);
+        auto* shown = new QWidget(this);
+        auto* column = new QVBoxLayout(shown);
+        column->setContentsMargins(16, 12, 16, 12);
+        auto* header = new QHBoxLayout;
+        header->setSpacing(14);
+        QPointer<DuplicatesModel> weak(&model_);
+        thumbnail_ = new CopyThumbnail(
+            images, 88, [weak] { return firstRoot(weak); }, shown);
+        header->addWidget(thumbnail_);
+        auto* lines = new QVBoxLayout;
+        lines->setSpacing(4);
+        name_ = new ElidedLabel(Qt::ElideMiddle, shown);
+        name_->setObjectName("focusedName");
+        QFont title3 = font();
+        title3.setPointSizeF(title3.pointSizeF() * 1.3);
+        title3.setWeight(QFont::DemiBold);
+        name_->setFont(title3);
+        copies_ = new QLabel(shown);
+        copies_->setObjectName("focusedCopies");
+        frees_ = new QLabel(shown);
+        frees_->setObjectName("focusedFrees");
+        for (QLabel* label : {static_cast<QLabel*>(name_), copies_, frees_}) {
+            label->setTextFormat(Qt::PlainText);
+            lines->addWidget(label);
+        }
+        header->addLayout(lines, 1);
+        column->addLayout(header);
+        column->addStretch(1);
+        pages->addWidget(shown);
+        pages_ = pages;
+        for (auto signal : {&DuplicatesModel::focusedGroupChanged, &DuplicatesModel::reportChanged,
+                            &DuplicatesModel::markedChanged})
+            connect(&model_, signal, this, [this] { follow(); });
+        follow();
+    }
+
+  protected:
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange) follow();
+    }
+
+  private:
+    const DuplicateGroup* shownGroup() const {
+        const std::shared_ptr<const DuplicateReport>& report = model_.report();
+        const std::optional<int64_t>& focused = model_.focusedGroup();
+        if (!report || !focused) return nullptr;
+        const std::optional<int> row = model_.figures()->rowOf(*focused);
+        return row ? &report->groups[model_.figures()->order[size_t(*row)]] : nullptr;
+    }
+
+    void follow() {
+        const DuplicateGroup* group = shownGroup();
+        pages_->setCurrentIndex(group ? 1 : 0);
+        if (!group) return;
+        const ValueFormatter& formatter = ValueFormatter::shared();
+        const DuplicateGroup::Member* first =
+            group->members.empty() ? nullptr : &group->members.front();
+        thumbnail_->setPath(first ? first->path.bytes() : std::string());
+        name_->setFullText(first ? QString::fromStdString(first->path.name()) : QString());
+        copies_->setText(QString::fromStdString(setHeaderCopiesText(*group, formatter)));
+        int64_t marked = 0;
+        for (const DuplicateGroup::Member& m : group->members)
+            marked += model_.marked().count(m.recordID) ? 1 : 0;
+        frees_->setText(QString::fromStdString(setHeaderFreesText(*group, marked, formatter)));
+        setTextColor(copies_, secondaryTextColor(palette()));
+        setTextColor(frees_, marked ? markedRed(palette()) : secondaryTextColor(palette()));
+    }
+
+    DuplicatesModel& model_;
+    QStackedLayout* pages_;
+    EmptyContentPanel* empty_;
+    CopyThumbnail* thumbnail_;
+    ElidedLabel* name_;
+    QLabel* copies_;
+    QLabel* frees_;
+};
+
+}  // namespace
+
+// ---- The body ----
+
+int DuplicatesContent::setListWidth(int width) {
+    return std::clamp(int(std::lround(0.34 * width)), 220, 340);
+}
+
+DuplicatesContent::DuplicatesContent(AppModel& app, DuplicatesModel& model, QWidget* parent)
+    : QWidget(parent), app_(app), model_(model) {
+    setObjectName("duplicatesContent");
+    thumbnails_ = new CopyThumbnailImages(app_, std::nullopt, this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    header->setObjectName("duplicatesHeader");
+    auto* headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(14, 10, 14, 10);
+    headerColumn->setSpacing(8);
+    toolbar_ = new DuplicatesToolbarRow(model_, header);
+    headerColumn->addWidget(toolbar_);
+    header_ = new ResultsHeader(model_, header);
+    headerColumn->addWidget(header_);
+    notice_ = new QLabel(header);
+    notice_->setObjectName("notice");
+    notice_->setTextFormat(Qt::PlainText);
+    notice_->setWordWrap(true);
+    notice_->setFont(calloutFont(font()));
+    headerColumn->addWidget(notice_);
+    column->addWidget(header);
+    column->addWidget(divider(Qt::Horizontal, this));
+
+    body_ = new QStackedWidget(this);
+    body_->setObjectName("duplicatesBody");
+    start_ = new DuplicatesStartState(model_, body_);
+    body_->addWidget(start_);
+    noDuplicates_ = new EmptyContentPanel(duplicatesIcon("checkmark.circle"),
+                                          DuplicatesTexts::kNoDuplicatesTitle,
+                                          DuplicatesTexts::kNoDuplicatesText, body_);
+    noDuplicates_->setObjectName("noDuplicates");
+    body_->addWidget(noDuplicates_);
+
+    sets_ = new QWidget(body_);
+    sets_->setObjectName("sets");
+    auto* setsColumn = new QVBoxLayout(sets_);
+    setsColumn->setContentsMargins(0, 0, 0, 0);
+    setsColumn->setSpacing(0);
+    setsArea_ = new QWidget(sets_);
+    setsArea_->setObjectName("setsArea");
+    auto* setsRow = new QHBoxLayout(setsArea_);
+    setsRow->setContentsMargins(0, 0, 0, 0);
+    setsRow->setSpacing(0);
+    setList_ = new DuplicateSetList(model_, *thumbnails_, setsArea_);
+    setsRow->addWidget(setList_);
+    setsRow->addWidget(divider(Qt::Vertical, setsArea_));
+    detailPlace_ = new QWidget(setsArea_);
+    detailPlace_->setObjectName("detailPlace");
+    detailPlace_->setMinimumWidth(0);
+    auto* detailFill = new QVBoxLayout(detailPlace_);
+    detailFill->setContentsMargins(0, 0, 0, 0);
+    detailFill->addWidget(new FocusedSetSummary(model_, *thumbnails_, detailPlace_));
+    setsRow->addWidget(detailPlace_, 1);
+    setsArea_->installEventFilter(this);
+    setsColumn->addWidget(setsArea_, 1);
+    markBarDivider_ = divider(Qt::Horizontal, sets_);
+    setsColumn->addWidget(markBarDivider_);
+    markBarPlace_ = new QWidget(sets_);
+    markBarPlace_->setObjectName("markBarPlace");
+    auto* barRow = new QHBoxLayout(markBarPlace_);
+    barRow->setContentsMargins(14, 8, 14, 8);
+    barRow->setSpacing(10);
+    setsColumn->addWidget(markBarPlace_);
+    markBarDivider_->hide();
+    markBarPlace_->hide();
+    body_->addWidget(sets_);
+    column->addWidget(body_, 1);
+
+    connect(&model_, &DuplicatesModel::reportChanged, this, &DuplicatesContent::follow);
+    connect(&model_, &DuplicatesModel::noticeChanged, this, &DuplicatesContent::followNotice);
+    restyle();
+    follow();
+    followNotice();
+}
+
+DuplicatesContent::Body DuplicatesContent::body() const {
+    if (body_->currentWidget() == start_) return Body::start;
+    if (body_->currentWidget() == noDuplicates_) return Body::noDuplicates;
+    return Body::sets;
+}
+
+void DuplicatesContent::follow() {
+    const std::shared_ptr<const DuplicateReport>& report = model_.report();
+    const bool withSets = report && !report->groups.empty();
+    header_->setVisible(withSets);
+    body_->setCurrentWidget(!report    ? static_cast<QWidget*>(start_)
+                            : withSets ? sets_
+                                       : static_cast<QWidget*>(noDuplicates_));
+}
+
+void DuplicatesContent::followNotice() {
+    const std::optional<std::string>& notice = model_.notice();
+    notice_->setVisible(notice.has_value());
+    notice_->setText(notice ? QString::fromStdString(*notice) : QString());
+    notice_->setToolTip(QString::fromStdString(model_.noticeToolTip()));
+}
+
+void DuplicatesContent::setDetail(QWidget* detail) {
+    QLayout* fill = detailPlace_->layout();
+    while (QLayoutItem* item = fill->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    detail->setParent(detailPlace_);
+    fill->addWidget(detail);
+}
+
+void DuplicatesContent::setMarkBar(QWidget* bar) {
+    bar->setParent(markBarPlace_);
+    markBarPlace_->layout()->addWidget(bar);
+    markBarDivider_->show();
+    markBarPlace_->show();
+}
+
+bool DuplicatesContent::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == setsArea_ && event->type() == QEvent::Resize)
+        setList_->setFixedWidth(setListWidth(static_cast<QResizeEvent*>(event)->size().width()));
+    return QWidget::eventFilter(watched, event);
+}
+
+void DuplicatesContent::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) restyle();
+}
+
+void DuplicatesContent::restyle() {
+    setTextColor(notice_, secondaryTextColor(palette()));
+}
+
+// ---- The screen ----
+
+DuplicatesScreen::DuplicatesScreen(AppModel& app, ListViewModel& list, QWidget* parent)
+    : QWidget(parent), model_(&DuplicatesModel::cached(app, list)) {
+    setObjectName("duplicatesScreen");
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+    auto* fill = new QVBoxLayout(this);
+    fill->setContentsMargins(0, 0, 0, 0);
+    content_ = new DuplicatesContent(app, *model_, this);
+    fill->addWidget(content_);
+    // The model goes with its list, and its views at once with it.
+    connect(model_.data(), &QObject::destroyed, this, [this] { delete content_.data(); });
+
+    find_ = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+R")), this);
+    find_->setContext(Qt::WindowShortcut);
+    connect(find_, &QShortcut::activated, this, [this] {
+        if (model_) model_->find();
+    });
+}
+
+QWidget* DuplicatesScreen::make(AppModel& app, ListViewModel& list, QWidget* parent) {
+    return new DuplicatesScreen(app, list, parent);
+}
+
+}  // namespace kel

@@ -1,0 +1,30 @@
+// The type sizes and colours the duplicates screen's views share, derived
+// from the widget's font and palette so light and dark themes both read:
+// caption, callout and title-2 sizes; the secondary and tertiary text
+// colours; the red of copies marked for the Bin; the faint fill of a
+// thumbnail's placeholder.
+//
+// Threading: main thread.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+
+class QWidget;
+
+namespace kel {
+
+QFont captionFont(const QFont& base);
+QFont calloutFont(const QFont& base);
+QFont title2Font(const QFont& base);
+
+QColor secondaryTextColor(const QPalette& palette);
+QColor tertiaryTextColor(const QPalette& palette);
+QColor markedRed(const QPalette& palette);
+QColor placeholderFill(const QPalette& palette);
+
+// Sets the widget's text colour (its WindowText and Text roles).
+void setTextColor(QWidget* widget, const QColor& color);
+
+}  // namespace kel

@@ -1,0 +1,65 @@
+// The duplicates screen's toolbar row, left to right: the scope picker
+// ("Whole list" | "Current view", for the next search); the Find button
+// ("Find Duplicates", "Find Again" once there is a report); while a search
+// runs its progress bar, text and "Cancel", while copies move to the Bin a
+// spinner and "Moving to the Bin…"; then, with sets, "Show in List".
+//
+// The picker and the Find button work only while the screen is idle or
+// showing a result, the Find button also only while the list isn't being
+// scanned. Ctrl+Shift+R is the screen's (DuplicatesScreen), not the
+// button's, so the start state's button and this one share it.
+//
+// Threading: main thread. The model must outlive it.
+#pragma once
+
+#include <QButtonGroup>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWidget>
+
+#include "app/duplicates/DuplicatesModel.h"
+#include "app/window/widgets/ElidedLabel.h"
+
+namespace kel {
+
+class DuplicatesToolbarRow : public QWidget {
+    Q_OBJECT
+
+  public:
+    // The bar's resolution: a value of 0…1 fills kBarSteps steps.
+    static constexpr int kBarSteps = 1000;
+
+    explicit DuplicatesToolbarRow(DuplicatesModel& model, QWidget* parent = nullptr);
+
+    QWidget* scopePicker() const { return scope_; }
+    QToolButton* scopeButton(DuplicatesModel::Scope scope) const;
+    QPushButton* findButton() const { return find_; }
+    QProgressBar* progressBar() const { return bar_; }
+    ElidedLabel* progressLabel() const { return progressText_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QWidget* movingRow() const { return moving_; }
+    QPushButton* showInListButton() const { return showInList_; }
+
+  protected:
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void follow();
+    void restyle();
+
+    DuplicatesModel& model_;
+    QWidget* scope_;
+    QButtonGroup* scopes_;
+    QPushButton* find_;
+    QWidget* finding_;
+    QProgressBar* bar_;
+    ElidedLabel* progressText_;
+    QPushButton* cancel_;
+    QWidget* moving_;
+    QLabel* movingText_;
+    QPushButton* showInList_;
+};
+
+}  // namespace kel
