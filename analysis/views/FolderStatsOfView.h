@@ -5,12 +5,16 @@
 #pragma once
 
 #include "analysis/stats/FolderStats.h"
+#include "model/Cancellation.h"
 #include "store/FileStore.h"
 #include "store/views/ViewSpec.h"
 
 namespace kel {
 
 // Throws the store's error of a failed read; no partial result is returned.
-FolderStats folderStatsOf(FileStore& store, const ViewSpec& view, FolderStats::Options options);
+// A cancelled token stops the read at its next row and ends the call with
+// CancellationError.
+FolderStats folderStatsOf(FileStore& store, const ViewSpec& view, FolderStats::Options options,
+                          const CancellationToken& cancel = {});
 
 }  // namespace kel
