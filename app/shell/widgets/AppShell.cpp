@@ -7,6 +7,7 @@
 #include "app/export/widgets/ExportCommandActions.h"
 #include "app/filters/widgets/FilterBar.h"
 #include "app/filters/widgets/RuleBuilderDialog.h"
+#include "app/insights/widgets/InsightsView.h"
 #include "app/inspector/widgets/InspectorPane.h"
 #include "app/layouts/widgets/GalleryView.h"
 #include "app/layouts/widgets/GroupedLayoutView.h"
@@ -101,6 +102,7 @@ AppShell::AppShell(AppModel& model, std::vector<SettingsTab> settingsTabs)
     views.grouped = &GroupedLayoutView::make;
     views.tree = &TreeLayoutView::make;
     views.gallery = &GalleryView::make;
+    views.insights = InsightsView::factory([this] { showSettings(); });
     views.filterBar = [](AppModel& app, ListViewModel& list, QWidget* parent) -> QWidget* {
         return new FilterBar(app, list, parent);
     };
