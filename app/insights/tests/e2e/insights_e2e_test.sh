@@ -70,11 +70,11 @@ else
     # The picker takes the focus from a click on its checked segment; the
     # Right arrow then walks Tree, Grouped, Gallery, Insights.
     click "$main" "${layout_list[@]}"
-    for _ in 1 2 3 4; do
+    for layout in tree grouped gallery insights; do
       xdotool key --clearmodifiers Right
-      sleep 0.2
+      wait_pref LastLayout "value == \"$layout\"" ||
+        fail "insights: Right left LastLayout at $(pref LastLayout), not $layout"
     done
-    wait_pref LastLayout 'value == "insights"' || fail "insights: LastLayout is $(pref LastLayout)"
     wait_screen_settled 10
     shoot insights-working
     echo "e2e-insights-working.png should read \"Working out the numbers…\" under a spinner"
