@@ -13,21 +13,21 @@ struct BuiltInKind {
     std::string_view title;
 };
 
-using Case = InsightSection::Kind::Case;
+using SectionCase = InsightSection::Kind::Case;
 
 constexpr std::array<BuiltInKind, InsightSection::Kind::kBuiltInCount> kBuiltIns{{
-    {Case::tiles, "tiles", "Summary"},
-    {Case::history, "history", "Since last scan"},
-    {Case::treemap, "treemap", "Folder map"},
-    {Case::suggestions, "suggestions", "Suggestions"},
-    {Case::kinds, "kinds", "Kinds"},
-    {Case::years, "years", "Files by year"},
-    {Case::extensions, "extensions", "Extensions"},
-    {Case::folders, "folders", "Largest folders"},
-    {Case::lastUsed, "lastUsed", "Last used"},
-    {Case::cameras, "cameras", "Cameras"},
-    {Case::lenses, "lenses", "Lenses"},
-    {Case::codecs, "codecs", "Video codecs"},
+    {SectionCase::tiles, "tiles", "Summary"},
+    {SectionCase::history, "history", "Since last scan"},
+    {SectionCase::treemap, "treemap", "Folder map"},
+    {SectionCase::suggestions, "suggestions", "Suggestions"},
+    {SectionCase::kinds, "kinds", "Kinds"},
+    {SectionCase::years, "years", "Files by year"},
+    {SectionCase::extensions, "extensions", "Extensions"},
+    {SectionCase::folders, "folders", "Largest folders"},
+    {SectionCase::lastUsed, "lastUsed", "Last used"},
+    {SectionCase::cameras, "cameras", "Cameras"},
+    {SectionCase::lenses, "lenses", "Lenses"},
+    {SectionCase::codecs, "codecs", "Video codecs"},
 }};
 
 constexpr std::string_view kColumnCase = "column";

@@ -9,8 +9,8 @@ namespace kel {
 
 namespace {
 
-constexpr int kInset = 14;
-constexpr int kGap = 10;
+constexpr int kPanelInset = 14;
+constexpr int kPanelGap = 10;
 
 }  // namespace
 
@@ -23,8 +23,8 @@ InsightPanel::InsightPanel(const QString& title, QWidget* accessory, QWidget* co
     title_->setTextFormat(Qt::PlainText);
     title_->setFont(insightFont(font(), InsightFont::headline));
     column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(kInset, kInset, kInset, kInset);
-    column_->setSpacing(kGap);
+    column_->setContentsMargins(kPanelInset, kPanelInset, kPanelInset, kPanelInset);
+    column_->setSpacing(kPanelGap);
     titleRow_ = new QHBoxLayout;
     titleRow_->setContentsMargins(0, 0, 0, 0);
     titleRow_->addWidget(title_);

@@ -13,10 +13,10 @@ namespace kel {
 
 namespace {
 
-constexpr int kInset = 12;
-constexpr int kRowGap = 4;
-constexpr int kLinkGap = 6;
-constexpr int kSymbolGap = 4;
+constexpr int kTileInset = 12;
+constexpr int kTileRowGap = 4;
+constexpr int kTileLinkGap = 6;
+constexpr int kTileSymbolGap = 4;
 
 QFont tileValueFont(const QFont& base) {
     QFont font = insightFont(base, InsightFont::title2);
@@ -74,21 +74,21 @@ StatTile::Rows StatTile::rows() const {
     const QFontMetrics callout(insightFont(font(), InsightFont::callout));
     const QFontMetrics value(tileValueFont(font()));
     const QFontMetrics caption(insightFont(font(), InsightFont::caption));
-    const int inner = std::max(0, width() - 2 * kInset);
+    const int inner = std::max(0, width() - 2 * kTileInset);
     Rows r;
-    int y = kInset;
-    r.caption = QRect(kInset, y, inner, callout.height());
-    y += callout.height() + kRowGap;
-    r.value = QRect(kInset, y, inner, value.height());
+    int y = kTileInset;
+    r.caption = QRect(kTileInset, y, inner, callout.height());
+    y += callout.height() + kTileRowGap;
+    r.value = QRect(kTileInset, y, inner, value.height());
     y += value.height();
     if (content_.detail || content_.action) {
         int third = caption.height();
         if (content_.action) third = std::max(third, action_->sizeHint().height());
-        y += kRowGap;
-        r.third = QRect(kInset, y, inner, third);
+        y += kTileRowGap;
+        r.third = QRect(kTileInset, y, inner, third);
         y += third;
     }
-    r.height = std::max(kMinimumHeight, y + kInset);
+    r.height = std::max(kMinimumHeight, y + kTileInset);
     return r;
 }
 
@@ -96,7 +96,7 @@ double StatTile::valueScale() const {
     const QString text = QString::fromStdString(content_.value);
     QFont font = tileValueFont(this->font());
     const double size = font.pointSizeF();
-    const double room = std::max(0, width() - 2 * kInset);
+    const double room = std::max(0, width() - 2 * kTileInset);
     const double wanted = QFontMetricsF(font).horizontalAdvance(text);
     if (wanted <= room || wanted <= 0) return 1;
     // Text does not scale quite in proportion to its size: from the
@@ -113,19 +113,19 @@ bool StatTile::valueElided() const {
     QFont font = tileValueFont(this->font());
     font.setPointSizeF(font.pointSizeF() * valueScale());
     return QFontMetricsF(font).horizontalAdvance(QString::fromStdString(content_.value)) >
-           std::max(0, width() - 2 * kInset);
+           std::max(0, width() - 2 * kTileInset);
 }
 
 QSize StatTile::sizeHint() const {
     const QFontMetricsF value(tileValueFont(font()));
     const int wide = std::max(
         140, int(std::ceil(value.horizontalAdvance(QString::fromStdString(content_.value)))) +
-                 2 * kInset);
+                 2 * kTileInset);
     return {wide, rows().height};
 }
 
 QSize StatTile::minimumSizeHint() const {
-    return {2 * kInset + 40, rows().height};
+    return {2 * kTileInset + 40, rows().height};
 }
 
 void StatTile::resizeEvent(QResizeEvent* event) {
@@ -166,7 +166,7 @@ void StatTile::paintEvent(QPaintEvent*) {
                                               devicePixelRatioF(), insightSecondaryColor(colors)));
     painter.setFont(callout);
     painter.setPen(insightSecondaryColor(colors));
-    const QRect title = r.caption.adjusted(symbol + kSymbolGap, 0, 0, 0);
+    const QRect title = r.caption.adjusted(symbol + kTileSymbolGap, 0, 0, 0);
     painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
                      painter.fontMetrics().elidedText(QString::fromStdString(content_.title),
                                                       Qt::ElideRight, title.width()));
@@ -183,7 +183,7 @@ void StatTile::paintEvent(QPaintEvent*) {
     // The detail, cut in the middle, beside the link.
     if (content_.detail) {
         QRect detail = r.third;
-        if (content_.action) detail.setRight(action_->geometry().left() - kLinkGap);
+        if (content_.action) detail.setRight(action_->geometry().left() - kTileLinkGap);
         painter.setFont(insightFont(font(), InsightFont::caption));
         painter.setPen(insightSecondaryColor(colors));
         painter.drawText(detail, Qt::AlignLeft | Qt::AlignVCenter,

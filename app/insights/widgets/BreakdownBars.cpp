@@ -25,15 +25,15 @@ constexpr int kTopInset = 3;
 constexpr double kBarRadius = 3;
 constexpr double kHighlightRadius = 5;
 
-QString filesWord(int64_t count) {
+QString barsFilesWord(int64_t count) {
     return count == 1 ? QStringLiteral("file") : QStringLiteral("files");
 }
 
-QString grouped(int64_t count) {
+QString barsGroupedCount(int64_t count) {
     return QString::fromStdString(ValueFormatter::shared().groupedText(count));
 }
 
-QString sizeText(int64_t bytes) {
+QString barsSizeText(int64_t bytes) {
     return QString::fromStdString(ValueFormatter::shared().byteCountText(bytes));
 }
 
@@ -180,18 +180,18 @@ void BreakdownBars::setRows(std::vector<BreakdownRow> rows, InsightsMeasure meas
 }
 
 QString BreakdownBars::countText(int64_t count) {
-    return grouped(count) + " " + filesWord(count);
+    return barsGroupedCount(count) + " " + barsFilesWord(count);
 }
 
 QString BreakdownBars::toolTipText(const BreakdownRow& row) {
     if (!row.action) return {};
     if (row.count == 1) return QStringLiteral("Show this file in the list");
-    return "Show these " + grouped(row.count) + " files in the list";
+    return "Show these " + barsGroupedCount(row.count) + " files in the list";
 }
 
 QString BreakdownBars::accessibleLabel(const BreakdownRow& row) {
     return QString::fromStdString(row.label) + ", " + countText(row.count) + ", " +
-           sizeText(row.bytes);
+           barsSizeText(row.bytes);
 }
 
 int BreakdownBars::lineHeight() const {
@@ -303,8 +303,9 @@ void BreakdownBars::paintEvent(QPaintEvent* event) {
             count, Qt::AlignRight | Qt::AlignVCenter,
             fontMetrics().elidedText(countText(row.count), Qt::ElideLeft, kCountWidth));
         painter.setPen(byCount ? secondary : primary);
-        painter.drawText(size, Qt::AlignRight | Qt::AlignVCenter,
-                         fontMetrics().elidedText(sizeText(row.bytes), Qt::ElideLeft, kSizeWidth));
+        painter.drawText(
+            size, Qt::AlignRight | Qt::AlignVCenter,
+            fontMetrics().elidedText(barsSizeText(row.bytes), Qt::ElideLeft, kSizeWidth));
     }
 }
 

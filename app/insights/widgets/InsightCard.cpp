@@ -14,11 +14,11 @@ namespace {
 
 constexpr int kCardInset = 12;
 constexpr int kSymbolColumn = 24;
-constexpr int kSymbolGap = 10;
-constexpr int kTextGap = 4;
+constexpr int kCardSymbolGap = 10;
+constexpr int kCardTextGap = 4;
 constexpr int kAboveButton = 2;
 
-QLabel* wrappingLabel(QWidget* parent) {
+QLabel* cardTextLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     // Wrapping gives the label a height for its width.
@@ -32,9 +32,9 @@ InsightCard::InsightCard(Insight card, std::string symbol, std::string action,
                          std::function<void()> perform, QWidget* parent)
     : QWidget(parent) {
     setObjectName("insightCard");
-    title_ = wrappingLabel(this);
+    title_ = cardTextLabel(this);
     title_->setObjectName("cardTitle");
-    detail_ = wrappingLabel(this);
+    detail_ = cardTextLabel(this);
     detail_->setObjectName("cardDetail");
     detail_->setForegroundRole(QPalette::PlaceholderText);
     button_ = new QPushButton(this);
@@ -46,14 +46,14 @@ InsightCard::InsightCard(Insight card, std::string symbol, std::string action,
     texts_ = new QVBoxLayout;
     QVBoxLayout* texts = texts_;
     texts->setContentsMargins(0, 0, 0, 0);
-    texts->setSpacing(kTextGap);
+    texts->setSpacing(kCardTextGap);
     texts->addWidget(title_);
     texts->addWidget(detail_);
     texts->addSpacing(kAboveButton);
     texts->addWidget(button_, 0, Qt::AlignLeft);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(kCardInset, kCardInset, kCardInset, kCardInset);
-    row->setSpacing(kSymbolGap);
+    row->setSpacing(kCardSymbolGap);
     // The symbol is painted in this column, out of the accessibility tree.
     row->addSpacing(kSymbolColumn);
     row->addLayout(texts, 1);

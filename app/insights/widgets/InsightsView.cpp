@@ -16,13 +16,13 @@ namespace {
 
 constexpr int kFailureSymbolSize = 44;
 
-QLabel* plainLabel(const QString& text, QWidget* parent) {
+QLabel* insightsLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     return label;
 }
 
-void makeSecondaryText(QLabel* label) {
+void makeInsightsSecondary(QLabel* label) {
     QPalette colors = label->palette();
     colors.setColor(QPalette::WindowText, insightSecondaryColor(colors));
     label->setPalette(colors);
@@ -86,9 +86,9 @@ QWidget* InsightsView::makeWorkingPage() {
     column->addStretch(1);
     auto* spinner = new ProgressSpinner(ProgressSpinner::kRegular, page);
     column->addWidget(spinner, 0, Qt::AlignHCenter);
-    auto* label = plainLabel(InsightsTexts::kWorking, page);
+    auto* label = insightsLabel(InsightsTexts::kWorking, page);
     label->setObjectName("workingText");
-    makeSecondaryText(label);
+    makeInsightsSecondary(label);
     column->addWidget(label, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return page;
@@ -104,18 +104,18 @@ QWidget* InsightsView::makeFailurePage() {
     symbol->setPixmap(tintedIcon(symbolIcon(InsightsTexts::kFailureSymbol), kFailureSymbolSize,
                                  devicePixelRatioF(), insightSecondaryColor(palette())));
     column->addWidget(symbol, 0, Qt::AlignHCenter);
-    auto* title = plainLabel(InsightsTexts::kFailureTitle, page);
+    auto* title = insightsLabel(InsightsTexts::kFailureTitle, page);
     title->setObjectName("failureTitle");
     QFont big = insightFont(font(), InsightFont::title2);
     big.setWeight(QFont::Bold);
     title->setFont(big);
     column->addWidget(title, 0, Qt::AlignHCenter);
-    failureText_ = plainLabel({}, page);
+    failureText_ = insightsLabel({}, page);
     failureText_->setObjectName("failureText");
     failureText_->setWordWrap(true);
     failureText_->setAlignment(Qt::AlignHCenter);
     failureText_->setMaximumWidth(460);
-    makeSecondaryText(failureText_);
+    makeInsightsSecondary(failureText_);
     // Between stretches rather than aligned, so a wrapped text gets the
     // height of all its lines.
     auto* centred = new QHBoxLayout;
@@ -167,9 +167,9 @@ QWidget* InsightsView::makeHeader(QWidget* parent) {
     updatingRow->setContentsMargins(0, 0, 0, 0);
     updatingRow->setSpacing(kHeaderGap);
     updatingRow->addWidget(new ProgressSpinner(ProgressSpinner::kSmall, updating_));
-    auto* updatingText = plainLabel(InsightsTexts::kUpdating, updating_);
+    auto* updatingText = insightsLabel(InsightsTexts::kUpdating, updating_);
     updatingText->setFont(insightFont(font(), InsightFont::callout));
-    makeSecondaryText(updatingText);
+    makeInsightsSecondary(updatingText);
     updatingRow->addWidget(updatingText);
     row->addWidget(updating_);
     row->addStretch(1);
