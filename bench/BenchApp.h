@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/export/ExportController.h"
 #include "app/model/AppModel.h"
 #include "bench/BenchEventLoop.h"
 #include "model/FilePath.h"
@@ -20,9 +21,9 @@ inline FilePath viewBenchLibrary() {
         (std::filesystem::temp_directory_path() / "kelvane-viewbench" / "Library.sqlite").string());
 }
 
-// The application's services over `library` with in-memory preferences:
-// it migrates nothing, sets up no schedules, restores no session, compacts
-// nothing and watches no mounts.
+// The application's services over `library` with in-memory preferences and
+// the program's export controller: it migrates nothing, sets up no
+// schedules, restores no session, compacts nothing and watches no mounts.
 inline AppServices benchServices(const FilePath& library) {
     AppServices services;
     services.preferences = Preferences::inMemory();
@@ -33,6 +34,7 @@ inline AppServices benchServices(const FilePath& library) {
     services.restoreSession = [](AppModel&) {};
     services.compactAfterLaunch = [](AppModel&) {};
     services.watchMounts = [](std::function<void()>) {};
+    services.makeExports = &ExportController::forModel;
     return services;
 }
 

@@ -24,11 +24,11 @@
 #include <string>
 #include <vector>
 
-#include "app/filters/SmartFilterStore.h"
 #include "app/filters/widgets/FilterBar.h"
 #include "app/filters/widgets/RuleBuilderDialog.h"
 #include "app/filters/widgets/RuleEditors.h"
 #include "app/filters/widgets/RuleRows.h"
+#include "app/model/SmartFilterStore.h"
 #include "app/table/widgets/FileGridView.h"
 #include "app/table/widgets/GridTableView.h"
 #include "app/window/widgets/WindowViews.h"

@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
-# ci_budget.sh [--cores LIST] [--commit REV]: how the test command fares
+# ci_budget.sh [--cores LIST] [--commit REV] [--log FILE]: how the test command fares
 # against CI's budget. Clones REV (default HEAD) into a temporary folder and
 # runs `bash scripts/test.sh` there without ccache, as a fresh machine would,
 # pinned to the CPUs in LIST (default: 0,1, the two cores CI may have; "all"
 # for every core). Prints the wall time, the user and system CPU of the whole
 # command, the build's and the tests' share, and whether the wall time is
-# within the 40 minutes the test command is allowed on two cores.
+# within the 40 minutes the test command is allowed on two cores. With --log,
+# the test command's output is kept in FILE (ctest's times of each test).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cores=0,1
 rev=HEAD
+keep_log=
 while [[ $# -gt 0 ]]; do
   case $1 in
     --cores) cores=$2; shift 2 ;;
     --commit) rev=$2; shift 2 ;;
-    *) echo "usage: ci_budget.sh [--cores LIST|all] [--commit REV]" >&2; exit 2 ;;
+    --log) keep_log=$2; shift 2 ;;
+    *) echo "usage: ci_budget.sh [--cores LIST|all] [--commit REV] [--log FILE]" >&2; exit 2 ;;
   esac
 done
 
@@ -28,11 +31,10 @@ git -C "$root" worktree add --detach "$work/src" "$rev" >/dev/null 2>&1 ||
 pin=()
 [[ $cores != all ]] && pin=(taskset -c "$cores")
 log=$work/test.log
-start=$(date +%s.%N)
 CCACHE_DISABLE=1 /usr/bin/time -f '%e %U %S' -o "$work/time" \
   "${pin[@]}" bash "$work/src/scripts/test.sh" >"$log" 2>&1 || status=$?
-end=$(date +%s.%N)
 git -C "$root" worktree remove --force "$work/src" >/dev/null 2>&1 || true
+[[ -n $keep_log ]] && cp "$log" "$keep_log"
 
 read -r wall user sys <"$work/time"
 tests=$(sed -n 's/^Total Test time (real) = *\([0-9.]*\) sec.*/\1/p' "$log" | tail -1)

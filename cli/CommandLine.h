@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/automation/AutomationError.h"
+#include "app/model/AutomationError.h"
 #include "cli/CommandRegistry.h"
 #include "cli/SignalCancellation.h"
 #include "model/BidiFormatting.h"

@@ -1,6 +1,7 @@
 #include "kit/ScanSession.h"
 
 #include "model/Hasher.h"
+#include "model/TestGate.h"
 #include "store/history/HistoryError.h"
 #include "store/history/TrackedFolder.h"
 #include "store/types/ScanSettingDifference.h"
@@ -106,6 +107,7 @@ KelvaneInfo ScanSession::run(bool keepPartialOnCancel, bool applyingRetention,
                              const CancellationToken& cancellation) {
     ScanProgress last = zeroProgress();
     int64_t rowsWritten = 0;
+    bool gatePassed = false;
     KelvaneInfo info;
     // Without a batch callback, rows are written on the writing thread.
     std::optional<ScanSessionWriter> writing;
@@ -144,6 +146,10 @@ KelvaneInfo ScanSession::run(bool keepPartialOnCancel, bool applyingRetention,
                 takeBatch(std::move(std::get<RecordBatch>(*event)), pending);
                 gatherWaitingBatches(stream, pending);
                 if (pending.rowCount >= kRowsPerWrite) handPending();
+            }
+            if (!gatePassed && rowsWritten > 0) {
+                gatePassed = true;
+                passTestGate("scan");
             }
         }
         // Rows gathered before a cancellation matter only to a list kept.

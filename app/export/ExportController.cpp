@@ -12,11 +12,13 @@
 #include "app/list/ColumnLayout.h"
 #include "app/list/ColumnLayoutStore.h"
 #include "app/list/ListViewModel.h"
+#include "app/model/AppModel.h"
 #include "app/window/Desktop.h"
 #include "export/Exporter.h"
 #include "export/contact/ContactSheetRenderer.h"
 #include "kit/StoreRecordSource.h"
 #include "model/Text.h"
+#include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "thumbnail/ThumbnailProvider.h"
 
@@ -89,6 +91,25 @@ QThreadPool& ExportController::pool() const {
     return services_.pool ? *services_.pool : *QThreadPool::globalInstance();
 }
 
+std::shared_ptr<ExportController> ExportController::forModel(AppModel& app,
+                                                             const AppServices& services,
+                                                             QThreadPool& pool) {
+    auto exports = std::make_shared<ExportController>(services.preferences);
+    exports->setApp(&app);
+    Services exportServices;
+    exportServices.pool = &pool;
+    exportServices.activities = services.scans.activity;
+    exportServices.columns = &app.columns();
+    exportServices.presentError = [&app](const std::string& message, const std::string& detail) {
+        app.presentError(message, detail);
+    };
+    exports->setServices(std::move(exportServices));
+    ExportController* controller = exports.get();
+    connect(controller, &ExportController::jobChanged, &app,
+            [&app, controller] { app.setExportRunning(controller->isBusy()); });
+    return exports;
+}
+
 void ExportController::setJob(std::optional<Job> job) {
     if (job == job_) return;
     job_ = std::move(job);
@@ -96,7 +117,9 @@ void ExportController::setJob(std::optional<Job> job) {
 }
 
 void ExportController::cancel() {
-    if (cancelHandler_) cancelHandler_();
+    if (!cancelHandler_) return;
+    if (job_) log::info("export", job_->title + " cancelling");
+    cancelHandler_();
 }
 
 void ExportController::showExportSheet(ListViewModel& list) {
@@ -154,8 +177,13 @@ void ExportController::endJob(const std::string& failureMessage, bool countsAsEx
                               std::exception_ptr error) {
     progressTimer_.stop();
     counter_.reset();
+    const std::string title = job_ ? job_->title : std::string();
     setJob(std::nullopt);
     cancelHandler_ = nullptr;
+    // Each job's end is logged, a cancelled one too, which shows nothing.
+    log::info("export", title + (!error                  ? " finished"
+                                 : isCancellation(error) ? " cancelled"
+                                                         : " failed"));
     if (error) {
         try {
             std::rethrow_exception(error);

@@ -38,7 +38,7 @@
 #include "app/export/ExportRows.h"
 #include "app/export/ExportSettings.h"
 #include "app/list/ListViewModel.h"
-#include "app/window/Posting.h"
+#include "app/model/Posting.h"
 #include "app/window/Prompts.h"
 #include "model/Cancellation.h"
 #include "model/FilePath.h"
@@ -46,6 +46,8 @@
 
 namespace kel {
 
+class AppModel;
+struct AppServices;
 class ColumnLayoutStore;
 class Desktop;
 class Preferences;
@@ -91,6 +93,12 @@ class ExportController : public QObject {
     explicit ExportController(std::shared_ptr<Preferences> preferences = nullptr,
                               QObject* parent = nullptr);
     ~ExportController() override;
+
+    // The application model's controller, what AppServices::makeExports is
+    // set to: the model's preferences, pool, system activity, column
+    // layouts and alerts; it tells the model whether a job runs.
+    static std::shared_ptr<ExportController> forModel(AppModel& app, const AppServices& services,
+                                                      QThreadPool& pool);
 
     void setServices(Services services) { services_ = std::move(services); }
     // What counts a successful export for the review request (the shell's).

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/table/ValueFormatter.h"
+#include "app/values/ValueFormatter.h"
 #include "export/Exporter.h"
 #include "export/RecordArraySource.h"
 #include "metadata/MediaModule.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/window/Posting.h"
+#include "app/model/Posting.h"
 
 namespace kel {
 

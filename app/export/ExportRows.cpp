@@ -1,6 +1,7 @@
 #include "app/export/ExportRows.h"
 
 #include "app/list/ListViewModel.h"
+#include "model/TestGate.h"
 #include "store/FileStore.h"
 
 namespace kel {
@@ -17,12 +18,17 @@ class CountingBatchStream : public ExportBatchStream {
     std::optional<ExportBatch> next(const CancellationToken& token) override {
         std::optional<ExportBatch> batch = base_->next(token);
         if (batch) counter_->addDone(int64_t(batch->size()));
+        if (batch && !gatePassed_) {
+            gatePassed_ = true;
+            passTestGate("export");
+        }
         return batch;
     }
 
   private:
     std::unique_ptr<ExportBatchStream> base_;
     std::shared_ptr<ExportCounter> counter_;
+    bool gatePassed_ = false;
 };
 
 std::vector<RowID> exportRowsAmong(const ExportRows& rows,

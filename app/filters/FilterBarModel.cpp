@@ -1,8 +1,8 @@
 #include "app/filters/FilterBarModel.h"
 
 #include "app/filters/CharacterCount.h"
-#include "app/filters/KindTitles.h"
 #include "app/model/AppModel.h"
+#include "app/values/KindTitles.h"
 #include "model/ByteSize.h"
 #include "model/Calendar.h"
 #include "model/Text.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/filters/QuickFilter.h"
+#include "app/values/QuickFilter.h"
 #include "model/Column.h"
 #include "model/RelativeDate.h"
 #include "model/TimePoint.h"

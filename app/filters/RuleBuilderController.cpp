@@ -1,10 +1,10 @@
 #include "app/filters/RuleBuilderController.h"
 
 #include "app/filters/CharacterCount.h"
-#include "app/filters/KindTitles.h"
 #include "app/filters/RuleTreeEdits.h"
 #include "app/model/AppModel.h"
 #include "app/model/LocaleNumber.h"
+#include "app/values/KindTitles.h"
 #include "model/Calendar.h"
 #include "model/Text.h"
 #include "model/rules/RuleSummary.h"

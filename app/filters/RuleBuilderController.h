@@ -28,9 +28,9 @@
 #include <optional>
 #include <string>
 
-#include "app/filters/RuleBuilderTarget.h"
 #include "app/list/ColumnPrompts.h"
 #include "app/list/ListViewModel.h"
+#include "app/model/RuleBuilderTarget.h"
 #include "app/window/DelayTimer.h"
 #include "model/rules/RuleConversion.h"
 

@@ -16,16 +16,9 @@ enum class InsightsMeasure : uint8_t { bytes, count };
 inline constexpr std::array<InsightsMeasure, 2> kAllInsightsMeasures{InsightsMeasure::bytes,
                                                                      InsightsMeasure::count};
 
-inline std::string_view rawValue(InsightsMeasure measure) {
-    return measure == InsightsMeasure::count ? "count" : "bytes";
-}
-
+std::string_view rawValue(InsightsMeasure measure);
 // Exactly "bytes" or "count", else nothing.
-inline std::optional<InsightsMeasure> insightsMeasureFromRawValue(std::string_view text) {
-    if (text == "bytes") return InsightsMeasure::bytes;
-    if (text == "count") return InsightsMeasure::count;
-    return std::nullopt;
-}
+std::optional<InsightsMeasure> insightsMeasureFromRawValue(std::string_view text);
 
 // The figure a measure reads of a group of files.
 inline int64_t measuredValue(InsightsMeasure measure, int64_t count, int64_t bytes) {

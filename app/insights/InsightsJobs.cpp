@@ -2,7 +2,7 @@
 
 #include "analysis/views/FolderStatsOfView.h"
 #include "analysis/views/InsightsOfView.h"
-#include "platform/TestGate.h"
+#include "model/TestGate.h"
 
 namespace kel {
 
@@ -13,7 +13,7 @@ std::shared_ptr<const InsightsJobs> InsightsJobs::store() {
                               const CancellationToken& cancel) {
             // End-to-end tests hold the figures here to see the screen
             // working them out.
-            passTestGate("insights-statistics", cancel);
+            passTestGate("insights");
             return folderStatsOf(store, view, std::move(options), cancel);
         };
         made->cards = [](FileStore& store, const ViewSpec& view, TimePoint reference,

@@ -1,7 +1,7 @@
 #include "app/insights/InsightsModel.h"
 
 #include "app/list/ListViewModel.h"
-#include "app/window/Posting.h"
+#include "app/model/Posting.h"
 #include "model/ExceptionText.h"
 #include "model/ListDocument.h"
 

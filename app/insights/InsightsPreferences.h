@@ -25,7 +25,7 @@
 #include <string_view>
 
 #include "app/history/InsightsMeasure.h"
-#include "app/insights/InsightSection.h"
+#include "app/model/InsightSection.h"
 #include "platform/Preferences.h"
 
 namespace kel {

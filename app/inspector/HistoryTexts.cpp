@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "app/history/SizeChangeText.h"
 #include "app/model/AppModel.h"
-#include "app/table/ValueFormatter.h"
+#include "app/values/SizeChangeText.h"
+#include "app/values/ValueFormatter.h"
 #include "model/RelativeDateText.h"
 
 namespace kel {

@@ -7,7 +7,7 @@
 #include <map>
 #include <unordered_set>
 
-#include "app/table/KindMix.h"
+#include "app/values/KindMix.h"
 #include "metadata/FolderSizer.h"
 #include "model/FileQuery.h"
 #include "model/QueryValue.h"

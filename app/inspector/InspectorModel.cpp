@@ -3,8 +3,8 @@
 #include "app/inspector/InspectorLoads.h"
 #include "app/list/ListViewModel.h"
 #include "app/model/FolderAccess.h"
+#include "app/model/Posting.h"
 #include "app/table/ScopedAccess.h"
-#include "app/window/Posting.h"
 #include "store/FileStore.h"
 
 namespace kel {

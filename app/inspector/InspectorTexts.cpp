@@ -6,7 +6,7 @@
 
 #include "app/list/ColumnLayout.h"
 #include "app/model/LocaleNumber.h"
-#include "app/table/ValueFormatter.h"
+#include "app/values/ValueFormatter.h"
 
 namespace kel {
 

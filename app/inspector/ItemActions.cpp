@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "app/model/Posting.h"
 #include "app/table/ScopedAccess.h"
-#include "app/window/Posting.h"
 
 namespace kel {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/layouts/GalleryThumbnailQueue.h"
-#include "app/window/Posting.h"
+#include "app/model/Posting.h"
 
 namespace kel {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <set>
 
-#include "app/window/Posting.h"
+#include "app/model/Posting.h"
 #include "store/FileStore.h"
 #include "store/views/PageReader.h"
 

@@ -8,7 +8,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include "app/table/KindMix.h"
+#include "app/values/KindMix.h"
 #include "model/Text.h"
 
 namespace kel {

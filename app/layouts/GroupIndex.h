@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/layouts/GroupBy.h"
+#include "app/values/GroupBy.h"
 #include "model/Calendar.h"
 #include "model/Cancellation.h"
 #include "model/FileRecord.h"

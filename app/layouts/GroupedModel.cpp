@@ -6,8 +6,8 @@
 
 #include "app/list/TableColumnPlan.h"
 #include "app/model/LocaleNumber.h"
-#include "app/table/ValueFormatter.h"
-#include "app/window/Posting.h"
+#include "app/model/Posting.h"
+#include "app/values/ValueFormatter.h"
 #include "model/ExceptionText.h"
 #include "platform/Log.h"
 

@@ -6,7 +6,7 @@
 #include <QThreadPool>
 
 #include "app/list/TableColumnPlan.h"
-#include "app/window/Posting.h"
+#include "app/model/Posting.h"
 
 namespace kel {
 

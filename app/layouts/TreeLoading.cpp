@@ -5,7 +5,7 @@
 // cache warmed for the first rows. A result of an older reload is dropped.
 #include "app/layouts/TreeModel.h"
 
-#include "app/window/Posting.h"
+#include "app/model/Posting.h"
 #include "platform/Log.h"
 
 namespace kel {

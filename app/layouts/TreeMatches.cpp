@@ -6,7 +6,7 @@
 #include "app/layouts/TreeModel.h"
 
 #include "app/model/LocaleNumber.h"
-#include "app/window/Posting.h"
+#include "app/model/Posting.h"
 #include "model/ExceptionText.h"
 #include "platform/Log.h"
 

@@ -9,8 +9,8 @@
 #include <QTimer>
 
 #include "app/list/TableColumnPlan.h"
-#include "app/table/ValueFormatter.h"
-#include "app/window/Posting.h"
+#include "app/model/Posting.h"
+#include "app/values/ValueFormatter.h"
 
 namespace kel {
 

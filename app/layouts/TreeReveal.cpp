@@ -4,7 +4,7 @@
 // selected without being expanded.
 #include "app/layouts/TreeModel.h"
 
-#include "app/window/Posting.h"
+#include "app/model/Posting.h"
 
 namespace kel {
 

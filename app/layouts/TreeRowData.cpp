@@ -11,8 +11,8 @@
 #include <algorithm>
 
 #include "app/list/TableColumnPlan.h"
-#include "app/table/FileDragData.h"
-#include "app/table/ValueFormatter.h"
+#include "app/values/ValueFormatter.h"
+#include "app/window/FileDragData.h"
 #include "model/Text.h"
 #include "platform/dbus/FileManagerReveal.h"
 

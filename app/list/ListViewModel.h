@@ -42,10 +42,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/filters/QuickFilter.h"
-#include "app/filters/SmartFilter.h"
-#include "app/layouts/GroupBy.h"
 #include "app/list/OpenListForScans.h"
+#include "app/values/GroupBy.h"
+#include "app/values/QuickFilter.h"
+#include "app/values/SmartFilter.h"
 #include "model/Cancellation.h"
 #include "model/FileQuery.h"
 #include "model/Uuid.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/filters/QuickFilter.h"
+#include "app/values/QuickFilter.h"
 #include "model/FileQuery.h"
 #include "model/Json.h"
 #include "model/TimePoint.h"

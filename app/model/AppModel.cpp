@@ -12,11 +12,10 @@
 #include <map>
 #include <stdexcept>
 
-#include "app/history/ScanCoverage.h"
 #include "app/model/AppModelScanState.h"
 #include "app/model/LibrarySettings.h"
 #include "app/model/SavedSession.h"
-#include "app/onboarding/LegacyMigration.h"
+#include "app/values/ScanCoverage.h"
 #include "platform/LibraryLock.h"
 #include "platform/MountWatch.h"
 #include "store/history/HistoryError.h"
@@ -59,7 +58,6 @@ bool newerScan(const KelvaneInfo& a, const KelvaneInfo& b) {
 AppServices AppModel::systemServices() {
     AppServices services;
     services.preferences = Preferences::open(Preferences::defaultPath());
-    services.migrate = &LegacyMigration::run;
     services.restoreSession = &restoreLastSession;
     // Every change of the mount table restarts the drives check; the watch
     // lives as long as the application.
@@ -72,6 +70,11 @@ AppServices AppModel::systemServices() {
         model.compactAfterLaunch(std::chrono::milliseconds(0));
     };
     return services;
+}
+
+ExportController& AppModel::exports() const {
+    if (!exports_) throw std::logic_error("the model was made without an export controller");
+    return *exports_;
 }
 
 std::unique_ptr<AppModel> AppModel::create(AppServices services) {
@@ -136,22 +139,11 @@ AppModel::AppModel(std::shared_ptr<FileStore> store, std::unique_ptr<FolderAcces
     columns_ =
         std::make_unique<ColumnLayoutStore>(services_.preferences, ScanPreset::extraColumnSets());
     insightSections_ = std::make_unique<InsightSectionStore>(services_.preferences);
-    exports_ = std::make_unique<ExportController>(services_.preferences);
+    if (services_.makeExports) exports_ = services_.makeExports(*this, services_, jobs_);
     profiles_ = std::make_unique<ProfileStore>(services_.preferences);
     smartFilters_ = std::make_unique<SmartFilterStore>(services_.preferences);
     isLibraryReady_ = isLibraryReady;
     reloadLists();
-    exports_->setApp(this);
-    {
-        ExportController::Services exportServices;
-        exportServices.pool = &jobs_;
-        exportServices.activities = services_.scans.activity;
-        exportServices.columns = columns_.get();
-        exportServices.presentError = [this](const std::string& message, const std::string& detail) {
-            presentError(message, detail);
-        };
-        exports_->setServices(std::move(exportServices));
-    }
     setScanProfile(profiles_->selectedScanProfile());
     QPointer<AppModel> weak(this);
     profiles_->onSelectedChange = [weak](const ScanPreset& preset) {

@@ -34,20 +34,19 @@
 #include <variant>
 #include <vector>
 
-#include "app/export/ExportController.h"
-#include "app/filters/RuleBuilderTarget.h"
-#include "app/filters/SmartFilterStore.h"
-#include "app/history/ComparisonModel.h"
-#include "app/insights/InsightSectionStore.h"
 #include "app/list/ColumnLayoutStore.h"
 #include "app/list/ListViewModel.h"
 #include "app/model/AppServices.h"
 #include "app/model/ChangeNotice.h"
+#include "app/model/ComparisonModel.h"
 #include "app/model/DriveLocation.h"
 #include "app/model/FolderAccess.h"
+#include "app/model/InsightSectionStore.h"
 #include "app/model/ProfileStore.h"
+#include "app/model/RuleBuilderTarget.h"
 #include "app/model/ScanController.h"
 #include "app/model/ScanIssueCounts.h"
+#include "app/model/SmartFilterStore.h"
 #include "model/FileQuery.h"
 #include "model/Uuid.h"
 #include "store/FileStore.h"
@@ -91,8 +90,10 @@ class AppModel : public QObject {
     // The public initialiser. Throws std::runtime_error only when even the
     // temporary library can't be made.
     static std::unique_ptr<AppModel> create(AppServices services);
-    // The services of the running system: the user's preferences file and
-    // the one-time migration.
+    // The services of the running system that the model fills itself: the
+    // user's preferences file, the session restore, the mount watch and the
+    // compaction after launch. The program adds those of the folders above
+    // the model (the one-time migration, the export controller).
     static AppServices systemServices();
     // The designated initialiser: stores, fields, ready, reload, the profile,
     // the selection callback, the mount watch. No launch work.
@@ -114,7 +115,9 @@ class AppModel : public QObject {
     ColumnLayoutStore& columns() { return *columns_; }
     ProfileStore& profiles() { return *profiles_; }
     InsightSectionStore& insightSections() { return *insightSections_; }
-    ExportController& exports() { return *exports_; }
+    // The export controller the program made (AppServices::makeExports);
+    // throws std::logic_error when it made none.
+    ExportController& exports() const;
     SmartFilterStore& smartFilters() { return *smartFilters_; }
     Preferences& preferences() { return *services_.preferences; }
 
@@ -257,6 +260,10 @@ class AppModel : public QObject {
                           std::optional<FileQuery> query, bool includeContents);
     void addRowsToList(std::vector<RowID> rows, ListID source, ListID target);
     void compactLibrary();
+    // Whether an export, copy or print job runs (compaction waits for none);
+    // the export controller tells.
+    bool isExportRunning() const { return exportRunning_; }
+    void setExportRunning(bool running) { exportRunning_ = running; }
     void compactAfterLaunch(std::chrono::milliseconds delay);
     // Whether the launch compaction considers a library of these figures
     // (none: they couldn't be read).
@@ -388,7 +395,9 @@ class AppModel : public QObject {
     std::unique_ptr<FolderAccess> folderAccess_;
     std::unique_ptr<ColumnLayoutStore> columns_;
     std::unique_ptr<InsightSectionStore> insightSections_;
-    std::unique_ptr<ExportController> exports_;
+    // Set by the export controller, so it outlives it.
+    bool exportRunning_ = false;
+    std::shared_ptr<ExportController> exports_;
     std::unique_ptr<ProfileStore> profiles_;
     std::unique_ptr<SmartFilterStore> smartFilters_;
     std::vector<KelvaneInfo> lists_;

@@ -149,7 +149,7 @@ void AppModel::addRowsToList(std::vector<RowID> rows, ListID source, ListID targ
 
 void AppModel::compactLibrary() {
     assertMainThread();
-    if (scans_->activeScan || exports_->job().has_value() || scans_->isCompacting) return;
+    if (scans_->activeScan || exportRunning_ || scans_->isCompacting) return;
     scans_->isCompacting = true;
     emit isCompactingChanged();
     QPointer<AppModel> weak(this);
@@ -184,7 +184,7 @@ void AppModel::compactAfterLaunch(std::chrono::milliseconds delay) {
     QTimer::singleShot(delay, this, [weak] {
         if (!weak) return;
         AppModel& model = *weak;
-        if (model.scans_->activeScan || model.exports_->job().has_value()) return;
+        if (model.scans_->activeScan || model.exportRunning_) return;
         std::optional<StorageInfo> storage;
         try {
             storage = model.store_->storageInfo();

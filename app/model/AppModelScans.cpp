@@ -7,13 +7,14 @@
 #include <algorithm>
 #include <string_view>
 
-#include "app/automation/AutomationError.h"
 #include "app/model/AppModel.h"
 #include "app/model/AppModelScanState.h"
+#include "app/model/AutomationError.h"
 #include "app/model/LibrarySettings.h"
 #include "app/model/ListNotices.h"
 #include "model/ExceptionText.h"
 #include "model/ReachablePath.h"
+#include "platform/Log.h"
 #include "scanner/ScanRoot.h"
 
 namespace kel {
@@ -226,7 +227,9 @@ void AppModel::whenScanListMade(std::function<void(ListID)> call) {
 }
 
 void AppModel::cancelScan() {
-    if (scans_->activeScan) scans_->activeScan->cancel();
+    if (!scans_->activeScan) return;
+    log::info("scan", "Stopping the scan");
+    scans_->activeScan->cancel();
 }
 
 void AppModel::refreshOpenList(ListID list) {

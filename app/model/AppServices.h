@@ -1,10 +1,13 @@
 // What the application model is given from outside: the preferences, where
-// the library lives, and hooks for the neighbours that come later (the
-// one-time migration, the schedule runner, the session restore, the
-// compaction after launch, the mount watch). The application fills it with
+// the library lives, and hooks for the neighbours that come later or sit
+// above it (the one-time migration, the export controller, the schedule
+// runner, the session restore, the compaction after launch, the mount
+// watch). The application fills it with
 // the Linux services; tests fill it with fakes that record their calls.
 // Every hook may be left empty (it then does nothing).
 #pragma once
+
+#include <QThreadPool>
 
 #include <chrono>
 #include <functional>
@@ -21,6 +24,7 @@
 namespace kel {
 
 class AppModel;
+class ExportController;
 class FileStore;
 
 struct AppServices {
@@ -35,6 +39,13 @@ struct AppServices {
     // The migration of the previous major version's preferences, run before
     // the library opens while "Migrated3xVersion" is below 1.
     std::function<void(Preferences&)> migrate;
+    // Makes the export controller (app/export/, above the model) once the
+    // model's stores exist, given the model, these services and the model's
+    // pool: the model owns it for the views above it and learns from it
+    // only whether a job runs (AppModel::setExportRunning). Empty: no
+    // controller (AppModel::exports() throws).
+    std::function<std::shared_ptr<ExportController>(AppModel&, const AppServices&, QThreadPool&)>
+        makeExports;
     // The schedule runner: its notifications (set up once the library
     // opened) and its start (at the end of the launch work).
     std::function<void()> setUpScheduleNotifications;

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/automation/AutomationError.h"
 #include "app/model/AppModel.h"
+#include "app/model/AutomationError.h"
 #include "platform/LibraryLock.h"
 
 namespace kel {

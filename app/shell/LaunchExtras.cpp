@@ -2,6 +2,7 @@
 
 #include "app/onboarding/IntroRule.h"
 #include "app/shell/WhatsNew.h"
+#include "platform/Log.h"
 
 namespace kel {
 
@@ -34,6 +35,11 @@ void LaunchExtras::start(std::chrono::milliseconds delay) {
 void LaunchExtras::run() {
     ran_ = true;
     const LaunchWindow window = launchWindowDue(preferences_, version_);
+    // Logged, so that what a start opened (or that it opened nothing) can be
+    // found later without watching the screen.
+    log::info("launch", window == LaunchWindow::intro ? "Opened after the start: the intro tour"
+                        : window == LaunchWindow::whatsNew ? "Opened after the start: What's New"
+                                                           : "Opened after the start: nothing");
     if (window != LaunchWindow::none && open_) open_(window);
 }
 

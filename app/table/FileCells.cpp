@@ -2,7 +2,7 @@
 
 #include "app/list/ListViewModel.h"
 #include "app/list/TableColumnPlan.h"
-#include "app/table/ValueFormatter.h"
+#include "app/values/ValueFormatter.h"
 
 namespace kel {
 

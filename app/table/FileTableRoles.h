@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "app/table/KindMix.h"
+#include "app/values/KindMix.h"
 
 namespace kel {
 

@@ -6,7 +6,7 @@
 
 #include "app/list/ListViewModel.h"
 #include "app/list/TableColumnPlan.h"
-#include "app/table/FileDragData.h"
+#include "app/window/FileDragData.h"
 #include "platform/dbus/FileManagerReveal.h"
 
 namespace kel {

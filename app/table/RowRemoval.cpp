@@ -4,8 +4,8 @@
 
 #include "app/list/ListViewModel.h"
 #include "app/model/AppModel.h"
+#include "app/model/Posting.h"
 #include "app/table/RowTexts.h"
-#include "app/window/Posting.h"
 #include "model/ExceptionText.h"
 #include "store/FileStore.h"
 

@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "app/list/ListViewModel.h"
-#include "app/window/Posting.h"
+#include "app/model/Posting.h"
 #include "store/views/PageReader.h"
 
 namespace kel {

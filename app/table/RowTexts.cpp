@@ -1,7 +1,7 @@
 #include "app/table/RowTexts.h"
 
 #include "app/model/LocaleNumber.h"
-#include "app/table/ValueFormatter.h"
+#include "app/values/ValueFormatter.h"
 
 namespace kel::row_texts {
 

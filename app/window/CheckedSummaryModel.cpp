@@ -3,7 +3,7 @@
 #include <QPointer>
 
 #include "app/model/LocaleNumber.h"
-#include "app/window/Posting.h"
+#include "app/model/Posting.h"
 
 namespace kel {
 
@@ -49,10 +49,6 @@ MenuModel checkedMoreMenu(AppModel& app, ListViewModel& list, const CheckedRowHo
         },
         changeable && bool(hooks.moveCheckedToBin)));
     return menu;
-}
-
-void exportChecked(AppModel& app, ListViewModel& list) {
-    app.exports().presentExportSheet(list, ExportRowScope::checked);
 }
 
 void uncheckAll(ListViewModel& list) {

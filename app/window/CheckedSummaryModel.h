@@ -4,9 +4,10 @@
 // it opens; during a scan every item is disabled, and on a read-only list
 // (an older scan) only "New List from Checked…" is offered.
 //
-// The bulk actions themselves belong to the file table's row actions,
-// which this target may not link: they come in through CheckedRowHooks,
-// which the program fills. An empty hook leaves its item disabled.
+// The bulk actions themselves belong to the file table's row actions, and
+// the export sheet to the export controller, which this target may not
+// link: they come in through CheckedRowHooks, which the program fills. An
+// empty hook leaves its item disabled.
 //
 // Threading: main thread.
 #pragma once
@@ -49,6 +50,9 @@ struct CheckedRowHooks {
     std::function<void(AppModel&, ListViewModel&)> removeChecked;
     // Asks, then moves the checked files to the Bin (noun "checked items").
     std::function<void(AppModel&, ListViewModel&)> moveCheckedToBin;
+    // The export sheet for the checked rows; nothing while an export or
+    // copy runs or one of the export sheets is shown.
+    std::function<void(AppModel&, ListViewModel&)> exportChecked;
 };
 
 // "1,234 checked" in the user's locale.
@@ -58,10 +62,6 @@ std::string checkedCountText(size_t count);
 // "Move Checked to Bin…", with their enabled states for the list's state
 // now; the handlers hold the list weakly.
 MenuModel checkedMoreMenu(AppModel& app, ListViewModel& list, const CheckedRowHooks& hooks);
-
-// The export sheet for the checked rows; nothing while an export or copy
-// runs or one of the export sheets is shown.
-void exportChecked(AppModel& app, ListViewModel& list);
 
 // Empties the checks of the whole list, not only of the rows in view.
 void uncheckAll(ListViewModel& list);

@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "app/window/NameRules.h"
+#include "app/values/NameRules.h"
 
 namespace kel {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/list/ColumnPrompts.h"
-#include "app/window/NameRules.h"
+#include "app/values/NameRules.h"
 #include "model/FilePath.h"
 
 namespace kel {

@@ -6,7 +6,7 @@
 
 #include <cassert>
 
-#include "app/window/NameRules.h"
+#include "app/values/NameRules.h"
 #include "app/window/RowDrag.h"
 #include "app/window/WindowDrop.h"
 

@@ -1,8 +1,8 @@
 #include "app/window/SidebarTexts.h"
 
-#include "app/history/SizeChangeText.h"
 #include "app/model/LocaleNumber.h"
-#include "app/table/ValueFormatter.h"
+#include "app/values/SizeChangeText.h"
+#include "app/values/ValueFormatter.h"
 #include "model/ByteSize.h"
 #include "model/RelativeDateText.h"
 #include "model/RelativeDayText.h"

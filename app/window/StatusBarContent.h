@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/model/AppModel.h"
-#include "app/table/ValueFormatter.h"
+#include "app/values/ValueFormatter.h"
 
 namespace kel {
 

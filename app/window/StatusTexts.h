@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "app/table/ValueFormatter.h"
+#include "app/values/ValueFormatter.h"
 #include "kit/ScanSession.h"
 #include "store/types/StoreTypes.h"
 

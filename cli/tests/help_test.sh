@@ -6,7 +6,7 @@
 # commands as help does; a misspelt command, option,
 # column or format exits 2 naming the nearest; column names match in any
 # case. Then export to standard output without --output (rows + header
-# through wc -l, a workbook only down a pipe), and --scope and --children
+# through wc -l, a workbook down a pipe), and --scope and --children
 # with relative and missing paths.
 #
 #   bash cli/tests/help_test.sh PATH/TO/kelvane
@@ -108,7 +108,7 @@ head -1 "$work/cased.csv" | grep -q "^File Name,Size," || fail "cased columns: $
 "$kelvane" compare 1 1 --library "$library" --changes --type aded >/dev/null 2>"$work/err"
 [[ $? == 2 ]] && grep -q "Did you mean added?" "$work/err" || fail "misspelt --type: $(cat "$work/err")"
 
-# A workbook goes down a pipe, never onto a terminal.
+# A workbook goes down a pipe (terminal_output_test.sh: never onto a terminal).
 "$kelvane" export 1 --library "$library" --format xlsx 2>"$work/err" | cat >"$work/piped.xlsx"
 [[ ${PIPESTATUS[0]} == 0 ]] || fail "xlsx down a pipe: $(cat "$work/err")"
 $py - "$work/piped.xlsx" <<'PY' || fail "the piped workbook opens"
@@ -118,9 +118,6 @@ book = openpyxl.load_workbook(sys.argv[1])
 rows = list(book.worksheets[0].iter_rows(values_only=True))
 assert len(rows) == 4, rows
 PY
-script -qec "'$kelvane' export 1 --library '$library' --format xlsx" /dev/null >"$work/tty" 2>&1
-[[ $? == 2 ]] && grep -q "name a file with --output" "$work/tty" ||
-    fail "xlsx onto a terminal refuses: $(head -c 300 "$work/tty")"
 
 # Paths typed for a list's folders are relative to the current folder; a
 # missing one is named, exit 1.

@@ -275,6 +275,26 @@ TEST_F(ExportControllerTest, CheckedRowsComeInSortOrderWhateverTheView) {
     EXPECT_TRUE(selectedRowIDs(none).empty());
 }
 
+TEST_F(ExportControllerTest, TheCheckedRowsSheetShowsUnlessBusy) {
+    // While an export runs nothing happens.
+    controller->setJob(ExportController::Job{"Exporting", 0, 10});
+    controller->presentExportSheet(*list, ExportRowScope::checked);
+    EXPECT_FALSE(controller->sheet().has_value());
+    EXPECT_NE(controller->settings().rows, ExportRowScope::checked);
+    controller->setJob(std::nullopt);
+
+    // While the copy sheet is shown neither.
+    controller->showCopyFilesSheet(*list);
+    controller->presentExportSheet(*list, ExportRowScope::checked);
+    EXPECT_EQ(controller->sheet(), ExportController::Sheet::copyFiles);
+    EXPECT_NE(controller->settings().rows, ExportRowScope::checked);
+    controller->dismissSheet();
+
+    controller->presentExportSheet(*list, ExportRowScope::checked);
+    EXPECT_EQ(controller->sheet(), ExportController::Sheet::exportList);
+    EXPECT_EQ(controller->settings().rows, ExportRowScope::checked);
+}
+
 // A list long enough to act on while its export runs: 200,000 rows.
 class LargeExportTest : public ExportControllerTest {
   protected:

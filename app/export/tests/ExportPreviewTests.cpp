@@ -8,7 +8,7 @@
 
 #include "app/export/ExportPreview.h"
 #include "app/export/ExportPreviewScheduler.h"
-#include "app/table/ValueFormatter.h"
+#include "app/values/ValueFormatter.h"
 #include "metadata/MediaModule.h"
 
 namespace kel {

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "app/export/ExportController.h"
 #include "app/export/widgets/ListPrinting.h"
 
 namespace kel {

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "app/export/ExportController.h"
 #include "app/window/widgets/WindowIcons.h"
 
 namespace kel {

@@ -6,8 +6,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "app/table/ValueFormatter.h"
 #include "app/table/widgets/FileIcons.h"
+#include "app/values/ValueFormatter.h"
 
 namespace kel {
 namespace {

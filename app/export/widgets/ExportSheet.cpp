@@ -7,12 +7,13 @@
 
 #include <algorithm>
 
+#include "app/export/ExportController.h"
 #include "app/export/ExportPreview.h"
 #include "app/export/widgets/ExportPreviewView.h"
 #include "app/export/widgets/FormatCards.h"
 #include "app/list/ColumnLayoutStore.h"
-#include "app/table/ValueFormatter.h"
-#include "app/window/Posting.h"
+#include "app/model/Posting.h"
+#include "app/values/ValueFormatter.h"
 #include "app/window/widgets/WindowIcons.h"
 
 namespace kel {

@@ -1,5 +1,6 @@
 #include "app/export/widgets/ExportSheetPresenter.h"
 
+#include "app/export/ExportController.h"
 #include "app/export/widgets/CopyFilesSheet.h"
 #include "app/export/widgets/ExportSheet.h"
 

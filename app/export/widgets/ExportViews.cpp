@@ -1,5 +1,6 @@
 #include "app/export/widgets/ExportViews.h"
 
+#include "app/export/ExportController.h"
 #include "app/export/widgets/ExportMenu.h"
 #include "app/export/widgets/ExportProgressView.h"
 #include "app/export/widgets/ExportSheetPresenter.h"

@@ -8,10 +8,10 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include "app/filters/KindTitles.h"
 #include "app/filters/widgets/CustomFilterForms.h"
 #include "app/filters/widgets/FilterIcons.h"
 #include "app/list/ListViewModel.h"
+#include "app/values/KindTitles.h"
 #include "model/Calendar.h"
 
 namespace kel {

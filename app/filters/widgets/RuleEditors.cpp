@@ -7,7 +7,7 @@
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 
-#include "app/filters/KindTitles.h"
+#include "app/values/KindTitles.h"
 #include "model/rules/RuleSummary.h"
 
 namespace kel {

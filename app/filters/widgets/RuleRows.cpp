@@ -3,10 +3,10 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
-#include "app/filters/KindTitles.h"
 #include "app/filters/RuleTreeEdits.h"
 #include "app/filters/widgets/FilterIcons.h"
 #include "app/filters/widgets/RuleEditors.h"
+#include "app/values/KindTitles.h"
 #include "model/Calendar.h"
 #include "model/rules/RuleSummary.h"
 

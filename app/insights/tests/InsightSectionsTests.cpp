@@ -5,7 +5,7 @@
 
 #include <QSignalSpy>
 
-#include "app/insights/InsightSectionStore.h"
+#include "app/model/InsightSectionStore.h"
 
 namespace kel {
 namespace {

@@ -11,8 +11,8 @@
 #include <algorithm>
 
 #include "app/history/widgets/InsightStyle.h"
-#include "app/table/ValueFormatter.h"
 #include "app/table/widgets/FileKindColor.h"
+#include "app/values/ValueFormatter.h"
 
 namespace kel {
 

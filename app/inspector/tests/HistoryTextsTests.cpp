@@ -4,7 +4,7 @@
 
 #include "app/inspector/HistoryTexts.h"
 #include "app/model/tests/support/AppHarness.h"
-#include "app/table/ValueFormatter.h"
+#include "app/values/ValueFormatter.h"
 
 namespace kel {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "app/inspector/InspectorTexts.h"
 #include "app/list/ColumnLayout.h"
-#include "app/table/ValueFormatter.h"
+#include "app/values/ValueFormatter.h"
 
 namespace kel {
 namespace {

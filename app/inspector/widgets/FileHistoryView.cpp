@@ -8,7 +8,7 @@
 #include "app/inspector/HistoryTexts.h"
 #include "app/inspector/widgets/InspectorIcons.h"
 #include "app/model/AppModel.h"
-#include "app/table/ValueFormatter.h"
+#include "app/values/ValueFormatter.h"
 
 namespace kel {
 

@@ -17,9 +17,9 @@
 #include "app/inspector/widgets/InspectorStyle.h"
 #include "app/inspector/widgets/LocationMap.h"
 #include "app/model/AppModel.h"
-#include "app/table/ValueFormatter.h"
 #include "app/table/widgets/FilePreview.h"
 #include "app/table/widgets/PreviewPanel.h"
+#include "app/values/ValueFormatter.h"
 
 namespace kel {
 

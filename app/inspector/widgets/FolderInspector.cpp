@@ -18,10 +18,10 @@
 #include "app/list/ListViewModel.h"
 #include "app/model/AppModel.h"
 #include "app/model/LocaleNumber.h"
-#include "app/table/KindMix.h"
-#include "app/table/ValueFormatter.h"
 #include "app/table/widgets/FileIcons.h"
 #include "app/table/widgets/FileKindColor.h"
+#include "app/values/KindMix.h"
+#include "app/values/ValueFormatter.h"
 #include "app/window/widgets/ElidedLabel.h"
 
 namespace kel {

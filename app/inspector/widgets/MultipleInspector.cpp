@@ -5,7 +5,7 @@
 #include "app/inspector/InspectorTexts.h"
 #include "app/inspector/widgets/InspectorIcons.h"
 #include "app/inspector/widgets/InspectorStyle.h"
-#include "app/table/ValueFormatter.h"
+#include "app/values/ValueFormatter.h"
 
 namespace kel {
 

@@ -12,7 +12,7 @@
 
 #include "app/layouts/GroupedModel.h"
 #include "app/list/tests/ListViewTestSupport.h"
-#include "app/table/ValueFormatter.h"
+#include "app/values/ValueFormatter.h"
 #include "testing/ViewTestSupport.h"
 
 namespace kel {

@@ -20,7 +20,7 @@
 #include "app/layouts/TreeModel.h"
 #include "app/list/TableColumnPlan.h"
 #include "app/list/tests/ListViewTestSupport.h"
-#include "app/table/ValueFormatter.h"
+#include "app/values/ValueFormatter.h"
 #include "testing/ViewTestSupport.h"
 
 namespace kel {

@@ -5,8 +5,8 @@
 #include <QPixmap>
 #include <QPointer>
 
+#include "app/model/Posting.h"
 #include "app/table/widgets/FileIcons.h"
-#include "app/window/Posting.h"
 
 namespace kel {
 

@@ -11,14 +11,14 @@
 #include "app/list/ColumnLayoutStore.h"
 #include "app/list/TableColumnPlan.h"
 #include "app/list/widgets/TableColumnsController.h"
+#include "app/model/Posting.h"
 #include "app/table/ScopedAccess.h"
-#include "app/table/ValueFormatter.h"
 #include "app/table/widgets/CellPainters.h"
 #include "app/table/widgets/PreviewPanel.h"
 #include "app/table/widgets/PreviewWindow.h"
 #include "app/table/widgets/RecordTableSync.h"
 #include "app/table/widgets/RowViewHooks.h"
-#include "app/window/Posting.h"
+#include "app/values/ValueFormatter.h"
 #include "app/window/RowDrag.h"
 
 namespace kel {

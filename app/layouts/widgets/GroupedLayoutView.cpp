@@ -8,8 +8,8 @@
 
 #include "app/list/ColumnLayoutStore.h"
 #include "app/model/AppModel.h"
-#include "app/table/ValueFormatter.h"
 #include "app/table/widgets/RowActionHooks.h"
+#include "app/values/ValueFormatter.h"
 #include "app/window/widgets/WindowViews.h"
 #include "platform/Preferences.h"
 

@@ -146,15 +146,6 @@ TEST(AppModelStartUp, TheMigrationRunsBeforeTheLibraryOpensWhileBelowOne) {
     }
 }
 
-TEST(AppModelStartUp, TheLegacyMigrationHookWritesNothingYet) {
-    auto prefs = Preferences::inMemory();
-    AppServices services = AppModel::systemServices();
-    ASSERT_TRUE(services.migrate);
-    services.migrate(*prefs);
-    EXPECT_EQ(prefs->writeCount(), 0);
-    EXPECT_FALSE(prefs->contains("Migrated3xVersion"));
-}
-
 TEST(AppModelStartUp, ThePlaceholderProfileListsFolders) {
     TemporaryFolder folder;
     FakeServices fakes;
@@ -274,8 +265,7 @@ TEST_F(AppModelLaunch, TheScanProfileFollowsTheSelectedPreset) {
     store.reset();
     fakes.preferences->set("LastScanProfile", PreferenceValue(ScanPreset::builtInID(2).text()));
     auto model = readyModel(fakes.make(library));
-    EXPECT_EQ(model->exports().app(), model.get());
-    EXPECT_FALSE(model->exports().job());
+    EXPECT_THROW(model->exports(), std::logic_error);  // made without one
     EXPECT_EQ(model->scanProfile().name, "Photos");
     EXPECT_EQ(model->scanProfile().kindFilter, KindFilter::image);
     model->profiles().setSelectedID(ScanPreset::builtInID(7));

@@ -242,10 +242,10 @@ TEST(AppModelCompaction, NothingWhileAScanOrAnExportRuns) {
     ScriptedScan script;
     script.gate = std::make_shared<Gate>();
     AppModel& model = f.make(script.source());
-    model.exports().setJob(ExportController::Job{"Export", 0, 1});
+    model.setExportRunning(true);
     model.compactLibrary();
     EXPECT_FALSE(model.isCompacting());
-    model.exports().setJob(std::nullopt);
+    model.setExportRunning(false);
 
     model.startScan({FilePath("/x"), FilePath("/y")});
     model.compactLibrary();

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/automation/AutomationError.h"
+#include "app/model/AutomationError.h"
 #include "app/model/ListNotices.h"
 #include "app/model/tests/support/AppHarness.h"
 #include "app/model/tests/support/ScanFakes.h"

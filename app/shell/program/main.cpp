@@ -16,6 +16,7 @@
 #include "app/shell/InstanceClaim.h"
 #include "app/shell/InstanceServer.h"
 #include "app/shell/LaunchOptions.h"
+#include "app/shell/ProgramServices.h"
 #include "app/shell/QuitSignals.h"
 #include "app/shell/widgets/AppShell.h"
 #include "app/shell/widgets/MainContent.h"
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
     // The access panel asks through the main window's prompts, which exist
     // once the shell does; until then it answers as a cancel.
     kel::Prompts* windowPrompts = nullptr;
-    kel::AppServices services = kel::AppModel::systemServices();
+    kel::AppServices services = kel::programServices();
     services.scans.askForScanAccess =
         kel::scanAccessHook([&windowPrompts] { return windowPrompts; });
     services.scans.revealInFileManager = &kel::SystemDesktop::revealItems;

@@ -4,6 +4,7 @@
 #include <QMenuBar>
 #include <QPointer>
 
+#include "app/export/ExportController.h"
 #include "app/export/widgets/ExportCommandActions.h"
 #include "app/filters/widgets/FilterBar.h"
 #include "app/filters/widgets/RuleBuilderDialog.h"
@@ -67,6 +68,9 @@ CheckedRowHooks checkedRowHooks() {
         actions->checkedTargets([actions](RowTargets targets, int64_t bytes) {
             if (actions) actions->moveToBin(std::move(targets), "checked items", bytes);
         });
+    };
+    hooks.exportChecked = [](AppModel& app, ListViewModel& list) {
+        app.exports().presentExportSheet(list, ExportRowScope::checked);
     };
     return hooks;
 }

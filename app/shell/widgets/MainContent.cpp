@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app/export/ExportController.h"
 #include "app/export/widgets/ExportViews.h"
 #include "app/model/AppModel.h"
 #include "app/table/widgets/RowActionHooks.h"

@@ -7,9 +7,9 @@
 #include <QToolTip>
 
 #include "app/table/FileTableRoles.h"
-#include "app/table/ValueFormatter.h"
 #include "app/table/widgets/CellDrawing.h"
 #include "app/table/widgets/FileKindColor.h"
+#include "app/values/ValueFormatter.h"
 
 namespace kel {
 

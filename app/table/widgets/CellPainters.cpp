@@ -3,9 +3,9 @@
 #include <QHeaderView>
 
 #include "app/table/FileTableRoles.h"
-#include "app/table/ValueFormatter.h"
 #include "app/table/widgets/FileIcons.h"
 #include "app/table/widgets/Thumbnails.h"
+#include "app/values/ValueFormatter.h"
 
 namespace kel {
 

@@ -5,8 +5,8 @@
 #include <QVBoxLayout>
 
 #include "app/list/ListViewModel.h"
+#include "app/model/Posting.h"
 #include "app/table/widgets/FileIcons.h"
-#include "app/window/Posting.h"
 #include "thumbnail/ThumbnailProvider.h"
 
 namespace kel {

@@ -7,12 +7,12 @@
 #include <algorithm>
 
 #include "app/list/widgets/TableColumnsController.h"
+#include "app/model/Posting.h"
 #include "app/table/RecordTableModel.h"
 #include "app/table/ScopedAccess.h"
-#include "app/table/ValueFormatter.h"
 #include "app/table/widgets/CellPainters.h"
 #include "app/table/widgets/GridTableView.h"
-#include "app/window/Posting.h"
+#include "app/values/ValueFormatter.h"
 #include "app/window/RowDrag.h"
 
 namespace kel {

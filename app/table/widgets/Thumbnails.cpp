@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QScreen>
 
-#include "app/window/Posting.h"
+#include "app/model/Posting.h"
 
 namespace kel {
 

@@ -157,31 +157,6 @@ TEST(CheckedSummary, MenuItemsPassTheCheckedRowsInAscendingOrder) {
     EXPECT_EQ(log.rows, (std::vector<RowID>{RowID(id, 1), RowID(id, 3), RowID(id, 4)}));
 }
 
-TEST(CheckedSummary, ExportCheckedShowsTheSheetForTheCheckedRowsUnlessBusy) {
-    WindowFixture f;
-    f.make();
-    ListViewModel& list = f.openList();
-    ExportController& exports = f.model->exports();
-
-    // While an export runs nothing happens.
-    exports.setJob(ExportController::Job{"Exporting", 0, 10});
-    exportChecked(*f.model, list);
-    EXPECT_FALSE(exports.sheet().has_value());
-    EXPECT_NE(exports.settings().rows, ExportRowScope::checked);
-    exports.setJob(std::nullopt);
-
-    // While the copy sheet is shown neither.
-    exports.showCopyFilesSheet(list);
-    exportChecked(*f.model, list);
-    EXPECT_EQ(exports.sheet(), ExportController::Sheet::copyFiles);
-    EXPECT_NE(exports.settings().rows, ExportRowScope::checked);
-    exports.dismissSheet();
-
-    exportChecked(*f.model, list);
-    EXPECT_EQ(exports.sheet(), ExportController::Sheet::exportList);
-    EXPECT_EQ(exports.settings().rows, ExportRowScope::checked);
-}
-
 TEST(CheckedSummary, UncheckAllEmptiesTheWholeSet) {
     WindowFixture f;
     f.make();

@@ -6,7 +6,7 @@
 #include <unicode/locid.h>
 
 #include "app/model/LibrarySettings.h"
-#include "app/window/NameRules.h"
+#include "app/values/NameRules.h"
 #include "app/window/RowDrag.h"
 #include "app/window/ScanAccessPanel.h"
 #include "app/window/SidebarController.h"

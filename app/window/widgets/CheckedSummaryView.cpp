@@ -40,7 +40,10 @@ CheckedSummaryView::CheckedSummaryView(AppModel& app, ListViewModel& list, Check
     export_->setAutoRaise(true);
     export_->setText(kExportCheckedTitle);
     row->addWidget(export_, 0, Qt::AlignVCenter);
-    connect(export_, &QToolButton::clicked, this, [this] { exportChecked(app_, list_); });
+    export_->setEnabled(bool(hooks_.exportChecked));
+    connect(export_, &QToolButton::clicked, this, [this] {
+        if (hooks_.exportChecked) hooks_.exportChecked(app_, list_);
+    });
 
     more_ = new QToolButton(this);
     more_->setObjectName("moreChecked");

@@ -4,8 +4,8 @@
 // list, removal from the list, the Bin) and the "Uncheck All" icon button.
 // Items are centred with 6 px between them; its texts stay on one line, so
 // in a narrow bar the status bar's issue labels shrink first. What each
-// item does is CheckedSummaryModel's; the bulk actions run through the
-// hooks the program fills.
+// item does is CheckedSummaryModel's; the export and the bulk actions run
+// through the hooks the program fills.
 //
 // Threading: main thread. The model and the list must outlive it.
 #pragma once

@@ -6,7 +6,7 @@
 #include <QMimeData>
 #include <QVBoxLayout>
 
-#include "app/table/ValueFormatter.h"
+#include "app/values/ValueFormatter.h"
 #include "app/window/ChooseFoldersToScan.h"
 #include "app/window/DetailChoice.h"
 #include "app/window/WindowDrop.h"

@@ -3,7 +3,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
-#include "app/table/ValueFormatter.h"
+#include "app/values/ValueFormatter.h"
 
 namespace kel {
 

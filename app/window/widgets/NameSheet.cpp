@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/window/NameRules.h"
+#include "app/values/NameRules.h"
 
 namespace kel {
 

@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 
-#include "app/window/NameRules.h"
+#include "app/values/NameRules.h"
 
 namespace kel {
 

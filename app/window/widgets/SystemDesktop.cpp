@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "analysis/bin/FreedesktopTrash.h"
-#include "app/table/FileDragData.h"
+#include "app/window/FileDragData.h"
 #include "platform/dbus/FileManagerReveal.h"
 
 namespace kel {

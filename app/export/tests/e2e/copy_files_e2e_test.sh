@@ -17,8 +17,7 @@
 #
 #   bash app/export/tests/e2e/copy_files_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
 #
-# Run by hand (its fixed waits are not meant for a loaded machine). Exits
-# 77 (skipped) only when Xvfb, the X tools or python3 are missing.
+# Exits 77 (skipped) only when Xvfb, the X tools or python3 are missing.
 set -uo pipefail
 source "$(dirname "$0")/../../../shell/tests/e2e/e2e_helpers.sh"
 e2e_begin "app kelvane out" "python3" "$@"
@@ -47,10 +46,26 @@ copy_choices() {
 # Folder…, Scan Again, Verify Files…, New List from Current View… and
 # Export…).
 export_files_to_folder() {
-  press "$1" alt+f
-  sleep 0.5
+  open_popup press "$1" alt+f || { fail "no File menu"; return 1; }
   xdotool key Down Down Down Down Down Return
-  sleep 0.7
+  wait_until 20 no_popup
+}
+
+# Waits for the end of the Nth copy and for its summary, which has the
+# keyboard, and shoots it as SHOT; the summary's window in $summary.
+# copy_summary N SHOT
+copy_summary() {
+  summary=
+  wait_job "Copying files…" finished "$1" || { fail "copy $1 didn't end"; return 1; }
+  wait_until 20 panel_focused || { fail "no summary after copy $1"; return 1; }
+  summary=$(xdotool getwindowfocus 2>/dev/null)
+  wait_screen_settled 10
+  shoot "$2"
+}
+# Closes the summary with KEY (Return: OK, Escape).
+close_summary() {
+  xdotool key "$1"
+  [[ -n $summary ]] && { wait_until 20 window_unmapped "$summary" || fail "the summary stayed open"; }
 }
 
 no_temporaries() {
@@ -80,28 +95,28 @@ else
   click "$main" "${scan_face[@]}"
   choose_in_panel "$scan_panel" "$fixture"
   wait_scans_end 30 || fail "copy: the scan did not end"
-  sleep 1
+  wait_screen_settled 20
   list=$(list_field id | head -1)
 
   # The rows a search shows, all selected, then "Check" from the row
   # menu; the search is cleared again, and the checks stay.
   click "$main" "${search_field[@]}"
   type_text "$main" same
-  sleep 1.5
+  wait_pref LastSession 'value and value.get("search") == "same"' || fail "copy: the search didn't apply"
+  wait_screen_settled 20
   click "$main" "${table_row[@]}"
   press "$main" ctrl+a
-  xdotool mousemove --sync --window "$main" "${table_row[@]}" click 3
-  sleep 0.7
+  open_popup xdotool mousemove --sync --window "$main" "${table_row[@]}" click 3 || fail "copy: no row menu"
   for _ in $(seq 7); do xdotool key Down; done
   xdotool key Return
-  sleep 1
+  wait_until 20 no_popup
   click "$main" "${search_field[@]}"
   press "$main" ctrl+a
   xdotool key BackSpace
-  sleep 1.5
+  wait_pref LastSession 'value and value.get("search") == ""' || fail "copy: the search wasn't cleared"
   # The keys go to the table again (the search field keeps Alt+F).
   click "$main" 700 500
-  sleep 1
+  wait_screen_settled 20
   shoot copy-checked
 
   export_files_to_folder "$main"
@@ -109,56 +124,45 @@ else
   if [[ -z $sheet ]]; then
     fail "copy: no sheet"
   else
+    wait_screen_settled 10
     shoot copy-sheet
     press "$sheet" Return
     panel=$(visible_window "$copy_panel")
     if [[ -z $panel ]]; then
       fail "copy: no folder panel"
     else
-      press "$panel" ctrl+a
-      type_text "$panel" "$destination"
-      press "$panel" Return
-      sleep 2
-      shoot copy-summary
+      choose_in_panel "$copy_panel" "$destination"
+      copy_summary 1 copy-summary
       "$kelvane" copy "$list" "$other" --search same --organize modified --dates month \
         >/dev/null 2>&1 || fail "copy: kelvane copy failed"
       diff -r "$destination" "$other" >/dev/null || fail "copy: differs from kelvane copy"
       [[ $(find "$destination" -type f | wc -l) == 2 ]] ||
         fail "copy: $(find "$destination" -type f | wc -l) files, not the 2 checked"
       no_temporaries "$destination" || fail "copy: hidden temporary names left"
-      xdotool key Return  # OK
-      sleep 0.5
+      close_summary Return  # OK
 
       # Again into the same folder: every file skipped; then Show in File Manager.
       export_files_to_folder "$main"
       sheet=$(visible_window "Copy Files to a Folder")
       press "$sheet" Return
-      panel=$(visible_window "$copy_panel")
-      press "$panel" ctrl+a
-      type_text "$panel" "$destination"
-      press "$panel" Return
-      sleep 2
-      shoot copy-skipped
+      choose_in_panel "$copy_panel" "$destination"
+      copy_summary 2 copy-skipped
       xdotool key Tab space
-      sleep 1
-      [[ -s $calls ]] || fail "show in file manager: xdg-open was not called"
+      wait_until 20 test -s "$calls" || fail "show in file manager: xdg-open was not called"
       diff -r "$destination" "$other" >/dev/null || fail "skip: the copy changed"
 
       # Once more with "Keep both", the sheet's fourth choice, by keyboard.
-      xdotool key Escape
-      sleep 0.5
+      close_summary Escape
       export_files_to_folder "$main"
       sheet=$(visible_window "Copy Files to a Folder")
       press "$sheet" Tab
       xdotool key Tab Tab Down
-      sleep 0.3
+      wait_screen_settled 10
       shoot copy-keep-both-sheet
       press "$sheet" Return
       choose_in_panel "$copy_panel" "$destination"
-      sleep 2
-      shoot copy-keep-both
-      xdotool key Return
-      sleep 0.5
+      copy_summary 3 copy-keep-both
+      close_summary Return
       "$kelvane" copy "$list" "$other" --search same --organize modified --dates month \
         --conflict keep-both >/dev/null 2>&1 || fail "keep both: kelvane copy failed"
       diff -r "$destination" "$other" >/dev/null || fail "keep both: differs from kelvane copy"
@@ -169,9 +173,7 @@ else
 
   # Ctrl+P prepares the PDF table and opens the print dialog; without a
   # printer it prints to a PDF file.
-  xdotool key Escape
-  sleep 0.5
-  if print_to_pdf "$main" print-dialog 2 "$PWD" && command -v pdfinfo >/dev/null; then
+  if print_to_pdf "$main" print-dialog 60 "$PWD" && command -v pdfinfo >/dev/null; then
     pdfinfo "$printed" | grep -q '^Pages: *1$' || fail "print: $(pdfinfo "$printed" | grep Pages)"
     pdfinfo "$printed" | grep -q 'Page size: *841.89 x 595.28' || fail "print: not A4 landscape"
     rm -f "$printed"
@@ -188,17 +190,12 @@ else
     fail "failure: no sheet"
   else
     press "$sheet" Return
-    panel=$(visible_window "$copy_panel")
-    press "$panel" ctrl+a
-    type_text "$panel" "$third"
-    press "$panel" Return
-    sleep 2
-    shoot copy-failure
+    choose_in_panel "$copy_panel" "$third"
+    copy_summary 4 copy-failure
     [[ $(find "$third" -type f | wc -l) == 1 ]] ||
       fail "failure: $(find "$third" -type f | wc -l) files copied, not 1"
     no_temporaries "$third" || fail "failure: hidden temporary names left"
-    xdotool key Return
-    sleep 0.5
+    close_summary Return
   fi
   quit_app copy "$main"
 fi

@@ -13,17 +13,18 @@
 #   `kelvane export LIST --format tsv --output -` of the same columns;
 # - Ctrl+P and Return in the print dialog print the list to a PDF file whose
 #   text (pdftotext) names the files.
-# Then a list of 200,000 rows: its Excel export shows "Exporting Excel…" and
-# the count in the status bar, Cancel leaves no file, no alert and no count
+# Then a list of 5,000 rows, each export held at the program's test gate
+# (model/TestGate.h) once its first rows are read, so the path acts while it
+# runs on any machine: the Excel export shows "Exporting Excel…" and the
+# count in the status bar, Cancel leaves no file, no alert and no count
 # toward the review request; a CSV export whose folder is removed while it
 # runs ends in one alert "The list couldn't be exported.". A screenshot
 # after each step goes to OUTPUT-DIR.
 #
 #   bash app/export/tests/e2e/export_menu_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
 #
-# Run by hand (its fixed waits are not meant for a loaded machine). Exits
-# 77 (skipped) only when Xvfb, the X tools, xclip, python3 or the poppler
-# tools are missing.
+# Exits 77 (skipped) only when Xvfb, the X tools, xclip, python3 or the
+# poppler tools are missing.
 set -uo pipefail
 source "$(dirname "$0")/../../../shell/tests/e2e/e2e_helpers.sh"
 e2e_begin "app kelvane out" "python3 xclip pdftotext" "$@"
@@ -31,8 +32,8 @@ e2e_begin "app kelvane out" "python3 xclip pdftotext" "$@"
 # Where the controls are, in the window's own coordinates at its first size
 # (1240 × 780): the Export button's arrow (the toolbar's right end) and the
 # export progress row's Cancel button (the status bar's right end).
-export_arrow=(${KEL_E2E_EXPORT_ARROW:--265 36})
-progress_cancel=(${KEL_E2E_PROGRESS_CANCEL:--40 -12})
+read -ra export_arrow <<<"${KEL_E2E_EXPORT_ARROW:--265 36}"
+read -ra progress_cancel <<<"${KEL_E2E_PROGRESS_CANCEL:--40 -12}"
 # The window's columns as `kelvane columns` names them.
 columns=name,date,kind,size,path
 
@@ -40,12 +41,10 @@ columns=name,date,kind,size,path
 # Workbook…, 2: CSV…, …, 8: Copy List).
 # export_menu WINDOW N
 export_menu() {
-  click "$1" "${export_arrow[@]}"
-  sleep 0.7
+  open_popup click "$1" "${export_arrow[@]}" || { fail "the export menu didn't open"; return 1; }
   local keys=()
   for _ in $(seq "$2"); do keys+=(Down); done
   xdotool key "${keys[@]}" Return
-  sleep 0.5
 }
 
 # The id of the newest list named NAME.
@@ -77,13 +76,13 @@ destination=$work/out
 mkdir -p "$destination"
 start_on_list "$odd_list"
 
-cd "$destination"
+cd "$destination" || exit 1
 start_app
 main=$(visible_window "Odd names")
 if [[ -z $main ]]; then
   fail "export menu: no window"; cat "$home/app.log" >&2
 else
-  sleep 2
+  wait_screen_settled 30
   shoot menu-list
 
   # CSV… with the proposed name, in the folder the panel starts in.
@@ -92,19 +91,15 @@ else
   if [[ -z $panel ]]; then
     fail "CSV…: no panel titled \"Export as CSV\""
   else
+    wait_screen_settled 10
     shoot menu-csv-panel
     press "$panel" Return
+    wait_job "Exporting CSV…" finished
     csv=$(find "$destination" "$HOME" -maxdepth 1 -name 'Odd names.csv' 2>/dev/null | head -1)
-    for _ in $(seq 100); do
-      [[ -n $csv ]] && break
-      sleep 0.1
-      csv=$(find "$destination" "$HOME" -maxdepth 1 -name 'Odd names.csv' 2>/dev/null | head -1)
-    done
     if [[ -z $csv ]]; then
       fail "CSV…: no \"Odd names.csv\" was written"
     else
       wait_hidden "Export as CSV" || fail "the CSV panel stayed open"
-      sleep 1
       "$kelvane" export "$odd_list" --format csv --columns "$columns" --output "$work/cli.csv" \
         >/dev/null 2>&1 || fail "kelvane export --format csv"
       cmp "$csv" "$work/cli.csv" || {
@@ -125,17 +120,15 @@ else
   else
     press "$panel" ctrl+a
     type_text "$panel" "$workbook"
+    wait_screen_settled 10
+    before=$(screen_sum)
     press "$panel" Return
-    sleep 1
-    shoot menu-xlsx-replace
     # The panel asks before replacing; its default answer is No.
+    wait_screen_settled 20 "$before"
+    shoot menu-xlsx-replace
     xdotool key --clearmodifiers alt+y
     wait_hidden "Export as Excel Workbook" || fail "the Excel panel stayed open"
-    for _ in $(seq 100); do
-      [[ $(head -c 2 "$workbook") == PK ]] && break
-      sleep 0.1
-    done
-    sleep 1
+    wait_job "Exporting Excel…" finished || fail "the workbook export didn't end"
     [[ $(stat -c %a "$workbook") == 640 ]] || fail "the workbook's mode is $(stat -c %a "$workbook")"
     find "$destination" -name '*.partial' | grep -q . && fail "a .partial file was left"
     find "$TMPDIR" -maxdepth 1 -name 'Export-*' | grep -q . && fail "an Export-* folder was left"
@@ -154,7 +147,7 @@ PY
 
   # Copy List: the clipboard holds the view as tab-separated text.
   export_menu "$main" 8
-  sleep 2
+  wait_job "Copying…" finished || fail "Copy List didn't end"
   xclip -o -selection clipboard >"$work/clipboard.tsv" 2>/dev/null || fail "Copy List: no clipboard"
   "$kelvane" export "$odd_list" --format tsv --columns "$columns" --output - \
     >"$work/cli.tsv" 2>/dev/null || fail "kelvane export --format tsv"
@@ -164,7 +157,7 @@ PY
   }
 
   # Ctrl+P: the print dialog prints to a PDF file without a printer.
-  if print_to_pdf "$main" menu-print-dialog 3 "$destination"; then
+  if print_to_pdf "$main" menu-print-dialog 60 "$destination"; then
     text=$(pdftotext "$printed" - 2>/dev/null)
     grep -q "a,comma.txt" <<<"$text" || fail "print: the PDF doesn't name a,comma.txt"
     grep -q "Odd names" <<<"$text" || fail "print: the PDF has no title"
@@ -176,56 +169,57 @@ fi
 exported=$(pref KelReviewSuccessfulExports)
 [[ $exported == 2 ]] || fail "two exports counted as $exported"
 
-# 200,000 rows: long enough to watch, cancel and break.
+# 5,000 rows, five batches of reads: each export is held at the gate after
+# the first, however fast the machine.
 big=$work/Big
 python3 - "$big" <<'PY'
 import os, sys
 root = sys.argv[1]
-for folder in range(200):
+for folder in range(20):
     path = os.path.join(root, "part %03d" % folder)
     os.makedirs(path)
-    for i in range(999):
+    for i in range(249):
         open(os.path.join(path, "file %06d.txt" % (folder * 1000 + i)), "w").close()
 PY
-"$kelvane" scan "$big" >/dev/null 2>&1 || fail "scan of 200,000 files"
+"$kelvane" scan "$big" >/dev/null 2>&1 || fail "scan of 5,000 files"
 big_list=$(list_named Big)
 big_rows=$(list_field rows | head -1)
-[[ $big_rows == 200000 ]] || fail "the big list has $big_rows rows"
+[[ $big_rows == 5000 ]] || fail "the big list has $big_rows rows"
 start_on_list "$big_list"
-start_app
+# Each export waits at the gate once its first rows are read.
+gate=$(gate_folder export)
+KEL_TEST_GATE_EXPORT=$gate start_app
 main=$(visible_window Big)
 if [[ -z $main ]]; then
-  fail "200,000 rows: no window"; tail -20 "$home/app.log" >&2
+  fail "5,000 rows: no window"; tail -20 "$home/app.log" >&2
 else
-  sleep 3
+  wait_screen_settled 60
   export_menu "$main" 1
   panel=$(visible_window "Export as Excel Workbook")
   if [[ -z $panel ]]; then
-    fail "200,000 rows: no Excel panel"
+    fail "5,000 rows: no Excel panel"
   else
     press "$panel" ctrl+a
     type_text "$panel" "$destination/Big.xlsx"
     press "$panel" Return
     wait_hidden "Export as Excel Workbook" || fail "the Excel panel stayed open"
-    sleep 3
+    gate_reached "$gate" 1 || fail "the Excel export never reached its gate"
+    # The progress row shows the count read so far (refreshed every 0.1 s).
+    wait_screen_settled 20
     shoot menu-big-progress
     # While it runs the menu stays shut.
+    before=$(screen_sum)
     click "$main" "${export_arrow[@]}"
-    sleep 0.7
+    wait_screen_settled 10 "$before"
+    popup_shown && fail "the export menu opened while an export runs"
     shoot menu-big-disabled
-    xdotool key Escape
-    sleep 0.5
-    # Pressed and released as a hand does, the pointer resting first.
+    # Pressed and released as a hand does.
     click "$main" "${progress_cancel[@]}"
-    sleep 0.3
-    xdotool mousedown 1
-    sleep 0.2
-    xdotool mouseup 1
+    wait_log 30 "kelvane[export] Exporting Excel… cancelling" || fail "the click on Cancel didn't reach the job"
+    gate_open "$gate" 1
     # The rows already read are written out before the job stops.
-    for _ in $(seq 100); do
-      find "$destination" -name '*.partial' | grep -q . || break
-      sleep 0.1
-    done
+    wait_job "Exporting Excel…" cancelled || fail "Cancel didn't end the Excel export"
+    wait_screen_settled 20
     shoot menu-big-cancelled
     [[ -e $destination/Big.xlsx ]] && fail "Cancel left Big.xlsx"
     find "$destination" -name '*.partial' | grep -q . && fail "Cancel left a .partial file"
@@ -245,20 +239,23 @@ else
     type_text "$panel" "$gone/Big.csv"
     press "$panel" Return
     wait_hidden "Export as CSV" || fail "the CSV panel stayed open"
-    sleep 1
+    gate_reached "$gate" 2 || fail "the CSV export never reached its gate"
     rm -rf "$gone"
+    gate_open "$gate" 2
     if wait_log 120 "The list couldn't be exported."; then
-      sleep 1
+      wait_job "Exporting CSV…" failed
+      wait_screen_settled 20
       shoot menu-big-folder-gone
       [[ $(grep -c "kelvane\[alert\]" "$home/app.log") == 1 ]] || fail "not one alert: $(grep "kelvane\[alert\]" "$home/app.log")"
       # OK, the alert's default button (the alert has the focus).
+      alert=$(xdotool getwindowfocus 2>/dev/null)
       xdotool key --clearmodifiers Return
-      sleep 1
+      [[ -n $alert && $alert != "$main" ]] && wait_until 20 window_unmapped "$alert"
     else
       fail "no alert after the folder went away"
     fi
   fi
-  quit_app "200,000 rows" "$main"
+  quit_app "5,000 rows" "$main"
 fi
 # This run started from fresh preferences: nothing may have been counted.
 exported=$(pref KelReviewSuccessfulExports)

@@ -10,9 +10,8 @@
 #
 #   bash app/export/tests/e2e/export_sheet_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
 #
-# Run by hand (its fixed waits are not meant for a loaded machine). Exits
-# 77 (skipped) only when Xvfb, the X tools, python3, ImageMagick or the
-# poppler tools are missing.
+# Exits 77 (skipped) only when Xvfb, the X tools, python3, ImageMagick or
+# the poppler tools are missing.
 set -uo pipefail
 source "$(dirname "$0")/../../../shell/tests/e2e/e2e_helpers.sh"
 e2e_begin "app kelvane out" "python3 convert pdfinfo pdftotext" "$@"
@@ -23,14 +22,6 @@ e2e_begin "app kelvane out" "python3 convert pdfinfo pdftotext" "$@"
 scan_face=(40 36)
 export_face=(-305 36)
 panel_title="Choose folders or files to list\\."
-
-wait_file() {
-  for _ in $(seq 300); do
-    [[ -s $1 ]] && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 fresh_home export-sheet
 launch_extras_seen
@@ -52,13 +43,14 @@ else
   click "$main" "${scan_face[@]}"
   if choose_in_panel "$panel_title" "$fixture"; then
     wait_scans_end 60 || fail "the scan didn't end"
-    sleep 2
+    wait_screen_settled 30
     shoot export-list
     main=$(visible_window "Trip|Kelvane")
     click "$main" "${export_face[@]}"
     sheet=$(visible_window Export)
     [[ -n $sheet ]] || fail "the Export button showed no sheet"
-    sleep 1
+    # Its preview is made in the background.
+    wait_screen_settled 30
     shoot export-sheet-opened
     # The Excel card is the first one; it is the saved choice of a new home.
     press "$sheet" Return
@@ -67,12 +59,11 @@ else
     [[ -n $panel ]] || fail "Return showed no save panel"
     press "$panel" Escape
     wait_hidden "Export as Excel Workbook" || fail "Escape left the save panel open"
-    sleep 0.5
-    [[ -n $(visible_window Export) ]] || fail "cancelling the save panel closed the sheet"
+    window_shown "$sheet" || fail "cancelling the save panel closed the sheet"
     press "$sheet" Return
     choose_in_panel "Export as Excel Workbook" "$destination/Trip.xlsx"
-    wait_file "$destination/Trip.xlsx" || fail "no workbook was written"
-    sleep 1
+    wait_job "Exporting Excel…" finished || fail "the workbook export didn't end"
+    [[ -s $destination/Trip.xlsx ]] || fail "no workbook was written"
     list=$("$kelvane" lists | awk 'NR == 2 { print $1 }')
     "$kelvane" export "$list" --output "$work/cli.xlsx" --format xlsx >/dev/null 2>&1
     # openpyxl reads the workbooks: the system's Python has it where a
@@ -112,13 +103,14 @@ PY
     click "$main" "${export_face[@]}"
     sheet=$(visible_window Export)
     [[ -n $sheet ]] || fail "the sheet didn't open again"
-    sleep 1
+    wait_screen_settled 30
+    before=$(screen_sum)
     click "$sheet" 740 155              # the Contact Sheet card
-    sleep 0.5
+    wait_screen_settled 20 "$before"
     click "$sheet" 200 266              # "Title:"
     type_text "$sheet" "Trip"
     xdotool key Tab Down                # "Per row:" from 4 to 5
-    sleep 1.5
+    wait_screen_settled 30
     shoot export-sheet-contact
     # Cancel keeps the choices: they are there when the sheet opens again.
     press "$sheet" Escape
@@ -126,13 +118,13 @@ PY
     click "$main" "${export_face[@]}"
     sheet=$(visible_window Export)
     [[ -n $sheet ]] || fail "the sheet didn't open a third time"
-    sleep 2
+    wait_screen_settled 30
     shoot export-sheet-contact-again
     press "$sheet" Return
     choose_in_panel "Export Contact Sheet" "$destination/Trip Contact Sheet.pdf"
     pdf="$destination/Trip Contact Sheet.pdf"
-    wait_file "$pdf" || fail "no contact sheet was written"
-    sleep 2
+    wait_job "Exporting contact sheet…" finished || fail "the contact sheet export didn't end"
+    [[ -s $pdf ]] || fail "no contact sheet was written"
     pages=$(pdfinfo "$pdf" | awk '/^Pages:/ { print $2 }')
     [[ $pages == 2 ]] || fail "the contact sheet has $pages pages, not ⌈30 ÷ 25⌉ = 2"
     pdfinfo "$pdf" | grep -q "595.28 x 841.89" || fail "the contact sheet is not A4"

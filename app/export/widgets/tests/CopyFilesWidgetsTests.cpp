@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "app/export/ExportController.h"
 #include "app/export/widgets/CopyFilesSheet.h"
 #include "app/export/widgets/CopyFilesTexts.h"
 #include "app/export/widgets/ExportSheetPresenter.h"
@@ -150,7 +151,7 @@ class CopyFilesSheetTest : public ::testing::Test {
 
     TemporaryFolder folder{"kel-copy-sheet"};
     std::string root;
-    FakeServices services;
+    FakeServices services{.makeExports = &ExportController::forModel};
     std::unique_ptr<AppModel> model;
     ListViewModel* list = nullptr;
     std::vector<RowID> rows;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/export/ExportController.h"
 #include "app/export/widgets/ExportCommandActions.h"
 #include "app/export/widgets/ListPrinting.h"
 #include "app/model/tests/support/AppHarness.h"
@@ -36,7 +37,7 @@ class ExportCommandActionsTest : public ::testing::Test {
     }
 
     TemporaryFolder folder{"kel-export-commands"};
-    FakeServices services;
+    FakeServices services{.makeExports = &ExportController::forModel};
     std::unique_ptr<AppModel> model;
     ListID list{0};
 };

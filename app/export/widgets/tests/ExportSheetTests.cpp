@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include "app/export/ExportController.h"
 #include "app/export/widgets/ExportMenu.h"
 #include "app/export/widgets/ExportPreviewView.h"
 #include "app/export/widgets/ExportSheet.h"
@@ -101,7 +102,7 @@ class ExportSheetTest : public ::testing::Test {
     }
 
     TemporaryFolder folder{"kel-export-sheet"};
-    FakeServices services;
+    FakeServices services{.makeExports = &ExportController::forModel};
     std::unique_ptr<AppModel> model;
     ListViewModel* list = nullptr;
     SheetPrompts prompts;

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "app/export/ExportController.h"
 #include "app/export/widgets/ExportMenu.h"
 #include "app/export/widgets/ExportProgressView.h"
 #include "app/model/tests/support/AppHarness.h"
@@ -40,7 +41,7 @@ TEST(ExportMenu, EnabledOnlyWithRowsAndNoJob) {
 // running job, at the window's default and smallest sizes.
 TEST(ExportWidgets, GrabsOfTheOpenMenuAndTheProgressRow) {
     TemporaryFolder folder("kel-export-grab");
-    FakeServices services;
+    FakeServices services{.makeExports = &ExportController::forModel};
     auto model = readyModel(services.make(folder.file("Library.sqlite")));
     ListSpec spec;
     spec.roots = {{"/photos", true}};

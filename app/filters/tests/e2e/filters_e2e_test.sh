@@ -15,8 +15,7 @@
 #   '<its stored JSON>'`.
 #
 # Effects are checked in preferences.json and through `kelvane`; a
-# screenshot of the screen after each step goes to OUTPUT-DIR. Run by hand
-# (its fixed waits are not meant for a loaded machine):
+# screenshot of the screen after each step goes to OUTPUT-DIR:
 #
 #   bash app/filters/tests/e2e/filters_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
 #
@@ -53,15 +52,12 @@ print(json.dumps({k: v for k, v in session.items()
                            "extraFilter", "smartFilterID", "smartFilterName", "search")}))'
 }
 
-# The program's one visible window, waiting up to 20 s.
+# The program's one visible window, waiting up to 60 s.
 app_window() {
-  local window
-  for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -1)
-    [[ -n $window ]] && { echo "$window"; return; }
-    sleep 0.2
-  done
+  wait_until 60 app_window_shown
+  xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -1
 }
+app_window_shown() { xdotool search --onlyvisible --pid "$app_pid" >/dev/null 2>&1; }
 
 # Rows of the newest list, by `kelvane lists`.
 rows_of_newest() { list_field rows | head -1; }
@@ -69,7 +65,7 @@ rows_of_newest() { list_field rows | head -1; }
 # Lines of `kelvane export LIST --output - --format csv` with FILTER, header
 # left out. rows_by_export LIST FILTER [--files-only]
 rows_by_export() {
-  "$kelvane" export "$1" --output - --format csv ${3:-} --filter "$2" 2>/dev/null | tail -n +2 | wc -l
+  "$kelvane" export "$1" --output - --format csv ${3:+"$3"} --filter "$2" 2>/dev/null | tail -n +2 | wc -l
 }
 
 # Chooses "New List from Current View…" (the File menu's fourth item; the
@@ -78,21 +74,17 @@ rows_by_export() {
 new_list_from_view() {
   local before
   before=$(list_field id | wc -l)
-  press "$main" alt+f
-  sleep 0.6
+  open_popup press "$main" alt+f || { fail "$1: no File menu"; return 1; }
   xdotool key Down Down Down
-  sleep 0.3
+  wait_screen_settled 10
   shoot "$1-menu"
   xdotool key Return
-  sleep 1
+  wait_until 20 panel_focused || fail "$1: no name sheet has the keyboard"
+  wait_screen_settled 10
   shoot "$1-sheet"
   xdotool key Return
-  for _ in $(seq 100); do
-    (($(list_field id | wc -l) > before)) && break
-    sleep 0.1
-  done
-  (($(list_field id | wc -l) > before)) || { fail "$1: no new list"; return 1; }
-  wait_scans_end 20
+  wait_until 30 list_count_is $((before + 1)) || { fail "$1: no new list"; return 1; }
+  wait_scans_end 30
 }
 
 fresh_home filters
@@ -117,22 +109,21 @@ if [[ -z $main ]]; then
   fail "filters: the list's window didn't show"; cat "$home/app.log" >&2
   exit 1
 fi
-sleep 1.5
+wait_screen_settled 30
 shoot bar-open
 
 # Tab from the search field to the Kind menu (past the inspector's
 # button); Space opens it, Down twice reaches "Images" below "Any".
 click "$main" "${search[@]}"
-for _ in $(seq "$tabs_to_kind"); do xdotool key Tab; sleep 0.1; done
-xdotool key space
-sleep 0.6
+for _ in $(seq "$tabs_to_kind"); do xdotool key Tab; done
+open_popup xdotool key space || fail "bar: Space opened no Kind menu"
 xdotool key Down Down
-sleep 0.2
+wait_screen_settled 10
 shoot bar-kind-menu
 xdotool key Return
 wait_pref LastSession 'value and value.get("kind") is not None' ||
   fail "bar: Images wasn't chosen: $(session_filters)"
-sleep 1
+wait_screen_settled 20
 shoot bar-kind-images
 
 # The current view as a list of its own, counted against the command line.
@@ -148,20 +139,21 @@ shoot bar-after-new-list
 
 # "Custom Size…" (the Size menu's last item while no size is set), 1.5GB,
 # Return.
-click "$main" "${size_button[@]}"
-sleep 0.6
+open_popup click "$main" "${size_button[@]}" || fail "bar: no Size menu"
 xdotool key Up
-sleep 0.2
+wait_screen_settled 10
 shoot bar-size-menu
+before=$(screen_sum)
 xdotool key Return
-sleep 0.8
+# The menu goes and the size form shows, with the keyboard.
+wait_screen_settled 20 "$before"
 xdotool type --delay 30 "1.5GB"
-sleep 0.3
+wait_screen_settled 10
 shoot bar-custom-size
 xdotool key Return
 wait_pref LastSession 'value and value.get("largerThan") == 1500000000' ||
   fail "bar: the custom size wasn't applied: $(session_filters)"
-sleep 1
+wait_screen_settled 20
 shoot bar-larger-than
 before_quit=$(session_filters)
 quit_app bar "$main"
@@ -169,14 +161,14 @@ quit_app bar "$main"
 # After a restart the tokens are back ("KeepFilters" is on by default).
 start_app
 main=$(app_window)
-sleep 2
+wait_screen_settled 30
 shoot bar-restarted
 [[ $(session_filters) == "$before_quit" ]] ||
   fail "bar: the session after the restart is $(session_filters), before $before_quit"
 click "$main" "${clear_all_after_two[@]}"
 wait_pref LastSession 'value and "kind" not in value and "largerThan" not in value' ||
   fail "bar: Clear All left $(session_filters)"
-sleep 1
+wait_screen_settled 20
 shoot bar-cleared
 
 # --- The rule builder ---------------------------------------------------------
@@ -185,22 +177,23 @@ builder=$(visible_window "Filter Rules")
 if [[ -z $builder ]]; then
   fail "rules: Ctrl+Shift+F showed no rule builder"
 else
-  sleep 0.5
+  wait_screen_settled 10
   click "$builder" "${value_field[@]}"
   type_text "$builder" "beach"
-  sleep 0.1
+  # At once, before the list narrows (a look, not a check).
   shoot rules-typed-at-once
   wait_pref LastSession 'value and "beach" in json.dumps(value.get("extraFilter"))' ||
     fail "rules: the typed rule didn't filter the list: $(session_filters)"
-  sleep 0.5
+  wait_screen_settled 20
   shoot rules-narrowed
 
   # An emptied rule: Apply (Return) beeps, shows "Enter a value." and stays.
   press "$builder" ctrl+a
   press "$builder" BackSpace
-  sleep 0.2
+  wait_screen_settled 10
+  before=$(screen_sum)
   press "$builder" Return
-  sleep 0.6
+  wait_screen_settled 20 "$before" || fail "rules: Apply with an empty rule showed nothing"
   shoot rules-problem
   [[ $(visible_now "Filter Rules") == 1 ]] || fail "rules: Apply with an empty rule closed the dialog"
   # Escape puts the filters back as they were: none.
@@ -213,10 +206,11 @@ else
   # Again, saved as a smart filter under a typed name.
   press "$main" ctrl+shift+f
   builder=$(visible_window "Filter Rules")
-  sleep 0.5
+  wait_screen_settled 10
   click "$builder" "${value_field[@]}"
   type_text "$builder" "beach"
-  sleep 0.8
+  wait_pref LastSession 'value and "beach" in json.dumps(value.get("extraFilter"))' ||
+    fail "rules: the typed rule didn't filter the list again: $(session_filters)"
   # "Save as Smart Filter…" is the third button from the right of the
   # bottom row.
   click "$builder" "${save_button[@]}"
@@ -232,7 +226,7 @@ else
       fail "rules: \"SmartFilters\" doesn't hold the filter: $(pref SmartFilters)"
     wait_hidden "Filter Rules" || fail "rules: the rule builder stayed open after saving"
     # The token reads "Beach things" (the session keeps it at the quit).
-    sleep 1
+    wait_screen_settled 20
     shoot rules-saved
   fi
   echo "rules: SmartFilters holds $(pref SmartFilters)"
@@ -243,19 +237,19 @@ quit_app rules "$main"
 # again in the sidebar, and its rows made a list.
 start_app
 main=$(app_window)
-sleep 2
+wait_screen_settled 30
 shoot rules-restarted
 wait_pref LastSession 'value and value.get("smartFilterName") == "Beach things"' ||
   fail "rules: after the restart the session is $(session_filters)"
 click "$main" "${clear_all_after_one[@]}"
 wait_pref LastSession 'value and "smartFilterID" not in value' ||
   fail "rules: Clear All left $(session_filters)"
-sleep 0.5
+wait_screen_settled 20
 shoot rules-token-removed
 click "$main" "${user_filter_row[@]}"
 wait_pref LastSession 'value and value.get("smartFilterName") == "Beach things"' ||
   fail "rules: the sidebar row didn't apply the filter: $(session_filters)"
-sleep 1
+wait_screen_settled 20
 shoot rules-from-sidebar
 stored=$(pref SmartFilters | python3 -c 'import json, sys; print(json.dumps(json.load(sys.stdin)[-1]["filter"]))')
 expected=$(rows_by_export "$list_id" "$stored")

@@ -4,32 +4,31 @@
 # documents and nested folders is scanned through the Scan button; the
 # toolbar's layout picker is moved to Insights by keyboard (its Right
 # arrow, once a click on the checked segment gave it the focus). The
-# statistics are held at a test gate, so the screen is caught reading
-# "Working out the numbers…"; let go, it shows its header. "By Files"
-# writes "InsightsMeasure" = "count" and empties "InsightsSectionMeasures";
-# "Customize…" opens the settings window with "SettingsTab" = "insights".
-# A garbage "InsightsSections" is read as the defaults and left as it was.
-# A screenshot of each step goes to OUTPUT-DIR.
+# statistics are held at the "insights" test gate, so the screen is caught
+# reading "Working out the numbers…"; let go, it shows its header. "By
+# Files" writes "InsightsMeasure" = "count" and empties
+# "InsightsSectionMeasures"; "Customize…" opens the settings window with
+# "SettingsTab" = "insights". A garbage "InsightsSections" is read as the
+# defaults and left as it was. A screenshot of each step goes to
+# OUTPUT-DIR.
 #
-#   bash app/insights/tests/e2e/insights_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
+#   bash app/insights/tests/e2e/insights_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR BUILD-DIR
 #
-# The photos and the video are written by kelfixture, found beside the
-# build's kelvane (tools/kelfixture/kelfixture) or named by KEL_KELFIXTURE.
-# Exits 77 (skipped) only when Xvfb, the X tools or python3 are missing.
+# The photos and the video are written by the build's kelfixture. Exits 77
+# (skipped) only when Xvfb, the X tools or python3 are missing.
 set -uo pipefail
 source "$(dirname "$0")/../../../shell/tests/e2e/e2e_helpers.sh"
-e2e_begin "app kelvane out" "python3" "$@"
 repo=$(cd "$(dirname "$0")/../../../.." && pwd)
-kelfixture=${KEL_KELFIXTURE:-$(dirname "$kelvane")/../tools/kelfixture/kelfixture}
-[[ -x $kelfixture ]] || { echo "FAIL: no kelfixture at $kelfixture" >&2; exit 1; }
+e2e_begin "app kelvane out build" "python3" "$@"
+kelfixture=$(build_tool kelfixture) || exit 1
 
 # In the window's own coordinates at its first size (1240 × 780): the
 # layout picker's "List" segment (first of five, 32 wide, "Tree" at 536),
 # and, at the Insights screen's top right, "By Files" and "Customize…"
 # (negative x counts from the window's right edge).
 layout_list=(504 36)
-by_files=(${KEL_BY_FILES_AT:--150 112})
-customize=(${KEL_CUSTOMIZE_AT:--60 112})
+read -ra by_files <<<"${KEL_BY_FILES_AT:--150 112}"
+read -ra customize <<<"${KEL_CUSTOMIZE_AT:--60 112}"
 
 fresh_home insights
 launch_extras_seen
@@ -49,13 +48,9 @@ printf 'buy milk\n' >"$fixture/Documents/Notes/todo.txt"
 : >"$fixture/Documents/Notes/Old/empty.txt"
 head -c 40000 /dev/urandom >"$fixture/Documents/Notes/Old/archive.bin"
 
-# The statistics wait at their gate until the file is removed.
-gates=$work/gates
-mkdir -p "$gates"
-touch "$gates/insights-statistics"
-export KELVANE_TEST_GATES=$gates
-
-start_app
+# The statistics wait at their gate until the path opens it.
+gate=$(gate_folder insights)
+KEL_TEST_GATE_INSIGHTS=$gate start_app
 main=$(visible_window Kelvane)
 if [[ -z $main ]]; then
   fail "insights: no window"
@@ -75,13 +70,16 @@ else
       wait_pref LastLayout "value == \"$layout\"" ||
         fail "insights: Right left LastLayout at $(pref LastLayout), not $layout"
     done
+    gate_reached "$gate" 1 || fail "insights: the statistics never reached their gate"
     wait_screen_settled 10
     shoot insights-working
     echo "e2e-insights-working.png should read \"Working out the numbers…\" under a spinner"
 
     # Let the statistics go: the results and their header.
     before=$(screen_sum)
-    rm -f "$gates/insights-statistics"
+    # Later computations (the list's totals arriving, say) pass the gate
+    # again: those are let through at once.
+    for pass in 1 2 3 4 5 6 7 8; do gate_open "$gate" "$pass"; done
     wait_screen_settled 20 "$before" || fail "insights: the screen didn't change once let go"
     shoot insights-header
     echo "e2e-insights-header.png should show \"By Size\" | \"By Files\" and \"Customize…\""

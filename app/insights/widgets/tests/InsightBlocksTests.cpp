@@ -16,7 +16,7 @@
 #include "app/insights/widgets/BreakdownBars.h"
 #include "app/insights/widgets/InsightCard.h"
 #include "app/insights/widgets/tests/InsightsGrabs.h"
-#include "app/table/ValueFormatter.h"
+#include "app/values/ValueFormatter.h"
 
 namespace kel {
 namespace {

@@ -25,9 +25,13 @@ e2e_begin "app kelvane out" "python3 convert" "$@"
 # filter bar's Kind menu with its "Videos" item.
 gallery_menu=(300 113)
 size_slider=(1140 113)
-first_item=(${KEL_GALLERY_ITEM_AT:-400 240})
-kind_menu=(${KEL_KIND_MENU_AT:-262 75})
-videos_item=(${KEL_VIDEOS_ITEM_AT:-286 144})
+read -ra first_item <<<"${KEL_GALLERY_ITEM_AT:-400 240}"
+read -ra kind_menu <<<"${KEL_KIND_MENU_AT:-262 75}"
+read -ra videos_item <<<"${KEL_VIDEOS_ITEM_AT:-286 144}"
+
+# The preview window, titled with its file's name.
+preview_window() { xdotool search --onlyvisible --name '\.(jpg|mp4|txt|pdf)$' 2>/dev/null | head -1; }
+preview_window_shown() { [[ -n $(preview_window) ]]; }
 
 fresh_home gallery
 mkdir -p "$XDG_CONFIG_HOME/Kelvane"
@@ -50,7 +54,8 @@ if [[ -z $main ]]; then
   fail "gallery: no window"; cat "$home/app.log" >&2
 else
   if scan_with_button "$main" "$fixture"; then
-    sleep 2
+    # The thumbnails are made in the background.
+    wait_screen_settled 30
     shoot gallery-photos
     list=$("$kelvane" lists | awk 'NR == 2 { print $1 }')
     media=$("$kelvane" export "$list" --output - --format csv --files-only \
@@ -59,37 +64,39 @@ else
     # The slider by its arrow keys: 160 + 4 × 10.
     click "$main" "${size_slider[@]}"
     for _ in 1 2 3 4; do press "$main" Right; done
-    sleep 1
+    wait_pref GalleryThumbnailSize 'value == 200' || fail "gallery: the size isn't kept at 200: $(pref GalleryThumbnailSize)"
+    wait_screen_settled 20
     shoot gallery-size-200
     # "All Items", then "Names", from the bar's menu by keyboard.
-    click "$main" "${gallery_menu[@]}"
-    sleep 0.5
+    open_popup click "$main" "${gallery_menu[@]}" || fail "gallery: no menu"
     xdotool key Down Down Return
-    sleep 1
+    wait_pref GalleryMediaOnly 'value is False' || fail "gallery: \"All Items\" isn't kept: $(pref GalleryMediaOnly)"
+    wait_screen_settled 20
     shoot gallery-all-items
-    click "$main" "${gallery_menu[@]}"
-    sleep 0.5
+    open_popup click "$main" "${gallery_menu[@]}" || fail "gallery: no menu"
     xdotool key Down Down Down Down Return
-    sleep 1
+    wait_pref GalleryCaption 'value == "name"' || fail "gallery: \"Names\" isn't kept: $(pref GalleryCaption)"
+    wait_screen_settled 20
     shoot gallery-names
     # "Videos" in the filter bar's Kind menu: the count follows and the grid
     # starts at the top.
     videos=$("$kelvane" export "$list" --output - --format csv --files-only \
                --filter '{"kind": ["video"]}' | tail -n +2 | wc -l)
-    click "$main" "${kind_menu[@]}"
-    sleep 0.5
+    open_popup click "$main" "${kind_menu[@]}" || fail "gallery: no Kind menu"
+    before=$(screen_sum)
     click "$main" "${videos_item[@]}"
-    sleep 1.5
+    wait_until 20 no_popup
+    wait_screen_settled 20 "$before"
     shoot gallery-videos
     echo "the bar should read \"$videos shown\" (e2e-gallery-videos.png)"
     # Space previews the selected item in a window of its own.
     click "$main" "${first_item[@]}"
-    sleep 0.5
     press "$main" space
-    sleep 1.5
-    shoot gallery-preview
-    preview=$(xdotool search --onlyvisible --name '\.(jpg|mp4|txt|pdf)$' 2>/dev/null | head -1)
+    wait_until 30 preview_window_shown
+    preview=$(preview_window)
     if [[ -n $preview ]]; then
+      wait_screen_settled 10
+      shoot gallery-preview
       press "$preview" Escape
       wait_hidden "$(xdotool getwindowname "$preview")" || fail "gallery: the preview stayed open"
     else
@@ -99,11 +106,11 @@ else
     rows=$(newest_rows)
     press "$main" Delete
     wait_rows $((rows - 1)) || fail "gallery: Delete left $(newest_rows) rows, not $((rows - 1))"
-    sleep 0.5
+    wait_screen_settled 20
     shoot gallery-deleted
     press "$main" ctrl+z
     wait_rows "$rows" || fail "gallery: Ctrl+Z left $(newest_rows) rows, not $rows"
-    sleep 0.5
+    wait_screen_settled 20
     shoot gallery-undone
   fi
   quit_app gallery "$main"
@@ -117,7 +124,7 @@ grep -q '"GalleryCaption": *"name"' "$prefs" || fail "no GalleryCaption name in 
 # After a restart the gallery comes back as it was left.
 start_app
 main=$(visible_window "fixture|Kelvane")
-sleep 3
+wait_screen_settled 30
 shoot gallery-restarted
 [[ -n $main ]] && quit_app restart "$main"
 

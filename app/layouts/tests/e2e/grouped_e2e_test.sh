@@ -10,29 +10,34 @@
 # extension); a screenshot of each step in OUTPUT-DIR, the groups checked
 # against `kelprobe groups`.
 #
-#   bash app/layouts/tests/e2e/grouped_e2e_test.sh KELVANE-APP KELVANE KELPROBE OUTPUT-DIR
+#   bash app/layouts/tests/e2e/grouped_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR BUILD-DIR
+#
+# (kelprobe is taken from BUILD-DIR.)
 #
 # Run by hand (its fixed waits are not meant for a loaded machine). Exits
 # 77 (skipped) only when Xvfb, the X tools or python3 are missing.
 set -uo pipefail
 source "$(dirname "$0")/../../../shell/tests/e2e/e2e_helpers.sh"
-e2e_begin "app kelvane kelprobe out" "python3" "$@"
+e2e_begin "app kelvane out build" "python3" "$@"
+kelprobe=$(build_tool kelprobe) || exit 1
 
 # In the window's own coordinates at its first size (1240 × 780): the
 # "Group by" box, a row of the table and the filter bar's Kind menu with
 # its "Images" item.
-group_by=(${KEL_GROUP_BY_AT:-357 110})
-table_row=(${KEL_TABLE_ROW_AT:-600 180})
-kind_menu=(${KEL_KIND_MENU_AT:-262 75})
-images_item=(${KEL_IMAGES_ITEM_AT:-286 122})
+read -ra group_by <<<"${KEL_GROUP_BY_AT:-357 110}"
+read -ra table_row <<<"${KEL_TABLE_ROW_AT:-600 180}"
+read -ra kind_menu <<<"${KEL_KIND_MENU_AT:-262 75}"
+read -ra images_item <<<"${KEL_IMAGES_ITEM_AT:-286 122}"
 
 # Chooses the item $2 places below the current one in "Group by".
 choose_grouping() {
-  click "$1" "${group_by[@]}"
-  sleep 0.5
-  for _ in $(seq "$2"); do press "$1" Down; done
-  press "$1" Return
-  sleep 1
+  local before
+  open_popup click "$1" "${group_by[@]}" || { fail "\"Group by\" didn't open"; return 1; }
+  for _ in $(seq "$2"); do xdotool key Down; done
+  before=$(screen_sum)
+  xdotool key Return
+  wait_until 20 no_popup
+  wait_screen_settled 20 "$before"
 }
 
 titles() {
@@ -60,9 +65,9 @@ if [[ -z $main ]]; then
   fail "no window"; cat "$home/app.log" >&2
 else
   if scan_with_button "$main" "$fixture"; then
-    sleep 1
     list=$(list_field id | head -1)
     main=$(visible_window "Fixture.*")
+    wait_screen_settled 20
     shoot grouped-folder
     [[ $(titles "$list" folder) == "Fixture|Fixture ▸ docs|Fixture ▸ photos|Fixture ▸ photos ▸ trip|Fixture ▸ videos" ]] ||
       fail "folder titles: $(titles "$list" folder)"
@@ -74,23 +79,26 @@ else
       fail "extension titles: $(titles "$list" fileExtension)"
     click "$main" "${table_row[@]}"
     for _ in 1 2 3 4 5; do press "$main" Down; done
+    wait_screen_settled 10
     shoot grouped-arrows
     # The selected file leaves the list, and comes back.
     rows=$(newest_rows)
     press "$main" Delete
     wait_rows $((rows - 1)) || fail "Delete: $(newest_rows) rows, not $((rows - 1))"
-    sleep 0.5
+    wait_screen_settled 20
     shoot grouped-deleted
     press "$main" ctrl+z
     wait_rows "$rows" || fail "Ctrl+Z: $(newest_rows) rows, not $rows"
-    sleep 0.5
+    wait_screen_settled 20
     shoot grouped-undone
     # The filter bar's Kind menu: its list of kinds, then "Images".
-    click "$main" "${kind_menu[@]}"
-    sleep 0.5
+    open_popup click "$main" "${kind_menu[@]}" || fail "no Kind menu"
+    wait_screen_settled 10
     shoot grouped-kind-menu
+    before=$(screen_sum)
     click "$main" "${images_item[@]}"
-    sleep 1.5
+    wait_until 20 no_popup
+    wait_screen_settled 20 "$before"
     # Only the images, still grouped by extension.
     shoot grouped-images-by-extension
     kill -0 "$app_pid" 2>/dev/null || fail "the program went away"

@@ -24,9 +24,9 @@ e2e_begin "app kelvane out" "python3" "$@"
 # apart).
 scan_face=(40 36)
 search=(-160 36)
-header_end=(${KEL_TREE_HEADER_END_AT:-1200 104})
+read -ra header_end <<<"${KEL_TREE_HEADER_END_AT:-1200 104}"
 check_x=${KEL_TREE_CHECK_X:-233}
-first_row=(${KEL_TREE_ROW_AT:-420 ${KEL_TREE_ROW_Y:-122}})
+read -ra first_row <<<"${KEL_TREE_ROW_AT:-420 ${KEL_TREE_ROW_Y:-122}}"
 panel_title="Choose folders or files to list\\."
 
 # Once a scope was chosen the folder path bar shows above the filter bar
@@ -35,6 +35,23 @@ bar=0
 row_at() { echo "${first_row[0]} $((first_row[1] + bar + 22 * $1))"; }
 
 rows() { list_field rows | head -1; }
+click_row() {
+  local x y
+  read -r x y <<<"$(row_at "$1")"
+  click "$main" "$x" "$y"
+}
+
+# Does COMMAND (input for the outline) and waits up to 20 s until the
+# screen has changed and settled, then shoots it as SHOT.
+# shoot_after SHOT COMMAND [ARG...]
+shoot_after() {
+  local shot=$1 before
+  shift
+  before=$(screen_sum)
+  "$@"
+  wait_screen_settled 20 "$before" || fail "$shot: nothing changed on screen"
+  shoot "$shot"
+}
 
 fresh_home tree
 launch_extras_seen
@@ -55,39 +72,39 @@ else
   click "$main" "${scan_face[@]}"
   if choose_in_panel "$panel_title" "$fixture"; then
     wait_scans_end 30 || fail "the scan didn't end"
-    sleep 1.5
     main=$(visible_window "Fixture.*")
+    wait_screen_settled 20
     shoot tree-start
     before=$(rows)
     # The top level is the root's contents by path, as their names order:
     # a, b, Example.app, top.txt.
-    click "$main" $(row_at 0)
-    press "$main" Right
-    sleep 1
-    shoot tree-right
+    click_row 0
+    shoot_after tree-right press "$main" Right
     press "$main" Left
-    click "$main" $(row_at 1)
-    press "$main" asterisk
-    sleep 1
-    shoot tree-branch
+    click_row 1
+    shoot_after tree-branch press "$main" asterisk
     # Delete the last row (top.txt) and undo it.
     press "$main" End
     press "$main" Delete
-    sleep 1.5
-    after=$(rows)
-    [[ $after == $((before - 1)) ]] || fail "Delete: $before rows, then $after"
+    wait_rows $((before - 1)) || fail "Delete: $before rows, then $(rows)"
+    wait_screen_settled 20
     shoot tree-deleted
     press "$main" ctrl+z
-    sleep 1.5
-    [[ $(rows) == "$before" ]] || fail "Ctrl+Z: $(rows) rows, wanted $before"
+    wait_rows "$before" || fail "Ctrl+Z: $(rows) rows, wanted $before"
+    wait_screen_settled 20
     shoot tree-undone
     # A double click on the first folder scopes the list to it.
     press "$main" Home
-    xdotool mousemove --sync --window "$main" $(row_at 0) click --repeat 2 --delay 80 1
-    sleep 1.5
+    read -r x y <<<"$(row_at 0)"
+    xdotool mousemove --sync --window "$main" "$x" "$y" click --repeat 2 --delay 80 1
+    wait_scope_change None || fail "a double click on \"a\" didn't scope the list"
+    scope_a=$(session_scope)
+    wait_screen_settled 20
     shoot tree-scoped
+    # Up to the scanned folder.
     press "$main" ctrl+Up
-    sleep 1.5
+    wait_scope_change "$scope_a" || fail "Ctrl+Up left the scope at $(session_scope)"
+    wait_screen_settled 20
     shoot tree-unscoped
     bar=${KEL_TREE_PATH_BAR:-35}
     # A search: only the folders with matching files stay, each with its
@@ -95,25 +112,27 @@ else
     # the matches; clearing the search brings every row back.
     click "$main" "${search[@]}"
     type_text "$main" "file"
-    sleep 2
+    wait_pref LastSession 'value and value.get("search") == "file"' || fail "the search didn't apply"
+    wait_screen_settled 20
     shoot tree-search
     press "$main" ctrl+a
     press "$main" BackSpace
-    sleep 2
+    wait_pref LastSession 'value and value.get("search") == ""' || fail "the search wasn't cleared"
+    wait_screen_settled 20
     shoot tree-search-cleared
     # The check box column, from the header's menu (its third item from
     # the bottom), then the box of folder "a".
-    xdotool mousemove --sync --window "$main" "${header_end[0]}" \
-      $((header_end[1] + bar)) click 3
-    sleep 0.5
+    open_popup xdotool mousemove --sync --window "$main" "${header_end[0]}" \
+      $((header_end[1] + bar)) click 3 || fail "no header menu"
+    wait_screen_settled 10
     shoot tree-header-menu
     # The open menu has the keyboard.
+    before=$(screen_sum)
     xdotool key Up Up Up Return
-    sleep 1
+    wait_until 20 no_popup
+    wait_screen_settled 20 "$before"
     read -r _ a_y <<<"$(row_at 0)"
-    click "$main" "$check_x" "$a_y"
-    sleep 0.5
-    shoot tree-checked
+    shoot_after tree-checked click "$main" "$check_x" "$a_y"
     kill -0 "$app_pid" 2>/dev/null || fail "the program went away"
   fi
   quit_app tree "$main"

@@ -40,10 +40,13 @@ inline void pumpFor(std::chrono::milliseconds duration) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-// Services whose hooks record their names in `calls`.
+// Services whose hooks record their names in `calls`. Tests above the model
+// that need its export controller set `makeExports`
+// (ExportController::forModel).
 struct FakeServices {
     std::shared_ptr<Preferences> preferences = Preferences::inMemory();
     std::shared_ptr<std::vector<std::string>> calls = std::make_shared<std::vector<std::string>>();
+    decltype(AppServices::makeExports) makeExports;
 
     AppServices make(const FilePath& library) const {
         AppServices s;
@@ -57,6 +60,7 @@ struct FakeServices {
         s.compactAfterLaunch = [record](AppModel&) { record->push_back("compaction"); };
         s.compactionDelay = std::chrono::milliseconds(50);
         s.watchMounts = [record](std::function<void()>) { record->push_back("mount watch"); };
+        s.makeExports = makeExports;
         return s;
     }
 };

@@ -16,14 +16,10 @@
 #
 #   bash app/shell/tests/e2e/checked_rows_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
 #
-# Run by hand (its fixed waits are not meant for a loaded machine). Exits
-# 77 (skipped) when Xvfb, the X tools or python3 are missing.
+# Exits 77 (skipped) when Xvfb, the X tools or python3 are missing.
 set -uo pipefail
-app=$1 kelvane=$2 out=$3
-here=$(cd "$(dirname "$0")" && pwd)
-mkdir -p "$out"
-source "$here/e2e_helpers.sh"
-command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 77; }
+source "$(dirname "$0")/e2e_helpers.sh"
+e2e_begin "app kelvane out" "python3" "$@"
 
 # In the window's own coordinates at its first size: the table's rows (the
 # first at 128, 22 apart; 32 lower while the breadcrumb shows), a point in
@@ -40,10 +36,10 @@ more=(602 -16)
 uncheck_all=(643 -16)
 
 # Checks the rows of the scoped list at the indexes given, by their boxes.
+# (The program takes input in order: no wait between the clicks.)
 check_rows() {
   for index in "$@"; do
     click "$main" "$check_x" "$(scoped_row_at "$index")"
-    sleep 0.3
   done
 }
 
@@ -51,12 +47,14 @@ check_rows() {
 # skipped: 1 New List from Checked…, 2 Remove Checked from List, 3 Move
 # Checked to Bin…).
 more_item() {
-  click "$main" "${more[@]}"
-  sleep 0.7
+  open_popup click "$main" "${more[@]}" || { fail "\"More\" opened no menu"; return 1; }
   for _ in $(seq "$1"); do xdotool key Down; done
-  [[ -n ${2:-} ]] && shoot "$2"
+  if [[ -n ${2:-} ]]; then
+    wait_screen_settled 10
+    shoot "$2"
+  fi
   xdotool key Return
-  sleep 0.7
+  wait_until 20 no_popup
 }
 
 # Confirms the Bin question titled TITLE with its "Move to Bin" button (the
@@ -66,10 +64,17 @@ confirm_bin() {
   local alert
   alert=$(visible_window "$1")
   [[ -n $alert ]] || { fail "no Bin question titled \"$1\""; return 1; }
+  wait_screen_settled 10
   shoot "$2"
   xdotool key space
   wait_hidden "$1" || fail "the Bin question stayed open"
 }
+
+# The message that a move to the Bin failed, once it shows (up to 30 s).
+bin_failure() {
+  xdotool search --onlyvisible --name "item couldn|couldn.t be moved" 2>/dev/null | head -1
+}
+bin_failure_shown() { [[ -n $(bin_failure) ]]; }
 
 trash=
 in_trash() {
@@ -94,31 +99,31 @@ if [[ -z $main ]]; then
   cat "$home/app.log" >&2
   exit 1
 fi
-sleep 1.5
+wait_screen_settled 30
 
 # --- The breadcrumb -----------------------------------------------------------
 # Rows of the whole list: top1-3, a, a1, b (6th), b1, c, c1-c4.
 xdotool mousemove --sync --window "$main" "$name_x" "$(row_at 5)" click --repeat 2 --delay 80 1
 wait_scope_change None || fail "breadcrumb: a double click on \"b\" didn't scope the list"
 scope_b=$(session_scope)
-sleep 0.7
+wait_screen_settled 10
 shoot crumbs-b
 click "$main" "$crumb_a_x" "$crumb_y"
 wait_scope_change "$scope_b" || fail "breadcrumb: \"a\" didn't rescope the list"
 [[ $(session_scope) != None ]] || fail "breadcrumb: \"a\" showed the whole list"
-sleep 0.7
+wait_screen_settled 10
 shoot crumbs-a
 click "$main" "$crumb_home_x" "$crumb_y"
 wait_scope_change "$(session_scope)"
 [[ $(session_scope) == None ]] || fail "breadcrumb: home left the scope at $(session_scope)"
-sleep 0.7
+wait_screen_settled 10
 shoot crumbs-home
 
 # --- The checked rows to the Bin ------------------------------------------------
 # Back into b: b1, c, c1, c2, c3, c4.
 xdotool mousemove --sync --window "$main" "$name_x" "$(row_at 5)" click --repeat 2 --delay 80 1
 wait_scope_change None || fail "checked: no scope"
-sleep 0.7
+wait_screen_settled 10
 xdotool key Escape
 # The first check goes through the row menu (its 7th item, "Check"): the
 # check boxes show from then on.
@@ -126,11 +131,12 @@ click "$main" "$name_x" "$(scoped_row_at 2)"
 xdotool keydown ctrl
 click "$main" "$name_x" "$(scoped_row_at 3)"
 xdotool keyup ctrl
-xdotool mousemove --sync --window "$main" "$name_x" "$(scoped_row_at 3)" click 3
-sleep 0.7
+open_popup xdotool mousemove --sync --window "$main" "$name_x" "$(scoped_row_at 3)" click 3 ||
+  fail "checked: no row menu"
 for _ in $(seq 7); do xdotool key Down; done
 xdotool key Return
-sleep 0.7
+wait_until 20 no_popup
+wait_screen_settled 10
 shoot checked-two
 more_item 3 checked-more-menu
 if confirm_bin "Move 2 checked items to the Bin\\?" checked-bin-question; then
@@ -142,7 +148,7 @@ if confirm_bin "Move 2 checked items to the Bin\\?" checked-bin-question; then
   grep -q "^Path=$fixture/a/b/c/c1.txt\$" "$trash/info/c1.txt.trashinfo" ||
     fail "bin: c1.txt.trashinfo doesn't name where it was: $(cat "$trash/info/c1.txt.trashinfo")"
 fi
-sleep 0.5
+wait_screen_settled 10
 shoot checked-binned
 
 # --- A checked file gone on disk ---------------------------------------------------
@@ -151,14 +157,15 @@ check_rows 2 3
 rm -f "$fixture/a/b/c/c3.txt"
 more_item 3
 if confirm_bin "Move 2 checked items to the Bin\\?" checked-bin-question-2; then
-  sleep 1
-  failure=$(xdotool search --onlyvisible --name "item couldn|couldn.t be moved" 2>/dev/null | head -1)
+  wait_until 30 bin_failure_shown
+  failure=$(bin_failure)
   if [[ -z $failure ]]; then
     fail "gone: no failure message showed"
   else
+    wait_screen_settled 10
     shoot checked-bin-failure
     xdotool key Return
-    sleep 0.5
+    wait_until 20 window_unmapped "$failure" || fail "gone: Return left the failure message open"
   fi
   in_trash c4.txt || fail "gone: c4.txt didn't go to the Bin"
   wait_rows 9 || fail "gone: the list has $(newest_rows) rows, not 9"
@@ -167,22 +174,22 @@ fi
 # --- Remove Checked from List, then Ctrl+Z --------------------------------------------
 # Rows now: b1, c, c3 (still checked, its move failed); b1 checked too.
 check_rows 0
-sleep 0.3
 before=$(newest_rows)
 more_item 2
 wait_rows $((before - 2)) || fail "remove: the list has $(newest_rows) rows, not $((before - 2))"
 shoot checked-removed
 press "$main" ctrl+z
 wait_rows "$before" || fail "undo: Ctrl+Z brought the list to $(newest_rows) rows, not $before"
-sleep 0.7
+wait_screen_settled 10
 shoot checked-undone
 
 # --- Uncheck All -------------------------------------------------------------------
 check_rows 0
-sleep 0.3
+wait_screen_settled 10
 shoot checked-before-uncheck
+before=$(screen_sum)
 click "$main" "${uncheck_all[@]}"
-sleep 0.7
+wait_screen_settled 10 "$before"
 shoot checked-unchecked
 
 quit_app checked "$main"

@@ -1,23 +1,37 @@
+# shellcheck disable=SC2034,SC2154
+# (Variables are shared with the sourcing script: e2e_begin names app,
+# kelvane and out, fresh_home library; the script names main and row_x.)
+
 # The end-to-end scripts' shared part, sourced by each first thing: the
 # move under a virtual X display (Xvfb, 1400 × 900 × 24, no window manager;
 # the sourcing script runs again inside it and exits 77 when Xvfb can't
 # start), the leak checker's suppressions, and the helpers that act as a
 # user and look at the effects. A script then calls e2e_begin with its
 # arguments.
+#
+# Paths run side by side (ctest -j N): each has its own display (xvfb-run
+# -a), its own homes (so its own runtime folder, single-instance socket and
+# no session bus) and its own temporary folder, removed when it ends,
+# however it ends. With KEL_E2E_TIME_LIMIT (seconds) a path that hangs is
+# stopped then, and cleans up, before ctest would kill it outright.
 if [[ ${KEL_E2E_INNER:-} != 1 ]]; then
-  for tool in xvfb-run xdotool import xprop; do
+  for tool in xvfb-run xdotool import xprop xwininfo timeout; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
   done
-  marker=$(mktemp "${TMPDIR:-/tmp}/kel-e2e-XXXXXX")
-  rm -f "$marker"
-  KEL_E2E_INNER=1 KEL_E2E_MARKER=$marker \
+  # Everything written to a temporary folder inside (the homes, xvfb-run's
+  # cookie, the program's own temporary files) lands here.
+  scratch=$(mktemp -d "${TMPDIR:-/tmp}/kel-e2e-XXXXXX")
+  trap 'rm -rf "$scratch"' EXIT
+  trap 'exit 143' TERM INT HUP
+  TMPDIR=$scratch KEL_E2E_INNER=1 KEL_E2E_MARKER=$scratch/started \
+    timeout -k 20 "${KEL_E2E_TIME_LIMIT:-0}" \
     xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" bash "$0" "$@"
   code=$?
-  if [[ ! -e $marker ]]; then
+  if [[ ! -e $scratch/started ]]; then
     echo "SKIP: Xvfb couldn't start (xvfb-run exited $code)"
     exit 77
   fi
-  rm -f "$marker"
+  ((code == 124)) && echo "FAIL: stopped after ${KEL_E2E_TIME_LIMIT:-0} s" >&2
   exit $code
 fi
 touch "$KEL_E2E_MARKER"
@@ -33,8 +47,9 @@ export LSAN_OPTIONS=suppressions=$merged${rest:+:$rest}
 # Qt must choose X11 here, and no session bus of the user's is reached.
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
 
-# Names the script's arguments, makes its output folder and skips the
-# script (exit 77) when a program it needs is missing. NAMES are the
+# Names the script's arguments, makes its output folder, moves into the
+# path's temporary folder and skips the script (exit 77) when a program it
+# needs is missing. NAMES are the
 # variables the arguments go into, in order, one of them `out` (the
 # output folder); a name ending in "?" may be left out (it is then empty).
 # e2e_begin "NAME..." "PROGRAM..." "$@"
@@ -54,10 +69,25 @@ e2e_begin() {
     fi
     (($# > 0)) && shift
   done
+  # The path runs in its own folder, so nothing lands where it was started.
+  for name in app kelvane out build; do
+    [[ -n ${!name:-} && ${!name} != /* ]] && printf -v "$name" '%s' "$PWD/${!name}"
+  done
+  cd "$work" || exit 1
+  # This run's screenshots only.
   mkdir -p "$out"
+  rm -f "$out"/e2e-*.png
   for name in "${tools[@]}"; do
     command -v "$name" >/dev/null || { echo "SKIP: $name is not installed"; exit 77; }
   done
+}
+
+# The developers' tool NAME (kelprobe, kelfixture) of the build folder
+# $build; says so and fails when it isn't built.
+build_tool() {
+  local tool=${build:-}/tools/$1/$1
+  [[ -x $tool ]] || { echo "FAIL: no $1 in the build folder \"${build:-}\"" >&2; return 1; }
+  printf '%s\n' "$tool"
 }
 
 failures=0
@@ -69,6 +99,35 @@ cleanup() {
   rm -rf "$work" "$merged"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT HUP
+
+# Runs COMMAND every 0.1 s until it succeeds, for up to SECONDS; whether it
+# did. Every wait of a path is one of these: it lasts as long as its
+# condition takes to hold, so its limit only bounds a failure and is
+# generous (a sanitized build on a loaded machine is slow).
+# wait_until SECONDS COMMAND [ARG...]
+wait_until() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.1
+  done
+}
+
+# Waits up to SECONDS until the file PATH exists; whether it does.
+# wait_file SECONDS PATH
+wait_file() { wait_until "$1" test -e "$2"; }
+
+# Test gates (model/TestGate.h): a long job of the program started with
+# KEL_TEST_GATE_<NAME>=FOLDER waits at its gate until the path opens it, so
+# the path acts while the job runs whatever the machine's speed.
+# gate_folder NAME: makes the gate's folder, $work/gate-NAME, and prints it.
+gate_folder() { mkdir -p "$work/gate-$1" && printf '%s\n' "$work/gate-$1"; }
+# gate_reached FOLDER N: waits up to 60 s until the job's Nth pass waits there.
+gate_reached() { wait_file 60 "$1/reached-$2"; }
+# gate_open FOLDER N: lets the Nth pass go on.
+gate_open() { touch "$1/open-$2"; }
 
 # A fresh home for one path.
 fresh_home() {
@@ -138,24 +197,51 @@ start_app() {
   pids+=("$app_pid")
 }
 
-# The id of the visible window titled exactly $1, waiting up to 20 s;
-# empty when none showed.
+# The id of the visible window titled exactly $1 (a regular expression),
+# waiting up to $2 s (60); empty when none showed.
 visible_window() {
-  timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -1
+  timeout "${2:-60}" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -1
 }
 
 # Visible windows titled exactly $1 right now.
 visible_now() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | wc -l; }
+none_visible() { [[ $(visible_now "$1") == 0 ]]; }
+# Whether the window with the id $1 is on screen, or no longer.
+# (No pipe into grep -q: under pipefail the writer's SIGPIPE would fail it.)
+window_shown() { grep -qx "$1" <<<"$(xdotool search --onlyvisible --name '' 2>/dev/null)"; }
+window_unmapped() { ! window_shown "$1"; }
 
-# Waits up to 10 s until no window titled exactly $1 is visible; whether
-# none is.
-wait_hidden() {
-  for _ in $(seq 100); do
-    [[ $(visible_now "$1") == 0 ]] && return 0
-    sleep 0.1
+# Waits up to $2 s (30) until no window titled exactly $1 is visible;
+# whether none is.
+wait_hidden() { wait_until "${2:-30}" none_visible "$1"; }
+
+# The program's menus, popups, tool tips and completion lists on screen
+# right now: the windows on the screen that bypass the window manager
+# (override-redirect; neither their titles nor their window types tell
+# them apart, a menu carrying the program's title).
+popups_now() {
+  local id info count=0
+  for id in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x/ { print $1 }'); do
+    info=$(xwininfo -id "$id" 2>/dev/null)
+    [[ $info == *"Map State: IsViewable"* && $info == *"Override Redirect State: yes"* ]] &&
+      count=$((count + 1))
   done
-  return 1
+  echo "$count"
 }
+popup_shown() { (($(popups_now) > 0)); }
+no_popup() { (($(popups_now) == 0)); }
+
+# Does COMMAND (a click or a key chord that opens a menu), then waits up to
+# 20 s until the menu is on screen, where it has the keyboard; whether it
+# is.
+# open_popup COMMAND [ARG...]
+open_popup() {
+  "$@"
+  wait_until 20 popup_shown
+}
+
+# Whether the window with the id $1 has the keyboard.
+focus_is() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$1" ]]; }
 
 # Types a key chord into a window once it has the focus.
 press() {
@@ -163,20 +249,18 @@ press() {
   xdotool key --clearmodifiers "$2"
 }
 
-# Waits up to 10 s for a child process to end: its exit code in $exit_code,
-# or "running". (Not in a subshell: only this shell can wait for its child.)
+# Waits up to $2 s (60: a sanitized build checks for leaks as it ends) for
+# a child process to end: its exit code in $exit_code, or "running". (Not in
+# a subshell: only this shell can wait for its child.)
 wait_exit() {
   local pid=$1
   exit_code=running
-  for _ in $(seq 100); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      wait "$pid"
-      exit_code=$?
-      return
-    fi
-    sleep 0.1
-  done
+  if wait_until "${2:-60}" process_gone "$pid"; then
+    wait "$pid"
+    exit_code=$?
+  fi
 }
+process_gone() { ! kill -0 "$1" 2>/dev/null; }
 
 shoot() { import -window root "$out/e2e-$1.png" 2>/dev/null || fail "screenshot $1"; }
 
@@ -268,25 +352,33 @@ choose_in_panel() {
   [[ -n $panel ]] || { fail "no open panel titled \"$1\""; return 1; }
   press "$panel" ctrl+a
   type_text "$panel" "$2"
-  press "$panel" Return
-  # Return may first take the completer's suggestion.
-  sleep 0.5
-  [[ $(visible_now "$1") == 0 ]] || press "$panel" Return
-  wait_hidden "$1" || { fail "the open panel stayed open"; return 1; }
+  # The name field's list of completions, shown once the panel has read the
+  # folder, takes a Return of its own: the panel settles first, and Return
+  # goes again while the panel stays.
+  wait_screen_settled 10
+  for _ in 1 2 3; do
+    press "$panel" Return
+    wait_hidden "$1" 5 && return 0
+  done
+  fail "the open panel stayed open"
+  return 1
 }
 
 # Waits up to SECONDS for every list to be done scanning; with "any", an
 # empty library counts as done.
 # wait_scans_end SECONDS [any]
-wait_scans_end() {
+wait_scans_end() { wait_until "$1" scans_done "${2:-}"; }
+scans_done() {
   local states
-  for _ in $(seq $(($1 * 10))); do
-    states=$(list_field state)
-    [[ -n $states || ${2:-} == any ]] && ! grep -q scanning <<<"$states" && return 0
-    sleep 0.1
-  done
-  return 1
+  states=$(list_field state)
+  [[ -n $states || $1 == any ]] && ! grep -q scanning <<<"$states"
 }
+
+# Waits up to SECONDS until some list of `kelvane lists --json` has FIELD
+# equal to VALUE; whether one has.
+# wait_list_row SECONDS FIELD VALUE
+wait_list_row() { wait_until "$1" list_has "$2" "$3"; }
+list_has() { grep -qxF -- "$2" <<<"$(list_field "$1")"; }
 
 # The preference $1 of the fresh home as JSON, "null" when absent ("data"
 # values are stored base64-encoded and hold JSON here).
@@ -303,17 +395,14 @@ print(json.dumps(value))
 PY
 }
 
-# Waits up to 5 s until the preference $1 passes the Python test $2 on its
+# Waits up to 20 s until the preference $1 passes the Python test $2 on its
 # value (None when absent); whether it did.
-wait_pref() {
-  for _ in $(seq 50); do
-    pref "$1" | python3 -c '
+wait_pref() { wait_until 20 pref_passes "$1" "$2"; }
+pref_passes() {
+  pref "$1" | python3 -c '
 import json, sys
 value = json.load(sys.stdin)
-sys.exit(0 if eval(sys.argv[1]) else 1)' "$2" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
+sys.exit(0 if eval(sys.argv[1]) else 1)' "$2" 2>/dev/null
 }
 
 # Writes the fresh home's preferences so the window starts on list $1 in the
@@ -340,29 +429,28 @@ scan_with_button() {
   wait_scans_end 30 || { fail "the scan of $2 didn't end"; return 1; }
 }
 
+# Whether the library holds N lists.
+list_count_is() { [[ $(list_field id | wc -l) == "$1" ]]; }
+
 # The rows of the newest list, as `kelvane lists` counts them.
 newest_rows() { list_field rows | head -1; }
 
-# Waits up to 10 s until the newest list has N rows; whether it has.
+# Waits up to 30 s until the newest list has N rows; whether it has.
 # wait_rows N
-wait_rows() {
-  for _ in $(seq 100); do
-    [[ $(newest_rows) == "$1" ]] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+wait_rows() { wait_until 30 newest_rows_are "$1"; }
+newest_rows_are() { [[ $(newest_rows) == "$1" ]]; }
 
 # Waits up to SECONDS until the program's log (its standard error) holds
 # TEXT; whether it does. Alerts are logged as they are shown.
 # wait_log SECONDS TEXT
-wait_log() {
-  for _ in $(seq $(($1 * 10))); do
-    grep -qF "$2" "$home/app.log" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+wait_log() { wait_until "$1" grep -qF "$2" "$home/app.log"; }
+
+# Waits up to 120 s until the program has logged the end of its export,
+# copy or print job titled TITLE ("Exporting CSV…", "Copying…") as END
+# (finished, cancelled, failed), N times in all (1).
+# wait_job TITLE END [N]
+wait_job() { wait_until 120 job_ended "$@"; }
+job_ended() { (($(grep -cF "kelvane[export] $1 $2" "$home/app.log") >= ${3:-1})); }
 
 # The open list's scope in the saved session ("None" at the whole list).
 session_scope() {
@@ -375,17 +463,10 @@ print((value or {}).get("scope"))
 PY
 }
 
-# Waits up to 5 s until the session's scope is no longer $1; whether it
+# Waits up to 20 s until the session's scope is no longer $1; whether it
 # changed.
-wait_scope_change() {
-  local before=$1
-  for _ in $(seq 50); do
-    now=$(session_scope)
-    [[ $now != "$before" ]] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+wait_scope_change() { wait_until 20 scope_is_not "$1"; }
+scope_is_not() { [[ $(session_scope) != "$1" ]]; }
 
 # FIELD of the tracked folder named NAME whose path ends in SUFFIX, from
 # `kelvane history --json`; empty when there is none.
@@ -399,15 +480,10 @@ for folder in json.load(sys.stdin):
         print(folder[field])' "$1" "$2" "$3"
 }
 
-# Waits up to 5 s until folder_field NAME SUFFIX FIELD prints VALUE.
+# Waits up to 20 s until folder_field NAME SUFFIX FIELD prints VALUE.
 # wait_folder NAME SUFFIX FIELD VALUE
-wait_folder() {
-  for _ in $(seq 50); do
-    [[ $(folder_field "$1" "$2" "$3") == "$4" ]] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+wait_folder() { wait_until 20 folder_field_is "$@"; }
+folder_field_is() { [[ $(folder_field "$1" "$2" "$3") == "$4" ]]; }
 
 # Opens the context menu of the sidebar row at Y (x $row_x of the main
 # window $main) and picks its item after DOWN presses (then the keys in the
@@ -416,13 +492,19 @@ wait_folder() {
 row_menu() {
   local y=$1 downs=$2
   shift 2
-  xdotool mousemove --sync --window "$main" "$row_x" "$y" click 3
-  sleep 0.7
+  open_popup xdotool mousemove --sync --window "$main" "$row_x" "$y" click 3 ||
+    { fail "no menu on the sidebar row at $y"; return 1; }
   for _ in $(seq "$downs"); do xdotool key Down; done
-  for key in "$@"; do xdotool key "$key"; sleep 0.3; done
+  # A key that opens a submenu: it is on screen before the next key.
+  for key in "$@"; do
+    before=$(popups_now)
+    xdotool key "$key"
+    [[ $key == Right ]] && wait_until 20 test_popups_above "$before"
+  done
   xdotool key Return
-  sleep 0.7
+  wait_until 20 no_popup
 }
+test_popups_above() { (($(popups_now) > $1)); }
 
 # Presses the first (destructive) button of the alert titled TITLE, whose
 # default and focus are Cancel: Shift+Tab, then Space.
@@ -432,7 +514,7 @@ confirm_destructive() {
   [[ -n $alert ]] || { fail "no alert titled \"$1\""; return 1; }
   press "$alert" shift+Tab
   xdotool key space
-  sleep 0.7
+  wait_hidden "$1" || { fail "the alert \"$1\" stayed open"; return 1; }
 }
 
 # Accepts PATH in the open panel that has the keyboard focus, one whose
@@ -440,18 +522,26 @@ confirm_destructive() {
 # the window asks through); whether it closed.
 choose_in_focused_panel() {
   local panel name
-  sleep 0.7
+  wait_until 30 panel_focused
   panel=$(xdotool getwindowfocus 2>/dev/null)
   name=$(xdotool getwindowname "$panel" 2>/dev/null)
   [[ -n $panel && $panel != "${main:-}" && -n $name ]] || { fail "no open panel has the focus"; return 1; }
+  # shellcheck disable=SC2001
   name=$(sed 's/[][\\.*^$?+(){}|]/\\&/g' <<<"$name")
   choose_in_panel "$name" "$1"
 }
 
+# A window other than the main one has the keyboard, and a title.
+panel_focused() {
+  local focus
+  focus=$(xdotool getwindowfocus 2>/dev/null)
+  [[ -n $focus && $focus != "${main:-}" && -n $(xdotool getwindowname "$focus" 2>/dev/null) ]]
+}
+
 # Prints from the window WINDOW as a user without a printer does: Ctrl+P,
 # a screenshot SHOT of the print dialog, Return (which prints to a PDF
-# file), then SECONDS to write it. The PDF written since, in $HOME or one
-# of the FOLDERs, goes in $printed; whether there is one.
+# file), then up to SECONDS until the PDF is whole. The PDF written since,
+# in $HOME or one of the FOLDERs, goes in $printed; whether there is one.
 # print_to_pdf WINDOW SHOT SECONDS FOLDER...
 print_to_pdf() {
   local window=$1 shot=$2 seconds=$3 dialog
@@ -461,9 +551,20 @@ print_to_pdf() {
   press "$window" ctrl+p
   dialog=$(visible_window "Print")
   [[ -n $dialog ]] || { fail "print: no print dialog"; return 1; }
+  wait_screen_settled 10
   shoot "$shot"
   press "$dialog" Return
-  sleep "$seconds"
-  printed=$(find "$HOME" "$@" -maxdepth 1 -name '*.pdf' -newer "$work/before-print" | head -1)
+  print_folders=("$HOME" "$@")
+  wait_until "$seconds" pdf_written
+  printed=$(newest_pdf)
   [[ -n $printed ]] || { fail "print: no PDF file"; return 1; }
+}
+newest_pdf() {
+  find "${print_folders[@]}" -maxdepth 1 -name '*.pdf' -newer "$work/before-print" 2>/dev/null | head -1
+}
+# A PDF printed since, whole: its last bytes are the end-of-file mark.
+pdf_written() {
+  local file
+  file=$(newest_pdf)
+  [[ -n $file && $(tail -c 32 "$file") == *%%EOF* ]]
 }

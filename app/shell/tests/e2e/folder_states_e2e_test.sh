@@ -10,13 +10,15 @@
 # mount point going, as udisks does) marks "Photos" not connected (the
 # crossed-out drive, "Not connected, …" and the tool tip's sentence), and
 # Scan Again then says it isn't connected without touching the library;
-# mounting it again makes the row plain again. Screenshots in OUTPUT-DIR.
+# mounting it again makes the row plain again. The window's scan is held at
+# the program's test gate (model/TestGate.h) once its first rows are
+# written, so every menu is shot while it runs. Screenshots in OUTPUT-DIR.
 #
 #   bash app/shell/tests/e2e/folder_states_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
 #
-# Run by hand (its fixed waits are not meant for a loaded machine). The
-# drive path needs root (mount); without it only the scanning path runs.
-# Exits 77 (skipped) when Xvfb, the X tools or python3 are missing.
+# The drive path needs root and a tmpfs mount; without them only the
+# scanning path runs (and says so). Exits 77 (skipped) when Xvfb, the X
+# tools or python3 are missing.
 set -uo pipefail
 source "$(dirname "$0")/e2e_helpers.sh"
 e2e_begin "app kelvane out" "python3" "$@"
@@ -56,10 +58,10 @@ mkdir -p "$work/m/Many" "$work/o/Other"
 python3 - "$work/m/Many" <<'PY'
 import os, sys
 root = sys.argv[1]
-for d in range(100):
+for d in range(10):
     folder = os.path.join(root, "d%02d" % d)
     os.mkdir(folder)
-    for f in range(1000):
+    for f in range(500):
         open(os.path.join(folder, "f%04d.txt" % f), "w").close()
 PY
 printf 'o\n' >"$work/o/Other/o.txt"
@@ -71,14 +73,16 @@ if [[ -n $disk ]]; then
   "$kelvane" scan "$disk/Photos" >/dev/null 2>&1 || fail "kelvane scan of Photos failed"
 fi
 
-start_app
+# The window's scans wait at the gate once their first rows are written.
+gate=$(gate_folder scan)
+KEL_TEST_GATE_SCAN=$gate start_app
 main=$(visible_window Kelvane)
 if [[ -z $main ]]; then
   fail "folder states: no window"
   cat "$home/app.log" >&2
   exit 1
 fi
-sleep 1.5
+wait_screen_settled 30
 shoot states-start
 
 # --- Scan Again on "Many": the spinner and the disabled items -------------
@@ -87,70 +91,69 @@ shoot states-start
 # so Scan Again first asks for access to them. Once its scan is listed,
 # Many comes first with the new scan's row under it, then its older scan,
 # Photos and Other.
+before=$(screen_sum)
 click "$main" "$arrow_x" "${row_y[2]}"
-sleep 0.7
+wait_screen_settled 10 "$before"
 row_menu "${row_y[2]}" 1
 choose_in_focused_panel "$work/m/Many"
-for _ in $(seq 50); do
-  [[ $(newest_state) == scanning ]] && break
-  sleep 0.1
-done
-if [[ $(newest_state) != scanning ]]; then
+# Shoots the menu of the sidebar row at Y as SHOT, then shuts it.
+# shoot_row_menu Y SHOT
+shoot_row_menu() {
+  open_popup xdotool mousemove --sync --window "$main" "$row_x" "$1" click 3 ||
+    { fail "scanning: no menu on the row at $1"; return; }
+  # The rows' spinners turn: the menu is shot once it is on screen.
+  shoot "$2"
+  xdotool key Escape
+  wait_until 20 no_popup
+}
+if ! gate_reached "$gate" 1; then
   fail "scanning: Scan Again started no scan (newest list: $(newest_state))"
+  gate_open "$gate" 1
 else
-  sleep 0.8
+  [[ $(newest_state) == scanning ]] || fail "scanning: the held scan's list is $(newest_state)"
   shoot states-scanning
   # Other's menu: Scan Again disabled, Remove Folder… enabled.
-  xdotool mousemove --sync --window "$main" "$row_x" "${row_y[4]}" click 3
-  sleep 0.7
-  shoot states-scanning-other-menu
-  xdotool key Escape
-  sleep 0.3
+  shoot_row_menu "${row_y[4]}" states-scanning-other-menu
   # Many's menu: Scan Again and Remove Folder… disabled.
-  xdotool mousemove --sync --window "$main" "$row_x" "${row_y[0]}" click 3
-  sleep 0.7
-  shoot states-scanning-menu
-  xdotool key Escape
-  sleep 0.3
+  shoot_row_menu "${row_y[0]}" states-scanning-menu
   # The new scan's row (the first under Many): Delete Scan… disabled.
-  xdotool mousemove --sync --window "$main" "$row_x" "${row_y[1]}" click 3
-  sleep 0.7
-  shoot states-scanning-scan-menu
-  xdotool key Escape
-  sleep 0.3
-  [[ $(newest_state) == scanning ]] ||
-    echo "NOTE: the scan ended before every menu was shot; the later shots show it idle"
+  shoot_row_menu "${row_y[1]}" states-scanning-scan-menu
+  gate_open "$gate" 1
 fi
 wait_scans_end 300 || fail "scanning: the window's scan of Many didn't end"
 wait_folder Many /m/Many scans 2 || fail "scanning: Many has $(folder_field Many /m/Many scans) scans, not 2"
-sleep 0.5
+wait_screen_settled 20
 shoot states-scanned
 # Folded again: Many, Photos, Other.
+before=$(screen_sum)
 click "$main" "$arrow_x" "${row_y[0]}"
-sleep 0.5
+wait_screen_settled 10 "$before"
 
 # --- The drive goes and comes back ------------------------------------------
 if [[ -n $disk ]]; then
   lists_before=$(list_field id | wc -l)
+  before=$(screen_sum)
   unmount_disk
-  sleep 1.5
+  # The mount table is watched: the row turns into a drive not connected.
+  wait_screen_settled 20 "$before" || fail "disconnected: the sidebar didn't change"
   shoot states-disconnected
   # The tool tip of the row.
-  xdotool mousemove --sync --window "$main" "$row_x" "${row_y[1]}"
-  sleep 2
+  open_popup xdotool mousemove --sync --window "$main" "$row_x" "${row_y[1]}" ||
+    fail "disconnected: no tool tip"
+  wait_screen_settled 10
   shoot states-disconnected-tip
   # Scan Again: "“Photos” isn’t connected." (the program logs each alert
   # it shows), and the library stays as it was.
   row_menu "${row_y[1]}" 1
-  sleep 1
-  if ! grep -q "Photos.* isn.t connected\." "$home/app.log"; then
+  if ! wait_until 30 grep -q "Photos.* isn.t connected\." "$home/app.log"; then
     fail "disconnected: Scan Again showed no \"isn't connected\" alert"
   else
+    wait_until 20 panel_focused || fail "disconnected: the alert doesn't have the focus"
+    wait_screen_settled 10
     shoot states-not-connected-alert
     alert=$(xdotool getwindowfocus 2>/dev/null)
-    [[ -n $alert && $alert != "$main" ]] || fail "disconnected: the alert doesn't have the focus"
     xdotool key Return
-    sleep 0.7
+    [[ -n $alert && $alert != "$main" ]] && wait_until 20 window_unmapped "$alert"
   fi
   [[ $(list_field id | wc -l) == "$lists_before" ]] ||
     fail "disconnected: $(list_field id | wc -l) lists after Scan Again, not $lists_before"
@@ -160,16 +163,20 @@ if [[ -n $disk ]]; then
   # Mounted again with the folder on it: a plain external drive again, and
   # Scan Again scans it.
   mount_disk || fail "the drive couldn't be mounted again"
+  before=$(screen_sum)
   mkdir -p "$disk/Photos"
   printf 'photo\n' >"$disk/Photos/p.txt"
-  sleep 1.5
+  wait_screen_settled 20 "$before" || fail "reconnected: the sidebar didn't change"
   shoot states-reconnected
   row_menu "${row_y[1]}" 1
   choose_in_focused_panel "$disk/Photos"
-  wait_scans_end 30 || fail "reconnected: the scan of Photos didn't end"
+  # The gate holds this scan too: its second pass.
+  gate_reached "$gate" 2 || fail "reconnected: Scan Again started no scan"
+  gate_open "$gate" 2
+  wait_scans_end 60 || fail "reconnected: the scan of Photos didn't end"
   wait_folder Photos /DISK/Photos scans 2 ||
     fail "reconnected: Photos has $(folder_field Photos /DISK/Photos scans) scans, not 2"
-  sleep 0.5
+  wait_screen_settled 20
   shoot states-reconnected-scanned
 fi
 

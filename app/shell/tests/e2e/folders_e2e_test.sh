@@ -11,8 +11,7 @@
 #
 #   bash app/shell/tests/e2e/folders_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
 #
-# Run by hand (its fixed waits are not meant for a loaded machine). Exits
-# 77 (skipped) only when Xvfb, the X tools or python3 are missing.
+# Exits 77 (skipped) only when Xvfb, the X tools or python3 are missing.
 set -uo pipefail
 source "$(dirname "$0")/e2e_helpers.sh"
 e2e_begin "app kelvane out" "python3" "$@"
@@ -41,14 +40,16 @@ if [[ -z $main ]]; then
   fail "folders: no window"
   cat "$home/app.log" >&2
 else
-  sleep 1.5
+  wait_screen_settled 30
   shoot folders
   # "Only" comes first, then the two folders named Photos.
+  before=$(screen_sum)
   click "$main" "$arrow_x" "${row_y[2]}"
-  sleep 1
+  wait_screen_settled 10 "$before"
   shoot folders-expanded
+  before=$(screen_sum)
   click "$main" "$arrow_x" "${row_y[2]}"
-  sleep 0.5
+  wait_screen_settled 10 "$before"
   shoot folders-folded
 
   # Keep Last ▸ 2 Scans on the three-scan folder: Cancel keeps three.
@@ -60,7 +61,7 @@ else
     shoot keep-last-question
     # Return presses Cancel, never the destructive button.
     xdotool key Return
-    sleep 0.7
+    wait_hidden "$question" || fail "keep last: Return left the question open"
     [[ $(folder_field Photos /a/Photos scans) == 3 ]] ||
       fail "keep last: Return left $(folder_field Photos /a/Photos scans) scans"
     row_menu "${row_y[2]}" 5 Right
@@ -73,13 +74,14 @@ else
 
   # Rename… stores the name as typed but trimmed.
   row_menu "${row_y[2]}" 4
-  sleep 0.5
+  wait_until 20 panel_focused || fail "rename: no sheet has the keyboard"
+  wait_screen_settled 10
   shoot rename-sheet
   xdotool key ctrl+a
   xdotool type --delay 15 " Photos 2 "
   xdotool key Return
   wait_folder "Photos 2" /a/Photos scans 2 || fail "rename: no folder \"Photos 2\""
-  sleep 0.5
+  wait_screen_settled 10
   shoot renamed
 
   # Remove Folder… of the other "Photos": its scan stays as a list.
@@ -91,8 +93,7 @@ else
   else
     shoot remove-folder
     press "$alert" Return
-    sleep 1
-    [[ -z $(folder_field Photos /b/Photos id) ]] || fail "remove: the folder is still tracked"
+    wait_folder Photos /b/Photos id "" || fail "remove: the folder is still tracked"
     [[ $(list_field id | wc -l) == "$lists_before" ]] ||
       fail "remove: $(list_field id | wc -l) lists, not $lists_before"
   fi
@@ -105,21 +106,21 @@ else
   else
     press "$alert" Tab
     xdotool key space
-    sleep 1
-    [[ -z $(folder_field "Photos 2" /a/Photos id) ]] ||
-      fail "remove and delete: the folder is still tracked"
-    [[ $(list_field id | wc -l) == $((lists_before - 2)) ]] ||
+    wait_folder "Photos 2" /a/Photos id "" || fail "remove and delete: the folder is still tracked"
+    wait_until 20 list_count_is $((lists_before - 2)) ||
       fail "remove and delete: $(list_field id | wc -l) lists, not $((lists_before - 2))"
   fi
 
   # Delete Scan… on the only scan of "Only" takes its folder away.
+  before=$(screen_sum)
   click "$main" "$arrow_x" "${row_y[0]}"
-  sleep 0.7
+  wait_screen_settled 10 "$before"
   row_menu "${row_y[1]}" 4
+  [[ -n $(visible_window "Delete the scan from .*") ]] && wait_screen_settled 10
   shoot delete-scan
   confirm_destructive "Delete the scan from .*"
-  sleep 0.7
-  [[ -z $(folder_field Only /c/Only id) ]] || fail "delete scan: the folder is still tracked"
+  wait_folder Only /c/Only id "" || fail "delete scan: the folder is still tracked"
+  wait_screen_settled 10
   shoot folders-gone
 fi
 quit_app folders "$main"

@@ -18,13 +18,16 @@
 #   deleted file (their icons at once).
 # Screenshots in OUTPUT-DIR.
 #
-#   bash app/shell/tests/e2e/inspector_e2e_test.sh KELVANE-APP KELVANE KELFIXTURE OUTPUT-DIR
+#   bash app/shell/tests/e2e/inspector_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR BUILD-DIR
 #
-# Run by hand (its fixed waits are not meant for a loaded machine). Exits
-# 77 (skipped) only when Xvfb, the X tools or python3 are missing.
+# (kelfixture, which makes the photo, the video and the PDF, is taken from
+# BUILD-DIR.)
+#
+# Exits 77 (skipped) only when Xvfb, the X tools or python3 are missing.
 set -uo pipefail
 source "$(dirname "$0")/e2e_helpers.sh"
-e2e_begin "app kelvane fixture out" "python3" "$@"
+e2e_begin "app kelvane out build" "python3" "$@"
+fixture=$(build_tool kelfixture) || exit 1
 
 # Points in the window's first size (1240 × 780, the menu bar on top): the
 # table's row N (0 = first, sorted by name, no folder rows) lies at
@@ -39,10 +42,13 @@ map_button=(1010 540)
 middle_history_row=(1010 432)
 folder_arrow=(7 102)
 
-# Selects the table's row N (0 = first) with a click.
+# Selects the table's row N (0 = first) with a click, and waits until the
+# inspector has painted it (its preview and values read in the background).
 select_row() {
+  local before
+  before=$(screen_sum)
   click "$main" "$table_x" $((row_y + $1 * row_h))
-  sleep 1.2
+  wait_screen_settled 20 "$before"
 }
 
 fresh_home inspector
@@ -75,7 +81,7 @@ if [[ -z $main ]]; then
   cat "$home/app.log" >&2
   exit 1
 fi
-sleep 2
+wait_screen_settled 30
 shoot inspector-start
 
 # Rows by name: clip.mp4, gone.txt, notes.txt, page.pdf, pipe, report.txt,
@@ -83,7 +89,7 @@ shoot inspector-start
 select_row 6
 shoot inspector-photo
 click "$main" "${map_button[@]}"
-for _ in $(seq 50); do [[ -s $opened ]] && break; sleep 0.1; done
+wait_until 30 test -s "$opened"
 echo "xdg-open was given: $(cat "$opened" 2>/dev/null)"
 grep -q 'mlat=48.85837&mlon=2.294481' "$opened" 2>/dev/null ||
   fail "the map button opened \"$(cat "$opened" 2>/dev/null)\""
@@ -94,7 +100,7 @@ click "$main" "${preview_button[@]}"
 if [[ -z $(visible_window tower.jpg) ]]; then
   fail "Preview showed no window"
 else
-  sleep 1
+  wait_screen_settled 20
   shoot inspector-preview-window
   click "$main" "${preview_button[@]}"
   wait_hidden tower.jpg || fail "Preview left the preview open"
@@ -104,7 +110,6 @@ press "$main" space
 if [[ -z $(visible_window tower.jpg) ]]; then
   fail "Space showed no preview"
 else
-  sleep 0.5
   press "$(visible_window tower.jpg)" space
   wait_hidden tower.jpg || fail "Space left the preview open"
 fi
@@ -120,11 +125,15 @@ done
 select_row 5
 shoot inspector-history
 # Folded first: the row unfolds the folder again.
+before=$(screen_sum)
 click "$main" "${folder_arrow[@]}"
-sleep 1
+wait_screen_settled 10 "$before"
 shoot inspector-history-folded
 click "$main" "${middle_history_row[@]}"
-sleep 1.5
+# The second scan opens: the session names it.
+wait_pref LastSession "value and value.get(\"listID\") == $second" ||
+  fail "the history row didn't open the second scan: $(pref LastSession)"
+wait_screen_settled 20
 shoot inspector-history-second-scan
 quit_app inspector "$(visible_window Trip)"
 session=$(pref LastSession)

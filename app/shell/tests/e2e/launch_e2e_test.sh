@@ -7,8 +7,9 @@
 #
 #   bash app/shell/tests/e2e/launch_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
 #
-# Run by hand: it waits on windows the desktop maps, which a loaded machine
-# can delay past its limits. Exits 77 (skipped) only when Xvfb can't start.
+# What a start opened is read from the program's log ("Opened after the
+# start: …"), so nothing waits for a window that must not come. Exits 77
+# (skipped) only when Xvfb can't start.
 set -uo pipefail
 source "$(dirname "$0")/e2e_helpers.sh"
 e2e_begin "app kelvane out" "" "$@"
@@ -30,11 +31,12 @@ else
   geometry=$(xdotool getwindowgeometry "$intro" | sed -n 's/.*Geometry: //p')
   [[ $geometry == 920x600 ]] || fail "first: the tour is $geometry"
 fi
-sleep 1
+wait_log 60 "kelvane[launch] Opened after the start: the intro tour" ||
+  fail "first: the log doesn't say the tour opened"
 [[ $(visible_now "What's New") == 0 ]] || fail "first: What's New opened beside the tour"
 shoot launch-first
-pref_is IntroShownVersion 4 || fail "first: IntroShownVersion: $(prefs)"
-pref_is KelWhatsNewShownVersion 4.0 || fail "first: KelWhatsNewShownVersion: $(prefs)"
+wait_until 20 pref_is IntroShownVersion 4 || fail "first: IntroShownVersion: $(prefs)"
+wait_until 20 pref_is KelWhatsNewShownVersion 4.0 || fail "first: KelWhatsNewShownVersion: $(prefs)"
 # Ctrl+W closes the tour and leaves the main window.
 if [[ -n $intro ]]; then
   press "$intro" ctrl+w
@@ -44,7 +46,7 @@ fi
 quit_app first "$main"
 start_app
 [[ -n $(visible_window Kelvane) ]] || fail "first, again: no main window"
-sleep 2
+wait_log 60 "kelvane[launch] Opened after the start: nothing" || fail "first, again: the log doesn't say nothing opened"
 [[ $(visible_now "Welcome to Kelvane") == 0 && $(visible_now "What's New") == 0 ]] ||
   fail "first, again: something opened on the second start"
 quit_app first-again
@@ -65,11 +67,12 @@ else
   wait_hidden "What's New" || fail "update: Return left What's New open"
 fi
 [[ $(visible_now "Welcome to Kelvane") == 0 ]] || fail "update: the tour opened"
-pref_is KelWhatsNewShownVersion 4.0 || fail "update: KelWhatsNewShownVersion: $(prefs)"
+wait_until 20 pref_is KelWhatsNewShownVersion 4.0 || fail "update: KelWhatsNewShownVersion: $(prefs)"
 quit_app update "$main"
 start_app
 [[ -n $(visible_window Kelvane) ]] || fail "update, again: no main window"
-sleep 2
+# (The first start logged What's New.)
+wait_log 60 "kelvane[launch] Opened after the start: nothing" || fail "update, again: the log doesn't say nothing opened"
 [[ $(visible_now "What's New") == 0 ]] || fail "update, again: What's New opened again"
 quit_app update-again
 

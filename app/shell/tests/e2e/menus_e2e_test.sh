@@ -6,8 +6,7 @@
 # empties the list (rows through `kelvane lists --json`) until Ctrl+Z puts
 # them back; Ctrl+Up in a folder goes up and leaves Go's items disabled at
 # the whole list; Ctrl+0 shows the window again after Ctrl+W; a screenshot
-# of each menu open. Run by hand (its fixed waits are not meant for a
-# loaded machine):
+# of each menu open:
 #
 #   bash app/shell/tests/e2e/menus_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
 #
@@ -20,12 +19,13 @@ e2e_begin "app kelvane out" "python3" "$@"
 # feedback mail and the web page go through it).
 fake_xdg_open
 calls=$opened
+# Whether xdg-open was called N times.
+calls_made() { [[ -e $calls ]] && (($(wc -l <"$calls") >= $1)); }
 
-# Opens the menu of mnemonic $2 in window $1 and shoots it as $3.
-open_menu() {
-  press "$1" "alt+$2"
-  sleep 0.6
-}
+# Opens the menu of mnemonic $2 in window $1; whether it opened.
+open_menu() { open_popup press "$1" "alt+$2" || { fail "the menu alt+$2 didn't open"; return 1; }; }
+# Shuts the open menu with Escape.
+shut_menu() { xdotool key Escape; wait_until 20 no_popup; }
 
 fresh_home menus
 fixture=$work/fixture
@@ -53,48 +53,48 @@ if [[ -z $main ]]; then
   fail "menus: the list's window didn't show"; cat "$home/app.log" >&2
   exit 1
 fi
-sleep 1
+wait_screen_settled 30
 shoot menus-open
 
 # Keyboard steps inside the Edit menu, which opens on its first enabled
 # item (Cut: Undo and Redo are disabled) and skips disabled items.
 edit_item() {
-  press "$main" alt+e
-  sleep 0.6
+  open_menu "$main" e || return
   for _ in $(seq "$1"); do xdotool key Down; done
-  sleep 0.3
-  [[ -n ${2:-} ]] && shoot "$2"
+  if [[ -n ${2:-} ]]; then
+    wait_screen_settled 10
+    shoot "$2"
+  fi
   xdotool key Return
-  sleep 0.7
+  wait_until 20 no_popup
 }
 
 # --- Ctrl+Shift+F: the rule builder -----------------------------------------
 press "$main" ctrl+shift+f
-sleep 1
-shoot menus-filter-rules
 # The sheet's title reads "Filter Rules".
-[[ -n $(xdotool search --onlyvisible --name "^Filter Rules" 2>/dev/null | head -1) ]] ||
-  fail "menus: Ctrl+Shift+F showed no rule builder"
+rules=$(visible_window "Filter Rules.*")
+[[ -n $rules ]] || fail "menus: Ctrl+Shift+F showed no rule builder"
+wait_screen_settled 10
+shoot menus-filter-rules
 xdotool key Escape
-sleep 0.5
+[[ -n $rules ]] && { wait_until 20 window_unmapped "$rules" || fail "menus: Escape left the rule builder open"; }
 
 # --- Each menu open ----------------------------------------------------------
 for letter in f e v g w h; do
-  press "$main" "alt+$letter"
-  sleep 0.6
+  open_menu "$main" "$letter" || continue
+  wait_screen_settled 10
   shoot "menus-menu-$letter"
-  xdotool key Escape
-  sleep 0.3
+  shut_menu
 done
 
 # --- Edit ▸ Check All, then Remove 12 Checked from List, then Ctrl+Z -------
 edit_item 4
-sleep 1
-press "$main" alt+e
-sleep 0.6
-shoot menus-edit-after-check-all
-xdotool key Escape
-sleep 0.3
+# The program handles input in order: the menu reopens on the checked rows.
+open_menu "$main" e && {
+  wait_screen_settled 10
+  shoot menus-edit-after-check-all
+  shut_menu
+}
 edit_item 7 menus-edit-remove-chosen
 wait_rows 0 || fail "menus: Remove Checked left $(newest_rows) rows"
 press "$main" ctrl+z
@@ -103,11 +103,11 @@ shoot menus-after-undo
 
 # --- Go: Ctrl+Up from a folder, Go disabled at the whole list ---------------
 # The row "notes" (the 9th), then Ctrl+Down goes into it.
+before=$(screen_sum)
 click "$main" 300 $((128 + 22 * 8))
-sleep 0.3
+wait_screen_settled 10 "$before"
 press "$main" ctrl+Down
 wait_scope_change None || fail "menus: Ctrl+Down on notes didn't scope the list"
-notes=$(session_scope)
 shoot menus-in-notes
 steps=0
 while [[ $(session_scope) != None && $steps -lt 4 ]]; do
@@ -118,27 +118,29 @@ while [[ $(session_scope) != None && $steps -lt 4 ]]; do
 done
 # notes → docs → the scanned folder → the whole list.
 [[ $steps == 3 ]] || fail "menus: $steps steps of Ctrl+Up from notes to the whole list, not 3"
-press "$main" alt+g
-sleep 0.6
-shoot menus-go-at-whole-list
-xdotool key Escape
-sleep 0.3
+open_menu "$main" g && {
+  wait_screen_settled 10
+  shoot menus-go-at-whole-list
+  shut_menu
+}
 
 # --- Help ▸ Send Feedback… and Kelvane Website --------------------------------
 # Help opens on "Welcome Tour"; "Send Feedback…" is two down, the website
 # three further (More Apps… is absent without other apps).
-press "$main" alt+h
-sleep 0.6
-xdotool key Down Down
-sleep 0.3
-shoot menus-help-feedback
-xdotool key Return
-sleep 1
-press "$main" alt+h
-sleep 0.6
-xdotool key Down Down Down
-xdotool key Return
-sleep 1
+if open_menu "$main" h; then
+  xdotool key Down Down
+  wait_screen_settled 10
+  shoot menus-help-feedback
+  xdotool key Return
+  wait_until 20 no_popup
+fi
+wait_until 30 calls_made 1 || fail "menus: Send Feedback opened nothing"
+if open_menu "$main" h; then
+  xdotool key Down Down Down
+  xdotool key Return
+  wait_until 20 no_popup
+fi
+wait_until 30 calls_made 2 || fail "menus: Kelvane Website opened nothing"
 mail=$(sed -n 1p "$calls" 2>/dev/null)
 site=$(sed -n 2p "$calls" 2>/dev/null)
 echo "links opened: $mail $site"
@@ -157,15 +159,13 @@ if [[ -z $settings ]]; then
   fail "menus: Ctrl+, showed no Settings window"
 else
   press "$settings" ctrl+0
-  sleep 0.5
-  [[ $(xdotool getwindowfocus 2>/dev/null) == "$main" ]] ||
+  wait_until 20 focus_is "$main" ||
     fail "menus: Ctrl+0 in Settings didn't bring the main window forward"
 fi
 press "$main" ctrl+w
 wait_hidden fixture || fail "menus: Ctrl+W left the window shown"
 xdotool key --clearmodifiers ctrl+0
-sleep 1
-if [[ $(visible_now fixture) == 0 ]]; then
+if ! wait_until 5 window_shown "$main"; then
   echo "NOTE: Ctrl+0 pressed with every window hidden reached no window; a second start shows it"
   start_app
   main=$(visible_window fixture)

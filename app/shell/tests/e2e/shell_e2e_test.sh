@@ -121,12 +121,13 @@ quit_app twice
 fresh_home login
 launch_extras_seen
 start_app --login
-sleep 2
+wait_log 60 "kelvane[launch] Launched at login: true" ||
+  fail "login: the log doesn't say true: $(cat "$home/app.log")"
+# Once it has decided what opens after the start, the window would have
+# shown.
+wait_log 60 "kelvane[launch] Opened after the start:" || fail "login: the start never settled"
 [[ $(visible_now Kelvane) == 0 ]] || fail "login: a window showed after a login launch"
 kill -0 "$app_pid" 2>/dev/null || fail "login: the process ended"
-# A loaded machine can take longer than those 2 s to start the program.
-wait_log 20 "kelvane[launch] Launched at login: true" ||
-  fail "login: the log doesn't say true: $(cat "$home/app.log")"
 timeout 10 "$app" 2>>"$home/app.log" || fail "login: the later start failed"
 [[ -n $(visible_window Kelvane) ]] || fail "login: the later start showed no window"
 shoot login

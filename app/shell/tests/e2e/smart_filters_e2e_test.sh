@@ -3,8 +3,8 @@
 # display: a click on a built-in applies it and a second takes it off, a
 # typed search saved with the plus button under its default name, and a
 # built-in removed and brought back through the row menu; effects checked
-# in the preferences file, screenshots in OUTPUT-DIR. Run by hand (the
-# clicks hit the sidebar at fixed places of the first window size):
+# in the preferences file, screenshots in OUTPUT-DIR (the clicks hit the
+# sidebar at fixed places of the first window size):
 #
 #   bash app/shell/tests/e2e/smart_filters_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
 #
@@ -39,57 +39,55 @@ if [[ -z $main ]]; then
   fail "smart filters: no window"; cat "$home/app.log" >&2
 else
   click "$main" "${scan_face[@]}"
-  panel=$(visible_window "$panel_title")
-  press "$panel" ctrl+a
-  type_text "$panel" "$beach"
-  press "$panel" Return
-  sleep 0.5
-  [[ $(visible_now "$panel_title") == 0 ]] || press "$panel" Return
-  for _ in $(seq 100); do
-    [[ -n $(visible_window "beach") ]] && break
-    sleep 0.1
-  done
-  sleep 1
+  choose_in_panel "$panel_title" "$beach"
+  wait_scans_end 60 || fail "smart filters: the scan didn't end"
   main=$(visible_window "beach")
+  wait_screen_settled 20
 
   # A built-in applied, then taken off again.
-  click "$main" $(filter_row 0)
-  sleep 0.5
+  read -r x y < <(filter_row 0)
+  before=$(screen_sum)
+  click "$main" "$x" "$y"
+  wait_screen_settled 10 "$before"
   shoot smart-applied
-  click "$main" $(filter_row 0)
-  sleep 0.3
+  click "$main" "$x" "$y"
 
   # A search saved under its default name, then applied.
   click "$main" "${search[@]}"
   type_text "$main" "beach"
-  sleep 0.8
+  # The search applies a moment after the last key: the session keeps it.
+  wait_pref LastSession 'value and value.get("search") == "beach"' ||
+    fail "smart filters: the search didn't apply: $(pref LastSession)"
   click "$main" "${plus[@]}"
   sheet=$(visible_window "Save Smart Filter")
   if [[ -z $sheet ]]; then
     fail "smart filters: the plus button showed no sheet"
   else
+    wait_screen_settled 10
     shoot smart-save-sheet
     press "$sheet" Return
     wait_pref SmartFilters 'value and value[0]["name"] == "Names matching beach"' ||
       fail "smart filters: \"SmartFilters\" doesn't hold the saved filter: $(pref SmartFilters)"
+    wait_screen_settled 10
     shoot smart-saved
   fi
 
   # "Remove" on "Duplicates only", then "Restore Built-in Smart Filters".
   read -r x y < <(filter_row 3)
-  xdotool mousemove --sync --window "$main" "$x" "$y" click 3
-  sleep 0.5
+  open_popup xdotool mousemove --sync --window "$main" "$x" "$y" click 3 || fail "smart filters: no row menu"
+  wait_screen_settled 10
   shoot smart-menu
   xdotool key Down Down Down Return
   wait_pref SmartFilterBuiltInsRemoved \
     'value == ["A7B00000-0000-4000-9000-000000000004"]' ||
     fail "smart filters: the built-in wasn't removed: $(prefs)"
+  wait_screen_settled 10
   shoot smart-removed
-  xdotool mousemove --sync --window "$main" "$x" "$y" click 3
-  sleep 0.5
+  open_popup xdotool mousemove --sync --window "$main" "$x" "$y" click 3 || fail "smart filters: no row menu"
   xdotool key Down Down Down Down Return
   wait_pref SmartFilterBuiltInsRemoved 'value is None' ||
     fail "smart filters: the built-ins weren't restored: $(prefs)"
+  wait_screen_settled 10
   shoot smart-restored
 
   quit_app smart "$main"

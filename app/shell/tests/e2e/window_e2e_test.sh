@@ -89,8 +89,8 @@ main=$(visible_window Kelvane)
 if [[ -z $main ]]; then
   fail "photos: no window"
 else
-  click "$main" "${scan_arrow[@]}"
-  sleep 0.5
+  open_popup click "$main" "${scan_arrow[@]}" || fail "photos: the arrow opened no menu"
+  wait_screen_settled 10
   shoot window-photos-menu
   # Under the disabled header and "Default (usual)".
   click "$main" "${photos_item[@]}"
@@ -109,33 +109,36 @@ else
   quit_app photos "$main"
 fi
 
-# --- Stop mid-scan of 50,000 files ends it within a second ----------------
+# --- Stop mid-scan of 5,000 files ends it within a second -----------------
 fresh_home stop
 launch_extras_seen
 big=$work/big
-for d in $(seq 50); do
+for d in $(seq 5); do
   mkdir -p "$big/$d"
-  (cd "$big/$d" && touch $(seq -f 'f%g' 1000))
+  seq -f "$big/$d/f%g" 1000 | xargs touch
 done
-start_app
+# The scan waits at the test gate once its first rows are written: Stop is
+# pressed while it is held, and timed from when it goes on.
+gate=$(gate_folder scan)
+KEL_TEST_GATE_SCAN=$gate start_app
 main=$(visible_window Kelvane)
 if [[ -z $main ]]; then
   fail "stop: no window"
 else
   click "$main" "${scan_face[@]}"
   if choose_in_panel "$panel_title" "$big"; then
-    for _ in $(seq 100); do
-      grep -q scanning <<<"$(list_field state)" && break
-      sleep 0.1
-    done
+    gate_reached "$gate" 1 || fail "stop: the scan never reached its gate"
+    grep -q scanning <<<"$(list_field state)" || fail "stop: no list is scanning"
     shoot window-stop-scanning
-    started=$(date +%s%N)
     click "$main" "${stop[@]}"
+    wait_log 30 "kelvane[scan] Stopping the scan" || fail "stop: the click on Stop didn't reach the scan"
+    started=$(date +%s%N)
+    gate_open "$gate" 1
     if wait_scans_end 10 any; then
       elapsed=$((($(date +%s%N) - started) / 1000000))
       # A poll of the library takes its own time; the scan itself must end
       # within the second.
-      echo "stop: no list scanning $elapsed ms after Stop"
+      echo "stop: no list scanning $elapsed ms after the scan went on, stopped"
       ((elapsed <= 1500)) || fail "stop: the scan ended $elapsed ms after Stop"
       # Stopped, not run to its end.
       grep -q finished <<<"$(list_field state)" &&
@@ -174,7 +177,6 @@ else
 fi
 
 # --- A scan while `kelvane scan` holds the library is refused -------------
-# The path is typed first, so Return lands while the other scan runs.
 fresh_home refused
 launch_extras_seen
 start_app
@@ -187,20 +189,21 @@ else
   if [[ -z $panel ]]; then
     fail "refused: no open panel"
   else
-    type_text "$panel" "$latin_typed"
-    "$kelvane" scan "$big" >/dev/null 2>&1 &
+    # The other scan holds the library at its test gate until the refusal
+    # has shown.
+    cli_gate=$(gate_folder cli-scan)
+    KEL_TEST_GATE_SCAN=$cli_gate "$kelvane" scan "$big" >/dev/null 2>&1 &
     cli=$!
     pids+=("$cli")
-    for _ in $(seq 100); do
-      flock -n "$library.lock" true 2>/dev/null || break
-      sleep 0.05
-    done
-    press "$panel" Return
+    gate_reached "$cli_gate" 1 || fail "refused: the kelvane scan never reached its gate"
+    flock -n "$library.lock" true 2>/dev/null && fail "refused: the kelvane scan doesn't hold the library"
+    choose_in_panel "$panel_title" "$latin_typed"
     alert=$(visible_window "The scan couldn't start\\.")
-    # Without a window manager nothing repaints for the closed panel at once.
-    sleep 1
+    # Without a window manager the closed panel's place repaints late.
+    wait_screen_settled 20
     shoot window-refused
     kill -0 "$cli" 2>/dev/null || fail "refused: the kelvane scan ended before the refusal showed"
+    gate_open "$cli_gate" 1
     if [[ -n $alert ]]; then
       press "$alert" Return
     else
@@ -230,8 +233,11 @@ as_user=()
 if [[ $(id -u) == 0 ]]; then
   if command -v setpriv >/dev/null; then
     as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
-    chmod 755 "$work"
+    chmod 755 "$TMPDIR" "$work"
     chmod -R a+rX "$unreadable/open"
+    # Its temporary files go in its home, the path's folder being root's.
+    mkdir -p "$home/tmp"
+    export TMPDIR=$home/tmp
     chown -R 65534:65534 "$home"
     # Nobody may not read the display's cookie where xvfb-run keeps it.
     cp "$XAUTHORITY" "$home/Xauthority" && chown 65534:65534 "$home/Xauthority"
@@ -253,7 +259,7 @@ if [[ $(id -u) != 0 || ${#as_user[@]} != 0 ]]; then
       wait_scans_end 30 || fail "unreadable: the scan didn't end"
       [[ $(list_field unreadableFolders | head -1) == 1 ]] ||
         fail "unreadable: not one folder unreadable: $("$kelvane" lists --json 2>&1)"
-      sleep 0.5
+      wait_screen_settled 20
       shoot window-unreadable
     fi
     quit_app unreadable "$main"

@@ -12,6 +12,7 @@
 #include <QStyleFactory>
 #include <QTest>
 
+#include "app/export/ExportController.h"
 #include "app/model/tests/support/AppHarness.h"
 #include "app/shell/widgets/AppShell.h"
 #include "app/shell/widgets/AuxiliaryWindows.h"
@@ -28,7 +29,7 @@ using namespace std::chrono_literals;
 
 struct AuxFixture {
     testing::TemporaryFolder temp{"kel-aux"};
-    testing::FakeServices services;
+    testing::FakeServices services{.makeExports = &ExportController::forModel};
     std::unique_ptr<AppModel> model =
         testing::readyModel(services.make(temp.file("Library.sqlite")));
     testing::FakeDesktop desktop;

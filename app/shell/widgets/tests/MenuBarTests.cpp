@@ -11,6 +11,7 @@
 
 #include <unicode/locid.h>
 
+#include "app/export/ExportController.h"
 #include "app/model/tests/support/AppHarness.h"
 #include "app/shell/widgets/AboutWindow.h"
 #include "app/shell/widgets/AppShell.h"
@@ -29,7 +30,7 @@ struct MenuFixture {
         icu::Locale::setDefault(icu::Locale("en_US"), status);
     }
     testing::TemporaryFolder temp{"kel-menus"};
-    testing::FakeServices services;
+    testing::FakeServices services{.makeExports = &ExportController::forModel};
     std::unique_ptr<AppModel> model =
         testing::readyModel(services.make(temp.file("Library.sqlite")));
 

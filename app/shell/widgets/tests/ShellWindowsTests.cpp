@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
@@ -9,6 +10,7 @@
 #include <QTest>
 #include <QUndoCommand>
 
+#include "app/export/ExportController.h"
 #include "app/model/tests/support/AppHarness.h"
 #include "app/shell/widgets/AppShell.h"
 #include "app/shell/widgets/MainContent.h"
@@ -24,7 +26,7 @@ using namespace std::chrono_literals;
 // A model over a library in a temporary folder, with in-memory preferences.
 struct ShellFixture {
     testing::TemporaryFolder temp{"kel-shell"};
-    testing::FakeServices services;
+    testing::FakeServices services{.makeExports = &ExportController::forModel};
     std::unique_ptr<AppModel> model =
         testing::readyModel(services.make(temp.file("Library.sqlite")));
 };
@@ -58,7 +60,9 @@ void saveGrab(QWidget& widget, QSize size, const QString& name) {
     QApplication::processEvents();
     const QPixmap picture = widget.grab();
     EXPECT_EQ(picture.size(), size) << name.toStdString();
-    EXPECT_TRUE(picture.save(name + ".png")) << name.toStdString();
+    QDir().mkpath(KEL_GRAB_DIR);
+    EXPECT_TRUE(picture.save(QStringLiteral(KEL_GRAB_DIR "/") + name + ".png"))
+        << name.toStdString();
 }
 
 TEST(MainWindow, IsNamedMainTitledKelvaneAndNeverSmallerThanItsMinimum) {
@@ -219,7 +223,7 @@ TEST(MainContent, StatesTheModelsPresentedErrorForALibraryThatCannotBeOpened) {
     const std::string garbage = testing::patternBytes(64 * 1024, 7);
     testing::writeFile(library, garbage);
     {
-        testing::FakeServices services;
+        testing::FakeServices services{.makeExports = &ExportController::forModel};
         auto model = testing::readyModel(services.make(library));
         ASSERT_TRUE(model->isTemporaryLibrary());
         MainWindow window;

@@ -12,8 +12,8 @@
 #
 #   bash app/table/tests/e2e/rows_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
 #
-# Run by hand (its fixed waits are not meant for a loaded machine). Exits
-# 77 (skipped) only when Xvfb, the X tools, xclip or python3 are missing.
+# Exits 77 (skipped) only when Xvfb, the X tools, xclip or python3 are
+# missing.
 set -uo pipefail
 source "$(dirname "$0")/../../../shell/tests/e2e/e2e_helpers.sh"
 e2e_begin "app kelvane out" "python3 xclip" "$@"
@@ -29,12 +29,19 @@ calls=$opened
 # The row menu of the selection, then the item `$2` steps down from its
 # top (separators are skipped by the keys).
 menu_item() {
-  xdotool mousemove --sync --window "$1" "${table_row[@]}" click 3
-  sleep 0.7
+  open_popup xdotool mousemove --sync --window "$1" "${table_row[@]}" click 3 ||
+    { fail "no row menu"; return 1; }
   for _ in $(seq "$2"); do xdotool key Down; done
   xdotool key Return
-  sleep 0.7
+  wait_until 20 no_popup
 }
+
+# The calls of the stand-in xdg-open so far, and whether none is still
+# running (each is a process of its own).
+calls_now() { if [[ -e $calls ]]; then wc -l <"$calls"; else echo 0; fi; }
+calls_settled() { (($(calls_now) >= $1)) && ! grep -qsF -- "$work/bin/xdg-open" /proc/[0-9]*/cmdline; }
+# A preview window (titled with the file's name, or "N of M").
+preview_shown() { xdotool search --onlyvisible --name ' of |\.txt' >/dev/null 2>&1; }
 
 fresh_home rows
 launch_extras_seen
@@ -51,18 +58,9 @@ if [[ -z $main ]]; then
   fail "rows: no window"; cat "$home/app.log" >&2
 else
   click "$main" "${scan_face[@]}"
-  panel=$(visible_window "$panel_title")
-  press "$panel" ctrl+a
-  type_text "$panel" "$fixture"
-  press "$panel" Return
-  sleep 0.5
-  [[ $(visible_now "$panel_title") == 0 ]] || press "$panel" Return
-  for _ in $(seq 300); do
-    states=$(list_field state)
-    [[ -n $states ]] && ! grep -q scanning <<<"$states" && break
-    sleep 0.1
-  done
-  sleep 1
+  choose_in_panel "$panel_title" "$fixture"
+  wait_scans_end 60 || fail "rows: the scan didn't end"
+  wait_screen_settled 20
   rows=$(newest_rows)
   click "$main" "${table_row[@]}"
   press "$main" ctrl+a
@@ -70,18 +68,15 @@ else
 
   # "Open" on every row opens the first 20.
   menu_item "$main" 1
-  # Each call is a process of its own: wait for the last, then a little
-  # longer in case a 21st comes.
-  for _ in $(seq 100); do
-    (($(cat "$calls" 2>/dev/null | wc -l) >= 20)) && break
-    sleep 0.1
-  done
-  sleep 1
-  opened=$(cat "$calls" 2>/dev/null | wc -l)
+  # The program starts every call at once: once 20 are in and none runs,
+  # a 21st would have been too.
+  wait_until 30 calls_settled 20
+  opened=$(calls_now)
   [[ $opened == 20 ]] || fail "open: $opened calls of xdg-open, not 20"
 
   # "Copy Files": the URIs keep the Latin-1 byte; GNOME's target says copy.
   menu_item "$main" 6
+  wait_until 20 xclip -o -selection clipboard -t text/uri-list >/dev/null 2>&1
   uris=$(xclip -o -selection clipboard -t text/uri-list 2>/dev/null)
   [[ $uris == *%E9* ]] || fail "copy files: no %E9 in the uri-list: $uris"
   gnome=$(xclip -o -selection clipboard -t x-special/gnome-copied-files 2>/dev/null | head -1)
@@ -101,10 +96,9 @@ else
   # Space previews the selected row in a window of its own.
   click "$main" "${table_row[@]}"
   press "$main" space
-  sleep 1.5
+  wait_until 30 preview_shown || fail "preview: no preview window"
+  wait_screen_settled 10
   shoot rows-preview
-  [[ -n $(xdotool search --onlyvisible --name ' of |\.txt' 2>/dev/null | head -1) ]] ||
-    fail "preview: no preview window"
   press "$main" Escape
 
   # The folder and the file inside it: only the folder moves; both rows go.

@@ -21,10 +21,10 @@
 #include <chrono>
 
 #include "app/table/FileTableRoles.h"
-#include "app/table/ValueFormatter.h"
 #include "app/table/widgets/CellPainters.h"
 #include "app/table/widgets/FileIcons.h"
 #include "app/table/widgets/Thumbnails.h"
+#include "app/values/ValueFormatter.h"
 
 namespace kel {
 namespace {

@@ -14,9 +14,9 @@
 #include "app/list/tests/ListViewTestSupport.h"
 #include "app/model/FolderAccess.h"
 #include "app/table/DebugProbe.h"
-#include "app/table/ValueFormatter.h"
 #include "app/table/widgets/FileGridView.h"
 #include "app/table/widgets/GridTableView.h"
+#include "app/values/ValueFormatter.h"
 #include "testing/ViewTestSupport.h"
 
 namespace kel {

@@ -171,6 +171,9 @@ TEST(CheckedSummaryView, ShowsWhileRowsAreCheckedAndActsThroughTheHooks) {
     };
     hooks.removeChecked = [&calls](AppModel&, ListViewModel&) { calls.push_back("remove"); };
     hooks.moveCheckedToBin = [&calls](AppModel&, ListViewModel&) { calls.push_back("bin"); };
+    hooks.exportChecked = [&calls](AppModel&, ListViewModel& shown) {
+        calls.push_back(shown.checked().size() == 1500 ? "export 1500" : "export");
+    };
     w.show(barsStandInViews(hooks));
     ListViewModel& list = w.fixture.openList("Holiday", 1500);
     StatusBarView* status = w.screen()->statusBar();
@@ -210,9 +213,7 @@ TEST(CheckedSummaryView, ShowsWhileRowsAreCheckedAndActsThroughTheHooks) {
 
     // Export Checked… asks for the export sheet of the checked rows.
     QTest::mouseClick(summary->exportButton(), Qt::LeftButton);
-    EXPECT_EQ(w.app().exports().sheet(), ExportController::Sheet::exportList);
-    EXPECT_EQ(w.app().exports().settings().rows, ExportRowScope::checked);
-    w.app().exports().dismissSheet();
+    EXPECT_EQ(calls.back(), "export 1500");
 
     // In a narrow bar with the scan's issues the summary keeps its texts.
     list.setUnreadableFolders({"/data/Holiday/locked", "/data/Holiday/private"});

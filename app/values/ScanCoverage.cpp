@@ -1,0 +1,46 @@
+#include "app/values/ScanCoverage.h"
+
+#include "model/Text.h"
+
+namespace kel::ScanCoverage {
+
+std::string_view kindWord(KindFilter filter) {
+    switch (filter) {
+        case KindFilter::any:
+            return "any kind";
+        case KindFilter::image:
+            return "images";
+        case KindFilter::video:
+            return "videos";
+        case KindFilter::audio:
+            return "audio files";
+        case KindFilter::text:
+            return "text files";
+        case KindFilter::application:
+            return "applications";
+        case KindFilter::pdf:
+            return "PDF files";
+        case KindFilter::folder:
+            return "folders";
+    }
+    return "";
+}
+
+std::vector<std::string> profileWords(const ScanProfile& profile) {
+    std::vector<std::string> words;
+    if (profile.kindFilter != KindFilter::any)
+        words.push_back(std::string(kindWord(profile.kindFilter)) + " only");
+    if (!profile.includeSubfolders) words.push_back("top level only");
+    if (profile.scanPackages) words.push_back("packages included");
+    if (profile.includeHidden) words.push_back("hidden files");
+    if (profile.quickScan) words.push_back("quick scan");
+    return words;
+}
+
+std::optional<std::string> customProfileName(const ScanProfile& profile) {
+    std::string name(trimmedSpacesAndTabs(profile.name));
+    if (name.empty() || name == "Default") return std::nullopt;
+    return name;
+}
+
+}  // namespace kel::ScanCoverage
