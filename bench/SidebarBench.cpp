@@ -1,13 +1,16 @@
 // The sidebar over a large library, offscreen: 5,000 plain lists while a
 // scan reports every 50 ms and the lists are reloaded every second; then
 // 300 tracked folders of 50 scans each, 20 of them expanded, while a scan
-// of a tracked folder reports every 50 ms. A timer that should fire every
-// 5 ms measures the event loop's latency: the longest gap beyond 5 ms is
-// the stall. The sidebar's model must never be reset, and a progress report
-// of a folder's scan must change only its two rows.
+// of a tracked folder reports every 50 ms; then the snapshot menu of a
+// folder's latest scan and the Compare menu are opened 20 times each. A
+// timer that should fire every 5 ms measures the event loop's latency: the
+// longest gap beyond 5 ms is the stall. The sidebar's model must never be
+// reset, and a progress report of a folder's scan must change only its two
+// rows.
 //
 // Usage: SidebarBench [--json]; with --json the last line is one JSON
-// object {"bench", "rows", "maxStallMs", "resets", "rowsPerReport"}.
+// object {"bench", "rows", "maxStallMs", "menuStallMs", "resets",
+// "rowsPerReport"}.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -17,9 +20,12 @@
 #include <cstdio>
 #include <thread>
 
+#include "app/history/CompareMenu.h"
+#include "app/history/widgets/SnapshotTitle.h"
 #include "app/model/AppModel.h"
 #include "app/window/SidebarModel.h"
 #include "app/window/widgets/DialogPrompts.h"
+#include "app/window/widgets/MenuBuilder.h"
 #include "app/window/widgets/SidebarView.h"
 #include "bench/BenchApp.h"
 #include "bench/BenchEventLoop.h"
@@ -141,18 +147,52 @@ int run(bool json) {
     app->cancelScan();
     pumpUntil([&] { return app->activeScan() == nullptr; });
     meter.stop();
-    const double stall = std::max(listsStall, meter.worstMs());
+    const double foldersStall = meter.worstMs();
+
+    // The menus of a scan of a folder of 50 scans, opened as a click opens
+    // them: each from a turn of the event loop.
+    const TrackedFolderID shown = app->folders().front().id();
+    app->setSidebarSelection(SidebarItem::folder(shown));
+    pumpUntil([&] { return app->openList() && app->openList()->info().has_value(); });
+    ListViewModel& list = *app->openList();
+    SnapshotTitle title(*app, "f0", "Scanned", list, app->folderScans(shown), &main);
+    QMenu compare(&main);
+    bench::StallMeter menus;
+    menus.start();
+    int opened = 0;
+    QTimer open;
+    QObject::connect(&open, &QTimer::timeout, [&] {
+        if (opened % 2 == 0) {
+            compare.close();
+            title.refillMenu();
+            title.menu()->popup(QPoint(0, 0));
+        } else {
+            title.menu()->close();
+            refillMenu(&compare, {compareMenu(*app, list.listID())});
+            compare.popup(QPoint(0, 0));
+        }
+        ++opened;
+    });
+    open.start(60);
+    pumpUntil([&] { return opened >= 40; });
+    open.stop();
+    pumpFor(100);
+    menus.stop();
+    title.menu()->close();
+    compare.close();
+    const double menuStall = menus.worstMs();
+    const double stall = std::max({listsStall, foldersStall, menuStall});
     const long long rows = 5000 + 300 * 50;
 
     std::printf(
-        "lists %lld, longest main-thread stall %.1f ms (lists %.1f ms), resets %d, rows "
-        "changed per report %.2f\n",
-        rows, stall, listsStall, resets, rowsPerReport);
+        "lists %lld, longest main-thread stall %.1f ms (lists %.1f ms, menus %.1f ms), resets "
+        "%d, rows changed per report %.2f\n",
+        rows, stall, listsStall, menuStall, resets, rowsPerReport);
     if (json)
         std::printf(
-            "{\"bench\": \"SidebarBench\", \"rows\": %lld, \"maxStallMs\": %.1f, \"resets\": %d, "
-            "\"rowsPerReport\": %.2f}\n",
-            rows, stall, resets, rowsPerReport);
+            "{\"bench\": \"SidebarBench\", \"rows\": %lld, \"maxStallMs\": %.1f, "
+            "\"menuStallMs\": %.1f, \"resets\": %d, \"rowsPerReport\": %.2f}\n",
+            rows, stall, menuStall, resets, rowsPerReport);
     delete sidebar;
     app.reset();
     return 0;

@@ -298,6 +298,20 @@ void AppModel::setUnreadableSheet(std::optional<ListID> list) {
     emit unreadableSheetChanged();
 }
 
+void AppModel::setComparePickerFolder(std::optional<TrackedFolderID> folder) {
+    assertMainThread();
+    if (folder == comparePickerFolder_) return;
+    comparePickerFolder_ = folder;
+    emit comparePickerFolderChanged();
+}
+
+void AppModel::setCompareWithSheet(std::optional<ListID> list) {
+    assertMainThread();
+    if (list == compareWithSheet_) return;
+    compareWithSheet_ = list;
+    emit compareWithSheetChanged();
+}
+
 void AppModel::presentError(const std::string& message, const std::string& detail) {
     setPresentedError(PresentedError{Uuid::random(), message, detail});
 }
@@ -311,6 +325,7 @@ bool AppModel::reloadLists() {
             lists_ = std::move(lists);
             emit listsChanged();
         }
+        resolveRoots();
         std::vector<TrackedFolderSummary> folders = store_->trackedFolderSummaries();
         if (folders != folders_) {
             folders_ = std::move(folders);

@@ -143,6 +143,15 @@ class AppModel : public QObject {
     // while this holds a target, and closing it sets none.
     const std::optional<RuleBuilderTarget>& ruleBuilder() const { return ruleBuilder_; }
     void setRuleBuilder(std::optional<RuleBuilderTarget> target);
+    // The tracked folder whose two scans the compare picker compares, and
+    // the list compared with another folder, while their sheets are shown;
+    // an equal value is stored without a signal.
+    const std::optional<TrackedFolderID>& comparePickerFolder() const {
+        return comparePickerFolder_;
+    }
+    void setComparePickerFolder(std::optional<TrackedFolderID> folder);
+    const std::optional<ListID>& compareWithSheet() const { return compareWithSheet_; }
+    void setCompareWithSheet(std::optional<ListID> list);
     void presentError(const std::string& message, const std::string& detail);
 
     // Reads the lists, then the folders; a failure is presented and the
@@ -338,7 +347,17 @@ class AppModel : public QObject {
     void scanTrackedFolder(const TrackedFolder& folder);
     void rescanFolderWithProfile(TrackedFolderID folder, const ScanPreset& preset);
     void compareWithFolder(const FilePath& folder, ListID list);
+    // The other finished lists of one root folder, made by no query, whose
+    // root is the list's (listsWithSameRoot) or another folder
+    // (listsOfOtherFolders); none unless the list has exactly one root.
+    // Roots compare by their normalised paths, which each reload works
+    // out off the main thread (a list not yet resolved compares by its
+    // path as stored, standardised), so a folder on a mount that no longer
+    // answers never holds up a menu.
     std::vector<KelvaneInfo> listsWithSameRoot(ListID list) const;
+    std::vector<KelvaneInfo> listsOfOtherFolders(ListID list) const;
+    // Whether every list's root of the last reload is resolved (tests).
+    bool rootsResolved() const { return !resolvingRoots_; }
     void revealFolder(TrackedFolderID folder);
     // No difference between the two that changes the listed files.
     static bool sameCoverage(const ScanProfile& a, const ScanProfile& b);
@@ -368,6 +387,8 @@ class AppModel : public QObject {
     void disconnectedFoldersChanged();
     void changeNoticesChanged();
     void comparisonChanged();
+    void comparePickerFolderChanged();
+    void compareWithSheetChanged();
     // The drive decision of scanFolderAgain was acted on (tests).
     void folderScanDecided();
     void expandedFoldersChanged();
@@ -409,6 +430,16 @@ class AppModel : public QObject {
     std::optional<PresentedError> presentedError_;
     std::optional<ListID> unreadableSheet_;
     std::optional<RuleBuilderTarget> ruleBuilder_;
+    std::optional<TrackedFolderID> comparePickerFolder_;
+    std::optional<ListID> compareWithSheet_;
+    // The single-root lists' roots, normalised (AppModelRoots.cpp); one
+    // resolution runs at a time, and a reload meanwhile asks for another.
+    std::map<ListID, FilePath> resolvedRoots_;
+    bool resolvingRoots_ = false;
+    bool resolveRootsAgain_ = false;
+    void resolveRoots();
+    FilePath rootFolder(const KelvaneInfo& list) const;
+    std::vector<KelvaneInfo> singleRootLists(ListID list, bool sameRoot) const;
     ScanProfile scanProfile_;
     std::optional<ListID> runningScan_;
     std::vector<std::string> launchSteps_;

@@ -187,20 +187,6 @@ void AppModel::compareWithFolder(const FilePath& folder, ListID list) {
     whenScanListMade([this, list](ListID made) { scans_->compareAfterScan = {{made, list}}; });
 }
 
-std::vector<KelvaneInfo> AppModel::listsWithSameRoot(ListID list) const {
-    std::optional<KelvaneInfo> info = listInfo(list);
-    if (!info || info->roots.size() != 1) return {};
-    const FilePath reference = FolderAccess::normalizedPath(info->roots.front());
-    std::vector<KelvaneInfo> same;
-    for (const KelvaneInfo& other : lists_) {
-        if (other.id == list || other.state != KelvaneInfo::State::finished || other.query ||
-            other.roots.size() != 1)
-            continue;
-        if (FolderAccess::normalizedPath(other.roots.front()) == reference) same.push_back(other);
-    }
-    return same;
-}
-
 void AppModel::revealFolder(TrackedFolderID id) {
     std::optional<TrackedFolderSummary> summary = folderSummary(id);
     if (!summary) return;

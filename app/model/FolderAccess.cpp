@@ -2,6 +2,7 @@
 
 #include "model/Text.h"
 #include "platform/Base64.h"
+#include "store/format/StorePath.h"
 #include "store/history/FolderIdentity.h"
 
 namespace kel {
@@ -31,6 +32,10 @@ FilePath FolderAccess::pathForKey(const std::string& key) {
 
 FilePath FolderAccess::normalizedPath(const FilePath& path) {
     return canonicalFolderPath(path);
+}
+
+FilePath FolderAccess::standardizedPath(const FilePath& path) {
+    return FilePath(storepath::stripTrailingSlashes(path.standardized().bytes()));
 }
 
 std::vector<FolderAccess::Entry> FolderAccess::readEntries() const {

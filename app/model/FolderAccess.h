@@ -58,6 +58,9 @@ class FolderAccess {
     // Links resolved when the path resolves, else standardised; trailing "/"
     // removed ("/" stays "/").
     static FilePath normalizedPath(const FilePath& path);
+    // The same without reaching the disk: standardised, trailing "/"
+    // removed, links left as they are.
+    static FilePath standardizedPath(const FilePath& path);
 
     // The key an entry for `path` is stored under, and back.
     static std::string keyForPath(const FilePath& path);

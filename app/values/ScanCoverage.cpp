@@ -26,6 +26,26 @@ std::string_view kindWord(KindFilter filter) {
     return "";
 }
 
+std::vector<Item> items(const ScanProfile& profile) {
+    std::vector<Item> lines;
+    if (profile.kindFilter != KindFilter::any)
+        lines.push_back({"line.3.horizontal.decrease",
+                         "Only " + std::string(kindWord(profile.kindFilter)) + " are listed."});
+    if (!profile.includeSubfolders)
+        lines.push_back({"folder", "Only the top level is listed, not what subfolders hold."});
+    if (profile.kindFilter != KindFilter::folder && !profile.includeFolders)
+        lines.push_back(
+            {"folder.badge.minus", "Folders aren\u2019t rows, only the files in them."});
+    if (!profile.includeHidden)
+        lines.push_back(
+            {"eye.slash", "Hidden files (names starting with a dot, system files) are left out."});
+    if (!profile.scanPackages)
+        lines.push_back({"shippingbox",
+                         "Packages such as apps and photo libraries are one row each; what they "
+                         "hold isn\u2019t listed or added to the total."});
+    return lines;
+}
+
 std::vector<std::string> profileWords(const ScanProfile& profile) {
     std::vector<std::string> words;
     if (profile.kindFilter != KindFilter::any)

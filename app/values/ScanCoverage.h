@@ -1,6 +1,7 @@
 // Short texts that say how a scan profile differs from a full scan: the
-// word of a kind filter, the words that tell tracked folders of one path
-// apart, and a profile's custom name. Pure functions; any thread.
+// lines of what a profile leaves out, the word of a kind filter, the words
+// that tell tracked folders of one path apart, and a profile's custom
+// name. Pure functions; any thread.
 #pragma once
 
 #include <optional>
@@ -11,6 +12,18 @@
 #include "model/ScanProfile.h"
 
 namespace kel::ScanCoverage {
+
+// One line of what a scan left out: its symbol name and its sentence.
+struct Item {
+    std::string symbol;
+    std::string text;
+    bool operator==(const Item&) const = default;
+};
+
+// What the profile leaves out, in order, each when it applies: the kind
+// filter, subfolders, folders as rows (not for a folders-only filter),
+// hidden files, the contents of packages. Empty: nothing is left out.
+std::vector<Item> items(const ScanProfile& profile);
 
 // "any kind", "images", "videos", "audio files", "text files",
 // "applications", "PDF files", "folders".

@@ -70,6 +70,11 @@ std::vector<ScanProfileMenuItem> scanProfileMenuItems(const ProfileStore& profil
     return items;
 }
 
+void openProfileSettings(Preferences& preferences, const std::function<void()>& openSettings) {
+    preferences.set("SettingsTab", PreferenceValue("profiles"));
+    if (openSettings) openSettings();
+}
+
 void runScanProfileMenuItem(const ScanProfileMenuItem& item, AppModel& app, Prompts& prompts,
                             const std::function<void()>& openSettings) {
     switch (item.kind) {
@@ -79,8 +84,7 @@ void runScanProfileMenuItem(const ScanProfileMenuItem& item, AppModel& app, Prom
                     chooseFoldersToScan(app, prompts, std::move(*preset));
             return;
         case ScanProfileMenuItem::Kind::editProfiles:
-            app.preferences().set("SettingsTab", PreferenceValue("profiles"));
-            if (openSettings) openSettings();
+            openProfileSettings(app.preferences(), openSettings);
             return;
         case ScanProfileMenuItem::Kind::header:
         case ScanProfileMenuItem::Kind::separator:

@@ -52,8 +52,12 @@ struct ScanProfileMenuItem {
 std::vector<ScanProfileMenuItem> scanProfileMenuItems(const ProfileStore& profiles,
                                                       const std::string& plainAction);
 
+// Opens the settings window on its scan profiles: writes "SettingsTab" =
+// "profiles", then calls `openSettings` (when set).
+void openProfileSettings(Preferences& preferences, const std::function<void()>& openSettings);
+
 // Runs a menu item: a preset opens the panel with it; "Edit Profiles…"
-// writes "SettingsTab" = "profiles" and calls `openSettings`.
+// opens the settings window on its scan profiles.
 void runScanProfileMenuItem(const ScanProfileMenuItem& item, AppModel& app, Prompts& prompts,
                             const std::function<void()>& openSettings);
 

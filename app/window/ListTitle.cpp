@@ -8,7 +8,7 @@
 
 namespace kel {
 
-std::string scannedSubtitle(TimePoint date, const Calendar& calendar, std::string_view locale) {
+std::string scanDateText(TimePoint date, const Calendar& calendar, std::string_view locale) {
     const icu::Locale loc = locale.empty()
                                 ? icu::Locale::getDefault()
                                 : icu::Locale::createFromName(std::string(locale).c_str());
@@ -22,7 +22,11 @@ std::string scannedSubtitle(TimePoint date, const Calendar& calendar, std::strin
         format->format(static_cast<UDate>(date.millisecondsSinceEpoch()), formatted);
         formatted.toUTF8String(text);
     }
-    return "Scanned " + text;
+    return text;
+}
+
+std::string scannedSubtitle(TimePoint date, const Calendar& calendar, std::string_view locale) {
+    return "Scanned " + scanDateText(date, calendar, locale);
 }
 
 ListTitleTexts listTitleTexts(const AppModel& app, const ListViewModel& list,

@@ -24,8 +24,12 @@ struct ListTitleTexts {
     bool operator==(const ListTitleTexts&) const = default;
 };
 
-// "Scanned Mar 5, 2026, 14:05" in en_US; `locale` an ICU name (empty: the
+// "Mar 5, 2026, 2:05 PM" in en_US: the locale's abbreviated date and short
+// time in the calendar's time zone; `locale` an ICU name (empty: the
 // default locale).
+std::string scanDateText(TimePoint date, const Calendar& calendar, std::string_view locale = {});
+
+// "Scanned " and scanDateText.
 std::string scannedSubtitle(TimePoint date, const Calendar& calendar, std::string_view locale = {});
 
 ListTitleTexts listTitleTexts(const AppModel& app, const ListViewModel& list,

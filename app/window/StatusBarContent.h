@@ -22,6 +22,7 @@ struct CoverageInputs {
     std::optional<int64_t> examined;
     // None for an older scan, a plain list or a folder not loaded.
     std::optional<TrackedFolder> folder;
+    bool operator==(const CoverageInputs&) const = default;
 };
 
 struct StatusBarContent {

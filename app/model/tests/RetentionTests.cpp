@@ -36,10 +36,16 @@ struct RetentionFixture {
         model->startScan({path});
         EXPECT_TRUE(model->activeScan());
         if (!model->activeScan()) return ListID(0);
+        // Read while the list is made: the scan may end in the same pass.
+        auto compares = std::make_shared<bool>(false);
+        AppModel* m = model.get();
+        model->whenScanListMade([m, compares](ListID) {
+            if (const ScanController* scan = m->activeScan())
+                *compares = scan->compareBase().has_value();
+        });
         const ListID list = scanningList(*model);
-        const bool compares = model->activeScan()->compareBase().has_value();
         EXPECT_TRUE(pumpUntil([&] { return !model->activeScan(); }));
-        if (compares) {
+        if (*compares) {
             EXPECT_TRUE(pumpUntil([&] { return listWork > before; }));
         }
         return list;

@@ -8,6 +8,9 @@
 #include "app/export/widgets/ExportCommandActions.h"
 #include "app/filters/widgets/FilterBar.h"
 #include "app/filters/widgets/RuleBuilderDialog.h"
+#include "app/history/CompareMenu.h"
+#include "app/history/ScanAgainWithMenu.h"
+#include "app/history/widgets/HistoryViews.h"
 #include "app/insights/widgets/InsightsView.h"
 #include "app/inspector/widgets/InspectorPane.h"
 #include "app/layouts/widgets/GalleryView.h"
@@ -113,6 +116,8 @@ AppShell::AppShell(AppModel& model, std::vector<SettingsTab> settingsTabs)
     views.installFilterSheets = installRuleBuilder;
     views.inspector = &makeInspectorPane;
     views.checkedRowActions = checkedRowHooks();
+    views.openSettings = [this] { showSettings(); };
+    installHistoryViews(views, model_);
     main_->setContent(makeMainContent(model_, std::move(views)));
     desktop_ = std::make_unique<SystemDesktop>();
     auxiliary_ = new AuxiliaryWindows(
@@ -177,6 +182,8 @@ AppCommandHooks AppShell::appCommandHooks() {
     hooks.thumbnailsChanged = [this](bool) {
         for (ListLayoutView* view : main_->findChildren<ListLayoutView*>()) view->showLayout();
     };
+    hooks.compareMenu = &compareMenu;
+    hooks.scanAgainWithMenu = &scanAgainWithMenu;
     return hooks;
 }
 

@@ -70,6 +70,7 @@ void CommandSection::update(const MenuModel& model) {
         if (action->text() != title) action->setText(title);
         action->setEnabled(entry.enabled);
         if (entry.kind == MenuEntry::Kind::submenu) {
+            action->setToolTip(QString::fromStdString(entry.toolTip));
             refillMenu(action->menu(), entry.children);
             continue;
         }

@@ -14,6 +14,8 @@ void addMenuEntries(QMenu* menu, const MenuModel& model) {
             case MenuEntry::Kind::submenu: {
                 QMenu* sub = menu->addMenu(title);
                 sub->setEnabled(entry.enabled);
+                if (!entry.toolTip.empty())
+                    sub->menuAction()->setToolTip(QString::fromStdString(entry.toolTip));
                 addMenuEntries(sub, entry.children);
                 break;
             }

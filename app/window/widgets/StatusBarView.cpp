@@ -111,13 +111,16 @@ void StatusBarView::refresh() {
     const StatusBarContent content = statusBarContent(app_, list_, ValueFormatter::shared());
     totals_->setVisible(content.totals.has_value());
     totals_->setText(QString::fromStdString(content.totals.value_or("")));
-    if (coverage_) {
+    std::optional<CoverageInputs> coverage;
+    if (content.totals && views_.coverageButton) coverage = content.coverage;
+    if (coverage != coverageInputs_) {
         delete coverage_;
         coverage_ = nullptr;
-    }
-    if (content.coverage && content.totals && views_.coverageButton) {
-        coverage_ = views_.coverageButton(*content.coverage, this);
-        row_->insertWidget(row_->indexOf(totals_) + 1, coverage_);
+        coverageInputs_ = coverage;
+        if (coverage) {
+            coverage_ = views_.coverageButton(*coverage, this);
+            row_->insertWidget(row_->indexOf(totals_) + 1, coverage_);
+        }
     }
     checkedSummary_->setVisible(!list_.checked().empty());
 

@@ -48,6 +48,9 @@ class StatusBarView : public QWidget {
     QHBoxLayout* row_;
     QLabel* totals_;
     QWidget* coverage_ = nullptr;
+    // What the coverage button shows: kept while this stays the same, so
+    // its popover stays open through refreshes.
+    std::optional<CoverageInputs> coverageInputs_;
     QWidget* checkedSummary_ = nullptr;
     QWidget* progressGroup_;
     QProgressBar* spinner_;

@@ -62,6 +62,16 @@ constexpr WindowIconEntry kIcons[] = {
     {"location.slash", "location-services-disabled", ":/kelvane/icons/no-location.svg"},
     {"externaldrive.badge.exclamationmark", "drive-removable-media",
      ":/kelvane/icons/large-file.svg"},
+    // The history views: the bars, the coverage button and its lines.
+    {"clock.arrow.circlepath", "view-history", ":/kelvane/icons/history.svg"},
+    {"arrow.left.arrow.right", "kelvane-compare", ":/kelvane/icons/compare.svg"},
+    {"info.circle", "dialog-information", ":/kelvane/icons/info.svg"},
+    {"checkmark.circle", "kelvane-check-circle", ":/kelvane/icons/check-circle.svg"},
+    {"line.3.horizontal.decrease", "view-filter", ":/kelvane/icons/filter-lines.svg"},
+    {"folder.badge.minus", "kelvane-folder-minus", ":/kelvane/icons/folder-minus.svg"},
+    {"eye.slash", "view-hidden", ":/kelvane/icons/eye-slash.svg"},
+    {"shippingbox", "package-x-generic", ":/kelvane/icons/package.svg"},
+    {"xmark", "window-close", ":/kelvane/icons/close.svg"},
     // Smart filters name their freedesktop icon themselves.
     {"drive-harddisk", "drive-harddisk", ":/kelvane/icons/harddisk.svg"},
     {"document-open-recent", "document-open-recent", ":/kelvane/icons/clock.svg"},

@@ -174,8 +174,15 @@ void WindowToolbar::refreshSearch() {
 }
 
 void WindowToolbar::refreshTitle() {
-    delete snapshotTitle_;
-    snapshotTitle_ = nullptr;
+    // Released later: the title's own menu may be what changed the open
+    // list, and is still reporting its item.
+    if (snapshotTitle_) {
+        row_->removeWidget(snapshotTitle_);
+        snapshotTitle_->hide();
+        snapshotTitle_->setParent(nullptr);
+        snapshotTitle_->deleteLater();
+        snapshotTitle_ = nullptr;
+    }
     ListViewModel* list = app_.openList();
     const bool listShown = list && detailScreen(app_) == DetailScreen::list;
     ListTitleTexts texts;

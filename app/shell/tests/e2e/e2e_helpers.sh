@@ -1,4 +1,4 @@
-# shellcheck disable=SC2034,SC2154
+# shellcheck shell=bash disable=SC2034,SC2154
 # (Variables are shared with the sourcing script: e2e_begin names app,
 # kelvane and out, fresh_home library; the script names main and row_x.)
 
@@ -80,6 +80,8 @@ e2e_begin() {
   for name in "${tools[@]}"; do
     command -v "$name" >/dev/null || { echo "SKIP: $name is not installed"; exit 77; }
   done
+  # No path opens a real program.
+  fake_xdg_open
 }
 
 # The developers' tool NAME (kelprobe, kelfixture) of the build folder
@@ -180,13 +182,13 @@ PY
 }
 
 # Puts a fake xdg-open first on PATH: it records each argument it is given,
-# one a line, in $opened, and opens nothing.
+# one a line, in $opened, and opens nothing. Every path has it (e2e_begin).
 fake_xdg_open() {
   opened=$work/opened.txt
   mkdir -p "$work/bin"
   printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s"\n' "$opened" >"$work/bin/xdg-open"
   chmod +x "$work/bin/xdg-open"
-  export PATH=$work/bin:$PATH
+  [[ :$PATH: == *":$work/bin:"* ]] || export PATH=$work/bin:$PATH
 }
 
 # Starts the program in the background: $app_pid, its standard error in
@@ -232,12 +234,15 @@ popup_shown() { (($(popups_now) > 0)); }
 no_popup() { (($(popups_now) == 0)); }
 
 # Does COMMAND (a click or a key chord that opens a menu), then waits up to
-# 20 s until the menu is on screen, where it has the keyboard; whether it
-# is.
+# 20 s until the menu is on screen, and until it has painted (up to 5 s: a
+# spinner may keep the screen from settling), by when it holds the keyboard
+# too; whether it showed.
 # open_popup COMMAND [ARG...]
 open_popup() {
   "$@"
-  wait_until 20 popup_shown
+  wait_until 20 popup_shown || return 1
+  wait_screen_settled 5
+  return 0
 }
 
 # Whether the window with the id $1 has the keyboard.

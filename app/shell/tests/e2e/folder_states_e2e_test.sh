@@ -162,8 +162,8 @@ if [[ -n $disk ]]; then
 
   # Mounted again with the folder on it: a plain external drive again, and
   # Scan Again scans it.
-  mount_disk || fail "the drive couldn't be mounted again"
   before=$(screen_sum)
+  mount_disk || fail "the drive couldn't be mounted again"
   mkdir -p "$disk/Photos"
   printf 'photo\n' >"$disk/Photos/p.txt"
   wait_screen_settled 20 "$before" || fail "reconnected: the sidebar didn't change"

@@ -85,7 +85,7 @@ TEST(AppShell, TheMenuBarHoldsTheStandardItems) {
     EXPECT_EQ(titlesOf(bar->actions()),
               QStringList({"&File", "&Edit", "&View", "&Go", "&Window", "&Help"}));
     EXPECT_EQ(titlesOf(menuTitled(bar, "&File")->actions()),
-              QStringList({"Choose Folder\u2026", "Scan Again", "Verify Files\u2026",
+              QStringList({"Choose Folder\u2026", "Scan Again", "Verify Files\u2026", "Compare",
                            "New List from Current View\u2026", "Export\u2026",
                            "Export Files to Folder\u2026", "Page Setup\u2026", "Print\u2026",
                            "Close Window", "Quit"}));

@@ -1,0 +1,33 @@
+#include "app/history/widgets/HistoryViews.h"
+
+#include "app/history/CompareMenu.h"
+#include "app/history/ScanAgainWithMenu.h"
+#include "app/history/widgets/HistoryBar.h"
+#include "app/history/widgets/ScanCoverageButton.h"
+#include "app/history/widgets/SnapshotTitle.h"
+
+namespace kel {
+
+void installHistoryViews(WindowViews& views, AppModel& app) {
+    AppModel* model = &app;
+    views.snapshotTitle = [model](const std::string& title, const std::string& subtitle,
+                                  ListViewModel& list, std::vector<KelvaneInfo> snapshots,
+                                  QWidget* parent) -> QWidget* {
+        return new SnapshotTitle(*model, title, subtitle, list, std::move(snapshots), parent);
+    };
+    views.olderScanBar = [](AppModel& app, ListViewModel& list, QWidget* parent) -> QWidget* {
+        return new OlderScanBar(app, list, parent);
+    };
+    views.changeNoticeBar = [](AppModel& app, const ChangeNotice& notice,
+                               QWidget* parent) -> QWidget* {
+        return new ChangeNoticeBar(app, notice, parent);
+    };
+    views.coverageButton = [model, openSettings = views.openSettings](const CoverageInputs& inputs,
+                                                                      QWidget* parent) -> QWidget* {
+        return new ScanCoverageButton(*model, inputs, openSettings, parent);
+    };
+    views.sidebarHooks.compareMenu = &compareMenu;
+    views.sidebarHooks.scanAgainWithMenu = &scanAgainWithMenu;
+}
+
+}  // namespace kel
