@@ -170,5 +170,27 @@ TEST_F(StoreAnalysesTest, AnnotatingReplacesTheNumbersOfTheViewOnly) {
     EXPECT_EQ(groupOf(list, 1), std::nullopt);
 }
 
+// A superseded computation of the statistics or the cards stops at its next
+// row instead of reading the view (the cards four or five times) to its end.
+TEST_F(StoreAnalysesTest, ReadsStopWhenTheirTokenIsCancelled) {
+    std::vector<FileRecord> records;
+    for (int64_t i = 0; i < 50; ++i)
+        records.push_back(fileRecord(i, "/r/f" + std::to_string(i) + ".txt", "/r", 0));
+    ListID list = testing::writeList(store, records);
+    ViewSpec view = viewOf(list);
+    CancellationSource source;
+    source.cancel();
+    EXPECT_THROW(folderStatsOf(*store, view, statsOptions(), source.token()), CancellationError);
+    EXPECT_THROW(Insights::derive(*store, view, view.now, source.token()), CancellationError);
+    EXPECT_THROW(Insights::tally(QueryFilter::andOf({}), *store, view, view.now, source.token()),
+                 CancellationError);
+    // Not cancelled: the cards as before, the empty files among them.
+    std::vector<Insight> cards =
+        Insights::derive(*store, view, view.now, CancellationSource().token());
+    EXPECT_EQ(cards, Insights::derive(*store, view, view.now));
+    ASSERT_FALSE(cards.empty());
+    EXPECT_EQ(cards.back().id, Insight::ID::emptyFiles);
+}
+
 }  // namespace
 }  // namespace kel

@@ -5,12 +5,14 @@
 
 namespace kel {
 
-FolderStats folderStatsOf(FileStore& store, const ViewSpec& view, FolderStats::Options options) {
+FolderStats folderStatsOf(FileStore& store, const ViewSpec& view, FolderStats::Options options,
+                          const CancellationToken& cancel) {
     FolderStats::Builder builder(std::move(options));
     store.forEachRecord(view, FolderStats::columnsRead(), [&](FileRecord&& record) {
         builder.add(record);
-        return true;
+        return !cancel.isCancelled();
     });
+    cancel.throwIfCancelled();
     return builder.build();
 }
 

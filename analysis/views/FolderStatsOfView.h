@@ -5,6 +5,7 @@
 #pragma once
 
 #include "analysis/stats/FolderStats.h"
+#include "model/Cancellation.h"
 #include "store/types/StoreTypes.h"
 #include "store/views/ViewSpec.h"
 
@@ -13,6 +14,9 @@ namespace kel {
 class FileStore;
 
 // Throws the store's error of a failed read; no partial result is returned.
-FolderStats folderStatsOf(FileStore& store, const ViewSpec& view, FolderStats::Options options);
+// A cancelled token stops the read at its next row and ends the call with
+// CancellationError.
+FolderStats folderStatsOf(FileStore& store, const ViewSpec& view, FolderStats::Options options,
+                          const CancellationToken& cancel = {});
 
 }  // namespace kel

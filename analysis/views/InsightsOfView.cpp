@@ -22,33 +22,37 @@ const std::vector<ColumnID>& tallyColumns() {
 
 }  // namespace
 
-Tally tally(const QueryFilter& filter, FileStore& store, const ViewSpec& view,
-            TimePoint reference) {
+Tally tally(const QueryFilter& filter, FileStore& store, const ViewSpec& view, TimePoint reference,
+            const CancellationToken& cancel) {
     Tally t;
     store.forEachRecord(narrowed(view, filter, reference), tallyColumns(),
                         [&](FileRecord&& record) {
                             t.add(record);
-                            return true;
+                            return !cancel.isCancelled();
                         });
+    cancel.throwIfCancelled();
     return t;
 }
 
-bool viewHasImageMetadata(FileStore& store, const ViewSpec& view, TimePoint reference) {
+bool viewHasImageMetadata(FileStore& store, const ViewSpec& view, TimePoint reference,
+                          const CancellationToken& cancel) {
     bool found = false;
     store.forEachRecord(narrowed(view, QueryFilter::kind({FileKind::image}), reference),
                         imageProbeColumns(), [&](FileRecord&& record) {
                             found = hasImageMetadata(record);
-                            return !found;
+                            return !found && !cancel.isCancelled();
                         });
+    cancel.throwIfCancelled();
     return found;
 }
 
-std::vector<Insight> derive(FileStore& store, const ViewSpec& view, TimePoint reference) {
-    const bool imagesHaveMetadata = viewHasImageMetadata(store, view, reference);
+std::vector<Insight> derive(FileStore& store, const ViewSpec& view, TimePoint reference,
+                            const CancellationToken& cancel) {
+    const bool imagesHaveMetadata = viewHasImageMetadata(store, view, reference, cancel);
     return buildCards(imagesHaveMetadata, [&](const FileQuery& q) {
         // Every card's query has a filter; none would measure the whole view.
-        return q.filter ? tally(*q.filter, store, view, reference)
-                        : tally(QueryFilter::andOf({}), store, view, reference);
+        return q.filter ? tally(*q.filter, store, view, reference, cancel)
+                        : tally(QueryFilter::andOf({}), store, view, reference, cancel);
     });
 }
 

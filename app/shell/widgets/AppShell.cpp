@@ -12,6 +12,7 @@
 #include "app/history/CompareMenu.h"
 #include "app/history/ScanAgainWithMenu.h"
 #include "app/history/widgets/HistoryViews.h"
+#include "app/insights/widgets/InsightsView.h"
 #include "app/inspector/widgets/InspectorPane.h"
 #include "app/layouts/widgets/GalleryView.h"
 #include "app/layouts/widgets/GroupedLayoutView.h"
@@ -109,6 +110,7 @@ AppShell::AppShell(AppModel& model, std::vector<SettingsTab> settingsTabs)
     views.grouped = &GroupedLayoutView::make;
     views.tree = &TreeLayoutView::make;
     views.gallery = &GalleryView::make;
+    views.insights = InsightsView::factory([this] { showSettings(); });
     views.filterBar = [](AppModel& app, ListViewModel& list, QWidget* parent) -> QWidget* {
         return new FilterBar(app, list, parent);
     };

@@ -37,9 +37,15 @@ void IconSegmentedPicker::configure() {
         button->setCheckable(true);
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setIcon(symbolIcon(segment.symbol));
-        button->setFixedWidth(kSegmentWidth);
-        button->setToolTip(QString::fromStdString(segment.title + ": " + segment.help));
+        if (segment.symbol.empty()) {
+            button->setText(QString::fromStdString(segment.title));
+            button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            if (!segment.help.empty()) button->setToolTip(QString::fromStdString(segment.help));
+        } else {
+            button->setIcon(symbolIcon(segment.symbol));
+            button->setFixedWidth(kSegmentWidth);
+            button->setToolTip(QString::fromStdString(segment.title + ": " + segment.help));
+        }
         button->setAccessibleName(QString::fromStdString(segment.title));
         group_->addButton(button, static_cast<int>(i));
         layout()->addWidget(button);

@@ -1,6 +1,8 @@
 // A choice among a few values shown as a row of 32-pixel icon buttons, one
 // checked, each with the tool tip "title: help" and its title as its
-// accessible name. Bound to one value of the caller: a click (or the arrow
+// accessible name. A segment without a symbol shows its title as text
+// instead, as wide as the text needs, with its help (if any) as its tool
+// tip. Bound to one value of the caller: a click (or the arrow
 // keys, once Tab has reached the picker) reports the segment's value
 // through valueChosen(); the caller's value, set with setValue(), moves
 // the check without reporting.

@@ -53,6 +53,15 @@ constexpr WindowIconEntry kIcons[] = {
     {"xmark.circle.fill", "edit-clear", ":/kelvane/icons/uncheck-all.svg"},
     {"plus", "list-add", ":/kelvane/icons/plus.svg"},
     {"checkmark", "object-select", ":/kelvane/icons/checkmark.svg"},
+    // The Insights screen's tiles and suggestion cards.
+    {"doc", "text-x-generic", ":/kelvane/icons/document.svg"},
+    {"doc.on.doc", "document-multiple", ":/kelvane/icons/files.svg"},
+    {"internaldrive", "drive-harddisk", ":/kelvane/icons/harddisk.svg"},
+    {"arrow.up.doc", "view-sort-descending", ":/kelvane/icons/largest-file.svg"},
+    {"clock.badge.questionmark", "appointment-missed", ":/kelvane/icons/not-opened.svg"},
+    {"location.slash", "location-services-disabled", ":/kelvane/icons/no-location.svg"},
+    {"externaldrive.badge.exclamationmark", "drive-removable-media",
+     ":/kelvane/icons/large-file.svg"},
     // The history views: the bars, the coverage button and its lines.
     {"clock.arrow.circlepath", "view-history", ":/kelvane/icons/history.svg"},
     {"arrow.left.arrow.right", "kelvane-compare", ":/kelvane/icons/compare.svg"},

@@ -34,6 +34,20 @@ TEST(IconSegmentedPicker, ConfiguresSegments) {
     EXPECT_EQ(picker.button(1)->toolTip(), "Title 1: ");
 }
 
+TEST(IconSegmentedPicker, SegmentsWithoutASymbolShowTheirTitle) {
+    IconSegmentedPicker picker;
+    picker.setSegments({{1, "", "By Size", ""}, {2, "", "By Files", "Count them"}});
+    picker.setValue(2);
+    ASSERT_EQ(picker.count(), 2);
+    EXPECT_EQ(picker.button(0)->text(), "By Size");
+    EXPECT_TRUE(picker.button(0)->icon().isNull());
+    EXPECT_GT(picker.button(1)->sizeHint().width(), 0);
+    EXPECT_NE(picker.button(1)->maximumWidth(), IconSegmentedPicker::kSegmentWidth);
+    EXPECT_EQ(picker.button(0)->toolTip(), "");
+    EXPECT_EQ(picker.button(1)->toolTip(), "Count them");
+    EXPECT_EQ(picker.selectedIndex(), 1);
+}
+
 TEST(IconSegmentedPicker, UpdateRules) {
     IconSegmentedPicker picker;
     picker.setSegments(segments(3));
