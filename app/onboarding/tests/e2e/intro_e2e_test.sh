@@ -75,13 +75,17 @@ wait_screen_settled 20
 [[ $(visible_now "$panel_title") == 0 ]] || fail "Escape opened the folder panel"
 
 # --- "Welcome Tour" opens it again, at its first page ----------------------
+# Over the main window at its smallest size this time (the first start's
+# screenshots show it at 1240 × 780).
+xdotool windowsize "$main" 900 560 2>/dev/null
+wait_screen_settled 20
 open_popup press "$main" alt+h || fail "the Help menu didn't open"
 xdotool key Return
 wait_until 20 no_popup
 intro=$(visible_window "$tour")
 [[ -n $intro ]] || { fail "\"Welcome Tour\" opened no tour"; quit_app intro "$main"; finish; }
 wait_screen_settled 20
-shoot intro-reopened
+shoot intro-reopened-over-900x560
 step Right 9 2
 for page in 3 4 5 6 7 8; do step Right $((page + 6)) "$page"; done
 
