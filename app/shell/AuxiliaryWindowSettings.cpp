@@ -82,13 +82,8 @@ QPoint placeOverParent(QSize window, const QRect& parent, const std::optional<QR
     return {x, y};
 }
 
-bool isDarkLightness(int windowLightness) {
-    return windowLightness < 128;
-}
-
 SrgbColor whatsNewBackgroundColor(int windowLightness) {
-    if (isDarkLightness(windowLightness)) return {0.086, 0.086, 0.090};
-    return {0.961, 0.953, 0.937};
+    return introBackgroundColor(windowLightness);
 }
 
 }  // namespace kel

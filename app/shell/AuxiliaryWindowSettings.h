@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "app/onboarding/IntroBackground.h"
+
 namespace kel {
 
 struct AuxiliaryWindowSpec {
@@ -69,14 +71,7 @@ std::optional<size_t> chooseAuxiliaryParent(const std::vector<ParentCandidate>& 
 // ends at its right edge and at its top, so its title bar stays on screen.
 QPoint placeOverParent(QSize window, const QRect& parent, const std::optional<QRect>& available);
 
-// What's New's background: sRGB (0.086, 0.086, 0.090) on a dark palette,
-// (0.961, 0.953, 0.937) on a light one; `windowLightness` is the palette's
-// window colour's HSL lightness, 0–255.
-struct SrgbColor {
-    double red = 0, green = 0, blue = 0;
-    bool operator==(const SrgbColor&) const = default;
-};
+// What's New's background: the intro tour's (app/onboarding/IntroBackground.h).
 SrgbColor whatsNewBackgroundColor(int windowLightness);
-bool isDarkLightness(int windowLightness);
 
 }  // namespace kel

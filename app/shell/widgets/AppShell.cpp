@@ -18,10 +18,14 @@
 #include "app/layouts/widgets/GroupedLayoutView.h"
 #include "app/layouts/widgets/TreeLayoutView.h"
 #include "app/model/AppModel.h"
+#include "app/model/Posting.h"
+#include "app/onboarding/IntroNotifier.h"
+#include "app/onboarding/widgets/IntroView.h"
 #include "app/shell/ReviewPrompter.h"
 #include "app/shell/Updater.h"
 #include "app/shell/WhatsNew.h"
 #include "app/shell/widgets/MainContent.h"
+#include "app/shell/widgets/ShellIcons.h"
 #include "app/table/RowActions.h"
 #include "app/table/widgets/FileGridView.h"
 #include "app/table/widgets/RowActionHooks.h"
@@ -124,6 +128,13 @@ AppShell::AppShell(AppModel& model, std::vector<SettingsTab> settingsTabs)
     desktop_ = std::make_unique<SystemDesktop>();
     auxiliary_ = new AuxiliaryWindows(
         model_.preferences(), *desktop_, [this]() -> QWidget* { return main_; }, this);
+    auxiliary_->setIntroFactory([](std::function<void()> close) -> QWidget* {
+        return makeIntroView(std::move(close), shellIcon("kelvane"));
+    });
+    // The tour's "Choose a Folder…" asks after its window was told to close;
+    // the folder panel opens on a later turn, over the main window.
+    connect(&IntroNotifier::shared(), &IntroNotifier::chooseFolder, this,
+            [this] { postTo(this, [this] { appCommandHooks().chooseFoldersToScan(); }); });
     buildMenus();
     launchExtras_ = new LaunchExtras(
         model_.preferences(), WhatsNew::currentVersion(),

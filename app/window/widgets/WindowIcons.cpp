@@ -79,6 +79,22 @@ constexpr WindowIconEntry kIcons[] = {
     {"edit-copy", "edit-copy", ":/kelvane/icons/duplicates.svg"},
     {"x-office-calendar", "x-office-calendar", ":/kelvane/icons/schedule.svg"},
     {"view-filter", "view-filter", ":/kelvane/icons/smart-filter.svg"},
+    // The intro tour's pictures.
+    {"photo.fill", "image-x-generic", ":/kelvane/icons/photo-fill.svg"},
+    {"film.fill", "video-x-generic", ":/kelvane/icons/film-fill.svg"},
+    {"doc.fill", "text-x-generic", ":/kelvane/icons/document-fill.svg"},
+    {"doc.richtext", "x-office-document", ":/kelvane/icons/doc-richtext.svg"},
+    {"doc.richtext.fill", "x-office-document", ":/kelvane/icons/doc-richtext-fill.svg"},
+    {"tablecells", "x-office-spreadsheet", ":/kelvane/icons/table.svg"},
+    {"tablecells.fill", "x-office-spreadsheet", ":/kelvane/icons/table-fill.svg"},
+    {"folder.fill", "folder", ":/kelvane/icons/folder-fill.svg"},
+    {"trash", "user-trash", ":/kelvane/icons/trash.svg"},
+    {"internaldrive", "drive-harddisk", ":/kelvane/icons/harddisk.svg"},
+    {"clock.fill", "appointment-soon", ":/kelvane/icons/clock-fill.svg"},
+    {"globe", "applications-internet", ":/kelvane/icons/globe.svg"},
+    {"curlybraces", "text-x-script", ":/kelvane/icons/braces.svg"},
+    {"text.alignleft", "format-justify-left", ":/kelvane/icons/align-left.svg"},
+    {"terminal", "utilities-terminal", ":/kelvane/icons/terminal.svg"},
 };
 
 const WindowIconEntry kGeneric = {"", "text-x-generic", ":/kelvane/icons/document.svg"};

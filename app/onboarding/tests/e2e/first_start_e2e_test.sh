@@ -15,9 +15,9 @@ set -uo pipefail
 source "$(dirname "$0")/../../../shell/tests/e2e/e2e_helpers.sh"
 e2e_begin "app kelvane out" "python3" "$@"
 
-# The tour's pages are not built yet: its window opens empty. Until they
-# are, the check of its content is expected to fail, and says so.
-intro_content_expected_to_fail="the intro tour's pages are not built yet: its window opens empty"
+# The tour's window must show its first page. (Set this to a reason to
+# let the check of its content fail while a page is being rebuilt.)
+intro_content_expected_to_fail=""
 
 # "Choose Folder…" on the welcome screen, in the window's own coordinates
 # at its first size (1240 × 780): in the drop zone, under its sentence.
