@@ -6,14 +6,10 @@
 
 namespace kel {
 
-namespace {
-
-std::string signedBytes(int64_t delta) {
+std::string signedByteText(int64_t delta) {
     return sizeChangeText(
         delta, [](int64_t bytes) { return ValueFormatter::shared().byteCountText(bytes); });
 }
-
-}  // namespace
 
 ChangeHue changeHue(const ChangeEntry& entry) {
     switch (entry.change) {
@@ -41,7 +37,7 @@ std::string entrySizeChangeText(const ChangeEntry& entry) {
         return {};
     if (!entry.baseSize && entry.targetSize.value_or(0) == 0) return {};
     if (entry.baseSize == entry.targetSize) return {};
-    return signedBytes(entry.sizeDelta());
+    return signedByteText(entry.sizeDelta());
 }
 
 std::string folderChangeSummary(const FolderChange& change) {
@@ -57,7 +53,7 @@ std::string folderChangeSummary(const FolderChange& change) {
     part("?", change.unknown);
     if (change.bytesDelta != 0) {
         if (!text.empty()) text += ", ";
-        text += signedBytes(change.bytesDelta);
+        text += signedByteText(change.bytesDelta);
     }
     return text;
 }
@@ -78,7 +74,7 @@ std::string folderChangeDescription(const FolderChange& change) {
     part(change.unknown, " unknown");
     if (change.bytesDelta != 0) {
         if (!text.empty()) text += ", ";
-        text += "size " + signedBytes(change.bytesDelta);
+        text += "size " + signedByteText(change.bytesDelta);
     }
     return text;
 }

@@ -6,6 +6,7 @@
 // Threading: main thread (the shared value formatter).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "app/history/ChangeCellRoles.h"
@@ -17,6 +18,10 @@ namespace kel {
 // The hue of changeBadge's word: green added, red removed, gray touched and
 // unknown, orange modified, blue moved, purple renamed, secondary unchanged.
 ChangeHue changeHue(const ChangeEntry& entry);
+
+// "+1.2 KB", "−2 KB", "0 KB": sizeChangeText with the shared formatter's
+// byte text.
+std::string signedByteText(int64_t delta);
 
 // "+1.2 KB", "−300 bytes"; empty for unknown and unchanged entries, folder
 // rows, an added empty file and equal sizes.

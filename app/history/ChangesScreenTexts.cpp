@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "app/history/ChangeTexts.h"
 #include "app/model/LocaleNumber.h"
-#include "app/values/SizeChangeText.h"
 #include "app/values/ValueFormatter.h"
 
 namespace kel {
@@ -12,10 +12,6 @@ namespace {
 
 std::string bytesText(int64_t bytes) {
     return ValueFormatter::shared().byteCountText(bytes);
-}
-
-std::string signedBytesText(int64_t delta) {
-    return sizeChangeText(delta, bytesText);
 }
 
 std::string modifiedHelp(const DiffSummary& summary) {
@@ -69,12 +65,12 @@ std::vector<ChangeCard> changeCards(const DiffSummary& summary) {
 
 std::string changeCardDetail(ChangeType type, const ChangeTotals& totals) {
     if (type == ChangeType::unknown) return "not compared";
-    return totals.delta != 0 ? signedBytesText(totals.delta) : std::string("same size");
+    return totals.delta != 0 ? signedByteText(totals.delta) : std::string("same size");
 }
 
 std::string changeCardAccessibleLabel(const ChangeCard& card, const ChangeTotals& totals) {
     return card.title + ", " + localeGroupedNumber(totals.count) + ", " +
-           signedBytesText(totals.delta);
+           signedByteText(totals.delta);
 }
 
 }  // namespace kel

@@ -11,20 +11,13 @@
 #include "app/model/Posting.h"
 #include "model/Calendar.h"
 #include "model/RelativeDateText.h"
+#include "model/Text.h"
 #include "model/TextMatching.h"
 #include "store/history/HistoryError.h"
 
 namespace kel {
 
 namespace {
-
-// Leading and trailing spaces and tabs; line breaks stay.
-std::string trimmedSearch(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    const size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
 
 // The positions of the entries that pass, or nothing once `serial` has
 // moved on from `mine` (checked every few thousand entries).
@@ -203,7 +196,7 @@ void ComparisonModel::setSearch(std::string text) {
 ChangeFilter ComparisonModel::currentFilter() const {
     ChangeFilter filter = ChangeFilter::defaultFilter();
     if (!shownTypes_.empty()) filter.changes = shownTypes_;
-    std::string text = trimmedSearch(search_);
+    std::string text(trimmedSpacesAndTabs(search_));
     if (!text.empty()) filter.pathContains = std::move(text);
     return filter;
 }
