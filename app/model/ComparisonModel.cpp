@@ -268,7 +268,11 @@ void ComparisonModel::fetchPage(int64_t page) {
     runInBackground(
         *pool_, this,
         [result = result_, store = store_, wanted = std::move(wanted)] {
-            return changeRows(*result, wanted, *store);
+            if (store) return changeRows(*result, wanted, *store);
+            // Without a library the rows carry their entries alone.
+            std::vector<ChangeRow> rows;
+            for (uint32_t position : wanted) rows.push_back({result->entries[position], {}, {}});
+            return rows;
         },
         [this, page, first, end](BackgroundResult<std::vector<ChangeRow>> outcome) {
             pendingPages_.erase(page);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 #include "app/history/ChangesTableModel.h"
 #include "app/history/widgets/ChangesScreen.h"
@@ -144,6 +145,22 @@ TEST_F(ChangesScreenTest, TableCardsAndNoResults) {
     comparison->setSearch("zzz");
     ASSERT_TRUE(pumpUntil([&] { return comparison->version() == 3; }));
     grab("no-results");
+}
+
+TEST_F(ChangesScreenTest, EscapeClosesTheComparison) {
+    AppModel& app = *fixture.model;
+    KelvaneInfo base, target;
+    base.id = ListID(901);
+    target.id = ListID(902);
+    app.setComparison(std::make_unique<ComparisonModel>(&app, nullptr, base, target,
+                                                        sampleResult(false), nullptr, &pool));
+    ChangesScreen shown(app, *app.comparison(), SizeUnit::automatic);
+    shown.show();
+    ASSERT_TRUE(pumpUntil([&] { return shown.table()->model()->rowCount() == 40; }));
+    shown.table()->setFocus();
+    QTest::keyClick(shown.table(), Qt::Key_Escape);
+    EXPECT_EQ(app.comparison(), nullptr);
+    QApplication::processEvents();  // the screen outlives its model safely
 }
 
 }  // namespace
