@@ -8,21 +8,11 @@
 
 namespace kel {
 
-std::vector<ChangeRow> changeRows(const DiffResult& result, const ChangeFilter& filter,
-                                  int64_t offset, int64_t limit, FileStore& store) {
-    limit = std::max<int64_t>(limit, 1);
-    const ChangeMatcher matcher(filter);
-    std::vector<const ChangeEntry*> page;
-    int64_t skipped = 0;
-    for (const ChangeEntry& entry : result.entries) {
-        if (!matcher.passes(entry)) continue;
-        if (skipped < offset) {
-            ++skipped;
-            continue;
-        }
-        page.push_back(&entry);
-        if (int64_t(page.size()) >= limit) break;
-    }
+namespace {
+
+// The records of the entries' rows, read with one statement per list.
+std::vector<ChangeRow> rowsWithRecords(const std::vector<const ChangeEntry*>& page,
+                                       FileStore& store) {
     if (page.empty()) return {};
 
     std::map<ListID, std::vector<RowID>> byList;
@@ -52,6 +42,35 @@ std::vector<ChangeRow> changeRows(const DiffResult& result, const ChangeFilter& 
     for (const ChangeEntry* entry : page)
         rows.push_back(ChangeRow{*entry, recordOf(entry->base), recordOf(entry->target)});
     return rows;
+}
+
+}  // namespace
+
+std::vector<ChangeRow> changeRows(const DiffResult& result, const ChangeFilter& filter,
+                                  int64_t offset, int64_t limit, FileStore& store) {
+    limit = std::max<int64_t>(limit, 1);
+    const ChangeMatcher matcher(filter);
+    std::vector<const ChangeEntry*> page;
+    int64_t skipped = 0;
+    for (const ChangeEntry& entry : result.entries) {
+        if (!matcher.passes(entry)) continue;
+        if (skipped < offset) {
+            ++skipped;
+            continue;
+        }
+        page.push_back(&entry);
+        if (int64_t(page.size()) >= limit) break;
+    }
+    return rowsWithRecords(page, store);
+}
+
+std::vector<ChangeRow> changeRows(const DiffResult& result, std::span<const uint32_t> positions,
+                                  FileStore& store) {
+    std::vector<const ChangeEntry*> page;
+    page.reserve(positions.size());
+    for (uint32_t position : positions)
+        if (position < result.entries.size()) page.push_back(&result.entries[position]);
+    return rowsWithRecords(page, store);
 }
 
 }  // namespace kel

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "model/FileRecord.h"
@@ -35,5 +36,12 @@ struct ChangeRow {
 // nothing. Database errors pass through; no rows are returned then.
 std::vector<ChangeRow> changeRows(const DiffResult& result, const ChangeFilter& filter,
                                   int64_t offset, int64_t limit, FileStore& store);
+
+// The entries at `positions` (indexes into result.entries, as a filtering
+// kept them), in that order, with their records; positions past the end
+// are skipped. Walks no filter: a page of a filtered list costs its own
+// reads only.
+std::vector<ChangeRow> changeRows(const DiffResult& result, std::span<const uint32_t> positions,
+                                  FileStore& store);
 
 }  // namespace kel

@@ -104,5 +104,18 @@ TEST_F(ChangeRowsTest, OffsetPastTheEndReadsNothing) {
     EXPECT_TRUE(changeRows(*result, none, 0, 10, *store).empty());
 }
 
+TEST_F(ChangeRowsTest, PagesByPositionReadTheirEntriesInTheGivenOrder) {
+    // Entries: gone1, gone2, grow, new1, new2 (path order).
+    const std::vector<uint32_t> positions{4, 0, 2, 99};
+    std::vector<ChangeRow> rows = changeRows(*result, positions, *store);
+    EXPECT_EQ(paths(rows), (std::vector<std::string>{"new2.txt", "gone1.txt", "grow.txt"}));
+    ASSERT_TRUE(rows[0].target && !rows[0].base);
+    EXPECT_EQ(rows[0].target->size(), 6);
+    ASSERT_TRUE(rows[1].base && !rows[1].target);
+    EXPECT_EQ(rows[2].base->size(), 100);
+    EXPECT_EQ(rows[2].target->size(), 250);
+    EXPECT_TRUE(changeRows(*result, std::span<const uint32_t>{}, *store).empty());
+}
+
 }  // namespace
 }  // namespace kel

@@ -2,6 +2,7 @@
 
 #include "app/history/CompareMenu.h"
 #include "app/history/ScanAgainWithMenu.h"
+#include "app/history/widgets/ChangesScreen.h"
 #include "app/history/widgets/HistoryBar.h"
 #include "app/history/widgets/ScanCoverageButton.h"
 #include "app/history/widgets/SnapshotTitle.h"
@@ -9,6 +10,10 @@
 namespace kel {
 
 void installHistoryViews(WindowViews& views, AppModel& app) {
+    views.changes = [](AppModel& model, ComparisonModel& comparison, SizeUnit unit,
+                       QWidget* parent) -> QWidget* {
+        return new ChangesScreen(model, comparison, unit, parent);
+    };
     AppModel* model = &app;
     views.snapshotTitle = [model](const std::string& title, const std::string& subtitle,
                                   ListViewModel& list, std::vector<KelvaneInfo> snapshots,

@@ -29,6 +29,7 @@
 #include "app/window/tests/support/WindowHarness.h"
 #include "app/window/widgets/ContentView.h"
 #include "app/window/widgets/ListScreen.h"
+#include "app/window/widgets/tests/support/DarkPalette.h"
 #include "testing/TempTree.h"
 
 namespace kel {
@@ -38,21 +39,6 @@ using namespace kel::testing;
 
 void writeFile(const FilePath& path, const std::string& text) {
     std::ofstream(path.bytes()) << text;
-}
-
-QPalette darkPalette() {
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
-    dark.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xe8));
-    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-    dark.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
-    dark.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xe8));
-    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
-    dark.setColor(QPalette::ButtonText, QColor(0xe8, 0xe8, 0xe8));
-    dark.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9a, 0x9a));
-    dark.setColor(QPalette::Mid, QColor(0x50, 0x50, 0x50));
-    dark.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
-    return dark;
 }
 
 // The main window's content with the history views and a table stand-in,
@@ -343,7 +329,7 @@ TEST(ScanCoverageButton, AProfileThatLeavesNothingOut) {
 
 TEST(HistoryViews, DarkPalette) {
     const QPalette saved = QApplication::palette();
-    QApplication::setPalette(darkPalette());
+    QApplication::setPalette(darkTestPalette());
     {
         HistoryWindow w;
         w.show();

@@ -1,0 +1,37 @@
+// The texts of the changes screen that read only a comparison's summary:
+// its status line, the notices, and the summary cards' details, help and
+// accessible labels. Counts are grouped by the locale; byte texts are the
+// shared value formatter's.
+//
+// Threading: main thread (the shared value formatter).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "store/diff/DiffSummary.h"
+#include "store/types/ChangeType.h"
+
+namespace kel {
+
+// One summary card: its type, title and tool tip (the modified card's is
+// built from the summary).
+struct ChangeCard {
+    ChangeType type;
+    std::string title;
+    std::string help;
+};
+
+// "1 change, 10 KB to 12 KB", "2 of 3 changes shown, …", "No changes, 12 KB".
+std::string changesCountText(const DiffSummary& summary, int64_t shown);
+// The notices of the summary's warnings, in their order.
+std::vector<std::string> changesNotices(const DiffSummary& summary);
+// Added, removed, modified, moved, and unknown when there is one.
+std::vector<ChangeCard> changeCards(const DiffSummary& summary);
+// "not compared" for unknown, else the signed size change or "same size".
+std::string changeCardDetail(ChangeType type, const ChangeTotals& totals);
+// "Added, 1,200, +3 KB".
+std::string changeCardAccessibleLabel(const ChangeCard& card, const ChangeTotals& totals);
+
+}  // namespace kel

@@ -1,0 +1,64 @@
+// The changes screen: "Comparing…" while the comparison runs, "These scans
+// can't be compared" with the reason when it failed, and otherwise the
+// notices, one card per kind of change (a click shows that kind alone or
+// adds it to the shown kinds), the changes table, and the status line with
+// the counts. "No changes" replaces the table when the scans list the same
+// files, and a no-results line when the filter leaves nothing once it has
+// finished. "Done" (or Esc) closes the comparison.
+//
+// The screen holds no state of its own: it reads the comparison model and
+// is rebuilt in place when the model notifies.
+//
+// Threading: main thread.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+#include "app/model/AppModel.h"
+#include "model/SizeUnit.h"
+
+class QLabel;
+class QStackedWidget;
+class QTableView;
+class QVBoxLayout;
+class QHBoxLayout;
+class QPushButton;
+
+namespace kel {
+
+class ChangesTableModel;
+
+class ChangesScreen : public QWidget {
+    Q_OBJECT
+
+  public:
+    ChangesScreen(AppModel& app, ComparisonModel& comparison, SizeUnit unit,
+                  QWidget* parent = nullptr);
+
+    QTableView* table() const { return table_; }
+    ChangesTableModel* tableModel() const { return tableModel_; }
+
+  private:
+    void updateState();
+    void updateResults();
+    void close();
+
+    AppModel& app_;
+    QPointer<ComparisonModel> comparison_;
+    QStackedWidget* states_;
+    QLabel* errorText_;
+    QWidget* notices_;
+    QVBoxLayout* noticeRows_;
+    QHBoxLayout* cardRow_;
+    std::vector<QPushButton*> cards_;
+    QStackedWidget* area_;
+    QLabel* noResults_;
+    QTableView* table_;
+    ChangesTableModel* tableModel_;
+    QLabel* counts_;
+};
+
+}  // namespace kel
