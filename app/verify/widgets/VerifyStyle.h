@@ -20,7 +20,12 @@ enum class VerifyTextStyle {
     callout,
     calloutSemibold,
     caption,
-    captionBold
+    captionBold,
+    calloutMedium,
+    // Larger semibold titles, largest first (the window's header, the ring's
+    // percentage and the tiles' counts, the summary title).
+    title2Semibold,
+    title3Semibold
 };
 
 QFont verifyFont(const QFont& base, VerifyTextStyle style);
