@@ -28,10 +28,10 @@ QString qText(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-void useSecondaryText(QLabel* label, const QPalette& palette) {
-    QPalette own = label->palette();
-    own.setColor(QPalette::WindowText, secondaryColor(palette));
-    label->setPalette(own);
+// The placeholder role is the palette's secondary text, whatever the theme
+// becomes.
+void useSecondaryText(QLabel* label) {
+    label->setForegroundRole(QPalette::PlaceholderText);
 }
 
 const char* outcomeSymbolName(VerifyOutcome outcome) {
@@ -116,7 +116,7 @@ VerifyDonePage::VerifyDonePage(VerifyModel& model, const ValueFormatter& bytes, 
     detail_->setObjectName("summaryDetail");
     detail_->setWordWrap(true);
     detail_->setMaximumHeight(QFontMetrics(detail_->font()).lineSpacing() * 2 + 2);
-    useSecondaryText(detail_, palette());
+    useSecondaryText(detail_);
     texts->addWidget(detail_);
     header->addLayout(texts, 1);
     save_ = new QPushButton(QStringLiteral("Save"), this);
@@ -153,7 +153,7 @@ VerifyDonePage::VerifyDonePage(VerifyModel& model, const ValueFormatter& bytes, 
     newFilesNote_->setObjectName("newFilesNote");
     newFilesNote_->setWordWrap(true);
     newFilesNote_->setFont(verifyFont(font(), VerifyTextStyle::callout));
-    useSecondaryText(newFilesNote_, palette());
+    useSecondaryText(newFilesNote_);
     column->addWidget(newFilesNote_);
 
     skippedNote_ = new QWidget(this);

@@ -14,9 +14,9 @@ namespace {
 QLabel* secondaryLine(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setAlignment(Qt::AlignCenter);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, secondaryColor(parent->palette()));
-    label->setPalette(palette);
+    // The placeholder role is the palette's secondary text, whatever the
+    // theme becomes.
+    label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
 

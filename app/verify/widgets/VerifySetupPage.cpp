@@ -64,10 +64,15 @@ VerifySetupPage::VerifySetupPage(VerifyModel& model, QWidget* parent)
     description->setWordWrap(true);
     description->setAlignment(Qt::AlignCenter);
     description->setMaximumWidth(kMaxDescriptionWidth);
-    QPalette secondary = description->palette();
-    secondary.setColor(QPalette::WindowText, secondaryColor(palette()));
-    description->setPalette(secondary);
-    header->addWidget(description, 0, Qt::AlignHCenter);
+    description->setForegroundRole(QPalette::PlaceholderText);
+    description->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Centred between stretches, so the wrapped lines get the height they
+    // need at the width they are given.
+    auto* descriptionRow = new QHBoxLayout;
+    descriptionRow->addStretch(1);
+    descriptionRow->addWidget(description, 100);
+    descriptionRow->addStretch(1);
+    header->addLayout(descriptionRow);
     column->addLayout(header);
 
     checksums_ = new VerifyCard(1, QStringLiteral("Checksums"), CardAccepts::file);
