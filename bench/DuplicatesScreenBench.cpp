@@ -31,6 +31,7 @@
 #include "bench/BenchApp.h"
 #include "bench/BenchEventLoop.h"
 #include "bench/BenchMain.h"
+#include "bench/BenchPaint.h"
 #include "testing/BenchLibrary.h"
 
 namespace kel {
@@ -68,9 +69,11 @@ FilePath duplicatesLibrary(ListID list) {
         bench::viewBenchList();
         sqlite3* shared = nullptr;
         sqlite3_open_v2(bench::viewBenchLibrary().c_str(), &shared, SQLITE_OPEN_READONLY, nullptr);
-        const std::string vacuum = "VACUUM INTO '" + (place / "Library.sqlite.partial").string() + "'";
+        const std::string vacuum =
+            "VACUUM INTO '" + (place / "Library.sqlite.partial").string() + "'";
         if (sqlite3_exec(shared, vacuum.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            std::fprintf(stderr, "The bench library couldn't be copied: %s\n", sqlite3_errmsg(shared));
+            std::fprintf(stderr, "The bench library couldn't be copied: %s\n",
+                         sqlite3_errmsg(shared));
         sqlite3_close(shared);
         auto store = FileStore::open(FilePath((place / "Library.sqlite.partial").string()),
                                      FileStore::applicationOptions());
@@ -83,26 +86,6 @@ FilePath duplicatesLibrary(ListID list) {
     }
     return FilePath(copy.string());
 }
-
-// Notes the end of the set list's first paint with rows after `armed`.
-class SetListPaint : public QObject {
-  public:
-    std::optional<QElapsedTimer> armed;
-    std::optional<double> ms;
-    QAbstractItemView* view = nullptr;
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::Paint || !armed || ms || !view ||
-            view->model()->rowCount() == 0)
-            return false;
-        // The paint runs once this returns; the timer fires right after it.
-        QTimer::singleShot(0, this, [this] {
-            if (!ms) ms = double(armed->nsecsElapsed()) / 1e6;
-        });
-        return false;
-    }
-};
 
 int run(bool json) {
     const ListID benchList = bench::viewBenchList().list;
@@ -127,7 +110,7 @@ int run(bool json) {
 
     // Reading back: from opening the screen to its sets.
     meter.setPhase("open screen");
-    SetListPaint paint;
+    bench::FirstRowsPaint paint;
     QElapsedTimer clock;
     clock.start();
     app->setSidebarSelection(SidebarItem::duplicates(benchList));

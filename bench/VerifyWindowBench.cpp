@@ -33,6 +33,8 @@
 #include "bench/BenchApp.h"
 #include "bench/BenchEventLoop.h"
 #include "bench/BenchMain.h"
+#include "bench/BenchPaint.h"
+#include "bench/VerifyBenchResult.h"
 #include "testing/TemporaryFolder.h"
 
 namespace kel {
@@ -40,45 +42,7 @@ namespace {
 
 using bench::pumpUntil;
 
-constexpr int64_t kItems = 1000000;
-
-std::string itemPath(int64_t i) {
-    char path[64];
-    std::snprintf(path, sizeof path, "DCIM/%03lld/IMG_%07lld.JPG", static_cast<long long>(i / 1000),
-                  static_cast<long long>(i));
-    return path;
-}
-
-std::string itemHash(int64_t i) {
-    char hash[65];
-    const unsigned long long a = 0x9e3779b97f4a7c15ull * uint64_t(i + 1);
-    std::snprintf(hash, sizeof hash, "%016llx%016llx%016llx%016llx", a, a ^ 0xffu, a >> 3, ~a);
-    return hash;
-}
-
-// 97 % ok, the rest changed, missing and new, interleaved.
-std::shared_ptr<const VerifyResult> syntheticResult(const FilePath& root) {
-    VerifyItems items;
-    items.reserve(size_t(kItems), size_t(kItems) * 120);
-    for (int64_t i = 0; i < kItems; ++i) {
-        std::string path = itemPath(i);
-        std::string expected = itemHash(i);
-        VerifyResult::Status status = VerifyResult::Status::ok;
-        if (i % 100 == 1) status = VerifyResult::Status::changed;
-        if (i % 100 == 2) status = VerifyResult::Status::missing;
-        if (i % 100 == 3) status = VerifyResult::Status::newFile;
-        const std::string actual =
-            status == VerifyResult::Status::changed ? itemHash(i + 1) : expected;
-        const bool read = status != VerifyResult::Status::missing;
-        items.add(path, status, ChecksumAlgorithm::sha256,
-                  status == VerifyResult::Status::newFile ? nullptr : &expected,
-                  read ? std::optional<std::string_view>(actual) : std::nullopt,
-                  read ? std::optional<int64_t>(4200000) : std::nullopt, std::nullopt);
-    }
-    return std::make_shared<const VerifyResult>(Manifest(), root, std::move(items), kItems,
-                                                kItems * 4200000, TimePoint(),
-                                                TimePoint::fromUnixSeconds(600), false);
-}
+constexpr int64_t kItems = bench::kVerifyBenchEntries;
 
 // Keeps what would go to the clipboard, so the copy's size is known.
 class CountingDesktop : public Desktop {
@@ -89,25 +53,6 @@ class CountingDesktop : public Desktop {
     FilePath moveToTrash(const FilePath& item) override { return item; }
     void copyText(const std::string& text) override { copied = text.size(); }
     void copyFiles(const std::vector<FilePath>&) override {}
-};
-
-// Notes the end of the table's first paint with rows after `armed`.
-class TablePaint : public QObject {
-  public:
-    std::optional<QElapsedTimer> armed;
-    std::optional<double> ms;
-    QAbstractItemView* view = nullptr;
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::Paint || !armed || ms || !view ||
-            view->model()->rowCount() == 0)
-            return false;
-        QTimer::singleShot(0, this, [this] {
-            if (!ms) ms = double(armed->nsecsElapsed()) / 1e6;
-        });
-        return false;
-    }
 };
 
 struct Step {
@@ -127,7 +72,7 @@ int run(bool json) {
     view->resize(860, 600);
     view->show();
     bench::pumpFor(100);
-    std::shared_ptr<const VerifyResult> result = syntheticResult(folder.path());
+    std::shared_ptr<const VerifyResult> result = bench::verifyBenchResult(folder.path());
 
     bench::AnonymousRssPeak anonymous;
     std::vector<Step> steps;
@@ -149,7 +94,7 @@ int run(bool json) {
     VerifyDonePage* done = view->donePage();
     VerifyResultsTable* table = done->table();
     VerifyRowsModel* rows = done->rowsModel();
-    TablePaint paint;
+    bench::FirstRowsPaint paint;
     paint.view = table;
     table->viewport()->installEventFilter(&paint);
     // The first page: from the rows' arrival (the table model loading

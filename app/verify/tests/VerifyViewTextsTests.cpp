@@ -5,8 +5,6 @@
 // copy titles.
 #include <gtest/gtest.h>
 
-#include <unicode/locid.h>
-
 #include <memory>
 
 #include "app/history/ChangeCellRoles.h"
@@ -15,6 +13,7 @@
 #include "app/verify/VerifyModel.h"
 #include "app/verify/VerifyRowsModel.h"
 #include "app/verify/VerifyViewTexts.h"
+#include "app/verify/tests/support/EnglishLocale.h"
 #include "app/window/tests/support/FakePrompts.h"
 #include "testing/TempTree.h"
 
@@ -26,18 +25,10 @@ using Progress = Verifier::Progress;
 
 class VerifyViewTextsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(icu::Locale("en_US"), status);
-    }
-    void TearDown() override {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(saved_, status);
-    }
     ValueFormatter bytes{SizeUnit::automatic, "en_US"};
 
   private:
-    icu::Locale saved_ = icu::Locale::getDefault();
+    testing::EnglishLocale english_;
 };
 
 VerifyItem item(std::string path, Status status, std::optional<int64_t> size = 10) {
@@ -221,7 +212,6 @@ TEST_F(VerifyViewTextsTest, Tiles) {
 class VerifyRowsTest : public VerifyViewTextsTest {
   protected:
     void SetUp() override {
-        VerifyViewTextsTest::SetUp();
         app = testing::readyModel(services.make(tree.path("Library.sqlite")));
         ASSERT_TRUE(app);
         model = std::make_unique<VerifyModel>(*app, std::nullopt);
@@ -230,7 +220,6 @@ class VerifyRowsTest : public VerifyViewTextsTest {
         rows.reset();
         model.reset();
         app.reset();
-        VerifyViewTextsTest::TearDown();
     }
     testing::TempTree tree;
     testing::FakeServices services;

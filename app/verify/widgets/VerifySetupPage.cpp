@@ -49,7 +49,7 @@ VerifySetupPage::VerifySetupPage(VerifyModel& model, QWidget* parent)
     header->setSpacing(6);
     auto* seal = new QLabel;
     seal->setObjectName("headerSymbol");
-    seal->setPixmap(tintedIcon(verifyIcon("checkmark.seal.fill"), 40, devicePixelRatioF(),
+    seal->setPixmap(tintedIcon(verifyIcon("checkmark.seal.fill"), 34, devicePixelRatioF(),
                                palette().color(QPalette::Highlight)));
     seal->setAlignment(Qt::AlignCenter);
     seal->setAccessibleName(QString());

@@ -16,8 +16,6 @@
 #include <QStyle>
 #include <QTest>
 
-#include <unicode/locid.h>
-
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -27,6 +25,7 @@
 #include "app/values/ValueFormatter.h"
 #include "app/verify/VerifyModel.h"
 #include "app/verify/VerifyRowsModel.h"
+#include "app/verify/tests/support/EnglishLocale.h"
 #include "app/verify/widgets/ProgressRing.h"
 #include "app/verify/widgets/StatusTile.h"
 #include "app/verify/widgets/VerifyCard.h"
@@ -90,8 +89,6 @@ std::vector<VerifyItem> mixedItems() {
 class VerifyViewTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(icu::Locale("en_US"), status);
         app = testing::readyModel(services.make(tree.path("Library.sqlite")));
         ASSERT_TRUE(app);
         model = std::make_unique<VerifyModel>(*app, std::nullopt);
@@ -100,8 +97,6 @@ class VerifyViewTest : public ::testing::Test {
         view.reset();
         model.reset();
         app.reset();
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(saved_, status);
     }
     // The view with fake prompts, or the real dialogs.
     void makeView(bool fakePrompts = true) {
@@ -168,7 +163,7 @@ class VerifyViewTest : public ::testing::Test {
     std::unique_ptr<VerifyView> view;
 
   private:
-    icu::Locale saved_ = icu::Locale::getDefault();
+    testing::EnglishLocale english_;
 };
 
 TEST_F(VerifyViewTest, SetupControlsFollowTheModel) {

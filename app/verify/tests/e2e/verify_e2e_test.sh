@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The Verify Files window as a user meets it, under a virtual X display.
+# The folder "Photos", scanned by `kelvane scan --checksums`, then has one
+# file changed, one deleted and one added:
+# - with the list open, Ctrl+Alt+V opens "Verify Files" with the list as
+#   its checksums and its root as the folder; Return runs the check;
+# - the Save menu's "Export Report…" writes a CSV equal to the report of
+#   `kelvane verify --list LIST FOLDER --report`;
+# - "New Check" returns to the setup.
+# Screenshots in OUTPUT-DIR.
+#
+#   bash app/verify/tests/e2e/verify_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
+#
+# Exits 77 (skipped) only when Xvfb, the X tools or python3 are missing.
+set -uo pipefail
+source "$(dirname "$0")/../../../shell/tests/e2e/e2e_helpers.sh"
+e2e_begin "app kelvane out" "python3" "$@"
+
+# Points in the Verify Files window (860 × 600): the done view's "Save"
+# menu and "New Check" buttons, from the right edge.
+read -ra save_menu <<<"${KEL_E2E_VERIFY_SAVE_AT:--155 40}"
+read -ra new_check <<<"${KEL_E2E_VERIFY_NEW_CHECK_AT:--60 40}"
+
+fresh_home verify
+photos=$work/Photos
+mkdir -p "$photos/sub"
+printf 'stays the same\n' >"$photos/same.txt"
+printf 'will change\n' >"$photos/changed.txt"
+printf 'will go\n' >"$photos/gone.txt"
+printf 'kept below\n' >"$photos/sub/kept.txt"
+"$kelvane" scan --checksums "$photos" >/dev/null 2>&1 || fail "kelvane scan of Photos failed"
+printf 'has changed\n' >"$photos/changed.txt"
+rm "$photos/gone.txt"
+printf 'new here\n' >"$photos/new.txt"
+list=$(list_field id | head -1)
+
+start_on_list "$list"
+start_app
+main=$(visible_window Photos)
+[[ -n $main ]] || { fail "verify: no main window"; exit 1; }
+wait_screen_settled 20
+
+# Ctrl+Alt+V: the window, filled from the open list.
+press "$main" ctrl+alt+v
+verify=$(visible_window "Verify Files")
+if [[ -z $verify ]]; then
+  fail "verify: Ctrl+Alt+V showed no Verify Files window"
+else
+  wait_screen_settled 20
+  shoot verify-setup
+  before=$(screen_sum)
+  press "$verify" Return
+  wait_screen_settled 60 "$before" || fail "verify: Return changed nothing"
+  shoot verify-done
+
+  # The report, exported and compared with the tool's.
+  "$kelvane" verify --list "$list" "$photos" --report "$work/tool.csv" >/dev/null 2>&1
+  open_popup click "$verify" "${save_menu[@]}" || fail "verify: no Save menu"
+  xdotool key Return
+  if choose_in_panel "Export Report" "$work/window.csv"; then
+    wait_file 30 "$work/window.csv" || fail "verify: no report written"
+    cmp -s "$work/window.csv" "$work/tool.csv" ||
+      { fail "verify: the report differs from the tool's"; diff "$work/window.csv" "$work/tool.csv" >&2; }
+  fi
+
+  before=$(screen_sum)
+  click "$verify" "${new_check[@]}"
+  wait_screen_settled 20 "$before" || fail "verify: New Check changed nothing"
+  shoot verify-new-check
+fi
+
+quit_app verify "$main"
+exit $((failures > 0))
