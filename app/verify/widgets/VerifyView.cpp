@@ -25,7 +25,7 @@ constexpr const char* kWrongFolderTail =
 }  // namespace
 
 VerifyView::VerifyView(VerifyModel& model, Desktop& desktop, Services services, QWidget* parent)
-    : QWidget(parent), model_(model) {
+    : QWidget(parent), model_(model), modelAlive_(&model) {
     setObjectName("verifyView");
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     if (!services.prompts) {
@@ -87,9 +87,9 @@ VerifyView::VerifyView(VerifyModel& model, Desktop& desktop, Services services, 
 }
 
 VerifyView::~VerifyView() {
-    // The model may outlive the view (the shell closes it after): it must
-    // not reach prompts that go with the view.
-    if (ownPrompts_) model_.setPrompts(nullptr);
+    // A model that outlives the view must not reach prompts that go with
+    // it; the shell releases its model first, though.
+    if (ownPrompts_ && modelAlive_) model_.setPrompts(nullptr);
 }
 
 void VerifyView::showPhase() {

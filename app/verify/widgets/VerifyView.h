@@ -7,11 +7,13 @@
 // Keys: Return verifies in setup (when Verify is enabled), Esc stops a
 // running check.
 //
-// Threading: main thread. The model, the desktop and the formatter outlive
-// the view.
+// Threading: main thread. The desktop and the formatter outlive the view;
+// the model may go first (its window closing), after which the view is
+// only destroyed.
 #pragma once
 
 #include <QLabel>
+#include <QPointer>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QWidget>
@@ -71,6 +73,8 @@ class VerifyView : public QWidget {
     void askWrongFolder();
 
     VerifyModel& model_;
+    // Null once the model is gone (the shell may release it first).
+    QPointer<VerifyModel> modelAlive_;
     std::unique_ptr<Prompts> ownPrompts_;
     Prompts* prompts_;
     QStackedWidget* stack_;

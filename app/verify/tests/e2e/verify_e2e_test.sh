@@ -56,7 +56,8 @@ else
   # The report, exported and compared with the tool's.
   "$kelvane" verify --list "$list" "$photos" --report "$work/tool.csv" >/dev/null 2>&1
   open_popup click "$verify" "${save_menu[@]}" || fail "verify: no Save menu"
-  xdotool key Return
+  # The first item, "Export Report…".
+  xdotool key Down Return
   if choose_in_panel "Export Report" "$work/window.csv"; then
     wait_file 30 "$work/window.csv" || fail "verify: no report written"
     cmp -s "$work/window.csv" "$work/tool.csv" ||

@@ -444,6 +444,16 @@ TEST_F(VerifyViewTest, Grabs) {
     grabAll("done-stopped");
 }
 
+// The shell releases the model when the window closes and the window's
+// content after it.
+TEST_F(VerifyViewTest, ModelReleasedBeforeTheView) {
+    makeView(false);
+    showResult(resultOf(mixedItems()));
+    model.reset();
+    QApplication::processEvents();
+    view.reset();
+}
+
 TEST_F(VerifyViewTest, GrabOfTheQuestion) {
     makeView(false);
     view->resize(860, 600);
