@@ -6,7 +6,10 @@
 #   its checksums and its root as the folder; Return runs the check;
 # - the Save menu's "Export Report…" writes a CSV equal to the report of
 #   `kelvane verify --list LIST FOLDER --report`;
-# - "New Check" returns to the setup.
+# - "New Check" returns to the setup;
+# - an empty folder, chosen with the folder card's "Change…", brings the
+#   question "Verify this folder?": Esc starts nothing, "Verify Anyway"
+#   runs.
 # Screenshots in OUTPUT-DIR.
 #
 #   bash app/verify/tests/e2e/verify_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
@@ -20,10 +23,12 @@ e2e_begin "app kelvane out" "python3" "$@"
 # menu and "New Check" buttons, from the right edge.
 read -ra save_menu <<<"${KEL_E2E_VERIFY_SAVE_AT:--155 40}"
 read -ra new_check <<<"${KEL_E2E_VERIFY_NEW_CHECK_AT:--60 40}"
+# The setup's folder card "Change…" button, from the right edge.
+read -ra change_folder <<<"${KEL_E2E_VERIFY_CHANGE_FOLDER_AT:--144 350}"
 
 fresh_home verify
 photos=$work/Photos
-mkdir -p "$photos/sub"
+mkdir -p "$photos/sub" "$work/Empty"
 printf 'stays the same\n' >"$photos/same.txt"
 printf 'will change\n' >"$photos/changed.txt"
 printf 'will go\n' >"$photos/gone.txt"
@@ -68,6 +73,34 @@ else
   click "$verify" "${new_check[@]}"
   wait_screen_settled 20 "$before" || fail "verify: New Check changed nothing"
   shoot verify-new-check
+
+  # An empty folder: the question; Esc leaves the setup as it was.
+  click "$verify" "${change_folder[@]}"
+  if choose_in_panel "Choose the folder to check\\." "$work/Empty"; then
+    wait_screen_settled 20
+    setup=$(screen_sum)
+    press "$verify" Return
+    question=$(visible_window "Verify this folder\\?" 30)
+    if [[ -z $question ]]; then
+      fail "verify: an empty folder brought no question"
+    else
+      wait_screen_settled 10
+      shoot verify-question
+      press "$question" Escape
+      wait_hidden "Verify this folder\\?" || fail "verify: Esc left the question open"
+      wait_screen_settled 10
+      [[ $(screen_sum) == "$setup" ]] || fail "verify: Esc on the question changed the window"
+      # Again, and "Verify Anyway" (the second button) runs.
+      press "$verify" Return
+      question=$(visible_window "Verify this folder\\?" 30)
+      [[ -n $question ]] || fail "verify: no question the second time"
+      press "$question" Tab
+      xdotool key space
+      wait_hidden "Verify this folder\\?" || fail "verify: the question stayed open"
+      wait_screen_settled 60 "$setup" || fail "verify: Verify Anyway ran nothing"
+      shoot verify-anyway
+    fi
+  fi
 fi
 
 quit_app verify "$main"
