@@ -4,12 +4,16 @@
 # file changed, one deleted and one added:
 # - with the list open, Ctrl+Alt+V opens "Verify Files" with the list as
 #   its checksums and its root as the folder; Return runs the check;
+# - clicking the "OK" tile shows the OK rows too; a right-click on a row
+#   and "Copy Path" put its listed path on the clipboard;
 # - the Save menu's "Export Report…" writes a CSV equal to the report of
 #   `kelvane verify --list LIST FOLDER --report`;
 # - "New Check" returns to the setup;
 # - an empty folder, chosen with the folder card's "Change…", brings the
 #   question "Verify this folder?": Esc starts nothing, "Verify Anyway"
-#   runs.
+#   runs;
+# - a checksum file with a malformed line, chosen with "Choose a Checksum
+#   File…", ends in "1 checksum line couldn’t be read" (a screenshot).
 # Screenshots in OUTPUT-DIR.
 #
 #   bash app/verify/tests/e2e/verify_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
@@ -23,8 +27,15 @@ e2e_begin "app kelvane out" "python3" "$@"
 # menu and "New Check" buttons, from the right edge.
 read -ra save_menu <<<"${KEL_E2E_VERIFY_SAVE_AT:--155 40}"
 read -ra new_check <<<"${KEL_E2E_VERIFY_NEW_CHECK_AT:--60 40}"
+# The done view's "OK" tile and its table's first row.
+read -ra ok_tile <<<"${KEL_E2E_VERIFY_OK_TILE_AT:-95 100}"
+read -ra first_row <<<"${KEL_E2E_VERIFY_FIRST_ROW_AT:-340 172}"
+# The setup's checksums card "Change…" menu button.
+read -ra change_checksums <<<"${KEL_E2E_VERIFY_CHANGE_CHECKSUMS_AT:-355 350}"
 # The setup's folder card "Change…" button, from the right edge.
 read -ra change_folder <<<"${KEL_E2E_VERIFY_CHANGE_FOLDER_AT:--144 350}"
+
+clipboard_is() { [[ $(xclip -o -selection clipboard 2>/dev/null) == "$1" ]]; }
 
 fresh_home verify
 photos=$work/Photos
@@ -37,6 +48,10 @@ printf 'kept below\n' >"$photos/sub/kept.txt"
 printf 'has changed\n' >"$photos/changed.txt"
 rm "$photos/gone.txt"
 printf 'new here\n' >"$photos/new.txt"
+mkdir -p "$work/Broken"
+printf 'alpha\n' >"$work/Broken/a.txt"
+{ sha256sum "$work/Broken/a.txt" | sed 's| .*|  a.txt|'; echo 'this is not a checksum'; } \
+  >"$work/Broken/Broken.sha256"
 list=$(list_field id | head -1)
 
 start_on_list "$list"
@@ -57,6 +72,21 @@ else
   press "$verify" Return
   wait_screen_settled 60 "$before" || fail "verify: Return changed nothing"
   shoot verify-done
+
+  # The OK tile: the OK rows join the table.
+  before=$(screen_sum)
+  click "$verify" "${ok_tile[@]}"
+  wait_screen_settled 20 "$before" || fail "verify: the OK tile changed nothing"
+  shoot verify-ok-rows
+  # Right-click on the first row, "Copy Path" (the second item).
+  if open_popup xdotool mousemove --sync --window "$verify" "${first_row[@]}" click 3; then
+    xdotool key Down Down Return
+    wait_until 20 no_popup
+    wait_until 10 clipboard_is "changed.txt" ||
+      fail "verify: Copy Path copied \"$(xclip -o -selection clipboard 2>/dev/null)\""
+  else
+    fail "verify: no menu on the first row"
+  fi
 
   # The report, exported and compared with the tool's.
   "$kelvane" verify --list "$list" "$photos" --report "$work/tool.csv" >/dev/null 2>&1
@@ -100,6 +130,26 @@ else
       wait_screen_settled 60 "$setup" || fail "verify: Verify Anyway ran nothing"
       shoot verify-anyway
     fi
+  fi
+
+  # A checksum file with a malformed line.
+  before=$(screen_sum)
+  click "$verify" "${new_check[@]}"
+  wait_screen_settled 20 "$before"
+  if open_popup click "$verify" "${change_checksums[@]}"; then
+    # The list, then "Choose a Checksum File…".
+    xdotool key Down Down Return
+    if choose_in_panel "Choose a checksum file .*" "$work/Broken/Broken.sha256"; then
+      wait_screen_settled 20
+      before=$(screen_sum)
+      press "$verify" Return
+      wait_screen_settled 60 "$before" || fail "verify: the malformed file ran nothing"
+      shoot verify-skipped-lines
+    else
+      shoot verify-checksum-panel
+    fi
+  else
+    fail "verify: no checksum menu"
   fi
 fi
 
