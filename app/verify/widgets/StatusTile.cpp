@@ -18,7 +18,9 @@ StatusTile::StatusTile(VerifyResult::Status status, QWidget* parent)
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The tiles of a row share its width equally, whatever their texts.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setMinimumWidth(minimumSizeHint().width());
     setText(QString::fromUtf8(statusPresentation(status).name.data(),
                               qsizetype(statusPresentation(status).name.size())));
     setState(0, false);
