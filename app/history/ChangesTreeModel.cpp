@@ -75,6 +75,12 @@ void ChangesTreeModel::scheduleUpdate(SizeUnit unit) {
     schedule();
 }
 
+void ChangesTreeModel::setActive(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    if (active_) schedule();
+}
+
 void ChangesTreeModel::schedule() {
     if (scheduled_) return;
     scheduled_ = true;
@@ -95,8 +101,9 @@ void ChangesTreeModel::applyPending() {
     if (version == 0) return;
     if (version != appliedVersion_) {
         // The old tree's leaves point at the old filtering's entries: they go
-        // at once, whether or not the new tree is ready.
-        ComparisonModel::TreePtr tree = comparison_->treeRoot();
+        // at once, whether or not the new tree is ready (or asked for).
+        ComparisonModel::TreePtr tree = active_ ? comparison_->treeRoot() : nullptr;
+        if (!tree && !root_ && !active_) return;
         beginResetModel();
         placement_.clear();
         leaves_.clear();

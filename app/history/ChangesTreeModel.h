@@ -55,6 +55,9 @@ class ChangesTreeModel : public QAbstractItemModel {
 
     // Applied on the next pass of the event loop.
     void scheduleUpdate(SizeUnit unit);
+    // While inactive (the tree is not on screen) new filterings build no
+    // tree; becoming active catches up. Active when made.
+    void setActive(bool active);
 
     ComparisonModel* comparison() const { return comparison_.data(); }
     // A filtering is applied and its tree is still being built.
@@ -100,6 +103,7 @@ class ChangesTreeModel : public QAbstractItemModel {
     std::optional<SizeUnit> pendingUnit_;
     bool scheduled_ = false;
     bool waiting_ = false;
+    bool active_ = true;
     // Where each node handed out as an index sits: its parent and row. Filled
     // as the view asks for indexes, cleared with every reset.
     mutable std::unordered_map<const Node*, std::pair<const Node*, int>> placement_;

@@ -199,12 +199,24 @@ TEST_F(ChangesTreeModelTest, ANewFilteringWaitsForItsTree) {
     EXPECT_GE(resets.size(), 1);
     EXPECT_EQ(reloads.size(), 1);
 
+    // Inactive, a new filtering drops the rows and builds no tree; active
+    // again, it catches up.
+    model->setActive(false);
+    comparison->setSearch("");
+    ASSERT_TRUE(
+        pumpUntil([&] { return comparison->version() == 3 && !comparison->isFiltering(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->rowCount(), 0);  // the old rows went, no new tree came
+    model->setActive(true);
+    ASSERT_TRUE(pumpUntil([&] { return model->rowCount() == 2; }));
+    EXPECT_EQ(reloads.size(), 2);
+
     // A new size unit repaints and opens the folders again, keeping the tree.
     model->scheduleUpdate(SizeUnit::kb);
     model->scheduleUpdate(SizeUnit::mb);
-    ASSERT_TRUE(pumpUntil([&] { return reloads.size() == 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return reloads.size() == 3; }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(reloads.size(), 2);
+    EXPECT_EQ(reloads.size(), 3);
 }
 
 }  // namespace

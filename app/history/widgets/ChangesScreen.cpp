@@ -18,6 +18,7 @@
 #include "app/export/widgets/ExportProgressView.h"
 #include "app/history/ChangesScreenTexts.h"
 #include "app/history/ChangesTableModel.h"
+#include "app/history/ChangesTreeModel.h"
 #include "app/history/widgets/ChangeBadgeCell.h"
 #include "app/history/widgets/ChangeCell.h"
 #include "app/history/widgets/ChangesExport.h"
@@ -342,10 +343,13 @@ void ChangesScreen::updateResults() {
             area_->insertWidget(treeArea, tree_);
             tree_->scheduleUpdate(unit_);
         }
+        tree_->model()->setActive(true);
         area_->setCurrentIndex(treeArea);
     } else {
         area_->setCurrentIndex(tableArea);
     }
+    // The tree is built only while it shows.
+    if (tree_ && area_->currentIndex() != treeArea) tree_->model()->setActive(false);
     picker_->setValue(int(comparison_->layout()));
     counts_->setText(qtext(changesCountText(summary, comparison_->entryCount())));
 }
