@@ -228,7 +228,8 @@ ChangesScreen::ChangesScreen(AppModel& app, ComparisonModel& comparison, SizeUni
     states_->addWidget(resultsPage);
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    // Anywhere in the window, the toolbar's search field too.
+    escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, &ChangesScreen::close);
 
     for (auto signal : {&ComparisonModel::resultChanged, &ComparisonModel::errorTextChanged})
@@ -254,9 +255,17 @@ void ChangesScreen::showTableMenu(const QPoint& at) {
 }
 
 void ChangesScreen::close() {
-    if (!app_.comparison()) return;
-    app_.setComparison(nullptr);
-    app_.applyPendingRetention();
+    // On the next pass: ending the comparison destroys this screen, and with
+    // it the button or shortcut that is still reporting.
+    AppModel* app = &app_;
+    QMetaObject::invokeMethod(
+        app,
+        [app] {
+            if (!app->comparison()) return;
+            app->setComparison(nullptr);
+            app->applyPendingRetention();
+        },
+        Qt::QueuedConnection);
 }
 
 void ChangesScreen::updateState() {

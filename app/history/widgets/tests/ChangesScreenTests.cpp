@@ -352,7 +352,7 @@ TEST_F(ChangesScreenTest, EscapeClosesTheComparison) {
     ASSERT_TRUE(pumpUntil([&] { return shown.table()->model()->rowCount() == 40; }));
     shown.table()->setFocus();
     QTest::keyClick(shown.table(), Qt::Key_Escape);
-    EXPECT_EQ(app.comparison(), nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return app.comparison() == nullptr; }));
     QApplication::processEvents();  // the screen outlives its model safely
 }
 
