@@ -8,26 +8,27 @@
 
 namespace kel {
 
+void showChangeLater(ComparisonModel& comparison, int64_t index) {
+    QPointer<ComparisonModel> weak(&comparison);
+    QMetaObject::invokeMethod(
+        &comparison,
+        [weak, index] {
+            if (weak) weak->showInList(index);
+        },
+        Qt::QueuedConnection);
+}
+
 void fillChangesMenu(QMenu& menu, ComparisonModel& comparison, Desktop& desktop,
                      const std::vector<int64_t>& indexes) {
     menu.clear();
     ComparisonModel::MenuChoice choice = comparison.menuChoice(indexes);
     if (choice.indexes.empty()) return;
-    QPointer<ComparisonModel> weak(&comparison);
     if (choice.indexes.size() == 1) {
         const int64_t index = choice.indexes.front();
         QAction* show = menu.addAction(choice.showsOlderScan ? QStringLiteral("Show in Older Scan")
                                                              : QStringLiteral("Show in List"));
-        // Later: showing closes the screen, and the menu with it.
-        QObject::connect(show, &QAction::triggered, &comparison, [weak, index] {
-            if (weak)
-                QMetaObject::invokeMethod(
-                    weak,
-                    [weak, index] {
-                        if (weak) weak->showInList(index);
-                    },
-                    Qt::QueuedConnection);
-        });
+        QObject::connect(show, &QAction::triggered, &comparison,
+                         [&comparison, index] { showChangeLater(comparison, index); });
     }
     QAction* reveal = menu.addAction(QStringLiteral("Show in File Manager"));
     reveal->setEnabled(!choice.revealPaths.empty());

@@ -23,6 +23,11 @@ namespace kel {
 class ComparisonModel;
 class Desktop;
 
+// Shows the change at `index` in its list (ComparisonModel::showInList) on
+// the next pass of the event loop: showing ends the comparison and
+// destroys the screen, whose view or menu is still handling the click.
+void showChangeLater(ComparisonModel& comparison, int64_t index);
+
 void fillChangesMenu(QMenu& menu, ComparisonModel& comparison, Desktop& desktop,
                      const std::vector<int64_t>& indexes);
 

@@ -203,7 +203,7 @@ ChangesScreen::ChangesScreen(AppModel& app, ComparisonModel& comparison, SizeUni
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table_, &QWidget::customContextMenuRequested, this, &ChangesScreen::showTableMenu);
     connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (comparison_ && index.isValid()) comparison_->showInList(index.row());
+        if (comparison_ && index.isValid()) showChangeLater(*comparison_, index.row());
     });
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (!comparison_) return;

@@ -68,7 +68,7 @@ ChangesTreeView::ChangesTreeView(ComparisonModel& comparison, Desktop& desktop, 
         }
         const std::vector<int64_t> entries = model_->entryIndexes({row});
         if (ComparisonModel* comparison = model_->comparison(); comparison && !entries.empty())
-            comparison->showInList(entries.front());
+            showChangeLater(*comparison, entries.front());
     });
     connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         ComparisonModel* comparison = model_->comparison();

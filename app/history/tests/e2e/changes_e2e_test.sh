@@ -9,7 +9,9 @@
 # - the "Added" card and the search "new" narrow the changes to one;
 # - Export ▸ CSV… writes the changes shown, as `kelvane compare --export`
 #   writes them with that filter;
-# - Esc leaves the screen: the window is titled "Photos" again.
+# - Esc leaves the screen: the window is titled "Photos" again;
+# - compared again, a double click on the removed file opens the older
+#   scan.
 # Screenshots in OUTPUT-DIR.
 #
 #   bash app/history/tests/e2e/changes_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
@@ -26,8 +28,22 @@ tree_segment=(284 103)
 added_card=(357 151)
 search_field=(-160 37)
 export_button=(-135 103)
+# The removed file's row in the table (the third change).
+removed_row=(281 265)
 
 two_popups() { (($(popups_now) >= 2)); }
+
+# The open list's id in the saved session.
+session_list() {
+  python3 - "$XDG_CONFIG_HOME/Kelvane/preferences.json" <<'PY'
+import base64, json, sys
+value = json.load(open(sys.argv[1])).get("LastSession")
+if isinstance(value, dict) and "$data" in value:
+    value = json.loads(base64.b64decode(value["$data"]))
+print((value or {}).get("listID"))
+PY
+}
+session_is() { [[ $(session_list) == "$1" ]]; }
 
 fresh_home changes
 launch_extras_seen
@@ -117,6 +133,20 @@ fi
 press "$main" Escape
 [[ -n $(visible_window Photos 20) ]] || fail "Esc didn't leave the changes screen"
 shoot changes-left
+
+# --- A removed file opens in the older scan --------------------------------------
+open_popup press "$main" alt+f || fail "the File menu didn't open again"
+for _ in 1 2 3 4; do xdotool key Down; done
+xdotool key Right
+wait_until 20 two_popups || fail "File ▸ Compare didn't open again"
+xdotool key Return
+[[ -n $(visible_window "Changes in Photos" 30) ]] || fail "the comparison didn't open again"
+wait_screen_settled 20 || true
+xdotool mousemove --sync --window "$main" "${removed_row[@]}" click --repeat 2 --delay 80 1
+[[ -n $(visible_window Photos 20) ]] || fail "the double click didn't leave the changes screen"
+wait_until 30 session_is "${scans[1]}" || fail "the older scan didn't open (session: $(session_list))"
+wait_screen_settled 20 || true
+shoot changes-older-scan
 quit_app changes "$main"
 
 ((failures == 0)) && echo "changes e2e passed; screenshots in $out"
