@@ -8,7 +8,9 @@
 # - the layout picker's "Tree" shows the changes in their folders;
 # - the "Added" card and the search "new" narrow the changes to one;
 # - Export ▸ CSV… writes the changes shown, as `kelvane compare --export`
-#   writes them with that filter;
+#   writes them with that filter; an export whose folder goes away while it
+#   runs ends in one alert "The changes couldn't be exported." and leaves
+#   no "Export-" folder;
 # - Esc leaves the screen: the window is titled "Photos" again;
 # - compared again, a double click on the removed file opens the older
 #   scan.
@@ -73,7 +75,8 @@ grep -q . "$work/expected-changes.txt" || fail "kelvane compare lists no changes
 
 # --- File ▸ Compare ▸ With Previous Scan ---------------------------------------
 start_on_list "$newest"
-start_app
+gate=$(gate_folder export)
+KEL_TEST_GATE_EXPORT=$gate start_app
 main=$(visible_window Photos)
 if [[ -z $main ]]; then
   fail "changes: no window titled Photos"
@@ -117,6 +120,8 @@ shoot changes-export-menu
 # Excel Workbook…, CSV…
 xdotool key Down Down Return
 choose_in_panel "Export Changes as CSV" "$work/changes.csv" || true
+gate_reached "$gate" 1 || fail "the export never reached its gate"
+gate_open "$gate" 1
 wait_job "Exporting changes…" finished || fail "the export didn't finish"
 if [[ -f $work/changes.csv ]]; then
   head -1 "$work/changes.csv" >"$work/app-header.txt"
@@ -127,6 +132,29 @@ if [[ -f $work/changes.csv ]]; then
     fail "the CSV differs from kelvane's: $(tail -1 "$work/changes.csv") / $(tail -1 "$work/expected.csv")"
 else
   fail "no CSV was written"
+fi
+
+# --- An export whose folder goes away ---------------------------------------------
+gone=$work/gone
+mkdir -p "$gone"
+open_popup click "$main" "${export_button[@]}" || fail "the Export menu didn't open again"
+xdotool key Down Down Return
+choose_in_panel "Export Changes as CSV" "$gone/changes.csv" || true
+gate_reached "$gate" 2 || fail "the second export never reached its gate"
+rm -rf "$gone"
+gate_open "$gate" 2
+if wait_log 120 "The changes couldn't be exported."; then
+  wait_job "Exporting changes…" failed
+  wait_screen_settled 20 || true
+  shoot changes-export-failed
+  [[ $(grep -c "kelvane\[alert\]" "$home/app.log") == 1 ]] ||
+    fail "not one alert: $(grep "kelvane\[alert\]" "$home/app.log")"
+  find "$TMPDIR" -maxdepth 1 -name 'Export-*' | grep -q . && fail "the failed export left an Export-* folder"
+  alert=$(xdotool getwindowfocus 2>/dev/null)
+  xdotool key --clearmodifiers Return
+  [[ -n $alert && $alert != "$main" ]] && wait_until 20 window_unmapped "$alert"
+else
+  fail "no alert after the folder went away"
 fi
 
 # --- Esc -----------------------------------------------------------------------
