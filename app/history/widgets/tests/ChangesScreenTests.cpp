@@ -295,9 +295,24 @@ TEST_F(ChangesScreenTest, ExportWritesTheShownChangesOnly) {
 
     const FilePath destination = fixture.folder.file("out.csv");
     prompts.saveAnswers.push_back(destination);
+    // The job waits at its gate while the progress row and the disabled
+    // menu are grabbed.
+    const QString gate = QString::fromStdString(fixture.folder.file("gate").bytes());
+    QDir().mkpath(gate);
+    qputenv("KEL_TEST_GATE_EXPORT", gate.toUtf8());
     screen->exportMenu()->choose(ExportFormat::csv);
     ASSERT_EQ(prompts.savePanels.size(), 1u);
     EXPECT_EQ(prompts.savePanels[0].title, "Export Changes as CSV");
+    QString reached;
+    ASSERT_TRUE(pumpUntil([&] {
+        const QStringList files = QDir(gate).entryList({"reached-*"}, QDir::Files);
+        if (!files.isEmpty()) reached = files.front();
+        return !reached.isEmpty();
+    }));
+    EXPECT_FALSE(screen->exportMenu()->isEnabled());
+    grab("progress", true);
+    QFile(gate + "/" + QString(reached).replace("reached-", "open-")).open(QIODevice::WriteOnly);
+    qunsetenv("KEL_TEST_GATE_EXPORT");
     ASSERT_TRUE(pumpUntil([&] {
         return !app.exports().job() && QFile::exists(QString::fromStdString(destination.bytes()));
     }));
