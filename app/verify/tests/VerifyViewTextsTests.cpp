@@ -14,6 +14,7 @@
 #include "app/verify/VerifyRowsModel.h"
 #include "app/verify/VerifyViewTexts.h"
 #include "app/verify/tests/support/EnglishLocale.h"
+#include "app/verify/tests/support/VerifyModelFixture.h"
 #include "app/window/tests/support/FakePrompts.h"
 #include "testing/TempTree.h"
 
@@ -209,22 +210,13 @@ TEST_F(VerifyViewTextsTest, Tiles) {
 }
 
 // The table's rows over a real model showing a synthetic result.
-class VerifyRowsTest : public VerifyViewTextsTest {
+class VerifyRowsTest : public VerifyViewTextsTest, protected testing::VerifyModelFixture {
   protected:
-    void SetUp() override {
-        app = testing::readyModel(services.make(tree.path("Library.sqlite")));
-        ASSERT_TRUE(app);
-        model = std::make_unique<VerifyModel>(*app, std::nullopt);
-    }
+    void SetUp() override { ASSERT_TRUE(open()); }
     void TearDown() override {
         rows.reset();
-        model.reset();
-        app.reset();
+        close();
     }
-    testing::TempTree tree;
-    testing::FakeServices services;
-    std::unique_ptr<AppModel> app;
-    std::unique_ptr<VerifyModel> model;
     std::unique_ptr<VerifyRowsModel> rows;
 };
 

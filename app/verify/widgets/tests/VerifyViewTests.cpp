@@ -26,6 +26,7 @@
 #include "app/verify/VerifyModel.h"
 #include "app/verify/VerifyRowsModel.h"
 #include "app/verify/tests/support/EnglishLocale.h"
+#include "app/verify/tests/support/VerifyModelFixture.h"
 #include "app/verify/widgets/ProgressRing.h"
 #include "app/verify/widgets/StatusTile.h"
 #include "app/verify/widgets/VerifyCard.h"
@@ -86,17 +87,12 @@ std::vector<VerifyItem> mixedItems() {
             item("2024/ok/IMG_3002.heic", Status::ok)};
 }
 
-class VerifyViewTest : public ::testing::Test {
+class VerifyViewTest : public ::testing::Test, protected testing::VerifyModelFixture {
   protected:
-    void SetUp() override {
-        app = testing::readyModel(services.make(tree.path("Library.sqlite")));
-        ASSERT_TRUE(app);
-        model = std::make_unique<VerifyModel>(*app, std::nullopt);
-    }
+    void SetUp() override { ASSERT_TRUE(open()); }
     void TearDown() override {
         view.reset();
-        model.reset();
-        app.reset();
+        close();
     }
     // The view with fake prompts, or the real dialogs.
     void makeView(bool fakePrompts = true) {
@@ -152,14 +148,10 @@ class VerifyViewTest : public ::testing::Test {
             for (QSize size : {QSize(860, 600), QSize(680, 460)}) grab(name, size, dark);
     }
 
-    testing::TempTree tree;
-    testing::FakeServices services;
     testing::FakePrompts prompts;
     testing::FakeDesktop desktop;
     ValueFormatter bytes{SizeUnit::automatic, "en_US"};
     TimePoint now = TimePoint::fromUnixSeconds(2000);
-    std::unique_ptr<AppModel> app;
-    std::unique_ptr<VerifyModel> model;
     std::unique_ptr<VerifyView> view;
 
   private:
