@@ -25,6 +25,7 @@
 #include "bench/BenchApp.h"
 #include "bench/BenchEventLoop.h"
 #include "bench/BenchMain.h"
+#include "bench/BenchSteps.h"
 #include "bench/VerifyBenchResult.h"
 #include "testing/TemporaryFolder.h"
 
@@ -49,12 +50,6 @@ void writeChecksumFile(const FilePath& file) {
     std::fclose(out);
 }
 
-struct Step {
-    std::string name;
-    double doneMs = 0;
-    double stallMs = 0;
-};
-
 int run(bool json) {
     testing::TemporaryFolder folder("kel-verifybench");
     const FilePath sums = folder.file("Photos.sha256");
@@ -63,23 +58,9 @@ int run(bool json) {
     auto model = std::make_unique<VerifyModel>(*app, std::nullopt);
 
     bench::AnonymousRssPeak anonymous;
-    std::vector<Step> steps;
-    // Times `act` until `done` holds, then a little longer, so that a late
-    // stall still counts.
-    auto measure = [&](const std::string& name, const std::function<void()>& act,
-                       const std::function<bool()>& done) {
-        bench::StallMeter meter;
-        meter.start();
-        QElapsedTimer clock;
-        clock.start();
-        act();
-        pumpUntil(done);
-        Step step{name, double(clock.nsecsElapsed()) / 1e6, 0};
-        bench::pumpFor(200);
-        meter.stop();
-        step.stallMs = meter.worstMs();
-        steps.push_back(step);
-    };
+    bench::BenchSteps steps;
+    auto measure = [&steps](const std::string& name, const std::function<void()>& act,
+                            const std::function<bool()>& done) { steps.measure(name, act, done); };
 
     measure(
         "load", [&] { model->useSource(VerifySource::ofFile(sums)); },
@@ -101,14 +82,8 @@ int run(bool json) {
         "OK off", [&] { model->toggleStatus(VerifyResult::Status::ok); },
         [&] { return model->rowsVersion() > version; });
 
-    double worstStall = 0;
-    double rowsMs = 0;
-    for (const Step& step : steps) {
-        std::printf("  %-8s done after %.1f ms, longest stall %.1f ms\n", step.name.c_str(),
-                    step.doneMs, step.stallMs);
-        worstStall = std::max(worstStall, step.stallMs);
-        if (step.name == "result") rowsMs = step.doneMs;
-    }
+    const double worstStall = steps.print();
+    const double rowsMs = steps.doneMs("result");
     const double peakAnon = anonymous.peakMB();
     const double rss = bench::peakRssMB();
     std::printf(

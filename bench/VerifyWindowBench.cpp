@@ -34,6 +34,7 @@
 #include "bench/BenchEventLoop.h"
 #include "bench/BenchMain.h"
 #include "bench/BenchPaint.h"
+#include "bench/BenchSteps.h"
 #include "bench/VerifyBenchResult.h"
 #include "testing/TemporaryFolder.h"
 
@@ -55,12 +56,6 @@ class CountingDesktop : public Desktop {
     void copyFiles(const std::vector<FilePath>&) override {}
 };
 
-struct Step {
-    std::string name;
-    double doneMs = 0;
-    double stallMs = 0;
-};
-
 int run(bool json) {
     testing::TemporaryFolder folder("kel-verifywindowbench");
     std::unique_ptr<AppModel> app = bench::openBenchApp(folder.file("Library.sqlite"));
@@ -75,21 +70,9 @@ int run(bool json) {
     std::shared_ptr<const VerifyResult> result = bench::verifyBenchResult(folder.path());
 
     bench::AnonymousRssPeak anonymous;
-    std::vector<Step> steps;
-    auto measure = [&](const std::string& name, const std::function<void()>& act,
-                       const std::function<bool()>& done) {
-        bench::StallMeter meter;
-        meter.start();
-        QElapsedTimer clock;
-        clock.start();
-        act();
-        pumpUntil(done);
-        Step step{name, double(clock.nsecsElapsed()) / 1e6, 0};
-        bench::pumpFor(200);
-        meter.stop();
-        step.stallMs = meter.worstMs();
-        steps.push_back(step);
-    };
+    bench::BenchSteps steps;
+    auto measure = [&steps](const std::string& name, const std::function<void()>& act,
+                            const std::function<bool()>& done) { steps.measure(name, act, done); };
 
     VerifyDonePage* done = view->donePage();
     VerifyResultsTable* table = done->table();
@@ -128,12 +111,7 @@ int run(bool json) {
         "OK off", [&] { done->tile(VerifyResult::Status::ok)->click(); },
         [&] { return rows->rowCount() == problems; });
 
-    double worstStall = 0;
-    for (const Step& step : steps) {
-        std::printf("  %-18s done after %.1f ms, longest stall %.1f ms\n", step.name.c_str(),
-                    step.doneMs, step.stallMs);
-        worstStall = std::max(worstStall, step.stallMs);
-    }
+    const double worstStall = steps.print();
     const double firstPaint = paint.ms.value_or(-1);
     const double peakAnon = anonymous.peakMB();
     const double rss = bench::peakRssMB();
