@@ -24,10 +24,6 @@ namespace {
 
 constexpr int kOutcomeSymbolSize = 40;
 
-QString qText(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 // The placeholder role is the palette's secondary text, whatever the theme
 // becomes.
 void useSecondaryText(QLabel* label) {

@@ -20,10 +20,6 @@ constexpr const char* kNoListsYet =
     "No lists with checksums yet. Scan with Full audit, or a profile that calculates them.";
 constexpr const char* kNewFilesHelp = "Files in the folder that have no checksum yet show as New.";
 
-QString qText(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 // A row or widget no wider than `width`, centred in the column.
 QWidget* capped(QLayout* row, int width) {
     auto* box = new QWidget;

@@ -10,6 +10,9 @@
 #include <QColor>
 #include <QFont>
 #include <QPalette>
+#include <QString>
+
+#include <string>
 
 namespace kel {
 
@@ -35,5 +38,10 @@ QColor tertiaryColor(const QPalette& palette);
 QColor quaternaryColor(const QPalette& palette);
 // `color` with its alpha multiplied by `opacity`.
 QColor withOpacity(QColor color, qreal opacity);
+
+// The window's texts are UTF-8 from the QtCore side.
+inline QString qText(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
 
 }  // namespace kel
