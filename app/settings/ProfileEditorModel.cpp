@@ -60,9 +60,9 @@ std::string profileDeleteMessage(const ScanPreset& preset) {
 
 const std::vector<std::string>& ProfileEditorModel::iconChoices() {
     static const std::vector<std::string> choices = {
-        "folder",        "photo",         "film",        "music.note", "doc.text",
-        "hare",          "checkmark.seal", "externaldrive", "server.rack", "briefcase",
-        "star",          "clock.arrow.circlepath"};
+        "folder",      "photo",     "film",           "music.note",
+        "doc.text",    "hare",      "checkmark.seal", "externaldrive",
+        "server.rack", "briefcase", "star",           "clock.arrow.circlepath"};
     return choices;
 }
 

@@ -91,6 +91,7 @@ class ProfileEditorModel : public QObject {
 };
 
 inline constexpr const char* kUsedForNextScan = "Used for the next scan";
-inline constexpr const char* kColumnsFooter = "New lists scanned with this profile show these columns.";
+inline constexpr const char* kColumnsFooter =
+    "New lists scanned with this profile show these columns.";
 
 }  // namespace kel

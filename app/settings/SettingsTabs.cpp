@@ -48,10 +48,8 @@ int choiceIndex(const std::vector<SettingsChoice>& choices, int64_t value) {
 GeneralSettings GeneralSettings::read(const Preferences& preferences) {
     GeneralSettings s;
     if (preferences.contains(kSizeUnitKey)) s.sizeUnit = preferences.integer(kSizeUnitKey);
-    if (preferences.contains(kRecentScansKey))
-        s.recentScans = preferences.integer(kRecentScansKey);
-    if (preferences.contains(kKeepFiltersKey))
-        s.keepFilters = preferences.boolean(kKeepFiltersKey);
+    if (preferences.contains(kRecentScansKey)) s.recentScans = preferences.integer(kRecentScansKey);
+    if (preferences.contains(kKeepFiltersKey)) s.keepFilters = preferences.boolean(kKeepFiltersKey);
     if (preferences.contains(kFolderRetentionKey))
         s.folderRetention = preferences.integer(kFolderRetentionKey);
     return s;

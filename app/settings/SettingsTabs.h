@@ -21,7 +21,7 @@ struct SettingsTabInfo {
     std::string id;
     std::string title;
     std::string symbol;  // the symbol of its icon (symbolIcon)
-    int height = 0;    // of the tab's content, in device-independent pixels
+    int height = 0;      // of the tab's content, in device-independent pixels
 };
 
 inline constexpr int kSettingsWidth = 640;

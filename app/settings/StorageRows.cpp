@@ -110,9 +110,8 @@ std::string storageByteText(int64_t bytes) {
 std::string storageDeleteTitle(const std::vector<StorageRow>& selected) {
     int64_t bytes = 0;
     for (const StorageRow& row : selected) bytes += row.bytes;
-    const std::string naming = selected.size() == 1
-                                   ? "\u201C" + selected.front().name + "\u201D"
-                                   : std::to_string(selected.size()) + " items";
+    const std::string naming = selected.size() == 1 ? "\u201C" + selected.front().name + "\u201D"
+                                                    : std::to_string(selected.size()) + " items";
     return "Delete " + naming + " and free about " + storageByteText(bytes) + "?";
 }
 

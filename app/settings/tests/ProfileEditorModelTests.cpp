@@ -22,11 +22,8 @@ TEST(ProfileEditorModel, TrimsSpacesAndTabsButKeepsTheTypedName) {
         std::optional<std::string> stored;
     };
     const std::vector<Case> cases = {
-        {"  Holiday\t", "Holiday"},
-        {"\u00A0Wide\u3000", "Wide"},
-        {" \t ", std::nullopt},
-        {"", std::nullopt},
-        {"\nLine\n", "\nLine\n"},
+        {"  Holiday\t", "Holiday"}, {"\u00A0Wide\u3000", "Wide"}, {" \t ", std::nullopt},
+        {"", std::nullopt},         {"\nLine\n", "\nLine\n"},
     };
     for (const Case& c : cases) {
         ScanPreset working = ScanPreset::builtIns()[0];

@@ -49,9 +49,14 @@ TEST(StorageRows, FoldersWithTheirScansAndPlainLists) {
     const KelvaneInfo older = list(2, "x", 10, 100, 1);
     const KelvaneInfo newer = list(3, "x", 30, 200, 1, true);
     const KelvaneInfo running = list(4, "x", 5, 300, 1);
-    snapshot.folders.push_back({TrackedFolderID(1), "Photos", "/srv/photos", {running, newer, older}});
+    snapshot.folders.push_back(
+        {TrackedFolderID(1), "Photos", "/srv/photos", {running, newer, older}});
     snapshot.folders.push_back({TrackedFolderID(7), "One", "/srv/one", {list(8, "y", 2, 50, 7)}});
-    snapshot.lists = {older, newer, running, list(8, "y", 2, 50, 7), list(5, "Saved", 1, 10, {}, true),
+    snapshot.lists = {older,
+                      newer,
+                      running,
+                      list(8, "y", 2, 50, 7),
+                      list(5, "Saved", 1, 10, {}, true),
                       list(6, "Unsaved", 1000, 20)};
     snapshot.runningList = ListID(4);
     const std::vector<StorageRow> rows = storageRows(snapshot, 1.0, dateName);
@@ -105,7 +110,8 @@ TEST(StorageRows, SelectionTakesAFolderWholeAndTheTitleNamesIt) {
     snapshot.folders.push_back(
         {TrackedFolderID(1), "Photos", "/p", {list(2, "x", 10, 200, 1), list(3, "x", 20, 100, 1)}});
     snapshot.folders.push_back({TrackedFolderID(5), "Music", "/m", {list(6, "x", 1000, 50, 5)}});
-    snapshot.lists = {list(2, "x", 10, 200, 1), list(3, "x", 20, 100, 1), list(6, "x", 1000, 50, 5)};
+    snapshot.lists = {list(2, "x", 10, 200, 1), list(3, "x", 20, 100, 1),
+                      list(6, "x", 1000, 50, 5)};
     const std::vector<StorageRow> rows = storageRows(snapshot, 1000.0, dateName);
 
     std::vector<StorageRow> selected = selectedStorageRows(rows, {"folder.1", "list.2"});

@@ -84,7 +84,8 @@ GeneralSettingsView::GeneralSettingsView(AppModel& app, std::function<void()> sh
     auto store = [&preferences](const char* key, const QComboBox* popUp) {
         return [&preferences, key, popUp](int index) {
             if (index < 0) return;
-            preferences.set(key, PreferenceValue(static_cast<int64_t>(popUp->itemData(index).toLongLong())));
+            preferences.set(
+                key, PreferenceValue(static_cast<int64_t>(popUp->itemData(index).toLongLong())));
         };
     };
     connect(sizeUnit_, &QComboBox::activated, this, [this, store](int index) {

@@ -84,7 +84,8 @@ ProfilesSettingsView::ProfilesSettingsView(AppModel& app, Prompts* prompts, QWid
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(6, 6, 6, 6);
     bar->setSpacing(0);
-    duplicate_ = barButton("plus.square.on.square", "Duplicate the profile", "Duplicate profile", left);
+    duplicate_ =
+        barButton("plus.square.on.square", "Duplicate the profile", "Duplicate profile", left);
     delete_ = barButton("minus", "Delete the profile", "Delete profile", left);
     more_ = barButton("ellipsis.circle", QString(), "More", left);
     more_->setPopupMode(QToolButton::InstantPopup);
@@ -171,8 +172,7 @@ void ProfilesSettingsView::showButtons() {
 
 void ProfilesSettingsView::showEditor() {
     ProfileStore& store = app_.profiles();
-    const std::optional<ScanPreset> preset =
-        editingID_ ? store.preset(*editingID_) : std::nullopt;
+    const std::optional<ScanPreset> preset = editingID_ ? store.preset(*editingID_) : std::nullopt;
     if (!preset) {
         editorIdentity_.reset();
         if (editor_) {

@@ -16,8 +16,8 @@ namespace {
 QWidget* insightsPlaceholder() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    QLabel* note = secondaryLabel("The Insights sections are arranged from the Insights layout.",
-                                  page, true);
+    QLabel* note =
+        secondaryLabel("The Insights sections are arranged from the Insights layout.", page, true);
     note->setAlignment(Qt::AlignCenter);
     layout->addWidget(note);
     return page;
@@ -30,10 +30,13 @@ std::vector<SettingsPage> settingsPages(AppModel& app, std::function<void()> sho
     std::vector<SettingsPage> pages;
     for (const SettingsTabInfo& info : settingsTabs()) {
         SettingsPage page{
-            info, tintedSettingsIcon(info.symbol, QApplication::palette().color(QPalette::WindowText)),
+            info,
+            tintedSettingsIcon(info.symbol, QApplication::palette().color(QPalette::WindowText)),
             {}};
         if (info.id == "general")
-            page.make = [&app, showStoredTab] { return new GeneralSettingsView(app, showStoredTab); };
+            page.make = [&app, showStoredTab] {
+                return new GeneralSettingsView(app, showStoredTab);
+            };
         else if (info.id == "profiles")
             page.make = [&app] { return new ProfilesSettingsView(app); };
         else if (info.id == "insights")

@@ -103,7 +103,8 @@ QModelIndex StorageItemModel::indexOf(const std::string& id) const {
         if (!rows_[i].children) continue;
         const std::vector<StorageRow>& children = *rows_[i].children;
         for (size_t j = 0; j < children.size(); ++j)
-            if (children[j].id == id) return index(static_cast<int>(j), 0, index(static_cast<int>(i), 0));
+            if (children[j].id == id)
+                return index(static_cast<int>(j), 0, index(static_cast<int>(i), 0));
     }
     return {};
 }
@@ -155,7 +156,8 @@ QVariant StorageItemModel::data(const QModelIndex& index, int role) const {
                 return QString::fromStdString(r->name + (r->detail ? ", " + *r->detail : ""));
             break;
         case items:
-            if (role == Qt::DisplayRole) return QString::fromStdString(localeGroupedNumber(r->rows));
+            if (role == Qt::DisplayRole)
+                return QString::fromStdString(localeGroupedNumber(r->rows));
             if (role == Qt::TextAlignmentRole)
                 return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
             break;

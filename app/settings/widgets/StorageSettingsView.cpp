@@ -41,15 +41,13 @@ class StorageNameDelegate : public QStyledItemDelegate {
         const bool selected = option.state & QStyle::State_Selected;
         const QPalette& palette = option.palette;
         const QColor primary = palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
-        const QColor secondary =
-            selected ? primary : palette.color(QPalette::PlaceholderText);
+        const QColor secondary = selected ? primary : palette.color(QPalette::PlaceholderText);
         QRect r = option.rect.adjusted(4, 0, -4, 0);
         const QIcon icon = qvariant_cast<QIcon>(index.data(Qt::DecorationRole));
         const int iconSize = 16;
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
         const QPixmap pixmap = tintedIcon(icon, iconSize, ratio, secondary);
-        if (!pixmap.isNull())
-            painter->drawPixmap(r.left(), r.center().y() - iconSize / 2, pixmap);
+        if (!pixmap.isNull()) painter->drawPixmap(r.left(), r.center().y() - iconSize / 2, pixmap);
         r.setLeft(r.left() + iconSize + 6);
         painter->save();
         painter->setPen(primary);
@@ -68,10 +66,10 @@ class StorageNameDelegate : public QStyledItemDelegate {
             painter->setFont(small);
             painter->setPen(secondary);
             const QFontMetrics smallMetrics(small);
-            painter->drawText(QRect(r.left(), top + metrics.height() + 1, r.width(),
-                                    smallMetrics.height()),
-                              Qt::AlignLeft | Qt::AlignVCenter,
-                              smallMetrics.elidedText(detail, Qt::ElideMiddle, r.width()));
+            painter->drawText(
+                QRect(r.left(), top + metrics.height() + 1, r.width(), smallMetrics.height()),
+                Qt::AlignLeft | Qt::AlignVCenter,
+                smallMetrics.elidedText(detail, Qt::ElideMiddle, r.width()));
         }
         painter->restore();
     }

@@ -154,8 +154,8 @@ TEST(StorageSettingsView, DeletesAFolderWithItsScanAndReportsTheSpaceFreed) {
     EXPECT_TRUE(view.deleteButton().isEnabled());
     view.deleteButton().click();
     ASSERT_EQ(prompts.confirmations.size(), 1u);
-    EXPECT_TRUE(prompts.confirmations[0].message.rfind("Delete \u201CPhotos\u201D and free about ",
-                                                       0) == 0)
+    EXPECT_TRUE(
+        prompts.confirmations[0].message.rfind("Delete \u201CPhotos\u201D and free about ", 0) == 0)
         << prompts.confirmations[0].message;
     EXPECT_TRUE(prompts.confirmations[0].destructive);
     ASSERT_TRUE(pumpUntil([&] { return view.model().message().has_value(); }));
@@ -247,7 +247,8 @@ TEST(SettingsGrabs, EveryTab) {
                 backdrop.resize(size);
                 backdrop.setAutoFillBackground(true);
                 QPalette back = backdrop.palette();
-                back.setColor(QPalette::Window, back.color(QPalette::Window).darker(dark ? 130 : 115));
+                back.setColor(QPalette::Window,
+                              back.color(QPalette::Window).darker(dark ? 130 : 115));
                 backdrop.setPalette(back);
                 auto* tabs = new QTabWidget(&backdrop);
                 tabs->setAutoFillBackground(true);
@@ -266,9 +267,9 @@ TEST(SettingsGrabs, EveryTab) {
                 backdrop.show();
                 pumpFor(std::chrono::milliseconds(300));
                 QDir().mkpath(KEL_GRAB_DIR);
-                const std::string name = "settings-" + page.info.id + (dark ? "-dark-" : "-light-") +
-                                         std::to_string(size.width()) + "x" +
-                                         std::to_string(size.height());
+                const std::string name =
+                    "settings-" + page.info.id + (dark ? "-dark-" : "-light-") +
+                    std::to_string(size.width()) + "x" + std::to_string(size.height());
                 EXPECT_TRUE(backdrop.grab().save(
                     QString::fromStdString(std::string(KEL_GRAB_DIR) + "/" + name + ".png")));
             }

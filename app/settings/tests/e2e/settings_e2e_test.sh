@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The settings window as a user meets it, under a virtual X display: a
+# folder holding a 12,345-byte file is scanned by the command line and
+# the window starts on that list. Ctrl+, opens Settings on General (nothing
+# stored yet); three Down presses on "Show sizes in" choose "MB", which
+# "SizeFormat" then holds (3) and the list's size column shows at once.
+# Tab walks to "Manage…", Space presses it: the window shows Storage and
+# "SettingsTab" holds "storage"; closed with Ctrl+W and opened again, it
+# shows Storage again. A screenshot of each step goes to OUTPUT-DIR.
+#
+#   bash app/settings/tests/e2e/settings_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
+#
+# Exits 77 (skipped) only when Xvfb, the X tools or python3 are missing.
+set -uo pipefail
+source "$(dirname "$0")/../../../shell/tests/e2e/e2e_helpers.sh"
+e2e_begin "app kelvane out" "python3" "$@"
+
+fresh_home settings
+folder=$work/Sizes
+mkdir -p "$folder"
+head -c 12345 /dev/zero >"$folder/twelve.bin"
+"$kelvane" scan "$folder" >/dev/null 2>&1 || fail "kelvane scan of Sizes failed"
+list=$(list_field id | head -1)
+start_on_list "$list"
+
+start_app
+main=$(visible_window Sizes)
+if [[ -z $main ]]; then
+  fail "settings: no window titled Sizes"
+  cat "$home/app.log" >&2
+else
+  wait_screen_settled 10
+  shoot settings-list-automatic
+
+  # Ctrl+, opens Settings on General.
+  press "$main" ctrl+comma
+  settings=$(visible_window Settings)
+  if [[ -z $settings ]]; then
+    fail "settings: Ctrl+, showed no window titled Settings"
+  else
+    [[ $(pref SettingsTab) == null ]] || fail "settings: SettingsTab is $(pref SettingsTab) before any choice"
+    wait_screen_settled 10
+    shoot settings-general
+
+    # "Show sizes in" has the keyboard: Automatic, Bytes, KB, MB.
+    for _ in 1 2 3; do press "$settings" Down; done
+    wait_pref SizeFormat "value == 3" || fail "settings: SizeFormat is $(pref SizeFormat), not 3"
+    wait_screen_settled 10
+    shoot settings-general-mb
+    echo "e2e-settings-general-mb.png should show \"MB\" in \"Show sizes in\" and the list's size as \"0.01 MB\" (\"12 KB\" in e2e-settings-list-automatic.png)"
+
+    # Tab to "Manage…": the toggle, the two pop-ups, the button.
+    for _ in 1 2 3 4; do press "$settings" Tab; done
+    press "$settings" space
+    wait_pref SettingsTab "value == 'storage'" ||
+      fail "settings: Manage… left SettingsTab at $(pref SettingsTab)"
+    wait_screen_settled 10
+    shoot settings-storage
+    echo "e2e-settings-storage.png should show the Storage tab: \"Library uses …\" and the folder Sizes"
+
+    # Closed and opened again: Storage.
+    press "$settings" ctrl+w
+    wait_until 20 window_unmapped "$settings" || fail "settings: Ctrl+W left the window open"
+    press "$main" ctrl+comma
+    settings=$(visible_window Settings)
+    [[ -n $settings ]] || fail "settings: Ctrl+, didn't open the window again"
+    wait_screen_settled 10
+    shoot settings-storage-again
+    [[ $(pref SettingsTab) == '"storage"' ]] || fail "settings: SettingsTab is $(pref SettingsTab) after reopening"
+  fi
+  quit_app settings "$main"
+fi
+
+if ((failures > 0)); then
+  echo "$failures failure(s); screenshots in $out"
+  exit 1
+fi
+echo "settings e2e passed; screenshots in $out"
