@@ -173,6 +173,8 @@ StorageSettingsView::~StorageSettingsView() = default;
 void StorageSettingsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     model_->loadInfo();
+    // The keyboard starts in the outline.
+    tree_->setFocus(Qt::OtherFocusReason);
 }
 
 void StorageSettingsView::takeSelection() {

@@ -6,7 +6,13 @@
 # "SizeFormat" then holds (3) and the list's size column shows at once.
 # Tab walks to "Manage…", Space presses it: the window shows Storage and
 # "SettingsTab" holds "storage"; closed with Ctrl+W and opened again, it
-# shows Storage again. A screenshot of each step goes to OUTPUT-DIR.
+# shows Storage again. There, on a library of two tracked folders (A with
+# two scans, the biggest, and Sizes) and a plain list of two files, the
+# keyboard selects A and its newest scan (Home, Right, Shift+Down), Tab
+# reaches "Delete…" and the question's "Delete" is pressed: `kelvane
+# lists` no longer shows A's scans, and the library file shrinks as the
+# compaction gives the space back. A screenshot of each step goes to
+# OUTPUT-DIR.
 #
 #   bash app/settings/tests/e2e/settings_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
 #
@@ -15,10 +21,28 @@ set -uo pipefail
 source "$(dirname "$0")/../../../shell/tests/e2e/e2e_helpers.sh"
 e2e_begin "app kelvane out" "python3" "$@"
 
+# The library file with its log, in bytes.
+library_bytes() {
+  local total=0 f
+  for f in "$XDG_DATA_HOME/Kelvane/Library.sqlite" "$XDG_DATA_HOME/Kelvane/Library.sqlite-wal"; do
+    [[ -e $f ]] && total=$((total + $(stat -c %s "$f")))
+  done
+  echo "$total"
+}
+library_smaller_than() { (($(library_bytes) < $1)); }
+no_list_named() { ! list_has name "$1"; }
+
 fresh_home settings
 folder=$work/Sizes
 mkdir -p "$folder"
 head -c 12345 /dev/zero >"$folder/twelve.bin"
+mkdir -p "$work/A" "$work/Files"
+for i in $(seq 400); do printf '%s\n' "$i" >"$work/A/file-$i.txt"; done
+printf 'one\n' >"$work/Files/one.txt"
+printf 'two\n' >"$work/Files/two.txt"
+"$kelvane" scan "$work/A" >/dev/null 2>&1 || fail "kelvane scan of A failed"
+"$kelvane" scan "$work/A" >/dev/null 2>&1 || fail "kelvane second scan of A failed"
+"$kelvane" scan "$work/Files/one.txt" "$work/Files/two.txt" >/dev/null 2>&1 || fail "kelvane scan of two files failed"
 "$kelvane" scan "$folder" >/dev/null 2>&1 || fail "kelvane scan of Sizes failed"
 list=$(list_field id | head -1)
 start_on_list "$list"
@@ -47,7 +71,7 @@ else
     wait_pref SizeFormat "value == 3" || fail "settings: SizeFormat is $(pref SizeFormat), not 3"
     wait_screen_settled 10
     shoot settings-general-mb
-    echo "e2e-settings-general-mb.png should show \"MB\" in \"Show sizes in\" and the list's size as \"0.01 MB\" (\"12 KB\" in e2e-settings-list-automatic.png)"
+    echo "e2e-settings-general-mb.png should show \"MB\" in \"Show sizes in\" and the list's size as \"0 MB\" (\"12 KB\" in e2e-settings-list-automatic.png)"
 
     # Tab to "Manage…": the toggle, the two pop-ups, the button.
     for _ in 1 2 3 4; do press "$settings" Tab; done
@@ -67,6 +91,25 @@ else
     wait_screen_settled 10
     shoot settings-storage-again
     [[ $(pref SettingsTab) == '"storage"' ]] || fail "settings: SettingsTab is $(pref SettingsTab) after reopening"
+
+    # A and its newest scan, then "Delete…" and the question's "Delete".
+    before=$(library_bytes)
+    press "$settings" Home
+    press "$settings" Right
+    press "$settings" shift+Down
+    wait_screen_settled 10
+    shoot settings-storage-selected
+    press "$settings" Tab
+    press "$settings" space
+    if confirm_destructive "Delete .*A.* and free about .*"; then
+      wait_until 30 no_list_named A || fail "settings: A's scans are still listed: $(list_field name | tr '\n' ' ')"
+      list_has name Sizes || fail "settings: the scan of Sizes went too"
+      wait_until 60 library_smaller_than "$before" ||
+        fail "settings: the library stayed at $(library_bytes) bytes (was $before)"
+      wait_screen_settled 10
+      shoot settings-storage-freed
+      echo "e2e-settings-storage-freed.png should read \"Freed …\" under the outline, A gone from it"
+    fi
   fi
   quit_app settings "$main"
 fi
