@@ -28,6 +28,7 @@
 #include "bench/BenchApp.h"
 #include "bench/BenchEventLoop.h"
 #include "bench/BenchMain.h"
+#include "store/types/StoredBytes.h"
 #include "store/write/ListWriter.h"
 #include "testing/BenchLibrary.h"
 
