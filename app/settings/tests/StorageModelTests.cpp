@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/model/tests/support/AppHarness.h"
+#include "app/model/tests/support/ScanFakes.h"
 #include "app/settings/StorageModel.h"
 #include "store/FileStore.h"
 #include "testing/TemporaryFolder.h"
@@ -110,6 +111,32 @@ TEST(StorageModel, CompactionWaitsForNoExportButStillMeasures) {
     EXPECT_FALSE(storage.message());
     EXPECT_EQ(storage.statusText(), kStorageHint);
     f.model->setExportRunning(false);
+}
+
+TEST(StorageModel, TheRunningScanIsLeftOutAndCompactionWaits) {
+    TemporaryFolder library{"kelsettingsscan"};
+    FakeServices fakes;
+    ScriptedScan script;
+    script.gate = std::make_shared<Gate>();
+    AppServices services = fakes.make(library.file("Library.sqlite"));
+    services.scans.eventSource = script.source();
+    std::unique_ptr<AppModel> model = readyModel(services);
+    StorageModel storage(*model);
+    EXPECT_TRUE(storage.canCompact());
+
+    model->startScan({FilePath("/x"), FilePath("/y")});
+    const ListID running = scanningList(*model);
+    ASSERT_NE(running, ListID(0));
+    model->reloadLists();
+    ASSERT_TRUE(pumpUntil([&] { return !model->lists().empty(); }));
+    EXPECT_TRUE(storage.rows().empty());
+    EXPECT_FALSE(storage.canCompact());
+
+    script.gate->release();
+    ASSERT_TRUE(pumpUntil([&] { return !model->activeScan(); }));
+    ASSERT_TRUE(pumpUntil([&] { return storage.rows().size() == 1; }));
+    EXPECT_EQ(storage.rows()[0].id, "list." + std::to_string(running.rawValue));
+    EXPECT_TRUE(storage.canCompact());
 }
 
 }  // namespace
