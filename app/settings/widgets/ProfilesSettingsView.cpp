@@ -5,8 +5,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QStackedLayout>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -24,6 +26,29 @@ namespace kel {
 namespace {
 
 constexpr int kIdRole = Qt::UserRole + 1;
+// True on the row of the preset the next scan uses.
+constexpr int kNextScanRole = Qt::UserRole + 2;
+
+// A preset's row: its icon and name, and the checkmark at the trailing
+// edge, in the secondary colour, on the preset the next scan uses.
+class PresetRowDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (!index.data(kNextScanRole).toBool()) return;
+        const bool selected = option.state & QStyle::State_Selected;
+        const QColor color =
+            option.palette.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText);
+        const int size = 14;
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QPixmap check = tintedIcon(settingsIcon("checkmark"), size, ratio, color);
+        painter->drawPixmap(option.rect.right() - size - 8, option.rect.center().y() - size / 2,
+                            check);
+    }
+};
 
 QToolButton* barButton(const char* symbol, const QString& tip, const QString& name,
                        QWidget* parent) {
@@ -80,6 +105,7 @@ ProfilesSettingsView::ProfilesSettingsView(AppModel& app, Prompts* prompts, QWid
     list_->setObjectName("profileList");
     list_->setAccessibleName("Profiles");
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setItemDelegate(new PresetRowDelegate(list_));
     column->addWidget(list_, 1);
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(6, 6, 6, 6);
@@ -147,14 +173,13 @@ void ProfilesSettingsView::fillList() {
     const ProfileStore& store = app_.profiles();
     filling_ = true;
     list_->clear();
-    const QIcon check = settingsIcon("checkmark");
     for (const ScanPreset& preset : store.presets()) {
         auto* item = new QListWidgetItem(settingsIcon(preset.symbol),
                                          QString::fromStdString(preset.name), list_);
         const QString id = QString::fromStdString(preset.id.text());
         item->setData(kIdRole, id);
         if (preset.id == store.selectedID()) {
-            item->setText(item->text() + QStringLiteral("  \u2713"));
+            item->setData(kNextScanRole, true);
             item->setData(Qt::AccessibleDescriptionRole, QString(kUsedForNextScan));
             item->setToolTip(kUsedForNextScan);
         }
