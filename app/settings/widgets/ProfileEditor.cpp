@@ -27,6 +27,7 @@ ProfileEditor::ProfileEditor(ProfileStore& profiles, ColumnLayoutStore& columns,
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(scroll);
     auto* content = new QWidget(scroll);
     scroll->setWidget(content);
@@ -122,6 +123,13 @@ ProfileEditor::ProfileEditor(ProfileStore& profiles, ColumnLayoutStore& columns,
     connect(model_, &ProfileEditorModel::changed, this, &ProfileEditor::showNextScan);
     connect(&columns, &ColumnLayoutStore::savedSetsChanged, this, &ProfileEditor::fillColumnSets);
     showNextScan();
+}
+
+std::vector<QWidget*> ProfileEditor::focusChain() const {
+    std::vector<QWidget*> chain = {name_, icon_, useForNextScan_, kind_};
+    chain.insert(chain.end(), options_.begin(), options_.end());
+    chain.push_back(columnSet_);
+    return chain;
 }
 
 void ProfileEditor::showNextScan() {

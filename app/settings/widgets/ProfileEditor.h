@@ -37,6 +37,8 @@ class ProfileEditor : public QWidget {
     QCheckBox& option(size_t i) { return *options_[i]; }
     QLabel& nextScanText() { return *nextScanText_; }
     QPushButton& useForNextScan() { return *useForNextScan_; }
+    // Its controls in the order Tab walks them.
+    std::vector<QWidget*> focusChain() const;
 
   private:
     void showNextScan();

@@ -160,6 +160,8 @@ void ProfilesSettingsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // The tab opens on the preset the next scan uses.
     if (!editingID_) setEditingID(app_.profiles().selectedID());
+    // The keyboard starts in the list.
+    list_->setFocus(Qt::OtherFocusReason);
 }
 
 void ProfilesSettingsView::setEditingID(std::optional<Uuid> id) {
@@ -219,6 +221,12 @@ void ProfilesSettingsView::showEditor() {
     editor_ = new ProfileEditor(store, app_.columns(), *preset, this);
     pane_->addWidget(editor_);
     pane_->setCurrentWidget(editor_);
+    // Tab goes from the bar on into the editor, made after everything else.
+    QWidget* previous = more_;
+    for (QWidget* next : editor_->focusChain()) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
     showButtons();
 }
 

@@ -11,8 +11,12 @@
 # keyboard selects A and its newest scan (Home, Right, Shift+Down), Tab
 # reaches "Delete…" and the question's "Delete" is pressed: `kelvane
 # lists` no longer shows A's scans, and the library file shrinks as the
-# compaction gives the space back. A screenshot of each step goes to
-# OUTPUT-DIR.
+# compaction gives the space back. Ctrl+Shift+Tab twice shows Profiles,
+# on Default: Photos is duplicated twice (" copy", " copy 2", each right
+# under it), the first copy deleted through its question, Photos renamed
+# in the editor and the built-ins restored (its name comes back), and "Use
+# for Next Scan" on Photos makes it the next scan's profile for one scan of
+# the window only. A screenshot of each step goes to OUTPUT-DIR.
 #
 #   bash app/settings/tests/e2e/settings_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
 #
@@ -31,6 +35,15 @@ library_bytes() {
 }
 library_smaller_than() { (($(library_bytes) < $1)); }
 no_list_named() { ! list_has name "$1"; }
+
+# The names of the stored presets, in order, one a line.
+preset_names() {
+  pref ScanProfiles | python3 -c 'import json, sys; [print(p["name"]) for p in json.load(sys.stdin) or []]'
+}
+names_are() { [[ $(preset_names | tr '\n' '|') == "$1" ]]; }
+builtins='Default|Photos|Videos|Music|Documents|Quick inventory|Full audit|'
+photos_id='"A7B00000-0000-4000-8000-000000000002"'
+default_id='"A7B00000-0000-4000-8000-000000000001"'
 
 fresh_home settings
 folder=$work/Sizes
@@ -109,6 +122,78 @@ else
       wait_screen_settled 10
       shoot settings-storage-freed
       echo "e2e-settings-storage-freed.png should read \"Freed …\" under the outline, A gone from it"
+    fi
+
+    # --- Profiles -----------------------------------------------------------
+    press "$settings" ctrl+shift+Tab
+    press "$settings" ctrl+shift+Tab
+    wait_pref SettingsTab "value == 'profiles'" || fail "profiles: the tab is $(pref SettingsTab)"
+    wait_screen_settled 10
+    # The list has the keyboard, on Default: Down is Photos; Tab reaches the
+    # duplicate button.
+    press "$settings" Down
+    press "$settings" Tab
+    press "$settings" space
+    wait_until 20 names_are "Default|Photos|Photos copy|${builtins#Default|Photos|}" ||
+      fail "profiles: after one duplicate: $(preset_names | tr '\n' '|')"
+    press "$settings" shift+Tab
+    press "$settings" Up
+    press "$settings" Tab
+    press "$settings" space
+    wait_until 20 names_are "Default|Photos|Photos copy 2|Photos copy|${builtins#Default|Photos|}" ||
+      fail "profiles: after two duplicates: $(preset_names | tr '\n' '|')"
+    wait_screen_settled 10
+    shoot settings-profiles-copies
+    # "Photos copy" is under "Photos copy 2"; Tab Tab is the delete button.
+    press "$settings" shift+Tab
+    press "$settings" Down
+    press "$settings" Tab
+    press "$settings" Tab
+    press "$settings" space
+    if confirm_destructive "Delete the profile .*Photos copy.*"; then
+      wait_until 20 names_are "Default|Photos|Photos copy 2|${builtins#Default|Photos|}" ||
+        fail "profiles: after the delete: $(preset_names | tr '\n' '|')"
+    fi
+    # Photos (two up from where the delete left the selection, on the next
+    # scan's Default) renamed in the editor: Tab passes the bar's three
+    # buttons to the name field.
+    press "$settings" shift+Tab
+    press "$settings" shift+Tab
+    press "$settings" Home
+    press "$settings" Down
+    for _ in 1 2 3 4; do press "$settings" Tab; done
+    type_text "$settings" "Pictures"
+    wait_until 20 names_are "Default|Pictures|Photos copy 2|${builtins#Default|Photos|}" ||
+      fail "profiles: after renaming: $(preset_names | tr '\n' '|')"
+    wait_screen_settled 10
+    shoot settings-profiles-renamed
+    # "More" (one back from the name field) ▸ "Restore Built-in Profiles".
+    press "$settings" shift+Tab
+    open_popup xdotool key space || fail "profiles: More opened no menu"
+    xdotool key Down Return
+    wait_until 20 no_popup
+    wait_until 20 names_are "${builtins}Photos copy 2|" ||
+      fail "profiles: after restoring: $(preset_names | tr '\n' '|')"
+    wait_screen_settled 10
+    shoot settings-profiles-restored
+    echo "e2e-settings-profiles-restored.png should show Photos selected with its name back in the editor"
+    # "Use for Next Scan": the menu gave the keyboard back to "More"; past
+    # the new editor's name and icon.
+    for _ in 1 2 3; do press "$settings" Tab; done
+    press "$settings" space
+    wait_pref LastScanProfile "value == $photos_id" ||
+      fail "profiles: Use for Next Scan left LastScanProfile at $(pref LastScanProfile)"
+    wait_screen_settled 10
+    shoot settings-profiles-next-scan
+    # A scan through the window uses Photos once, then Default again (the
+    # settings window, over the Scan button, is closed first).
+    press "$settings" ctrl+w
+    wait_until 20 window_unmapped "$settings" || fail "profiles: Ctrl+W left Settings open"
+    mkdir -p "$work/Mixed"
+    printf 'text\n' >"$work/Mixed/notes.txt"
+    if scan_with_button "$main" "$work/Mixed"; then
+      wait_pref LastScanProfile "value == $default_id" ||
+        fail "profiles: after the scan LastScanProfile is $(pref LastScanProfile), not Default's"
     fi
   fi
   quit_app settings "$main"
