@@ -55,12 +55,20 @@ FileRecord smallRecord(int64_t id, const std::string& root) {
     return r;
 }
 
-// The bench library copied once, with its small lists and folders added.
+// The bench library copied once, with its small lists and folders added,
+// and copied again for each run (the run deletes from its copy).
 FilePath storageLibrary() {
     namespace fs = std::filesystem;
     const fs::path place = fs::temp_directory_path() / "kelvane-settingsstoragebench";
-    const fs::path copy = place / "Library.sqlite";
-    if (fs::exists(copy)) return FilePath(copy.string());
+    const fs::path copy = place / "Prepared.sqlite";
+    const fs::path run = place / "Run" / "Library.sqlite";
+    auto runCopy = [&] {
+        fs::remove_all(place / "Run");
+        fs::create_directories(place / "Run");
+        fs::copy_file(copy, run);
+        return FilePath(run.string());
+    };
+    if (fs::exists(copy)) return runCopy();
     fs::create_directories(place);
     const fs::path partial = place / "Library.sqlite.partial";
     fs::remove(partial);
@@ -97,6 +105,10 @@ FilePath storageLibrary() {
         writer->appendBatch(batch);
         const ListID list = writer->listID();
         writer->finish();
+        // Saved, so the launch's clean-up of recent scans keeps them.
+        store->performWrite([&](db::Connection& c) {
+            c.run("UPDATE list SET saved = 1 WHERE id = ?", list.rawValue);
+        });
         if (i % 2 == 0) {
             const TrackedFolderID folder = folders[static_cast<size_t>(i / 2) % folders.size()];
             store->performWrite([&](db::Connection& c) {
@@ -108,7 +120,7 @@ FilePath storageLibrary() {
     store->checkpoint(db::CheckpointMode::truncate);
     store.reset();
     fs::rename(partial, copy);
-    return FilePath(copy.string());
+    return runCopy();
 }
 
 // Notes the end of the outline's first paint with rows after `armed`.

@@ -19,10 +19,10 @@ StorageModel::StorageModel(AppModel& app, ScanDateText scanName, QObject* parent
             return relativeDateTimeText(date, now, calendar);
         };
     }
-    connect(&app_, &AppModel::listsChanged, this, &StorageModel::rebuild);
-    connect(&app_, &AppModel::foldersChanged, this, &StorageModel::rebuild);
+    connect(&app_, &AppModel::listsChanged, this, &StorageModel::scheduleRebuild);
+    connect(&app_, &AppModel::foldersChanged, this, &StorageModel::scheduleRebuild);
     connect(&app_, &AppModel::activeScanChanged, this, [this] {
-        rebuild();
+        scheduleRebuild();
         emit stateChanged();
     });
     connect(&app_, &AppModel::isCompactingChanged, this, &StorageModel::stateChanged);
@@ -38,7 +38,14 @@ double StorageModel::bytesPerRow() const {
     return storageBytesPerRow(app_.lists(), info_);
 }
 
+void StorageModel::scheduleRebuild() {
+    if (rebuildScheduled_) return;
+    rebuildScheduled_ = true;
+    QMetaObject::invokeMethod(this, &StorageModel::rebuild, Qt::QueuedConnection);
+}
+
 void StorageModel::rebuild() {
+    rebuildScheduled_ = false;
     StorageSnapshot snapshot;
     snapshot.lists = app_.lists();
     if (const ScanController* scan = app_.activeScan()) snapshot.runningList = scan->listID();

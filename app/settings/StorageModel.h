@@ -68,6 +68,9 @@ class StorageModel : public QObject {
     void stateChanged();
 
   private:
+    // Rebuilds once, on the next turn of the event loop, however many
+    // changes of the model arrive before it (a delete of many rows).
+    void scheduleRebuild();
     void rebuild();
     void finishCompaction(std::optional<int64_t> start);
 
@@ -78,6 +81,7 @@ class StorageModel : public QObject {
     std::set<std::string> selection_;
     std::optional<std::string> working_;
     std::optional<std::string> message_;
+    bool rebuildScheduled_ = false;
 };
 
 }  // namespace kel

@@ -3,6 +3,7 @@
 #include <QFont>
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "app/model/LocaleNumber.h"
 #include "app/settings/widgets/SettingsLook.h"
@@ -37,24 +38,20 @@ void StorageItemModel::setRows(const std::vector<StorageRow>& rows) {
 void StorageItemModel::applyLevel(std::vector<StorageRow>& current,
                                   const std::vector<StorageRow>& wanted,
                                   const QModelIndex& parent) {
-    auto position = [&current](const std::string& id, size_t from) -> std::optional<size_t> {
-        for (size_t j = from; j < current.size(); ++j)
-            if (current[j].id == id) return j;
-        return std::nullopt;
-    };
+    std::unordered_set<std::string> wantedIDs;
+    for (const StorageRow& w : wanted) wantedIDs.insert(w.id);
     // Rows that are gone, from the last.
     for (size_t j = current.size(); j-- > 0;) {
-        const bool kept = std::any_of(wanted.begin(), wanted.end(),
-                                      [&](const StorageRow& w) { return w.id == current[j].id; });
-        if (kept) continue;
+        if (wantedIDs.contains(current[j].id)) continue;
         beginRemoveRows(parent, static_cast<int>(j), static_cast<int>(j));
         current.erase(current.begin() + static_cast<std::ptrdiff_t>(j));
         endRemoveRows();
     }
+    std::unordered_set<std::string> present;
+    for (const StorageRow& c : current) present.insert(c.id);
     for (size_t i = 0; i < wanted.size(); ++i) {
         const StorageRow& w = wanted[i];
-        const std::optional<size_t> at = position(w.id, i);
-        if (!at) {
+        if (!present.contains(w.id)) {
             beginInsertRows(parent, static_cast<int>(i), static_cast<int>(i));
             StorageRow inserted = w;
             inserted.children.reset();
@@ -62,11 +59,15 @@ void StorageItemModel::applyLevel(std::vector<StorageRow>& current,
             endInsertRows();
             continue;
         }
-        if (*at != i) {
-            beginMoveRows(parent, static_cast<int>(*at), static_cast<int>(*at), parent,
+        if (current[i].id != w.id) {
+            // Moved (its estimate changed its place): found after i, since
+            // every row before i is already in place.
+            size_t at = i + 1;
+            while (current[at].id != w.id) ++at;
+            beginMoveRows(parent, static_cast<int>(at), static_cast<int>(at), parent,
                           static_cast<int>(i));
-            StorageRow moved = std::move(current[*at]);
-            current.erase(current.begin() + static_cast<std::ptrdiff_t>(*at));
+            StorageRow moved = std::move(current[at]);
+            current.erase(current.begin() + static_cast<std::ptrdiff_t>(at));
             current.insert(current.begin() + static_cast<std::ptrdiff_t>(i), std::move(moved));
             endMoveRows();
         }
