@@ -99,17 +99,30 @@ void StorageModel::loadInfo(std::function<void()> then) {
 }
 
 void StorageModel::deleteSelected() {
-    const std::vector<StorageRow> selected = selectedRows();
+    auto rows = std::make_shared<std::deque<StorageRow>>();
+    for (StorageRow& row : selectedRows()) rows->push_back(std::move(row));
     std::optional<int64_t> before;
     if (info_) before = info_->fileBytes + info_->walBytes;
-    for (const StorageRow& row : selected) {
-        if (row.kind == StorageRow::Kind::list)
-            app_.deleteList(ListID(row.target));
-        else
-            app_.removeFolder(TrackedFolderID(row.target), true);
-    }
     setSelection({});
-    postTo(this, [this, before] { compact(before); });
+    working_ = kStorageWorking;
+    message_.reset();
+    emit stateChanged();
+    deleteNext(std::move(rows), before);
+}
+
+void StorageModel::deleteNext(std::shared_ptr<std::deque<StorageRow>> rows,
+                              std::optional<int64_t> before) {
+    if (rows->empty()) {
+        compact(before);
+        return;
+    }
+    const StorageRow row = std::move(rows->front());
+    rows->pop_front();
+    if (row.kind == StorageRow::Kind::list)
+        app_.deleteList(ListID(row.target));
+    else
+        app_.removeFolder(TrackedFolderID(row.target), true);
+    postTo(this, [this, rows, before] { deleteNext(rows, before); });
 }
 
 void StorageModel::compact(std::optional<int64_t> before) {

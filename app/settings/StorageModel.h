@@ -11,7 +11,9 @@
 
 #include <QObject>
 
+#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -53,8 +55,11 @@ class StorageModel : public QObject {
     // Measures the library file on the model's pool; a failure leaves no
     // measurement. `then` runs on the main thread afterwards.
     void loadInfo(std::function<void()> then = {});
-    // Deletes the selected rows (a folder with all its scans), clears the
-    // selection and starts a compaction measured from the size before.
+    // Deletes the selected rows (a folder with all its scans), one per turn
+    // of the event loop so the window keeps answering while many go (each
+    // delete is the model's, on this thread), clears the selection and then
+    // compacts, measured from the size before. The status reads as during a
+    // compaction from the start.
     void deleteSelected();
     // Compacts, measures again and says what was freed since `before`
     // (else since the last measurement); no message without either.
@@ -71,6 +76,7 @@ class StorageModel : public QObject {
     // Rebuilds once, on the next turn of the event loop, however many
     // changes of the model arrive before it (a delete of many rows).
     void scheduleRebuild();
+    void deleteNext(std::shared_ptr<std::deque<StorageRow>> rows, std::optional<int64_t> before);
     void rebuild();
     void finishCompaction(std::optional<int64_t> start);
 
