@@ -14,6 +14,7 @@
 #include "store/FileStore.h"
 #include "model/Text.h"
 #include "model/TextMatching.h"
+#include "store/FileStore.h"
 #include "store/history/HistoryError.h"
 
 namespace kel {
