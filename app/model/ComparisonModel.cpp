@@ -11,7 +11,6 @@
 #include "app/model/Posting.h"
 #include "model/Calendar.h"
 #include "model/RelativeDateText.h"
-#include "store/FileStore.h"
 #include "model/Text.h"
 #include "model/TextMatching.h"
 #include "store/FileStore.h"
