@@ -364,6 +364,8 @@ void AppShell::showSettings() {
         // The window-wide keys work here as well as in the main window.
         settings_->addActions({closeWindow_, quit_, reopenAction_});
     }
+    // A window already open switches to the tab asked for as well.
+    settings_->selectStoredTab();
     settings_->show();
     settings_->raise();
     settings_->activateWindow();
