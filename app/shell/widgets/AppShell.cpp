@@ -132,6 +132,18 @@ AppShell::AppShell(AppModel& model, std::vector<SettingsTab> settingsTabs)
     };
     main_->setContent(makeMainContent(model_, std::move(views)));
     desktop_ = std::make_unique<SystemDesktop>();
+    // An item that couldn't be opened is said in the main window, whichever
+    // screen asked for it.
+    SystemDesktop::setOpenFailureReporter([this](const FilePath& item, const std::string& reason) {
+        Prompts* prompts = promptsOf(main_->centralWidget());
+        if (!prompts) return;
+        Alert alert;
+        alert.message = "\u201c" + item.name() + "\u201d couldn't be opened.";
+        alert.informativeText = reason;
+        alert.buttons = {"OK"};
+        alert.warning = true;
+        prompts->alert(alert, [](AlertAnswer) {});
+    });
     auxiliary_ = new AuxiliaryWindows(
         model_.preferences(), *desktop_, [this]() -> QWidget* { return main_; }, this);
     auxiliary_->setVerifyFactories(
@@ -170,6 +182,7 @@ AppShell::AppShell(AppModel& model, std::vector<SettingsTab> settingsTabs)
 }
 
 AppShell::~AppShell() {
+    SystemDesktop::setOpenFailureReporter({});
     // The menus' handlers reach the windows below; they go first.
     for (CommandSection* section : sections_) delete section;
     sections_.clear();
