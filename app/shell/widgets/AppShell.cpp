@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QPointer>
+#include <QSplitter>
 
 #include "app/duplicates/widgets/DuplicatesScreen.h"
 #include "app/export/ExportController.h"
@@ -163,6 +164,7 @@ AppShell::AppShell(AppModel& model, std::vector<SettingsTab> settingsTabs)
     connect(&IntroNotifier::shared(), &IntroNotifier::chooseFolder, this,
             [this] { postTo(this, [this] { appCommandHooks().chooseFoldersToScan(); }); });
     buildMenus();
+    restoreMainFrame();
     launchExtras_ = new LaunchExtras(
         model_.preferences(), WhatsNew::currentVersion(),
         [this](LaunchWindow window) {
@@ -402,7 +404,27 @@ bool AppShell::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+// The main window's size and place and the widths of its columns, kept
+// between runs. Qt's restoreGeometry brings a frame saved on a screen that
+// is gone (or larger) back onto the available area.
+void AppShell::restoreMainFrame() {
+    if (std::optional<std::string> frame = model_.preferences().data(kMainFrameKey))
+        main_->restoreGeometry(QByteArray::fromStdString(*frame));
+    if (std::optional<std::string> split = model_.preferences().data(kMainSplitKey))
+        if (auto* splitter = main_->findChild<QSplitter*>("split"))
+            splitter->restoreState(QByteArray::fromStdString(*split));
+}
+
+void AppShell::saveMainFrame() {
+    model_.preferences().set(kMainFrameKey,
+                             PreferenceValue::data(main_->saveGeometry().toStdString()));
+    if (auto* splitter = main_->findChild<QSplitter*>("split"))
+        model_.preferences().set(kMainSplitKey,
+                                 PreferenceValue::data(splitter->saveState().toStdString()));
+}
+
 void AppShell::quit() {
+    saveMainFrame();
     // A running export, copy or print ends now: the model waits for its
     // jobs as it goes.
     model_.exports().cancel();

@@ -3,7 +3,8 @@
 # title names the program, Ctrl+F reaches the search field from the table,
 # Escape in the field clears the search, Alt+Up goes to the enclosing
 # folder as a file manager does, and Ctrl+Q with nothing running quits at
-# once. A folder scanned by `kelvane scan` is opened at launch; effects are
+# once; the window's size is kept for the next start; an item no program
+# opens says so in an alert. A folder scanned by `kelvane scan` is opened at launch; effects are
 # read back from the window's title and the saved session.
 #
 #   bash app/shell/tests/e2e/desktop_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
@@ -108,7 +109,19 @@ else
       fail "Alt+Up went to $(session_scope), not a/"
     wait_screen_settled 10
     shoot desktop-enclosing
+    # The window's size is kept for the next start.
+    xdotool windowsize --sync "$main" 1000 640
+    wait_screen_settled 10
     quit_app enclosing "$main"
+    start_app
+    main=$(visible_window "habits|a")
+    if [[ -z $main ]]; then
+      fail "size: the window didn't show again"
+    else
+      size=$(xdotool getwindowgeometry "$main" | sed -n 's/.*Geometry: //p')
+      [[ $size == 1000x640 ]] || fail "size: the window came back at $size, not 1000x640"
+      quit_app size "$main"
+    fi
   fi
 fi
 
