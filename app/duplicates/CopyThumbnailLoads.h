@@ -20,7 +20,7 @@
 #include <optional>
 
 #include "app/model/FolderAccess.h"
-#include "app/table/ScopedAccess.h"
+#include "app/model/ScopedAccess.h"
 #include "model/FilePath.h"
 #include "thumbnail/ThumbnailProvider.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "analysis/duplicates/DuplicateFinder.h"
-#include "app/table/ScopedAccess.h"
+#include "app/model/ScopedAccess.h"
 #include "store/FileStore.h"
 #include "store/views/ViewSpec.h"
 

@@ -153,17 +153,12 @@ class AppModel : public QObject {
     ExportController& exports() const;
     SmartFilterStore& smartFilters() { return *smartFilters_; }
     Preferences& preferences() { return *services_.preferences; }
-    // The pool the windows' background work runs on (jobs hold copies, never
-    // a model); the model waits for it before the store closes.
-    QThreadPool& jobs() { return jobs_; }
 
     const std::vector<KelvaneInfo>& lists() const { return lists_; }
     const std::vector<TrackedFolderSummary>& folders() const { return folders_; }
     bool isLibraryReady() const { return isLibraryReady_; }
     bool isTemporaryLibrary() const { return isTemporaryLibrary_; }
     LibraryHold libraryHold() const { return libraryHold_; }
-    // The library's file (the path it was asked for).
-    const FilePath& libraryPath() const { return libraryPath_; }
     const std::optional<PresentedError>& presentedError() const { return presentedError_; }
     const ScanProfile& scanProfile() const { return scanProfile_; }
     const std::optional<SidebarItem>& sidebarSelection() const { return sidebarSelection_; }

@@ -13,6 +13,7 @@
 #include "model/RelativeDateText.h"
 #include "model/Text.h"
 #include "model/TextMatching.h"
+#include "store/FileStore.h"
 #include "store/history/HistoryError.h"
 
 namespace kel {

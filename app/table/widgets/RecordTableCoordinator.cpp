@@ -10,7 +10,7 @@
 #include "app/list/TableColumnPlan.h"
 #include "app/list/widgets/TableColumnsController.h"
 #include "app/table/RecordTableModel.h"
-#include "app/table/ScopedAccess.h"
+#include "app/model/ScopedAccess.h"
 #include "app/table/widgets/CellPainters.h"
 #include "app/table/widgets/GridTableView.h"
 #include "app/table/widgets/PreviewWindow.h"
