@@ -4,8 +4,9 @@
 // of the bench library): the seconds reading the sets back takes; the time
 // from the sets' arrival to the first painted set list; the longest
 // main-thread stall while reading back, scrolling the set list to its end,
-// moving the focus by key and showing the sets in the list (grouped by
-// set); and the peak memory over the whole run, in all and anonymous.
+// moving the focus by key, marking every set by a keep rule and clearing
+// the marks, and showing the sets in the list (grouped by set); and the peak memory over the whole
+// run, in all and anonymous.
 //
 // Usage: DuplicatesScreenBench [--json]; with --json the last line is one
 // JSON object {"bench", "rows", "sets", "readBackSeconds", "firstPaintMs",
@@ -68,9 +69,11 @@ FilePath duplicatesLibrary(ListID list) {
         bench::viewBenchList();
         sqlite3* shared = nullptr;
         sqlite3_open_v2(bench::viewBenchLibrary().c_str(), &shared, SQLITE_OPEN_READONLY, nullptr);
-        const std::string vacuum = "VACUUM INTO '" + (place / "Library.sqlite.partial").string() + "'";
+        const std::string vacuum =
+            "VACUUM INTO '" + (place / "Library.sqlite.partial").string() + "'";
         if (sqlite3_exec(shared, vacuum.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            std::fprintf(stderr, "The bench library couldn't be copied: %s\n", sqlite3_errmsg(shared));
+            std::fprintf(stderr, "The bench library couldn't be copied: %s\n",
+                         sqlite3_errmsg(shared));
         sqlite3_close(shared);
         auto store = FileStore::open(FilePath((place / "Library.sqlite.partial").string()),
                                      FileStore::applicationOptions());
@@ -167,6 +170,15 @@ int run(bool json) {
         bench::pumpFor(10);
     }
     QTest::keyClick(sets, Qt::Key_Home);
+    bench::pumpFor(200);
+
+    // Marking every set by a rule, then clearing the marks.
+    meter.setPhase("auto select");
+    model.autoSelect(AutoSelectRule::keep(KeepRule::nearestTopFolder));
+    bench::pumpFor(200);
+    std::printf("  auto select marked %zu copies\n", model.marked().size());
+    meter.setPhase("clear marks");
+    model.setMarked(DuplicatesModel::RecordSet{});
     bench::pumpFor(200);
 
     // Showing the sets in the list, grouped by set.

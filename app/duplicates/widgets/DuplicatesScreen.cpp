@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "app/duplicates/DuplicatesTexts.h"
+#include "app/duplicates/widgets/BinConfirmSheet.h"
 #include "app/duplicates/widgets/DuplicatesIcons.h"
 #include "app/duplicates/widgets/DuplicatesStyle.h"
 #include "app/window/widgets/ElidedLabel.h"
@@ -202,6 +203,10 @@ DuplicatesContent::DuplicatesContent(AppModel& app, DuplicatesModel& model, QWid
     setsColumn->addWidget(markBarPlace_);
     markBarDivider_->hide();
     markBarPlace_->hide();
+    prompts_ = std::make_unique<DialogPrompts>(this);
+    markBar_ = new MarkBar(model_, prompts_.get(),
+                           [this](KeepPlan plan) { confirmMove(std::move(plan)); });
+    setMarkBar(markBar_);
     body_->addWidget(sets_);
     column->addWidget(body_, 1);
 
@@ -249,6 +254,14 @@ void DuplicatesContent::setMarkBar(QWidget* bar) {
     markBarPlace_->layout()->addWidget(bar);
     markBarDivider_->show();
     markBarPlace_->show();
+}
+
+void DuplicatesContent::confirmMove(KeepPlan plan) {
+    if (confirmSheet_) return;
+    auto* sheet = new BinConfirmSheet(model_, std::move(plan), this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    confirmSheet_ = sheet;
+    sheet->open();
 }
 
 bool DuplicatesContent::eventFilter(QObject* watched, QEvent* event) {

@@ -32,6 +32,10 @@
 #include "app/duplicates/widgets/DuplicateSetViews.h"
 #include "app/duplicates/widgets/DuplicatesPanels.h"
 #include "app/duplicates/widgets/DuplicatesToolbarRow.h"
+#include "app/duplicates/widgets/MarkBar.h"
+#include "app/window/widgets/DialogPrompts.h"
+
+#include <memory>
 
 namespace kel {
 
@@ -61,6 +65,13 @@ class DuplicatesContent : public QWidget {
     QWidget* markBarPlace() const { return markBarPlace_; }
     void setMarkBar(QWidget* bar);
 
+    // The mark bar below the sets, and the Bin confirmation it opened
+    // (null when none is open).
+    MarkBar* markBar() const { return markBar_; }
+    QDialog* confirmSheet() const { return confirmSheet_.data(); }
+    // Opens the confirmation sheet for `plan` over the window.
+    void confirmMove(KeepPlan plan);
+
     // The set list's width in a sets area `width` pixels wide.
     static int setListWidth(int width);
 
@@ -88,6 +99,9 @@ class DuplicatesContent : public QWidget {
     QWidget* detailPlace_;
     QWidget* markBarDivider_;
     QWidget* markBarPlace_;
+    std::unique_ptr<DialogPrompts> prompts_;
+    MarkBar* markBar_;
+    QPointer<QDialog> confirmSheet_;
 };
 
 class DuplicatesScreen : public QWidget {
