@@ -37,7 +37,9 @@ struct BinResult {
         std::string reason;
         SkipKind kind = SkipKind::other;
 
-        bool operator==(const Skipped&) const = default;
+        // By path and reason: the kind sorts the reason for counting, and
+        // isn't part of the JSON form.
+        bool operator==(const Skipped& o) const { return path == o.path && reason == o.reason; }
         // {"path", "reason"}, both required; the kind is not written, and
         // read back from the mover's own sentences (kSameFileReason …).
         Json toJson() const;

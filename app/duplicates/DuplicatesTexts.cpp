@@ -131,6 +131,23 @@ std::optional<std::string> moreCopiesText(size_t copies, const ValueFormatter& f
            " more copies. Show in List to see them all.";
 }
 
+std::string copyRowAccessibleName(const DuplicateGroup::Member& copy, bool marked) {
+    return copy.path.name() + (marked ? ", marked for the Bin" : ", kept");
+}
+
+std::string copyModifiedText(const DuplicateGroup::Member& copy, const ValueFormatter& formatter) {
+    if (!copy.modified) return "Modified unknown";
+    return "Modified " + formatter.text(CellValue::date(*copy.modified), ColumnID::date);
+}
+
+std::optional<std::string> sameFileCaption(const DuplicateGroup& group,
+                                           const DuplicateGroup::Member& copy) {
+    for (const DuplicateGroup::Member& other : group.members)
+        if (other.recordID != copy.recordID && other.sameFile(copy))
+            return "Same file as " + other.path.name();
+    return std::nullopt;
+}
+
 std::string binNoticeText(const BinResult& result, const ValueFormatter& formatter) {
     using Kind = BinResult::SkipKind;
     const int64_t moved = int64_t(result.moved.size());

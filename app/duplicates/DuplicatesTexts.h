@@ -124,6 +124,22 @@ FilePath keptFolderPath(const FilePath& chosen);
 inline constexpr size_t kMostCopiesShown = 500;
 std::optional<std::string> moreCopiesText(size_t copies, const ValueFormatter& formatter);
 
+// A copy row's words.
+struct CopyRowTexts {
+    static constexpr const char* kKeepThisCopy = "Keep This Copy";
+    static constexpr const char* kMoveThisCopy = "Move This Copy to the Bin";
+    static constexpr const char* kReveal = "Show in File Manager";
+    static constexpr const char* kOpen = "Open";
+};
+// "report.pdf, marked for the Bin" / "report.pdf, kept".
+std::string copyRowAccessibleName(const DuplicateGroup::Member& copy, bool marked);
+// "Modified " + the date as the list's date column shows it, or "unknown".
+std::string copyModifiedText(const DuplicateGroup::Member& copy, const ValueFormatter& formatter);
+// "Same file as " + the name of the first other copy that is one file with
+// `copy` (a hard link); none when there is none.
+std::optional<std::string> sameFileCaption(const DuplicateGroup& group,
+                                           const DuplicateGroup::Member& copy);
+
 // What a move to the Bin did: "2 copies moved to the Bin, 1.2 MB freed.",
 // then the skipped copies by reason ("1 skipped because they changed since
 // the search.", "… are the same file as the copy kept.", "… couldn't be

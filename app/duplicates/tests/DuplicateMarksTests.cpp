@@ -264,7 +264,7 @@ TEST_F(MarksTest, SkippedKindsSurviveTheJsonFormByTheirReasons) {
     };
     for (const auto& [reason, kind] : cases) {
         const BinResult::Skipped s{FilePath("/p"), reason, kind};
-        EXPECT_EQ(BinResult::Skipped::fromJson(s.toJson()), s) << reason;
+        EXPECT_EQ(BinResult::Skipped::fromJson(s.toJson()).kind, kind) << reason;
         EXPECT_FALSE(s.toJson().contains("kind"));
     }
 }
@@ -296,6 +296,21 @@ TEST_F(MarksTest, TheDetailListsFiveHundredCopies) {
     EXPECT_EQ(moreCopiesText(501, formatter), "And 1 more copies. Show in List to see them all.");
     EXPECT_EQ(moreCopiesText(2500, formatter),
               "And 2,000 more copies. Show in List to see them all.");
+}
+
+TEST_F(MarksTest, CopyRowTexts) {
+    const DuplicateGroup g = set(1, 10,
+                                 {copy(1, "/p/report.pdf", 1746057600, 5),
+                                  copy(2, "/q/old.pdf", {}, 5), copy(3, "/r/x.pdf", {}, 6)});
+    EXPECT_EQ(copyRowAccessibleName(g.members[0], true), "report.pdf, marked for the Bin");
+    EXPECT_EQ(copyRowAccessibleName(g.members[0], false), "report.pdf, kept");
+    EXPECT_EQ(copyModifiedText(g.members[1], formatter), "Modified unknown");
+    EXPECT_EQ(
+        copyModifiedText(g.members[0], formatter),
+        "Modified " + formatter.text(CellValue::date(*g.members[0].modified), ColumnID::date));
+    EXPECT_EQ(sameFileCaption(g, g.members[0]), "Same file as old.pdf");
+    EXPECT_EQ(sameFileCaption(g, g.members[1]), "Same file as report.pdf");
+    EXPECT_FALSE(sameFileCaption(g, g.members[2]));
 }
 
 KeepPlan planOf(size_t groups, std::vector<Member> remove = {copy(2, "/r/b/y.jpg")}) {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "app/duplicates/CopyDetails.h"
 #include "app/duplicates/DuplicatesTexts.h"
 #include "app/duplicates/tests/support/DuplicatesFixture.h"
 
@@ -210,6 +211,29 @@ TEST(DuplicatesMove, AFolderReplacedByALinkAfterTheScanMovesNothingOutsideTheLis
     EXPECT_TRUE(std::filesystem::exists(outside.path("big.bin").bytes()));
     EXPECT_EQ(m.model->notice(), "before") << "nothing moved, nothing changes";
     EXPECT_TRUE(m.f.storedNumbers(m.list->listID()).count("b/big.bin"));
+}
+
+TEST(CopyDetails, TheShownSetsRecordsArriveAndAnEarlierSetsAreDropped) {
+    MoveFixture m;
+    QThreadPool pool;
+    CopyDetails details(pool);
+    const DuplicateReport& report = *m.model->report();
+    int changes = 0;
+    QObject::connect(&details, &CopyDetails::recordsChanged, [&] { ++changes; });
+    details.load(m.list->store(), m.list->listID(), report.groups[0]);
+    details.load(m.list->store(), m.list->listID(), report.groups[1]);
+    EXPECT_EQ(details.setNumber(), report.groups[1].number);
+    ASSERT_TRUE(pumpUntil([&] { return !details.isLoading(); }));
+    pool.waitForDone();
+    pumpFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(changes, 1) << "the first set's records were dropped";
+    ASSERT_EQ(details.records().size(), 3u);
+    for (const Member& copy : report.groups[1].members) {
+        auto found = details.records().find(copy.recordID);
+        ASSERT_NE(found, details.records().end());
+        EXPECT_TRUE(found->second.value(ColumnID::date)) << copy.path.text();
+        EXPECT_FALSE(found->second.value(ColumnID::size)) << "only the cells asked for";
+    }
 }
 
 TEST(DuplicatesMove, MovesThatNeverStart) {
