@@ -15,6 +15,7 @@
 #include "app/duplicates/widgets/DuplicatesIcons.h"
 #include "app/duplicates/widgets/DuplicatesStyle.h"
 #include "app/window/widgets/ElidedLabel.h"
+#include "app/window/widgets/SystemDesktop.h"
 #include "app/window/widgets/WindowIcons.h"
 
 namespace kel {
@@ -204,6 +205,9 @@ DuplicatesContent::DuplicatesContent(AppModel& app, DuplicatesModel& model, QWid
     markBarDivider_->hide();
     markBarPlace_->hide();
     prompts_ = std::make_unique<DialogPrompts>(this);
+    desktop_ = std::make_unique<SystemDesktop>();
+    detail_ = new DuplicateSetDetail(model_, *thumbnails_, *desktop_);
+    setDetail(detail_);
     markBar_ = new MarkBar(model_, prompts_.get(),
                            [this](KeepPlan plan) { confirmMove(std::move(plan)); });
     setMarkBar(markBar_);

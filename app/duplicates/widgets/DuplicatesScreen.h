@@ -29,6 +29,7 @@
 
 #include "app/duplicates/DuplicatesModel.h"
 #include "app/duplicates/widgets/CopyThumbnail.h"
+#include "app/duplicates/widgets/DuplicateSetDetail.h"
 #include "app/duplicates/widgets/DuplicateSetViews.h"
 #include "app/duplicates/widgets/DuplicatesPanels.h"
 #include "app/duplicates/widgets/DuplicatesToolbarRow.h"
@@ -68,6 +69,7 @@ class DuplicatesContent : public QWidget {
     // The mark bar below the sets, and the Bin confirmation it opened
     // (null when none is open).
     MarkBar* markBar() const { return markBar_; }
+    DuplicateSetDetail* detail() const { return detail_; }
     QDialog* confirmSheet() const { return confirmSheet_.data(); }
     // Opens the confirmation sheet for `plan` over the window.
     void confirmMove(KeepPlan plan);
@@ -100,6 +102,8 @@ class DuplicatesContent : public QWidget {
     QWidget* markBarDivider_;
     QWidget* markBarPlace_;
     std::unique_ptr<DialogPrompts> prompts_;
+    std::unique_ptr<Desktop> desktop_;
+    DuplicateSetDetail* detail_;
     MarkBar* markBar_;
     QPointer<QDialog> confirmSheet_;
 };

@@ -475,6 +475,50 @@ TEST(BinConfirmSheet, EscClosesItWithoutMoving) {
     EXPECT_FALSE(w.model().notice());
 }
 
+TEST(DuplicateSetDetail, CopyRowsMarkKeepOneAndPreview) {
+    Window w;
+    showSets(w);
+    DuplicateSetDetail* detail = w.body()->detail();
+    ASSERT_TRUE(detail);
+    const DuplicateReport& report = *w.model().report();
+    w.model().setFocusedGroup(report.groups[0].number);  // the big file, with its hard link
+    pumpFor(std::chrono::milliseconds(20));
+    ASSERT_EQ(detail->copiesList()->count(), 3);
+    EXPECT_EQ(detail->previewed(), report.groups[0].members[0].recordID);
+    const RowID first(w.app().openList()->listID(), uint32_t(report.groups[0].members[0].recordID));
+    EXPECT_EQ(w.app().openList()->selection(), ListViewModel::RowSet{first});
+    CopyRow* link = detail->rowAt(2);
+    ASSERT_TRUE(link);
+    EXPECT_TRUE(link->sameFileLabel()->isVisibleTo(link));
+    EXPECT_EQ(link->sameFileLabel()->text(), "Same file as big.bin");
+    EXPECT_EQ(link->nameLabel()->fullText(), "big link.bin");
+
+    // The switch marks; the last kept copy's is refused.
+    detail->rowAt(1)->toggle()->click();
+    detail->rowAt(2)->toggle()->click();
+    EXPECT_TRUE(detail->rowAt(1)->toggle()->isMarked());
+    EXPECT_TRUE(detail->rowAt(1)->nameLabel()->font().strikeOut());
+    detail->rowAt(0)->toggle()->click();
+    EXPECT_FALSE(detail->rowAt(0)->toggle()->isMarked());
+    EXPECT_EQ(w.model().notice(), "Each set keeps at least one copy.");
+    EXPECT_EQ(detail->rowAt(1)->menuActions(detail)[0]->text(), "Keep This Copy");
+    EXPECT_EQ(detail->rowAt(0)->menuActions(detail)[0]->text(), "Move This Copy to the Bin");
+    EXPECT_EQ(detail->rowAt(0)->revealButton()->toolTip(), "Show in File Manager");
+    ASSERT_TRUE(pumpUntil([&] { return !detail->details().isLoading(); }));
+    pumpFor(std::chrono::milliseconds(20));
+    w.grab("duplicates-detail");
+
+    detail->keepAll();
+    EXPECT_TRUE(w.model().marked().empty());
+    detail->keepOne(KeepRule::nearestTopFolder);
+    EXPECT_EQ(w.model().marked().size(), 2u);
+    // Previewing another copy selects its row in the list.
+    detail->copiesList()->setCurrentRow(1);
+    const RowID second(w.app().openList()->listID(),
+                       uint32_t(report.groups[0].members[1].recordID));
+    EXPECT_EQ(w.app().openList()->selection(), ListViewModel::RowSet{second});
+}
+
 TEST(KeepBinToggle, BothStatesAskForTheOppositeMark) {
     KeepBinToggle toggle;
     toggle.resize(toggle.sizeHint());
