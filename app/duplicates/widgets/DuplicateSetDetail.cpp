@@ -100,6 +100,8 @@ DuplicateSetDetail::DuplicateSetDetail(DuplicatesModel& model, CopyThumbnailImag
     copies_->setAlternatingRowColors(true);
     copies_->setSelectionMode(QAbstractItemView::SingleSelection);
     copies_->setFrameShape(QFrame::NoFrame);
+    copies_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    copies_->setResizeMode(QListView::Adjust);
     column->addWidget(copies_, 1);
     connect(copies_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
         if (item && item->data(kRecordRole).isValid())
@@ -147,7 +149,8 @@ void DuplicateSetDetail::showFocusedSet() {
         auto* item = new QListWidgetItem(copies_);
         item->setData(kRecordRole, qlonglong(group_->members[i].recordID));
         auto* row = new CopyRow(model_, group_, i, images_, desktop_);
-        item->setSizeHint(row->sizeHint());
+        // As wide as the list: the names shorten instead.
+        item->setSizeHint(QSize(0, row->sizeHint().height()));
         copies_->setItemWidget(item, row);
     }
     if (std::optional<std::string> more =

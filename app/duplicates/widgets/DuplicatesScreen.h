@@ -9,10 +9,9 @@
 // the start state while there is no report, "No Duplicates" for a report
 // without sets, else the sets area (the set list at 0.34 of the width,
 // between 220 and 340 pixels, a divider, the set detail's place) over the
-// mark bar's place. The set detail and the mark bar are made by their own
-// views, which take these places (setDetail, setMarkBar); until then the
-// detail's place shows the focused set's picture and figures, or "No Set
-// Selected".
+// mark bar's place, which the set detail (DuplicateSetDetail) and the
+// mark bar (MarkBar) take (setDetail, setMarkBar). "Move to Bin…" opens
+// the Bin confirmation sheet over the window (confirmMove).
 //
 // Ctrl+Shift+R starts a search (Find Duplicates / Find Again) wherever the
 // focus is in the window.
