@@ -11,6 +11,7 @@
 #include "app/model/ScanPreset.h"
 #include "app/values/ValueFormatter.h"
 #include "platform/LibraryLock.h"
+#include "store/FileStore.h"
 
 namespace kel {
 

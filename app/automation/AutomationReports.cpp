@@ -18,6 +18,7 @@
 #include "app/values/ValueFormatter.h"
 #include "export/Exporter.h"
 #include "kit/StoreRecordSource.h"
+#include "store/FileStore.h"
 #include "store/diff/DiffEngine.h"
 
 namespace kel {
