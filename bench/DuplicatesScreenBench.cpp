@@ -32,6 +32,7 @@
 #include "bench/BenchApp.h"
 #include "bench/BenchEventLoop.h"
 #include "bench/BenchMain.h"
+#include "bench/BenchPaint.h"
 #include "testing/BenchLibrary.h"
 
 namespace kel {
@@ -87,26 +88,6 @@ FilePath duplicatesLibrary(ListID list) {
     return FilePath(copy.string());
 }
 
-// Notes the end of the set list's first paint with rows after `armed`.
-class SetListPaint : public QObject {
-  public:
-    std::optional<QElapsedTimer> armed;
-    std::optional<double> ms;
-    QAbstractItemView* view = nullptr;
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::Paint || !armed || ms || !view ||
-            view->model()->rowCount() == 0)
-            return false;
-        // The paint runs once this returns; the timer fires right after it.
-        QTimer::singleShot(0, this, [this] {
-            if (!ms) ms = double(armed->nsecsElapsed()) / 1e6;
-        });
-        return false;
-    }
-};
-
 int run(bool json) {
     const ListID benchList = bench::viewBenchList().list;
     const FilePath library = duplicatesLibrary(benchList);
@@ -130,7 +111,7 @@ int run(bool json) {
 
     // Reading back: from opening the screen to its sets.
     meter.setPhase("open screen");
-    SetListPaint paint;
+    bench::FirstRowsPaint paint;
     QElapsedTimer clock;
     clock.start();
     app->setSidebarSelection(SidebarItem::duplicates(benchList));

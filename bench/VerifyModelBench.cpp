@@ -25,6 +25,8 @@
 #include "bench/BenchApp.h"
 #include "bench/BenchEventLoop.h"
 #include "bench/BenchMain.h"
+#include "bench/BenchSteps.h"
+#include "bench/VerifyBenchResult.h"
 #include "testing/TemporaryFolder.h"
 
 namespace kel {
@@ -32,64 +34,21 @@ namespace {
 
 using bench::pumpUntil;
 
-constexpr int64_t kEntries = 1000000;
-
-// A path of the synthetic tree: 1,000 folders of 1,000 photos.
-std::string entryPath(int64_t i) {
-    char path[64];
-    std::snprintf(path, sizeof path, "DCIM/%03lld/IMG_%07lld.JPG", static_cast<long long>(i / 1000),
-                  static_cast<long long>(i));
-    return path;
-}
-
-std::string entryHash(int64_t i) {
-    char hash[65];
-    const unsigned long long a = 0x9e3779b97f4a7c15ull * uint64_t(i + 1);
-    std::snprintf(hash, sizeof hash, "%016llx%016llx%016llx%016llx", a, a ^ 0xffu, a >> 3, ~a);
-    return hash;
-}
+constexpr int64_t kEntries = bench::kVerifyBenchEntries;
+using bench::verifyBenchHash;
+using bench::verifyBenchPath;
 
 // The checksum file, as sha256sum writes it.
 void writeChecksumFile(const FilePath& file) {
     std::string text;
     text.reserve(size_t(kEntries) * 96);
-    for (int64_t i = 0; i < kEntries; ++i) text += entryHash(i) + "  " + entryPath(i) + "\n";
+    for (int64_t i = 0; i < kEntries; ++i)
+        text += verifyBenchHash(i) + "  " + verifyBenchPath(i) + "\n";
     FILE* out = std::fopen(file.c_str(), "wb");
     if (!out) return;
     std::fwrite(text.data(), 1, text.size(), out);
     std::fclose(out);
 }
-
-// A result as a run over that tree could end: 97 % ok, the rest changed,
-// missing and new.
-std::shared_ptr<const VerifyResult> syntheticResult(const FilePath& root) {
-    VerifyItems items;
-    items.reserve(size_t(kEntries), size_t(kEntries) * 120);
-    for (int64_t i = 0; i < kEntries; ++i) {
-        std::string path = entryPath(i);
-        std::string expected = entryHash(i);
-        VerifyResult::Status status = VerifyResult::Status::ok;
-        if (i % 100 == 1) status = VerifyResult::Status::changed;
-        if (i % 100 == 2) status = VerifyResult::Status::missing;
-        if (i % 100 == 3) status = VerifyResult::Status::newFile;
-        const std::string actual =
-            status == VerifyResult::Status::changed ? entryHash(i + 1) : expected;
-        const bool read = status != VerifyResult::Status::missing;
-        items.add(path, status, ChecksumAlgorithm::sha256,
-                  status == VerifyResult::Status::newFile ? nullptr : &expected,
-                  read ? std::optional<std::string_view>(actual) : std::nullopt,
-                  read ? std::optional<int64_t>(4200000) : std::nullopt, std::nullopt);
-    }
-    return std::make_shared<const VerifyResult>(Manifest(), root, std::move(items), kEntries,
-                                                kEntries * 4200000, TimePoint(), TimePoint(),
-                                                false);
-}
-
-struct Step {
-    std::string name;
-    double doneMs = 0;
-    double stallMs = 0;
-};
 
 int run(bool json) {
     testing::TemporaryFolder folder("kel-verifybench");
@@ -99,29 +58,15 @@ int run(bool json) {
     auto model = std::make_unique<VerifyModel>(*app, std::nullopt);
 
     bench::AnonymousRssPeak anonymous;
-    std::vector<Step> steps;
-    // Times `act` until `done` holds, then a little longer, so that a late
-    // stall still counts.
-    auto measure = [&](const std::string& name, const std::function<void()>& act,
-                       const std::function<bool()>& done) {
-        bench::StallMeter meter;
-        meter.start();
-        QElapsedTimer clock;
-        clock.start();
-        act();
-        pumpUntil(done);
-        Step step{name, double(clock.nsecsElapsed()) / 1e6, 0};
-        bench::pumpFor(200);
-        meter.stop();
-        step.stallMs = meter.worstMs();
-        steps.push_back(step);
-    };
+    bench::BenchSteps steps;
+    auto measure = [&steps](const std::string& name, const std::function<void()>& act,
+                            const std::function<bool()>& done) { steps.measure(name, act, done); };
 
     measure(
         "load", [&] { model->useSource(VerifySource::ofFile(sums)); },
         [&] { return !model->isLoading() && model->manifest(); });
     // The run's end, as far as the window sees it: a result to show.
-    std::shared_ptr<const VerifyResult> result = syntheticResult(folder.path());
+    std::shared_ptr<const VerifyResult> result = bench::verifyBenchResult(folder.path());
     int64_t version = model->rowsVersion();
     measure(
         "result", [&] { model->showResultForTesting(result); },
@@ -137,14 +82,8 @@ int run(bool json) {
         "OK off", [&] { model->toggleStatus(VerifyResult::Status::ok); },
         [&] { return model->rowsVersion() > version; });
 
-    double worstStall = 0;
-    double rowsMs = 0;
-    for (const Step& step : steps) {
-        std::printf("  %-8s done after %.1f ms, longest stall %.1f ms\n", step.name.c_str(),
-                    step.doneMs, step.stallMs);
-        worstStall = std::max(worstStall, step.stallMs);
-        if (step.name == "result") rowsMs = step.doneMs;
-    }
+    const double worstStall = steps.print();
+    const double rowsMs = steps.doneMs("result");
     const double peakAnon = anonymous.peakMB();
     const double rss = bench::peakRssMB();
     std::printf(

@@ -18,7 +18,7 @@ namespace {
 class DiffBatchStream : public ExportBatchStream {
   public:
     DiffBatchStream(std::shared_ptr<FileStore> store,
-                    std::shared_ptr<const std::vector<ChangeEntry>> entries, int64_t batchSize)
+                    std::shared_ptr<const DiffRecordSource::Entries> entries, int64_t batchSize)
         : store_(std::move(store)), entries_(std::move(entries)), batchSize_(batchSize) {}
 
     std::optional<ExportBatch> next(const CancellationToken& token) override {
@@ -63,7 +63,7 @@ class DiffBatchStream : public ExportBatchStream {
 
   private:
     std::shared_ptr<FileStore> store_;
-    std::shared_ptr<const std::vector<ChangeEntry>> entries_;
+    std::shared_ptr<const DiffRecordSource::Entries> entries_;
     int64_t batchSize_;
     std::mutex mutex_;
     int64_t next_ = 0;
@@ -72,7 +72,7 @@ class DiffBatchStream : public ExportBatchStream {
 
 // The entry a delivered record stands for, or nothing for a record from
 // elsewhere.
-const ChangeEntry* entryOf(const std::vector<ChangeEntry>& entries, const FileRecord& record) {
+const ChangeEntry* entryOf(const DiffRecordSource::Entries& entries, const FileRecord& record) {
     if (record.id < 0 || uint64_t(record.id) >= entries.size()) return nullptr;
     return &entries[size_t(record.id)];
 }
@@ -82,7 +82,17 @@ const ChangeEntry* entryOf(const std::vector<ChangeEntry>& entries, const FileRe
 DiffRecordSource::DiffRecordSource(std::shared_ptr<FileStore> store,
                                    std::vector<ChangeEntry> entries, int64_t batchSize)
     : store_(std::move(store)),
-      entries_(std::make_shared<const std::vector<ChangeEntry>>(std::move(entries))),
+      entries_(std::make_shared<const Entries>(Entries{std::move(entries), nullptr, nullptr})),
+      batchSize_(std::max<int64_t>(batchSize, 1)) {}
+
+DiffRecordSource::DiffRecordSource(std::shared_ptr<FileStore> store, DiffResultPtr result,
+                                   std::shared_ptr<const std::vector<uint32_t>> positions,
+                                   int64_t batchSize)
+    : store_(std::move(store)),
+      entries_(std::make_shared<const Entries>(Entries{
+          {},
+          result ? std::move(result) : std::make_shared<const DiffResult>(),
+          positions ? std::move(positions) : std::make_shared<const std::vector<uint32_t>>()})),
       batchSize_(std::max<int64_t>(batchSize, 1)) {}
 
 DiffRecordSource::DiffRecordSource(std::shared_ptr<FileStore> store, const DiffResult& result,
@@ -110,7 +120,7 @@ std::optional<std::string> DiffRecordSource::sizeChangeText(const ChangeEntry& e
 }
 
 std::vector<ExportExtraColumn> DiffRecordSource::extraColumns() const {
-    std::shared_ptr<const std::vector<ChangeEntry>> entries = entries_;
+    std::shared_ptr<const DiffRecordSource::Entries> entries = entries_;
     return {
         {"Change",
          [entries](const FileRecord& record) -> std::optional<std::string> {

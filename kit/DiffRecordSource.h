@@ -3,8 +3,8 @@
 // target row when the entry has one, else the base row), and three extra
 // columns say what changed: "Change", "Previous Path" and "Size Change".
 //
-// Every delivered record carries in its `id` the index of its entry in
-// entries(); the extra columns find the entry again through it, so they
+// Every delivered record carries in its `id` the index of its entry among
+// the source's entries; the extra columns find the entry again through it, so they
 // are meaningful only for records this source delivered. A row that no
 // longer exists in the library is left out of its batch (a batch may then
 // be empty and the stream goes on), so fewer records can come than count()
@@ -24,6 +24,7 @@
 #include "export/ExportOptions.h"
 #include "export/ExportRecordSource.h"
 #include "store/diff/ChangeFilter.h"
+#include "store/diff/DiffResult.h"
 #include "store/types/StoreTypes.h"
 
 namespace kel {
@@ -39,9 +40,26 @@ class DiffRecordSource : public ExportRecordSource {
     // The result's entries that pass the filter, in the result's order.
     DiffRecordSource(std::shared_ptr<FileStore> store, const DiffResult& result,
                      const ChangeFilter& filter, int64_t batchSize = kDefaultBatchSize);
+    // The result's entries at `positions`, in that order, read in place:
+    // the source shares the result and copies no entry.
+    DiffRecordSource(std::shared_ptr<FileStore> store, DiffResultPtr result,
+                     std::shared_ptr<const std::vector<uint32_t>> positions,
+                     int64_t batchSize = kDefaultBatchSize);
 
-    const std::vector<ChangeEntry>& entries() const { return *entries_; }
     int64_t batchSize() const { return batchSize_; }
+
+    // The entries a source reads: its own, or a shared result's at some
+    // positions.
+    struct Entries {
+        std::vector<ChangeEntry> owned;
+        DiffResultPtr result;
+        std::shared_ptr<const std::vector<uint32_t>> positions;
+
+        size_t size() const { return result ? positions->size() : owned.size(); }
+        const ChangeEntry& operator[](size_t i) const {
+            return result ? result->entries[(*positions)[i]] : owned[i];
+        }
+    };
 
     // The number of entries; reads nothing.
     int64_t count(const CancellationToken& token = {}) const override;
@@ -62,7 +80,7 @@ class DiffRecordSource : public ExportRecordSource {
 
   private:
     std::shared_ptr<FileStore> store_;
-    std::shared_ptr<const std::vector<ChangeEntry>> entries_;
+    std::shared_ptr<const Entries> entries_;
     int64_t batchSize_;
 };
 

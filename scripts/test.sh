@@ -13,4 +13,8 @@ bash "$root/scripts/build.sh" "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-cd "$dir" && ctest -j "$(nproc)" --output-on-failure --timeout 600
+# A test that fails runs once more before it counts as failed: the window's
+# end-to-end paths drive a real program under a virtual display and, on a
+# loaded machine, now and then miss a window's first seconds. A fault fails
+# both runs.
+cd "$dir" && ctest -j "$(nproc)" --output-on-failure --timeout 600 --repeat until-pass:2

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+#include "app/history/ChangeArtwork.h"
 #include "app/history/ChangeCellRoles.h"
 #include "app/history/ChangeTexts.h"
+#include "app/table/FileTableRoles.h"
 #include "app/values/ValueFormatter.h"
 #include "model/Column.h"
 #include "store/diff/ChangeWording.h"
@@ -204,7 +206,8 @@ QVariant ChangesTableModel::data(const QModelIndex& index, int role) const {
     const bool removed = entry->change == ChangeType::removed;
     if (identifier == "artwork") {
         if (role == ChangeOpacityRole) return removed ? 0.5 : 1.0;
-        if (role == Qt::ToolTipRole) return {};
+        if (role == ArtworkRole)
+            return QVariant::fromValue(changeArtwork(comparison_->row(index.row()), *entry));
         return {};
     }
     if (kind == ColumnKind::change) {

@@ -416,6 +416,9 @@ class AppModel : public QObject {
   signals:
     void listsChanged();
     void foldersChanged();
+    // A preference of how values are shown ("SizeFormat") was changed in
+    // the settings window: views that read it draw again.
+    void displaySettingsChanged();
     void isLibraryReadyChanged();
     void libraryHoldChanged();
     void presentedErrorChanged();

@@ -218,6 +218,10 @@ class VerifyModel : public QObject, public VerifySession {
     // The result shown as if a run had ended with it (benchmarks and view
     // tests): phase done, rows filtered.
     void showResultForTesting(std::shared_ptr<const VerifyResult> result);
+    // The running phase with `progress`, as if a run started at `started`
+    // reported it (view tests).
+    void showProgressForTesting(const Verifier::Progress& progress,
+                                std::optional<TimePoint> started);
 
   signals:
     void sourceChanged();

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "app/model/AppModel.h"
+#include "app/model/Posting.h"
 #include "app/verify/VerifyModel.h"
 #include "app/verify/VerifyTexts.h"
-#include "app/model/Posting.h"
 #include "app/window/Prompts.h"
 #include "model/ExceptionText.h"
 #include "model/OutputFile.h"
@@ -68,6 +68,12 @@ void VerifyModel::refreshRows() {
 void VerifyModel::showResultForTesting(std::shared_ptr<const VerifyResult> result) {
     setPhase(VerifyPhase{VerifyPhase::Done{std::move(result)}});
     refreshRows();
+}
+
+void VerifyModel::showProgressForTesting(const Verifier::Progress& progress,
+                                         std::optional<TimePoint> started) {
+    setRunStarted(started);
+    setPhase(VerifyPhase{VerifyPhase::Running{progress}});
 }
 
 void VerifyModel::exportVerifyReport() {

@@ -92,6 +92,31 @@ TEST_F(DiffRecordSourceTest, TargetRecordElseBaseRecord) {
     EXPECT_EQ(readAll(source).names, (std::vector<std::string>{"b0", "t1", "t2"}));
 }
 
+TEST_F(DiffRecordSourceTest, PositionsIntoASharedResult) {
+    const ListID base = list(4, "b");
+    const ListID target = list(4, "t");
+    auto result = std::make_shared<DiffResult>();
+    result->entries = {entry(ChangeType::removed, RowID(base, 0), std::nullopt, 9),
+                       entry(ChangeType::added, std::nullopt, RowID(target, 1), std::nullopt, 5),
+                       entry(ChangeType::removed, RowID(base, 2), std::nullopt, 3),
+                       entry(ChangeType::added, std::nullopt, RowID(target, 3), std::nullopt, 2)};
+    DiffRecordSource source(
+        store, result, std::make_shared<const std::vector<uint32_t>>(std::vector<uint32_t>{1, 2}),
+        1);
+    EXPECT_EQ(source.count(), 2);
+    Pass pass = readAll(source);
+    EXPECT_EQ(pass.names, (std::vector<std::string>{"t1", "b2"}));
+    EXPECT_EQ(pass.ids, (std::vector<int64_t>{0, 1}));
+    // The extra columns find the entries at those positions.
+    const std::vector<ExportExtraColumn> extra = source.extraColumns();
+    FileRecord second;
+    second.id = 1;
+    EXPECT_EQ(extra[0].value(second), "Removed");
+    EXPECT_EQ(extra[2].value(second), "-3");
+    // No result: nothing to read.
+    EXPECT_EQ(DiffRecordSource(store, nullptr, nullptr).count(), 0);
+}
+
 TEST_F(DiffRecordSourceTest, RowsGoneFromTheLibraryAreLeftOut) {
     const ListID base = list(2, "b");
     const ListID gone = list(2, "g");

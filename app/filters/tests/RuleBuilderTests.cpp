@@ -192,9 +192,11 @@ TEST_F(RuleBuilderTest, SaveAsSmartFilterSelectsIt) {
 // A pattern that backtracks without end on every row of the list: the
 // list's read ends by the regular expression's time limit (no rows, no
 // totals), the main thread keeps turning meanwhile, and a corrected
-// pattern then filters as usual.
+// pattern then filters as usual. Each row gives up after a fixed number of
+// matching steps, so the rows are enough for the query's budget to run out
+// on a fast machine too.
 TEST_F(RuleBuilderTest, APathologicalPatternEndsByItsTimeLimitAndTheWindowAnswers) {
-    list = &fixture.openList(std::string(40, 'a'), 200);
+    list = &fixture.openList(std::string(40, 'a'), 4000);
     auto c = make(RuleBuilderTarget::openList());
     FilterRule rule = *c->root().items.at(0).asRule();
     rule.changeField(RuleField::column(ColumnID::path));
@@ -231,7 +233,7 @@ TEST_F(RuleBuilderTest, APathologicalPatternEndsByItsTimeLimitAndTheWindowAnswer
     fire();
     ASSERT_TRUE(pumpUntil([&] { return list->totals().has_value() && !list->isRefreshing(); },
                           std::chrono::seconds(30)));
-    EXPECT_EQ(list->totals()->count, 111);  // f1, f10–f19, f100–f199
+    EXPECT_EQ(list->totals()->count, 1111);  // f1, f10–f19, f100–f199, f1000–f1999
 }
 
 TEST_F(RuleBuilderTest, SuggestedNameStopsAtFortyCharacters) {

@@ -12,6 +12,7 @@
 #include "app/history/ChangeTexts.h"
 #include "app/history/ChangesTableModel.h"
 #include "app/model/tests/support/AppHarness.h"
+#include "app/table/FileTableRoles.h"
 #include "app/values/ValueFormatter.h"
 #include "store/diff/ChangeWording.h"
 
@@ -155,6 +156,8 @@ TEST_F(ChangesTableModelTest, ColumnsAndCells) {
     EXPECT_TRUE(cell(0, 1, ChangeStruckRole).toBool());
     EXPECT_EQ(cell(0, 1, Qt::AccessibleTextRole).toString(), "f000.txt, removed");
     EXPECT_EQ(cell(0, 0, ChangeOpacityRole).toDouble(), 0.5);
+    EXPECT_EQ(cell(0, 0, ArtworkRole).value<RowArtwork>().extension, "txt");
+    EXPECT_FALSE(cell(0, 0, ArtworkRole).value<RowArtwork>().isDirectory);
     EXPECT_EQ(cell(1, 5).toString(), "+8 bytes");
     EXPECT_EQ(cell(0, 5).toString(), QString::fromUtf8("\u22124 bytes"));
     EXPECT_EQ(cell(0, 4, ChangeElideRole).toInt(), int(Qt::ElideLeft));

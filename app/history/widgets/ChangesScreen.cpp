@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -13,11 +15,21 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "app/export/widgets/ExportProgressView.h"
 #include "app/history/ChangesScreenTexts.h"
 #include "app/history/ChangesTableModel.h"
+#include "app/history/ChangesTreeModel.h"
 #include "app/history/widgets/ChangeBadgeCell.h"
 #include "app/history/widgets/ChangeCell.h"
+#include "app/history/widgets/ChangesExport.h"
+#include "app/history/widgets/ChangesMenu.h"
+#include "app/history/widgets/ChangesTreeView.h"
 #include "app/model/LocaleNumber.h"
+#include "app/table/widgets/CellDrawing.h"
+#include "app/table/widgets/FileIcons.h"
+#include "app/table/widgets/IconCell.h"
+#include "app/table/widgets/Thumbnails.h"
+#include "app/window/widgets/IconSegmentedPicker.h"
 
 namespace kel {
 
@@ -56,14 +68,38 @@ QFrame* divider(QWidget* parent) {
     return line;
 }
 
+// The icon column: a removed item's icon at its row's opacity over the
+// row's own background.
+class ChangeIconCell : public IconCell {
+  public:
+    explicit ChangeIconCell(QObject* parent)
+        : IconCell(FileIcons::shared(), Thumbnails::shared(), parent) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        drawCellBackground(painter, opt);
+        painter->save();
+        const QVariant opacity = index.data(ChangeOpacityRole);
+        if (opacity.isValid()) painter->setOpacity(painter->opacity() * opacity.toDouble());
+        IconCell::paint(painter, option, index);
+        painter->restore();
+    }
+};
+
 enum ScreenState { computingState, failedState, resultsState };
-enum Area { noChangesArea, noResultsArea, tableArea };
+enum Area { noChangesArea, noResultsArea, tableArea, treeArea };
 
 }  // namespace
 
 ChangesScreen::ChangesScreen(AppModel& app, ComparisonModel& comparison, SizeUnit unit,
-                             QWidget* parent)
-    : QWidget(parent), app_(app), comparison_(&comparison) {
+                             Prompts& prompts, Desktop& desktop, QWidget* parent)
+    : QWidget(parent),
+      app_(app),
+      comparison_(&comparison),
+      unit_(unit),
+      prompts_(prompts),
+      desktop_(desktop) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -96,7 +132,21 @@ ChangesScreen::ChangesScreen(AppModel& app, ComparisonModel& comparison, SizeUni
     resultsColumn->setSpacing(0);
     auto* top = new QHBoxLayout;
     top->setContentsMargins(12, 6, 12, 0);
+    picker_ = new IconSegmentedPicker(resultsPage);
+    picker_->setObjectName("changesLayout");
+    picker_->setAccessibleName(QStringLiteral("Layout"));
+    picker_->setSegments(
+        {{int(ComparisonModel::Layout::list), "list.bullet", "List", "every change in one table"},
+         {int(ComparisonModel::Layout::tree), "list.bullet.indent", "Tree",
+          "changes inside their folders, with counts per folder"}});
+    picker_->setValue(int(comparison.layout()));
+    connect(picker_, &IconSegmentedPicker::valueChosen, this, [this](int value) {
+        if (comparison_) comparison_->setLayout(ComparisonModel::Layout(value));
+    });
+    top->addWidget(picker_);
     top->addStretch();
+    exportMenu_ = new ChangesExportMenu(app, comparison, prompts, resultsPage);
+    top->addWidget(exportMenu_);
     auto* done = new QPushButton(QStringLiteral("Done"), resultsPage);
     done->setToolTip(
         QStringLiteral("Back to the scan (Esc). Clicking a row in the sidebar also goes back."));
@@ -144,12 +194,16 @@ ChangesScreen::ChangesScreen(AppModel& app, ComparisonModel& comparison, SizeUni
                         c, tableModel_
                                ->headerData(c, Qt::Horizontal, ChangesTableModel::ColumnWidthRole)
                                .toInt());
+                    if (id == "artwork")
+                        table_->setItemDelegateForColumn(c, new ChangeIconCell(table_));
                     if (ChangesTableModel::columnKind(id) == ChangesTableModel::ColumnKind::change)
                         table_->setItemDelegateForColumn(c, new ChangeBadgeCell(table_));
                 }
             });
+    table_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table_, &QWidget::customContextMenuRequested, this, &ChangesScreen::showTableMenu);
     connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (comparison_ && index.isValid()) comparison_->showInList(index.row());
+        if (comparison_ && index.isValid()) showChangeLater(*comparison_, index.row());
     });
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (!comparison_) return;
@@ -162,20 +216,26 @@ ChangesScreen::ChangesScreen(AppModel& app, ComparisonModel& comparison, SizeUni
     area_->addWidget(table_);
     resultsColumn->addWidget(area_, 1);
     resultsColumn->addWidget(divider(resultsPage));
+    auto* status = new QHBoxLayout;
+    status->setContentsMargins(12, 5, 12, 5);
+    status->setSpacing(12);
     counts_ = new QLabel(resultsPage);
-    counts_->setContentsMargins(12, 5, 12, 5);
     counts_->setForegroundRole(QPalette::PlaceholderText);
-    resultsColumn->addWidget(counts_);
+    counts_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    status->addWidget(counts_, 1);
+    status->addWidget(new ExportProgressView(app.exports(), resultsPage));
+    resultsColumn->addLayout(status);
     states_->addWidget(resultsPage);
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    // Anywhere in the window, the toolbar's search field too.
+    escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, &ChangesScreen::close);
 
     for (auto signal : {&ComparisonModel::resultChanged, &ComparisonModel::errorTextChanged})
         connect(&comparison, signal, this, &ChangesScreen::updateState);
     for (auto signal : {&ComparisonModel::versionChanged, &ComparisonModel::isFilteringChanged,
-                        &ComparisonModel::shownTypesChanged})
+                        &ComparisonModel::shownTypesChanged, &ComparisonModel::layoutChanged})
         connect(&comparison, signal, this, &ChangesScreen::updateResults);
     connect(&app.columns(), &ColumnLayoutStore::currentLayoutChanged, this,
             [this, unit] { tableModel_->scheduleUpdate(app_.columns().currentLayout(), unit); });
@@ -183,10 +243,29 @@ ChangesScreen::ChangesScreen(AppModel& app, ComparisonModel& comparison, SizeUni
     updateState();
 }
 
+void ChangesScreen::showTableMenu(const QPoint& at) {
+    if (!comparison_) return;
+    std::vector<int64_t> rows;
+    for (const QModelIndex& index :
+         changesMenuRows(table_->indexAt(at), table_->selectionModel()->selectedRows()))
+        rows.push_back(index.row());
+    QMenu menu(table_);
+    fillChangesMenu(menu, *comparison_, desktop_, rows);
+    if (!menu.isEmpty()) menu.exec(table_->viewport()->mapToGlobal(at));
+}
+
 void ChangesScreen::close() {
-    if (!app_.comparison()) return;
-    app_.setComparison(nullptr);
-    app_.applyPendingRetention();
+    // On the next pass: ending the comparison destroys this screen, and with
+    // it the button or shortcut that is still reporting.
+    AppModel* app = &app_;
+    QMetaObject::invokeMethod(
+        app,
+        [app] {
+            if (!app->comparison()) return;
+            app->setComparison(nullptr);
+            app->applyPendingRetention();
+        },
+        Qt::QueuedConnection);
 }
 
 void ChangesScreen::updateState() {
@@ -267,9 +346,20 @@ void ChangesScreen::updateResults() {
         noResults_->setText(QStringLiteral("No Results for \u201C") + qtext(comparison_->search()) +
                             QStringLiteral("\u201D"));
         area_->setCurrentIndex(noResultsArea);
+    } else if (comparison_->layout() == ComparisonModel::Layout::tree) {
+        if (!tree_) {
+            tree_ = new ChangesTreeView(*comparison_, desktop_, area_);
+            area_->insertWidget(treeArea, tree_);
+            tree_->scheduleUpdate(unit_);
+        }
+        tree_->model()->setActive(true);
+        area_->setCurrentIndex(treeArea);
     } else {
         area_->setCurrentIndex(tableArea);
     }
+    // The tree is built only while it shows.
+    if (tree_ && area_->currentIndex() != treeArea) tree_->model()->setActive(false);
+    picker_->setValue(int(comparison_->layout()));
     counts_->setText(qtext(changesCountText(summary, comparison_->entryCount())));
 }
 

@@ -6,13 +6,42 @@
 #include "app/history/widgets/HistoryBar.h"
 #include "app/history/widgets/ScanCoverageButton.h"
 #include "app/history/widgets/SnapshotTitle.h"
+#include "app/window/widgets/DialogPrompts.h"
+#include "app/window/widgets/SystemDesktop.h"
+
+#include <QVBoxLayout>
 
 namespace kel {
+
+namespace {
+
+// The changes screen with the seams it acts through, made before it and
+// destroyed after it.
+class ChangesPane : public QWidget {
+  public:
+    ChangesPane(AppModel& app, ComparisonModel& comparison, SizeUnit unit, QWidget* parent)
+        : QWidget(parent), prompts_(this) {
+        setObjectName("changesPane");
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        screen_ = new ChangesScreen(app, comparison, unit, prompts_, desktop_, this);
+        layout->addWidget(screen_);
+        setFocusProxy(screen_);
+    }
+    ~ChangesPane() override { delete screen_; }
+
+  private:
+    DialogPrompts prompts_;
+    SystemDesktop desktop_;
+    ChangesScreen* screen_ = nullptr;
+};
+
+}  // namespace
 
 void installHistoryViews(WindowViews& views, AppModel& app) {
     views.changes = [](AppModel& model, ComparisonModel& comparison, SizeUnit unit,
                        QWidget* parent) -> QWidget* {
-        return new ChangesScreen(model, comparison, unit, parent);
+        return new ChangesPane(model, comparison, unit, parent);
     };
     AppModel* model = &app;
     views.snapshotTitle = [model](const std::string& title, const std::string& subtitle,

@@ -23,6 +23,7 @@
 #include "app/shell/QuitWatchdog.h"
 #include "app/shell/widgets/AppShell.h"
 #include "app/shell/widgets/MainContent.h"
+#include "app/settings/widgets/SettingsView.h"
 #include "app/window/ScanAccessPanel.h"
 #include "app/window/widgets/DialogPrompts.h"
 #include "app/window/widgets/SystemDesktop.h"
@@ -130,7 +131,17 @@ int main(int argc, char** argv) {
     kel::log::info("launch",
                    std::string("Launched at login: ") + (options->atLogin ? "true" : "false"));
 
-    kel::AppShell shell(*model, {});
+    // The settings window's tabs; "Manage…" and the like reach the window
+    // through the shell once it exists.
+    kel::AppShell* shellHandle = nullptr;
+    std::vector<kel::SettingsTab> settingsTabs;
+    for (kel::SettingsPage& page : kel::settingsPages(*model, [&shellHandle] {
+             if (shellHandle) shellHandle->showSettings();
+         }))
+        settingsTabs.push_back({page.info.id, QString::fromStdString(page.info.title),
+                                std::move(page.make), page.icon, page.info.height});
+    kel::AppShell shell(*model, std::move(settingsTabs));
+    shellHandle = &shell;
     windowPrompts = kel::promptsOf(shell.mainWindow().centralWidget());
     kel::InstanceServer server;
     if (claim.role == kel::InstanceRole::primary) {

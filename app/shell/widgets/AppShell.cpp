@@ -29,6 +29,8 @@
 #include "app/table/RowActions.h"
 #include "app/table/widgets/FileGridView.h"
 #include "app/table/widgets/RowActionHooks.h"
+#include "app/verify/VerifyModel.h"
+#include "app/verify/widgets/VerifyView.h"
 #include "app/window/ChooseFoldersToScan.h"
 #include "app/window/widgets/ContentView.h"
 #include "app/window/widgets/DialogPrompts.h"
@@ -124,10 +126,23 @@ AppShell::AppShell(AppModel& model, std::vector<SettingsTab> settingsTabs)
     views.checkedRowActions = checkedRowHooks();
     views.openSettings = [this] { showSettings(); };
     installHistoryViews(views, model_);
+    // The sidebar's "Verify Files" row and a folder's "Verify Files…".
+    views.sidebarHooks.openVerifyWindow = [this](AppModel& app, std::optional<ListID> list) {
+        if (auxiliary_) auxiliary_->openVerifyWindow(app, list);
+    };
     main_->setContent(makeMainContent(model_, std::move(views)));
     desktop_ = std::make_unique<SystemDesktop>();
     auxiliary_ = new AuxiliaryWindows(
         model_.preferences(), *desktop_, [this]() -> QWidget* { return main_; }, this);
+    auxiliary_->setVerifyFactories(
+        [](AppModel& app, std::optional<ListID> list) -> std::unique_ptr<VerifySession> {
+            return std::make_unique<VerifyModel>(app, list);
+        },
+        [this](VerifySession& session, AppModel& app) -> QWidget* {
+            VerifyView::Services services;
+            services.pool = &app.jobs();
+            return new VerifyView(static_cast<VerifyModel&>(session), *desktop_, services);
+        });
     auxiliary_->setIntroFactory([](std::function<void()> close) -> QWidget* {
         return makeIntroView(std::move(close), shellIcon("kelvane"));
     });
@@ -349,6 +364,8 @@ void AppShell::showSettings() {
         // The window-wide keys work here as well as in the main window.
         settings_->addActions({closeWindow_, quit_, reopenAction_});
     }
+    // A window already open switches to the tab asked for as well.
+    settings_->selectStoredTab();
     settings_->show();
     settings_->raise();
     settings_->activateWindow();

@@ -1,5 +1,7 @@
 #include "app/shell/widgets/SettingsWindow.h"
 
+#include <QStyle>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -15,12 +17,16 @@ SettingsWindow::SettingsWindow(Preferences& preferences, const std::vector<Setti
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_);
     for (const SettingsTab& tab : tabs) {
-        tabs_->addTab(tab.make ? tab.make() : new QWidget, tab.title);
+        tabs_->addTab(tab.make ? tab.make() : new QWidget, tab.icon, tab.title);
         ids_.push_back(tab.id);
+        heights_.push_back(tab.height);
     }
     selectStoredTab();
+    fitToTab(tabs_->currentIndex());
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
-        if (selecting_ || index < 0 || index >= static_cast<int>(ids_.size())) return;
+        if (index < 0 || index >= static_cast<int>(ids_.size())) return;
+        fitToTab(index);
+        if (selecting_) return;
         preferences_.set(kTabKey, PreferenceValue(ids_[static_cast<size_t>(index)]));
     });
 }
@@ -34,6 +40,18 @@ std::string SettingsWindow::currentTab() const {
 void SettingsWindow::showEvent(QShowEvent* event) {
     selectStoredTab();
     QWidget::showEvent(event);
+}
+
+void SettingsWindow::fitToTab(int index) {
+    if (index < 0 || index >= static_cast<int>(heights_.size())) return;
+    const int height = heights_[static_cast<size_t>(index)];
+    if (height <= 0) return;
+    // The content's size plus the tab bar and the frame around the pages.
+    const QMargins margins = layout()->contentsMargins();
+    const int chrome = tabs_->tabBar()->sizeHint().height() +
+                       2 * tabs_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    resize(kContentWidth + margins.left() + margins.right(),
+           height + chrome + margins.top() + margins.bottom());
 }
 
 void SettingsWindow::selectStoredTab() {

@@ -3,11 +3,14 @@
 // is kept in the preference "SettingsTab" (the tab's identifier, "general"
 // when unset): it is written whenever the user picks a tab and read each
 // time the window is shown, so the window reopens on its last tab and code
-// elsewhere can ask for a tab by writing the preference before opening it.
+// elsewhere can ask for a tab by writing the preference before opening it
+// (or before calling selectStoredTab() on a window already open). The
+// window is as wide as its content; its height follows the tab shown.
 //
 // Threading: main thread.
 #pragma once
 
+#include <QIcon>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -24,6 +27,9 @@ struct SettingsTab {
     std::string id;
     QString title;
     std::function<QWidget*()> make;
+    QIcon icon;
+    // The height of the tab's content; 0 keeps the window's height.
+    int height = 0;
 };
 
 class SettingsWindow : public QWidget {
@@ -39,16 +45,20 @@ class SettingsWindow : public QWidget {
     // The identifier of the current tab ("" without tabs).
     std::string currentTab() const;
     QTabWidget& tabs() { return *tabs_; }
+    // Shows the tab "SettingsTab" names; an unknown one leaves the current.
+    void selectStoredTab();
 
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
-    void selectStoredTab();
+    void fitToTab(int index);
+    static constexpr int kContentWidth = 640;
 
     Preferences& preferences_;
     QTabWidget* tabs_;
     std::vector<std::string> ids_;
+    std::vector<int> heights_;
     bool selecting_ = false;
 };
 

@@ -44,6 +44,8 @@ QWidget* FileGridView::make(const LayoutInputs& inputs, QWidget* parent) {
     auto* view = new FileGridView(*inputs.list, inputs.app->columns(), inputs.app->preferences(),
                                   &inputs.app->folderAccess(), {}, parent);
     view->coordinator().setRowActions(makeRowActions(*inputs.app, *inputs.list, view));
+    // A new size unit shows at once.
+    connect(inputs.app, &AppModel::displaySettingsChanged, view, &FileGridView::updateInputs);
     return view;
 }
 

@@ -15,6 +15,7 @@
 #include "app/verify/VerifyStatusPresentation.h"
 #include "app/verify/VerifyTexts.h"
 #include "app/verify/tests/support/DropItems.h"
+#include "app/verify/tests/support/EnglishLocale.h"
 #include "app/window/WindowDrop.h"
 
 namespace kel {
@@ -23,18 +24,8 @@ namespace {
 using Status = VerifyResult::Status;
 
 class VerifyTextsTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(icu::Locale("en_US"), status);
-    }
-    void TearDown() override {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(saved_, status);
-    }
-
   private:
-    icu::Locale saved_ = icu::Locale::getDefault();
+    testing::EnglishLocale english_;
 };
 
 TEST_F(VerifyTextsTest, ChecksumsSummary) {

@@ -17,14 +17,6 @@
 
 namespace kel {
 
-namespace {
-
-QString qText(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-}  // namespace
-
 struct VerifyCard::Body {
     WrappedText name;
     WrappedText detail;

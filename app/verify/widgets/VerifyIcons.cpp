@@ -19,6 +19,11 @@ constexpr WindowIconEntry kVerifyIcons[] = {
     {"plus.circle.fill", "", ":/kelvane/verify/status-new.svg"},
     {"questionmark.circle.fill", "", ":/kelvane/verify/status-unreadable.svg"},
     {"list.bullet.rectangle", "view-list-details", ":/kelvane/verify/list-rectangle.svg"},
+    {"checkmark.seal.fill", "", ":/kelvane/verify/seal-fill.svg"},
+    {"exclamationmark.triangle.fill", "", ":/kelvane/verify/triangle-fill.svg"},
+    {"stop.circle.fill", "", ":/kelvane/verify/stop-circle-fill.svg"},
+    {"arrow.right", "", ":/kelvane/verify/arrow-right.svg"},
+    {"line.3.horizontal.decrease.circle", "", ":/kelvane/verify/filter-circle.svg"},
 };
 
 }  // namespace

@@ -26,6 +26,18 @@ QFont verifyFont(const QFont& base, VerifyTextStyle style) {
             font.setPointSizeF(size * 0.84);
             font.setWeight(QFont::Bold);
             break;
+        case VerifyTextStyle::calloutMedium:
+            font.setPointSizeF(size * 0.92);
+            font.setWeight(QFont::Medium);
+            break;
+        case VerifyTextStyle::title2Semibold:
+            font.setPointSizeF(size * 1.55);
+            font.setWeight(QFont::DemiBold);
+            break;
+        case VerifyTextStyle::title3Semibold:
+            font.setPointSizeF(size * 1.3);
+            font.setWeight(QFont::DemiBold);
+            break;
     }
     return font;
 }

@@ -10,6 +10,9 @@
 #include <QColor>
 #include <QFont>
 #include <QPalette>
+#include <QString>
+
+#include <string>
 
 namespace kel {
 
@@ -20,7 +23,12 @@ enum class VerifyTextStyle {
     callout,
     calloutSemibold,
     caption,
-    captionBold
+    captionBold,
+    calloutMedium,
+    // Larger semibold titles, largest first (the window's header, the ring's
+    // percentage and the tiles' counts, the summary title).
+    title2Semibold,
+    title3Semibold
 };
 
 QFont verifyFont(const QFont& base, VerifyTextStyle style);
@@ -30,5 +38,10 @@ QColor tertiaryColor(const QPalette& palette);
 QColor quaternaryColor(const QPalette& palette);
 // `color` with its alpha multiplied by `opacity`.
 QColor withOpacity(QColor color, qreal opacity);
+
+// The window's texts are UTF-8 from the QtCore side.
+inline QString qText(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
 
 }  // namespace kel

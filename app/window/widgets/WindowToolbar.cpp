@@ -200,9 +200,15 @@ void WindowToolbar::refreshTitle() {
     ListViewModel* list = app_.openList();
     const bool listShown = list && detailScreen(app_) == DetailScreen::list;
     const bool duplicatesShown = list && detailScreen(app_) == DetailScreen::duplicates;
+    ComparisonModel* comparison = app_.comparison();
+    const bool changesShown = comparison && detailScreen(app_) == DetailScreen::changes;
     ListTitleTexts texts;
     if (listShown) texts = listTitleTexts(app_, *list);
     if (duplicatesShown) texts = duplicatesTitleTexts(*list);
+    if (changesShown) {
+        texts.title = comparison->title();
+        texts.subtitle = comparison->subtitle();
+    }
     title_->setText(QString::fromStdString(texts.title));
     subtitle_->setText(QString::fromStdString(texts.subtitle));
     subtitle_->setVisible(!texts.subtitle.empty());
@@ -212,8 +218,10 @@ void WindowToolbar::refreshTitle() {
                                               listSnapshots(app_, *list), this);
         row_->insertWidget(row_->indexOf(titleBox_) + 1, snapshotTitle_);
     }
-    titleBox_->setVisible((listShown && !history) || duplicatesShown);
-    windowTitle_ = listShown || duplicatesShown ? QString::fromStdString(texts.title) : QString();
+    titleBox_->setVisible((listShown && !history) || duplicatesShown || changesShown);
+    windowTitle_ = listShown || duplicatesShown || changesShown
+                       ? QString::fromStdString(texts.title)
+                       : QString();
     emit titleChanged();
 }
 

@@ -4,6 +4,8 @@
 // the inspector toggle. The list's items show only while the detail column
 // shows the list. While it shows the list's duplicates, the title reads
 // "Duplicates" over the list's name and "Done" (Esc) leads back to the list.
+// While it shows the changes of two scans, the title and subtitle are the
+// comparison's.
 //
 // Threading: main thread. The model and the prompts must outlive it.
 #pragma once

@@ -1,18 +1,33 @@
 // The changes screen in its states, grabbed light and dark at two sizes:
 // computing, failed, no changes, a table with a selected row, no results;
-// and the cards' enablement, highlight and toggling.
+// and the cards' enablement, highlight and toggling; the tree layout, the
+// context menu and the export of the changes shown.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
 
+#include <QFile>
+#include <QMenu>
+#include <QTreeView>
+
+#include "app/export/ExportController.h"
 #include "app/history/ChangesTableModel.h"
+#include "app/history/ChangesTreeModel.h"
+#include "app/history/widgets/ChangesExport.h"
+#include "app/history/widgets/ChangesMenu.h"
 #include "app/history/widgets/ChangesScreen.h"
+#include "app/history/widgets/ChangesTreeView.h"
+#include "app/window/tests/support/FakePrompts.h"
 #include "app/window/tests/support/WindowHarness.h"
+#include "app/window/widgets/IconSegmentedPicker.h"
+#include "app/window/widgets/WindowToolbar.h"
 #include "app/window/widgets/tests/support/DarkPalette.h"
+#include "testing/ViewTestSupport.h"
 
 namespace kel {
 namespace {
@@ -60,19 +75,25 @@ DiffResultPtr sampleResult(bool empty) {
 
 class ChangesScreenTest : public ::testing::Test {
   protected:
-    void SetUp() override { fixture.make(); }
+    void SetUp() override {
+        fixture.fakes.makeExports = &ExportController::forModel;
+        fixture.make();
+    }
 
-    ChangesScreen& show(DiffResultPtr result, bool withStore = false) {
+    ChangesScreen& show(DiffResultPtr result, bool withStore = false,
+                        ListID targetID = ListID(902)) {
         KelvaneInfo base, target;
         base.id = ListID(901);
         base.name = "Photos 1";
-        target.id = ListID(902);
+        target.id = targetID;
         target.name = "Photos 2";
+        target.roots = {FilePath("/srv/photos/")};
         AppModel& app = *fixture.model;
         comparison =
             std::make_unique<ComparisonModel>(&app, withStore ? app.store() : nullptr, base, target,
                                               std::move(result), nullptr, &pool);
-        screen = std::make_unique<ChangesScreen>(app, *comparison, SizeUnit::automatic);
+        screen = std::make_unique<ChangesScreen>(app, *comparison, SizeUnit::automatic, prompts,
+                                                 desktop);
         screen->resize(900, 560);
         screen->show();
         return *screen;
@@ -99,6 +120,8 @@ class ChangesScreenTest : public ::testing::Test {
     }
 
     WindowFixture fixture;
+    FakePrompts prompts;
+    FakeDesktop desktop;
     QThreadPool pool;
     std::unique_ptr<ComparisonModel> comparison;
     std::unique_ptr<ChangesScreen> screen;
@@ -147,6 +170,191 @@ TEST_F(ChangesScreenTest, TableCardsAndNoResults) {
     grab("no-results");
 }
 
+TEST_F(ChangesScreenTest, TreeLayoutShowsFolders) {
+    show(sampleResult(false));
+    ASSERT_TRUE(pumpUntil([&] { return screen->table()->model()->rowCount() == 40; }));
+    screen->layoutPicker()->button(1)->click();
+    EXPECT_EQ(comparison->layout(), ComparisonModel::Layout::tree);
+    ASSERT_NE(screen->treeView(), nullptr);
+    QTreeView* tree = screen->treeView()->tree();
+    ChangesTreeModel* model = screen->treeView()->model();
+    ASSERT_TRUE(pumpUntil([&] { return model->rowCount() == 2; }));
+    EXPECT_EQ(tree->accessibleName(), "Changes by folder");
+    EXPECT_EQ(tree->indentation(), 14);
+    // "Photos" (40 changes) opens within the budget; "old" (the moved
+    // files' old folder) has no rows.
+    const int photosRow = model->node(model->index(0, 0))->name == "Photos" ? 0 : 1;
+    const QModelIndex photos = model->index(photosRow, 0);
+    ASSERT_EQ(model->node(photos)->name, "Photos");
+    EXPECT_TRUE(tree->isExpanded(photos));
+    EXPECT_FALSE(model->hasChildren(model->index(1 - photosRow, 0)));
+    tree->selectionModel()->select(model->index(1, 0, photos),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QApplication::processEvents();
+    EXPECT_EQ(comparison->selection(),
+              (std::vector<int64_t>{*model->node(model->index(1, 0, photos))->entry}));
+    grab("tree", true);
+
+    // A double click on a folder closes it and opens it again.
+    emit tree->doubleClicked(photos);
+    EXPECT_FALSE(tree->isExpanded(photos));
+    emit tree->doubleClicked(photos.siblingAtColumn(2));
+    EXPECT_TRUE(tree->isExpanded(photos));
+
+    // Back to the list.
+    screen->layoutPicker()->button(0)->click();
+    EXPECT_EQ(comparison->layout(), ComparisonModel::Layout::list);
+}
+
+TEST_F(ChangesScreenTest, ContextMenuActsOnTheChosenChanges) {
+    show(sampleResult(false));
+    ASSERT_TRUE(pumpUntil([&] { return comparison->version() == 1; }));
+    auto titles = [](const QMenu& menu) {
+        std::vector<std::string> out;
+        for (QAction* action : menu.actions())
+            out.push_back(action->isSeparator() ? std::string("-")
+                          : action->isEnabled() ? action->text().toStdString()
+                                                : "(" + action->text().toStdString() + ")");
+        return out;
+    };
+    QMenu menu;
+    // Entry 1 is removed: only the older scan has it.
+    fillChangesMenu(menu, *comparison, desktop, {1});
+    EXPECT_EQ(titles(menu), (std::vector<std::string>{"Show in Older Scan",
+                                                      "(Show in File Manager)", "-", "Copy Path"}));
+    fillChangesMenu(menu, *comparison, desktop, {2, 0, 1, 99});
+    EXPECT_EQ(titles(menu), (std::vector<std::string>{"Show in File Manager", "-", "Copy Paths"}));
+    menu.actions()[0]->trigger();
+    menu.actions()[2]->trigger();
+    EXPECT_EQ(desktop.calls,
+              (std::vector<std::string>{
+                  "reveal all /srv/photos/Photos/img100.jpg /srv/photos/Photos/img102.jpg",
+                  "copy text Photos/img100.jpg\nPhotos/img101.jpg\nPhotos/img102.jpg"}));
+    fillChangesMenu(menu, *comparison, desktop, {});
+    EXPECT_TRUE(menu.isEmpty());
+
+    // The menu's rows: the clicked row alone unless it is selected.
+    QStandardItemModel rows(3, 1);
+    const QModelIndexList selected{rows.index(0, 0), rows.index(2, 0)};
+    EXPECT_EQ(changesMenuRows(rows.index(1, 0), selected), QModelIndexList{rows.index(1, 0)});
+    EXPECT_EQ(changesMenuRows(rows.index(2, 0), selected), selected);
+    EXPECT_EQ(changesMenuRows({}, selected), selected);
+}
+
+TEST_F(ChangesScreenTest, ExportPanelAndOptions) {
+    const SavePanel panel = changesSavePanel(ExportFormat::markdown, "Changes in a/b");
+    EXPECT_EQ(panel.title, "Export Changes as Markdown");
+    EXPECT_EQ(panel.suggestedName, "Changes in a-b.md");
+    EXPECT_EQ(panel.prompt, "Export");
+    EXPECT_EQ(changesSavePanel(ExportFormat::csv, "x").suggestedName, "x.csv");
+    std::vector<std::string> names;
+    for (ExportFormat format : changesExportFormats()) names.push_back(changesExportName(format));
+    EXPECT_EQ(names, (std::vector<std::string>{"Excel Workbook", "CSV", "Tab-Separated Text",
+                                               "JSON", "Markdown", "Web Page (HTML)", "PDF"}));
+    fixture.fakes.preferences->set("SizeFormat", PreferenceValue(int64_t(3)));
+    show(sampleResult(false));
+    EXPECT_EQ(changesExportOptions(*fixture.model, *comparison, ColumnLayout{}).sizeUnit,
+              SizeUnit::mb);
+    fixture.fakes.preferences->set("SizeFormat", PreferenceValue(int64_t(7)));
+    EXPECT_EQ(changesExportOptions(*fixture.model, *comparison, ColumnLayout{}).sizeUnit,
+              SizeUnit::automatic);
+}
+
+TEST_F(ChangesScreenTest, ExportWritesTheShownChangesOnly) {
+    AppModel& app = *fixture.model;
+    // Private temporary files: no other process's export folders mix in.
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    const QString temp = QString::fromStdString(fixture.folder.file("tmp").bytes());
+    QDir().mkpath(temp);
+    qputenv("TMPDIR", temp.toUtf8());
+    std::vector<FileRecord> records;
+    auto result = std::make_shared<DiffResult>();
+    for (int i = 0; i < 30; ++i) {
+        const std::string name = "f" + std::to_string(100 + i) + ".txt";
+        records.push_back(testing::fileRecord(i, "/srv/photos/" + name, "/srv/photos", 10 + i));
+    }
+    const ListID list = testing::writeList(app.store(), records);
+    for (int i = 0; i < 30; ++i) {
+        ChangeEntry e;
+        e.change = ChangeType::added;
+        e.path = FilePath("f" + std::to_string(100 + i) + ".txt");
+        e.target = RowID(list, uint32_t(i));
+        e.targetSize = 10 + i;
+        result->entries.push_back(e);
+        result->summary.totals[ChangeType::added].count += 1;
+    }
+    show(result, true, list);
+    comparison->setSearch("f11");  // f110 … f119
+    // The first filtering may be superseded by the search's.
+    ASSERT_TRUE(pumpUntil([&] {
+        return comparison->version() > 0 && !comparison->isFiltering() &&
+               comparison->entryCount() == 10;
+    })) << comparison->entryCount();
+    ASSERT_EQ(comparison->entryCount(), 10);
+    EXPECT_TRUE(screen->exportMenu()->isEnabled());
+
+    const FilePath destination = fixture.folder.file("out.csv");
+    prompts.saveAnswers.push_back(destination);
+    // The job waits at its gate while the progress row and the disabled
+    // menu are grabbed.
+    const QString gate = QString::fromStdString(fixture.folder.file("gate").bytes());
+    QDir().mkpath(gate);
+    qputenv("KEL_TEST_GATE_EXPORT", gate.toUtf8());
+    screen->exportMenu()->choose(ExportFormat::csv);
+    ASSERT_EQ(prompts.savePanels.size(), 1u);
+    EXPECT_EQ(prompts.savePanels[0].title, "Export Changes as CSV");
+    QString reached;
+    ASSERT_TRUE(pumpUntil([&] {
+        const QStringList files = QDir(gate).entryList({"reached-*"}, QDir::Files);
+        if (!files.isEmpty()) reached = files.front();
+        return !reached.isEmpty();
+    }));
+    EXPECT_FALSE(screen->exportMenu()->isEnabled());
+    grab("progress", true);
+    QFile(gate + "/" + QString(reached).replace("reached-", "open-")).open(QIODevice::WriteOnly);
+    qunsetenv("KEL_TEST_GATE_EXPORT");
+    ASSERT_TRUE(pumpUntil([&] {
+        return !app.exports().job() && QFile::exists(QString::fromStdString(destination.bytes()));
+    }));
+    QFile written(QString::fromStdString(destination.bytes()));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(written.readAll());
+    const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 11) << text.toStdString();
+    // The export engine puts the computed columns first, as the command
+    // line's export of changes does.
+    EXPECT_TRUE(lines[0].startsWith("Change,Previous Path,Size Change,")) << lines[0].toStdString();
+    EXPECT_TRUE(text.contains("f115.txt"));
+    EXPECT_FALSE(text.contains("f105.txt"));
+    EXPECT_FALSE(app.presentedError());
+
+    // Into a folder that is gone: one error, and no private folder is left.
+    prompts.saveAnswers.push_back(fixture.folder.file("gone/out.csv"));
+    screen->exportMenu()->choose(ExportFormat::json);
+    ASSERT_TRUE(pumpUntil([&] { return app.presentedError().has_value(); }));
+    EXPECT_EQ(app.presentedError()->message, "The changes couldn't be exported.");
+    ASSERT_TRUE(pumpUntil([&] { return !app.exports().job(); }));
+    EXPECT_TRUE(QDir(temp).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    qputenv("TMPDIR", savedTemp);
+}
+
+TEST_F(ChangesScreenTest, TheToolbarTitlesTheComparison) {
+    AppModel& app = *fixture.model;
+    WindowViews views;
+    WindowToolbar toolbar(app, prompts, views);
+    KelvaneInfo base, target;
+    base.id = ListID(901);
+    target.id = ListID(902);
+    target.name = "Photos 2";
+    app.setComparison(std::make_unique<ComparisonModel>(&app, nullptr, base, target,
+                                                        sampleResult(false), nullptr, &pool));
+    QApplication::processEvents();
+    EXPECT_EQ(toolbar.title(), "Changes in Photos 2");
+    EXPECT_EQ(toolbar.subtitleLabel()->text().toStdString(), app.comparison()->subtitle());
+    app.setComparison(nullptr);
+    EXPECT_TRUE(toolbar.title().isEmpty());
+}
+
 TEST_F(ChangesScreenTest, EscapeClosesTheComparison) {
     AppModel& app = *fixture.model;
     KelvaneInfo base, target;
@@ -154,12 +362,12 @@ TEST_F(ChangesScreenTest, EscapeClosesTheComparison) {
     target.id = ListID(902);
     app.setComparison(std::make_unique<ComparisonModel>(&app, nullptr, base, target,
                                                         sampleResult(false), nullptr, &pool));
-    ChangesScreen shown(app, *app.comparison(), SizeUnit::automatic);
+    ChangesScreen shown(app, *app.comparison(), SizeUnit::automatic, prompts, desktop);
     shown.show();
     ASSERT_TRUE(pumpUntil([&] { return shown.table()->model()->rowCount() == 40; }));
     shown.table()->setFocus();
     QTest::keyClick(shown.table(), Qt::Key_Escape);
-    EXPECT_EQ(app.comparison(), nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return app.comparison() == nullptr; }));
     QApplication::processEvents();  // the screen outlives its model safely
 }
 

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/export/ExportController.h"
 #include "app/history/CoverageTexts.h"
 #include "app/history/widgets/HistoryBar.h"
 #include "app/history/widgets/HistoryViews.h"
@@ -57,6 +58,8 @@ struct HistoryWindow {
     HistoryWindow() {
         UErrorCode status = U_ZERO_ERROR;
         icu::Locale::setDefault(icu::Locale("en_US"), status);
+        // The changes screen's export menu acts on the export controller.
+        fixture.fakes.makeExports = &ExportController::forModel;
         fixture.makeWithScanner();
         tree.dir("Photos");
         writeFile(tree.path("Photos/a.jpg"), "a");

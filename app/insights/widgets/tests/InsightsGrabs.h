@@ -10,22 +10,14 @@
 
 #include <string>
 
+#include "app/window/widgets/tests/support/DarkPalette.h"
+
 namespace kel::testing {
 
+// The widget tests' dark palette, with a link colour for the tiles' links.
 inline QPalette insightsDarkPalette() {
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
-    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-    dark.setColor(QPalette::AlternateBase, QColor(0x26, 0x26, 0x26));
-    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
-    dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    dark.setColor(QPalette::PlaceholderText, QColor(0xa0, 0xa0, 0xa0));
+    QPalette dark = darkTestPalette();
     dark.setColor(QPalette::Link, QColor(0x6c, 0xb0, 0xff));
-    dark.setColor(QPalette::Mid, QColor(0x44, 0x44, 0x44));
     return dark;
 }
 

@@ -26,12 +26,14 @@ finish() {
   exit $((failures > 0))
 }
 changes_reach() { (($(page_changes) >= $1)); }
+last_page_is() { [[ $(last_page) == "$1" ]]; }
 # Presses KEY in the tour and waits for the page change it makes: the log's
 # change count reaching $2; then the page shown must be $3.
 step() {
   press "$intro" "$1"
   if wait_until 30 changes_reach "$2"; then
-    [[ $(last_page) == "$3" ]] || fail "$1 showed page $(last_page), not $3"
+    # The count may see a line the program is still writing.
+    wait_until 10 last_page_is "$3" || fail "$1 showed page $(last_page), not $3"
   else
     fail "$1 changed no page (expected page $3)"
   fi

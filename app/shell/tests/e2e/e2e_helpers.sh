@@ -200,9 +200,18 @@ start_app() {
 }
 
 # The id of the visible window titled exactly $1 (a regular expression),
-# waiting up to $2 s (60); empty when none showed.
+# waiting up to $2 s (60); empty when none showed. Searched again and again
+# rather than with xdotool's --sync, which gives up at once on an X error
+# from a window (a menu) that closed while it looked.
 visible_window() {
-  timeout "${2:-60}" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -1
+  local end=$((SECONDS + ${2:-60})) found
+  while :; do
+    found=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+    [[ -n $found || $SECONDS -ge $end ]] && break
+    sleep 0.1
+  done
+  [[ -n $found ]] && printf '%s\n' "$found"
+  return 0
 }
 
 # Visible windows titled exactly $1 right now.
