@@ -515,7 +515,8 @@ void DuplicatesModel::moveMarkedToBin() {
                                           const FilePath& path) mutable {
         try {
             std::optional<FilePath> where = trash(folder, name, path);
-            movedOnce->store(true);
+            // Tests hold the run here, one copy in the Bin, to stop it midway.
+            if (!movedOnce->exchange(true)) passTestGate("bin");
             return where;
         } catch (...) {
             if (movedOnce->load()) cancel.cancel();
@@ -574,7 +575,10 @@ void DuplicatesModel::moveMarkedToBin() {
 }
 
 void DuplicatesModel::stopMove() {
-    if (moveCancel_) moveCancel_->cancel();
+    if (!moveCancel_) return;
+    log::info("duplicates", "Stopping the move to the Bin of list " +
+                                std::to_string(listID_.rawValue) + " at its next file.");
+    moveCancel_->cancel();
 }
 
 void DuplicatesModel::finishMove(BackgroundResult<MoveOutcome> result) {
@@ -586,12 +590,15 @@ void DuplicatesModel::finishMove(BackgroundResult<MoveOutcome> result) {
     }
     MoveOutcome& outcome = *result.value;
     const BinResult& moved = outcome.result;
-    log::info("duplicates", "Moved " + std::to_string(moved.moved.size()) + " copies of list " +
-                                std::to_string(listID_.rawValue) + " to the Bin, skipped " +
-                                std::to_string(moved.skipped.size()) + ", failed " +
-                                std::to_string(moved.failed.size()) +
-                                (moved.cancelled ? "; stopped before the end." : "."));
+    // What the move did, in figures a reader can check, with the notice.
+    const std::string figures =
+        "Moved " + std::to_string(moved.moved.size()) + " copies of list " +
+        std::to_string(listID_.rawValue) + " to the Bin, " + std::to_string(moved.bytesFreed) +
+        " bytes freed; skipped " + std::to_string(moved.skipped.size()) + ", failed " +
+        std::to_string(moved.failed.size()) +
+        (moved.cancelled ? "; stopped before the end." : ".");
     if (moved.moved.empty()) {
+        log::info("duplicates", figures);
         setPhase(DuplicatesPhase::ready());
         return;
     }
@@ -612,6 +619,7 @@ void DuplicatesModel::finishMove(BackgroundResult<MoveOutcome> result) {
     if (list_) list_->setDataGeneration(list_->dataGeneration() + 1);
     applyRowRemoval(list_.data(), &app_, outcome.removedRows);
     setNotice(binNoticeText(moved, ValueFormatter::shared()));
+    log::info("duplicates", figures + " " + notice_.value_or(""));
     setPhase(DuplicatesPhase::ready());
 }
 

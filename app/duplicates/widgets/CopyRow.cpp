@@ -60,11 +60,13 @@ CopyRow::CopyRow(DuplicatesModel& model, std::shared_ptr<const DuplicateGroup> g
     folder_->setFullText(qt(model_.folderLabel(this->member().path).text()));
     folder_->setToolTip(qt(this->member().path.parent().text()));
     names->addWidget(folder_);
-    sameFile_ = new QLabel(this);
+    // Shortened like the name above it, so that it never runs into the
+    // dates beside it in a narrow window.
+    sameFile_ = new ElidedLabel(Qt::ElideMiddle, this);
     sameFile_->setObjectName("copySameFile");
     sameFile_->setFont(captionFont(font()));
     const std::optional<std::string> same = sameFileCaption(*group_, this->member());
-    sameFile_->setText(same ? qt(*same) : QString());
+    sameFile_->setFullText(same ? qt(*same) : QString());
     sameFile_->setVisible(same.has_value());
     names->addWidget(sameFile_);
     row->addLayout(names, 1);

@@ -41,7 +41,7 @@ class CopyRow : public QWidget {
     KeepBinToggle* toggle() const { return toggle_; }
     ElidedLabel* nameLabel() const { return name_; }
     ElidedLabel* folderLabel() const { return folder_; }
-    QLabel* sameFileLabel() const { return sameFile_; }
+    ElidedLabel* sameFileLabel() const { return sameFile_; }
     QLabel* modifiedLabel() const { return modified_; }
     QLabel* createdLabel() const { return created_; }
     QToolButton* revealButton() const { return reveal_; }
@@ -72,7 +72,7 @@ class CopyRow : public QWidget {
     CopyThumbnail* thumbnail_;
     ElidedLabel* name_;
     ElidedLabel* folder_;
-    QLabel* sameFile_;
+    ElidedLabel* sameFile_;
     QLabel* modified_;
     QLabel* created_;
     QToolButton* reveal_;

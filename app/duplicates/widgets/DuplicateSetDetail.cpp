@@ -103,6 +103,7 @@ DuplicateSetDetail::DuplicateSetDetail(DuplicatesModel& model, CopyThumbnailImag
     copies_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     copies_->setResizeMode(QListView::Adjust);
     column->addWidget(copies_, 1);
+    copies_->viewport()->installEventFilter(this);
     connect(copies_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
         if (item && item->data(kRecordRole).isValid())
             setPreviewed(item->data(kRecordRole).toLongLong());
@@ -150,7 +151,7 @@ void DuplicateSetDetail::showFocusedSet() {
         item->setData(kRecordRole, qlonglong(group_->members[i].recordID));
         auto* row = new CopyRow(model_, group_, i, images_, desktop_);
         // As wide as the list: the names shorten instead.
-        item->setSizeHint(QSize(0, row->sizeHint().height()));
+        item->setSizeHint(QSize(copies_->viewport()->width(), row->sizeHint().height()));
         copies_->setItemWidget(item, row);
     }
     if (std::optional<std::string> more =
@@ -222,6 +223,24 @@ void DuplicateSetDetail::keepOne(KeepRule rule) {
 
 void DuplicateSetDetail::keepAll() {
     if (group_) model_.keepAll(*group_);
+}
+
+bool DuplicateSetDetail::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == copies_->viewport() && event->type() == QEvent::Resize) fitRowsToWidth();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DuplicateSetDetail::fitRowsToWidth() {
+    // A list lays its items out at least as wide as their size hints, and
+    // keeps an item widget as wide as its item: the rows follow the
+    // viewport, so their dates and buttons stay in sight.
+    const int width = copies_->viewport()->width();
+    for (int i = 0; i < copies_->count(); ++i) {
+        QListWidgetItem* item = copies_->item(i);
+        if (!copies_->itemWidget(item)) continue;
+        const QSize hint = item->sizeHint();
+        if (hint.width() != width) item->setSizeHint(QSize(width, hint.height()));
+    }
 }
 
 void DuplicateSetDetail::changeEvent(QEvent* event) {

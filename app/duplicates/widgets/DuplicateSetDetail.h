@@ -50,8 +50,10 @@ class DuplicateSetDetail : public QWidget {
 
   protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void fitRowsToWidth();
     void showFocusedSet();
     void followHeader();
     void applyRecords();
