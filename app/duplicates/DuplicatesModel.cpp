@@ -595,8 +595,7 @@ void DuplicatesModel::finishMove(BackgroundResult<MoveOutcome> result) {
         "Moved " + std::to_string(moved.moved.size()) + " copies of list " +
         std::to_string(listID_.rawValue) + " to the Bin, " + std::to_string(moved.bytesFreed) +
         " bytes freed; skipped " + std::to_string(moved.skipped.size()) + ", failed " +
-        std::to_string(moved.failed.size()) +
-        (moved.cancelled ? "; stopped before the end." : ".");
+        std::to_string(moved.failed.size()) + (moved.cancelled ? "; stopped before the end." : ".");
     if (moved.moved.empty()) {
         log::info("duplicates", figures);
         setPhase(DuplicatesPhase::ready());

@@ -126,7 +126,8 @@ void CopyRow::follow() {
     name_->setFont(font);
     setTextColor(name_,
                  marked ? secondaryTextColor(palette()) : palette().color(QPalette::WindowText));
-    for (QLabel* label : {static_cast<QLabel*>(folder_), sameFile_, modified_, created_})
+    for (QLabel* label :
+         {static_cast<QLabel*>(folder_), static_cast<QLabel*>(sameFile_), modified_, created_})
         setTextColor(label, secondaryTextColor(palette()));
     setAccessibleName(qt(copyRowAccessibleName(member(), marked)));
 }
