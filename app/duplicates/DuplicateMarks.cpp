@@ -99,22 +99,26 @@ std::vector<CopyFolder> copyFolders(const DuplicateReport* report, size_t limit)
 int64_t markedBytes(const DuplicateReport* report, const MarkedRecords& marked) {
     if (!report || marked.empty()) return 0;
     int64_t total = 0;
+    for (const DuplicateGroup& group : report->groups) total += markedBytesOf(group, marked);
+    return total;
+}
+
+int64_t markedBytesOf(const DuplicateGroup& group, const MarkedRecords& marked) {
+    if (marked.empty()) return 0;
+    int64_t total = 0;
     std::vector<const DuplicateGroup::Member*> counted;
-    for (const DuplicateGroup& group : report->groups) {
-        counted.clear();
-        for (const DuplicateGroup::Member& m : group.members) {
-            if (!isMarked(marked, m)) continue;
-            auto sameAs = [&](const DuplicateGroup::Member& other) { return m.sameFile(other); };
-            const bool keptFile = std::any_of(
-                group.members.begin(), group.members.end(),
-                [&](const DuplicateGroup::Member& o) { return !isMarked(marked, o) && sameAs(o); });
-            const bool countedFile =
-                std::any_of(counted.begin(), counted.end(),
-                            [&](const DuplicateGroup::Member* o) { return sameAs(*o); });
-            if (keptFile || countedFile) continue;
-            counted.push_back(&m);
-            total += group.fileSize;
-        }
+    for (const DuplicateGroup::Member& m : group.members) {
+        if (!isMarked(marked, m)) continue;
+        auto sameAs = [&](const DuplicateGroup::Member& other) { return m.sameFile(other); };
+        const bool keptFile = std::any_of(
+            group.members.begin(), group.members.end(),
+            [&](const DuplicateGroup::Member& o) { return !isMarked(marked, o) && sameAs(o); });
+        const bool countedFile =
+            std::any_of(counted.begin(), counted.end(),
+                        [&](const DuplicateGroup::Member* o) { return sameAs(*o); });
+        if (keptFile || countedFile) continue;
+        counted.push_back(&m);
+        total += group.fileSize;
     }
     return total;
 }

@@ -91,6 +91,8 @@ std::vector<CopyFolder> copyFolders(const DuplicateReport* report, size_t limit)
 // copy (a hard link), or with a marked copy already counted, adds nothing:
 // moving it frees nothing.
 int64_t markedBytes(const DuplicateReport* report, const MarkedRecords& marked);
+// The same for one set.
+int64_t markedBytesOf(const DuplicateGroup& group, const MarkedRecords& marked);
 
 // The label of the folder holding `path`: below one of `roots` (trailing
 // "/" removed while longer than "/"), the root's name and the rest

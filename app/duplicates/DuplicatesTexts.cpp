@@ -93,10 +93,10 @@ std::string setHeaderCopiesText(const DuplicateGroup& group, const ValueFormatte
 }
 
 std::string setHeaderFreesText(const DuplicateGroup& group, int64_t markedCount,
-                               const ValueFormatter& formatter) {
+                               int64_t markedBytes, const ValueFormatter& formatter) {
     if (markedCount >= 1)
         return formatter.groupedText(markedCount) + " marked for the Bin, " +
-               formatter.byteCountText(markedCount * group.fileSize) + ".";
+               formatter.byteCountText(markedBytes) + ".";
     return "Keeping one copy frees " + formatter.byteCountText(group.wastedBytes()) + ".";
 }
 

@@ -104,11 +104,12 @@ std::string duplicateSetDetails(const DuplicateGroup& group, const ValueFormatte
 std::string duplicateSetWasted(const DuplicateGroup& group, const ValueFormatter& formatter);
 std::string duplicateSetStatus(int64_t markedCount, const ValueFormatter& formatter);
 // A set's header in its detail: "3 identical copies, 1.2 MB each"; then
-// "2 marked for the Bin, 2.4 MB." with marked copies, else "Keeping one
-// copy frees 2.4 MB.".
+// "2 marked for the Bin, 2.4 MB." with marked copies (the bytes they free,
+// markedBytesOf: hard links count once), else "Keeping one copy frees
+// 2.4 MB.".
 std::string setHeaderCopiesText(const DuplicateGroup& group, const ValueFormatter& formatter);
 std::string setHeaderFreesText(const DuplicateGroup& group, int64_t markedCount,
-                               const ValueFormatter& formatter);
+                               int64_t markedBytes, const ValueFormatter& formatter);
 
 // The mark bar's summary: "1 copy marked, 1.2 MB" / "3 copies marked, …".
 std::string markedSummaryText(int64_t count, int64_t bytes, const ValueFormatter& formatter);

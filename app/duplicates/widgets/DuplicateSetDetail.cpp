@@ -200,7 +200,8 @@ void DuplicateSetDetail::followHeader() {
     int64_t marked = 0;
     for (const DuplicateGroup::Member& m : group_->members)
         marked += model_.marked().count(m.recordID) ? 1 : 0;
-    frees_->setText(qt(setHeaderFreesText(*group_, marked, formatter)));
+    frees_->setText(qt(setHeaderFreesText(
+        *group_, marked, marks::markedBytesOf(*group_, model_.marked()), formatter)));
     setTextColor(copiesText_, secondaryTextColor(palette()));
     setTextColor(frees_, marked ? markedRed(palette()) : secondaryTextColor(palette()));
 }

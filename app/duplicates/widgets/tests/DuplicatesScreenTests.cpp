@@ -397,6 +397,11 @@ TEST(MarkBar, FollowsTheMarksThePhaseAndTheList) {
               "4 copies marked, " + ValueFormatter::shared().byteCountText(70000 + 28));
     EXPECT_TRUE(bar->moveButton()->isEnabled());
     EXPECT_TRUE(bar->moveButton()->toolTip().isEmpty());
+    // The big set's a/big.bin and its hard link c/big link.bin are one
+    // file: the header counts it once.
+    ASSERT_TRUE(w.body()->detail());
+    EXPECT_EQ(w.body()->detail()->freesLabel()->text().toStdString(),
+              "2 marked for the Bin, " + ValueFormatter::shared().byteCountText(70000) + ".");
     w.grab("duplicates-marked");
 
     // An older scan can't move; a scanning list neither, Auto Select can.
