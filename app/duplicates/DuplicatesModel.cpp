@@ -10,7 +10,6 @@
 
 #include "app/duplicates/DuplicatesCache.h"
 #include "app/duplicates/DuplicatesTexts.h"
-#include "app/table/ListedItems.h"
 #include "app/table/RowRemoval.h"
 #include "app/values/ValueFormatter.h"
 #include "model/ExceptionText.h"
@@ -533,30 +532,7 @@ void DuplicatesModel::moveMarkedToBin() {
             {
                 const std::vector<std::optional<FilePath>> rootsAsRoots(roots.begin(), roots.end());
                 ScopedAccess access(roots, rootsAsRoots, folders, work.access);
-                // Each copy moves as a listed item: reached from the folder
-                // its list scanned without following a link, and still what
-                // the list recorded, or it stays.
-                std::vector<RowTarget> targets;
-                for (const KeepPlan::Group& group : plan.groups)
-                    for (const DuplicateGroup::Member& m : group.remove) {
-                        RowTarget target;
-                        target.url = m.path;
-                        target.rowID = RowID(list, uint32_t(m.recordID));
-                        targets.push_back(std::move(target));
-                    }
-                std::vector<ListedItem> items = listedItemsOf(*store, targets, roots);
-                std::unordered_map<int64_t, std::optional<ScannedItem>> byRecord;
-                for (size_t i = 0; i < targets.size(); ++i)
-                    byRecord[int64_t(targets[i].rowID->record())] = std::move(items[i].item);
-                BinMover mover(std::move(trasher));
-                mover.confinedTo(roots);
-                outcome.result = mover.executeListed(
-                    plan,
-                    [&byRecord](const DuplicateGroup::Member& m) -> std::optional<ScannedItem> {
-                        auto found = byRecord.find(m.recordID);
-                        return found == byRecord.end() ? std::nullopt : found->second;
-                    },
-                    token);
+                outcome.result = work.move(*store, list, plan, roots, std::move(trasher), token);
             }
             // Whatever stopped the run, the copies in the Bin leave the list.
             if (outcome.result.moved.empty()) return outcome;
