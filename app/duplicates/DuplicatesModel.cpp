@@ -461,6 +461,8 @@ struct DuplicatesModel::MoveOutcome {
     BinResult result;
     std::vector<RowID> removedRows;
     std::shared_ptr<const DuplicateReport> report;
+    // The new report's figures, worked out on the pool as a search's are.
+    std::shared_ptr<const ReportFigures> figures;
     std::optional<std::string> storeError;
 };
 
@@ -537,6 +539,7 @@ void DuplicatesModel::moveMarkedToBin() {
             // Whatever stopped the run, the copies in the Bin leave the list.
             if (outcome.result.moved.empty()) return outcome;
             auto [next, rows] = withoutMoved(*report, outcome.result.moved, list);
+            outcome.figures = std::make_shared<const ReportFigures>(ReportFigures::of(*next));
             outcome.report = std::move(next);
             outcome.removedRows = std::move(rows);
             try {
@@ -578,7 +581,7 @@ void DuplicatesModel::finishMove(BackgroundResult<MoveOutcome> result) {
         return;
     }
     if (outcome.storeError) app_.presentError(kUpdateFailed, *outcome.storeError);
-    setReport(outcome.report);
+    setReport(outcome.report, outcome.figures);
     RecordSet marks = marked_;
     for (RowID row : outcome.removedRows) marks.erase(int64_t(row.record()));
     setMarked(std::move(marks));
