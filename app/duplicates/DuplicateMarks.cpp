@@ -21,15 +21,7 @@ bool startsWith(const std::string& bytes, const std::string& prefix) {
 
 // The marks of one set by a keep rule; false when the rule can't decide.
 bool markByRule(const DuplicateGroup& group, KeepRule rule, MarkedRecords& marked) {
-    std::vector<FilePath> paths;
-    std::vector<std::optional<TimePoint>> dates;
-    paths.reserve(group.members.size());
-    dates.reserve(group.members.size());
-    for (const DuplicateGroup::Member& m : group.members) {
-        paths.push_back(m.path);
-        dates.push_back(m.modified);
-    }
-    const std::optional<size_t> keeper = KeepRules::chooseKeeper(rule, paths, dates);
+    const std::optional<size_t> keeper = KeepRules::chooseKeeper(rule, group.members);
     if (!keeper) return false;
     for (size_t i = 0; i < group.members.size(); ++i)
         if (i != *keeper) marked.insert(group.members[i].recordID);
@@ -65,6 +57,9 @@ AutoSelection autoSelect(const DuplicateReport* report, const AutoSelectRule& ru
         prefix = in->folder.bytes();
         if (prefix.empty() || prefix.back() != '/') prefix += '/';
     }
+    size_t copies = 0;
+    for (const DuplicateGroup& group : report->groups) copies += group.members.size();
+    selection.marked.reserve(copies);
     for (const DuplicateGroup& group : report->groups) {
         const bool decided =
             std::holds_alternative<KeepRule>(rule.rule)
@@ -105,6 +100,20 @@ int64_t markedBytes(const DuplicateReport* report, const MarkedRecords& marked) 
 
 int64_t markedBytesOf(const DuplicateGroup& group, const MarkedRecords& marked) {
     if (marked.empty()) return 0;
+    // Without hard links every marked copy frees the file's size: one look
+    // at the marks a copy (the common case, and the one every set of a
+    // large report takes each time the marks change).
+    const bool linked =
+        std::any_of(group.members.begin(), group.members.end(), [&](const Member& m) {
+            return m.file &&
+                   std::any_of(group.members.begin(), group.members.end(),
+                               [&](const Member& o) { return &o != &m && m.sameFile(o); });
+        });
+    if (!linked) {
+        int64_t count = 0;
+        for (const Member& m : group.members) count += isMarked(marked, m) ? 1 : 0;
+        return count * group.fileSize;
+    }
     int64_t total = 0;
     std::vector<const DuplicateGroup::Member*> counted;
     for (const DuplicateGroup::Member& m : group.members) {

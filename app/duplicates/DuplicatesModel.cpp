@@ -427,7 +427,23 @@ void DuplicatesModel::keepAll(const DuplicateGroup& group) {
 }
 
 void DuplicatesModel::autoSelect(const AutoSelectRule& rule) {
-    AutoSelection selection = marks::autoSelect(report_.get(), rule);
+    if (!report_ || report_->groups.size() < autoSelectOnPoolFrom_) {
+        applyAutoSelection(marks::autoSelect(report_.get(), rule));
+        return;
+    }
+    // Walking every copy of a large report takes longer than a frame: the
+    // marks are worked out on the pool, and applied only while the report
+    // and the marks are still those they were made from.
+    const int64_t revision = revision_;
+    runInBackground(
+        pool_, this, [report = report_, rule] { return marks::autoSelect(report.get(), rule); },
+        [this, revision](BackgroundResult<AutoSelection> result) {
+            if (result.value && revision == revision_ && phase_.isIdleOrReady())
+                applyAutoSelection(std::move(*result.value));
+        });
+}
+
+void DuplicatesModel::applyAutoSelection(AutoSelection selection) {
     setMarked(std::move(selection.marked));
     setNotice(marks::unchangedSetsNotice(selection.unchangedSets, ValueFormatter::shared()));
 }

@@ -169,8 +169,13 @@ class DuplicatesModel : public QObject {
     // The set's "Keep All Copies": unmarks every copy of it.
     void keepAll(const DuplicateGroup& group);
     // Replaces every mark by the rule's; the notice counts the sets left
-    // unchanged (none when there are none).
+    // unchanged (none when there are none). A report of
+    // autoSelectOnPoolFrom() sets or more (10,000) is worked through on the
+    // pool, and its marks replace the others when they arrive, unless the
+    // marks or the report changed meanwhile or a search or move runs.
     void autoSelect(const AutoSelectRule& rule);
+    size_t autoSelectOnPoolFrom() const { return autoSelectOnPoolFrom_; }
+    void setAutoSelectOnPoolFrom(size_t sets) { autoSelectOnPoolFrom_ = sets; }
     // The folders holding copies, most copies first (the folder menu asks
     // for 12).
     std::vector<CopyFolder> copyFolders(size_t limit) const;
@@ -223,6 +228,7 @@ class DuplicatesModel : public QObject {
     void finishLoad(std::optional<SavedSets> saved);
     struct MoveOutcome;
     void finishMove(BackgroundResult<MoveOutcome> result);
+    void applyAutoSelection(AutoSelection selection);
     // The list's scan roots, none without a record.
     std::vector<FilePath> scanRoots() const;
     void setPhase(DuplicatesPhase phase);
@@ -263,6 +269,7 @@ class DuplicatesModel : public QObject {
     uint64_t loadSerial_ = 0;
 
     std::optional<CancellationSource> moveCancel_;
+    size_t autoSelectOnPoolFrom_ = 10000;
     // markedBytes() of revision markedBytesRevision_.
     mutable int64_t markedBytes_ = 0;
     mutable int64_t markedBytesRevision_ = -1;

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "app/duplicates/CopyDetails.h"
+#include "app/duplicates/DuplicatesCache.h"
 #include "app/duplicates/DuplicatesTexts.h"
 #include "app/duplicates/tests/support/DuplicatesFixture.h"
 
@@ -112,6 +113,30 @@ TEST(DuplicatesMarks, AutoSelectReplacesHandMarksAndMarkedBytesFollowTheRevision
     EXPECT_EQ(m.model->folderLabel(m.f.tree.path("a/one.txt")),
               FilePath(std::string(m.f.tree.root().lastComponent()) + "/a"));
     EXPECT_EQ(m.model->copyFolders(1).size(), 1u);
+}
+
+TEST(DuplicatesMarks, ALargeReportIsAutoSelectedOnThePoolUnlessTheMarksChangeMeanwhile) {
+    MoveFixture m;
+    m.model->setAutoSelectOnPoolFrom(1);
+    m.mark("a/one.txt");
+    m.model->autoSelect(AutoSelectRule::keepCopiesIn(m.f.tree.path("b")));
+    EXPECT_EQ(m.model->marked().size(), 1u) << "not before the pool's marks arrive";
+    ASSERT_TRUE(pumpUntil([&] { return m.model->marked().size() == 4u; }));
+    EXPECT_FALSE(m.model->notice());
+    EXPECT_EQ(m.model->markedBytes(), 70000 + 2 * 14);
+
+    // A hand mark before they arrive wins; so does a later rule.
+    m.model->autoSelect(AutoSelectRule::keepCopiesIn(m.f.tree.path("nowhere")));
+    m.mark("a/one.txt", false);
+    EXPECT_EQ(m.model->marked().size(), 3u);
+    m.model->autoSelect(AutoSelectRule::keepCopiesIn(m.f.tree.path("a")));
+    const int64_t outsideA = m.copyAt("b/one copy.txt").first.recordID;
+    ASSERT_TRUE(pumpUntil([&] { return m.model->marked().count(outsideA) > 0; }));
+    // Every job has ended and handed its result back.
+    DuplicatesCache::of(m.f.app()).pool().waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m.model->marked().size(), 4u);
+    EXPECT_FALSE(m.model->notice()) << "the first rule's notice never came";
 }
 
 TEST(DuplicatesMove, MovedCopiesLeaveTheReportTheMarksAndTheList) {
