@@ -1,5 +1,6 @@
 #include "app/history/ComparePickerChoice.h"
 
+#include <unicode/locid.h>
 #include <unicode/measfmt.h>
 #include <unicode/measunit.h>
 #include <unicode/measure.h>
@@ -16,8 +17,10 @@ namespace kel {
 
 namespace {
 
+// In the file style, with ICU's default locale's separators.
 std::string bytesText(int64_t bytes) {
-    return ByteCountText::forLocale(SizeUnit::automatic, "").string(bytes);
+    return ByteCountText::forLocale(SizeUnit::automatic, icu::Locale::getDefault().getName())
+        .string(bytes);
 }
 
 // "+12", "-3" (the locale's minus sign), "0".
