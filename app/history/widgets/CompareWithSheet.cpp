@@ -117,6 +117,12 @@ CompareWithSheet::CompareWithSheet(AppModel& app, Prompts& prompts, ListID list,
     connect(&app_, &AppModel::listsChanged, this, &CompareWithSheet::reload);
     connect(&app_, &AppModel::activeScanChanged, this, &CompareWithSheet::syncButtons);
     reload();
+    // The keyboard starts where the sheet leads on: the offered lists, or
+    // "Choose Folder…" when there are none.
+    if (candidates_->count() > 0)
+        candidates_->setFocus();
+    else
+        chooseFolder_->setFocus();
 }
 
 std::optional<ListID> CompareWithSheet::chosen() const {
