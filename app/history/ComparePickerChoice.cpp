@@ -31,7 +31,8 @@ std::string signedCount(int64_t value) {
 }  // namespace
 
 std::string scanRowDetail(const KelvaneInfo& scan, const KelvaneInfo* previous) {
-    std::string text = localeGroupedNumber(scan.rowCount) + " items, " + bytesText(scan.totalBytes);
+    std::string text =
+        localeCountText(scan.rowCount, "item", "items") + ", " + bytesText(scan.totalBytes);
     if (!previous) return text + ", first scan";
     const int64_t change = scan.rowCount - previous->rowCount;
     if (change != 0) text += ", " + signedCount(change) + " since previous";
@@ -131,7 +132,9 @@ std::string ComparePickerChoice::summary() const {
     const int64_t items = newer.rowCount - older.rowCount;
     const int64_t bytes = newer.totalBytes - older.totalBytes;
     std::string text = scanIntervalText(scanDate(newer).secondsSince(scanDate(older))) + " apart: ";
-    text += items == 0 ? std::string("the same number of items") : signedCount(items) + " items";
+    // A count of exactly one takes the singular, as every count does.
+    text += items == 0 ? std::string("the same number of items")
+                       : signedCount(items) + (std::llabs(items) == 1 ? " item" : " items");
     text += ", ";
     if (bytes == 0)
         text += "same size";

@@ -24,8 +24,8 @@ namespace kel {
 class AppModel;
 
 // "1,204 items, 3.2 GB, +12 since previous" ("-3 since previous", nothing
-// for no change), or ", first scan" in place of the change without a
-// previous scan.
+// for no change; "1 item" for one), or ", first scan" in place of the
+// change without a previous scan.
 std::string scanRowDetail(const KelvaneInfo& scan, const KelvaneInfo* previous);
 
 // At most two of days, hours and minutes with their full names, zeros left
@@ -57,7 +57,7 @@ struct ComparePickerChoice {
     // (older, newer), when both columns hold scans of the list.
     std::optional<std::pair<KelvaneInfo, KelvaneInfo>> pair() const;
     // "Pick a scan in each column." or e.g. "2 days, 3 hours apart: +12
-    // items, -1.2 MB.".
+    // items, -1.2 MB." ("+1 item", "-1 item").
     std::string summary() const;
 };
 

@@ -142,6 +142,7 @@ TEST(ComparePicker, RowDetails) {
         {"de_DE", scan(3, 980, 2900000000, 300), scan(2, 983, 1, 200),
          "980 items, 2,9 GB, -3 since previous"},
         {"de_DE", scan(1, 0, 0, 300), std::nullopt, "0 items, Zero KB, first scan"},
+        {"en_US", scan(2, 1, 10, 300), scan(1, 0, 0, 200), "1 item, 10 bytes, +1 since previous"},
     };
     for (const Row& row : rows) {
         SheetsLocale locale(row.locale);
@@ -264,7 +265,7 @@ TEST(ComparePicker, Summaries) {
         {"en_US", scan(1, 100, 840000, 1000), scan(2, 97, 500000, 1030),
          "0 minutes apart: -3 items, -340 KB."},
         {"en_US", scan(1, 100, 1000, 1000), scan(2, 101, 2000, 1000 + day + 59),
-         "1 day apart: +1 items, +1 KB."},
+         "1 day apart: +1 item, +1 KB."},
         // Dated by their creation when unfinished.
         {"en_US", scan(1, 1, 1, 0, 1000), scan(2, 1, 1, 0, 1000 + 3600 + 120),
          "1 hour, 2 minutes apart: the same number of items, same size."},
