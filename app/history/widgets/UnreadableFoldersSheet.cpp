@@ -1,6 +1,7 @@
 #include "app/history/widgets/UnreadableFoldersSheet.h"
 
 #include <QHBoxLayout>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "app/history/widgets/HistoryStyle.h"
@@ -12,6 +13,16 @@ namespace {
 constexpr int kPathsMinHeight = 180;
 // The stored bytes of a row's path.
 constexpr int kPathRole = Qt::UserRole + 1;
+
+// A path row as wide as the list, never wider: a long path is shortened in
+// the middle rather than scrolled to.
+class PathRow : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {1, QStyledItemDelegate::sizeHint(option, index).height()};
+    }
+};
 
 }  // namespace
 
@@ -38,6 +49,8 @@ UnreadableFoldersSheet::UnreadableFoldersSheet(AppModel& app, Desktop& desktop, 
     paths_->setTextElideMode(Qt::ElideMiddle);
     paths_->setWordWrap(false);
     paths_->setUniformItemSizes(true);
+    paths_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    paths_->setItemDelegate(new PathRow(paths_));
     paths_->setMinimumHeight(kPathsMinHeight);
     layout->addWidget(paths_, 1);
 

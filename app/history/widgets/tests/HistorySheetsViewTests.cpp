@@ -126,7 +126,11 @@ struct SheetsWindow {
             QPixmap picture = main->grab();
             const QPixmap face = sheet->grab();
             QPainter painter(&picture);
-            painter.drawPixmap((size.width() - face.width()) / 2, 40, face);
+            const QRect frame((size.width() - face.width()) / 2, 40, face.width(), face.height());
+            painter.drawPixmap(frame.topLeft(), face);
+            // The window manager's frame, so the sheet stands out.
+            painter.setPen(main->palette().color(QPalette::Mid));
+            painter.drawRect(frame.adjusted(-1, -1, 0, 0));
             painter.end();
             const QString file = QString("%1/sheets-%2-%3x%4.png")
                                      .arg(KEL_GRAB_DIR)
