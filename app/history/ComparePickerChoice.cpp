@@ -18,7 +18,7 @@ namespace kel {
 namespace {
 
 // In the file style, with ICU's default locale's separators.
-std::string bytesText(int64_t bytes) {
+std::string fileStyleBytes(int64_t bytes) {
     return ByteCountText::forLocale(SizeUnit::automatic, icu::Locale::getDefault().getName())
         .string(bytes);
 }
@@ -32,7 +32,7 @@ std::string signedCount(int64_t value) {
 
 std::string scanRowDetail(const KelvaneInfo& scan, const KelvaneInfo* previous) {
     std::string text =
-        localeCountText(scan.rowCount, "item", "items") + ", " + bytesText(scan.totalBytes);
+        localeCountText(scan.rowCount, "item", "items") + ", " + fileStyleBytes(scan.totalBytes);
     if (!previous) return text + ", first scan";
     const int64_t change = scan.rowCount - previous->rowCount;
     if (change != 0) text += ", " + signedCount(change) + " since previous";
@@ -139,8 +139,8 @@ std::string ComparePickerChoice::summary() const {
     if (bytes == 0)
         text += "same size";
     else
-        text +=
-            (bytes > 0 ? "+" : "-") + bytesText(bytes == INT64_MIN ? INT64_MAX : std::llabs(bytes));
+        text += (bytes > 0 ? "+" : "-") +
+                fileStyleBytes(bytes == INT64_MIN ? INT64_MAX : std::llabs(bytes));
     return text + ".";
 }
 

@@ -111,8 +111,8 @@ TEST(HistorySheetsPresenter, FollowsTheFieldsAndClearsOnlyItsOwnRequest) {
     EXPECT_EQ(later.calls, std::vector<std::string>{"open 1 9"});
 }
 
-KelvaneInfo scan(int64_t id, int64_t rows, int64_t bytes, double finished,
-                 std::optional<double> created = std::nullopt) {
+KelvaneInfo finishedScan(int64_t id, int64_t rows, int64_t bytes, double finished,
+                         std::optional<double> created = std::nullopt) {
     KelvaneInfo info;
     info.id = ListID(id);
     info.state = State::finished;
@@ -131,18 +131,20 @@ TEST(ComparePicker, RowDetails) {
         const char* detail;
     };
     const Row rows[] = {
-        {"en_US", scan(3, 1204, 3200000000, 300), scan(2, 1192, 1, 200),
+        {"en_US", finishedScan(3, 1204, 3200000000, 300), finishedScan(2, 1192, 1, 200),
          "1,204 items, 3.2 GB, +12 since previous"},
-        {"en_US", scan(3, 980, 2900000000, 300), scan(2, 983, 1, 200),
+        {"en_US", finishedScan(3, 980, 2900000000, 300), finishedScan(2, 983, 1, 200),
          "980 items, 2.9 GB, -3 since previous"},
-        {"en_US", scan(3, 980, 2900000000, 300), scan(2, 980, 1, 200), "980 items, 2.9 GB"},
-        {"en_US", scan(1, 75, 14000000, 300), std::nullopt, "75 items, 14 MB, first scan"},
-        {"de_DE", scan(3, 1204, 3200000000, 300), scan(2, 1192, 1, 200),
+        {"en_US", finishedScan(3, 980, 2900000000, 300), finishedScan(2, 980, 1, 200),
+         "980 items, 2.9 GB"},
+        {"en_US", finishedScan(1, 75, 14000000, 300), std::nullopt, "75 items, 14 MB, first scan"},
+        {"de_DE", finishedScan(3, 1204, 3200000000, 300), finishedScan(2, 1192, 1, 200),
          "1.204 items, 3,2 GB, +12 since previous"},
-        {"de_DE", scan(3, 980, 2900000000, 300), scan(2, 983, 1, 200),
+        {"de_DE", finishedScan(3, 980, 2900000000, 300), finishedScan(2, 983, 1, 200),
          "980 items, 2,9 GB, -3 since previous"},
-        {"de_DE", scan(1, 0, 0, 300), std::nullopt, "0 items, Zero KB, first scan"},
-        {"en_US", scan(2, 1, 10, 300), scan(1, 0, 0, 200), "1 item, 10 bytes, +1 since previous"},
+        {"de_DE", finishedScan(1, 0, 0, 300), std::nullopt, "0 items, Zero KB, first scan"},
+        {"en_US", finishedScan(2, 1, 10, 300), finishedScan(1, 0, 0, 200),
+         "1 item, 10 bytes, +1 since previous"},
     };
     for (const Row& row : rows) {
         SheetsLocale locale(row.locale);
@@ -155,7 +157,7 @@ TEST(ComparePicker, RowDetails) {
 ComparePickerChoice fourScans() {
     ComparePickerChoice choice;
     for (int64_t id = 4; id >= 1; --id)
-        choice.scans.push_back(scan(id, 100 * id, 1000 * id, 1000.0 * id));
+        choice.scans.push_back(finishedScan(id, 100 * id, 1000 * id, 1000.0 * id));
     choice.setDefaults();
     return choice;
 }
@@ -210,7 +212,7 @@ TEST(ComparePicker, DefaultsAndGuards) {
 
 TEST(ComparePicker, OneFinishedScanOrNone) {
     ComparePickerChoice one;
-    one.scans.push_back(scan(5, 10, 10, 100));
+    one.scans.push_back(finishedScan(5, 10, 10, 100));
     one.setDefaults();
     EXPECT_EQ(one.target, ListID(5));
     EXPECT_FALSE(one.base);
@@ -258,18 +260,20 @@ TEST(ComparePicker, Summaries) {
     };
     const double day = 86400;
     const Row rows[] = {
-        {"en_US", scan(1, 100, 5000000, 1000), scan(2, 112, 3800000, 1000 + 2 * day + 3 * 3600),
+        {"en_US", finishedScan(1, 100, 5000000, 1000),
+         finishedScan(2, 112, 3800000, 1000 + 2 * day + 3 * 3600),
          "2 days, 3 hours apart: +12 items, -1.2 MB."},
-        {"en_US", scan(1, 100, 5000, 1000), scan(2, 100, 5000, 1000 + 45 * 60 + 20),
+        {"en_US", finishedScan(1, 100, 5000, 1000), finishedScan(2, 100, 5000, 1000 + 45 * 60 + 20),
          "45 minutes apart: the same number of items, same size."},
-        {"en_US", scan(1, 100, 840000, 1000), scan(2, 97, 500000, 1030),
+        {"en_US", finishedScan(1, 100, 840000, 1000), finishedScan(2, 97, 500000, 1030),
          "0 minutes apart: -3 items, -340 KB."},
-        {"en_US", scan(1, 100, 1000, 1000), scan(2, 101, 2000, 1000 + day + 59),
+        {"en_US", finishedScan(1, 100, 1000, 1000), finishedScan(2, 101, 2000, 1000 + day + 59),
          "1 day apart: +1 item, +1 KB."},
         // Dated by their creation when unfinished.
-        {"en_US", scan(1, 1, 1, 0, 1000), scan(2, 1, 1, 0, 1000 + 3600 + 120),
+        {"en_US", finishedScan(1, 1, 1, 0, 1000), finishedScan(2, 1, 1, 0, 1000 + 3600 + 120),
          "1 hour, 2 minutes apart: the same number of items, same size."},
-        {"de_DE", scan(1, 1000, 5000000, 1000), scan(2, 2200, 3800000, 1000 + 2 * day + 3 * 3600),
+        {"de_DE", finishedScan(1, 1000, 5000000, 1000),
+         finishedScan(2, 2200, 3800000, 1000 + 2 * day + 3 * 3600),
          "2 Tage, 3 Stunden apart: +1.200 items, -1,2 MB."},
     };
     for (const Row& row : rows) {

@@ -16,7 +16,7 @@ QFont captionFont(const QFont& base) {
     return font;
 }
 
-QFont badgeFont(const QFont& base) {
+QFont latestBadgeFont(const QFont& base) {
     QFont font = base;
     font.setPointSizeF(base.pointSizeF() * 0.75);
     font.setWeight(QFont::Medium);
@@ -50,7 +50,7 @@ void ScanRow::paint(QPainter* painter, const QStyleOptionViewItem& option,
     QRect line(area.left(), area.top() + kLineGap, area.width(), metrics.height());
     const bool latest = index.data(latestRole).toBool();
     const QString badge = QStringLiteral("Latest");
-    const QFont small = badgeFont(font);
+    const QFont small = latestBadgeFont(font);
     const QFontMetrics smallMetrics(small);
     const int badgeWidth = latest ? smallMetrics.horizontalAdvance(badge) + 10 : 0;
     const QString shownDate = metrics.elidedText(

@@ -42,13 +42,16 @@ system_python=/usr/bin/python3
 read -ra unreadable_button <<<"${KEL_E2E_UNREADABLE_AT:--100 -17}"
 export_x=-135
 
-# Opens the changes screen's Export menu, below no, one or two notes;
+# Opens the changes screen's Export menu, whose row is 17 px lower for
+# each note above it: one or two with the unreadable folder (a miss clicks
+# the empty space between the Export row and the cards), else none or one;
 # whether it opened.
 open_export_menu() {
-  local y
-  for y in 103 111 120; do
+  local y rows=(103 86)
+  ((can_deny)) && rows=(120 103)
+  for y in "${rows[@]}"; do
     click "$main" "$export_x" "$y"
-    wait_until 5 popup_shown && { wait_screen_settled 5; return 0; }
+    wait_until 10 popup_shown && { wait_screen_settled 5; return 0; }
   done
   return 1
 }
