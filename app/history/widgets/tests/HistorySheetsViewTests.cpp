@@ -47,10 +47,10 @@ struct SheetsWindow {
     HistorySheetsPresenter* presenter = nullptr;
     icu::Locale savedLocale = icu::Locale::getDefault();
 
-    SheetsWindow() {
+    explicit SheetsWindow(ScriptedScan scan = {}) {
         UErrorCode status = U_ZERO_ERROR;
         icu::Locale::setDefault(icu::Locale("en_US"), status);
-        fixture.make();
+        fixture.make(scan);
         main = std::make_unique<QWidget>();
         main->setAutoFillBackground(true);
         auto* fill = new QVBoxLayout(main.get());
@@ -299,7 +299,10 @@ std::vector<std::string> candidateNames(CompareWithSheet* sheet) {
 }
 
 TEST(HistorySheetsView, CompareWithOffersOtherFoldersAndComparesOrScans) {
-    SheetsWindow w;
+    auto gate = std::make_shared<Gate>();
+    ScriptedScan held;
+    held.gate = gate;
+    SheetsWindow w(held);
     TempTree tree;
     tree.dir("Photos");
     tree.dir("Backup");
@@ -373,7 +376,25 @@ TEST(HistorySheetsView, CompareWithOffersOtherFoldersAndComparesOrScans) {
     sheet->chooseFolderButton()->click();
     EXPECT_EQ(w.sheet<CompareWithSheet>(), nullptr);
     EXPECT_FALSE(w.app().compareWithSheet());
-    EXPECT_TRUE(w.app().activeScan() || w.app().compareAfterScan());
+    ASSERT_TRUE(pumpUntil([&] { return gate->reached.load(); }));
+    EXPECT_EQ(w.app().comparison(), nullptr);
+
+    // While it scans, "Choose Folder…" is off and still says what it does.
+    w.app().setCompareWithSheet(base);
+    sheet = w.sheet<CompareWithSheet>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_FALSE(sheet->chooseFolderButton()->isEnabled());
+    EXPECT_EQ(sheet->chooseFolderButton()->toolTip(),
+              "Scan another folder with this list's settings, then compare");
+    sheet->reject();
+
+    // Once the scan has finished, the comparison opens, this list its base.
+    gate->release();
+    ASSERT_TRUE(pumpUntil([&] { return w.app().comparison() != nullptr; }));
+    EXPECT_EQ(w.app().comparison()->base().id, base);
+    const std::vector<FilePath>& roots = w.app().comparison()->target().roots;
+    ASSERT_EQ(roots.size(), 1u);
+    EXPECT_EQ(roots[0].bytes().substr(0, chosen.bytes().size()), chosen.bytes());
 }
 
 TEST(HistorySheetsView, UnreadableFoldersCopiesAndReveals) {
