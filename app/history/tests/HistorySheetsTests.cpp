@@ -339,6 +339,15 @@ TEST(UnreadableFolders, ReadOffTheMainThreadOrFromTheOpenList) {
     UnreadableFolderPaths followed(app, open.listID());
     EXPECT_TRUE(followed.followsOpenList());
     EXPECT_EQ(followed.paths(), open.unreadableFolders());
+    int changes = 0;
+    QObject::connect(&followed, &UnreadableFolderPaths::pathsChanged, [&] { ++changes; });
+    app.store()->performWrite([&](db::Connection& c) {
+        c.run("UPDATE list SET unreadable = ? WHERE id = ?", R"(["/data/Open/x"])",
+              open.listID().rawValue);
+    });
+    open.reloadUnreadableFolders();
+    ASSERT_TRUE(pumpUntil([&] { return changes > 0; }));
+    EXPECT_EQ(followed.paths(), std::vector<std::string>{"/data/Open/x"});
 }
 
 }  // namespace
