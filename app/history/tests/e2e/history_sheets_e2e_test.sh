@@ -140,7 +140,8 @@ fi
 
 # A session bus of this path's own, and on it a fake file manager that
 # writes each URI it is asked to show, one a line.
-mapfile -t bus < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+mapfile -t bus < <(dbus-daemon --session --fork --address="unix:path=$work/session-bus" \
+  --print-address=1 --print-pid=1)
 if [[ -z ${bus[0]:-} || -z ${bus[1]:-} ]]; then
   fail "no session bus"
 else
