@@ -305,7 +305,9 @@ void AppShell::buildMenus() {
     QMenu* view = bar->addMenu("&View");
     addSection(view, [commands] { return commands->viewGroup(); });
     QAction* fullScreen = view->addAction("Full Screen");
-    fullScreen->setShortcuts(QKeySequence::FullScreen);
+    // F11 on this desktop: the portable FullScreen key differs by desktop and
+    // on some is Ctrl+Shift+F, which is Filter Rules here.
+    fullScreen->setShortcut(QKeySequence(Qt::Key_F11));
     connect(fullScreen, &QAction::triggered, this,
             [this] { main_->setWindowState(main_->windowState() ^ Qt::WindowFullScreen); });
 
