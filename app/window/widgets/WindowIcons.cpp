@@ -28,6 +28,7 @@ constexpr WindowIconEntry kIcons[] = {
     {"magnifyingglass", "edit-find", ":/kelvane/icons/search.svg"},
     {"exclamationmark.triangle", "dialog-warning", ":/kelvane/icons/warning.svg"},
     {"folder", "folder", ":/kelvane/icons/folder.svg"},
+    {"arrow.up", "go-up", ":/kelvane/icons/go-up.svg"},
     {"photo", "image-x-generic", ":/kelvane/icons/photo.svg"},
     {"film", "video-x-generic", ":/kelvane/icons/film.svg"},
     {"music.note", "audio-x-generic", ":/kelvane/icons/music.svg"},
