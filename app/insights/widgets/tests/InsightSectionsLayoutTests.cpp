@@ -276,6 +276,8 @@ TEST_F(InsightSectionsTest, AColumnNotWorkedOutYetShowsASpinner) {
     ASSERT_TRUE(panel);
     EXPECT_FALSE(panel->accessory());
     EXPECT_TRUE(panel->content()->findChild<QWidget*>());
+    view->scrollArea()->ensureWidgetVisible(panel, 0, 0);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(saveInsightsGrab(*view, "insights-sections-spinner-1240x780"));
     gate->release();
 }
