@@ -68,6 +68,12 @@ constexpr WindowIconEntry kIcons[] = {
     {"arrow.left.arrow.right", "kelvane-compare", ":/kelvane/icons/compare.svg"},
     {"info.circle", "dialog-information", ":/kelvane/icons/info.svg"},
     {"checkmark.circle", "kelvane-check-circle", ":/kelvane/icons/check-circle.svg"},
+    // Kinds of change: the history panel's tiles and a file's history.
+    {"plus.circle", "list-add", ":/kelvane/icons/circle-plus.svg"},
+    {"minus.circle", "list-remove", ":/kelvane/icons/circle-minus.svg"},
+    {"pencil.circle", "document-edit", ":/kelvane/icons/circle-pencil.svg"},
+    {"arrow.right.circle", "go-next", ":/kelvane/icons/circle-arrow.svg"},
+    {"questionmark.circle", "dialog-question", ":/kelvane/icons/circle-question.svg"},
     {"line.3.horizontal.decrease", "view-filter", ":/kelvane/icons/filter-lines.svg"},
     {"folder.badge.minus", "kelvane-folder-minus", ":/kelvane/icons/folder-minus.svg"},
     {"eye.slash", "view-hidden", ":/kelvane/icons/eye-slash.svg"},
