@@ -9,6 +9,7 @@
 
 #include "app/history/widgets/InsightPanel.h"
 #include "app/history/widgets/InsightStyle.h"
+#include "app/history/widgets/ScanHistoryPanel.h"
 #include "app/history/widgets/StatTile.h"
 #include "app/insights/FolderNavigation.h"
 #include "app/insights/InsightFilters.h"
@@ -64,6 +65,7 @@ struct InsightSectionsLayout::Slot {
     QToolButton* enclosing = nullptr;
     IconSegmentedPicker* picker = nullptr;
     AdaptiveGridLayout* tiles = nullptr;
+    ScanHistoryPanel* history = nullptr;
     std::vector<StatTile*> tileWidgets;
     std::string contentKey;    // what a content made anew showed
     std::string accessoryKey;  // what the accessory was made for
@@ -444,11 +446,14 @@ void InsightSectionsLayout::updateTiles(Slot& slot) {
 }
 
 void InsightSectionsLayout::updateHistory(Slot& slot) {
-    if (slot.widget) return;
-    // The scan history panel goes here.
-    slot.widget = new QWidget(view_.sectionsArea());
-    slot.widget->setObjectName("section.history");
-    ++made_;
+    if (!slot.widget) {
+        slot.history =
+            new ScanHistoryPanel(view_.app(), view_.list(), view_.measure(), view_.sectionsArea());
+        slot.history->setObjectName("section.history");
+        slot.widget = slot.history;
+        ++made_;
+    }
+    slot.history->setMeasure(view_.measure());
 }
 
 void InsightSectionsLayout::updateTreemap(Slot& slot) {

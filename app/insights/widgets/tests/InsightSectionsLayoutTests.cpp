@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "app/history/widgets/InsightPanel.h"
+#include "app/history/widgets/ScanHistoryPanel.h"
 #include "app/insights/FolderNavigation.h"
 #include "app/insights/tests/InsightsTestSupport.h"
 #include "app/insights/widgets/BreakdownBars.h"
@@ -265,6 +266,29 @@ TEST_F(InsightSectionsTest, NewFiguresUpdateBarsInPlaceAndKeepTheHover) {
     EXPECT_EQ(sections().folderMap(), map);
     EXPECT_EQ(map->hovered(), map->blocks()[1].id);
     EXPECT_EQ(view->scrollArea()->verticalScrollBar()->value(), scroll);
+}
+
+TEST_F(InsightSectionsTest, AFinishedScanOfATrackedFolderShowsItsHistory) {
+    const TrackedFolderID folder = insertFolder(f.model->store(), kTreeRoot, "Tree");
+    f.model->store()->performWrite([&](db::Connection& c) {
+        c.run("UPDATE list SET tracked_folder_id = ? WHERE id = ?", folder.rawValue,
+              list->listID().rawValue);
+    });
+    f.model->reloadLists();
+    ASSERT_TRUE(pumpUntil([&] { return list->info() && list->info()->trackedFolderID; }));
+    show();
+    const auto ids = blockIDs();
+    ASSERT_GE(ids.size(), 3u);
+    EXPECT_EQ(ids[0], "tiles");
+    EXPECT_EQ(ids[1], "history");
+    EXPECT_EQ(ids[2], "treemap");
+    auto* history = qobject_cast<ScanHistoryPanel*>(sections().sectionWidget("history"));
+    ASSERT_TRUE(history);
+    EXPECT_EQ(history->measure(), InsightsMeasure::bytes);
+    view->preferences().setMeasure(InsightsMeasure::count);
+    sections().refreshNow();
+    EXPECT_EQ(sections().sectionWidget("history"), history);
+    EXPECT_EQ(history->measure(), InsightsMeasure::count);
 }
 
 TEST_F(InsightSectionsTest, AColumnNotWorkedOutYetShowsASpinner) {
