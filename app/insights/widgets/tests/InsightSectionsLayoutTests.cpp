@@ -209,6 +209,7 @@ TEST_F(InsightSectionsTest, ArrangementChangesMovePanelsWithoutMakingThemAgain) 
     QWidget* kinds = sections().sectionWidget("kinds");
     QWidget* years = sections().sectionWidget("years");
     const int made = sections().madeCount();
+    EXPECT_TRUE(saveInsightsGrab(*view, "insights-sections-arranged-before-1240x780"));
     InsightSectionStore& store = f.model->insightSections();
     store.setShown(false, "treemap");
     sections().refreshNow();
@@ -236,6 +237,8 @@ TEST_F(InsightSectionsTest, ArrangementChangesMovePanelsWithoutMakingThemAgain) 
     EXPECT_EQ(sections().sectionWidget("kinds"), kinds);
     EXPECT_EQ(sections().sectionWidget("years"), years);
     EXPECT_EQ(sections().madeCount(), made + 1);  // the genre panel alone
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(saveInsightsGrab(*view, "insights-sections-arranged-after-1240x780"));
     auto* panel = qobject_cast<InsightPanel*>(sections().sectionWidget("column.genre"));
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->title(), "Genre");
