@@ -21,31 +21,62 @@ std::string treemapCountText(int64_t files) {
 }  // namespace
 
 std::vector<TreemapBlock> makeTreemapBlocks(const FolderStats& stats, InsightsMeasure measure) {
-    std::vector<TreemapBlock> blocks;
-    if (stats.childFolders) {
-        blocks.reserve(stats.childFolders->size() + 1);
-        for (const FolderStats::FolderEntry& folder : *stats.childFolders)
-            blocks.push_back({folder.path, treemapLastComponent(folder.path), folder.files,
-                              folder.bytes, folder.path});
+    // The candidates by their place in the statistics' order (the folders,
+    // then the files here), those with a measured value above 0. Ranking
+    // by value, then by place, is the stable sort's order; only the first
+    // 24 are ever made into blocks, so a root with 100,000 subfolders costs
+    // one pass and a partial sort.
+    struct Candidate {
+        double value;
+        size_t place;
+        int64_t files;
+        int64_t bytes;
+    };
+    const size_t folders = stats.childFolders ? stats.childFolders->size() : 0;
+    std::vector<Candidate> candidates;
+    candidates.reserve(folders + 1);
+    for (size_t i = 0; i < folders; ++i) {
+        const FolderStats::FolderEntry& folder = (*stats.childFolders)[i];
+        const int64_t value = measuredValue(measure, folder.files, folder.bytes);
+        if (value > 0) candidates.push_back({double(value), i, folder.files, folder.bytes});
     }
-    if (stats.filesInFolder && stats.filesInFolder->count > 0)
-        blocks.push_back({std::string(kFilesHereBlockID), "Files in this folder",
-                          stats.filesInFolder->count, stats.filesInFolder->bytes, std::nullopt});
-    std::erase_if(blocks, [measure](const TreemapBlock& b) { return !(b.value(measure) > 0); });
-    std::stable_sort(blocks.begin(), blocks.end(),
-                     [measure](const TreemapBlock& a, const TreemapBlock& b) {
-                         return double(a.value(measure)) > double(b.value(measure));
-                     });
-    if (blocks.size() <= kTreemapMaxBlocks) return blocks;
+    if (stats.filesInFolder && stats.filesInFolder->count > 0) {
+        const int64_t value =
+            measuredValue(measure, stats.filesInFolder->count, stats.filesInFolder->bytes);
+        if (value > 0)
+            candidates.push_back(
+                {double(value), folders, stats.filesInFolder->count, stats.filesInFolder->bytes});
+    }
+    auto ranks = [](const Candidate& a, const Candidate& b) {
+        if (a.value > b.value) return true;
+        if (b.value > a.value) return false;
+        return a.place < b.place;
+    };
+    const size_t shown = std::min(candidates.size(), kTreemapMaxBlocks);
+    const bool folded = candidates.size() > kTreemapMaxBlocks;
+    std::partial_sort(candidates.begin(), candidates.begin() + ptrdiff_t(shown), candidates.end(),
+                      ranks);
 
-    TreemapBlock rest{std::string(kOtherFoldersBlockID),
-                      std::to_string(blocks.size() - kTreemapMaxBlocks) + " more folders", 0, 0,
-                      std::nullopt};
-    for (size_t i = kTreemapMaxBlocks; i < blocks.size(); ++i) {
-        rest.files += blocks[i].files;
-        rest.bytes += blocks[i].bytes;
+    std::vector<TreemapBlock> blocks;
+    blocks.reserve(shown + 1);
+    for (size_t i = 0; i < shown; ++i) {
+        const Candidate& c = candidates[i];
+        if (c.place == folders) {
+            blocks.push_back({std::string(kFilesHereBlockID), "Files in this folder", c.files,
+                              c.bytes, std::nullopt});
+        } else {
+            const std::string& path = (*stats.childFolders)[c.place].path;
+            blocks.push_back({path, treemapLastComponent(path), c.files, c.bytes, path});
+        }
     }
-    blocks.resize(kTreemapMaxBlocks);
+    if (!folded) return blocks;
+    TreemapBlock rest{std::string(kOtherFoldersBlockID),
+                      std::to_string(candidates.size() - kTreemapMaxBlocks) + " more folders", 0, 0,
+                      std::nullopt};
+    for (size_t i = kTreemapMaxBlocks; i < candidates.size(); ++i) {
+        rest.files += candidates[i].files;
+        rest.bytes += candidates[i].bytes;
+    }
     blocks.push_back(std::move(rest));
     return blocks;
 }

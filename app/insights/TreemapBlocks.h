@@ -42,6 +42,7 @@ struct TreemapBlock {
 // bucket when it counts a file, without those whose measured value is not
 // above 0, largest value first (a stable sort: ties keep that order);
 // beyond 24 the first 24 and one "(other)" block of the rest, always last.
+// O(n log 24): only the blocks returned are made.
 std::vector<TreemapBlock> makeTreemapBlocks(const FolderStats& stats, InsightsMeasure measure);
 
 // "1,204 files, 3.2 GB" under the count measure, "3.2 GB, 1,204 files"

@@ -205,6 +205,36 @@ TEST(TreemapBlocks, TheRestComesLastEvenWhenItIsTheLargest) {
     EXPECT_EQ(blocks.back().name, "36 more folders");
 }
 
+TEST(TreemapBlocks, TheFirstTwentyFourAreThoseOfAStableSortByValue) {
+    // Many ties, zeros and a files-here bucket among 5,000 folders.
+    std::vector<FolderStats::FolderEntry> folders;
+    for (int i = 0; i < 5000; ++i)
+        folders.push_back(
+            {"/r/" + std::to_string(i), (i * 31) % 7, int64_t((i * 7919) % 13) * 100});
+    const FolderStats stats = folderStats(folders, FolderStats::Bucket{"(files here)", 3, 1200});
+    for (InsightsMeasure measure : {InsightsMeasure::bytes, InsightsMeasure::count}) {
+        std::vector<TreemapBlock> reference;
+        int64_t files = 0, bytes = 0;
+        for (const auto& f : folders) reference.push_back({f.path, "", f.files, f.bytes, f.path});
+        reference.push_back({"(files here)", "", 3, 1200, std::nullopt});
+        std::erase_if(reference, [&](const TreemapBlock& b) { return b.value(measure) <= 0; });
+        std::stable_sort(reference.begin(), reference.end(),
+                         [&](const TreemapBlock& a, const TreemapBlock& b) {
+                             return double(a.value(measure)) > double(b.value(measure));
+                         });
+        for (size_t i = 24; i < reference.size(); ++i) {
+            files += reference[i].files;
+            bytes += reference[i].bytes;
+        }
+        const auto blocks = makeTreemapBlocks(stats, measure);
+        ASSERT_EQ(blocks.size(), 25u);
+        for (size_t i = 0; i < 24; ++i) EXPECT_EQ(blocks[i].id, reference[i].id) << i;
+        EXPECT_EQ(blocks[24].files, files);
+        EXPECT_EQ(blocks[24].bytes, bytes);
+        EXPECT_EQ(blocks[24].name, std::to_string(reference.size() - 24) + " more folders");
+    }
+}
+
 TEST(TreemapBlocks, PercentRoundsHalvesAwayFromZero) {
     EXPECT_EQ(treemapPercent(1, 8), 13);
     EXPECT_EQ(treemapPercent(1, 3), 33);
