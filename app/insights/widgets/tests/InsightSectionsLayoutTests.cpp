@@ -187,6 +187,21 @@ TEST_F(InsightSectionsTest, AFolderWithOneSubfolderShowsTheSentence) {
     EXPECT_TRUE(sections().enclosingFolderButton());
 }
 
+TEST_F(InsightSectionsTest, AListOfTwoRootsHasNoMap) {
+    ListSpec spec;
+    spec.roots = {ListRoot{"/data/One", true}, ListRoot{"/data/Two", true}};
+    spec.files = 4;
+    const ListID id = writeList(f.model->store(), spec);
+    f.model->reloadLists();
+    f.model->setSidebarSelection(SidebarItem::list(id));
+    list = f.model->openList();
+    ASSERT_TRUE(pumpUntil([&] { return list->totals() && !list->isRefreshing(); }));
+    show();
+    const auto ids = blockIDs();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "treemap"), 0);
+    EXPECT_FALSE(sections().folderMap());
+}
+
 TEST_F(InsightSectionsTest, AFolderGoneFromTheLibraryOrAChangedViewDoesNothing) {
     show();
     std::optional<bool> moved;
