@@ -172,8 +172,7 @@ void InsightSectionsLayout::refreshNow() {
         it = slots_.erase(it);
     }
     for (const InsightsBlock& block : blocks_)
-        for (const InsightSection& section : block.sections)
-            updateSection(slotFor(section, view_.sectionsArea()));
+        for (const InsightSection& section : block.sections) updateSection(slotFor(section));
     placeBlocks();
 }
 
@@ -272,13 +271,11 @@ void InsightSectionsLayout::placeBlocks() {
 
 // ---- Sections ----
 
-InsightSectionsLayout::Slot& InsightSectionsLayout::slotFor(const InsightSection& section,
-                                                            QWidget* parent) {
+InsightSectionsLayout::Slot& InsightSectionsLayout::slotFor(const InsightSection& section) {
     std::unique_ptr<Slot>& slot = slots_[section.id()];
     if (!slot) {
         slot = std::make_unique<Slot>();
         slot->section = section;
-        (void)parent;
     }
     return *slot;
 }

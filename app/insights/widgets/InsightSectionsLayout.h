@@ -93,7 +93,7 @@ class InsightSectionsLayout : public QObject {
     void watchModel(InsightsModel* model);
     void placeBlocks();
     QWidget* gridWidget(const InsightsBlock& block);
-    Slot& slotFor(const InsightSection& section, QWidget* parent);
+    Slot& slotFor(const InsightSection& section);
     void updateSection(Slot& slot);
     void updateTiles(Slot& slot);
     void updateHistory(Slot& slot);
