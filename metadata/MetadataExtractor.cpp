@@ -68,7 +68,10 @@ Status readStatus(const FilePath& item) {
         return TimePoint::fromUnixSeconds(static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9);
     };
     if (sx.stx_mask & STATX_MTIME) s.modified = seconds(sx.stx_mtime);
-    if (sx.stx_mask & STATX_BTIME) s.born = seconds(sx.stx_btime);
+    // Some file systems (and some network mounts) answer the birth time with
+    // zero rather than leaving it out: that is no date, not 1 January 1970.
+    if ((sx.stx_mask & STATX_BTIME) && (sx.stx_btime.tv_sec != 0 || sx.stx_btime.tv_nsec != 0))
+        s.born = seconds(sx.stx_btime);
     if (sx.stx_mask & STATX_ATIME) s.accessed = seconds(sx.stx_atime);
     constexpr unsigned kRevisionFields =
         STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME;
