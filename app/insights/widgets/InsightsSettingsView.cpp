@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -200,6 +201,11 @@ InsightsSettingsView::InsightsSettingsView(AppModel& app, QWidget* parent)
     });
     placeRemoveButtons();
     if (model_->rowCount() > 0) list_->setCurrentIndex(model_->index(0, 0));
+}
+
+void InsightsSettingsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    list_->setFocus(Qt::OtherFocusReason);
 }
 
 QSize InsightsSettingsView::sizeHint() const {
