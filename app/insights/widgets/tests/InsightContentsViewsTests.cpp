@@ -24,6 +24,7 @@
 #include "app/insights/widgets/InsightsSettingsView.h"
 #include "app/insights/widgets/InsightsView.h"
 #include "app/insights/widgets/tests/InsightsGrabs.h"
+#include "app/values/ValueFormatter.h"
 #include "app/window/tests/support/WindowHarness.h"
 #include "app/window/widgets/IconSegmentedPicker.h"
 
@@ -214,11 +215,11 @@ class InsightContentsTest : public ::testing::Test {
         if (hovered)
             moveTo(*chart, QPointF(static_cast<ColumnChart*>(chart)->bandRect(2).center().x(), 80));
         row->addWidget(new InsightPanel("Files by year", nullptr, chart, host), 3);
-        row->addWidget(new InsightPanel("Last used", nullptr,
-                                        InsightsContents::lastUsedContent(
-                                            *view, ageRows(), sampleStats(), host),
-                                        host),
-                       2);
+        row->addWidget(
+            new InsightPanel(
+                "Last used", nullptr,
+                InsightsContents::lastUsedContent(*view, ageRows(), sampleStats(), host), host),
+            2);
         column->addLayout(row);
         column->addWidget(InsightsContents::suggestions(*view, cards, host));
         column->addStretch(1);
@@ -349,6 +350,12 @@ TEST_F(InsightContentsTest, Grabs) {
                 grid->addWidget(new StatTile(std::move(tile), &tiles), row, col++);
             ++row;
         }
+        // A list whose duplicates were searched and none found.
+        int col = 0;
+        for (SummaryTile& tile : kel::statTiles(sampleStats(), ValueFormatter::shared(), nullptr,
+                                                true, {}, [](TimePoint) { return "Jan 1, 2001"; }))
+            grid->addWidget(new StatTile(InsightsContents::tileContent(std::move(tile)), &tiles),
+                            row, col++);
         tiles.resize(1240, tiles.sizeHint().height());
         tiles.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&tiles));
