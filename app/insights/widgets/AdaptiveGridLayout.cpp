@@ -40,7 +40,8 @@ QSize AdaptiveGridLayout::sizeHint() const {
 }
 
 QSize AdaptiveGridLayout::minimumSize() const {
-    return QSize(minimumColumnWidth_, heightForWidth(minimumColumnWidth_));
+    // The height depends on the width given: heightForWidth() tells it.
+    return QSize(minimumColumnWidth_, 0);
 }
 
 int AdaptiveGridLayout::heightForWidth(int width) const {

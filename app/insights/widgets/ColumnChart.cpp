@@ -107,7 +107,8 @@ QRectF ColumnChart::columnRect(size_t bucket) const {
     const double top = axis.back();
     const double share = top > 0 ? std::clamp(value(buckets_[bucket]) / top, 0.0, 1.0) : 0;
     const double columnWidth = band.width() * kColumnShare;
-    const double height = plot.height() * share;
+    // A column with any files stays visible, however small beside the rest.
+    const double height = value(buckets_[bucket]) > 0 ? std::max(2.0, plot.height() * share) : 0;
     return QRectF(band.center().x() - columnWidth / 2, plot.bottom() - height, columnWidth, height);
 }
 

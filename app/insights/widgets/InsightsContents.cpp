@@ -15,20 +15,25 @@
 
 namespace kel::InsightsContents {
 
-namespace {
+QColor solidSecondaryColor(const QPalette& palette) {
+    const QColor text = insightSecondaryColor(palette);
+    const QColor under = palette.color(QPalette::Window);
+    const double a = text.alphaF();
+    return QColor::fromRgbF(float(text.redF() * a + under.redF() * (1 - a)),
+                            float(text.greenF() * a + under.greenF() * (1 - a)),
+                            float(text.blueF() * a + under.blueF() * (1 - a)));
+}
 
-QLabel* contentsSecondaryLabel(const QString& text, InsightFont style, QWidget* parent) {
+QLabel* secondaryContentLabel(const QString& text, InsightFont style, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(insightFont(label->font(), style));
     QPalette colors = label->palette();
-    colors.setColor(QPalette::WindowText, insightSecondaryColor(colors));
+    colors.setColor(QPalette::WindowText, solidSecondaryColor(colors));
     label->setPalette(colors);
     return label;
 }
-
-}  // namespace
 
 InsightsActions insightsActions(InsightsView& view) {
     return InsightsActions(view.app(), view.list(), view.measure(), view.yearDate());
@@ -90,7 +95,7 @@ QWidget* suggestions(InsightsView& view, const std::vector<Insight>& cards, QWid
 QWidget* yearChart(InsightsView& view, const std::vector<FolderStats::Bucket>& buckets,
                    QWidget* parent) {
     if (buckets.empty())
-        return contentsSecondaryLabel(InsightsContentTexts::kNoDates, InsightFont::body, parent);
+        return secondaryContentLabel(InsightsContentTexts::kNoDates, InsightFont::body, parent);
     std::vector<FolderStats::Bucket> years;
     for (const FolderStats::Bucket& bucket : buckets)
         if (bucket.key != "unknown") years.push_back(bucket);
@@ -104,15 +109,15 @@ QWidget* yearChart(InsightsView& view, const std::vector<FolderStats::Bucket>& b
 QWidget* lastUsedContent(InsightsView& view, const std::vector<BreakdownRow>& rows,
                          const FolderStats& stats, QWidget* parent) {
     if (rows.empty())
-        return contentsSecondaryLabel(InsightsContentTexts::kNoDates, InsightFont::body, parent);
+        return secondaryContentLabel(InsightsContentTexts::kNoDates, InsightFont::body, parent);
     auto* content = new QWidget(parent);
     content->setObjectName("lastUsed");
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(new BreakdownBars(rows, view.measure(), content));
     column->addWidget(
-        contentsSecondaryLabel(QString::fromStdString(InsightsContentTexts::lastUsedCaption(stats)),
-                               InsightFont::caption, content));
+        secondaryContentLabel(QString::fromStdString(InsightsContentTexts::lastUsedCaption(stats)),
+                              InsightFont::caption, content));
     return content;
 }
 

@@ -8,6 +8,9 @@
 // Threading: main thread. Widgets are made with `parent` (may be null).
 #pragma once
 
+#include <QColor>
+#include <QLabel>
+#include <QPalette>
 #include <QWidget>
 
 #include <string>
@@ -15,6 +18,7 @@
 
 #include "analysis/insights/Insight.h"
 #include "analysis/stats/FolderStats.h"
+#include "app/history/widgets/InsightStyle.h"
 #include "app/history/widgets/StatTile.h"
 #include "app/insights/BreakdownRows.h"
 #include "app/insights/InsightsActions.h"
@@ -30,6 +34,12 @@ namespace InsightsContents {
 inline constexpr int kCardColumnWidth = 260;
 inline constexpr int kCardGap = 12;
 inline constexpr int kSuggestionsGap = 8;
+
+// The secondary text colour made opaque over the window colour: labels
+// (unlike painted text) are drawn without the colour's transparency.
+QColor solidSecondaryColor(const QPalette& palette);
+// A plain-text label in `style`, wrapping, in the solid secondary colour.
+QLabel* secondaryContentLabel(const QString& text, InsightFont style, QWidget* parent);
 
 // The view's actions, under its screen-wide measure and year date.
 InsightsActions insightsActions(InsightsView& view);

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -15,6 +16,7 @@
 #include "app/history/widgets/InsightStyle.h"
 #include "app/insights/BreakdownMenu.h"
 #include "app/insights/InsightsContentTexts.h"
+#include "app/insights/widgets/InsightsContents.h"
 #include "app/list/ColumnLayoutStore.h"
 #include "app/model/AppModel.h"
 #include "app/window/widgets/WindowIcons.h"
@@ -36,16 +38,6 @@ QIcon removeBreakdownIcon() {
         {"minus.circle", "list-remove", ":/kelvane/insights/minus-circle.svg"},
     }};
     return symbolIconFrom(table, "minus.circle");
-}
-
-QLabel* paneSecondaryLabel(const QString& text, InsightFont style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(insightFont(label->font(), style));
-    QPalette colors = label->palette();
-    colors.setColor(QPalette::WindowText, insightSecondaryColor(colors));
-    label->setPalette(colors);
-    return label;
 }
 
 // A menu that picks the first enabled item whose title begins with the
@@ -136,8 +128,8 @@ InsightsSettingsView::InsightsSettingsView(AppModel& app, QWidget* parent)
     column->setContentsMargins(kInset, kInset, kInset, kInset);
     column->setSpacing(kSpacing);
 
-    QLabel* intro =
-        paneSecondaryLabel(InsightsContentTexts::kSettingsIntro, InsightFont::body, this);
+    QLabel* intro = InsightsContents::secondaryContentLabel(InsightsContentTexts::kSettingsIntro,
+                                                            InsightFont::body, this);
     intro->setWordWrap(true);
     intro->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     column->addWidget(intro);
@@ -190,8 +182,8 @@ InsightsSettingsView::InsightsSettingsView(AppModel& app, QWidget* parent)
     buttons->addWidget(restore_);
     column->addLayout(buttons);
 
-    QLabel* footnote =
-        paneSecondaryLabel(InsightsContentTexts::kSettingsFootnote, InsightFont::caption, this);
+    QLabel* footnote = InsightsContents::secondaryContentLabel(
+        InsightsContentTexts::kSettingsFootnote, InsightFont::caption, this);
     footnote->setWordWrap(true);
     column->addWidget(footnote);
 
@@ -209,6 +201,11 @@ InsightsSettingsView::InsightsSettingsView(AppModel& app, QWidget* parent)
     });
     placeRemoveButtons();
     if (model_->rowCount() > 0) list_->setCurrentIndex(model_->index(0, 0));
+}
+
+void InsightsSettingsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    list_->setFocus(Qt::OtherFocusReason);
 }
 
 QSize InsightsSettingsView::sizeHint() const {
@@ -230,8 +227,10 @@ void InsightsSettingsView::placeRemoveButtons() {
         auto* line = new QHBoxLayout(box);
         line->setContentsMargins(6, 0, 2, 0);
         line->setSpacing(6);
-        line->addWidget(
-            paneSecondaryLabel(InsightsContentTexts::kBreakdown, InsightFont::caption, box));
+        QLabel* kind = InsightsContents::secondaryContentLabel(InsightsContentTexts::kBreakdown,
+                                                               InsightFont::caption, box);
+        kind->setWordWrap(false);
+        line->addWidget(kind);
         auto* remove = new QToolButton(box);
         remove->setObjectName("removeBreakdown");
         remove->setAutoRaise(true);

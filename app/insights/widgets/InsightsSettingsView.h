@@ -11,7 +11,8 @@
 //   title, not the table's) and, for a breakdown, "Breakdown" and a remove
 //   button ("Remove this breakdown", named "Remove " + title). Rows are
 //   dragged into a new order; Ctrl+Up and Ctrl+Down move the selected row;
-//   Space checks or unchecks it;
+//   Space checks or unchecks it; the list has the keyboard when the pane
+//   shows;
 // - "Add Breakdown", a menu made each time it opens (breakdownMenu): per
 //   column group a disabled title, then its columns titled as the table
 //   titles them; typing a title's first letters picks it; then a flexible
@@ -61,6 +62,10 @@ class InsightsSettingsView : public QWidget {
     void moveSelected(int step);
 
     QSize sizeHint() const override;
+
+  protected:
+    // The section list takes the keyboard whenever the pane comes on screen.
+    void showEvent(QShowEvent* event) override;
 
   private:
     void placeRemoveButtons();
