@@ -1,8 +1,8 @@
 #include "app/history/widgets/ScanHistoryPanel.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -14,6 +14,7 @@
 #include "app/history/widgets/GrowthChart.h"
 #include "app/history/widgets/InsightPanel.h"
 #include "app/history/widgets/InsightStyle.h"
+#include "app/history/widgets/ProgressSpinner.h"
 #include "app/history/widgets/StatTile.h"
 #include "app/list/ListViewModel.h"
 #include "app/model/AppModel.h"
@@ -33,17 +34,44 @@ constexpr const char* kFirstScanText =
     "This is the folder\u2019s first scan. Scan it again later to see what was added, removed "
     "or changed, and how the folder grows.";
 
+// A label in the secondary colour of whatever palette it is given.
+class SecondaryLabel : public QLabel {
+  public:
+    SecondaryLabel(const QString& text, InsightFont style, QWidget* parent)
+        : QLabel(text, parent), style_(style) {
+        setTextFormat(Qt::PlainText);
+        follow();
+    }
+
+  protected:
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) follow();
+    }
+
+  private:
+    void follow() {
+        if (following_) return;
+        following_ = true;
+        setFont(insightFont(parentWidget() ? parentWidget()->font() : font(), style_));
+        // Only the text colour is the label's own: the rest still comes
+        // from the parent, whose changes reach the label.
+        QPalette own;
+        own.setColor(QPalette::WindowText,
+                     insightSecondaryColor(parentWidget() ? parentWidget()->palette() : palette()));
+        setPalette(own);
+        following_ = false;
+    }
+
+    InsightFont style_;
+    bool following_ = false;
+};
+
 QLabel* secondaryLabel(const QString& text, InsightFont style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(insightFont(parent->font(), style));
-    QPalette colors = label->palette();
-    colors.setColor(QPalette::WindowText, insightSecondaryColor(colors));
-    label->setPalette(colors);
-    return label;
+    return new SecondaryLabel(text, style, parent);
 }
 
-// The row of a comparison still running: a small busy bar and the text.
+// The row of a comparison still running: a small spinner and the text.
 QWidget* makeComparingRow(QWidget* parent) {
     auto* row = new QWidget(parent);
     row->setObjectName("comparingRow");
@@ -51,12 +79,7 @@ QWidget* makeComparingRow(QWidget* parent) {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(kComparingGap);
-    auto* busy = new QProgressBar(row);
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    busy->setFixedSize(48, 8);
-    busy->setAccessibleName("Comparing");
-    line->addWidget(busy, 0, Qt::AlignVCenter);
+    line->addWidget(new ProgressSpinner(ProgressSpinner::kSmall, row), 0, Qt::AlignVCenter);
     line->addWidget(secondaryLabel("Comparing the files\u2026", InsightFont::callout, row), 0,
                     Qt::AlignVCenter);
     line->addStretch(1);

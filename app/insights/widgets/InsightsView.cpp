@@ -5,7 +5,7 @@
 
 #include "app/history/widgets/InsightStyle.h"
 #include "app/insights/InsightsTexts.h"
-#include "app/insights/widgets/ProgressSpinner.h"
+#include "app/history/widgets/ProgressSpinner.h"
 #include "app/list/ListViewModel.h"
 #include "app/model/AppModel.h"
 #include "app/window/widgets/WindowIcons.h"
