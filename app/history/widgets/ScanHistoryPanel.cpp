@@ -20,6 +20,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/LocaleNumber.h"
 #include "app/window/SidebarTexts.h"
+#include "platform/Log.h"
 
 namespace kel {
 
@@ -241,6 +242,8 @@ void ScanHistoryPanel::refresh() {
     note_->setVisible(list_.filter().has_value() || !list_.searchText().empty() ||
                       list_.scope().has_value());
 
+    logShown(*scan, before);
+
     // A new previous scan (or none) is compared at once while on screen.
     const std::optional<ListID> previousID =
         before ? std::optional<ListID>(before->id) : std::nullopt;
@@ -274,6 +277,34 @@ void ScanHistoryPanel::refreshTiles(const KelvaneInfo& current, const KelvaneInf
     grid_->setTiles(std::move(tiles));
 }
 
+void ScanHistoryPanel::logShown(const KelvaneInfo& current,
+                                const std::optional<KelvaneInfo>& previous) {
+    std::string line;
+    if (!previous) {
+        line = "Folder history of " + std::to_string(current.id.rawValue) + ": Scan Again " +
+               (scanAgain_->isEnabled() ? "enabled" : "disabled");
+    } else {
+        line = "Since last scan of " + std::to_string(current.id.rawValue) + " against " +
+               std::to_string(previous->id.rawValue) + ": items " +
+               std::to_string(previous->rowCount) + " to " + std::to_string(current.rowCount) +
+               ", bytes " + std::to_string(previous->totalBytes) + " to " +
+               std::to_string(current.totalBytes) + "; ";
+        const auto state = history_.state(previous->id, current.id);
+        if (!state || std::holds_alternative<ScanHistoryModel::Computing>(*state)) {
+            line += "comparing";
+        } else if (std::holds_alternative<ScanHistoryModel::Failed>(*state)) {
+            line += "no comparison";
+        } else {
+            for (size_t i = 0; i < kTileTypes.size(); ++i)
+                line += (i ? ", " : "") + changeTiles_[i]->content().title + " " +
+                        changeTiles_[i]->content().value;
+        }
+    }
+    if (line == lastLogged_) return;
+    lastLogged_ = line;
+    log::info("history", line);
+}
+
 void ScanHistoryPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     loadComparison();
@@ -291,14 +322,14 @@ void ScanHistoryPanel::showChanges() {
     const auto scan = current();
     const auto before = previous();
     if (!scan || !before) return;
-    app_.openComparison(before->id, scan->id, history_.result(before->id, scan->id), {});
+    openChanges(before->id, scan->id, history_.result(before->id, scan->id), {});
 }
 
 void ScanHistoryPanel::showChangeType(ChangeType type) {
     const auto scan = current();
     const auto before = previous();
     if (!scan || !before) return;
-    app_.openComparison(before->id, scan->id, history_.result(before->id, scan->id), {type});
+    openChanges(before->id, scan->id, history_.result(before->id, scan->id), {type});
 }
 
 void ScanHistoryPanel::scanAgain(TrackedFolderID folder) {
@@ -316,7 +347,18 @@ void ScanHistoryPanel::selectScan(const KelvaneInfo& scan) {
     DiffResultPtr result;
     if (const auto before = app_.previousScan(target.id); before && before->id == base.id)
         result = history_.result(base.id, target.id);
-    app_.openComparison(base.id, target.id, result, {});
+    openChanges(base.id, target.id, result, {});
+}
+
+void ScanHistoryPanel::openChanges(ListID base, ListID target, DiffResultPtr result,
+                                   std::set<ChangeType> types) {
+    std::string kinds;
+    for (ChangeType type : types)
+        kinds += (kinds.empty() ? " (" : ", ") + std::string(rawValue(type));
+    if (!kinds.empty()) kinds += ")";
+    log::info("history", "Opening the changes of " + ScanHistoryModel::pairKey(base, target) +
+                             kinds + (result ? " with the panel's comparison" : ""));
+    app_.openComparison(base, target, std::move(result), std::move(types));
 }
 
 }  // namespace kel
