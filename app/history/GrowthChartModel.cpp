@@ -117,15 +117,15 @@ std::vector<double> GrowthChartModel::yTicks() const {
     const double span = hi - lo;
     if (!(span > 0)) return {lo};
     // A step of 1, 2 or 5 times a power of ten (whole numbers only: bytes
-    // and items) that gives about four values.
-    const double rough = span / 4;
-    const double power = std::pow(10.0, std::floor(std::log10(rough)));
-    double step = power;
-    for (double factor : {1.0, 2.0, 5.0, 10.0}) {
-        step = factor * power;
-        if (step >= rough) break;
+    // and items), the one that gives the number of values nearest four.
+    const double power = std::pow(10.0, std::floor(std::log10(span / 4)));
+    auto countFor = [&](double step) { return std::floor(hi / step) - std::ceil(lo / step) + 1; };
+    double step = 0;
+    for (double factor : {0.5, 1.0, 2.0, 5.0, 10.0}) {
+        const double candidate = std::max(1.0, factor * power);
+        if (step == 0 || std::abs(countFor(candidate) - 4) < std::abs(countFor(step) - 4))
+            step = candidate;
     }
-    step = std::max(1.0, step);
     std::vector<double> ticks;
     for (double v = std::ceil(lo / step) * step; v <= hi + step * 1e-9; v += step)
         ticks.push_back(v);

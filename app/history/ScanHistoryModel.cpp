@@ -2,6 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/Posting.h"
+#include "platform/Log.h"
 #include "store/FileStore.h"
 
 namespace kel {
@@ -67,12 +68,14 @@ void ScanHistoryModel::load(ListID base, ListID target, AppModel& app) {
     const auto& notices = app.changeNotices();
     if (const auto notice = notices.find(target);
         notice != notices.end() && notice->second.base.id == base && notice->second.result) {
+        log::info("history", "Took the change notice for " + key);
         replace(key, notice->second.result);
         return;
     }
 
     replace(key, Computing{});
     ++started_;
+    log::info("history", "Comparing " + key);
     std::shared_ptr<FileStore> store = app.store();
     runInBackground(
         app.jobs(), this,
@@ -84,10 +87,21 @@ void ScanHistoryModel::load(ListID base, ListID target, AppModel& app) {
             const auto it = states_.find(key);
             if (it == states_.end() || !std::holds_alternative<Computing>(it->second)) return;
             const DiffResultPtr result = outcome.value ? *outcome.value : nullptr;
-            if (result)
+            if (result) {
+                const DiffSummary& summary = result->summary;
+                log::info(
+                    "history",
+                    "Compared " + key + ": " +
+                        std::to_string(summary.totalsFor(ChangeType::added).count) + " added, " +
+                        std::to_string(summary.totalsFor(ChangeType::removed).count) +
+                        " removed, " +
+                        std::to_string(summary.totalsFor(ChangeType::modified).count) +
+                        " changed, " + std::to_string(summary.totalsFor(ChangeType::moved).count) +
+                        " moved");
                 it->second = result;
-            else
+            } else {
                 it->second = Failed{};
+            }
             emit statesChanged();
         },
         {}, kComparisonPriority);

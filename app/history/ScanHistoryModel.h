@@ -11,6 +11,10 @@
 // allowed. Whatever the comparison throws counts as no result: the pair
 // becomes failed, and is not compared again while it stays the one pair.
 //
+// Each pair taken from a notice, each comparison started and each one done
+// is logged ("kelvane[history] Compared 12-15: 3 added, …"); a failure's
+// error is neither kept nor logged.
+//
 // Threading: main thread; the comparison runs on a pool thread and its
 // result is applied on the main thread only while its key is still there
 // and still computing.

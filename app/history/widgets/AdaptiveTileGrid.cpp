@@ -1,6 +1,7 @@
 #include "app/history/widgets/AdaptiveTileGrid.h"
 
 #include <QEvent>
+#include <QLayout>
 
 #include <algorithm>
 
@@ -8,21 +9,37 @@ namespace kel {
 
 AdaptiveTileGrid::AdaptiveTileGrid(int minimumColumn, int gap, QWidget* parent)
     : QWidget(parent), minimumColumn_(minimumColumn), gap_(gap) {
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 void AdaptiveTileGrid::setTiles(std::vector<QWidget*> tiles) {
-    for (QWidget* old : tiles_)
-        if (std::find(tiles.begin(), tiles.end(), old) == tiles.end()) old->hide();
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (std::find(tiles.begin(), tiles.end(), child) == tiles.end()) child->hide();
     tiles_ = std::move(tiles);
     for (QWidget* tile : tiles_) {
         tile->setParent(this);
         tile->show();
     }
-    arrange(width(), true);
-    updateGeometry();
+    relayout();
+}
+
+void AdaptiveTileGrid::relayout() {
+    // Nested layouts don't pass a height for a width on reliably: the grid
+    // asks for the height of its present width instead, which takes one
+    // more pass of the layout after a resize.
+    const int height = arrange(width(), true);
+    if (height == minimumHeight()) return;
+    setMinimumHeight(height);
+    // Asked while the layouts above are placing their widgets, the new
+    // height would be lost: they learn it once they are done.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            updateGeometry();
+            for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+                if (w->layout()) w->layout()->invalidate();
+        },
+        Qt::QueuedConnection);
 }
 
 int AdaptiveTileGrid::columnsFor(int width) const {
@@ -56,26 +73,21 @@ int AdaptiveTileGrid::heightForWidth(int width) const {
 }
 
 QSize AdaptiveTileGrid::sizeHint() const {
-    const int w = std::max(width(), minimumColumn_);
-    return {w, heightForWidth(w)};
+    return {std::max(width(), minimumColumn_), heightForWidth(width())};
 }
 
 QSize AdaptiveTileGrid::minimumSizeHint() const {
-    // The height follows the width (heightForWidth).
-    return {minimumColumn_, 0};
+    return {minimumColumn_, heightForWidth(width())};
 }
 
 void AdaptiveTileGrid::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    arrange(width(), true);
+    relayout();
 }
 
 bool AdaptiveTileGrid::event(QEvent* event) {
     // A tile that changed its size hint: lay out again.
-    if (event->type() == QEvent::LayoutRequest) {
-        arrange(width(), true);
-        updateGeometry();
-    }
+    if (event->type() == QEvent::LayoutRequest) relayout();
     return QWidget::event(event);
 }
 

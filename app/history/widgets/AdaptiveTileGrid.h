@@ -24,7 +24,8 @@ class AdaptiveTileGrid : public QWidget {
     const std::vector<QWidget*>& tiles() const { return tiles_; }
     int columnsFor(int width) const;
 
-    bool hasHeightForWidth() const override { return true; }
+    // The height the tiles take at `width`; the grid keeps its minimum
+    // height at the height for its present width.
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -36,6 +37,8 @@ class AdaptiveTileGrid : public QWidget {
   private:
     // Lays the tiles out for `width` (when `place`) and returns the height.
     int arrange(int width, bool place) const;
+    // Places the tiles and holds the grid at their height.
+    void relayout();
 
     int minimumColumn_;
     int gap_;

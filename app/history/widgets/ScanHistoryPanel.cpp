@@ -1,8 +1,8 @@
 #include "app/history/widgets/ScanHistoryPanel.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -14,11 +14,13 @@
 #include "app/history/widgets/GrowthChart.h"
 #include "app/history/widgets/InsightPanel.h"
 #include "app/history/widgets/InsightStyle.h"
+#include "app/history/widgets/ProgressSpinner.h"
 #include "app/history/widgets/StatTile.h"
 #include "app/list/ListViewModel.h"
 #include "app/model/AppModel.h"
 #include "app/model/LocaleNumber.h"
 #include "app/window/SidebarTexts.h"
+#include "platform/Log.h"
 
 namespace kel {
 
@@ -33,17 +35,44 @@ constexpr const char* kFirstScanText =
     "This is the folder\u2019s first scan. Scan it again later to see what was added, removed "
     "or changed, and how the folder grows.";
 
+// A label in the secondary colour of whatever palette it is given.
+class SecondaryLabel : public QLabel {
+  public:
+    SecondaryLabel(const QString& text, InsightFont style, QWidget* parent)
+        : QLabel(text, parent), style_(style) {
+        setTextFormat(Qt::PlainText);
+        follow();
+    }
+
+  protected:
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) follow();
+    }
+
+  private:
+    void follow() {
+        if (following_) return;
+        following_ = true;
+        setFont(insightFont(parentWidget() ? parentWidget()->font() : font(), style_));
+        // Only the text colour is the label's own: the rest still comes
+        // from the parent, whose changes reach the label.
+        QPalette own;
+        own.setColor(QPalette::WindowText,
+                     insightSecondaryColor(parentWidget() ? parentWidget()->palette() : palette()));
+        setPalette(own);
+        following_ = false;
+    }
+
+    InsightFont style_;
+    bool following_ = false;
+};
+
 QLabel* secondaryLabel(const QString& text, InsightFont style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(insightFont(parent->font(), style));
-    QPalette colors = label->palette();
-    colors.setColor(QPalette::WindowText, insightSecondaryColor(colors));
-    label->setPalette(colors);
-    return label;
+    return new SecondaryLabel(text, style, parent);
 }
 
-// The row of a comparison still running: a small busy bar and the text.
+// The row of a comparison still running: a small spinner and the text.
 QWidget* makeComparingRow(QWidget* parent) {
     auto* row = new QWidget(parent);
     row->setObjectName("comparingRow");
@@ -51,12 +80,7 @@ QWidget* makeComparingRow(QWidget* parent) {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(kComparingGap);
-    auto* busy = new QProgressBar(row);
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    busy->setFixedSize(48, 8);
-    busy->setAccessibleName("Comparing");
-    line->addWidget(busy, 0, Qt::AlignVCenter);
+    line->addWidget(new ProgressSpinner(ProgressSpinner::kSmall, row), 0, Qt::AlignVCenter);
     line->addWidget(secondaryLabel("Comparing the files\u2026", InsightFont::callout, row), 0,
                     Qt::AlignVCenter);
     line->addStretch(1);
@@ -218,6 +242,8 @@ void ScanHistoryPanel::refresh() {
     note_->setVisible(list_.filter().has_value() || !list_.searchText().empty() ||
                       list_.scope().has_value());
 
+    logShown(*scan, before);
+
     // A new previous scan (or none) is compared at once while on screen.
     const std::optional<ListID> previousID =
         before ? std::optional<ListID>(before->id) : std::nullopt;
@@ -251,6 +277,34 @@ void ScanHistoryPanel::refreshTiles(const KelvaneInfo& current, const KelvaneInf
     grid_->setTiles(std::move(tiles));
 }
 
+void ScanHistoryPanel::logShown(const KelvaneInfo& current,
+                                const std::optional<KelvaneInfo>& previous) {
+    std::string line;
+    if (!previous) {
+        line = "Folder history of " + std::to_string(current.id.rawValue) + ": Scan Again " +
+               (scanAgain_->isEnabled() ? "enabled" : "disabled");
+    } else {
+        line = "Since last scan of " + std::to_string(current.id.rawValue) + " against " +
+               std::to_string(previous->id.rawValue) + ": items " +
+               std::to_string(previous->rowCount) + " to " + std::to_string(current.rowCount) +
+               ", bytes " + std::to_string(previous->totalBytes) + " to " +
+               std::to_string(current.totalBytes) + "; ";
+        const auto state = history_.state(previous->id, current.id);
+        if (!state || std::holds_alternative<ScanHistoryModel::Computing>(*state)) {
+            line += "comparing";
+        } else if (std::holds_alternative<ScanHistoryModel::Failed>(*state)) {
+            line += "no comparison";
+        } else {
+            for (size_t i = 0; i < kTileTypes.size(); ++i)
+                line += (i ? ", " : "") + changeTiles_[i]->content().title + " " +
+                        changeTiles_[i]->content().value;
+        }
+    }
+    if (line == lastLogged_) return;
+    lastLogged_ = line;
+    log::info("history", line);
+}
+
 void ScanHistoryPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     loadComparison();
@@ -268,14 +322,14 @@ void ScanHistoryPanel::showChanges() {
     const auto scan = current();
     const auto before = previous();
     if (!scan || !before) return;
-    app_.openComparison(before->id, scan->id, history_.result(before->id, scan->id), {});
+    openChanges(before->id, scan->id, history_.result(before->id, scan->id), {});
 }
 
 void ScanHistoryPanel::showChangeType(ChangeType type) {
     const auto scan = current();
     const auto before = previous();
     if (!scan || !before) return;
-    app_.openComparison(before->id, scan->id, history_.result(before->id, scan->id), {type});
+    openChanges(before->id, scan->id, history_.result(before->id, scan->id), {type});
 }
 
 void ScanHistoryPanel::scanAgain(TrackedFolderID folder) {
@@ -293,7 +347,18 @@ void ScanHistoryPanel::selectScan(const KelvaneInfo& scan) {
     DiffResultPtr result;
     if (const auto before = app_.previousScan(target.id); before && before->id == base.id)
         result = history_.result(base.id, target.id);
-    app_.openComparison(base.id, target.id, result, {});
+    openChanges(base.id, target.id, result, {});
+}
+
+void ScanHistoryPanel::openChanges(ListID base, ListID target, DiffResultPtr result,
+                                   std::set<ChangeType> types) {
+    std::string kinds;
+    for (ChangeType type : types)
+        kinds += (kinds.empty() ? " (" : ", ") + std::string(rawValue(type));
+    if (!kinds.empty()) kinds += ")";
+    log::info("history", "Opening the changes of " + ScanHistoryModel::pairKey(base, target) +
+                             kinds + (result ? " with the panel's comparison" : ""));
+    app_.openComparison(base, target, std::move(result), std::move(types));
 }
 
 }  // namespace kel

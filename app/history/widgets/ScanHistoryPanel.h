@@ -31,9 +31,12 @@
 
 #include <array>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "app/history/InsightsMeasure.h"
+#include "store/diff/DiffResult.h"
 #include "store/types/ChangeType.h"
 #include "store/types/StoreTypes.h"
 
@@ -105,6 +108,11 @@ class ScanHistoryPanel : public QWidget {
   private:
     void refresh();
     void refreshTiles(const KelvaneInfo& current, const KelvaneInfo& previous);
+    // Logs what the panel shows when that changed: "Since last scan of 15
+    // against 12: items 3 to 4, bytes 17 to 30; Added 1, Removed 0, …".
+    void logShown(const KelvaneInfo& current, const std::optional<KelvaneInfo>& previous);
+    // Opens the changes screen, saying so in the log.
+    void openChanges(ListID base, ListID target, DiffResultPtr result, std::set<ChangeType> types);
 
     AppModel& app_;
     ListViewModel& list_;
@@ -112,6 +120,7 @@ class ScanHistoryPanel : public QWidget {
     InsightsMeasure measure_;
     bool applicable_ = false;
     std::optional<ListID> loadedPrevious_;
+    std::string lastLogged_;
 
     InsightPanel* panel_;
     QPushButton* showChanges_;

@@ -9,6 +9,7 @@
 
 #include "app/history/widgets/InsightPanel.h"
 #include "app/history/widgets/InsightStyle.h"
+#include "app/history/widgets/ProgressSpinner.h"
 #include "app/history/widgets/ScanHistoryPanel.h"
 #include "app/history/widgets/StatTile.h"
 #include "app/insights/FolderNavigation.h"
@@ -21,7 +22,6 @@
 #include "app/insights/widgets/FolderTreemap.h"
 #include "app/insights/widgets/InsightsContents.h"
 #include "app/insights/widgets/InsightsView.h"
-#include "app/insights/widgets/ProgressSpinner.h"
 #include "app/list/ColumnLayoutStore.h"
 #include "app/list/EnclosingFolder.h"
 #include "app/list/ListViewModel.h"

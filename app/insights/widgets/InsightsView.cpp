@@ -4,9 +4,9 @@
 #include <QShowEvent>
 
 #include "app/history/widgets/InsightStyle.h"
+#include "app/history/widgets/ProgressSpinner.h"
 #include "app/insights/InsightsTexts.h"
 #include "app/insights/widgets/InsightSectionsLayout.h"
-#include "app/insights/widgets/ProgressSpinner.h"
 #include "app/list/ListViewModel.h"
 #include "app/model/AppModel.h"
 #include "app/window/widgets/WindowIcons.h"

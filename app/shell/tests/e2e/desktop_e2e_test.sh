@@ -73,6 +73,8 @@ start_app
 main=$(visible_window habits)
 if [[ -z $main ]]; then
   fail "open: the list's window didn't show"
+  tail -20 "$home/app.log" >&2
+  xdotool search --onlyvisible --name '' getwindowname %@ >&2
 else
   # The first row, top.txt, under the filter bar and the header.
   wait_screen_settled 10
