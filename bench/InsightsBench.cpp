@@ -5,14 +5,20 @@
 // choosing the layout again to the kept results painted; the longest
 // main-thread stall while the figures are worked out, while ten search
 // characters are typed (each one superseding the computation before), and
-// while a simulated scan refreshes the list every half second; and the
-// peak memory, in all and anonymous (the process's own pages, without the
-// mapped library's).
+// while a simulated scan refreshes the list every half second; the time
+// from new statistics arriving to the sections painted with them, and the
+// longest stall while the sections lay out, the pointer crosses 1,000
+// points of the folder map, the window is resized, a folder is opened from
+// the map and left with Enclosing Folder, the measure is switched and the
+// view scrolls to its last section; the same for a folder map of a root
+// with 50,000 direct subfolders (its blocks made and laid out, 1,000
+// pointer moves over it); and the peak memory, in all and anonymous (the
+// process's own pages, without the mapped library's).
 //
 // Usage: InsightsBench [--json]; with --json the last line is one JSON
-// object {"bench", "rows", "firstPaintMs", "cachedPaintMs", "statisticsSeconds",
-// "cardsSeconds", "breakdownsSeconds", "maxStallMs", "peakAnonMB",
-// "peakRssMB"}.
+// object {"bench", "rows", "firstPaintMs", "cachedPaintMs", "resultsPaintMs",
+// "statisticsSeconds", "cardsSeconds", "breakdownsSeconds", "maxStallMs",
+// "peakAnonMB", "peakRssMB"}.
 #include <QApplication>
 #include <QElapsedTimer>
 
@@ -22,8 +28,15 @@
 #include <optional>
 #include <string>
 
+#include <QMouseEvent>
+#include <QScrollBar>
+
 #include "app/insights/InsightsModelCache.h"
+#include "app/insights/TreemapBlocks.h"
+#include "app/insights/widgets/FolderTreemap.h"
+#include "app/insights/widgets/InsightSectionsLayout.h"
 #include "app/insights/widgets/InsightsView.h"
+#include "app/list/EnclosingFolder.h"
 #include "bench/BenchEventLoop.h"
 #include "bench/BenchMain.h"
 #include "bench/BenchWindow.h"
@@ -178,6 +191,94 @@ int run(bool json) {
     }
     list.setIsScanning(false);
     bench::pumpUntil(idle);
+
+    // New statistics (the measure's twin: a search cleared) to the
+    // sections painted with them.
+    meter.setPhase("layout");
+    view = screen();
+    double resultsPaint = -1;
+    {
+        QElapsedTimer since;
+        QMetaObject::Connection arrived =
+            QObject::connect(view->model(), &InsightsModel::statsChanged, view, [&] {
+                since.start();
+                paint.arm(view->sectionsArea(), since);
+            });
+        list.setSearchText("a");
+        bench::pumpUntil(idle);
+        bench::pumpUntil([&] { return paint.ms.has_value(); }, 5000);
+        resultsPaint = paint.ms.value_or(-1);
+        QObject::disconnect(arrived);
+        list.setSearchText("");
+        bench::pumpUntil(idle);
+    }
+    std::printf("  sections painted %.1f ms after their statistics arrived\n", resultsPaint);
+
+    // The pointer crosses the folder map at 1,000 points.
+    auto crossMap = [](FolderTreemap* map) {
+        QWidget* area = map->mapArea();
+        for (int i = 0; i < 1000; ++i) {
+            const QPointF at((i * 37) % std::max(1, area->width()), (i * 13) % area->height());
+            QMouseEvent move(QEvent::MouseMove, at, area->mapToGlobal(at), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(area, &move);
+            if (i % 10 == 0) bench::pumpFor(1);
+        }
+    };
+    meter.setPhase("hover");
+    if (FolderTreemap* map = view->sections()->folderMap()) crossMap(map);
+
+    meter.setPhase("resize");
+    for (QSize size : {QSize(900, 560), QSize(1600, 1000), QSize(1240, 780)}) {
+        w.window.resize(size);
+        w.content->resize(size);
+        bench::pumpFor(200);
+    }
+
+    meter.setPhase("open folder");
+    if (FolderTreemap* map = view->sections()->folderMap()) {
+        const std::optional<FolderID> before = list.scope();
+        map->activate(0);
+        bench::pumpUntil([&] { return list.scope() != before; }, 10000);
+        bench::pumpUntil(idle);
+        goToEnclosingFolder(list);
+        list.setScope(std::nullopt);
+        bench::pumpUntil(idle);
+    }
+
+    meter.setPhase("measure");
+    view->preferences().setMeasure(InsightsMeasure::count);
+    bench::pumpFor(300);
+    view->preferences().setMeasure(InsightsMeasure::bytes);
+    bench::pumpFor(300);
+
+    meter.setPhase("scroll");
+    QScrollBar* bar = view->scrollArea()->verticalScrollBar();
+    for (int step = 0; step <= 20; ++step) {
+        bar->setValue(bar->maximum() * step / 20);
+        bench::pumpFor(30);
+    }
+
+    // A root with 50,000 direct subfolders: its blocks, their layout and
+    // 1,000 pointer moves over the map.
+    meter.setPhase("wide root");
+    {
+        FolderStats wide;
+        wide.childFolders.emplace();
+        for (int i = 0; i < 50000; ++i)
+            wide.childFolders->push_back({"/bench/root/folder " + std::to_string(i), 1 + i % 17,
+                                          int64_t(1000) * (1 + (i * 7919) % 50000)});
+        QElapsedTimer made;
+        made.start();
+        FolderTreemap map(makeTreemapBlocks(wide, InsightsMeasure::bytes), InsightsMeasure::bytes,
+                          {});
+        map.resize(1208, 400);
+        map.show();
+        bench::pumpFor(50);
+        std::printf("  50,000 subfolders: blocks and map in %.1f ms\n",
+                    double(made.nsecsElapsed()) / 1e6);
+        crossMap(&map);
+    }
     meter.stop();
 
     meter.printPhases();
@@ -185,17 +286,18 @@ int run(bool json) {
     const double rss = bench::peakRssMB();
     const double anonymousPeak = anonymous.peakMB();
     std::printf(
-        "rows %lld, working painted %.1f ms, kept figures painted %.1f ms, longest stall %.1f "
-        "ms, peak RSS %.0f MB, anonymous %.0f MB\n",
-        static_cast<long long>(rows), firstPaint, cachedPaint, stall, rss, anonymousPeak);
+        "rows %lld, working painted %.1f ms, kept figures painted %.1f ms, sections painted %.1f "
+        "ms after their statistics, longest stall %.1f ms, peak RSS %.0f MB, anonymous %.0f MB\n",
+        static_cast<long long>(rows), firstPaint, cachedPaint, resultsPaint, stall, rss,
+        anonymousPeak);
     if (json)
         std::printf(
             "{\"bench\": \"InsightsBench\", \"rows\": %lld, \"firstPaintMs\": %.1f, "
-            "\"cachedPaintMs\": %.1f, \"statisticsSeconds\": %.2f, \"cardsSeconds\": %.2f, "
-            "\"breakdownsSeconds\": %.2f, \"maxStallMs\": %.1f, \"peakAnonMB\": %.0f, "
-            "\"peakRssMB\": %.0f}\n",
-            static_cast<long long>(rows), firstPaint, cachedPaint, statisticsSeconds, cardsSeconds,
-            breakdownsSeconds, stall, anonymousPeak, rss);
+            "\"cachedPaintMs\": %.1f, \"resultsPaintMs\": %.1f, \"statisticsSeconds\": %.2f, "
+            "\"cardsSeconds\": %.2f, \"breakdownsSeconds\": %.2f, \"maxStallMs\": %.1f, "
+            "\"peakAnonMB\": %.0f, \"peakRssMB\": %.0f}\n",
+            static_cast<long long>(rows), firstPaint, cachedPaint, resultsPaint, statisticsSeconds,
+            cardsSeconds, breakdownsSeconds, stall, anonymousPeak, rss);
     return 0;
 }
 

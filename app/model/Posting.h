@@ -43,24 +43,28 @@ inline void postTo(const QPointer<QObject>& receiver, std::function<void()> call
         Qt::QueuedConnection);
 }
 
+// `priority` orders the job in the pool's queue (QThreadPool::start): a
+// job below 0 waits behind the jobs queued at the default 0.
 template <class Work, class Apply>
 void runInBackground(QThreadPool& pool, QObject* receiver, Work work, Apply apply,
-                     std::function<bool()> isCurrent = {}) {
+                     std::function<bool()> isCurrent = {}, int priority = 0) {
     using T = decltype(work());
     QPointer<QObject> weak(receiver);
-    pool.start([weak, work = std::move(work), apply = std::move(apply),
-                isCurrent = std::move(isCurrent)]() mutable {
-        auto result = std::make_shared<BackgroundResult<T>>();
-        try {
-            result->value.emplace(work());
-        } catch (...) {
-            result->error = std::current_exception();
-        }
-        postTo(weak, [result, apply = std::move(apply), isCurrent = std::move(isCurrent)] {
-            if (isCurrent && !isCurrent()) return;
-            apply(std::move(*result));
-        });
-    });
+    pool.start(
+        [weak, work = std::move(work), apply = std::move(apply),
+         isCurrent = std::move(isCurrent)]() mutable {
+            auto result = std::make_shared<BackgroundResult<T>>();
+            try {
+                result->value.emplace(work());
+            } catch (...) {
+                result->error = std::current_exception();
+            }
+            postTo(weak, [result, apply = std::move(apply), isCurrent = std::move(isCurrent)] {
+                if (isCurrent && !isCurrent()) return;
+                apply(std::move(*result));
+            });
+        },
+        priority);
 }
 
 // Hands a stream of values made on other threads to the main thread,

@@ -1,5 +1,6 @@
 #include "app/shell/AppCommands.h"
 
+#include "app/list/EnclosingFolder.h"
 #include "app/model/LocaleNumber.h"
 #include "app/table/RowActions.h"
 
@@ -246,14 +247,7 @@ MenuModel AppCommands::goMenu() const {
     const bool scoped = list && list->scope().has_value();
     MenuModel menu;
     menu.push_back(appCommandItem("Enclosing Folder", "Ctrl+Up; Alt+Up", scoped, [this, weak] {
-        ListViewModel* open = current(weak);
-        if (!open || !open->scope()) return;
-        // A folder without a parent (a scan root), or one not loaded yet,
-        // goes to the whole list.
-        std::optional<FolderID> parent;
-        const std::optional<FolderNode>& folder = open->scopeFolder();
-        if (folder && folder->id == *open->scope()) parent = folder->parentID;
-        open->setScope(parent);
+        if (ListViewModel* open = current(weak)) goToEnclosingFolder(*open);
     }));
     menu.push_back(appCommandItem("Top of List", "", scoped, [this, weak] {
         if (ListViewModel* open = current(weak)) open->setScope(std::nullopt);

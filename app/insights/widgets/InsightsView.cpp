@@ -4,8 +4,9 @@
 #include <QShowEvent>
 
 #include "app/history/widgets/InsightStyle.h"
+#include "app/history/widgets/ProgressSpinner.h"
 #include "app/insights/InsightsTexts.h"
-#include "app/insights/widgets/ProgressSpinner.h"
+#include "app/insights/widgets/InsightSectionsLayout.h"
 #include "app/list/ListViewModel.h"
 #include "app/model/AppModel.h"
 #include "app/window/widgets/WindowIcons.h"
@@ -68,6 +69,7 @@ InsightsView::InsightsView(AppModel& app, ListViewModel& list, std::function<voi
             &InsightsView::resultsChanged);
     connect(&preferences_, &InsightsPreferences::yearDateChanged, this,
             &InsightsView::resultsChanged);
+    sectionBlocks_ = new InsightSectionsLayout(*this);
     refreshState();
 }
 

@@ -47,6 +47,7 @@
 namespace kel {
 
 class AppModel;
+class InsightSectionsLayout;
 class ListViewModel;
 class ProgressSpinner;
 
@@ -90,6 +91,8 @@ class InsightsView : public QWidget {
     // The column below the header that holds the section blocks.
     QWidget* sectionsArea() const { return sections_; }
     QVBoxLayout* sectionsLayout() const { return sectionsLayout_; }
+    // What lays the sections out in the sections area.
+    InsightSectionsLayout* sections() const { return sectionBlocks_; }
     QScrollArea* scrollArea() const { return scroll_; }
     QWidget* header() const { return header_; }
     QWidget* updatingIndicator() const { return updating_; }
@@ -132,6 +135,7 @@ class InsightsView : public QWidget {
     QPushButton* customize_;
     QWidget* sections_;
     QVBoxLayout* sectionsLayout_;
+    InsightSectionsLayout* sectionBlocks_;
 };
 
 }  // namespace kel

@@ -17,10 +17,6 @@ constexpr WindowIconEntry kInspectorIcons[] = {
     {"doc.on.doc", "edit-copy", ":/kelvane/inspector/items.svg"},
     {"circle", "", ":/kelvane/inspector/circle.svg"},
     {"circle.dashed", "", ":/kelvane/inspector/circle-dashed.svg"},
-    {"plus.circle", "list-add", ":/kelvane/inspector/circle-plus.svg"},
-    {"pencil.circle", "document-edit", ":/kelvane/inspector/circle-pencil.svg"},
-    {"arrow.right.circle", "go-next", ":/kelvane/inspector/circle-arrow.svg"},
-    {"questionmark.circle", "dialog-question", ":/kelvane/inspector/circle-question.svg"},
     {"map", "find-location", ":/kelvane/inspector/map.svg"},
     {"mappin", "mark-location", ":/kelvane/inspector/place.svg"},
 };

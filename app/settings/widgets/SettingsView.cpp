@@ -1,9 +1,8 @@
 #include "app/settings/widgets/SettingsView.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QVBoxLayout>
 
+#include "app/insights/widgets/InsightsSettingsView.h"
 #include "app/settings/widgets/GeneralSettingsView.h"
 #include "app/settings/widgets/ProfilesSettingsView.h"
 #include "app/settings/widgets/SettingsLook.h"
@@ -11,22 +10,7 @@
 
 namespace kel {
 
-namespace {
-
-QWidget* insightsPlaceholder() {
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    QLabel* note =
-        secondaryLabel("The Insights sections are arranged from the Insights layout.", page, true);
-    note->setAlignment(Qt::AlignCenter);
-    layout->addWidget(note);
-    return page;
-}
-
-}  // namespace
-
-std::vector<SettingsPage> settingsPages(AppModel& app, std::function<void()> showStoredTab,
-                                        std::function<QWidget*()> insights) {
+std::vector<SettingsPage> settingsPages(AppModel& app, std::function<void()> showStoredTab) {
     std::vector<SettingsPage> pages;
     for (const SettingsTabInfo& info : settingsTabs()) {
         SettingsPage page{
@@ -40,7 +24,7 @@ std::vector<SettingsPage> settingsPages(AppModel& app, std::function<void()> sho
         else if (info.id == "profiles")
             page.make = [&app] { return new ProfilesSettingsView(app); };
         else if (info.id == "insights")
-            page.make = insights ? insights : std::function<QWidget*()>(insightsPlaceholder);
+            page.make = [&app] { return new InsightsSettingsView(app); };
         else if (info.id == "storage")
             page.make = [&app] { return new StorageSettingsView(app); };
         pages.push_back(std::move(page));

@@ -26,9 +26,7 @@ struct SettingsPage {
 };
 
 // `showStoredTab` makes the window show the tab "SettingsTab" names (the
-// General tab's "Manage…" writes "storage" and calls it); `insights` makes
-// the Insights tab's content (a note that it has none yet when empty).
-std::vector<SettingsPage> settingsPages(AppModel& app, std::function<void()> showStoredTab,
-                                        std::function<QWidget*()> insights = {});
+// General tab's "Manage…" writes "storage" and calls it).
+std::vector<SettingsPage> settingsPages(AppModel& app, std::function<void()> showStoredTab);
 
 }  // namespace kel

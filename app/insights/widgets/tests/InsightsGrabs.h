@@ -40,4 +40,14 @@ inline bool saveInsightsGrab(QWidget& widget, const std::string& name) {
         QString::fromStdString(std::string(KEL_GRAB_DIR) + "/" + name + ".png"));
 }
 
+// Saves `widget` rendered at device pixel ratio 2 as KEL_GRAB_DIR/NAME@2x.png.
+inline bool saveInsightsGrab2x(QWidget& widget, const std::string& name) {
+    QDir().mkpath(KEL_GRAB_DIR);
+    QPixmap picture(widget.size() * 2);
+    picture.setDevicePixelRatio(2);
+    picture.fill(Qt::transparent);
+    widget.render(&picture);
+    return picture.save(QString::fromStdString(std::string(KEL_GRAB_DIR) + "/" + name + "@2x.png"));
+}
+
 }  // namespace kel::testing

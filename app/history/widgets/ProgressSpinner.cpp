@@ -1,4 +1,4 @@
-#include "app/insights/widgets/ProgressSpinner.h"
+#include "app/history/widgets/ProgressSpinner.h"
 
 #include <QPainter>
 
