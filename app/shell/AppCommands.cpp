@@ -246,7 +246,7 @@ MenuModel AppCommands::goMenu() const {
     QPointer<ListViewModel> weak(list);
     const bool scoped = list && list->scope().has_value();
     MenuModel menu;
-    menu.push_back(appCommandItem("Enclosing Folder", "Ctrl+Up", scoped, [this, weak] {
+    menu.push_back(appCommandItem("Enclosing Folder", "Ctrl+Up; Alt+Up", scoped, [this, weak] {
         if (ListViewModel* open = current(weak)) goToEnclosingFolder(*open);
     }));
     menu.push_back(appCommandItem("Top of List", "", scoped, [this, weak] {
