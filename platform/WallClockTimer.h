@@ -42,9 +42,9 @@ class WallTimer {
     std::function<void()> onClockChanged;
 };
 
+// A QObject only so that it owns its notifier and dies with a parent; it
+// declares no signals.
 class WallClockTimer : public QObject, public WallTimer {
-    Q_OBJECT
-
   public:
     // The kernel's side, replaceable so tests can report a clock set without
     // setting the machine's clock. The real one is a timerfd.

@@ -128,6 +128,15 @@ class ScheduleRunner : public QObject {
         std::chrono::milliseconds accessReleaseDelay = kAccessReleaseDelay;
     };
 
+    // The desktop's hooks, which the program sets once its window exists.
+    struct Desktop {
+        std::function<void(const FilePath&)> open;
+        std::function<void(const FilePath&)> reveal;
+        std::function<void()> reopenMainWindow;
+        std::function<void(const FolderPanel&, std::function<void(std::optional<FilePath>)> done)>
+            chooseFolder;
+    };
+
     explicit ScheduleRunner(Services services, QObject* parent = nullptr);
     ~ScheduleRunner() override;
 
@@ -136,6 +145,9 @@ class ScheduleRunner : public QObject {
     static ScheduleRunner* shared();
     // Makes the process's runner (the first call; later calls return it).
     static ScheduleRunner& installShared(Services services);
+
+    // Replaces the Services' open, reveal, reopenMainWindow and chooseFolder.
+    void setDesktop(Desktop desktop);
 
     ScheduleStore& store() { return *store_; }
     const ScheduleStore& store() const { return *store_; }
@@ -201,7 +213,7 @@ class ScheduleRunner : public QObject {
     // For tests: the queue, and whether a retry is pending.
     const std::vector<Uuid>& queue() const { return queue_; }
     bool isRetryPending() const { return retryPending_; }
-    AppModel* model() const { return model_.data(); }
+    AppModel* model() const;
     TimePoint now() const;
     Calendar calendar() const;
 
@@ -224,7 +236,7 @@ class ScheduleRunner : public QObject {
     // such a reference was first seen (forgotten once none is later).
     std::optional<TimePoint> futureFloor(const Schedule& schedule,
                                          std::optional<TimePoint> lastRunStart, TimePoint now);
-    std::string itemsText(const KelvaneInfo& list) const;
+    std::string itemsText(AppModel& model, const KelvaneInfo& list) const;
 
     Services services_;
     std::unique_ptr<ScheduleStore> store_;

@@ -44,7 +44,7 @@ void invoke(PrivateBus& bus, uint id, const QString& key) {
         QDBusMessage::createMethodCall("org.freedesktop.Notifications", "/org/kelvane/FakeDesktop",
                                        "org.kelvane.FakeDesktop", "Invoke");
     call << id << key;
-    bus.bus().call(call);
+    bus.connection().call(call);
 }
 
 TEST(DBusRunAnnouncer, ActionsOnlyWithAReport) {
@@ -68,8 +68,8 @@ TEST(DBusRunAnnouncer, ActionsOnlyWithAReport) {
 
 TEST(DBusRunAnnouncer, TheUsersAnswerReachesTheHandlerWithTheRunsReportAndFolder) {
     PrivateBus bus(QStringLiteral(KEL_FAKE_DESKTOP));
-    if (!bus.available()) GTEST_SKIP() << "no dbus-daemon";
-    DBusRunAnnouncer announcer(std::make_unique<DesktopNotifications>(bus.bus(), nullptr));
+    if (!bus.isConnected()) GTEST_SKIP() << "no dbus-daemon";
+    DBusRunAnnouncer announcer(std::make_unique<DesktopNotifications>(bus.connection(), nullptr));
     std::vector<Answer> answers;
     announcer.setUp([&](std::optional<std::string> report, const std::string& action,
                         std::optional<int64_t> folder) {
@@ -108,9 +108,9 @@ TEST(DBusRunAnnouncer, TheUsersAnswerReachesTheHandlerWithTheRunsReportAndFolder
 }
 
 TEST(DBusRunAnnouncer, WithoutAServerNothingIsKept) {
-    PrivateBus bus(QString{});
-    if (!bus.available()) GTEST_SKIP() << "no dbus-daemon";
-    auto notifications = std::make_unique<DesktopNotifications>(bus.bus(), nullptr);
+    PrivateBus bus;
+    if (!bus.isConnected()) GTEST_SKIP() << "no dbus-daemon";
+    auto notifications = std::make_unique<DesktopNotifications>(bus.connection(), nullptr);
     DesktopNotifications* raw = notifications.get();
     DBusRunAnnouncer announcer(std::move(notifications));
     bool answered = false;

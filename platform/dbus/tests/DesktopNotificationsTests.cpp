@@ -37,8 +37,8 @@ DesktopNotification reportNotification() {
 
 TEST(DesktopNotifications, PostsToTheServerAndHearsTheChosenAction) {
     PrivateBus bus(QStringLiteral(KEL_FAKE_DESKTOP));
-    if (!bus.available()) GTEST_SKIP() << "no dbus-daemon";
-    DesktopNotifications notifications(bus.bus(), nullptr);
+    if (!bus.isConnected()) GTEST_SKIP() << "no dbus-daemon";
+    DesktopNotifications notifications(bus.connection(), nullptr);
     std::optional<std::optional<uint32_t>> posted;
     notifications.notify(reportNotification(), [&](std::optional<uint32_t> id) { posted = id; });
     ASSERT_TRUE(waitFor([&] { return posted.has_value(); }));
@@ -65,7 +65,7 @@ TEST(DesktopNotifications, PostsToTheServerAndHearsTheChosenAction) {
         QDBusMessage::createMethodCall("org.freedesktop.Notifications", "/org/kelvane/FakeDesktop",
                                        "org.kelvane.FakeDesktop", "Invoke");
     invoke << uint(**posted) << QStringLiteral("schedule.reveal");
-    bus.bus().call(invoke);
+    bus.connection().call(invoke);
     ASSERT_TRUE(waitFor([&] { return !closed.empty(); }));
     ASSERT_EQ(invoked.size(), 1u);
     EXPECT_EQ(invoked[0].first, **posted);
@@ -74,9 +74,9 @@ TEST(DesktopNotifications, PostsToTheServerAndHearsTheChosenAction) {
 }
 
 TEST(DesktopNotifications, WithoutAServerNothingIsPosted) {
-    PrivateBus bus(QString{});
-    if (!bus.available()) GTEST_SKIP() << "no dbus-daemon";
-    DesktopNotifications notifications(bus.bus(), nullptr);
+    PrivateBus bus;
+    if (!bus.isConnected()) GTEST_SKIP() << "no dbus-daemon";
+    DesktopNotifications notifications(bus.connection(), nullptr);
     std::optional<std::optional<uint32_t>> posted;
     notifications.notify(reportNotification(), [&](std::optional<uint32_t> id) { posted = id; });
     ASSERT_TRUE(waitFor([&] { return posted.has_value(); }));

@@ -1,17 +1,21 @@
-// A private session bus for a test, with the fake desktop services
-// (tests/fake/FakeDesktopServices.cpp) on it: a dbus-daemon of its own and
-// kel-fake-desktop recording into `log()`. Both stop when the object goes.
-// `available()` is false where dbus-daemon is missing; the test then skips.
+// A D-Bus daemon of a test's own (dbus-daemon --session), so signals of the
+// system's services can be sent and the desktop's services faked without
+// touching the machine's buses. Given the path of kel-fake-desktop
+// (tests/fake/FakeDesktopServices.cpp), it also runs that on the bus,
+// recording into log(). Not connected when dbus-daemon is missing (or the
+// fake doesn't start): the test then skips. Everything stops with the
+// object.
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QString>
+#include <QUuid>
 #include <QVector>
 
 #include "testing/TemporaryFolder.h"
@@ -20,45 +24,49 @@ namespace kel::testing {
 
 class PrivateBus {
   public:
-    // `fakeDesktop` is the path of kel-fake-desktop; empty: a bus without
-    // any service.
-    explicit PrivateBus(const QString& fakeDesktop) : folder_("kel-bus") {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty()) return;
-        daemon_.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                               QStringLiteral("--print-address=1")});
+    // A bus with no service on it.
+    PrivateBus() : PrivateBus(QString()) {}
+    explicit PrivateBus(const QString& fakeDesktop)
+        : name_(QUuid::createUuid().toString()), folder_("kel-bus") {
+        if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) return;
+        daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
         if (!daemon_.waitForStarted(10000)) return;
         QDeadlineTimer deadline(20000);
-        while (!daemon_.canReadLine() && !deadline.hasExpired()) daemon_.waitForReadyRead(200);
+        while (!daemon_.canReadLine() && !deadline.hasExpired()) daemon_.waitForReadyRead(100);
         address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
         if (address_.isEmpty()) return;
-        log_ = QString::fromStdString(folder_ / "desktop.log");
-        if (fakeDesktop.isEmpty()) {
-            bus_ = QDBusConnection::connectToBus(address_, QStringLiteral("kel-private-bus"));
-            return;
+        if (!fakeDesktop.isEmpty()) {
+            log_ = QString::fromStdString(folder_ / "desktop.log");
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("DBUS_SESSION_BUS_ADDRESS", address_);
+            fake_.setProcessEnvironment(env);
+            fake_.start(fakeDesktop, {log_});
+            while (!fake_.canReadLine() && !deadline.hasExpired()) fake_.waitForReadyRead(100);
+            if (fake_.readLine().trimmed() != "ready") return;
         }
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
-        fake_.setProcessEnvironment(env);
-        fake_.start(fakeDesktop, {log_});
-        while (!fake_.canReadLine() && !deadline.hasExpired()) fake_.waitForReadyRead(200);
-        if (fake_.readLine().trimmed() != "ready") return;
-        bus_ = QDBusConnection::connectToBus(address_, QStringLiteral("kel-private-bus"));
+        connection_ = QDBusConnection::connectToBus(address_, name_);
     }
     ~PrivateBus() {
-        QDBusConnection::disconnectFromBus(QStringLiteral("kel-private-bus"));
+        QDBusConnection::disconnectFromBus(name_);
         for (QProcess* process : {&fake_, &daemon_}) {
             if (process->state() == QProcess::NotRunning) continue;
             process->kill();
-            process->waitForFinished(10000);
+            process->waitForFinished(5000);
         }
     }
-
-    bool available() const { return bus_.isConnected(); }
-    QDBusConnection bus() const { return bus_; }
+    bool isConnected() const { return connection_.isConnected(); }
+    const QDBusConnection& connection() const { return connection_; }
     const QString& address() const { return address_; }
 
-    // The calls the fake services recorded, oldest first.
+    // logind's PrepareForSleep(start).
+    bool sendPrepareForSleep(bool start) {
+        QDBusMessage signal = QDBusMessage::createSignal(
+            "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep");
+        signal << start;
+        return connection_.send(signal);
+    }
+
+    // The calls the fake desktop services recorded, oldest first.
     QVector<QJsonObject> log() const {
         QVector<QJsonObject> lines;
         QFile file(log_);
@@ -68,12 +76,13 @@ class PrivateBus {
     }
 
   private:
+    QString name_;
     TemporaryFolder folder_;
     QProcess daemon_;
     QProcess fake_;
     QString address_;
     QString log_;
-    QDBusConnection bus_{QStringLiteral("kel-private-bus-none")};
+    QDBusConnection connection_{QString()};
 };
 
 }  // namespace kel::testing
