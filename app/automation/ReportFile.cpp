@@ -16,10 +16,13 @@ namespace kel {
 
 namespace {
 
-// Whether anything (a dangling link included) has this name.
+// Whether anything (a dangling link included) has this name; a folder that
+// can't be searched throws, so the free-name loop always ends.
 bool taken(const FilePath& path) {
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+    if (::lstat(path.c_str(), &st) == 0) return true;
+    if (errno == ENOENT) return false;
+    throw std::system_error(errno, std::generic_category(), path.text());
 }
 
 // rename(2) that fails with EEXIST instead of replacing; where the file

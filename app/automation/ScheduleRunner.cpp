@@ -409,7 +409,9 @@ QFuture<ScheduleRun> ScheduleRunner::performRun(const Schedule& schedule, AppMod
     state->schedule = schedule;
     state->started = now();
     state->promise = makePromise<ScheduleRun>();
-    if (services_.activity) state->activity = services_.activity->begin(kActivityReason);
+    std::shared_ptr<ActivityInhibitor> activity =
+        services_.activity ? services_.activity : model.scanServices().activity;
+    if (activity) state->activity = activity->begin(kActivityReason);
     QFuture<ScheduleRun> future = state->promise->future();
 
     QPointer<ScheduleRunner> self(this);

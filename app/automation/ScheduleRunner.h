@@ -106,7 +106,7 @@ class ScheduleRunner : public QObject {
         std::function<void(std::function<void()> wake)> watchWake;
         // Delivers the notifications; null: none are shown.
         std::shared_ptr<RunAnnouncer> announcer;
-        // The "Scheduled scan" activity; null: none is held.
+        // The "Scheduled scan" activity; null: the one scans hold (logind).
         std::shared_ptr<ActivityInhibitor> activity;
         // Whether another process holds the library's lock (a kelvane
         // command writing); empty: tries the lock of the model's library.

@@ -337,6 +337,57 @@ TEST(ScheduleRunner, FailuresAreRecordedAndAFailureAfterAFailureIsSilent) {
     EXPECT_FALSE(ScheduleRunner::shouldAnnounce(s, third, std::nullopt));
 }
 
+// Counts the activities begun and ended.
+struct CountingActivity : ActivityInhibitor {
+    struct Held : Activity {
+        explicit Held(CountingActivity& owner) : owner(owner) {}
+        ~Held() override { ++owner.ended; }
+        CountingActivity& owner;
+    };
+    std::unique_ptr<Activity> begin(const std::string& reason) override {
+        reasons.push_back(reason);
+        return std::make_unique<Held>(*this);
+    }
+    std::vector<std::string> reasons;
+    int ended = 0;
+};
+
+TEST(ScheduleRunner, AFirstScanIsSummedUpAsItemsAndTheActivityEndsOnEveryPath) {
+    RunnerFixture f;
+    f.make();
+    int64_t folder = f.trackedFolder();
+    // The folder's only scan is gone: the next is its first.
+    f.app.model->store()->deleteList(f.app.model->lists().front().id);
+    f.app.model->reloadLists();
+    auto activity = std::make_shared<CountingActivity>();
+    ScheduleRunner::Services s;
+    s.preferences = f.app.fakes.preferences;
+    s.timer = f.timer;
+    s.activity = activity;
+    s.formatter = &f.app.formatter;
+    ScheduleRunner runner(s);
+    Schedule schedule = runner.store().add(folder);
+    Outcome<ScheduleRun> first = await(runner.performRun(schedule, *f.app.model));
+    ASSERT_TRUE(first.value) << first.error;
+    EXPECT_EQ(first.value->outcome, ScheduleRun::Outcome::done) << first.value->summary;
+    EXPECT_EQ(first.value->summary, "2 items, 6 bytes.");
+    schedule.folderID = 987654;
+    Outcome<ScheduleRun> failed = await(runner.performRun(schedule, *f.app.model));
+    ASSERT_TRUE(failed.value);
+    EXPECT_EQ(failed.value->outcome, ScheduleRun::Outcome::failed);
+    EXPECT_EQ(activity->reasons, (std::vector<std::string>{"Scheduled scan", "Scheduled scan"}));
+    EXPECT_EQ(activity->ended, 2);
+
+    // Turning a schedule on asks for permission to notify.
+    auto announcer = std::make_shared<FakeAnnouncer>();
+    s.announcer = announcer;
+    ScheduleRunner asking(s);
+    Schedule on = asking.store().add(folder);
+    on.isEnabled = true;
+    asking.store().update(on);
+    EXPECT_EQ(announcer->permissionRequests, 1);
+}
+
 TEST(ScheduleRunner, NotificationResponsesOpenRevealOrSelectTheFolder) {
     RunnerFixture f;
     f.make();

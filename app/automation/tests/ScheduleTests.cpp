@@ -39,7 +39,7 @@ std::string plainSpaces(std::string text) {
     return text;
 }
 
-Schedule daily(int hour, int minute, TimePoint created) {
+Schedule dailyAt(int hour, int minute, TimePoint created) {
     Schedule s = Schedule::makeNew(7, created);
     s.isEnabled = true;
     s.hour = hour;
@@ -55,20 +55,25 @@ TEST_F(ScheduleModel, DueTestFollowsTheSlotsAndTheReferences) {
         TimePoint now;
         bool due;
     };
-    Schedule retimed = daily(10, 0, at(3, 1, 12));
+    Schedule retimed = dailyAt(10, 0, at(3, 1, 12));
     retimed.timingChanged = at(3, 5, 9, 30);
-    Schedule off = daily(9, 0, at(3, 1, 12));
+    Schedule off = dailyAt(9, 0, at(3, 1, 12));
     off.isEnabled = false;
     const std::vector<Case> cases = {
-        {"created 8:59, at 9:00", daily(9, 0, at(3, 5, 8, 59)), {}, at(3, 5, 9, 0), true},
-        {"created 8:59, at 8:59:58", daily(9, 0, at(3, 5, 8, 59)), {}, at(3, 5, 8, 59, 58), false},
-        {"created 9:01, same day", daily(9, 0, at(3, 5, 9, 1)), {}, at(3, 5, 23, 0), false},
-        {"created 9:01, next day", daily(9, 0, at(3, 5, 9, 1)), {}, at(3, 6, 9, 0, 1), true},
-        {"ran 9:00:05, evening", daily(9, 0, at(3, 1, 12)), at(3, 5, 9, 0, 5), at(3, 5, 23, 0),
+        {"created 8:59, at 9:00", dailyAt(9, 0, at(3, 5, 8, 59)), {}, at(3, 5, 9, 0), true},
+        {"created 8:59, at 8:59:58",
+         dailyAt(9, 0, at(3, 5, 8, 59)),
+         {},
+         at(3, 5, 8, 59, 58),
          false},
-        {"ran 9:00:05, next 9:00", daily(9, 0, at(3, 1, 12)), at(3, 5, 9, 0, 5), at(3, 6, 9, 0, 1),
+        {"created 9:01, same day", dailyAt(9, 0, at(3, 5, 9, 1)), {}, at(3, 5, 23, 0), false},
+        {"created 9:01, next day", dailyAt(9, 0, at(3, 5, 9, 1)), {}, at(3, 6, 9, 0, 1), true},
+        {"ran 9:00:05, evening", dailyAt(9, 0, at(3, 1, 12)), at(3, 5, 9, 0, 5), at(3, 5, 23, 0),
+         false},
+        {"ran 9:00:05, next 9:00", dailyAt(9, 0, at(3, 1, 12)), at(3, 5, 9, 0, 5),
+         at(3, 6, 9, 0, 1), true},
+        {"closed three days", dailyAt(9, 0, at(3, 1, 12)), at(3, 2, 9, 0, 5), at(3, 5, 12, 0),
          true},
-        {"closed three days", daily(9, 0, at(3, 1, 12)), at(3, 2, 9, 0, 5), at(3, 5, 12, 0), true},
         {"retimed at 9:30 to 10:00, at 9:45", retimed, at(3, 4, 9, 0, 5), at(3, 5, 9, 45), false},
         {"retimed at 9:30 to 10:00, at 10:00", retimed, at(3, 4, 9, 0, 5), at(3, 5, 10, 0, 1),
          true},
@@ -79,7 +84,7 @@ TEST_F(ScheduleModel, DueTestFollowsTheSlotsAndTheReferences) {
 }
 
 TEST_F(ScheduleModel, ReferencesLaterThanNowNeitherBlockNorRepeat) {
-    Schedule s = daily(9, 0, at(3, 1, 12));
+    Schedule s = dailyAt(9, 0, at(3, 1, 12));
     // A run recorded by a clock that was years ahead blocks no later slot:
     // the floor is when the runner first saw it in the future.
     TimePoint wrong = *berlin.date(2030, 1, 1, 9, 0, 1);
@@ -89,7 +94,7 @@ TEST_F(ScheduleModel, ReferencesLaterThanNowNeitherBlockNorRepeat) {
     // caught up again.
     EXPECT_FALSE(s.isDue(at(3, 5, 9, 0, 1), at(3, 5, 8, 30), berlin));
     // Nor does a creation date in the future hold it.
-    Schedule early = daily(9, 0, *berlin.date(2030, 1, 1, 0, 0));
+    Schedule early = dailyAt(9, 0, *berlin.date(2030, 1, 1, 0, 0));
     EXPECT_TRUE(early.isDue({}, at(3, 6, 9, 0, 1), berlin, at(3, 5, 10, 0)));
 }
 
@@ -116,23 +121,23 @@ TEST_F(ScheduleModel, NextRunDatesMatchDaysWeekdaysAndSkippedOrRepeatedTimes) {
          TimePoint::fromUnixSeconds(at(10, 25, 0).unixSeconds() + 2.5 * 3600)},
     };
     for (const Case& c : cases) {
-        Schedule s = daily(c.hour, c.minute, at(1, 1, 0));
+        Schedule s = dailyAt(c.hour, c.minute, at(1, 1, 0));
         s.frequency = c.frequency;
         std::optional<TimePoint> next = s.nextRunDate(c.after, berlin);
         ASSERT_TRUE(next) << c.what;
         EXPECT_EQ(next->unixSeconds(), c.expected.unixSeconds()) << c.what;
     }
-    Schedule off = daily(9, 0, at(1, 1, 0));
+    Schedule off = dailyAt(9, 0, at(1, 1, 0));
     off.isEnabled = false;
     EXPECT_FALSE(off.nextRunDate(at(3, 5, 0), berlin));
-    Schedule never = daily(9, 0, at(1, 1, 0));
+    Schedule never = dailyAt(9, 0, at(1, 1, 0));
     never.frequency = Schedule::Frequency::weekly(9);
     EXPECT_FALSE(never.nextRunDate(at(3, 5, 0), berlin));
     EXPECT_FALSE(never.isDue({}, at(3, 5, 0), berlin));
 }
 
 TEST_F(ScheduleModel, SkippedSlotIsDueOnceAfterTheGap) {
-    Schedule s = daily(2, 30, at(3, 20, 0));
+    Schedule s = dailyAt(2, 30, at(3, 20, 0));
     TimePoint three = TimePoint::fromUnixSeconds(at(3, 29, 0).unixSeconds() + 2 * 3600);
     EXPECT_FALSE(s.isDue(at(3, 28, 2, 30, 5), three.advanced(-2), berlin));
     EXPECT_TRUE(s.isDue(at(3, 28, 2, 30, 5), three.advanced(1), berlin));
@@ -140,7 +145,7 @@ TEST_F(ScheduleModel, SkippedSlotIsDueOnceAfterTheGap) {
 }
 
 TEST_F(ScheduleModel, DescriptionsOrdinalsAndReportNames) {
-    Schedule s = daily(9, 0, at(1, 1, 0));
+    Schedule s = dailyAt(9, 0, at(1, 1, 0));
     EXPECT_EQ(plainSpaces(s.timingDescription(berlin)), "Daily at 9:00 AM");
     s.frequency = Schedule::Frequency::weekly(2);
     EXPECT_EQ(plainSpaces(timingText(berlin, s)), "Every Monday at 9:00 AM");
@@ -163,7 +168,7 @@ TEST_F(ScheduleModel, DescriptionsOrdinalsAndReportNames) {
 }
 
 TEST_F(ScheduleModel, JsonKeepsFieldsLeavesOutAbsentOnesAndReadsEitherCase) {
-    Schedule s = daily(9, 15, TimePoint::fromReferenceSeconds(700000000.25));
+    Schedule s = dailyAt(9, 15, TimePoint::fromReferenceSeconds(700000000.25));
     s.frequency = Schedule::Frequency::weekly(2);
     s.folderID = 9007199254740993;
     Json plain = toJson(s);
@@ -205,7 +210,7 @@ TEST_F(ScheduleModel, JsonKeepsFieldsLeavesOutAbsentOnesAndReadsEitherCase) {
 }
 
 TEST_F(ScheduleModel, MalformedElementsAreRefused) {
-    Json good = toJson(daily(9, 0, TimePoint::fromReferenceSeconds(0)));
+    Json good = toJson(dailyAt(9, 0, TimePoint::fromReferenceSeconds(0)));
     struct Case {
         const char* what;
         const char* key;
