@@ -124,7 +124,7 @@ void ScheduleEditor::build() {
     onSwitch_ = new QCheckBox(content);
     onSwitch_->setAccessibleName(QStringLiteral("On"));
     header->addWidget(onSwitch_);
-    runNow_ = new QPushButton(QStringLiteral("Run Now"), content);
+    runNow_ = new QPushButton(content);
     runNow_->setToolTip(QStringLiteral("Scan the folder and save the report now"));
     header->addWidget(runNow_);
     stack->addLayout(header);
@@ -146,7 +146,7 @@ void ScheduleEditor::build() {
     noticeText_ = new QLabel(notice);
     noticeText_->setWordWrap(true);
     noticeRow->addWidget(noticeText_, 1);
-    turnOn_ = new QPushButton(QStringLiteral("Turn On"), notice);
+    turnOn_ = new QPushButton(QStringLiteral("&Turn On"), notice);
     turnOn_->setDefault(true);
     turnOn_->setAutoDefault(false);
     noticeRow->addWidget(turnOn_);
@@ -159,7 +159,7 @@ void ScheduleEditor::build() {
     folder_ = new QComboBox(folderCard);
     folder_->setAccessibleName(QStringLiteral("Folder"));
     folder_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    otherFolder_ = new QPushButton(QStringLiteral("Other Folder\u2026"), folderCard);
+    otherFolder_ = new QPushButton(QStringLiteral("&Other Folder\u2026"), folderCard);
     otherFolder_->setToolTip(QStringLiteral(
         "Choose a folder that isn\u2019t in your library yet. It is scanned once now."));
     scanning_ = new QProgressBar(folderCard);
@@ -231,7 +231,7 @@ void ScheduleEditor::build() {
     destination_ = new MiddleElidedLabel(reportCard);
     destination_->setObjectName(QStringLiteral("reportsFolder"));
     destination_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    choose_ = new QPushButton(QStringLiteral("Choose\u2026"), reportCard);
+    choose_ = new QPushButton(QStringLiteral("&Choose\u2026"), reportCard);
     reportRow->addWidget(format_);
     reportRow->addWidget(in_);
     reportRow->addWidget(destination_, 1);
@@ -244,6 +244,7 @@ void ScheduleEditor::build() {
     auto* keepLabel = new QLabel(QStringLiteral("Keep"), keepRow_);
     keep_ = new QComboBox(keepRow_);
     keep_->setAccessibleName(QStringLiteral("Keep"));
+    keep_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     keepLabel->setBuddy(keep_);
     keepLayout->addWidget(keepLabel);
     keepLayout->addWidget(keep_);
@@ -283,6 +284,10 @@ void ScheduleEditor::build() {
     setWidget(content);
 }
 
+void ScheduleEditor::focusReport() {
+    format_->setFocus(Qt::OtherFocusReason);
+}
+
 void ScheduleEditor::refresh() {
     const ScheduleEditorModel& m = *model_;
     const Schedule& schedule = m.schedule();
@@ -298,7 +303,8 @@ void ScheduleEditor::refresh() {
     }
     onSwitch_->setEnabled(m.switchEnabled());
     onSwitch_->setToolTip(qText(m.switchHelp()));
-    runNow_->setText(qText(m.runNowTitle()));
+    // Alt+R presses it, as the underlined letter shows.
+    runNow_->setText(QStringLiteral("&") + qText(m.runNowTitle()));
     runNow_->setEnabled(m.runNowEnabled());
 
     const std::optional<std::string> notice = m.offNotice();

@@ -49,6 +49,9 @@ class ScheduleEditor : public QScrollArea {
     ~ScheduleEditor() override;
 
     ScheduleEditorModel& model() { return *model_; }
+    // The keyboard goes to the "Export" picker: what a new schedule needs
+    // next.
+    void focusReport();
 
   protected:
     void changeEvent(QEvent* event) override;

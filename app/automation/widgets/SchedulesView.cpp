@@ -170,7 +170,7 @@ void SchedulesView::buildLoginBar(QWidget* bar) {
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(16, 10, 16, 10);
     layout->setSpacing(10);
-    login_ = new QCheckBox(QStringLiteral("Open Kelvane at login"), bar);
+    login_ = new QCheckBox(QStringLiteral("Open Kelvane at &login"), bar);
     login_->setToolTip(QString::fromUtf8(LoginItemSwitch::kHelp));
     layout->addWidget(login_);
     layout->addStretch(1);
@@ -191,13 +191,17 @@ void SchedulesView::fillNewScheduleMenu(QMenu* menu) {
         menu->addSection(QStringLiteral("Folders in your library"));
         for (const LibraryFolder& folder : folders) {
             const int64_t id = folder.id;
-            menu->addAction(qText(folder.name), this,
-                            [this, id] { model_->chooseLibraryFolder(id); });
+            menu->addAction(qText(folder.name), this, [this, id] {
+                focusNewEditor_ = true;
+                model_->chooseLibraryFolder(id);
+            });
         }
         menu->addSeparator();
     }
-    menu->addAction(QStringLiteral("Choose a Folder\u2026"), this,
-                    [this] { model_->chooseFolder(app_); });
+    menu->addAction(QStringLiteral("Choose a Folder\u2026"), this, [this] {
+        focusNewEditor_ = true;
+        model_->chooseFolder(app_);
+    });
 }
 
 void SchedulesView::changeEvent(QEvent* event) {
@@ -217,6 +221,14 @@ void SchedulesView::changeEvent(QEvent* event) {
 void SchedulesView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     model_->appear();
+    // The keyboard starts on the list, or on "New Schedule" when there is
+    // nothing to list.
+    if (editor_ || rows_->rowCount() > 0) {
+        list_->setFocus(Qt::OtherFocusReason);
+    } else if (auto* action =
+                   detailWidget_->findChild<QPushButton*>(QStringLiteral("newSchedule"))) {
+        action->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void SchedulesView::refreshRows() {
@@ -261,6 +273,9 @@ void SchedulesView::refreshDetail() {
         editor_ = new ScheduleEditor(std::move(model),
                                      {services_.prompts, services_.desktop, &app_}, detailWidget_);
         detail_->addWidget(editor_);
+        // A schedule just added from the menus is edited next.
+        if (focusNewEditor_) editor_->focusReport();
+        focusNewEditor_ = false;
         return;
     }
     // The empty state.
@@ -283,6 +298,7 @@ void SchedulesView::refreshDetail() {
     description->setWordWrap(true);
     description->setAlignment(Qt::AlignHCenter);
     description->setFixedWidth(360);
+    description->setMinimumHeight(description->heightForWidth(360));
     description->setForegroundRole(QPalette::PlaceholderText);
     auto* action = new QPushButton(QStringLiteral("New Schedule"), empty);
     action->setObjectName(QStringLiteral("newSchedule"));

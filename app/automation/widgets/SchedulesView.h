@@ -91,6 +91,8 @@ class SchedulesView : public QWidget {
     ScheduleEditor* editor_ = nullptr;
     std::optional<Uuid> editorFor_;
     bool detailBuilt_ = false;
+    // The next editor takes the keyboard (a schedule added from the menus).
+    bool focusNewEditor_ = false;
     QCheckBox* login_ = nullptr;
     QLabel* loginMessage_ = nullptr;
 };

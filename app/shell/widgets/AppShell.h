@@ -75,6 +75,8 @@ class AppShell : public QObject {
 
   private:
     void buildMenus();
+    // The Schedules window over the program's schedule runner.
+    void installSchedulesWindow();
     QAction* makeAction(const QString& text, std::vector<QKeySequence> keys);
     AppCommandHooks appCommandHooks();
     ExtrasHooks extrasHooks();
@@ -93,6 +95,7 @@ class AppShell : public QObject {
     QAction* reopenAction_ = nullptr;
     std::unique_ptr<Desktop> desktop_;
     AuxiliaryWindows* auxiliary_ = nullptr;
+    std::unique_ptr<ScheduleDirectory> schedules_;
     LaunchExtras* launchExtras_ = nullptr;
     AppCommands* commands_ = nullptr;
     std::vector<CommandSection*> sections_;

@@ -59,8 +59,9 @@ class SchedulesViewTest : public ::testing::Test, protected testing::ScheduleMod
         return view->findChild<T*>(QString::fromLatin1(name));
     }
     QPushButton* button(const QString& text) {
+        // "&" marks a button's Alt key.
         for (QPushButton* b : view->findChildren<QPushButton*>())
-            if (b->text() == text && b->isVisible()) return b;
+            if (b->text().remove(QLatin1Char('&')) == text && b->isVisible()) return b;
         return nullptr;
     }
 
@@ -177,7 +178,7 @@ TEST_F(SchedulesViewTest, TheLoginSwitchFollowsTheRealStateAndShowsAFailure) {
     auto* login = view->findChild<QCheckBox*>();
     QCheckBox* toggle = nullptr;
     for (QCheckBox* box : view->findChildren<QCheckBox*>())
-        if (box->text() == "Open Kelvane at login") toggle = box;
+        if (box->text().remove(QLatin1Char('&')) == "Open Kelvane at login") toggle = box;
     ASSERT_TRUE(toggle);
     (void)login;
     toggle->click();
