@@ -109,6 +109,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 
     QApplication::setApplicationName("Kelvane");
+    // The desktop shows every window's title followed by " — Kelvane" (the
+    // main window with nothing open reads just "Kelvane"), so the task bar
+    // and the window switcher name the program.
+    QApplication::setApplicationDisplayName("Kelvane");
     QApplication::setApplicationVersion(KELVANE_VERSION);
     QApplication::setDesktopFileName("kelvane");
     QApplication::setQuitOnLastWindowClosed(false);
