@@ -210,10 +210,13 @@ class ScheduleRunner : public QObject {
     static bool shouldAnnounce(const Schedule& schedule, const ScheduleRun& run,
                                const std::optional<ScheduleRun>& previous);
 
-    // For tests: the queue, and whether a retry is pending.
+    // The schedules waiting to run, oldest first, and whether a retry is
+    // pending.
     const std::vector<Uuid>& queue() const { return queue_; }
     bool isRetryPending() const { return retryPending_; }
+    // The attached model, while it lives.
     AppModel* model() const;
+    // The clock and the calendar of the due checks (Services).
     TimePoint now() const;
     Calendar calendar() const;
 

@@ -59,7 +59,7 @@ struct RunnerFixture {
         s.isEnabled = true;
         s.hour = hour;
         runner->store().update(s);
-        Schedule stored = *runner->store().scheduleWithID(s.id);
+        Schedule stored = runner->store().scheduleWithID(s.id).value();
         stored.created = created == TimePoint() ? at(3, 1, 12) : created;
         stored.timingChanged.reset();
         std::vector<Schedule> all = runner->store().schedules();
@@ -224,7 +224,20 @@ TEST(ScheduleRunner, PrunesOnlyWhileTheLibraryListsFolders) {
     Schedule kept = f.scheduleFor(folder, 18, f.clock);
     f.runner->reschedule();
     EXPECT_FALSE(f.runner->store().scheduleWithID(orphan.id));
+    // The save of an add reschedules, whose pruning saves again: that
+    // rescheduling runs after the first, not inside it.
+    Schedule orphan2 = f.runner->store().add(535353);
+    EXPECT_FALSE(f.runner->store().scheduleWithID(orphan2.id));
     EXPECT_TRUE(f.runner->store().scheduleWithID(kept.id));
+    EXPECT_EQ(f.timer->armedAt(), f.at(3, 9, 18, 0, 1));
+    // Every save re-plans the timer.
+    Schedule later = *f.runner->store().scheduleWithID(kept.id);
+    later.hour = 19;
+    f.runner->store().update(later);
+    EXPECT_EQ(f.timer->armedAt(), f.at(3, 9, 19, 0, 1));
+    later.isEnabled = false;
+    f.runner->store().update(later);
+    EXPECT_FALSE(f.timer->armedAt()) << "no schedule on: no timer";
 }
 
 TEST(ScheduleRunner, AReportIsWrittenAndOlderOnesBeyondTheKeepCountGoToTheTrash) {
