@@ -7,6 +7,7 @@
 #include "app/export/ExportController.h"
 #include "app/model/AppModel.h"
 #include "app/onboarding/LegacyMigration.h"
+#include "app/shell/DBusRunAnnouncer.h"
 #include "platform/dbus/LogindSleepWatch.h"
 
 namespace kel {
@@ -14,8 +15,8 @@ namespace kel {
 namespace {
 
 // The schedule runner of the program: the model's preferences, wake from
-// logind on the system bus; the window's hooks come later
-// (ScheduleRunner::setDesktop).
+// logind on the system bus, notifications on the session bus; the window's
+// hooks come later (ScheduleRunner::setDesktop).
 ScheduleRunner& programRunner(const std::shared_ptr<Preferences>& preferences) {
     ScheduleRunner::Services services;
     services.preferences = preferences;
@@ -23,6 +24,7 @@ ScheduleRunner& programRunner(const std::shared_ptr<Preferences>& preferences) {
         new LogindSleepWatch(std::move(wake), QDBusConnection::systemBus(),
                              QCoreApplication::instance());
     };
+    services.announcer = std::make_shared<DBusRunAnnouncer>();
     return ScheduleRunner::installShared(std::move(services));
 }
 

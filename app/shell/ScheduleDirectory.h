@@ -34,6 +34,21 @@ class ScheduleDirectory {
     virtual void requestSelection(const Uuid& schedule) = 0;
 };
 
+class ScheduleRunner;
+
+// The directory of the program: the runner's schedule store, and its
+// requested selection.
+class RunnerScheduleDirectory : public ScheduleDirectory {
+  public:
+    explicit RunnerScheduleDirectory(ScheduleRunner& runner) : runner_(runner) {}
+    std::vector<ScheduleEntry> schedules() const override;
+    Uuid add(TrackedFolderID folder) override;
+    void requestSelection(const Uuid& schedule) override;
+
+  private:
+    ScheduleRunner& runner_;
+};
+
 // The schedule a folder's schedules window shows: the folder's first in
 // stored order, else a new one added for it.
 Uuid scheduleForFolder(ScheduleDirectory& directory, TrackedFolderID folder);

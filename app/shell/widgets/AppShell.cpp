@@ -4,7 +4,10 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QSplitter>
+#include <QStandardPaths>
 
+#include "app/automation/ScheduleRunner.h"
+#include "app/automation/widgets/SchedulesView.h"
 #include "app/duplicates/widgets/DuplicatesScreen.h"
 #include "app/export/ExportController.h"
 #include "app/export/widgets/ExportCommandActions.h"
@@ -23,6 +26,7 @@
 #include "app/model/Posting.h"
 #include "app/onboarding/IntroNotifier.h"
 #include "app/onboarding/widgets/IntroView.h"
+#include "app/shell/LoginItem.h"
 #include "app/shell/ReviewPrompter.h"
 #include "app/shell/Updater.h"
 #include "app/shell/WhatsNew.h"
@@ -137,6 +141,14 @@ AppShell::AppShell(AppModel& model, std::vector<SettingsTab> settingsTabs)
     views.sidebarHooks.openVerifyWindow = [this](AppModel& app, std::optional<ListID> list) {
         if (auxiliary_) auxiliary_->openVerifyWindow(app, list);
     };
+    // The sidebar's "Schedules" row and a folder's "Schedule…".
+    views.sidebarHooks.openSchedulesWindow = [this](AppModel& app) {
+        if (auxiliary_) auxiliary_->openSchedulesWindow(std::nullopt, app);
+    };
+    views.sidebarHooks.openSchedulesWindowForFolder = [this](AppModel& app,
+                                                             TrackedFolderID folder) {
+        if (auxiliary_) auxiliary_->openSchedulesWindowForFolder(folder, app);
+    };
     main_->setContent(makeMainContent(model_, std::move(views)));
     desktop_ = std::make_unique<SystemDesktop>();
     // An item that couldn't be opened is said in the main window, whichever
@@ -162,6 +174,7 @@ AppShell::AppShell(AppModel& model, std::vector<SettingsTab> settingsTabs)
             services.pool = &app.jobs();
             return new VerifyView(static_cast<VerifyModel&>(session), *desktop_, services);
         });
+    installSchedulesWindow();
     auxiliary_->setIntroFactory([](std::function<void()> close) -> QWidget* {
         return makeIntroView(std::move(close), shellIcon("kelvane"));
     });
@@ -199,6 +212,27 @@ AppShell::~AppShell() {
     auxiliary_ = nullptr;
     delete settings_;
     delete main_;
+}
+
+void AppShell::installSchedulesWindow() {
+    // Without the program's runner (some tests) the window opens empty.
+    ScheduleRunner* runner = ScheduleRunner::shared();
+    if (!runner) return;
+    schedules_ = std::make_unique<RunnerScheduleDirectory>(*runner);
+    QPointer<ScheduleRunner> kept(runner);
+    auxiliary_->setSchedules(
+        schedules_.get(), [this, kept](std::optional<Uuid> selection, AppModel& app) -> QWidget* {
+            if (!kept) return nullptr;
+            SchedulesView::Services services;
+            services.desktop = desktop_.get();
+            services.login = {
+                [] { return LoginItem::forUser().isEnabled(); },
+                [] { return !QStandardPaths::findExecutable("kelvane-app").isEmpty(); },
+                [](bool on) {
+                    return on ? LoginItem::forUser().enable() : LoginItem::forUser().disable();
+                }};
+            return new SchedulesView(*kept, app, selection, std::move(services));
+        });
 }
 
 QAction* AppShell::makeAction(const QString& text, std::vector<QKeySequence> keys) {

@@ -81,6 +81,8 @@ class AppShell : public QObject {
 
   private:
     void buildMenus();
+    // The Schedules window over the program's schedule runner.
+    void installSchedulesWindow();
     void restoreMainFrame();
     void saveMainFrame();
     QAction* makeAction(const QString& text, std::vector<QKeySequence> keys);
@@ -101,6 +103,7 @@ class AppShell : public QObject {
     QAction* reopenAction_ = nullptr;
     std::unique_ptr<Desktop> desktop_;
     AuxiliaryWindows* auxiliary_ = nullptr;
+    std::unique_ptr<ScheduleDirectory> schedules_;
     LaunchExtras* launchExtras_ = nullptr;
     AppCommands* commands_ = nullptr;
     std::vector<CommandSection*> sections_;
