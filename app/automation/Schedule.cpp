@@ -88,7 +88,9 @@ std::string timeText(const Calendar& calendar, int hour, int minute) {
     return utf8(text);
 }
 
-// The locale's name of weekday 1 (Sunday) … 7; "week" out of range.
+
+}  // namespace
+
 std::string weekdayName(int weekday) {
     if (weekday < 1 || weekday > 7) return "week";
     UErrorCode status = U_ZERO_ERROR;
@@ -100,8 +102,6 @@ std::string weekdayName(int weekday) {
     if (!names || weekday >= count || names[weekday].isEmpty()) return "week";
     return utf8(names[weekday]);
 }
-
-}  // namespace
 
 Schedule Schedule::makeNew(int64_t folder, TimePoint now) {
     Schedule schedule;

@@ -149,6 +149,10 @@ std::string timingText(const Calendar& calendar, const Schedule& schedule);
 // 1st, 2nd, 3rd … by ICU's ordinal rules in the default locale; the plain
 // number when ICU gives nothing.
 std::string ordinalText(int64_t number);
+
+// The locale's name of weekday 1 (Sunday) … 7 (Saturday); "week" out of
+// range.
+std::string weekdayName(int weekday);
 // "Photos 2026-03-05 0930.csv": the folder name with "/", ":" and "\"
 // replaced by "-", a blank, the date's year, month, day, hour and minute in
 // `calendar` ("%04d-%02d-%02d %02d%02d"), ".", the extension.

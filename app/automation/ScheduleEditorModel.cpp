@@ -35,18 +35,6 @@ std::string fullDateText(TimePoint date, const Calendar& calendar) {
 
 }  // namespace
 
-std::string weekdayName(int weekday) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::DateFormatSymbols symbols(icu::Locale::getDefault(), status);
-    int32_t count = 0;
-    const icu::UnicodeString* names = symbols.getWeekdays(count);
-    // ICU's list starts with an empty entry, so Sunday is 1 as here.
-    if (U_FAILURE(status) || !names || weekday < 1 || weekday >= count) return {};
-    std::string out;
-    names[weekday].toUTF8String(out);
-    return out;
-}
-
 ScheduleEditorModel::ScheduleEditorModel(ScheduleRunner& runner, LibraryFolders folders,
                                          Schedule schedule,
                                          std::function<void(const FilePath&)> rememberFolder,

@@ -147,7 +147,4 @@ class ScheduleEditorModel : public QObject {
     std::function<void(const FilePath&)> rememberFolder_;
 };
 
-// The locale's weekday name, 1 = Sunday … 7 = Saturday.
-std::string weekdayName(int weekday);
-
 }  // namespace kel

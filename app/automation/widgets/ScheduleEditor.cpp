@@ -54,12 +54,6 @@ QLabel* secondaryLabel(const QString& text, VerifyTextStyle style, QWidget* pare
     return label;
 }
 
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
 QHBoxLayout* controlRow() {
     auto* row = new QHBoxLayout;
     row->setSpacing(10);

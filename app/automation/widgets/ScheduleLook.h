@@ -12,8 +12,11 @@
 #include <QIcon>
 #include <QPalette>
 #include <QPixmap>
+#include <QWidget>
 
 #include <string_view>
+
+#include "app/window/widgets/TextColor.h"
 
 namespace kel {
 
@@ -24,5 +27,6 @@ QPixmap scheduleSymbol(std::string_view symbol, int size, qreal ratio, const QCo
 QColor scheduleAccent(const QPalette& palette);
 QColor scheduleWarning(const QPalette& palette);
 QColor scheduleSuccess(const QPalette& palette);
+
 
 }  // namespace kel

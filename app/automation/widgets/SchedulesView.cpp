@@ -38,12 +38,6 @@ QFrame* divider(QFrame::Shape shape, QWidget* parent) {
     return line;
 }
 
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
 }  // namespace
 
 SchedulesView::SchedulesView(ScheduleRunner& runner, AppModel& app, std::optional<Uuid> selection,

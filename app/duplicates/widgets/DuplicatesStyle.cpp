@@ -58,11 +58,4 @@ QColor placeholderFill(const QPalette& palette) {
     return color;
 }
 
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
-
 }  // namespace kel

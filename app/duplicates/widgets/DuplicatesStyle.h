@@ -16,6 +16,8 @@
 
 class QWidget;
 
+#include "app/window/widgets/TextColor.h"
+
 namespace kel {
 
 QFont captionFont(const QFont& base);
@@ -29,8 +31,6 @@ QColor markedRed(const QPalette& palette);
 QColor keptGreen(const QPalette& palette);
 QColor placeholderFill(const QPalette& palette);
 
-// Sets the widget's text colour (its WindowText and Text roles).
-void setTextColor(QWidget* widget, const QColor& color);
 
 // The screen's texts are UTF-8.
 inline QString qt(const std::string& text) {
