@@ -8,7 +8,8 @@ namespace kel {
 
 AppServices programServices() {
     AppServices services = AppModel::systemServices();
-    services.migrate = &LegacyMigration::run;
+    // The report is kept in the preferences; the model needs nothing of it.
+    services.migrate = [](Preferences& preferences) { (void)LegacyMigration::run(preferences); };
     services.makeExports = &ExportController::forModel;
     return services;
 }
