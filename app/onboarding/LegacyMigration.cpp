@@ -25,12 +25,6 @@ constexpr const char* kKindSelectionKey = "KindSelection";
 constexpr const char* kFilterKey = "FilterPredicate";
 constexpr const char* kTableName = "FilesTableView";
 
-bool isNumber(const PreferenceValue& value) {
-    const auto type = value.type();
-    return type == PreferenceValue::Type::integer || type == PreferenceValue::Type::real ||
-           type == PreferenceValue::Type::boolean;
-}
-
 bool isIgnored(std::string_view identifier) {
     return std::find(ignoredIdentifiers.begin(), ignoredIdentifiers.end(), identifier) !=
            ignoredIdentifiers.end();
@@ -117,12 +111,12 @@ std::vector<ColumnLayout::Column> setColumns(const PreferenceValue::Array& store
         const std::string& text = *identifier->second.text();
         if (isIgnored(text)) continue;
         if (auto visible = column.find("visible");
-            visible != column.end() && isNumber(visible->second) && !visible->second.boolValue())
+            visible != column.end() && visible->second.isNumber() && !visible->second.boolValue())
             continue;
         auto id = columnIDFromRawValue(text);
         if (!id || hasColumn(columns, *id)) continue;
         double width = 0;
-        if (auto stored = column.find("width"); stored != column.end() && isNumber(stored->second))
+        if (auto stored = column.find("width"); stored != column.end() && stored->second.isNumber())
             width = stored->second.doubleValue();
         columns.push_back(ColumnLayout::Column{*id, migratedWidth(*id, width)});
     }

@@ -6,15 +6,6 @@
 #include "model/Text.h"
 
 namespace kel::TableAutosave {
-namespace {
-
-bool isNumber(const PreferenceValue& value) {
-    const auto type = value.type();
-    return type == PreferenceValue::Type::integer || type == PreferenceValue::Type::real ||
-           type == PreferenceValue::Type::boolean;
-}
-
-}  // namespace
 
 std::array<std::string, 3> entryKeys(std::string_view tableName) {
     const std::string name(tableName);
@@ -56,9 +47,9 @@ std::optional<std::vector<Column>> decodeArchive(std::string_view bytes) {
         auto identifier = d.find("Identifier");
         if (identifier == d.end() || !identifier->second.text()) continue;
         Column column{*identifier->second.text()};
-        if (auto width = d.find("Width"); width != d.end() && isNumber(width->second))
+        if (auto width = d.find("Width"); width != d.end() && width->second.isNumber())
             column.width = width->second.doubleValue();
-        if (auto hidden = d.find("Hidden"); hidden != d.end() && isNumber(hidden->second))
+        if (auto hidden = d.find("Hidden"); hidden != d.end() && hidden->second.isNumber())
             column.hidden = hidden->second.boolValue();
         columns.push_back(std::move(column));
     }
@@ -77,7 +68,7 @@ std::optional<std::vector<Column>> decodeFlatList(const PreferenceValue::Array& 
         if (!identifier) continue;
         const PreferenceValue& widthValue = flat[i + 1];
         double width = 0;
-        if (isNumber(widthValue))
+        if (widthValue.isNumber())
             width = widthValue.doubleValue();
         else if (const std::string* text = widthValue.text())
             width = parseDouble(*text).value_or(0);
