@@ -79,25 +79,27 @@ TEST(LegacyMigration, KeepsTitleOverridesThatDifferFromTheRegistry) {
 }
 
 TEST(LegacyMigration, TakesTheTableAutosaveColumns) {
+    // A width of "inf" reads as a number but has no JSON form: the default.
     D values{{kFlat, A{"checked", 30, "name", 200, "bogus", 50, "size", 5, "artwork", 40, "size",
-                       70, "bogus", 9, "kind", 90}},
+                       70, "bogus", 9, "kind", 90, "date", "inf"}},
              {kHidden, A{"name", "bogus"}},
              {"ColumnNameOverrides", D{{"kind", "Type"}}}};
     auto prefs = Preferences::inMemory(values);
     Report report = LegacyMigration::run(*prefs);
-    EXPECT_EQ(report.columnsFromAutosave, 2);
+    EXPECT_EQ(report.columnsFromAutosave, 3);
     EXPECT_EQ(report.hiddenSkipped, 1);
     EXPECT_EQ(report.skippedIdentifiers, (std::vector<std::string>{"bogus", "bogus"}));
     auto layout = storedLayout(*prefs);
     ASSERT_TRUE(layout);
-    EXPECT_EQ(layout->columns, (Columns{{ColumnID::size, 80}, {ColumnID::kind, 90}}));
+    EXPECT_EQ(layout->columns,
+              (Columns{{ColumnID::size, 80}, {ColumnID::kind, 90}, {ColumnID::date, 150}}));
     EXPECT_EQ(layout->titles, (std::map<std::string, std::string>{{"kind", "Type"}}));
 
     // A layout already stored stays; the report still counts.
     values["ColumnLayout"] = PreferenceValue::data("{}");
     prefs = Preferences::inMemory(values);
     report = LegacyMigration::run(*prefs);
-    EXPECT_EQ(report.columnsFromAutosave, 2);
+    EXPECT_EQ(report.columnsFromAutosave, 3);
     EXPECT_EQ(prefs->data("ColumnLayout"), "{}");
 }
 
