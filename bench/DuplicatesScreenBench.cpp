@@ -4,8 +4,13 @@
 // of the bench library): the seconds reading the sets back takes; the time
 // from the sets' arrival to the first painted set list; the longest
 // main-thread stall while reading back, scrolling the set list to its end,
-// moving the focus by key and showing the sets in the list (grouped by
+// moving the focus by key, marking every set by a keep rule and clearing
+// the marks, applying a move of 10,000 copies to the Bin (the mover faked:
+// every copy counts as moved; the rows leave the list and the numbers are
+// rewritten on the pool), and showing the sets in the list (grouped by
 // set); and the peak memory over the whole run, in all and anonymous.
+// The move changes the library's copy, so the run removes it as it ends
+// and the next run makes it anew.
 //
 // Usage: DuplicatesScreenBench [--json]; with --json the last line is one
 // JSON object {"bench", "rows", "sets", "readBackSeconds", "firstPaintMs",
@@ -23,6 +28,7 @@
 #include <optional>
 
 #include "analysis/views/DuplicatesOfView.h"
+#include "app/duplicates/DuplicatesCache.h"
 #include "app/duplicates/widgets/DuplicatesScreen.h"
 #include "app/layouts/widgets/GroupedLayoutView.h"
 #include "app/window/widgets/ContentView.h"
@@ -38,6 +44,7 @@ namespace kel {
 namespace {
 
 constexpr int64_t kSets = 100000;
+constexpr size_t kMovedCopies = 10000;
 
 // Sets of 2 to 5 consecutive records.
 DuplicateReport syntheticSets() {
@@ -56,10 +63,14 @@ DuplicateReport syntheticSets() {
     return report;
 }
 
+std::filesystem::path duplicatesPlace() {
+    return std::filesystem::temp_directory_path() / "kelvane-duplicatesbench";
+}
+
 // The bench library copied once into a folder of its own, with its sets.
 FilePath duplicatesLibrary(ListID list) {
     namespace fs = std::filesystem;
-    const fs::path place = fs::temp_directory_path() / "kelvane-duplicatesbench";
+    const fs::path place = duplicatesPlace();
     const fs::path copy = place / "Library.sqlite";
     if (!fs::exists(copy)) {
         fs::create_directories(place);
@@ -96,6 +107,19 @@ int run(bool json) {
     views.duplicates = &DuplicatesScreen::make;
     views.grouped = &GroupedLayoutView::make;
     std::unique_ptr<AppModel> app = bench::openBenchApp(library);
+    // Every copy of a plan counts as moved; no file is touched.
+    DuplicatesWork work = DuplicatesWork::standard();
+    work.move = [](FileStore&, ListID, const KeepPlan& plan, const std::vector<FilePath>&,
+                   BinMover::FolderTrasher, const CancellationToken&) {
+        BinResult result;
+        for (const KeepPlan::Group& group : plan.groups)
+            for (const DuplicateGroup::Member& m : group.remove) {
+                result.moved.push_back({m.path, std::nullopt});
+                result.bytesFreed += group.fileSize;
+            }
+        return result;
+    };
+    DuplicatesCache::of(*app).setWork(work);
     QWidget window;
     window.resize(1240, 780);
     DialogPrompts prompts(&window);
@@ -152,6 +176,36 @@ int run(bool json) {
     QTest::keyClick(sets, Qt::Key_Home);
     bench::pumpFor(200);
 
+    // Marking every set by a rule, then clearing the marks.
+    meter.setPhase("auto select");
+    model.autoSelect(AutoSelectRule::keep(KeepRule::nearestTopFolder));
+    bench::pumpFor(200);
+    std::printf("  auto select marked %zu copies\n", model.marked().size());
+    meter.setPhase("clear marks");
+    model.setMarked(DuplicatesModel::RecordSet{});
+    bench::pumpFor(200);
+
+    // Moving 10,000 copies: one but the first of each set, from the first
+    // set on.
+    DuplicatesModel::RecordSet toMove;
+    for (const DuplicateGroup& group : model.report()->groups) {
+        for (size_t i = 1; i < group.members.size() && toMove.size() < kMovedCopies; ++i)
+            toMove.insert(group.members[i].recordID);
+        if (toMove.size() >= kMovedCopies) break;
+    }
+    model.setMarked(std::move(toMove));
+    bench::pumpFor(100);
+    meter.setPhase("apply move");
+    QElapsedTimer moveClock;
+    moveClock.start();
+    model.moveMarkedToBin();
+    bench::pumpUntil([&] { return model.phase().kind != DuplicatesPhase::Kind::moving; });
+    const double moveSeconds = double(moveClock.nsecsElapsed()) / 1e9;
+    bench::pumpUntil([&] { return !list->isRefreshing() && !list->refreshPending(); });
+    bench::pumpFor(200);
+    std::printf("  moved %zu copies in %.2f s: %s\n", kMovedCopies, moveSeconds,
+                model.notice().value_or("").c_str());
+
     // Showing the sets in the list, grouped by set.
     meter.setPhase("show in list");
     QTest::mouseClick(screen->content()->toolbarRow()->showInListButton(), Qt::LeftButton);
@@ -180,6 +234,9 @@ int run(bool json) {
             paint.ms.value_or(-1), meter.worstMs(), anon, rss);
     delete content;
     app.reset();
+    // The move took rows out of the copy: the next run makes it anew.
+    std::error_code ignored;
+    std::filesystem::remove_all(duplicatesPlace(), ignored);
     return 0;
 }
 

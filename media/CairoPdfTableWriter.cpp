@@ -70,6 +70,10 @@ std::unique_ptr<CairoPdfTableWriter> CairoPdfTableWriter::make(std::string title
     writer->surface_ =
         cairo_pdf_surface_create_for_stream(writeToSink, &writer->sink_, kPageWidth, kPageHeight);
     if (cairo_surface_status(writer->surface_) != CAIRO_STATUS_SUCCESS) return nullptr;
+    // The document's title is the list's, for viewers' title bars and search.
+    if (!writer->title_.empty())
+        cairo_pdf_surface_set_metadata(writer->surface_, CAIRO_PDF_METADATA_TITLE,
+                                       writer->title_.c_str());
     writer->cr_ = cairo_create(writer->surface_);
     if (cairo_status(writer->cr_) != CAIRO_STATUS_SUCCESS) return nullptr;
 
@@ -222,11 +226,30 @@ void CairoPdfTableWriter::layout() {
         for (size_t c = 0; c < columns_.size() && c < row.size(); ++c)
             widths_[c] = std::max(widths_[c], textWidth(row[c], *body_));
     }
-    colX_.assign(1, kMargin);
-    for (double& w : widths_) {
-        w = std::clamp(w + 2 * kPad, kMinColumnWidth, kMaxColumnWidth);
-        colX_.push_back(colX_.back() + w);
+    std::vector<double> wanted(widths_.size());
+    double total = 0;
+    for (size_t c = 0; c < widths_.size(); ++c) {
+        wanted[c] = widths_[c] + 2 * kPad;
+        widths_[c] = std::clamp(wanted[c], kMinColumnWidth, kMaxColumnWidth);
+        total += widths_[c];
     }
+    // Room the page has to spare goes to the columns the greatest width cut,
+    // evenly, each up to the width its text wants, before any cell is cut.
+    double spare = kRight - kMargin - total;
+    while (spare > 0.5) {
+        size_t cut = 0;
+        for (size_t c = 0; c < widths_.size(); ++c) cut += widths_[c] < wanted[c] ? 1 : 0;
+        if (cut == 0) break;
+        const double share = spare / double(cut);
+        for (size_t c = 0; c < widths_.size(); ++c) {
+            if (widths_[c] >= wanted[c]) continue;
+            const double grown = std::min(wanted[c], widths_[c] + share);
+            spare -= grown - widths_[c];
+            widths_[c] = grown;
+        }
+    }
+    colX_.assign(1, kMargin);
+    for (double w : widths_) colX_.push_back(colX_.back() + w);
     laidOut_ = true;
     std::vector<std::vector<std::string>> held;
     held.swap(pending_);

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QPainter>
 #include <QImageReader>
 #include <QImageWriter>
 
@@ -81,10 +82,20 @@ std::optional<std::string> encoded(const QImage& image, const char* format, int 
     return std::string(bytes.constData(), size_t(bytes.size()));
 }
 
-// PNG, or JPEG (without alpha) at `jpegQuality` when it is not negative.
+// PNG, or JPEG at `jpegQuality` when it is not negative. JPEG has no alpha:
+// a picture with transparency is laid on white first, as on paper, where
+// dropping the alpha would leave it on black.
 std::optional<std::string> encodedAs(const QImage& image, int jpegQuality) {
     if (jpegQuality < 0) return encoded(image, "png", -1);
-    return encoded(image.convertToFormat(QImage::Format_RGB32), "jpeg", jpegQuality);
+    if (!image.hasAlphaChannel())
+        return encoded(image.convertToFormat(QImage::Format_RGB32), "jpeg", jpegQuality);
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.setDevicePixelRatio(image.devicePixelRatio());
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return encoded(flat, "jpeg", jpegQuality);
 }
 
 }  // namespace

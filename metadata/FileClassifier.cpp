@@ -45,6 +45,28 @@ bool hasPrefix(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
+// Conformance covers the type itself and all its ancestors.
+void addTypeFamilies(ExtensionTraits& t, std::string_view type) {
+    for (const std::string& name : mime::lineage(type)) {
+        t.isImage |= hasPrefix(name, "image/");
+        t.isMovie |= hasPrefix(name, "video/");
+        t.isAudio |= hasPrefix(name, "audio/");
+        t.isText |= hasPrefix(name, "text/");
+        t.isApplication |= contains(kApplicationTypes, name);
+        t.isPDF |= name == "application/pdf";
+    }
+}
+
+FileKind kindOfTraits(const ExtensionTraits& t) {
+    if (t.isImage) return FileKind::image;
+    if (t.isMovie) return FileKind::video;
+    if (t.isAudio) return FileKind::audio;
+    if (t.isText) return FileKind::text;
+    if (t.isApplication) return FileKind::application;
+    if (t.isPDF) return FileKind::pdf;
+    return FileKind::other;
+}
+
 ExtensionTraits traitsFromTypeDatabase(std::string_view extension) {
     ExtensionTraits t;
     if (extension.empty()) return t;
@@ -54,15 +76,7 @@ ExtensionTraits traitsFromTypeDatabase(std::string_view extension) {
 
     const std::optional<std::string> type = mime::typeForExtension(extension);
     if (!type) return t;
-    // Conformance covers the type itself and all its ancestors.
-    for (const std::string& name : mime::lineage(*type)) {
-        t.isImage |= hasPrefix(name, "image/");
-        t.isMovie |= hasPrefix(name, "video/");
-        t.isAudio |= hasPrefix(name, "audio/");
-        t.isText |= hasPrefix(name, "text/");
-        t.isApplication |= contains(kApplicationTypes, name);
-        t.isPDF |= name == "application/pdf";
-    }
+    addTypeFamilies(t, *type);
     return t;
 }
 
@@ -165,14 +179,13 @@ ExtensionTraits traits(std::string_view extension) {
 FileKind kind(std::string_view extension, bool isDirectory) {
     if (isApplicationBundleExtension(extension)) return FileKind::application;
     if (isDirectory) return FileKind::folder;
-    const ExtensionTraits t = traits(extension);
-    if (t.isImage) return FileKind::image;
-    if (t.isMovie) return FileKind::video;
-    if (t.isAudio) return FileKind::audio;
-    if (t.isText) return FileKind::text;
-    if (t.isApplication) return FileKind::application;
-    if (t.isPDF) return FileKind::pdf;
-    return FileKind::other;
+    return kindOfTraits(traits(extension));
+}
+
+FileKind kindOfType(std::string_view type) {
+    ExtensionTraits t;
+    addTypeFamilies(t, type);
+    return kindOfTraits(t);
 }
 
 bool matchesKindFilter(std::string_view extension, bool isDirectory, bool includeFolders,

@@ -1,6 +1,7 @@
 // Decides an item's kind, whether it passes a scan's kind filter, and the
-// kind text stored for it, from its file-name extension and folder flag
-// alone; contents are never opened.
+// kind text stored for it, from its file-name extension and folder flag;
+// contents are never opened here (the extractor sniffs the first bytes of a
+// file whose name gives no type, and asks kindOfType for its answer).
 //
 // Answers come from the MIME database plus our own tables (application
 // bundles and other directory packages, which the database does not know).
@@ -43,6 +44,9 @@ ExtensionTraits traits(std::string_view extension);
 // folder; a file takes the first family of image, movie, audio, text,
 // application and PDF its type belongs to, else other.
 FileKind kind(std::string_view extension, bool isDirectory);
+
+// The kind of a file of the MIME type `type`, by the same families as kind().
+FileKind kindOfType(std::string_view type);
 
 // Whether an item passes `filter`. Folders are refused outright when
 // `includeFolders` is off, except application bundles.

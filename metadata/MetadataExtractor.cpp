@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -68,7 +69,10 @@ Status readStatus(const FilePath& item) {
         return TimePoint::fromUnixSeconds(static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9);
     };
     if (sx.stx_mask & STATX_MTIME) s.modified = seconds(sx.stx_mtime);
-    if (sx.stx_mask & STATX_BTIME) s.born = seconds(sx.stx_btime);
+    // Some file systems (and some network mounts) answer the birth time with
+    // zero rather than leaving it out: that is no date, not 1 January 1970.
+    if ((sx.stx_mask & STATX_BTIME) && (sx.stx_btime.tv_sec != 0 || sx.stx_btime.tv_nsec != 0))
+        s.born = seconds(sx.stx_btime);
     if (sx.stx_mask & STATX_ATIME) s.accessed = seconds(sx.stx_atime);
     constexpr unsigned kRevisionFields =
         STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME;
@@ -96,6 +100,26 @@ bool isDocumentExtension(std::string_view lowered) {
     for (std::string_view d : kDocuments)
         if (d == lowered) return true;
     return false;
+}
+
+// The type of a regular file from its name patterns and first bytes; nothing
+// when it can't be read or nothing answers. Opened without following a
+// final link and without blocking, so a file swapped for a link or a FIFO
+// since its status was read is not followed or waited on.
+std::optional<std::string> typeFromContent(const FilePath& item) {
+    const ReachablePath reach(item);
+    if (!reach.reached()) return std::nullopt;
+    const int fd =
+        ::openat(reach.folder(), reach.name(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    char head[mime::kContentHeadSize];
+    ssize_t got;
+    do {
+        got = ::read(fd, head, sizeof head);
+    } while (got < 0 && errno == EINTR);
+    ::close(fd);
+    if (got < 0) return std::nullopt;
+    return mime::typeOfNameAndContent(item.name(), std::string_view(head, size_t(got)));
 }
 
 // The attribute source is asked in modern mode only where it can answer.
@@ -204,8 +228,17 @@ ExtractedItem extractItem(const FilePath& item, bool isDirectory, const FilePath
     Status status = readStatus(item);
     // The readers below, here and on the gate threads, reuse what is known.
     ExtractionScope scope(std::make_shared<ItemFacts>(item, status.known));
-    record.type = FileClassifier::kindText(
-        mime::typeOfItem(item.lastComponent(), isDirectory, status.isSymbolicLink), !modern);
+    std::string type = mime::typeOfItem(item.lastComponent(), isDirectory, status.isSymbolicLink);
+    // A file whose name gives no type ("README", "copyright") is typed as
+    // file managers type it, from its first bytes; a quick scan reads only
+    // what the file system gives.
+    if (type == mime::kUnknownType && status.isRegularFile && !options.quickScan) {
+        if (std::optional<std::string> sniffed = typeFromContent(item)) {
+            type = std::move(*sniffed);
+            kind = FileClassifier::kindOfType(type);
+        }
+    }
+    record.type = FileClassifier::kindText(type, !modern);
     record.date = status.modified;
     record.dateCreated = status.born;
     if (modern) record.audioBitDepth.reset();

@@ -151,4 +151,13 @@ std::string typeOfItem(std::string_view name, bool isDirectory, bool isSymbolicL
     return std::string(kUnknownType);
 }
 
+std::optional<std::string> typeOfNameAndContent(std::string_view name, std::string_view head) {
+    QMimeDatabase db;
+    const QMimeType type = db.mimeTypeForFileNameAndData(
+        QString::fromUtf8(name.data(), qsizetype(name.size())),
+        QByteArray(head.data(), qsizetype(head.size())));
+    if (!type.isValid() || type.isDefault()) return std::nullopt;
+    return utf8(type.name());
+}
+
 }  // namespace kel::mime

@@ -1,5 +1,5 @@
 // The Linux type database: shared-mime-info through QMimeDatabase, matched by
-// file name only (contents are never opened). QMimeDatabase is thread-safe,
+// file name; only typeOfNameAndContent looks at a file's first bytes. QMimeDatabase is thread-safe,
 // so these may be called from any thread. The type of an extension and the
 // description of a type are remembered once asked; the other calls ask the
 // shared database afresh, and callers memoize what they need.
@@ -35,5 +35,13 @@ std::optional<std::string> comment(std::string_view type);
 // and folders by their inode types, files by the extension of `name` (the
 // item's last path component), else the unknown type.
 std::string typeOfItem(std::string_view name, bool isDirectory, bool isSymbolicLink);
+
+// The type of a file whose name gives none ("README", "copyright",
+// "data.xyz"), as file managers decide it: the database's name patterns
+// (Makefile, README*), then its magic over `head`, the file's first bytes
+// (kContentHeadSize are enough), then text/plain for bytes that read as
+// text. Nothing when none of these answers.
+inline constexpr size_t kContentHeadSize = 512;
+std::optional<std::string> typeOfNameAndContent(std::string_view name, std::string_view head);
 
 }  // namespace kel::mime

@@ -14,7 +14,9 @@
 // The gates: "scan" (a scan, its first rows written), "export" (an export,
 // a copy or a print, its first rows read), "duplicates" (the duplicates
 // screen's search, its sizes compared and its first file not yet read),
-// "insights" (the Insights screen's statistics, before they read the view).
+// "insights" (the Insights screen's statistics, before they read the view),
+// "bin" (the duplicates screen's move to the Bin, its first copy moved),
+// "verify" (a check of the Verify Files window, before its first file).
 #pragma once
 
 namespace kel {

@@ -15,18 +15,19 @@ namespace kel {
 
 namespace {
 
-constexpr const char* kSameFile = "same file as the copy to keep";
-constexpr const char* kUnreadable = "missing or unreadable";
-constexpr const char* kChanged = "changed since the scan, no longer identical";
-constexpr const char* kMissing = "missing";
+using Kind = BinResult::SkipKind;
 constexpr const char* kFolder = "folders are never moved by this API";
-constexpr const char* kSizeChanged = "size changed since the plan";
-constexpr const char* kModified = "modified since the plan";
-constexpr const char* kOutside =
-    "outside the list's folders (a folder on its path is missing or a symbolic link)";
 
-std::string keeperUnreadable(const FilePath& keep) {
-    return "the copy to keep (" + keep.text() + ") cannot be read";
+// The kind of a listed item's refusal (ScannedItem's sentences).
+Kind scannedSkipKind(const std::string& reason) {
+    if (reason == kScannedItemOutside || reason.find(kFolderOnPathChanged) != std::string::npos)
+        return Kind::outside;
+    if (reason == kScannedItemGone) return Kind::unreadable;
+    // The sentence of a difference, without its clause and full stop.
+    const std::string changed = changedSinceScanText("");
+    if (reason.starts_with(std::string_view(changed).substr(0, changed.size() - 1)))
+        return Kind::changed;
+    return Kind::unreadable;  // the system's own error: it couldn't be looked at
 }
 
 // The path standardised, then with symbolic links resolved; the
@@ -154,17 +155,23 @@ void BinMover::move(const FilePath& path, int64_t size, const struct stat* expec
     }
     struct stat now;
     if (!item || !item->status(now)) {
-        result.skipped.push_back({path, roots_.empty() ? kMissing : kOutside});
+        result.skipped.push_back({path, roots_.empty() ? kMissingReason : kOutsideReason,
+                                  roots_.empty() ? Kind::unreadable : Kind::outside});
         return;
     }
     // What is moved must be the very file that was checked.
     if (expected && !(Identity::of(now) == Identity::of(*expected))) {
-        result.skipped.push_back({path, kChanged});
+        result.skipped.push_back({path, kChangedReason, Kind::changed});
         return;
     }
+    trash(item->folder(), item->name(), path, size, result);
+}
+
+void BinMover::trash(int folder, const std::string& name, const FilePath& path, int64_t size,
+                     BinResult& result) const {
     std::optional<FilePath> binPath;
     try {
-        binPath = trasher_(item->folder(), item->name(), path);
+        binPath = trasher_(folder, name, path);
     } catch (const std::exception& e) {
         result.failed.push_back({path, e.what()});
         return;
@@ -178,7 +185,37 @@ void BinMover::move(const FilePath& path, int64_t size, const struct stat* expec
     result.bytesFreed += size;
 }
 
+void BinMover::moveListed(const FilePath& path, const std::optional<ScannedItem>& item,
+                          int64_t size, const struct stat& expected, BinResult& result) const {
+    if (!item) {
+        result.skipped.push_back({path, kOutsideReason, Kind::outside});
+        return;
+    }
+    std::optional<ItemBeneath> place;
+    struct stat now;
+    if (std::optional<std::string> reason = item->check(place, now)) {
+        const Kind kind = scannedSkipKind(*reason);
+        result.skipped.push_back({path, std::move(*reason), kind});
+        return;
+    }
+    if (!(Identity::of(now) == Identity::of(expected))) {
+        result.skipped.push_back({path, kChangedReason, Kind::changed});
+        return;
+    }
+    trash(place->folder(), place->name(), path, size, result);
+}
+
 BinResult BinMover::execute(const KeepPlan& plan, const CancellationToken& cancel) const {
+    return run(plan, nullptr, cancel);
+}
+
+BinResult BinMover::executeListed(const KeepPlan& plan, const ListedCopy& listed,
+                                  const CancellationToken& cancel) const {
+    return run(plan, &listed, cancel);
+}
+
+BinResult BinMover::run(const KeepPlan& plan, const ListedCopy* listed,
+                        const CancellationToken& cancel) const {
     plan.validate();
     BinResult result;
     std::vector<unsigned char> buffer;
@@ -190,7 +227,8 @@ BinResult BinMover::execute(const KeepPlan& plan, const CancellationToken& cance
         const FilePath& keepPath = group.keep.path;
         auto skipRest = [&](size_t from) {
             for (size_t i = from; i < group.remove.size(); ++i)
-                result.skipped.push_back({group.remove[i].path, keeperUnreadable(keepPath)});
+                result.skipped.push_back(
+                    {group.remove[i].path, keeperUnreadableReason(keepPath), Kind::unreadable});
         };
         std::optional<Hashed> keeper = hashNow(keepPath, cancel, buffer);
         if (cancel.isCancelled()) {
@@ -212,24 +250,24 @@ BinResult BinMover::execute(const KeepPlan& plan, const CancellationToken& cance
             }
             const FilePath& path = group.remove[i].path;
             if (canonicalPath(path) == keepCanonical) {
-                result.skipped.push_back({path, kSameFile});
+                result.skipped.push_back({path, kSameFileReason, Kind::sameFile});
                 continue;
             }
             // Hard links and bind mounts reach the kept file under another
             // canonical path: moving one would free nothing.
             std::optional<Identity> now = statusOf(path, true);
             if ((now && now->sameFile(keeper->identity)) || Place::of(path) == keepPlace) {
-                result.skipped.push_back({path, kSameFile});
+                result.skipped.push_back({path, kSameFileReason, Kind::sameFile});
                 continue;
             }
             std::optional<Hashed> candidate = hashNow(path, cancel, buffer);
             if (cancel.isCancelled()) continue;  // the loop's check ends the call
             if (!candidate) {
-                result.skipped.push_back({path, kUnreadable});
+                result.skipped.push_back({path, kUnreadableReason, Kind::unreadable});
                 continue;
             }
             if (candidate->digest != keeper->digest) {
-                result.skipped.push_back({path, kChanged});
+                result.skipped.push_back({path, kChangedReason, Kind::changed});
                 continue;
             }
             // The kept copy must still be the file that was hashed, and the
@@ -243,7 +281,7 @@ BinResult BinMover::execute(const KeepPlan& plan, const CancellationToken& cance
             // read; move() checks it again through its folder.
             std::optional<Identity> candidateNow = statusOf(path, false);
             if (!candidateNow || !(*candidateNow == candidate->identity)) {
-                result.skipped.push_back({path, kChanged});
+                result.skipped.push_back({path, kChangedReason, Kind::changed});
                 continue;
             }
             // A hard link to a file already moved frees nothing more.
@@ -251,7 +289,11 @@ BinResult BinMover::execute(const KeepPlan& plan, const CancellationToken& cance
                 std::any_of(movedFiles.begin(), movedFiles.end(),
                             [&](const Identity& m) { return m.sameFile(candidate->identity); });
             const size_t movedBefore = result.moved.size();
-            move(path, linkToMoved ? 0 : group.fileSize, &candidate->status, result);
+            const int64_t size = linkToMoved ? 0 : group.fileSize;
+            if (listed)
+                moveListed(path, (*listed)(group.remove[i]), size, candidate->status, result);
+            else
+                move(path, size, &candidate->status, result);
             if (result.moved.size() > movedBefore) movedFiles.push_back(candidate->identity);
         }
     }
@@ -268,7 +310,7 @@ BinResult BinMover::moveItems(const std::vector<Item>& items,
         }
         struct stat st;
         if (::lstat(item.path.c_str(), &st) != 0) {
-            result.skipped.push_back({item.path, kMissing});
+            result.skipped.push_back({item.path, kMissingReason, Kind::unreadable});
             continue;
         }
         if (S_ISDIR(st.st_mode)) {
@@ -277,14 +319,14 @@ BinResult BinMover::moveItems(const std::vector<Item>& items,
         }
         const int64_t size = int64_t(st.st_size);
         if (item.expectedSize && *item.expectedSize != size) {
-            result.skipped.push_back({item.path, kSizeChanged});
+            result.skipped.push_back({item.path, kSizeChangedReason, Kind::changed});
             continue;
         }
         const TimePoint modified = TimePoint::fromUnixSeconds(double(st.st_mtim.tv_sec) +
                                                               double(st.st_mtim.tv_nsec) / 1e9);
         if (item.expectedModified &&
             std::fabs(modified.secondsSince(*item.expectedModified)) >= 1.0) {
-            result.skipped.push_back({item.path, kModified});
+            result.skipped.push_back({item.path, kModifiedReason, Kind::changed});
             continue;
         }
         move(item.path, size, &st, result);
@@ -303,7 +345,8 @@ BinResult BinMover::moveScanned(const std::vector<ScannedItem>& items,
         std::optional<ItemBeneath> place;
         struct stat now;
         if (std::optional<std::string> reason = item.check(place, now)) {
-            result.skipped.push_back({item.path, std::move(*reason)});
+            const Kind kind = scannedSkipKind(*reason);
+            result.skipped.push_back({item.path, std::move(*reason), kind});
             continue;
         }
         std::optional<FilePath> binPath;

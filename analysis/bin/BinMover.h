@@ -97,6 +97,16 @@ class BinMover {
     // moved (hard links to one file free it once).
     BinResult execute(const KeepPlan& plan, const CancellationToken& cancel = {}) const;
 
+    // The listed item of a copy to remove (as the list recorded it, with
+    // the folder it scanned), or nothing when it is refused.
+    using ListedCopy = std::function<std::optional<ScannedItem>(const DuplicateGroup::Member&)>;
+    // As execute, but each copy that passed the checks moves only as
+    // moveScanned moves its listed item: reached from its scan folder
+    // without following a link and still what the list recorded, besides
+    // being the very file just hashed. A copy `listed` refuses stays.
+    BinResult executeListed(const KeepPlan& plan, const ListedCopy& listed,
+                            const CancellationToken& cancel = {}) const;
+
     // Moves single files whose size and modification date (within a
     // second) are still the expected ones; folders never move. bytesFreed
     // counts the current sizes.
@@ -110,9 +120,17 @@ class BinMover {
                           const CancellationToken& cancel = {}) const;
 
   private:
+    BinResult run(const KeepPlan& plan, const ListedCopy* listed,
+                  const CancellationToken& cancel) const;
     // Moves `path` unless it is not (any more) the file `expected` says.
     void move(const FilePath& path, int64_t size, const struct stat* expected,
               BinResult& result) const;
+    // Moves the listed item the same way, checked as moveScanned checks.
+    void moveListed(const FilePath& path, const std::optional<ScannedItem>& item, int64_t size,
+                    const struct stat& expected, BinResult& result) const;
+    // Hands the item `name` of `folder` to the trasher and records it.
+    void trash(int folder, const std::string& name, const FilePath& path, int64_t size,
+               BinResult& result) const;
     FolderTrasher trasher_;
     std::vector<FilePath> roots_;
 };

@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "analysis/duplicates/DuplicateReport.h"
 #include "model/FilePath.h"
 #include "model/TimePoint.h"
 
@@ -40,6 +42,9 @@ std::optional<KeepRule> parse(std::string_view text);
 // NFC forms; a complete tie keeps the earlier member.
 std::optional<size_t> chooseKeeper(KeepRule rule, const std::vector<FilePath>& paths,
                                    const std::vector<std::optional<TimePoint>>& dates);
+// The same over a set's members (their paths and modification dates),
+// without copying them.
+std::optional<size_t> chooseKeeper(KeepRule rule, std::span<const DuplicateGroup::Member> members);
 
 // Components as a path split counts them: a leading "/" is one, each
 // non-empty name between separators one.

@@ -87,10 +87,20 @@ TEST(KeepRuleTest, NearestTopFolderTable) {
         {paths({"/a/x", "/a/x"}), 0},
         // Canonically equivalent paths tie completely.
         {paths({"/a/\xC3\xA9", "/a/e\xCC\x81"}), 0},
+        // A carriage return and line feed are one character.
+        {paths({"/a/xyz", "/a/x\r\n"}), 1},
+        // A shallower path after a deeper one, and a deeper one after it.
+        {paths({"/a/b/c", "/a/bb", "/a/b/c/d", "/a/b"}), 3},
     };
     for (const Case& c : cases) {
         std::vector<std::optional<TimePoint>> dates(c.paths.size());
         EXPECT_EQ(chooseKeeper(KeepRule::nearestTopFolder, c.paths, dates), c.expected)
+            << c.paths[0].bytes();
+        // The members' form decides alike.
+        std::vector<DuplicateGroup::Member> members;
+        for (const FilePath& path : c.paths)
+            members.push_back({0, path, std::nullopt, std::nullopt});
+        EXPECT_EQ(chooseKeeper(KeepRule::nearestTopFolder, members), c.expected)
             << c.paths[0].bytes();
     }
 }
@@ -108,6 +118,12 @@ TEST(KeepRuleTest, ComponentsAndGraphemes) {
     EXPECT_EQ(KeepRules::graphemeCount("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"), 1u);  // a flag
     EXPECT_EQ(KeepRules::graphemeCount("caf\xE9"), 4u);  // a Latin-1 byte counts once
     EXPECT_EQ(KeepRules::graphemeCount(""), 0u);
+    // ASCII counts a byte a character, but for a carriage return and line
+    // feed, which make one; the counts stay right call after call.
+    EXPECT_EQ(KeepRules::graphemeCount("/a/b c.txt"), 10u);
+    EXPECT_EQ(KeepRules::graphemeCount("a\r\nb"), 3u);
+    EXPECT_EQ(KeepRules::graphemeCount("a\rb\n"), 4u);
+    EXPECT_EQ(KeepRules::graphemeCount("x\xCC\x81y\xCC\x81"), 2u);
 }
 
 }  // namespace

@@ -28,7 +28,12 @@ DuplicatesCache::DuplicatesCache(AppModel& app)
 }
 
 DuplicatesCache::~DuplicatesCache() {
-    for (auto& [list, model] : models_) model->cancelFind();
+    // A move stops at its next file (a hash in progress stops at its next
+    // block) and still takes the copies it moved out of their list.
+    for (auto& [list, model] : models_) {
+        model->cancelFind();
+        model->stopMove();
+    }
     pool_.waitForDone();
     thumbnails_.waitForDone();
 }

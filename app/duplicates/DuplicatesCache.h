@@ -7,8 +7,9 @@
 // The cache is a child of the application model, found through of(); it
 // owns the models, the pool their searches and read-backs run on, and the
 // pool the screens' thumbnails load on.
-// Destroying it cancels every search and waits for the pool: the jobs hold
-// the store, never a model.
+// Destroying it (quitting) cancels every search, stops every move at its
+// next file and waits for the pool: the jobs hold the store, never a
+// model, so a stopped move still takes its moved copies out of the list.
 //
 // Threading: main thread.
 #pragma once

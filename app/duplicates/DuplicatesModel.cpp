@@ -1,12 +1,16 @@
 #include "app/duplicates/DuplicatesModel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "app/duplicates/DuplicatesCache.h"
 #include "app/duplicates/DuplicatesTexts.h"
+#include "app/table/RowRemoval.h"
 #include "app/values/ValueFormatter.h"
 #include "model/ExceptionText.h"
 #include "model/TestGate.h"
@@ -80,6 +84,9 @@ DuplicatesModel::DuplicatesModel(AppModel& app, ListViewModel& list, DuplicatesW
 
 DuplicatesModel::~DuplicatesModel() {
     if (findCancel_) findCancel_->cancel();
+    // A move stops at its next file; its job still takes the moved rows
+    // out of the list.
+    if (moveCancel_) moveCancel_->cancel();
 }
 
 // ---- Setters ----
@@ -382,6 +389,232 @@ void DuplicatesModel::showInList() {
     list->setGroupBy(GroupBy::duplicateSet);
     list->setLayout(ListViewModel::Layout::grouped);
     app_.setSidebarSelection(SidebarItem::list(listID_));
+}
+
+// ---- Marks ----
+
+bool DuplicatesModel::setMarked(const DuplicateGroup::Member& copy,
+                                std::span<const DuplicateGroup::Member> members, bool marked) {
+    RecordSet next = marked_;
+    if (!marked) {
+        next.erase(copy.recordID);
+        setMarked(std::move(next));
+        return true;
+    }
+    if (!marks::canMark(copy, members, marked_)) {
+        setNotice(marks::kKeepsOneCopy);
+        return false;
+    }
+    next.insert(copy.recordID);
+    setMarked(std::move(next));
+    return true;
+}
+
+std::optional<int64_t> DuplicatesModel::keepOne(const DuplicateGroup& group, KeepRule rule) {
+    const std::optional<size_t> index = marks::keepOneIndex(group, rule);
+    if (!index) return std::nullopt;
+    const DuplicateGroup::Member& keeper = group.members[*index];
+    setMarked(keeper, group.members, false);
+    for (const DuplicateGroup::Member& m : group.members)
+        if (m.recordID != keeper.recordID) setMarked(m, group.members, true);
+    return keeper.recordID;
+}
+
+void DuplicatesModel::keepAll(const DuplicateGroup& group) {
+    RecordSet next = marked_;
+    for (const DuplicateGroup::Member& m : group.members) next.erase(m.recordID);
+    setMarked(std::move(next));
+}
+
+void DuplicatesModel::autoSelect(const AutoSelectRule& rule) {
+    if (!report_ || report_->groups.size() < autoSelectOnPoolFrom_) {
+        applyAutoSelection(marks::autoSelect(report_.get(), rule));
+        return;
+    }
+    // Walking every copy of a large report takes longer than a frame: the
+    // marks are worked out on the pool, and applied only while the report
+    // and the marks are still those they were made from.
+    const int64_t revision = revision_;
+    runInBackground(
+        pool_, this, [report = report_, rule] { return marks::autoSelect(report.get(), rule); },
+        [this, revision](BackgroundResult<AutoSelection> result) {
+            if (result.value && revision == revision_ && phase_.isIdleOrReady())
+                applyAutoSelection(std::move(*result.value));
+        });
+}
+
+void DuplicatesModel::applyAutoSelection(AutoSelection selection) {
+    setMarked(std::move(selection.marked));
+    setNotice(marks::unchangedSetsNotice(selection.unchangedSets, ValueFormatter::shared()));
+}
+
+std::vector<CopyFolder> DuplicatesModel::copyFolders(size_t limit) const {
+    return marks::copyFolders(report_.get(), limit);
+}
+
+int64_t DuplicatesModel::markedBytes() const {
+    if (markedBytesRevision_ != revision_) {
+        markedBytes_ = marks::markedBytes(report_.get(), marked_);
+        markedBytesRevision_ = revision_;
+    }
+    return markedBytes_;
+}
+
+FilePath DuplicatesModel::folderLabel(const FilePath& path) const {
+    return marks::folderLabel(path, scanRoots());
+}
+
+// ---- Moving to the Bin ----
+
+std::optional<KeepPlan> DuplicatesModel::binPlan() const {
+    return marks::planFromMarks(report_.get(), marked_);
+}
+
+// What a move job hands back: the mover's result, the rows it took out
+// of the list, the report without the moved copies, and the first error
+// of the store update.
+struct DuplicatesModel::MoveOutcome {
+    BinResult result;
+    std::vector<RowID> removedRows;
+    std::shared_ptr<const DuplicateReport> report;
+    // The new report's figures, worked out on the pool as a search's are.
+    std::shared_ptr<const ReportFigures> figures;
+    std::optional<std::string> storeError;
+};
+
+namespace {
+
+// The report without the copies at `moved`, keeping the sets that still
+// have two copies or more, and the rows of the copies that went.
+std::pair<std::shared_ptr<const DuplicateReport>, std::vector<RowID>> withoutMoved(
+    const DuplicateReport& report, const std::vector<BinResult::Moved>& moved, ListID list) {
+    std::unordered_set<FilePath> paths;
+    for (const BinResult::Moved& m : moved) paths.insert(m.path);
+    auto next = std::make_shared<DuplicateReport>();
+    next->stats = report.stats;
+    std::vector<RowID> rows;
+    for (const DuplicateGroup& group : report.groups) {
+        DuplicateGroup kept;
+        kept.number = group.number;
+        kept.digest = group.digest;
+        kept.fileSize = group.fileSize;
+        for (const DuplicateGroup::Member& m : group.members) {
+            if (paths.count(m.path))
+                rows.push_back(RowID(list, uint32_t(m.recordID)));
+            else
+                kept.members.push_back(m);
+        }
+        if (kept.members.size() > 1) next->groups.push_back(std::move(kept));
+    }
+    return {std::move(next), std::move(rows)};
+}
+
+}  // namespace
+
+void DuplicatesModel::moveMarkedToBin() {
+    if (!phase_.isIdleOrReady() || !list_ || list_->isReadOnly() || !report_) return;
+    std::optional<KeepPlan> plan;
+    try {
+        plan = binPlan();
+    } catch (const BinError&) {
+        return;
+    }
+    if (!plan) return;
+    const std::vector<FilePath> roots = scanRoots();
+    moveCancel_.emplace();
+    setPhase(DuplicatesPhase::moving());
+
+    // A failed move after the first one stops the run at the next file:
+    // something is wrong with the Bin, and what moved is kept track of.
+    auto movedOnce = std::make_shared<std::atomic<bool>>(false);
+    BinMover::FolderTrasher trasher = [trash = trasher_, movedOnce, cancel = *moveCancel_](
+                                          int folder, const std::string& name,
+                                          const FilePath& path) mutable {
+        try {
+            std::optional<FilePath> where = trash(folder, name, path);
+            // Tests hold the run here, one copy in the Bin, to stop it midway.
+            if (!movedOnce->exchange(true)) passTestGate("bin");
+            return where;
+        } catch (...) {
+            if (movedOnce->load()) cancel.cancel();
+            throw;
+        }
+    };
+    runInBackground(
+        pool_, this,
+        [work = work_, store = list_->store(), list = listID_, roots, plan = std::move(*plan),
+         report = report_, spec = annotatedSpec_.value_or(wholeListView()),
+         folders = app_.folderAccess(), token = moveCancel_->token(),
+         trasher = std::move(trasher)]() mutable {
+            MoveOutcome outcome;
+            {
+                const std::vector<std::optional<FilePath>> rootsAsRoots(roots.begin(), roots.end());
+                ScopedAccess access(roots, rootsAsRoots, folders, work.access);
+                outcome.result = work.move(*store, list, plan, roots, std::move(trasher), token);
+            }
+            // Whatever stopped the run, the copies in the Bin leave the list.
+            if (outcome.result.moved.empty()) return outcome;
+            auto [next, rows] = withoutMoved(*report, outcome.result.moved, list);
+            outcome.figures = std::make_shared<const ReportFigures>(ReportFigures::of(*next));
+            outcome.report = std::move(next);
+            outcome.removedRows = std::move(rows);
+            try {
+                store->removeRecords(outcome.removedRows);
+                work.annotate(*outcome.report, *store, spec);
+            } catch (...) {
+                outcome.storeError = exceptionText(std::current_exception());
+            }
+            return outcome;
+        },
+        [this](BackgroundResult<MoveOutcome> result) { finishMove(std::move(result)); });
+}
+
+void DuplicatesModel::stopMove() {
+    if (!moveCancel_) return;
+    log::info("duplicates", "Stopping the move to the Bin of list " +
+                                std::to_string(listID_.rawValue) + " at its next file.");
+    moveCancel_->cancel();
+}
+
+void DuplicatesModel::finishMove(BackgroundResult<MoveOutcome> result) {
+    moveCancel_.reset();
+    if (!result.value) {
+        setPhase(DuplicatesPhase::ready());
+        app_.presentError(kMoveFailed, exceptionText(result.error));
+        return;
+    }
+    MoveOutcome& outcome = *result.value;
+    const BinResult& moved = outcome.result;
+    // What the move did, in figures a reader can check, with the notice.
+    const std::string figures =
+        "Moved " + std::to_string(moved.moved.size()) + " copies of list " +
+        std::to_string(listID_.rawValue) + " to the Bin, " + std::to_string(moved.bytesFreed) +
+        " bytes freed; skipped " + std::to_string(moved.skipped.size()) + ", failed " +
+        std::to_string(moved.failed.size()) + (moved.cancelled ? "; stopped before the end." : ".");
+    if (moved.moved.empty()) {
+        log::info("duplicates", figures);
+        setPhase(DuplicatesPhase::ready());
+        return;
+    }
+    if (outcome.storeError) app_.presentError(kUpdateFailed, *outcome.storeError);
+    setReport(outcome.report, outcome.figures);
+    RecordSet marks = marked_;
+    for (RowID row : outcome.removedRows) marks.erase(int64_t(row.record()));
+    setMarked(std::move(marks));
+    if (focusedGroup_) {
+        const bool present =
+            std::any_of(report_->groups.begin(), report_->groups.end(),
+                        [&](const DuplicateGroup& g) { return g.number == *focusedGroup_; });
+        if (!present)
+            setFocusedGroup(report_->groups.empty()
+                                ? std::nullopt
+                                : std::optional<int64_t>(report_->groups.front().number));
+    }
+    if (list_) list_->setDataGeneration(list_->dataGeneration() + 1);
+    applyRowRemoval(list_.data(), &app_, outcome.removedRows);
+    setNotice(binNoticeText(moved, ValueFormatter::shared()));
+    log::info("duplicates", figures + " " + notice_.value_or(""));
+    setPhase(DuplicatesPhase::ready());
 }
 
 }  // namespace kel

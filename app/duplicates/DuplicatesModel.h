@@ -31,13 +31,17 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
 #include "analysis/bin/BinMover.h"
+#include "analysis/bin/BinResult.h"
+#include "analysis/bin/KeepPlan.h"
 #include "analysis/duplicates/DuplicateFinder.h"
+#include "app/duplicates/DuplicateMarks.h"
 #include "app/duplicates/DuplicatesWork.h"
 #include "app/duplicates/ReportFigures.h"
 #include "app/list/ListViewModel.h"
@@ -78,13 +82,15 @@ class DuplicatesModel : public QObject {
     static std::optional<Scope> scopeFromRawValue(std::string_view text);
 
     // Record numbers (a row's number within its list).
-    using RecordSet = std::unordered_set<int64_t>;
+    using RecordSet = MarkedRecords;
     // Moves one item to the Bin (BinMover::FolderTrasher).
     using Trasher = BinMover::FolderTrasher;
 
     static constexpr const char* kFindFailed = "Duplicates couldn't be found.";
     static constexpr const char* kSaveFailed =
         "The duplicate groups couldn't be saved in the list.";
+    static constexpr const char* kMoveFailed = "The copies couldn't be moved to the Bin.";
+    static constexpr const char* kUpdateFailed = "The list couldn't be updated after the move.";
 
     // The cached model of the open list `list` (DuplicatesCache::model).
     static DuplicatesModel& cached(AppModel& app, ListViewModel& list);
@@ -150,6 +156,52 @@ class DuplicatesModel : public QObject {
     // by duplicate set, the duplicate-group column shown.
     void showInList();
 
+    // ---- Marks (DuplicateMarks.h) ----
+    // Marks or unmarks `copy` of the set whose members are `members`.
+    // Unmarking always succeeds; a mark that would leave the set without
+    // an unmarked copy is refused: the notice says so, the marks stay, and
+    // the result is false (the views beep).
+    bool setMarked(const DuplicateGroup::Member& copy,
+                   std::span<const DuplicateGroup::Member> members, bool marked);
+    // The set's "Keep One": unmarks the copy marks::keepOneIndex keeps and
+    // marks the others; its record number, none for a set without copies.
+    std::optional<int64_t> keepOne(const DuplicateGroup& group, KeepRule rule);
+    // The set's "Keep All Copies": unmarks every copy of it.
+    void keepAll(const DuplicateGroup& group);
+    // Replaces every mark by the rule's; the notice counts the sets left
+    // unchanged (none when there are none). A report of
+    // autoSelectOnPoolFrom() sets or more (10,000) is worked through on the
+    // pool, and its marks replace the others when they arrive, unless the
+    // marks or the report changed meanwhile or a search or move runs.
+    void autoSelect(const AutoSelectRule& rule);
+    size_t autoSelectOnPoolFrom() const { return autoSelectOnPoolFrom_; }
+    void setAutoSelectOnPoolFrom(size_t sets) { autoSelectOnPoolFrom_ = sets; }
+    // The folders holding copies, most copies first (the folder menu asks
+    // for 12).
+    std::vector<CopyFolder> copyFolders(size_t limit) const;
+    // The bytes the marked copies take, hard links counted once; worked
+    // out once per revision.
+    int64_t markedBytes() const;
+    // The short label of the folder holding a copy, from the list's roots.
+    FilePath folderLabel(const FilePath& path) const;
+
+    // ---- Moving to the Bin ----
+    // The plan the marks make (marks::planFromMarks): none without marks;
+    // throws BinError::unsafePlan when a set would lose every copy.
+    std::optional<KeepPlan> binPlan() const;
+    // Moves the marked copies to the Bin as a job on the pool: the plan
+    // made from the marks now, each copy checked again and moved by the
+    // trasher only when it is still identical to the kept copy, from
+    // within the list's roots without following links. The moved rows
+    // then leave the list and the stored set numbers are rewritten, in the
+    // same job, before the phase returns to ready. Nothing unless idle or
+    // ready, the list open and writable, and a plan.
+    void moveMarkedToBin();
+    // Stops a running move at its next file (quitting): what moved until
+    // then is applied as after a finished move.
+    void stopMove();
+    bool hasMoveTask() const { return moveCancel_.has_value(); }
+
   signals:
     void scopeChanged();
     void phaseChanged();
@@ -174,6 +226,9 @@ class DuplicatesModel : public QObject {
     void applyProgress(uint64_t serial, const DuplicateProgress& progress);
     struct SavedSets;
     void finishLoad(std::optional<SavedSets> saved);
+    struct MoveOutcome;
+    void finishMove(BackgroundResult<MoveOutcome> result);
+    void applyAutoSelection(AutoSelection selection);
     // The list's scan roots, none without a record.
     std::vector<FilePath> scanRoots() const;
     void setPhase(DuplicatesPhase phase);
@@ -212,6 +267,12 @@ class DuplicatesModel : public QObject {
     // The current search and read-back: a completion of another is dropped.
     uint64_t findSerial_ = 0;
     uint64_t loadSerial_ = 0;
+
+    std::optional<CancellationSource> moveCancel_;
+    size_t autoSelectOnPoolFrom_ = 10000;
+    // markedBytes() of revision markedBytesRevision_.
+    mutable int64_t markedBytes_ = 0;
+    mutable int64_t markedBytesRevision_ = -1;
 };
 
 }  // namespace kel

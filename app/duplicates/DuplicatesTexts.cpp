@@ -93,10 +93,10 @@ std::string setHeaderCopiesText(const DuplicateGroup& group, const ValueFormatte
 }
 
 std::string setHeaderFreesText(const DuplicateGroup& group, int64_t markedCount,
-                               const ValueFormatter& formatter) {
+                               int64_t markedBytes, const ValueFormatter& formatter) {
     if (markedCount >= 1)
         return formatter.groupedText(markedCount) + " marked for the Bin, " +
-               formatter.byteCountText(markedCount * group.fileSize) + ".";
+               formatter.byteCountText(markedBytes) + ".";
     return "Keeping one copy frees " + formatter.byteCountText(group.wastedBytes()) + ".";
 }
 
@@ -107,6 +107,65 @@ std::string duplicateSetWasted(const DuplicateGroup& group, const ValueFormatter
 std::string duplicateSetStatus(int64_t markedCount, const ValueFormatter& formatter) {
     if (markedCount == 0) return "wasted";
     return formatter.groupedText(markedCount) + " to Bin";
+}
+
+std::string markedSummaryText(int64_t count, int64_t bytes, const ValueFormatter& formatter) {
+    return counted(count, "copy", "copies", formatter) + " marked, " +
+           formatter.byteCountText(bytes);
+}
+
+std::string copyFolderItemTitle(const std::string& label, int64_t copies,
+                                const ValueFormatter& formatter) {
+    return label + " (" + formatter.groupedText(copies) + ")";
+}
+
+FilePath keptFolderPath(const FilePath& chosen) {
+    std::string bytes = chosen.bytes();
+    while (bytes.size() > 1 && bytes.back() == '/') bytes.pop_back();
+    return FilePath(std::move(bytes));
+}
+
+std::optional<std::string> moreCopiesText(size_t copies, const ValueFormatter& formatter) {
+    if (copies <= kMostCopiesShown) return std::nullopt;
+    return "And " + formatter.groupedText(int64_t(copies - kMostCopiesShown)) +
+           " more copies. Show in List to see them all.";
+}
+
+std::string copyRowAccessibleName(const DuplicateGroup::Member& copy, bool marked) {
+    return copy.path.name() + (marked ? ", marked for the Bin" : ", kept");
+}
+
+std::string copyModifiedText(const DuplicateGroup::Member& copy, const ValueFormatter& formatter) {
+    if (!copy.modified) return "Modified unknown";
+    return "Modified " + formatter.text(CellValue::date(*copy.modified), ColumnID::date);
+}
+
+std::optional<std::string> sameFileCaption(const DuplicateGroup& group,
+                                           const DuplicateGroup::Member& copy) {
+    for (const DuplicateGroup::Member& other : group.members)
+        if (other.recordID != copy.recordID && other.sameFile(copy))
+            return "Same file as " + other.path.name();
+    return std::nullopt;
+}
+
+std::string binNoticeText(const BinResult& result, const ValueFormatter& formatter) {
+    using Kind = BinResult::SkipKind;
+    const int64_t moved = int64_t(result.moved.size());
+    std::string text = counted(moved, "copy", "copies", formatter) + " moved to the Bin, " +
+                       formatter.byteCountText(result.bytesFreed) + " freed.";
+    auto add = [&](int64_t count, const char* rest) {
+        if (count >= 1) text += " " + formatter.groupedText(count) + rest;
+    };
+    const int64_t sameFile = result.skippedOf(Kind::sameFile);
+    const int64_t unreadable = result.skippedOf(Kind::unreadable);
+    // A copy no longer reached within the list's folders changed too.
+    add(int64_t(result.skipped.size()) - sameFile - unreadable,
+        " skipped because they changed since the search.");
+    add(sameFile, " skipped because they are the same file as the copy kept.");
+    add(unreadable, " skipped because they couldn't be read.");
+    add(int64_t(result.failed.size()), " couldn't be moved.");
+    if (result.cancelled) text += " The move was stopped before the end.";
+    return text;
 }
 
 }  // namespace kel

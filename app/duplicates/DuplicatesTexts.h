@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/bin/BinResult.h"
 #include "analysis/duplicates/DuplicateFinder.h"
 #include "analysis/duplicates/DuplicateReport.h"
 #include "app/duplicates/ReportFigures.h"
@@ -44,6 +45,25 @@ struct DuplicatesTexts {
     static constexpr const char* kNoSetText = "Choose a set on the left to compare its copies.";
     static constexpr const char* kSetListName = "Duplicate sets";
     static constexpr const char* kShortcut = "Ctrl+Shift+R";
+    // The mark bar.
+    static constexpr const char* kAutoSelect = "Auto Select";
+    static constexpr const char* kAutoSelectToolTip =
+        "Mark copies to move to the Bin. One copy of every set is always kept.";
+    static constexpr const char* kKeepNewest = "Keep the Newest Copy";
+    static constexpr const char* kKeepOldest = "Keep the Oldest Copy";
+    static constexpr const char* kKeepNearestTop = "Keep the Copy Nearest the Top Folder";
+    static constexpr const char* kKeepCopiesIn = "Keep Copies In";
+    static constexpr const char* kChooseFolder = "Choose Folder\u2026";
+    static constexpr const char* kClearSelection = "Clear Selection";
+    static constexpr const char* kMoveToBin = "Move to Bin\u2026";
+    static constexpr const char* kOlderScanToolTip =
+        "This is an older scan. Show the latest scan to move files to the Bin.";
+    static constexpr const char* kKeepCopiesHere = "Keep Copies Here";
+    static constexpr const char* kKeepCopiesHereMessage =
+        "Copies in this folder are kept; the others in each set are marked.";
+    static constexpr const char* kCantMove = "These copies can't be moved.";
+    // How many folders "Keep Copies In" lists.
+    static constexpr size_t kCopyFolderItems = 12;
     // How many unreadable paths the notice's tool tip names.
     static constexpr size_t kToolTipPaths = 20;
 };
@@ -84,11 +104,49 @@ std::string duplicateSetDetails(const DuplicateGroup& group, const ValueFormatte
 std::string duplicateSetWasted(const DuplicateGroup& group, const ValueFormatter& formatter);
 std::string duplicateSetStatus(int64_t markedCount, const ValueFormatter& formatter);
 // A set's header in its detail: "3 identical copies, 1.2 MB each"; then
-// "2 marked for the Bin, 2.4 MB." with marked copies, else "Keeping one
-// copy frees 2.4 MB.".
+// "2 marked for the Bin, 2.4 MB." with marked copies (the bytes they free,
+// markedBytesOf: hard links count once), else "Keeping one copy frees
+// 2.4 MB.".
 std::string setHeaderCopiesText(const DuplicateGroup& group, const ValueFormatter& formatter);
 std::string setHeaderFreesText(const DuplicateGroup& group, int64_t markedCount,
-                               const ValueFormatter& formatter);
+                               int64_t markedBytes, const ValueFormatter& formatter);
+
+// The mark bar's summary: "1 copy marked, 1.2 MB" / "3 copies marked, …".
+std::string markedSummaryText(int64_t count, int64_t bytes, const ValueFormatter& formatter);
+// A "Keep Copies In" item: the folder's label and its copies, "Photos/2021 (12)".
+std::string copyFolderItemTitle(const std::string& label, int64_t copies,
+                                const ValueFormatter& formatter);
+// A folder chosen in the panel as autoSelect takes it: trailing "/"
+// removed while longer than "/".
+FilePath keptFolderPath(const FilePath& chosen);
+
+// The set detail's line after its first 500 copies: "And 1 more copies.
+// Show in List to see them all."; none for 500 copies or fewer.
+inline constexpr size_t kMostCopiesShown = 500;
+std::optional<std::string> moreCopiesText(size_t copies, const ValueFormatter& formatter);
+
+// A copy row's words.
+struct CopyRowTexts {
+    static constexpr const char* kKeepThisCopy = "Keep This Copy";
+    static constexpr const char* kMoveThisCopy = "Move This Copy to the Bin";
+    static constexpr const char* kReveal = "Show in File Manager";
+    static constexpr const char* kOpen = "Open";
+};
+// "report.pdf, marked for the Bin" / "report.pdf, kept".
+std::string copyRowAccessibleName(const DuplicateGroup::Member& copy, bool marked);
+// "Modified " + the date as the list's date column shows it, or "unknown".
+std::string copyModifiedText(const DuplicateGroup::Member& copy, const ValueFormatter& formatter);
+// "Same file as " + the name of the first other copy that is one file with
+// `copy` (a hard link); none when there is none.
+std::optional<std::string> sameFileCaption(const DuplicateGroup& group,
+                                           const DuplicateGroup::Member& copy);
+
+// What a move to the Bin did: "2 copies moved to the Bin, 1.2 MB freed.",
+// then the skipped copies by reason ("1 skipped because they changed since
+// the search.", "… are the same file as the copy kept.", "… couldn't be
+// read."), the failed ones ("1 couldn't be moved.") and, for a run that
+// stopped early, "The move was stopped before the end.".
+std::string binNoticeText(const BinResult& result, const ValueFormatter& formatter);
 
 // Members beyond the first of each file they reach.
 int64_t hardLinkCount(const DuplicateGroup& group);

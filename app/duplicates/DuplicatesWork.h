@@ -1,6 +1,7 @@
 // The blocking work a duplicates model hands to its pool: the search of a
 // view, writing a report's set numbers into the list, reading them back,
-// and the start and stop of scoped folder access. The standard work is the
+// moving a plan's copies to the Bin, and the start and stop of scoped
+// folder access. The standard work is the
 // analyses' and the store's own; tests replace parts to hold, fail or watch
 // them.
 //
@@ -10,6 +11,8 @@
 #include <functional>
 #include <vector>
 
+#include "analysis/bin/BinMover.h"
+#include "analysis/bin/KeepPlan.h"
 #include "analysis/duplicates/DuplicateFinder.h"
 #include "app/model/ScopedAccess.h"
 #include "store/FileStore.h"
@@ -28,12 +31,21 @@ struct DuplicatesWork {
     std::function<void(const DuplicateReport&, FileStore&, const ViewSpec&)> annotate;
     // The sets the list's stored numbers make (SavedGroups.h).
     std::function<std::vector<DuplicateGroup>(FileStore&, ListID)> readSaved;
+    // Moves the plan's copies of list `list` with the trasher: each copy
+    // reached as its listed item from the list's `roots` without following
+    // a link, checked again against the kept copy, and left alone when a
+    // check fails; stops at the next copy once the token is cancelled.
+    std::function<BinResult(FileStore&, ListID list, const KeepPlan&,
+                            const std::vector<FilePath>& roots, BinMover::FolderTrasher,
+                            const CancellationToken&)>
+        move;
     // Watches the folders a search opens; empty: the system's (nothing on
     // Linux but the bookkeeping).
     ScopedAccess::Hooks access;
 
     // findDuplicates with the application's options (the default
-    // concurrency, 64 KiB partial chunks), annotate and readSavedGroups.
+    // concurrency, 64 KiB partial chunks), annotate, readSavedGroups and
+    // BinMover over the listed items.
     static DuplicatesWork standard();
 };
 

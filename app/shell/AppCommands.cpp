@@ -245,7 +245,7 @@ MenuModel AppCommands::goMenu() const {
     QPointer<ListViewModel> weak(list);
     const bool scoped = list && list->scope().has_value();
     MenuModel menu;
-    menu.push_back(appCommandItem("Enclosing Folder", "Ctrl+Up", scoped, [this, weak] {
+    menu.push_back(appCommandItem("Enclosing Folder", "Ctrl+Up; Alt+Up", scoped, [this, weak] {
         ListViewModel* open = current(weak);
         if (!open || !open->scope()) return;
         // A folder without a parent (a scan root), or one not loaded yet,

@@ -14,6 +14,7 @@
 #include "app/verify/VerifyModel.h"
 #include "app/verify/VerifyTexts.h"
 #include "app/window/Prompts.h"
+#include "model/TestGate.h"
 #include "platform/Bookmark.h"
 
 namespace kel {
@@ -227,6 +228,8 @@ void VerifyModel::startRun(const std::shared_ptr<const Manifest>& manifest, cons
         Manifest checked = *checksums;
         checksums.reset();
         if (ownFiles) checked.ownFiles = std::move(*ownFiles);
+        // Tests hold the run here, before its first file, to act midway.
+        passTestGate("verify");
         RunOutcome outcome;
         outcome.result = std::make_shared<const VerifyResult>(Verifier::run(
             std::move(checked), target, options,

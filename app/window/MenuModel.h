@@ -25,7 +25,9 @@ struct MenuEntry {
     bool checked = false;
     std::string toolTip;
     // The key that runs it while the menu is closed, as
-    // QKeySequence::PortableText ("Ctrl+Shift+F"); "" for none.
+    // QKeySequence::PortableText ("Ctrl+Shift+F"); "" for none. Keys that
+    // also run it follow the first, each after "; " ("Ctrl+Up; Alt+Up"): the
+    // menu shows the first.
     std::string shortcut;
     std::function<void()> run;
     // A submenu's items.

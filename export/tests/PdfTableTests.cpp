@@ -84,6 +84,10 @@ TEST_F(PdfTableTest, TitleAndCountOnTheFirstPageHeadersOnEvery) {
     EXPECT_LT(text.find("40 items"), text.find("\f"));
     EXPECT_NE(text.find("file39.txt"), std::string::npos);
     EXPECT_EQ(runOn("pdftotext -layout", exportRecords({}, "")).find("Kelvane"), 0u);
+    // The document carries the list's name as its title.
+    EXPECT_NE(runOn("pdfinfo", exportRecords(numberedRecords(2), "My Title"))
+                  .find("Title:           My Title"),
+              std::string::npos);
 }
 
 TEST_F(PdfTableTest, LongTextsAreCutWithAnEllipsis) {
@@ -156,8 +160,11 @@ TEST(PdfTableWriterLayout, WidthsComeFromTheHeaderAndTheFirst400Rows) {
     writer->append({std::string(60, 'm'), "", "y"});
     ASSERT_TRUE(writer->laidOut());
     const std::vector<double> widths = writer->widths();
-    EXPECT_DOUBLE_EQ(widths[0], PdfTableWriter::kMaxColumnWidth);  // held to 230
-    EXPECT_GT(widths[1], PdfTableWriter::kMinColumnWidth);         // the header's own width
+    // Held to 230, then given the room the page has to spare.
+    const double room = PdfTableWriter::kPageWidth - 2 * PdfTableWriter::kMargin;
+    EXPECT_GT(widths[0], PdfTableWriter::kMaxColumnWidth);
+    EXPECT_LE(widths[0] + widths[1] + widths[2], room + 1e-9);
+    EXPECT_GT(widths[1], PdfTableWriter::kMinColumnWidth);  // the header's own width
     EXPECT_LT(widths[1], PdfTableWriter::kMaxColumnWidth);
     EXPECT_DOUBLE_EQ(widths[2], PdfTableWriter::kMinColumnWidth);  // raised to 46
     writer->append({"x", std::string(100, 'W'), "y"});             // row 401 never widens
@@ -166,6 +173,31 @@ TEST(PdfTableWriterLayout, WidthsComeFromTheHeaderAndTheFirst400Rows) {
     writer->finish();
     EXPECT_TRUE(writer->ok());
     EXPECT_EQ(sink.rfind("%%EOF"), sink.size() - 6);
+}
+
+// Cut columns share the spare room evenly, each up to what its text wants;
+// with no room to spare every one stays at 230.
+TEST(PdfTableWriterLayout, SpareRoomWidensCutColumnsBeforeTheyAreCut) {
+    auto widthsOf = [](size_t columns, size_t letters) {
+        std::string sink;
+        auto writer = PdfTableWriter::make("t", std::vector<std::string>(columns, "H"), 1,
+                                           [&](std::string_view b) {
+                                               sink.append(b);
+                                               return true;
+                                           });
+        writer->append(std::vector<std::string>(columns, std::string(letters, 'm')));
+        writer->finish();
+        return writer->widths();
+    };
+    const double room = PdfTableWriter::kPageWidth - 2 * PdfTableWriter::kMargin;
+    const std::vector<double> two = widthsOf(2, 60);
+    EXPECT_NEAR(two[0], room / 2, 1e-6);
+    EXPECT_NEAR(two[1], room / 2, 1e-6);
+    for (double w : widthsOf(5, 60)) EXPECT_DOUBLE_EQ(w, PdfTableWriter::kMaxColumnWidth);
+    // Text that wants less than the room gets exactly what it wants.
+    const std::vector<double> one = widthsOf(1, 30);
+    EXPECT_GT(one[0], PdfTableWriter::kMaxColumnWidth);
+    EXPECT_LT(one[0], room);
 }
 
 TEST_F(PdfTableTest, Row401IsCutNotWidened) {

@@ -44,7 +44,8 @@ class ExtractorFixture : public ::testing::Test {
         writeFile(dir.file("photo.png"), kPng);
         writeFile(dir.file("sound.wav"), testing::makeWav(8000, 2, 0.5));
         writeFile(dir.file("paper.pdf"), testing::makePdf(3));
-        writeFile(dir.file(".hidden"), "x");
+        // Of no type by name or content (a text dotfile would be plain text).
+        writeFile(dir.file(".hidden"), std::string("\0\x01", 2));
         ::mkdir(dir.file("sub").c_str(), 0755);
         writeFile(dir.file("sub").appending("a.bin"), std::string(100, 'a'));
         writeFile(dir.file("sub").appending("b.bin"), std::string(50, 'b'));
@@ -190,6 +191,35 @@ TEST_F(ExtractorFixture, AVanishedItemKeepsItsPathValues) {
     EXPECT_FALSE(cell(gone, ColumnID::md5));
     EXPECT_FALSE(gone.fileNumber);
     EXPECT_FALSE(gone.device);
+}
+
+// A file whose name gives no type is typed by its name pattern or first
+// bytes, as file managers do; a quick scan leaves it unknown.
+TEST_F(ExtractorFixture, FilesWithoutATypedNameAreTypedByTheirContent) {
+    writeFile(dir.file("README"), "Read me first.\n");
+    writeFile(dir.file("Makefile"), "all:\n\ttrue\n");
+    writeFile(dir.file("copyright"), "Copyright 2026 someone.\nLicensed as it says.\n");
+    writeFile(dir.file("blob"), std::string("\x00\x01\x02\xff\xfe", 5));
+    writeFile(dir.file("picture"), kPng);
+    const struct {
+        const char* name;
+        FileKind kind;
+    } cases[] = {{"README", FileKind::text},
+                 {"Makefile", FileKind::text},
+                 {"copyright", FileKind::text},
+                 {"blob", FileKind::other},
+                 {"picture", FileKind::image}};
+    for (const auto& c : cases) {
+        const ExtractedItem item = extract(c.name, false, modernOptions());
+        EXPECT_EQ(item.kind, c.kind) << c.name;
+        const std::optional<CellValue> kindText = cell(item, ColumnID::kind);
+        ASSERT_TRUE(kindText) << c.name;
+        if (c.kind == FileKind::other)
+            EXPECT_EQ(kindText, cell(extract("blob", false, modernOptions()), ColumnID::kind));
+        else
+            EXPECT_NE(kindText, CellValue::text("Unknown")) << c.name;
+    }
+    EXPECT_EQ(extract("copyright", false, modernOptions(false, false, true)).kind, FileKind::other);
 }
 
 TEST_F(ExtractorFixture, ACancellationWhileHashingReachesTheCaller) {

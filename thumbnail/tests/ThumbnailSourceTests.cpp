@@ -50,6 +50,29 @@ TEST(ThumbnailSource, APdfAndAPictureAreToldByTheirContentNotTheirName) {
     EXPECT_EQ(shown.width(), 60);
 }
 
+// A picture with transparency keeps it as PNG and is laid on white as
+// JPEG; neither shows black where it is clear.
+TEST(ThumbnailSource, TransparencyIsKeptOrLaidOnWhiteNeverOnBlack) {
+    testing::TemporaryFolder folder;
+    QImage source(40, 40, QImage::Format_ARGB32);
+    source.fill(Qt::transparent);
+    for (int y = 10; y < 30; ++y)
+        for (int x = 10; x < 30; ++x) source.setPixelColor(x, y, Qt::red);
+    const FilePath icon = folder.file("icon.png");
+    ASSERT_TRUE(source.save(QString::fromStdString(icon.bytes()), "PNG"));
+
+    const QImage png = decoded(renderThumbnail(icon, 100, 100, 1, ThumbnailFormat::png()));
+    ASSERT_FALSE(png.isNull());
+    EXPECT_TRUE(png.hasAlphaChannel());
+    EXPECT_EQ(png.pixelColor(0, 0).alpha(), 0);
+    EXPECT_EQ(png.pixelColor(20, 20), QColor(Qt::red));
+
+    const QImage jpeg = decoded(renderThumbnail(icon, 100, 100, 1, ThumbnailFormat::jpeg(0.9)));
+    ASSERT_FALSE(jpeg.isNull());
+    EXPECT_GT(qGray(jpeg.pixel(0, 0)), 240);
+    EXPECT_GT(qRed(jpeg.pixel(20, 20)), 200);
+}
+
 TEST(ThumbnailSource, AFifoIsNeverOpened) {
     testing::TemporaryFolder folder;
     const FilePath fifo = folder.file("stream.mp4");

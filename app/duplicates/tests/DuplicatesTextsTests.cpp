@@ -163,7 +163,8 @@ TEST_F(DuplicatesTextsTest, SetRowsAndHeaders) {
         EXPECT_EQ(duplicateSetWasted(c.group, formatter), c.wasted);
         EXPECT_EQ(duplicateSetStatus(c.marked, formatter), c.status);
         EXPECT_EQ(setHeaderCopiesText(c.group, formatter), c.copies);
-        EXPECT_EQ(setHeaderFreesText(c.group, c.marked, formatter), c.frees);
+        EXPECT_EQ(setHeaderFreesText(c.group, c.marked, c.marked * c.group.fileSize, formatter),
+                  c.frees);
     }
     // A name that isn't UTF-8 shows as lossy text.
     DuplicateGroup latin = group(5, 1, 2);

@@ -11,9 +11,11 @@
 #include <cmath>
 
 #include "app/duplicates/DuplicatesTexts.h"
+#include "app/duplicates/widgets/BinConfirmSheet.h"
 #include "app/duplicates/widgets/DuplicatesIcons.h"
 #include "app/duplicates/widgets/DuplicatesStyle.h"
 #include "app/window/widgets/ElidedLabel.h"
+#include "app/window/widgets/SystemDesktop.h"
 #include "app/window/widgets/WindowIcons.h"
 
 namespace kel {
@@ -26,105 +28,6 @@ QFrame* divider(Qt::Orientation orientation, QWidget* parent) {
     line->setForegroundRole(QPalette::Mid);
     return line;
 }
-
-// The list's first scan root, for the thumbnails' access.
-std::optional<FilePath> firstRoot(const QPointer<DuplicatesModel>& model) {
-    if (!model || !model->list() || !model->list()->info()) return std::nullopt;
-    const std::vector<FilePath>& roots = model->list()->info()->roots;
-    if (roots.empty()) return std::nullopt;
-    return roots.front();
-}
-
-// What the set detail's place shows until the detail takes it: the
-// focused set's first copy, its name and figures; "No Set Selected"
-// without a focused set.
-class FocusedSetSummary : public QWidget {
-  public:
-    FocusedSetSummary(DuplicatesModel& model, CopyThumbnailImages& images, QWidget* parent)
-        : QWidget(parent), model_(model) {
-        setObjectName("focusedSet");
-        auto* pages = new QStackedLayout(this);
-        empty_ =
-            new EmptyContentPanel(duplicatesIcon("square.on.square"), DuplicatesTexts::kNoSetTitle,
-                                  DuplicatesTexts::kNoSetText, this);
-        pages->addWidget(empty_);
-        auto* shown = new QWidget(this);
-        auto* column = new QVBoxLayout(shown);
-        column->setContentsMargins(16, 12, 16, 12);
-        auto* header = new QHBoxLayout;
-        header->setSpacing(14);
-        QPointer<DuplicatesModel> weak(&model_);
-        thumbnail_ = new CopyThumbnail(
-            images, 88, [weak] { return firstRoot(weak); }, shown);
-        header->addWidget(thumbnail_);
-        auto* lines = new QVBoxLayout;
-        lines->setSpacing(4);
-        name_ = new ElidedLabel(Qt::ElideMiddle, shown);
-        name_->setObjectName("focusedName");
-        QFont title3 = font();
-        title3.setPointSizeF(title3.pointSizeF() * 1.3);
-        title3.setWeight(QFont::DemiBold);
-        name_->setFont(title3);
-        copies_ = new QLabel(shown);
-        copies_->setObjectName("focusedCopies");
-        frees_ = new QLabel(shown);
-        frees_->setObjectName("focusedFrees");
-        for (QLabel* label : {static_cast<QLabel*>(name_), copies_, frees_}) {
-            label->setTextFormat(Qt::PlainText);
-            lines->addWidget(label);
-        }
-        header->addLayout(lines, 1);
-        column->addLayout(header);
-        column->addStretch(1);
-        pages->addWidget(shown);
-        pages_ = pages;
-        for (auto signal : {&DuplicatesModel::focusedGroupChanged, &DuplicatesModel::reportChanged,
-                            &DuplicatesModel::markedChanged})
-            connect(&model_, signal, this, [this] { follow(); });
-        follow();
-    }
-
-  protected:
-    void changeEvent(QEvent* event) override {
-        QWidget::changeEvent(event);
-        if (event->type() == QEvent::PaletteChange) follow();
-    }
-
-  private:
-    const DuplicateGroup* shownGroup() const {
-        const std::shared_ptr<const DuplicateReport>& report = model_.report();
-        const std::optional<int64_t>& focused = model_.focusedGroup();
-        if (!report || !focused) return nullptr;
-        const std::optional<int> row = model_.figures()->rowOf(*focused);
-        return row ? &report->groups[model_.figures()->order[size_t(*row)]] : nullptr;
-    }
-
-    void follow() {
-        const DuplicateGroup* group = shownGroup();
-        pages_->setCurrentIndex(group ? 1 : 0);
-        if (!group) return;
-        const ValueFormatter& formatter = ValueFormatter::shared();
-        const DuplicateGroup::Member* first =
-            group->members.empty() ? nullptr : &group->members.front();
-        thumbnail_->setPath(first ? first->path.bytes() : std::string());
-        name_->setFullText(first ? QString::fromStdString(first->path.name()) : QString());
-        copies_->setText(QString::fromStdString(setHeaderCopiesText(*group, formatter)));
-        int64_t marked = 0;
-        for (const DuplicateGroup::Member& m : group->members)
-            marked += model_.marked().count(m.recordID) ? 1 : 0;
-        frees_->setText(QString::fromStdString(setHeaderFreesText(*group, marked, formatter)));
-        setTextColor(copies_, secondaryTextColor(palette()));
-        setTextColor(frees_, marked ? markedRed(palette()) : secondaryTextColor(palette()));
-    }
-
-    DuplicatesModel& model_;
-    QStackedLayout* pages_;
-    EmptyContentPanel* empty_;
-    CopyThumbnail* thumbnail_;
-    ElidedLabel* name_;
-    QLabel* copies_;
-    QLabel* frees_;
-};
 
 }  // namespace
 
@@ -188,7 +91,6 @@ DuplicatesContent::DuplicatesContent(AppModel& app, DuplicatesModel& model, QWid
     detailPlace_->setMinimumWidth(0);
     auto* detailFill = new QVBoxLayout(detailPlace_);
     detailFill->setContentsMargins(0, 0, 0, 0);
-    detailFill->addWidget(new FocusedSetSummary(model_, *thumbnails_, detailPlace_));
     setsRow->addWidget(detailPlace_, 1);
     setsArea_->installEventFilter(this);
     setsColumn->addWidget(setsArea_, 1);
@@ -202,6 +104,13 @@ DuplicatesContent::DuplicatesContent(AppModel& app, DuplicatesModel& model, QWid
     setsColumn->addWidget(markBarPlace_);
     markBarDivider_->hide();
     markBarPlace_->hide();
+    prompts_ = std::make_unique<DialogPrompts>(this);
+    desktop_ = std::make_unique<SystemDesktop>();
+    detail_ = new DuplicateSetDetail(model_, *thumbnails_, *desktop_);
+    setDetail(detail_);
+    markBar_ = new MarkBar(model_, prompts_.get(),
+                           [this](KeepPlan plan) { confirmMove(std::move(plan)); });
+    setMarkBar(markBar_);
     body_->addWidget(sets_);
     column->addWidget(body_, 1);
 
@@ -249,6 +158,14 @@ void DuplicatesContent::setMarkBar(QWidget* bar) {
     markBarPlace_->layout()->addWidget(bar);
     markBarDivider_->show();
     markBarPlace_->show();
+}
+
+void DuplicatesContent::confirmMove(KeepPlan plan) {
+    if (confirmSheet_) return;
+    auto* sheet = new BinConfirmSheet(model_, std::move(plan), this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    confirmSheet_ = sheet;
+    sheet->open();
 }
 
 bool DuplicatesContent::eventFilter(QObject* watched, QEvent* event) {

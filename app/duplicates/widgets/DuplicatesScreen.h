@@ -9,10 +9,9 @@
 // the start state while there is no report, "No Duplicates" for a report
 // without sets, else the sets area (the set list at 0.34 of the width,
 // between 220 and 340 pixels, a divider, the set detail's place) over the
-// mark bar's place. The set detail and the mark bar are made by their own
-// views, which take these places (setDetail, setMarkBar); until then the
-// detail's place shows the focused set's picture and figures, or "No Set
-// Selected".
+// mark bar's place, which the set detail (DuplicateSetDetail) and the
+// mark bar (MarkBar) take (setDetail, setMarkBar). "Move to Bin…" opens
+// the Bin confirmation sheet over the window (confirmMove).
 //
 // Ctrl+Shift+R starts a search (Find Duplicates / Find Again) wherever the
 // focus is in the window.
@@ -29,9 +28,14 @@
 
 #include "app/duplicates/DuplicatesModel.h"
 #include "app/duplicates/widgets/CopyThumbnail.h"
+#include "app/duplicates/widgets/DuplicateSetDetail.h"
 #include "app/duplicates/widgets/DuplicateSetViews.h"
 #include "app/duplicates/widgets/DuplicatesPanels.h"
 #include "app/duplicates/widgets/DuplicatesToolbarRow.h"
+#include "app/duplicates/widgets/MarkBar.h"
+#include "app/window/widgets/DialogPrompts.h"
+
+#include <memory>
 
 namespace kel {
 
@@ -61,6 +65,14 @@ class DuplicatesContent : public QWidget {
     QWidget* markBarPlace() const { return markBarPlace_; }
     void setMarkBar(QWidget* bar);
 
+    // The mark bar below the sets, and the Bin confirmation it opened
+    // (null when none is open).
+    MarkBar* markBar() const { return markBar_; }
+    DuplicateSetDetail* detail() const { return detail_; }
+    QDialog* confirmSheet() const { return confirmSheet_.data(); }
+    // Opens the confirmation sheet for `plan` over the window.
+    void confirmMove(KeepPlan plan);
+
     // The set list's width in a sets area `width` pixels wide.
     static int setListWidth(int width);
 
@@ -88,6 +100,11 @@ class DuplicatesContent : public QWidget {
     QWidget* detailPlace_;
     QWidget* markBarDivider_;
     QWidget* markBarPlace_;
+    std::unique_ptr<DialogPrompts> prompts_;
+    std::unique_ptr<Desktop> desktop_;
+    DuplicateSetDetail* detail_;
+    MarkBar* markBar_;
+    QPointer<QDialog> confirmSheet_;
 };
 
 class DuplicatesScreen : public QWidget {

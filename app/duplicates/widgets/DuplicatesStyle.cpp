@@ -48,6 +48,10 @@ QColor markedRed(const QPalette& palette) {
     return isDarkPalette(palette) ? QColor(0xf6, 0x61, 0x51) : QColor(0xc0, 0x1c, 0x28);
 }
 
+QColor keptGreen(const QPalette& palette) {
+    return isDarkPalette(palette) ? QColor(0x57, 0xe3, 0x89) : QColor(0x1a, 0x7f, 0x37);
+}
+
 QColor placeholderFill(const QPalette& palette) {
     QColor color = palette.color(QPalette::Text);
     color.setAlphaF(0.07f);

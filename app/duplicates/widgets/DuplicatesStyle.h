@@ -22,6 +22,8 @@ QFont title2Font(const QFont& base);
 QColor secondaryTextColor(const QPalette& palette);
 QColor tertiaryTextColor(const QPalette& palette);
 QColor markedRed(const QPalette& palette);
+// The positive tint of the copy that stays.
+QColor keptGreen(const QPalette& palette);
 QColor placeholderFill(const QPalette& palette);
 
 // Sets the widget's text colour (its WindowText and Text roles).

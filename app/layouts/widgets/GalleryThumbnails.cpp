@@ -91,7 +91,7 @@ void GalleryThumbnails::startLoad(RowID row, const GalleryThumbnailRequest& requ
         [weak, provider = provider_, url = request.url, bucket = request.bucket, row, key] {
             std::optional<QImage> image;
             const ThumbnailBytes bytes =
-                provider->thumbnail(url, bucket, bucket, 1.0, ThumbnailFormat::jpeg(kJpegQuality));
+                provider->thumbnail(url, bucket, bucket, 1.0, ThumbnailFormat::png());
             if (bytes) {
                 QImage decoded;
                 if (decoded.loadFromData(reinterpret_cast<const uchar*>(bytes->data()),

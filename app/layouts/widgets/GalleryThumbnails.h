@@ -42,7 +42,6 @@ class GalleryThumbnails : public QObject {
     static constexpr int64_t kCostLimit = 201326592;  // 192 MiB
     static constexpr int64_t kProviderCapacity = 64;
     static constexpr int kLoadThreads = 6;
-    static constexpr double kJpegQuality = 0.85;
 
     struct Lookup {
         std::optional<QImage> image;

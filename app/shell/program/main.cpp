@@ -14,6 +14,7 @@
 
 #include "app/automation/Actions.h"
 #include "app/model/AppModel.h"
+#include "app/settings/widgets/SettingsView.h"
 #include "app/shell/InstanceClaim.h"
 #include "app/shell/InstanceServer.h"
 #include "app/shell/LaunchOptions.h"
@@ -23,7 +24,6 @@
 #include "app/shell/QuitWatchdog.h"
 #include "app/shell/widgets/AppShell.h"
 #include "app/shell/widgets/MainContent.h"
-#include "app/settings/widgets/SettingsView.h"
 #include "app/window/ScanAccessPanel.h"
 #include "app/window/widgets/DialogPrompts.h"
 #include "app/window/widgets/SystemDesktop.h"
@@ -108,6 +108,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 
     QApplication::setApplicationName("Kelvane");
+    // The desktop shows every window's title followed by " — Kelvane" (the
+    // main window with nothing open reads just "Kelvane"), so the task bar
+    // and the window switcher name the program.
+    QApplication::setApplicationDisplayName("Kelvane");
     QApplication::setApplicationVersion(KELVANE_VERSION);
     QApplication::setDesktopFileName("kelvane");
     QApplication::setQuitOnLastWindowClosed(false);

@@ -153,7 +153,7 @@ TEST_F(AppCommandsTest, GroupsInOrderWithTheirShortcuts) {
     EXPECT_EQ(shape(commands->editGroup()),
               (Texts{"-", "Check All", "Uncheck All", "New List from Checked\u2026",
                      "Remove Checked from List", "Move Checked to Bin\u2026"}));
-    EXPECT_EQ(shape(commands->goMenu()), (Texts{"Enclosing Folder Ctrl+Up", "Top of List"}));
+    EXPECT_EQ(shape(commands->goMenu()), (Texts{"Enclosing Folder Ctrl+Up; Alt+Up", "Top of List"}));
     EXPECT_EQ(items()["New List from Current View\u2026"].toolTip, AppCommands::kCurrentViewHelp);
 }
 

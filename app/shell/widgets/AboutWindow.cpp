@@ -8,9 +8,10 @@
 namespace kel {
 
 QString AboutWindow::versionLine(const BuildIdentity& identity) {
-    return QString("Version %1 (%2)")
-        .arg(QString::fromStdString(identity.version.value_or("?")),
-             QString::fromStdString(identity.build.value_or("?")));
+    if (!identity.version) return {};
+    QString line = "Version " + QString::fromStdString(*identity.version);
+    if (identity.build) line += " (" + QString::fromStdString(*identity.build) + ")";
+    return line;
 }
 
 AboutWindow::AboutWindow(const BuildIdentity& identity, Desktop& desktop, QWidget* parent)

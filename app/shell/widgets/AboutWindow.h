@@ -23,7 +23,8 @@ class AboutWindow : public QDialog {
 
     AboutWindow(const BuildIdentity& identity, Desktop& desktop, QWidget* parent = nullptr);
 
-    // "Version 4.0.2 (312)"; "?" for an absent piece.
+    // "Version 4.0.2 (312)"; without a build, "Version 4.0.2"; without a
+    // version, empty. Never a placeholder for what isn't known.
     static QString versionLine(const BuildIdentity& identity);
 };
 

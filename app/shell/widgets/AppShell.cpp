@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QPointer>
+#include <QSplitter>
 
 #include "app/duplicates/widgets/DuplicatesScreen.h"
 #include "app/export/ExportController.h"
@@ -132,6 +133,18 @@ AppShell::AppShell(AppModel& model, std::vector<SettingsTab> settingsTabs)
     };
     main_->setContent(makeMainContent(model_, std::move(views)));
     desktop_ = std::make_unique<SystemDesktop>();
+    // An item that couldn't be opened is said in the main window, whichever
+    // screen asked for it.
+    SystemDesktop::setOpenFailureReporter([this](const FilePath& item, const std::string& reason) {
+        Prompts* prompts = promptsOf(main_->centralWidget());
+        if (!prompts) return;
+        Alert alert;
+        alert.message = "\u201c" + item.name() + "\u201d couldn't be opened.";
+        alert.informativeText = reason;
+        alert.buttons = {"OK"};
+        alert.warning = true;
+        prompts->alert(alert, [](AlertAnswer) {});
+    });
     auxiliary_ = new AuxiliaryWindows(
         model_.preferences(), *desktop_, [this]() -> QWidget* { return main_; }, this);
     auxiliary_->setVerifyFactories(
@@ -151,6 +164,7 @@ AppShell::AppShell(AppModel& model, std::vector<SettingsTab> settingsTabs)
     connect(&IntroNotifier::shared(), &IntroNotifier::chooseFolder, this,
             [this] { postTo(this, [this] { appCommandHooks().chooseFoldersToScan(); }); });
     buildMenus();
+    restoreMainFrame();
     launchExtras_ = new LaunchExtras(
         model_.preferences(), WhatsNew::currentVersion(),
         [this](LaunchWindow window) {
@@ -170,6 +184,7 @@ AppShell::AppShell(AppModel& model, std::vector<SettingsTab> settingsTabs)
 }
 
 AppShell::~AppShell() {
+    SystemDesktop::setOpenFailureReporter({});
     // The menus' handlers reach the windows below; they go first.
     for (CommandSection* section : sections_) delete section;
     sections_.clear();
@@ -305,7 +320,9 @@ void AppShell::buildMenus() {
     QMenu* view = bar->addMenu("&View");
     addSection(view, [commands] { return commands->viewGroup(); });
     QAction* fullScreen = view->addAction("Full Screen");
-    fullScreen->setShortcuts(QKeySequence::FullScreen);
+    // F11 on this desktop: the portable FullScreen key differs by desktop and
+    // on some is Ctrl+Shift+F, which is Filter Rules here.
+    fullScreen->setShortcut(QKeySequence(Qt::Key_F11));
     connect(fullScreen, &QAction::triggered, this,
             [this] { main_->setWindowState(main_->windowState() ^ Qt::WindowFullScreen); });
 
@@ -387,7 +404,27 @@ bool AppShell::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+// The main window's size and place and the widths of its columns, kept
+// between runs. Qt's restoreGeometry brings a frame saved on a screen that
+// is gone (or larger) back onto the available area.
+void AppShell::restoreMainFrame() {
+    if (std::optional<std::string> frame = model_.preferences().data(kMainFrameKey))
+        main_->restoreGeometry(QByteArray::fromStdString(*frame));
+    if (std::optional<std::string> split = model_.preferences().data(kMainSplitKey))
+        if (auto* splitter = main_->findChild<QSplitter*>("split"))
+            splitter->restoreState(QByteArray::fromStdString(*split));
+}
+
+void AppShell::saveMainFrame() {
+    model_.preferences().set(kMainFrameKey,
+                             PreferenceValue::data(main_->saveGeometry().toStdString()));
+    if (auto* splitter = main_->findChild<QSplitter*>("split"))
+        model_.preferences().set(kMainSplitKey,
+                                 PreferenceValue::data(splitter->saveState().toStdString()));
+}
+
 void AppShell::quit() {
+    saveMainFrame();
     // A running export, copy or print ends now: the model waits for its
     // jobs as it goes.
     model_.exports().cancel();

@@ -52,7 +52,13 @@ class AppShell : public QObject {
     void reopenMainWindow();
     // Opens the settings window in front, on the tab "SettingsTab" names.
     void showSettings();
-    // Closes every window and ends the event loop with 0.
+    // The preferences that keep the main window's frame and its columns'
+    // widths (Qt's own encodings, as data).
+    static constexpr const char* kMainFrameKey = "MainWindowFrame";
+    static constexpr const char* kMainSplitKey = "MainWindowColumns";
+
+    // Keeps the main window's frame and columns, closes every window and
+    // ends the event loop with 0.
     void quit();
     // Opens the About window in front; there is at most one.
     void showAbout();
@@ -75,6 +81,8 @@ class AppShell : public QObject {
 
   private:
     void buildMenus();
+    void restoreMainFrame();
+    void saveMainFrame();
     QAction* makeAction(const QString& text, std::vector<QKeySequence> keys);
     AppCommandHooks appCommandHooks();
     ExtrasHooks extrasHooks();

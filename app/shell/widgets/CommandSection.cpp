@@ -50,8 +50,8 @@ void CommandSection::rebuild(const MenuModel& model) {
         } else {
             action = new QAction(menu_);
             if (!entry.shortcut.empty())
-                action->setShortcut(QKeySequence::fromString(QString::fromStdString(entry.shortcut),
-                                                             QKeySequence::PortableText));
+                action->setShortcuts(QKeySequence::listFromString(
+                    QString::fromStdString(entry.shortcut), QKeySequence::PortableText));
             connect(action, &QAction::triggered, this, [this, i] { run(i); });
         }
         menu_->insertAction(end_, action);

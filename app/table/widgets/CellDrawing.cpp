@@ -16,6 +16,9 @@ void drawCellBackground(QPainter* painter, const QStyleOptionViewItem& option) {
     plain.icon = QIcon();
     plain.features &= ~(QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration |
                         QStyleOptionViewItem::HasCheckIndicator);
+    // Rows are chosen whole: the current row shows as selected, never as a
+    // focus box around one cell.
+    plain.state &= ~QStyle::State_HasFocus;
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, widget);

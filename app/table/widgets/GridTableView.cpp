@@ -29,6 +29,31 @@ void GridTableView::setSelectionModel(QItemSelectionModel* selectionModel) {
     }
 }
 
+QModelIndex GridTableView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    if ((action != MoveHome && action != MoveEnd) || !model())
+        return QTableView::moveCursor(action, modifiers);
+    const int rows = model()->rowCount(rootIndex());
+    if (rows == 0) return {};
+    // The current column, else the leftmost one on screen: no sideways
+    // scroll.
+    int column = currentIndex().isValid() ? currentIndex().column() : columnAt(0);
+    if (column < 0) column = horizontalHeader()->logicalIndex(0);
+    return model()->index(action == MoveHome ? 0 : rows - 1, column, rootIndex());
+}
+
+QItemSelectionModel::SelectionFlags GridTableView::selectionCommand(const QModelIndex& index,
+                                                                   const QEvent* event) const {
+    // Qt moves without selecting on Ctrl+Home and Ctrl+End; with rows chosen
+    // whole, the row reached is the one selected.
+    if (event && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) &&
+            !(key->modifiers() & Qt::ShiftModifier))
+            return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    }
+    return QTableView::selectionCommand(index, event);
+}
+
 std::vector<std::pair<int, int>> GridTableView::selectedRowRanges() const {
     return selectedRowRuns(selectionModel());
 }

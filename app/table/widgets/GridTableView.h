@@ -12,6 +12,9 @@
 // - The column header neither shows nor reads the selection: Qt's header
 //   asks whether each column is wholly selected on every paint, a walk over
 //   every row that stalls a table of a million selected rows.
+// - Home and End (with or without Ctrl) go to the first and last row in the
+//   current column, never sideways along the row, and select it (Shift
+//   extends the selection to it).
 //
 // Threading: main thread.
 #pragma once
@@ -45,6 +48,9 @@ class GridTableView : public QTableView, public RowViewCallbacks {
     void setSelectionModel(QItemSelectionModel* selectionModel) override;
 
   protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(
+        const QModelIndex& index, const QEvent* event = nullptr) const override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -5,11 +5,16 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
+#include <QStorageInfo>
 #include <QStyle>
+#include <QTreeView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <sys/stat.h>
@@ -26,6 +31,46 @@ namespace {
 
 QString qText(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+// The folder the last panel was accepted in, for the next one that names
+// none; the home folder until then.
+QString& lastPanelFolder() {
+    static QString folder;
+    return folder;
+}
+
+// What every file panel shares, as the desktop's own panels have it: it
+// opens in `directory`, else where the last one was accepted, else the home
+// folder; it is large enough that its columns aren't cut; its side lists
+// the home folder, the file system and the mounted drives.
+void preparePanel(QFileDialog* dialog, const std::optional<FilePath>& directory) {
+    if (directory)
+        dialog->setDirectory(QFile::decodeName(QByteArray::fromStdString(directory->bytes())));
+    else
+        dialog->setDirectory(lastPanelFolder().isEmpty() ? QDir::homePath() : lastPanelFolder());
+    QList<QUrl> places{QUrl::fromLocalFile(QDir::homePath()), QUrl::fromLocalFile("/")};
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        const QString root = volume.rootPath();
+        if (volume.isValid() && volume.isReady() &&
+            (root.startsWith("/media/") || root.startsWith("/mnt/") ||
+             root.startsWith("/run/media/")))
+            places.push_back(QUrl::fromLocalFile(root));
+    }
+    dialog->setSidebarUrls(places);
+    dialog->resize(dialog->sizeHint().expandedTo(QSize(860, 520)));
+    // The names take the room left; dates and kinds are shown whole.
+    if (auto* details = dialog->findChild<QTreeView*>("treeView")) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        const int widths[] = {0, 90, 130, 170};
+        for (int column = 1; column < 4 && column < header->count(); ++column)
+            header->resizeSection(column, widths[column]);
+    }
+    if (auto* split = dialog->findChild<QSplitter*>("splitter")) split->setSizes({170, 690});
+    QObject::connect(dialog, &QDialog::accepted, dialog,
+                     [dialog] { lastPanelFolder() = dialog->directory().absolutePath(); });
 }
 
 // A panel's message, under the file dialog's own rows.
@@ -101,8 +146,7 @@ ScanFileDialog::ScanFileDialog(QWidget* parent, const OpenPanel& panel) : QFileD
     setAcceptMode(QFileDialog::AcceptOpen);
     setLabelText(QFileDialog::Accept, qText(panel.prompt));
     setWindowTitle(qText(panel.message));
-    if (panel.directory)
-        setDirectory(QFile::decodeName(QByteArray::fromStdString(panel.directory->bytes())));
+    preparePanel(this, panel.directory);
     // Folders and files in one selection.
     for (QAbstractItemView* view : findChildren<QAbstractItemView*>())
         view->setSelectionMode(panel.multiple ? QAbstractItemView::ExtendedSelection
@@ -212,9 +256,7 @@ void DialogPrompts::chooseSaveLocation(const SavePanel& panel,
                               QStringLiteral(")"));
         dialog->setDefaultSuffix(extension);
     }
-    if (panel.directory)
-        dialog->setDirectory(
-            QFile::decodeName(QByteArray::fromStdString(panel.directory->bytes())));
+    preparePanel(dialog, panel.directory);
     if (!panel.message.empty()) addPanelMessage(dialog, panel.message);
     dialog->selectFile(QString::fromStdString(panel.suggestedName));
     auto answer = std::make_shared<std::function<void(SavePanelAnswer)>>(std::move(done));

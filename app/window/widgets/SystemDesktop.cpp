@@ -1,15 +1,22 @@
 #include "app/window/widgets/SystemDesktop.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QProcess>
 #include <QUrl>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "analysis/bin/FreedesktopTrash.h"
 #include "app/window/FileDragData.h"
+#include "platform/Log.h"
 #include "platform/dbus/FileManagerReveal.h"
 
 namespace kel {
@@ -21,10 +28,72 @@ QUrl fileUrl(const FilePath& path) {
     return QUrl::fromEncoded(QByteArray::fromStdString(fileURI(path)));
 }
 
+SystemDesktop::OpenFailureReporter& openFailureReporter() {
+    static SystemDesktop::OpenFailureReporter reporter;
+    return reporter;
+}
+
+void reportOpenFailure(const FilePath& item, const std::string& reason) {
+    log::info("open", item.text() + ": " + reason);
+    if (openFailureReporter()) openFailureReporter()(item, reason);
+}
+
 }  // namespace
 
+void SystemDesktop::setOpenFailureReporter(OpenFailureReporter reporter) {
+    openFailureReporter() = std::move(reporter);
+}
+
+std::string SystemDesktop::openFailureReason(int status) {
+    switch (status) {
+        case 0:
+            return {};
+        case 2:
+            return "The file no longer exists.";
+        case 3:
+            return "No application is set to open this kind of file.";
+        case 4:
+            return "The application that opens this kind of file couldn't open it.";
+        default:
+            return "The desktop couldn't open it.";
+    }
+}
+
 bool SystemDesktop::open(const FilePath& item) {
-    return QDesktopServices::openUrl(fileUrl(item));
+    struct stat status {};
+    if (::stat(item.c_str(), &status) != 0) {
+        reportOpenFailure(item, errno == EACCES ? "You don't have permission to open it."
+                                                : "The file no longer exists.");
+        return false;
+    }
+    if (::access(item.c_str(), R_OK) != 0) {
+        reportOpenFailure(item, "You don't have permission to open it.");
+        return false;
+    }
+    // The URL keeps the name's exact bytes, percent-encoded.
+    // Owned by the application, so one still running at quit is ended with it.
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setProgram("xdg-open");
+    process->setArguments({QString::fromLatin1(fileUrl(item).toEncoded())});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, item](int exitCode, QProcess::ExitStatus exit) {
+                         process->deleteLater();
+                         if (exit == QProcess::CrashExit)
+                             reportOpenFailure(item, openFailureReason(1));
+                         else if (exitCode != 0)
+                             reportOpenFailure(item, openFailureReason(exitCode));
+                     });
+    QObject::connect(
+        process, &QProcess::errorOccurred, process, [process, item](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart) return;
+            process->deleteLater();
+            reportOpenFailure(item, "No program that opens files (xdg-open) was found.");
+        });
+    process->start();
+    return true;
 }
 
 bool SystemDesktop::openLink(const std::string& url) {

@@ -1,6 +1,8 @@
 #include "app/window/widgets/WindowToolbar.h"
 
+#include <QAction>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "app/window/ChooseFoldersToScan.h"
@@ -116,6 +118,18 @@ WindowToolbar::WindowToolbar(AppModel& app, Prompts& prompts, const WindowViews&
         editSearchField(app_, text.toStdString());
         refreshSearch();
     });
+    search_->installEventFilter(this);
+    // The desktop's Find key puts the caret in the search field from
+    // anywhere in the window.
+    auto* find = new QAction(this);
+    find->setShortcut(QKeySequence::Find);
+    find->setShortcutContext(Qt::WindowShortcut);
+    addAction(find);
+    connect(find, &QAction::triggered, this, [this] {
+        if (!search_->isEnabled()) return;
+        search_->setFocus(Qt::ShortcutFocusReason);
+        search_->selectAll();
+    });
 
     inspector_ = new QToolButton(this);
     inspector_->setObjectName("inspectorToggle");
@@ -227,6 +241,22 @@ void WindowToolbar::refreshTitle() {
 
 QString WindowToolbar::title() const {
     return windowTitle_;
+}
+
+bool WindowToolbar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == search_ && !search_->text().isEmpty() &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (event->type() == QEvent::KeyPress) {
+            search_->clear();
+            editSearchField(app_, {});
+            refreshSearch();
+        }
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace kel

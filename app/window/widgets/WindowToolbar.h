@@ -52,6 +52,11 @@ class WindowToolbar : public QWidget {
     void refresh();
     void setInspectorShown(bool shown);
 
+  protected:
+    // Escape in a search field that holds text clears it (and wins over
+    // the Done button's Escape); in an empty field Escape goes on as before.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void watchList();
     void refreshSearch();

@@ -132,29 +132,6 @@ open_duplicates() {
   [[ -n $dups ]] || { fail "$1: \"Find Duplicates\" didn't show the duplicates screen"; return 1; }
 }
 
-# The id of the folder row of PATH in list LIST, from the library.
-folder_id() {
-  python3 - "$library" "$1" "$2" <<'PY'
-import sqlite3, sys
-db = sqlite3.connect("file:%s?mode=ro" % sys.argv[1], uri=True)
-row = db.execute("SELECT id FROM folder WHERE list_id = ? AND path = ?",
-                 (int(sys.argv[2]), sys.argv[3])).fetchone()
-print(row[0] if row else "")
-PY
-}
-
-# Like start_on_list, with the list scoped to folder $2.
-start_on_scoped_list() {
-  mkdir -p "$XDG_CONFIG_HOME/Kelvane"
-  python3 - "$1" "$2" >"$XDG_CONFIG_HOME/Kelvane/preferences.json" <<'PY'
-import base64, json, sys
-session = {"listID": int(sys.argv[1]), "layout": "list", "sort": [], "foldersFirst": False,
-           "search": "", "scope": int(sys.argv[2])}
-print(json.dumps({"IntroShownVersion": "4", "KelWhatsNewShownVersion": "4.0",
-                  "LastSession": {"$data": base64.b64encode(json.dumps(session).encode()).decode()}}))
-PY
-}
-
 # --- The sets, the stored numbers, the way back, the read-back -----------
 
 fresh_home dups

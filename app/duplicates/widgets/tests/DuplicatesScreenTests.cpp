@@ -15,7 +15,9 @@
 #include <QVBoxLayout>
 
 #include "app/duplicates/tests/support/DuplicatesFixture.h"
+#include "app/duplicates/widgets/BinConfirmSheet.h"
 #include "app/duplicates/widgets/DuplicatesScreen.h"
+#include "app/duplicates/widgets/KeepBinToggle.h"
 #include "app/window/tests/support/FakePrompts.h"
 #include "app/window/widgets/ContentView.h"
 #include "app/window/widgets/ElidedLabel.h"
@@ -351,6 +353,200 @@ TEST(DuplicatesScreen, DoneOnAPlainListSelectsTheList) {
     EXPECT_EQ(w.app().sidebarSelection(), SidebarItem::list(list.listID()));
 }
 
+// A window showing the searched sets.
+void showSets(Window& w) {
+    w.show();
+    w.showDuplicates();
+    ASSERT_TRUE(settled(w.model()));
+    w.model().find();
+    ASSERT_TRUE(settled(w.model()));
+    pumpFor(std::chrono::milliseconds(20));
+}
+
+TEST(MarkBar, FollowsTheMarksThePhaseAndTheList) {
+    Window w;
+    showSets(w);
+    MarkBar* bar = w.body()->markBar();
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->autoSelectButton()->text(), "Auto Select");
+    EXPECT_EQ(bar->autoSelectButton()->toolTip(),
+              "Mark copies to move to the Bin. One copy of every set is always kept.");
+    EXPECT_FALSE(bar->summaryLabel()->isVisible());
+    EXPECT_FALSE(bar->moveButton()->isEnabled());
+    EXPECT_FALSE(bar->clearSelectionAction()->isEnabled());
+    QStringList titles;
+    for (QAction* a : bar->autoSelectMenu()->actions()) titles << a->text();
+    EXPECT_EQ(titles, (QStringList{"Keep the Newest Copy", "Keep the Oldest Copy",
+                                   "Keep the Copy Nearest the Top Folder", "Keep Copies In", "",
+                                   "Clear Selection"}));
+
+    // Keeping the copies in b/ marks the others of both sets.
+    QMenu* keepIn = bar->keepCopiesInMenu();
+    emit keepIn->aboutToShow();
+    QStringList folders;
+    for (QAction* a : keepIn->actions()) folders << a->text();
+    const QString root =
+        QString::fromStdString(std::string(w.duplicates.tree.root().lastComponent()));
+    EXPECT_EQ(folders, (QStringList{root + "/a (2)", root + "/b (2)", root + "/c (2)", "",
+                                    "Choose Folder\u2026"}));
+    keepIn->actions()[1]->trigger();
+    EXPECT_EQ(w.model().marked().size(), 4u);
+    EXPECT_TRUE(bar->summaryLabel()->isVisible());
+    EXPECT_EQ(bar->summaryLabel()->text().toStdString(),
+              "4 copies marked, " + ValueFormatter::shared().byteCountText(70000 + 28));
+    EXPECT_TRUE(bar->moveButton()->isEnabled());
+    EXPECT_TRUE(bar->moveButton()->toolTip().isEmpty());
+    // The big set's a/big.bin and its hard link c/big link.bin are one
+    // file: the header counts it once.
+    ASSERT_TRUE(w.body()->detail());
+    EXPECT_EQ(w.body()->detail()->freesLabel()->text().toStdString(),
+              "2 marked for the Bin, " + ValueFormatter::shared().byteCountText(70000) + ".");
+    w.grab("duplicates-marked");
+
+    // An older scan can't move; a scanning list neither, Auto Select can.
+    w.app().openList()->setIsReadOnly(true);
+    EXPECT_FALSE(bar->moveButton()->isEnabled());
+    EXPECT_EQ(bar->moveButton()->toolTip(),
+              "This is an older scan. Show the latest scan to move files to the Bin.");
+    w.app().openList()->setIsReadOnly(false);
+    w.app().openList()->setIsScanning(true);
+    EXPECT_FALSE(bar->moveButton()->isEnabled());
+    EXPECT_TRUE(bar->autoSelectButton()->isEnabled());
+    w.app().openList()->setIsScanning(false);
+
+    // A folder chosen in the panel, with a trailing slash.
+    bar->keepChosenFolder(
+        std::vector<FilePath>{FilePath(w.duplicates.tree.path("a").bytes() + "/")});
+    EXPECT_EQ(w.model().marked().size(), 4u);
+    EXPECT_FALSE(w.model().marked().count(w.model().report()->groups[0].members[0].recordID))
+        << "a/big.bin stays";
+    bar->keepChosenFolder(std::nullopt);
+    EXPECT_EQ(w.model().marked().size(), 4u);
+
+    w.model().setNotice("a notice");
+    bar->clearSelectionAction()->trigger();
+    EXPECT_TRUE(w.model().marked().empty());
+    EXPECT_FALSE(w.model().notice());
+    EXPECT_FALSE(bar->summaryLabel()->isVisible());
+}
+
+TEST(BinConfirmSheet, ReturnMovesOnceAndTheSheetClosesWhenTheMoveEnds) {
+    Window w;
+    showSets(w);
+    std::vector<std::string> binned;
+    w.model().setTrasher([&binned](int folder, const std::string& name,
+                                   const FilePath& path) -> std::optional<FilePath> {
+        if (::unlinkat(folder, name.c_str(), 0) != 0) throw std::runtime_error("unlink");
+        binned.push_back(path.bytes());
+        return std::nullopt;
+    });
+    w.model().autoSelect(AutoSelectRule::keepCopiesIn(w.duplicates.tree.path("a")));
+    w.body()->markBar()->moveButton()->click();
+    auto* sheet = qobject_cast<BinConfirmSheet*>(w.body()->confirmSheet());
+    ASSERT_TRUE(sheet);
+    pumpFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(sheet->size(), QSize(520, 460));
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheet->titleLabel()->text(), "Move 4 copies to the Bin?");
+    EXPECT_TRUE(sheet->explanationLabel()->wordWrap());
+    // The hard link to the kept a/big.bin frees nothing.
+    EXPECT_TRUE(sheet->explanationLabel()->text().startsWith(QString::fromStdString(
+        "This frees " + ValueFormatter::shared().byteCountText(70000 + 28) + ".")));
+    EXPECT_EQ(sheet->setsList()->count(), 2 + 2 + 2 * 2);
+    QDir().mkpath(KEL_GRAB_DIR);
+    EXPECT_TRUE(sheet->grab().save(QString(KEL_GRAB_DIR) + "/duplicates-bin-sheet.png"));
+
+    QTest::keyClick(sheet, Qt::Key_Return);
+    EXPECT_FALSE(sheet->moveButton()->isEnabled());
+    QTest::keyClick(sheet, Qt::Key_Return);  // nothing more
+    ASSERT_TRUE(pumpUntil([&] { return w.body()->confirmSheet() == nullptr; }));
+    EXPECT_EQ(w.model().phase(), DuplicatesPhase::ready());
+    EXPECT_EQ(binned.size(), 3u) << "the hard link stays";
+    EXPECT_EQ(w.model().notice()->rfind("3 copies moved to the Bin, ", 0), 0u);
+}
+
+TEST(BinConfirmSheet, EscClosesItWithoutMoving) {
+    Window w;
+    showSets(w);
+    w.model().autoSelect(AutoSelectRule::keep(KeepRule::nearestTopFolder));
+    w.body()->markBar()->requestMove();
+    auto* sheet = qobject_cast<BinConfirmSheet*>(w.body()->confirmSheet());
+    ASSERT_TRUE(sheet);
+    pumpFor(std::chrono::milliseconds(20));
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    ASSERT_TRUE(pumpUntil([&] { return w.body()->confirmSheet() == nullptr; }));
+    EXPECT_EQ(w.model().phase(), DuplicatesPhase::ready());
+    EXPECT_FALSE(w.model().notice());
+}
+
+TEST(DuplicateSetDetail, CopyRowsMarkKeepOneAndPreview) {
+    Window w;
+    showSets(w);
+    DuplicateSetDetail* detail = w.body()->detail();
+    ASSERT_TRUE(detail);
+    const DuplicateReport& report = *w.model().report();
+    w.model().setFocusedGroup(report.groups[0].number);  // the big file, with its hard link
+    pumpFor(std::chrono::milliseconds(20));
+    ASSERT_EQ(detail->copiesList()->count(), 3);
+    EXPECT_EQ(detail->previewed(), report.groups[0].members[0].recordID);
+    const RowID first(w.app().openList()->listID(), uint32_t(report.groups[0].members[0].recordID));
+    EXPECT_EQ(w.app().openList()->selection(), ListViewModel::RowSet{first});
+    CopyRow* link = detail->rowAt(2);
+    ASSERT_TRUE(link);
+    EXPECT_TRUE(link->sameFileLabel()->isVisibleTo(link));
+    EXPECT_EQ(link->sameFileLabel()->text(), "Same file as big.bin");
+    EXPECT_EQ(link->nameLabel()->fullText(), "big link.bin");
+
+    // The switch marks; the last kept copy's is refused.
+    detail->rowAt(1)->toggle()->click();
+    detail->rowAt(2)->toggle()->click();
+    EXPECT_TRUE(detail->rowAt(1)->toggle()->isMarked());
+    EXPECT_TRUE(detail->rowAt(1)->nameLabel()->font().strikeOut());
+    detail->rowAt(0)->toggle()->click();
+    EXPECT_FALSE(detail->rowAt(0)->toggle()->isMarked());
+    EXPECT_EQ(w.model().notice(), "Each set keeps at least one copy.");
+    EXPECT_EQ(detail->rowAt(1)->menuActions(detail)[0]->text(), "Keep This Copy");
+    EXPECT_EQ(detail->rowAt(0)->menuActions(detail)[0]->text(), "Move This Copy to the Bin");
+    EXPECT_EQ(detail->rowAt(0)->revealButton()->toolTip(), "Show in File Manager");
+    ASSERT_TRUE(pumpUntil([&] { return !detail->details().isLoading(); }));
+    pumpFor(std::chrono::milliseconds(20));
+    w.grab("duplicates-detail");
+
+    detail->keepAll();
+    EXPECT_TRUE(w.model().marked().empty());
+    detail->keepOne(KeepRule::nearestTopFolder);
+    EXPECT_EQ(w.model().marked().size(), 2u);
+    // Previewing another copy selects its row in the list.
+    detail->copiesList()->setCurrentRow(1);
+    const RowID second(w.app().openList()->listID(),
+                       uint32_t(report.groups[0].members[1].recordID));
+    EXPECT_EQ(w.app().openList()->selection(), ListViewModel::RowSet{second});
+}
+
+TEST(KeepBinToggle, BothStatesAskForTheOppositeMark) {
+    KeepBinToggle toggle;
+    toggle.resize(toggle.sizeHint());
+    EXPECT_EQ(toggle.sizeHint().width(), 58);
+    std::vector<bool> asked;
+    QObject::connect(&toggle, &KeepBinToggle::changeRequested,
+                     [&](bool marked) { asked.push_back(marked); });
+    EXPECT_EQ(toggle.text(), "Keep");
+    EXPECT_EQ(toggle.toolTip(), "Kept. Click to mark it for the Bin.");
+    EXPECT_EQ(toggle.accessibleName(), "Kept");
+    QDir().mkpath(KEL_GRAB_DIR);
+    EXPECT_TRUE(toggle.grab().save(QString(KEL_GRAB_DIR) + "/duplicates-toggle-keep.png"));
+    toggle.click();
+    EXPECT_FALSE(toggle.isMarked()) << "the row decides";
+    toggle.setMarked(true);
+    EXPECT_EQ(toggle.text(), "Bin");
+    EXPECT_EQ(toggle.toolTip(), "Marked for the Bin. Click to keep this copy.");
+    EXPECT_EQ(toggle.accessibleName(), "Marked for the Bin");
+    EXPECT_TRUE(toggle.grab().save(QString(KEL_GRAB_DIR) + "/duplicates-toggle-bin.png"));
+    toggle.click();
+    EXPECT_EQ(asked, (std::vector<bool>{true, false}));
+}
+
 TEST(DuplicatesScreen, DarkPalette) {
     const QPalette saved = QApplication::palette();
     QPalette dark;
@@ -374,6 +570,13 @@ TEST(DuplicatesScreen, DarkPalette) {
         ASSERT_TRUE(settled(w.model()));
         w.model().setMarked({w.model().report()->groups[1].members[0].recordID});
         w.grab("duplicates-dark");
+        w.model().autoSelect(AutoSelectRule::keep(KeepRule::nearestTopFolder));
+        w.body()->markBar()->requestMove();
+        ASSERT_TRUE(w.body()->confirmSheet());
+        pumpFor(std::chrono::milliseconds(20));
+        EXPECT_TRUE(w.body()->confirmSheet()->grab().save(QString(KEL_GRAB_DIR) +
+                                                          "/duplicates-bin-sheet-dark.png"));
+        w.body()->confirmSheet()->reject();
     }
     QApplication::setPalette(saved);
 }

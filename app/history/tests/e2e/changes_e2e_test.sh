@@ -11,7 +11,8 @@
 #   writes them with that filter; an export whose folder goes away while it
 #   runs ends in one alert "The changes couldn't be exported." and leaves
 #   no "Export-" folder;
-# - Esc leaves the screen: the window is titled "Photos" again;
+# - Esc clears the search, a second Esc leaves the screen: the window is
+#   titled "Photos" again;
 # - compared again, a double click on the removed file opens the older
 #   scan.
 # Screenshots in OUTPUT-DIR.
@@ -158,6 +159,12 @@ else
 fi
 
 # --- Esc -----------------------------------------------------------------------
+# The search field still holds "new": the first Esc clears it, the next
+# one leaves.
+click "$main" "${search_field[@]}"
+press "$main" Escape
+wait_screen_settled 10
+(($(visible_now "Changes in Photos") == 1)) || fail "Esc in the search field left the screen"
 press "$main" Escape
 [[ -n $(visible_window Photos 20) ]] || fail "Esc didn't leave the changes screen"
 shoot changes-left

@@ -30,7 +30,7 @@ read -ra kind_menu <<<"${KEL_KIND_MENU_AT:-262 75}"
 read -ra videos_item <<<"${KEL_VIDEOS_ITEM_AT:-286 144}"
 
 # The preview window, titled with its file's name.
-preview_window() { xdotool search --onlyvisible --name '\.(jpg|mp4|txt|pdf)$' 2>/dev/null | head -1; }
+preview_window() { xdotool search --onlyvisible --name '\.(jpg|mp4|txt|pdf)( — Kelvane)?$' 2>/dev/null | head -1; }
 preview_window_shown() { [[ -n $(preview_window) ]]; }
 
 fresh_home gallery

@@ -199,6 +199,12 @@ start_app() {
   pids+=("$app_pid")
 }
 
+# Window titles: the desktop shows each of the program's windows with
+# " — Kelvane" after its own title (_NET_WM_NAME, which getwindowname
+# reads), while xdotool's search reads the title alone (WM_NAME); either
+# form is taken.
+title_pattern() { printf '^(%s)( — Kelvane)?$' "$1"; }
+
 # The id of the visible window titled exactly $1 (a regular expression),
 # waiting up to $2 s (60); empty when none showed. Searched again and again
 # rather than with xdotool's --sync, which gives up at once on an X error
@@ -206,7 +212,7 @@ start_app() {
 visible_window() {
   local end=$((SECONDS + ${2:-60})) found
   while :; do
-    found=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+    found=$(xdotool search --onlyvisible --name "$(title_pattern "$1")" 2>/dev/null | head -1)
     [[ -n $found || $SECONDS -ge $end ]] && break
     sleep 0.1
   done
@@ -215,7 +221,7 @@ visible_window() {
 }
 
 # Visible windows titled exactly $1 right now.
-visible_now() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | wc -l; }
+visible_now() { xdotool search --onlyvisible --name "$(title_pattern "$1")" 2>/dev/null | wc -l; }
 none_visible() { [[ $(visible_now "$1") == 0 ]]; }
 # Whether the window with the id $1 is on screen, or no longer.
 # (No pipe into grep -q: under pipefail the writer's SIGPIPE would fail it.)
@@ -482,6 +488,31 @@ PY
 wait_scope_change() { wait_until 20 scope_is_not "$1"; }
 scope_is_not() { [[ $(session_scope) != "$1" ]]; }
 
+# The id of the folder row of PATH in list LIST, from the library.
+# folder_id LIST PATH
+folder_id() {
+  python3 - "$library" "$1" "$2" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect("file:%s?mode=ro" % sys.argv[1], uri=True)
+row = db.execute("SELECT id FROM folder WHERE list_id = ? AND path = ?",
+                 (int(sys.argv[2]), sys.argv[3])).fetchone()
+print(row[0] if row else "")
+PY
+}
+
+# Like start_on_list, with the list scoped to folder FOLDER-ID.
+# start_on_scoped_list LIST-ID FOLDER-ID
+start_on_scoped_list() {
+  mkdir -p "$XDG_CONFIG_HOME/Kelvane"
+  python3 - "$1" "$2" >"$XDG_CONFIG_HOME/Kelvane/preferences.json" <<'PY'
+import base64, json, sys
+session = {"listID": int(sys.argv[1]), "layout": "list", "sort": [], "foldersFirst": False,
+           "search": "", "scope": int(sys.argv[2])}
+print(json.dumps({"IntroShownVersion": "4", "KelWhatsNewShownVersion": "4.0",
+                  "LastSession": {"$data": base64.b64encode(json.dumps(session).encode()).decode()}}))
+PY
+}
+
 # FIELD of the tracked folder named NAME whose path ends in SUFFIX, from
 # `kelvane history --json`; empty when there is none.
 # folder_field NAME SUFFIX FIELD
@@ -539,6 +570,7 @@ choose_in_focused_panel() {
   wait_until 30 panel_focused
   panel=$(xdotool getwindowfocus 2>/dev/null)
   name=$(xdotool getwindowname "$panel" 2>/dev/null)
+  name=${name% — Kelvane}
   [[ -n $panel && $panel != "${main:-}" && -n $name ]] || { fail "no open panel has the focus"; return 1; }
   # shellcheck disable=SC2001
   name=$(sed 's/[][\\.*^$?+(){}|]/\\&/g' <<<"$name")

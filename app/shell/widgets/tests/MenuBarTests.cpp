@@ -83,6 +83,10 @@ TEST(MenuBar, ItemsShortcutsAndKeyboardReach) {
         ASSERT_TRUE(action) << title;
         EXPECT_EQ(action->shortcut(), QKeySequence(key, QKeySequence::PortableText)) << title;
     }
+    // This desktop's file managers go up with Alt+Up; F11 is full screen.
+    EXPECT_TRUE(
+        actionTitled(bar, "Enclosing Folder")->shortcuts().contains(QKeySequence("Alt+Up")));
+    EXPECT_EQ(actionTitled(bar, "Full Screen")->shortcut(), QKeySequence(Qt::Key_F11));
     QStringList help;
     for (QAction* action : menuTitled(bar, "&Help")->actions()) {
         if (action->isSeparator() || !action->isVisible()) continue;
@@ -174,7 +178,8 @@ TEST(AboutWindow, OneWindowItsTextsAndTheLinkThroughTheDesktop) {
     EXPECT_EQ(about->windowTitle(), "About Kelvane");
     EXPECT_EQ(about->findChild<QLabel*>("aboutName")->text(), "Kelvane");
     EXPECT_EQ(AboutWindow::versionLine({"4.0.2", "312"}), "Version 4.0.2 (312)");
-    EXPECT_EQ(AboutWindow::versionLine({std::nullopt, std::nullopt}), "Version ? (?)");
+    EXPECT_EQ(AboutWindow::versionLine({"4.0.2", std::nullopt}), "Version 4.0.2");
+    EXPECT_EQ(AboutWindow::versionLine({std::nullopt, std::nullopt}), "");
 
     testing::FakeDesktop desktop;
     AboutWindow own({"1.0", std::nullopt}, desktop);

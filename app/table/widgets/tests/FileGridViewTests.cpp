@@ -208,6 +208,25 @@ TEST_F(FileGridViewTest, TheUsersSelectionReachesTheListByID) {
     EXPECT_FALSE(headerSelection->hasSelection());
 }
 
+// Home and End, with or without Ctrl, go to the first and last row and
+// select it, keeping the column: never sideways along the row.
+TEST_F(FileGridViewTest, HomeAndEndMoveUpAndDownNeverSideways) {
+    makeView();
+    GridTableView* table = view->table();
+    const int column = section("size");
+    table->setCurrentIndex(table->model()->index(5, column));
+    for (Qt::KeyboardModifiers modifiers :
+         {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers(Qt::NoModifier)}) {
+        QTest::keyClick(table, Qt::Key_End, modifiers);
+        EXPECT_EQ(table->currentIndex().row(), 399);
+        EXPECT_EQ(table->currentIndex().column(), column);
+        EXPECT_TRUE(table->selectionModel()->isRowSelected(399, {}));
+        QTest::keyClick(table, Qt::Key_Home, modifiers);
+        EXPECT_EQ(table->currentIndex().row(), 0);
+        EXPECT_EQ(table->currentIndex().column(), column);
+    }
+}
+
 TEST_F(FileGridViewTest, ACheckBoxOfASelectedRowChangesTheWholeSelection) {
     makeView();
     GridTableView* table = view->table();

@@ -171,6 +171,11 @@ TEST(ContentView, ListOpenTitleStatusPickerAndInspector) {
     // Typing goes to the list at once.
     QTest::keyClicks(bar->searchField(), "f1");
     EXPECT_EQ(list.searchText(), "f1");
+    // Escape in the field clears the search; the screen stays.
+    QTest::keyClick(bar->searchField(), Qt::Key_Escape);
+    EXPECT_EQ(bar->searchField()->text(), "");
+    EXPECT_EQ(list.searchText(), "");
+    EXPECT_EQ(w.content->listScreen(), screen);
 
     // A layout click sets the layout, which the model remembers.
     IconSegmentedPicker* picker = bar->layoutPicker();
