@@ -10,8 +10,8 @@
 # Sets" lists "Basic (3.x)", Settings › Profiles shows "Migrated from 3.x"
 # selected, the sidebar lists the smart filter "Filter from 3.x"; the file
 # holds "Migrated3xVersion" 1 and the report. A second start migrates
-# nothing: the preferences file stays byte for byte. Screenshots in
-# OUTPUT-DIR.
+# nothing: the preferences file stays byte for byte but for where the
+# windows stood. Screenshots in OUTPUT-DIR.
 #
 #   bash app/onboarding/tests/e2e/migration_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
 #
@@ -142,9 +142,21 @@ else
 fi
 [[ $(migrated_keys_text) == "$after_first" ]] ||
   fail "the second start changed the migration's keys: $(diff <(echo "$after_first") <(migrated_keys_text))"
-cmp -s "$work/after-first.json" "$XDG_CONFIG_HOME/Kelvane/preferences.json" ||
+# Each start keeps where its windows stood (Qt's geometry data, base64
+# "AdnQyw..."): under a display without a window manager they move by the
+# frame's offset. Every other key stays byte for byte.
+without_frames() {
+  python3 - "$1" <<'PY'
+import json, sys
+prefs = json.load(open(sys.argv[1]))
+print(json.dumps({k: v for k, v in prefs.items()
+                  if not (isinstance(v, dict) and str(v.get("$data", "")).startswith("AdnQyw"))}))
+PY
+}
+[[ $(without_frames "$work/after-first.json") == \
+   "$(without_frames "$XDG_CONFIG_HOME/Kelvane/preferences.json")" ]] ||
   fail "the second start changed the preferences file: $(diff "$work/after-first.json" \
-    "$XDG_CONFIG_HOME/Kelvane/preferences.json" | head -5)"
+    "$XDG_CONFIG_HOME/Kelvane/preferences.json" | cut -c1-300 | head -6)"
 
 [[ $failures -eq 0 ]] && echo "migration e2e: ok"
 exit $((failures > 0))
