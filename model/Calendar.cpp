@@ -203,6 +203,16 @@ bool Calendar::isSameDay(TimePoint a, TimePoint b) const {
 
 std::optional<TimePoint> Calendar::date(int64_t year, int64_t month, int64_t day, int64_t hour,
                                         int64_t minute, double second) const {
+    return makeDate(year, month, day, hour, minute, second, false);
+}
+
+std::optional<TimePoint> Calendar::dateOrNextValid(int64_t year, int64_t month, int64_t day,
+                                                   int64_t hour, int64_t minute) const {
+    return makeDate(year, month, day, hour, minute, 0, true);
+}
+
+std::optional<TimePoint> Calendar::makeDate(int64_t year, int64_t month, int64_t day, int64_t hour,
+                                            int64_t minute, double second, bool nextValid) const {
     if (!std::isfinite(second)) return std::nullopt;
     double wholeSecond = std::floor(second);
     if (std::fabs(wholeSecond) > 2e9) return std::nullopt;
@@ -212,6 +222,7 @@ std::optional<TimePoint> Calendar::date(int64_t year, int64_t month, int64_t day
         return std::nullopt;
     auto calendar = makeCalendar();
     if (!calendar) return std::nullopt;
+    if (nextValid) calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
     calendar->clear();
     calendar->set(UCAL_EXTENDED_YEAR, static_cast<int32_t>(year));
     calendar->set(UCAL_MONTH, static_cast<int32_t>(month0));

@@ -73,6 +73,11 @@ class Calendar {
     // one that occurs twice reads as its first occurrence.
     std::optional<TimePoint> date(int64_t year, int64_t month, int64_t day, int64_t hour = 0,
                                   int64_t minute = 0, double second = 0) const;
+    // The same, but a wall time skipped by a DST change reads as the first
+    // valid instant after the gap (2:30 in a jump from 2:00 to 3:00 is
+    // 3:00), as schedules want it.
+    std::optional<TimePoint> dateOrNextValid(int64_t year, int64_t month, int64_t day, int64_t hour,
+                                             int64_t minute) const;
 
     bool operator==(const Calendar& o) const {
         return timeZoneID_ == o.timeZoneID_ && firstWeekday_ == o.firstWeekday_;
@@ -81,6 +86,8 @@ class Calendar {
   private:
     Calendar(std::shared_ptr<const icu::TimeZone> zone, std::string id, int firstWeekday);
     std::unique_ptr<icu::Calendar> makeCalendar() const;
+    std::optional<TimePoint> makeDate(int64_t year, int64_t month, int64_t day, int64_t hour,
+                                      int64_t minute, double second, bool nextValid) const;
 
     std::shared_ptr<const icu::TimeZone> zone_;
     std::string timeZoneID_;

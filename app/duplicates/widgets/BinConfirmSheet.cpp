@@ -9,14 +9,6 @@
 
 namespace kel {
 
-namespace {
-
-QString qt(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-}  // namespace
-
 BinConfirmSheet::BinConfirmSheet(DuplicatesModel& model, KeepPlan plan, QWidget* parent)
     : QDialog(parent), model_(model), plan_(std::move(plan)) {
     setObjectName("binConfirmSheet");

@@ -16,10 +16,6 @@ namespace kel {
 
 namespace {
 
-QString qt(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 QToolButton* symbolButton(const char* symbol, const char* title, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setIcon(symbolIcon(symbol));

@@ -17,10 +17,6 @@ namespace kel {
 
 namespace {
 
-QString qt(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 constexpr int kRecordRole = Qt::UserRole + 1;
 
 }  // namespace

@@ -10,6 +10,9 @@
 #include <QColor>
 #include <QFont>
 #include <QPalette>
+#include <QString>
+
+#include <string>
 
 class QWidget;
 
@@ -28,5 +31,10 @@ QColor placeholderFill(const QPalette& palette);
 
 // Sets the widget's text colour (its WindowText and Text roles).
 void setTextColor(QWidget* widget, const QColor& color);
+
+// The screen's texts are UTF-8.
+inline QString qt(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 }  // namespace kel

@@ -8,14 +8,6 @@
 
 namespace kel {
 
-namespace {
-
-QString qt(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-}  // namespace
-
 MarkBar::MarkBar(DuplicatesModel& model, Prompts* prompts, Confirm onConfirm, QWidget* parent)
     : QWidget(parent), model_(model), prompts_(prompts), onConfirm_(std::move(onConfirm)) {
     setObjectName("markBar");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/automation/Actions.h"
+#include "app/automation/ScheduleRunner.h"
 #include "app/model/AppModel.h"
 #include "app/settings/widgets/SettingsView.h"
 #include "app/shell/InstanceClaim.h"
@@ -147,6 +148,27 @@ int main(int argc, char** argv) {
     kel::AppShell shell(*model, std::move(settingsTabs));
     shellHandle = &shell;
     windowPrompts = kel::promptsOf(shell.mainWindow().centralWidget());
+    if (kel::ScheduleRunner* runner = kel::ScheduleRunner::shared()) {
+        kel::ScheduleRunner::Desktop desktop;
+        desktop.open = [](const kel::FilePath& item) { kel::SystemDesktop().open(item); };
+        desktop.reveal = [](const kel::FilePath& item) { kel::SystemDesktop::revealItems({item}); };
+        desktop.reopenMainWindow = [&shell] { shell.reopenMainWindow(); };
+        desktop.chooseFolder = [&windowPrompts](
+                                   const kel::ScheduleRunner::FolderPanel& panel,
+                                   std::function<void(std::optional<kel::FilePath>)> done) {
+            if (!windowPrompts) return done(std::nullopt);
+            kel::OpenPanel open;
+            open.message = panel.message;
+            open.prompt = panel.button;
+            open.chooseFiles = false;
+            open.multiple = false;
+            windowPrompts->chooseItems(open, [done](kel::OpenPanelAnswer answer) {
+                if (!answer || answer->empty()) return done(std::nullopt);
+                done(answer->front());
+            });
+        };
+        runner->setDesktop(std::move(desktop));
+    }
     kel::InstanceServer server;
     if (claim.role == kel::InstanceRole::primary) {
         if (std::optional<std::string> problem = server.listen(folder.socketFile()))

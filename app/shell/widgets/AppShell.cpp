@@ -12,6 +12,7 @@
 #include "app/filters/widgets/RuleBuilderDialog.h"
 #include "app/history/CompareMenu.h"
 #include "app/history/ScanAgainWithMenu.h"
+#include "app/history/widgets/HistorySheets.h"
 #include "app/history/widgets/HistoryViews.h"
 #include "app/insights/widgets/InsightsView.h"
 #include "app/inspector/widgets/InspectorPane.h"
@@ -122,6 +123,11 @@ AppShell::AppShell(AppModel& model, std::vector<SettingsTab> settingsTabs)
         return new FilterBar(app, list, parent);
     };
     views.installFilterSheets = installRuleBuilder;
+    // The history sheets ask and act through the window's own seams.
+    views.installHistorySheets = [this](AppModel& app, QWidget* window) {
+        if (Prompts* prompts = promptsOf(main_->centralWidget()))
+            installHistorySheets(app, *prompts, *desktop_, window);
+    };
     views.inspector = &makeInspectorPane;
     views.duplicates = &DuplicatesScreen::make;
     views.checkedRowActions = checkedRowHooks();
