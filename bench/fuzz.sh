@@ -12,7 +12,7 @@ seconds=${1:-300}
 shift || true
 out=$root/build/fuzz
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-all_targets=(QueryJsonFuzz FilterOptionFuzz ListDocumentFuzz PropertyListFuzz ImageHeaderFuzz IccProfileFuzz)
+all_targets=(QueryJsonFuzz FilterOptionFuzz ListDocumentFuzz PropertyListFuzz PredicateFuzz ImageHeaderFuzz IccProfileFuzz)
 targets=("$@")
 [[ ${#targets[@]} -gt 0 ]] || targets=("${all_targets[@]}")
 
@@ -48,6 +48,11 @@ seed() {
         printf '%s' '<?xml version="1.0"?><plist version="1.0"><dict><key>a</key><array><integer>1</integer><string>x</string><date>2020-01-01T00:00:00Z</date></array></dict></plist>' >"$dir/p1"
         printf 'bplist00\xd1\x01\x02Qa\x10\x01\x08\x0b\x0d\x00\x00\x00\x00\x00\x00\x01\x01\x00\x00\x00\x00\x00\x00\x00\x03\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x0f' >"$dir/p2"
         ;;
+    PredicateFuzz)
+        printf '%s' 'size > 10 AND (name CONTAINS[c] "a\"b" OR NOT fileType == 1)' >"$dir/f1"
+        printf '%s' 'ANY tags == x || date >= CAST(100.5, "NSDate") && #size =< 0x10' >"$dir/f2"
+        printf '%s' 'name IN {"a", {1, 2.5e3}} AND duplicateGroup != nil AND TRUEPREDICATE' >"$dir/f3"
+        ;;
     ImageHeaderFuzz | IccProfileFuzz)
         cp "$root"/metadata/tests/data/* "$dir/" 2>/dev/null || true
         rm -f "$dir"/*.sh
@@ -71,6 +76,8 @@ for target in "${targets[@]}"; do
     sources=("$root/bench/fuzz/$target.cpp")
     # The profile reader lives in the media module: compiled in directly.
     [[ $target == Icc* ]] && sources+=("$root/media/IccProfile.cpp")
+    # So does the filter text parser of the migration.
+    [[ $target == Predicate* ]] && sources+=("$root/app/onboarding/PredicateSyntax.cpp")
     # shellcheck disable=SC2086
     clang++ -std=c++20 -g -O1 $sanitizers -fsanitize=fuzzer -I"$root" \
         "${sources[@]}" $libs -o "$out/$target"

@@ -15,6 +15,9 @@ namespace kel {
 namespace {
 
 constexpr int kMaxDepth = 256;
+// What a binary list may unfold into (shared objects are copied per use).
+constexpr uint64_t kMaxDecodedValues = 1'000'000;
+constexpr uint64_t kMaxDecodedBytes = uint64_t{64} << 20;
 
 // ---- Binary form ---------------------------------------------------------
 
@@ -76,9 +79,16 @@ class BinaryReader {
         return bigEndian(*body);
     }
 
+    // Counts `n` bytes of text or data against the budget of the whole tree.
+    bool spend(uint64_t n) {
+        decodedBytes_ += n;
+        return decodedBytes_ <= kMaxDecodedBytes;
+    }
+
     std::optional<PropertyList> object(uint64_t ref, int depth) {
         // A reference comes from the file: range-checked before it indexes.
         if (depth > kMaxDepth || ref >= objectCount_ || onPath_[ref]) return std::nullopt;
+        if (++decodedValues_ > kMaxDecodedValues) return std::nullopt;
         auto offset = offsetOf(ref);
         if (!offset) return std::nullopt;
         onPath_[ref] = true;
@@ -139,21 +149,21 @@ class BinaryReader {
                 auto n = length(marker, at);
                 if (!n) return std::nullopt;
                 auto body = slice(at, *n);
-                if (!body) return std::nullopt;
+                if (!body || !spend(*n)) return std::nullopt;
                 return PropertyList{PropertyListData{std::string(*body)}};
             }
             case 0x5: {
                 auto n = length(marker, at);
                 if (!n) return std::nullopt;
                 auto body = slice(at, *n);
-                if (!body) return std::nullopt;
+                if (!body || !spend(*n)) return std::nullopt;
                 return PropertyList{lossyUtf8(*body)};
             }
             case 0x6: {
                 auto n = length(marker, at);
                 if (!n || *n > (UINT64_MAX / 2)) return std::nullopt;
                 auto body = slice(at, *n * 2);
-                if (!body) return std::nullopt;
+                if (!body || !spend(*n * 2)) return std::nullopt;
                 QString text;
                 text.reserve(static_cast<qsizetype>(*n));
                 for (uint64_t i = 0; i < *n; ++i)
@@ -164,9 +174,10 @@ class BinaryReader {
             }
             case 0x8: {
                 uint64_t size = (marker & 0x0F) + 1;
+                if (size > 8) return std::nullopt;
                 auto body = slice(at, size);
                 if (!body) return std::nullopt;
-                return PropertyList{static_cast<int64_t>(bigEndian(*body))};
+                return PropertyList{PropertyListUID{bigEndian(*body)}};
             }
             case 0xA:
             case 0xC: {
@@ -210,6 +221,8 @@ class BinaryReader {
     uint64_t objectCount_ = 0;
     uint64_t tableOffset_ = 0;
     std::vector<bool> onPath_;
+    uint64_t decodedValues_ = 0;
+    uint64_t decodedBytes_ = 0;
 };
 
 // ---- XML form ------------------------------------------------------------
@@ -329,6 +342,9 @@ std::string PropertyList::description() const {
             std::string out = "(";
             for (size_t i = 0; i < a.size(); ++i) out += (i ? ", " : "") + a[i].description();
             return out + ")";
+        }
+        std::string operator()(PropertyListUID u) const {
+            return "<reference " + std::to_string(u.index) + ">";
         }
         std::string operator()(const Dictionary& d) const {
             std::string out = "{";

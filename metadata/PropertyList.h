@@ -21,16 +21,26 @@ struct PropertyListData {
     bool operator==(const PropertyListData&) const = default;
 };
 
+// A reference to another object of a keyed archive (the binary form's
+// marker 0x8): kept apart from integers so that the archive's object graph
+// can be told from its numbers.
+struct PropertyListUID {
+    uint64_t index = 0;
+    bool operator==(const PropertyListUID&) const = default;
+};
+
 struct PropertyList {
     using Array = std::vector<PropertyList>;
     using Dictionary = std::vector<PropertyListEntry>;  // in document order
 
-    std::variant<std::string, int64_t, double, bool, TimePoint, PropertyListData, Array, Dictionary>
+    std::variant<std::string, int64_t, double, bool, TimePoint, PropertyListData, Array, Dictionary,
+                 PropertyListUID>
         value;
 
     const std::string* string() const { return std::get_if<std::string>(&value); }
     const Array* array() const { return std::get_if<Array>(&value); }
     const Dictionary* dictionary() const { return std::get_if<Dictionary>(&value); }
+    const PropertyListUID* uid() const { return std::get_if<PropertyListUID>(&value); }
     // The member `key` of a dictionary, or nullptr.
     const PropertyList* member(std::string_view key) const;
 
@@ -48,7 +58,10 @@ struct PropertyListEntry {
 };
 
 // Nothing for bytes that are neither form, or malformed (truncated,
-// out-of-range references, cycles, nesting deeper than 256).
+// out-of-range references, cycles, nesting deeper than 256). An object
+// shared by many references is copied at each, so the binary form also
+// fails when the decoded tree would exceed 1,000,000 values or 64 MiB of
+// text and data: a small file can't unfold into unbounded memory.
 std::optional<PropertyList> decodePropertyList(std::string_view bytes);
 
 }  // namespace kel

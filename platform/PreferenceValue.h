@@ -44,6 +44,11 @@ class PreferenceValue {
     }
 
     Type type() const { return static_cast<Type>(value_.index()); }
+    // An integer, a double or a Boolean: what files written by other
+    // systems' number objects hold.
+    bool isNumber() const {
+        return type() == Type::integer || type() == Type::real || type() == Type::boolean;
+    }
 
     // The value of its own type, else nothing.
     const std::string* text() const { return std::get_if<std::string>(&value_); }

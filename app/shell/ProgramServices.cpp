@@ -32,7 +32,8 @@ ScheduleRunner& programRunner(const std::shared_ptr<Preferences>& preferences) {
 
 AppServices programServices() {
     AppServices services = AppModel::systemServices();
-    services.migrate = &LegacyMigration::run;
+    // The report is kept in the preferences; the model needs nothing of it.
+    services.migrate = [](Preferences& preferences) { (void)LegacyMigration::run(preferences); };
     services.makeExports = &ExportController::forModel;
     std::shared_ptr<Preferences> preferences = services.preferences;
     services.setUpScheduleNotifications = [preferences] {

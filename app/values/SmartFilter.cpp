@@ -114,9 +114,12 @@ std::optional<SmartFilter::BuiltIn> SmartFilter::builtInFromRawValue(std::string
 }
 
 Uuid SmartFilter::builtInID(BuiltIn builtIn) {
+    return seriesID(static_cast<int>(builtIn) + 1);
+}
+
+Uuid SmartFilter::seriesID(int number) {
     char text[40];
-    std::snprintf(text, sizeof text, "A7B00000-0000-4000-9000-%012d",
-                  static_cast<int>(builtIn) + 1);
+    std::snprintf(text, sizeof text, "A7B00000-0000-4000-9000-%012d", number);
     return *Uuid::parse(text);
 }
 

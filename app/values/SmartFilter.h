@@ -68,6 +68,10 @@ struct SmartFilter {
     static std::optional<BuiltIn> builtInFromRawValue(std::string_view text);
     // "A7B00000-0000-4000-9000-" and the 1-based position in 12 digits.
     static Uuid builtInID(BuiltIn builtIn);
+    // The fixed id the same series gives `number` (0 to 999999999999): 1 to
+    // 5 are the built-ins, 30 the filter the migration of older
+    // preferences stores.
+    static Uuid seriesID(int number);
     static std::optional<BuiltIn> builtInWithID(const Uuid& id);
     // A fresh value on every call.
     static QueryFilter builtInRule(BuiltIn builtIn);

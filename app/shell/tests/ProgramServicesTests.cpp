@@ -28,15 +28,15 @@ AppServices servicesIn(const TemporaryFolder& config) {
     return services;
 }
 
-TEST(ProgramServices, TheLegacyMigrationRunsAndWritesNothingYet) {
+TEST(ProgramServices, TheLegacyMigrationLeavesItsMark) {
     TemporaryFolder config;
     AppServices services = servicesIn(config);
     ASSERT_TRUE(services.migrate);
     EXPECT_TRUE(services.restoreSession);
     auto prefs = Preferences::inMemory();
     services.migrate(*prefs);
-    EXPECT_EQ(prefs->writeCount(), 0);
-    EXPECT_FALSE(prefs->contains("Migrated3xVersion"));
+    EXPECT_EQ(prefs->integer("Migrated3xVersion"), 1);
+    EXPECT_TRUE(prefs->data("Migrated3xReport"));
 }
 
 TEST(ProgramServices, TheModelOwnsAnExportControllerThatTellsItWhenAJobRuns) {
