@@ -21,6 +21,7 @@
 #include "metadata/MimeTypes.h"
 #include "metadata/PdfInfo.h"
 #include "metadata/SupplementalMetadata.h"
+#include "metadata/RegularFile.h"
 #include "model/ReachablePath.h"
 #include "model/Text.h"
 
@@ -103,21 +104,18 @@ bool isDocumentExtension(std::string_view lowered) {
 }
 
 // The type of a regular file from its name patterns and first bytes; nothing
-// when it can't be read or nothing answers. Opened without following a
-// final link and without blocking, so a file swapped for a link or a FIFO
-// since its status was read is not followed or waited on.
+// when it can't be read or nothing answers. Opened as every reader here
+// opens (RegularFile: no final link followed, no waiting on a FIFO, the
+// access time kept where the kernel allows).
 std::optional<std::string> typeFromContent(const FilePath& item) {
-    const ReachablePath reach(item);
-    if (!reach.reached()) return std::nullopt;
-    const int fd =
-        ::openat(reach.folder(), reach.name(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    auto opened = RegularFile::open(item, false);
+    auto* file = std::get_if<RegularFile>(&opened);
+    if (!file) return std::nullopt;
     char head[mime::kContentHeadSize];
     ssize_t got;
     do {
-        got = ::read(fd, head, sizeof head);
+        got = ::pread(file->fd(), head, sizeof head, 0);
     } while (got < 0 && errno == EINTR);
-    ::close(fd);
     if (got < 0) return std::nullopt;
     return mime::typeOfNameAndContent(item.name(), std::string_view(head, size_t(got)));
 }
@@ -232,7 +230,8 @@ ExtractedItem extractItem(const FilePath& item, bool isDirectory, const FilePath
     // A file whose name gives no type ("README", "copyright") is typed as
     // file managers type it, from its first bytes; a quick scan reads only
     // what the file system gives.
-    if (type == mime::kUnknownType && status.isRegularFile && !options.quickScan) {
+    if (type == mime::kUnknownType && status.isRegularFile && status.size > 0 &&
+        !options.quickScan) {
         if (std::optional<std::string> sniffed = typeFromContent(item)) {
             type = std::move(*sniffed);
             kind = FileClassifier::kindOfType(type);

@@ -39,8 +39,9 @@ def b(key, count, size): return {"key": key, "count": count, "bytes": size}
 for s in (wide, narrow):
     assert s["totals"] == {"files": 5, "folders": 3 + 0 + 1, "bytes": 8510,
                            "filesWithoutSize": 0, "roots": [root]}, s["totals"]
-    assert s["byKind"] == [b("image", 2, 5000), b("video", 1, 3000), b("text", 1, 500),
-                           b("other", 1, 10)], s["byKind"]
+    # README is text by its name, as file managers type it.
+    assert s["byKind"] == [b("image", 2, 5000), b("video", 1, 3000), b("text", 2, 510)], \
+        s["byKind"]
     assert s["byYearModified"] == [b("2010", 1, 10), b("2019", 1, 4000), b("2022", 1, 3000),
                                    b("2023", 1, 1000), b("2024", 1, 500)], s["byYearModified"]
     assert s["byTopFolder"] == [b("Photos", 2, 5000), b("(top level)", 2, 3010),
