@@ -24,13 +24,16 @@ QFont tileValueFont(const QFont& base) {
     return font;
 }
 
-// A link-style button: the link colour, no frame, the caption size.
-void styleAsLink(QPushButton* button) {
+// A link-style button: the link colour of `palette`, no frame, the caption
+// size. The colour is written out rather than as palette(link), which a
+// style sheet reads once: a palette changed later (a dark theme) kept it.
+void styleAsLink(QPushButton* button, const QPalette& palette) {
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(
-        "QPushButton { border: none; padding: 0px 2px; color: palette(link); }"
-        "QPushButton:hover, QPushButton:focus { text-decoration: underline; }");
+        QString("QPushButton { border: none; padding: 0px 2px; color: %1; }"
+                "QPushButton:hover, QPushButton:focus { text-decoration: underline; }")
+            .arg(palette.color(QPalette::Link).name()));
 }
 
 }  // namespace
@@ -44,7 +47,7 @@ StatTile::StatTile(Content content, QWidget* parent)
     : QWidget(parent), action_(new QPushButton(this)) {
     setObjectName("statTile");
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    styleAsLink(action_);
+    styleAsLink(action_, palette());
     action_->setObjectName("tileAction");
     connect(action_, &QPushButton::clicked, this, [this] {
         if (content_.action && content_.action->run) content_.action->run();
@@ -135,6 +138,7 @@ void StatTile::resizeEvent(QResizeEvent* event) {
 
 void StatTile::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) styleAsLink(action_, palette());
     if (event->type() == QEvent::FontChange) {
         action_->setFont(insightFont(font(), InsightFont::caption));
         updateGeometry();

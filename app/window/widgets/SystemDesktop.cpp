@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QProcess>
@@ -27,6 +28,9 @@ namespace {
 QUrl fileUrl(const FilePath& path) {
     return QUrl::fromEncoded(QByteArray::fromStdString(fileURI(path)));
 }
+
+// How long xdg-open's status still says whether the item could be opened.
+constexpr qint64 kOpenVerdictMs = 10000;
 
 SystemDesktop::OpenFailureReporter& openFailureReporter() {
     static SystemDesktop::OpenFailureReporter reporter;
@@ -78,9 +82,15 @@ bool SystemDesktop::open(const FilePath& item) {
     process->setArguments({QString::fromLatin1(fileUrl(item).toEncoded())});
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
+    // Without a desktop environment xdg-open runs the application in the
+    // foreground and ends with its status; an ending long after the start is
+    // that application closing, not a failure to open.
+    QElapsedTimer started;
+    started.start();
     QObject::connect(process, &QProcess::finished, process,
-                     [process, item](int exitCode, QProcess::ExitStatus exit) {
+                     [process, item, started](int exitCode, QProcess::ExitStatus exit) {
                          process->deleteLater();
+                         if (started.elapsed() > kOpenVerdictMs) return;
                          if (exit == QProcess::CrashExit)
                              reportOpenFailure(item, openFailureReason(1));
                          else if (exitCode != 0)

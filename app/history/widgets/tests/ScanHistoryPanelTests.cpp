@@ -123,9 +123,13 @@ class ScanHistoryPanelTest : public ::testing::Test {
             frame->setPalette(dark ? darkTestPalette() : QApplication::style()->standardPalette());
             for (QSize size : {QSize(900, 560), QSize(1240, 780)}) {
                 frame->resize(size);
-                // The tile grid takes its height in a second pass.
-                QApplication::processEvents();
-                QApplication::processEvents();
+                // The tile grid takes its height in a later pass, and the
+                // layouts above it in one more: grab once they settled.
+                pumpUntil([&] {
+                    AdaptiveTileGrid* grid = panel->tileGrid();
+                    return grid->minimumHeight() == grid->heightForWidth(grid->width());
+                });
+                pumpFor(std::chrono::milliseconds(50));
                 EXPECT_TRUE(frame->grab().save(QString("%1/history-panel-%2-%3-%4.png")
                                                    .arg(KEL_GRAB_DIR, name, dark ? "dark" : "light")
                                                    .arg(size.width())));

@@ -14,18 +14,11 @@
 
 namespace kel::testing {
 
-// The widget tests' dark palette, with a link colour for the tiles' links.
-inline QPalette insightsDarkPalette() {
-    QPalette dark = darkTestPalette();
-    dark.setColor(QPalette::Link, QColor(0x6c, 0xb0, 0xff));
-    return dark;
-}
-
 // The application's palette, light or dark, for the life of the object.
 class InsightsTheme {
   public:
     explicit InsightsTheme(bool dark) : saved_(QApplication::palette()) {
-        if (dark) QApplication::setPalette(insightsDarkPalette());
+        if (dark) QApplication::setPalette(darkTestPalette());
     }
     ~InsightsTheme() { QApplication::setPalette(saved_); }
 

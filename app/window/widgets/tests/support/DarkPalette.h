@@ -1,5 +1,6 @@
 // The dark palette the widget tests grab their dark pictures with: a dark
-// grey window, light text and the desktop's blue highlight.
+// grey window, light text, the desktop's blue highlight and a light blue
+// for links.
 #pragma once
 
 #include <QColor>
@@ -20,6 +21,7 @@ inline QPalette darkTestPalette() {
     dark.setColor(QPalette::HighlightedText, Qt::white);
     dark.setColor(QPalette::PlaceholderText, QColor(0xa0, 0xa0, 0xa0));
     dark.setColor(QPalette::Mid, QColor(0x44, 0x44, 0x44));
+    dark.setColor(QPalette::Link, QColor(0x6c, 0xb0, 0xff));
     return dark;
 }
 
