@@ -95,8 +95,15 @@ print(next((l["rows"] for l in json.load(sys.stdin) if str(l["id"]) == sys.argv[
 # then titled "Duplicates") and searches the whole list; whether the search
 # ended.
 find_in() {
-  click "$main" "${find_duplicates[@]}"
-  dups=$(visible_window Duplicates)
+  # The button shows once the list has opened: a click that came first
+  # found nothing there, so it is clicked again while no screen shows.
+  wait_screen_settled 20
+  dups=
+  for _ in 1 2 3; do
+    click "$main" "${find_duplicates[@]}"
+    dups=$(visible_window Duplicates 20)
+    [[ -n $dups ]] && break
+  done
   [[ -n $dups ]] || { fail "$1: \"Find Duplicates\" didn't show the duplicates screen"; return 1; }
   wait_screen_settled 10
   press "$dups" ctrl+shift+r
