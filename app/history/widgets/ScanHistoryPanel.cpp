@@ -10,7 +10,6 @@
 
 #include "app/history/ScanHistoryModel.h"
 #include "app/history/ScanHistoryTexts.h"
-#include "app/history/widgets/AdaptiveTileGrid.h"
 #include "app/history/widgets/GrowthChart.h"
 #include "app/history/widgets/InsightPanel.h"
 #include "app/history/widgets/InsightStyle.h"
@@ -20,6 +19,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/LocaleNumber.h"
 #include "app/window/SidebarTexts.h"
+#include "app/window/widgets/AdaptiveGridLayout.h"
 #include "platform/Log.h"
 
 namespace kel {
@@ -119,8 +119,12 @@ ScanHistoryPanel::ScanHistoryPanel(AppModel& app, ListViewModel& list, InsightsM
     summary_->setObjectName("comparedWithText");
     summary_->setWordWrap(true);
     summaryColumn->addWidget(summary_);
-    grid_ = new AdaptiveTileGrid(kTileColumn, kTileGap, summaryBlock_);
+    // The grid's height follows its width (the tiles wrap to more rows
+    // when narrow), which the layouts above ask of it as they place it.
+    grid_ = new QWidget(summaryBlock_);
     grid_->setObjectName("historyTiles");
+    tileLayout_ = new AdaptiveGridLayout(kTileColumn, kTileGap, grid_);
+    tileLayout_->setRowsFilled(true);
     items_ = new StatTile({"Items", {}, "doc.on.doc", {}, {}}, grid_);
     items_->setObjectName("itemsTile");
     size_ = new StatTile({"Size", {}, "internaldrive", {}, {}}, grid_);
@@ -131,6 +135,8 @@ ScanHistoryPanel::ScanHistoryPanel(AppModel& app, ListViewModel& list, InsightsM
         changeTiles_[i]->setObjectName(
             QString("changeTile-%1").arg(QString::fromUtf8(rawValue(kTileTypes[i]).data())));
     }
+    // Each refresh shows the tiles it needs.
+    for (QWidget* tile : grid_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) tile->hide();
     summaryColumn->addWidget(grid_);
     column->addWidget(summaryBlock_);
 
@@ -274,7 +280,27 @@ void ScanHistoryPanel::refreshTiles(const KelvaneInfo& current, const KelvaneInf
             tiles.push_back(changeTiles_[i]);
         }
     }
-    grid_->setTiles(std::move(tiles));
+    showTiles(tiles);
+}
+
+void ScanHistoryPanel::showTiles(const std::vector<QWidget*>& tiles) {
+    if (shownTiles() == tiles) return;
+    while (QLayoutItem* item = tileLayout_->takeAt(0)) delete item;
+    std::vector<QWidget*> all{items_, size_, comparing_};
+    all.insert(all.end(), changeTiles_.begin(), changeTiles_.end());
+    for (QWidget* tile : all)
+        if (std::find(tiles.begin(), tiles.end(), tile) == tiles.end()) tile->hide();
+    for (QWidget* tile : tiles) {
+        tileLayout_->addWidget(tile);
+        tile->show();
+    }
+}
+
+std::vector<QWidget*> ScanHistoryPanel::shownTiles() const {
+    std::vector<QWidget*> shown;
+    for (int i = 0; i < tileLayout_->count(); ++i)
+        shown.push_back(tileLayout_->itemAt(i)->widget());
+    return shown;
 }
 
 void ScanHistoryPanel::logShown(const KelvaneInfo& current,

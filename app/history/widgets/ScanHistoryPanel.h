@@ -45,7 +45,7 @@ class QPushButton;
 
 namespace kel {
 
-class AdaptiveTileGrid;
+class AdaptiveGridLayout;
 class AppModel;
 class GrowthChart;
 class InsightPanel;
@@ -91,7 +91,9 @@ class ScanHistoryPanel : public QWidget {
     InsightPanel* insightPanel() const { return panel_; }
     QPushButton* showChangesButton() const { return showChanges_; }
     QLabel* summaryText() const { return summary_; }
-    AdaptiveTileGrid* tileGrid() const { return grid_; }
+    QWidget* tileGrid() const { return grid_; }
+    // The tiles the grid shows, in order.
+    std::vector<QWidget*> shownTiles() const;
     StatTile* changeTile(ChangeType type) const;
     QWidget* comparingRow() const { return comparing_; }
     QWidget* firstScanRow() const { return firstScan_; }
@@ -108,6 +110,8 @@ class ScanHistoryPanel : public QWidget {
   private:
     void refresh();
     void refreshTiles(const KelvaneInfo& current, const KelvaneInfo& previous);
+    // Shows these tiles in the grid, in order, and hides the others.
+    void showTiles(const std::vector<QWidget*>& tiles);
     // Logs what the panel shows when that changed: "Since last scan of 15
     // against 12: items 3 to 4, bytes 17 to 30; Added 1, Removed 0, …".
     void logShown(const KelvaneInfo& current, const std::optional<KelvaneInfo>& previous);
@@ -126,7 +130,8 @@ class ScanHistoryPanel : public QWidget {
     QPushButton* showChanges_;
     QWidget* summaryBlock_;
     QLabel* summary_;
-    AdaptiveTileGrid* grid_;
+    QWidget* grid_;
+    AdaptiveGridLayout* tileLayout_;
     StatTile* items_;
     StatTile* size_;
     QWidget* comparing_;

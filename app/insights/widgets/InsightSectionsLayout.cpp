@@ -17,7 +17,6 @@
 #include "app/insights/InsightsActions.h"
 #include "app/insights/InsightsContentTexts.h"
 #include "app/insights/InsightsModel.h"
-#include "app/insights/widgets/AdaptiveGridLayout.h"
 #include "app/insights/widgets/BreakdownBars.h"
 #include "app/insights/widgets/FolderTreemap.h"
 #include "app/insights/widgets/InsightsContents.h"
@@ -27,6 +26,7 @@
 #include "app/list/ListViewModel.h"
 #include "app/model/AppModel.h"
 #include "app/model/InsightSectionStore.h"
+#include "app/window/widgets/AdaptiveGridLayout.h"
 #include "app/window/widgets/IconSegmentedPicker.h"
 #include "app/window/widgets/WindowIcons.h"
 

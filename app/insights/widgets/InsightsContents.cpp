@@ -5,12 +5,12 @@
 
 #include "app/history/widgets/InsightStyle.h"
 #include "app/insights/InsightsContentTexts.h"
-#include "app/insights/widgets/AdaptiveGridLayout.h"
 #include "app/insights/widgets/BreakdownBars.h"
 #include "app/insights/widgets/ColumnChart.h"
 #include "app/insights/widgets/InsightCard.h"
 #include "app/insights/widgets/InsightsView.h"
 #include "app/values/ValueFormatter.h"
+#include "app/window/widgets/AdaptiveGridLayout.h"
 #include "app/window/widgets/IconSegmentedPicker.h"
 
 namespace kel::InsightsContents {

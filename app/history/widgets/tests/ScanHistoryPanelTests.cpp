@@ -17,7 +17,6 @@
 #include <future>
 
 #include "app/history/ScanHistoryModel.h"
-#include "app/history/widgets/AdaptiveTileGrid.h"
 #include "app/history/widgets/GrowthChart.h"
 #include "app/history/widgets/InsightPanel.h"
 #include "app/history/widgets/ScanHistoryPanel.h"
@@ -122,25 +121,27 @@ class ScanHistoryPanelTest : public ::testing::Test {
         for (bool dark : {false, true}) {
             frame->setPalette(dark ? darkTestPalette() : QApplication::style()->standardPalette());
             for (QSize size : {QSize(900, 560), QSize(1240, 780)}) {
-                frame->resize(size);
-                // The tile grid takes its height in a later pass, and the
-                // layouts above it in one more: grab once they settled.
-                pumpUntil([&] {
-                    AdaptiveTileGrid* grid = panel->tileGrid();
-                    return grid->minimumHeight() == grid->heightForWidth(grid->width());
-                });
-                pumpFor(std::chrono::milliseconds(50));
+                resizeFrame(size);
                 EXPECT_TRUE(frame->grab().save(QString("%1/history-panel-%2-%3-%4.png")
                                                    .arg(KEL_GRAB_DIR, name, dark ? "dark" : "light")
                                                    .arg(size.width())));
             }
         }
     }
+    void resizeFrame(QSize size) {
+        frame->resize(size);
+        // The layouts place their widgets on the next turn of the loop.
+        pumpFor(std::chrono::milliseconds(50));
+    }
     std::vector<QWidget*> visibleTiles() const {
         std::vector<QWidget*> shown;
-        for (QWidget* tile : panel->tileGrid()->tiles())
+        for (QWidget* tile : panel->shownTiles())
             if (tile->isVisible()) shown.push_back(tile);
         return shown;
+    }
+    // `widget`'s frame in the panel's coordinates.
+    QRect inPanel(const QWidget* widget) const {
+        return QRect(widget->mapTo(panel, QPoint(0, 0)), widget->size());
     }
     void hoverChart(int index) {
         GrowthChart* chart = panel->chart();
@@ -236,6 +237,34 @@ TEST_F(ScanHistoryPanelTest, ComparingThenTilesAndTheirActions) {
     EXPECT_EQ(app->comparison()->shownTypes(), std::set<ChangeType>{ChangeType::added});
     EXPECT_EQ(history.comparisonsStarted(), 1);
     (void)first;
+}
+
+TEST_F(ScanHistoryPanelTest, TheTilesWrapAndThePanelFollowsEitherWay) {
+    scan(kFirst, 1000, 4000000, photos);
+    const ListID second = scan(kFirst + kDay, 1234, 5200000, photos);
+    const ListID third = scan(kFirst + 2 * kDay, 1229, 7000000, photos);
+    ScanHistoryPanel& p = open(third);
+    held.answer->set_value(panelResult());
+    ASSERT_TRUE(pumpUntil([&] { return history.result(second, third) != nullptr; }));
+    ASSERT_EQ(visibleTiles().size(), 6u);
+    // Six tiles: one row at 1240 wide, two at 900; every width after every
+    // other, the panel as high as what it shows, no more.
+    const std::vector<std::pair<QSize, int>> widths{
+        {{1240, 780}, 1}, {{900, 560}, 2}, {{1240, 780}, 1}, {{900, 560}, 2}};
+    for (const auto& [size, rows] : widths) {
+        SCOPED_TRACE(size.width());
+        resizeFrame(size);
+        const QRect grid = inPanel(p.tileGrid());
+        const QRect moved = inPanel(p.changeTile(ChangeType::moved));
+        const QRect chart = inPanel(p.chart());
+        EXPECT_EQ(moved.top() == inPanel(visibleTiles()[0]).top(), rows == 1);
+        EXPECT_EQ(grid.height(), p.tileGrid()->heightForWidth(grid.width()));
+        EXPECT_TRUE(grid.contains(moved)) << "the Moved tile is cut";
+        EXPECT_GE(chart.top(), grid.bottom());
+        EXPECT_LE(chart.top() - grid.bottom(), 16) << "room left empty above the chart";
+        EXPECT_EQ(p.height(), p.heightForWidth(p.width()));
+        EXPECT_LE(chart.bottom(), p.insightPanel()->geometry().bottom()) << "the chart is cut";
+    }
 }
 
 TEST_F(ScanHistoryPanelTest, AFailedComparisonLeavesItemsAndSize) {

@@ -16,7 +16,6 @@
 #include "app/history/widgets/StatTile.h"
 #include "app/insights/InsightsContentTexts.h"
 #include "app/insights/tests/InsightsTestSupport.h"
-#include "app/insights/widgets/AdaptiveGridLayout.h"
 #include "app/insights/widgets/BreakdownBars.h"
 #include "app/insights/widgets/ColumnChart.h"
 #include "app/insights/widgets/InsightCard.h"
@@ -26,6 +25,7 @@
 #include "app/insights/widgets/tests/InsightsGrabs.h"
 #include "app/values/ValueFormatter.h"
 #include "app/window/tests/support/WindowHarness.h"
+#include "app/window/widgets/AdaptiveGridLayout.h"
 #include "app/window/widgets/IconSegmentedPicker.h"
 
 namespace kel {

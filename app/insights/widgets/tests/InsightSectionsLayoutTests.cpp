@@ -10,8 +10,10 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "app/history/widgets/GrowthChart.h"
 #include "app/history/widgets/InsightPanel.h"
 #include "app/history/widgets/ScanHistoryPanel.h"
+#include "app/history/widgets/StatTile.h"
 #include "app/insights/FolderNavigation.h"
 #include "app/insights/tests/InsightsTestSupport.h"
 #include "app/insights/widgets/BreakdownBars.h"
@@ -307,6 +309,52 @@ TEST_F(InsightSectionsTest, AFinishedScanOfATrackedFolderShowsItsHistory) {
     sections().refreshNow();
     EXPECT_EQ(sections().sectionWidget("history"), history);
     EXPECT_EQ(history->measure(), InsightsMeasure::count);
+}
+
+TEST_F(InsightSectionsTest, TheHistoryTilesWrapWithTheWidthEitherWay) {
+    // The open list and an earlier scan of the same folder: the history
+    // panel compares them and shows its six tiles, on one row when wide,
+    // on two when narrow.
+    const TrackedFolderID folder = insertFolder(f.model->store(), kTreeRoot, "Tree");
+    const ListID earlier = writeTreeList(f.model->store());
+    f.model->store()->performWrite([&](db::Connection& c) {
+        for (const auto& [id, finished] :
+             {std::pair(earlier, 8e8 + 100), std::pair(list->listID(), 8e8 + 200)})
+            c.run("UPDATE list SET tracked_folder_id = ?, created = ?, finished = ? WHERE id = ?",
+                  folder.rawValue, finished - 30, finished, id.rawValue);
+    });
+    f.model->reloadLists();
+    ASSERT_TRUE(pumpUntil([&] { return list->info() && list->info()->trackedFolderID; }));
+    show();
+    auto* history = qobject_cast<ScanHistoryPanel*>(sections().sectionWidget("history"));
+    ASSERT_TRUE(history);
+    StatTile* moved = history->changeTile(ChangeType::moved);
+    ASSERT_TRUE(pumpUntil([&] { return moved->isVisible(); }));
+    const auto inHistory = [&](const QWidget* w) {
+        return QRect(w->mapTo(history, QPoint(0, 0)), w->size());
+    };
+    const std::pair<QSize, bool> steps[] = {
+        {{900, 560}, false}, {{1240, 780}, true}, {{900, 560}, true}, {{1240, 780}, false}};
+    for (const auto& [size, grab] : steps) {
+        SCOPED_TRACE(size.width());
+        view->resize(size);
+        pumpFor(std::chrono::milliseconds(50));
+        const QRect grid = inHistory(history->tileGrid());
+        const QRect chart = inHistory(history->chart());
+        const bool oneRow = inHistory(moved).top() == inHistory(history->shownTiles()[0]).top();
+        EXPECT_EQ(oneRow, size.width() == 1240);
+        EXPECT_TRUE(grid.contains(inHistory(moved))) << "the Moved tile is cut";
+        EXPECT_EQ(grid.height(), history->tileGrid()->heightForWidth(grid.width()));
+        EXPECT_GE(chart.top(), grid.bottom());
+        EXPECT_LE(chart.top() - grid.bottom(), 16) << "room left empty above the chart";
+        EXPECT_LE(chart.bottom(), history->insightPanel()->geometry().bottom())
+            << "the chart is cut";
+        if (grab)
+            EXPECT_TRUE(
+                saveInsightsGrab(*view, "insights-history-after-" +
+                                            std::to_string(size.width() == 1240 ? 900 : 1240) +
+                                            "-" + std::to_string(size.width())));
+    }
 }
 
 TEST_F(InsightSectionsTest, AColumnNotWorkedOutYetShowsASpinner) {

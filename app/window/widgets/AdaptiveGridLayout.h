@@ -3,7 +3,8 @@
 // one), sharing the width equally; items fill the rows in order, each row
 // as high as its tallest item at that width (items with a height for
 // their width get it), rows `spacing` apart. Items keep the leading edge
-// and the top of their cell.
+// and the top of their cell, at their own height unless the rows are
+// filled: then every item is as high as its row.
 //
 // Threading: main thread.
 #pragma once
@@ -20,6 +21,8 @@ class AdaptiveGridLayout : public QLayout {
 
     // The number of columns at `width`.
     int columnsFor(int width) const;
+    // Whether each item takes its row's whole height (off at first).
+    void setRowsFilled(bool filled);
 
     void addItem(QLayoutItem* item) override;
     int count() const override { return int(items_.size()); }
@@ -37,6 +40,7 @@ class AdaptiveGridLayout : public QLayout {
 
     int minimumColumnWidth_;
     int gap_;
+    bool rowsFilled_ = false;
     QList<QLayoutItem*> items_;
 };
 

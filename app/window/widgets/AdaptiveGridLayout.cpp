@@ -1,4 +1,4 @@
-#include "app/insights/widgets/AdaptiveGridLayout.h"
+#include "app/window/widgets/AdaptiveGridLayout.h"
 
 #include <QWidget>
 
@@ -17,6 +17,11 @@ AdaptiveGridLayout::~AdaptiveGridLayout() {
 
 int AdaptiveGridLayout::columnsFor(int width) const {
     return std::max(1, (width + gap_) / (minimumColumnWidth_ + gap_));
+}
+
+void AdaptiveGridLayout::setRowsFilled(bool filled) {
+    rowsFilled_ = filled;
+    invalidate();
 }
 
 void AdaptiveGridLayout::addItem(QLayoutItem* item) {
@@ -69,8 +74,9 @@ int AdaptiveGridLayout::arrange(const QRect& rect, bool apply) const {
         if (apply)
             for (int i = first; i < last; ++i) {
                 QLayoutItem* item = items_[i];
-                const int h = item->hasHeightForWidth() ? item->heightForWidth(cell)
-                                                        : item->sizeHint().height();
+                const int h = rowsFilled_                 ? rowHeight
+                              : item->hasHeightForWidth() ? item->heightForWidth(cell)
+                                                          : item->sizeHint().height();
                 item->setGeometry(QRect(rect.left() + (i - first) * (cell + gap_), y, cell, h));
             }
         y += rowHeight + (last < items_.size() ? gap_ : 0);
