@@ -158,7 +158,21 @@ std::optional<std::string> GrowthChartModel::xLabel(double axisValue) const {
 
 std::string GrowthChartModel::yLabelText(double value) const {
     if (measure_ == InsightsMeasure::count) return compactCountText(wholeValue(value));
-    return ValueFormatter::shared().byteCountText(wholeValue(value));
+    const ValueFormatter& format = ValueFormatter::shared();
+    const int64_t bytes = wholeValue(value);
+    if (bytes != 0) return format.byteCountText(bytes);
+    // The formatter writes a lone zero in kilobytes; on the axis zero takes
+    // the unit of the value next to it, so "0 bytes" sits below "50 bytes".
+    std::optional<double> nearest;
+    for (double tick : yTicks())
+        if (wholeValue(tick) != 0 && (!nearest || std::abs(tick) < std::abs(*nearest)))
+            nearest = tick;
+    if (!nearest) return format.byteCountText(0);
+    const std::string next = format.byteCountText(wholeValue(*nearest));
+    const size_t space = next.rfind(' ');
+    if (space == std::string::npos) return format.byteCountText(0);
+    const std::string unit = next.substr(space + 1);
+    return "0 " + (unit == "byte" ? std::string("bytes") : unit);
 }
 
 std::string GrowthChartModel::valueText(double value) const {

@@ -75,7 +75,8 @@ class GrowthChartModel : public QObject {
     // "Today" for a scan of today, else its day; nothing for an axis value
     // that is not a scan's index.
     std::optional<std::string> xLabel(double axisValue) const;
-    // Counts compact ("1.2K"); bytes as a byte text.
+    // Counts compact ("1.2K"); bytes as a byte text, zero in the unit of
+    // the tick nearest it ("0 bytes" beside "50 bytes", "0 MB" beside "2 MB").
     std::string yLabelText(double value) const;
     // Bytes as a byte text; counts grouped and " items".
     std::string valueText(double value) const;

@@ -374,6 +374,30 @@ TEST(GrowthChartModel, HoverClickAndHints) {
     EXPECT_FALSE(chart.hovered()) << "new ids clear it";
 }
 
+TEST(GrowthChartModel, ZeroOnTheAxisTakesTheUnitOfTheOtherTicks) {
+    HistoryLocale locale("en_US");
+    struct Row {
+        int64_t small, large;
+        std::vector<std::string> labels;
+    };
+    const Row rows[] = {
+        {10, 150, {"0 bytes", "50 bytes", "100 bytes", "150 bytes"}},
+        {1, 3, {"0 bytes", "1 byte", "2 bytes", "3 bytes", "4 bytes"}},
+        {100000, 1500000, {"0 KB", "500 KB", "1 MB", "1.5 MB"}},
+        {1000000, 9000000, {"0 MB", "5 MB", "10 MB"}},
+        {20000, 150000, {"0 KB", "50 KB", "100 KB", "150 KB"}},
+    };
+    for (const Row& row : rows) {
+        GrowthChartModel chart;
+        chart.setScans(
+            {chartScan(1, 1, row.small, kNoon - 86400), chartScan(2, 1, row.large, kNoon)},
+            ListID(2));
+        std::vector<std::string> labels;
+        for (double tick : chart.yTicks()) labels.push_back(chart.yLabelText(tick));
+        EXPECT_EQ(labels, row.labels) << row.large;
+    }
+}
+
 TEST(GrowthChartModel, TextsByMeasure) {
     HistoryLocale locale("en_US");
     GrowthChartModel chart;
