@@ -84,6 +84,9 @@ DuplicatesContent::DuplicatesContent(AppModel& app, DuplicatesModel& model, QWid
     setsRow->setContentsMargins(0, 0, 0, 0);
     setsRow->setSpacing(0);
     setList_ = new DuplicateSetList(model_, *thumbnails_, setsArea_);
+    // Its width follows the area's, never holding the window wider.
+    setList_->setMinimumWidth(setListWidth(0));
+    setList_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     setsRow->addWidget(setList_);
     setsRow->addWidget(divider(Qt::Vertical, setsArea_));
     detailPlace_ = new QWidget(setsArea_);
@@ -170,7 +173,8 @@ void DuplicatesContent::confirmMove(KeepPlan plan) {
 
 bool DuplicatesContent::eventFilter(QObject* watched, QEvent* event) {
     if (watched == setsArea_ && event->type() == QEvent::Resize)
-        setList_->setFixedWidth(setListWidth(static_cast<QResizeEvent*>(event)->size().width()));
+        setList_->setPreferredWidth(
+            setListWidth(static_cast<QResizeEvent*>(event)->size().width()));
     return QWidget::eventFilter(watched, event);
 }
 

@@ -82,6 +82,9 @@ struct Window {
         for (QSize size : {QSize(1240, 780), QSize(900, 560)}) {
             main->resize(size);
             pumpFor(std::chrono::milliseconds(40));
+            // Nothing on the screen holds the window wider than asked,
+            // whichever size came before.
+            EXPECT_EQ(main->size(), size) << name;
             QString file = QString("%1/%2-%3x%4")
                                .arg(KEL_GRAB_DIR)
                                .arg(QString::fromStdString(name))
