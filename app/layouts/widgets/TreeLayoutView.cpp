@@ -57,6 +57,7 @@ TreeLayoutView::TreeLayoutView(ListViewModel& list, ColumnLayoutStore& columns,
             });
     outline_->setTreeModel(model_.get());
     columns_->attach(outline_);
+    columns_->setFillsLastColumn(true);
     outline_->header()->setDefaultSectionSize(120);
     outline_->header()->setMinimumSectionSize(1);
     model_->applyColumns = [this](const ColumnLayout& columnLayout,

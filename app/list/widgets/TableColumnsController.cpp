@@ -1,5 +1,6 @@
 #include "app/list/widgets/TableColumnsController.h"
 
+#include <QEvent>
 #include <QTableView>
 #include <QThread>
 #include <QTreeView>
@@ -85,6 +86,7 @@ void TableColumnsController::attach(QAbstractItemView* table) {
         tableSort_.clear();
         made_ = {};
         setHighlighted(std::nullopt);
+        filled_.reset();
     }
     table_ = table;
     QHeaderView* header = this->header();
@@ -95,7 +97,8 @@ void TableColumnsController::attach(QAbstractItemView* table) {
 
     header->setMinimumSectionSize(kHeaderMinimumSectionSize);
     // Stretching would resize a section with the window, and that width
-    // would be written back as the user's.
+    // would be written back as the user's: the controller fills the width
+    // itself where asked (fillLastColumn).
     header->setStretchLastSection(false);
     header->setSectionsMovable(true);
     header->setSectionsClickable(true);
@@ -106,19 +109,71 @@ void TableColumnsController::attach(QAbstractItemView* table) {
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     menuConnection_ = connect(header, &QHeaderView::customContextMenuRequested, this,
                               &TableColumnsController::showHeaderMenu);
-    observers_.push_back(connect(header, &QHeaderView::sectionMoved, this,
-                                 [this](int, int, int) { columnsChangedByUser(); }));
+    observers_.push_back(connect(header, &QHeaderView::sectionMoved, this, [this](int, int, int) {
+        if (applying_) return;
+        columnsChangedByUser();
+        fillLastColumn();
+    }));
     observers_.push_back(
         connect(header, &QHeaderView::sectionResized, this,
                 [this](int section, int, int newSize) { sectionResizedByUser(section, newSize); }));
     observers_.push_back(connect(header, &QHeaderView::sortIndicatorChanged, this,
                                  &TableColumnsController::sortIndicatorChangedByUser));
+    // Its viewport's width is the room the columns share.
+    header->viewport()->installEventFilter(this);
+    fillLastColumn();
 }
 
 void TableColumnsController::detach() {
     KEL_ASSERT_OWN_THREAD();
     for (const auto& connection : observers_) QObject::disconnect(connection);
     observers_.clear();
+    if (QHeaderView* header = this->header()) header->viewport()->removeEventFilter(this);
+}
+
+void TableColumnsController::setFillsLastColumn(bool fills) {
+    KEL_ASSERT_OWN_THREAD();
+    if (fills == fills_) return;
+    fills_ = fills;
+    fillLastColumn();
+}
+
+bool TableColumnsController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && header() && watched == header()->viewport())
+        fillLastColumn();
+    return QObject::eventFilter(watched, event);
+}
+
+int TableColumnsController::ownWidth(int section) const {
+    if (filled_ == section) return filledOwnWidth_;
+    const QHeaderView* header = this->header();
+    return header ? header->sectionSize(section) : 0;
+}
+
+void TableColumnsController::fillLastColumn() {
+    QHeaderView* header = this->header();
+    if (!header) return;
+    std::optional<int> last;
+    for (int visual = header->count() - 1; fills_ && visual >= 0; --visual) {
+        const int section = header->logicalIndex(visual);
+        if (section < 0 || header->isSectionHidden(section)) continue;
+        // A fixed section, last, leaves the room as it is.
+        if (columnIDFromRawValue(identifierOfSection(section)) &&
+            header->sectionResizeMode(section) == QHeaderView::Interactive)
+            last = section;
+        break;
+    }
+    ApplyingScope scope(applying_);
+    if (filled_ != last) {
+        if (filled_ && *filled_ < header->count() && !header->isSectionHidden(*filled_))
+            header->resizeSection(*filled_, filledOwnWidth_);
+        filled_ = last;
+        if (last) filledOwnWidth_ = header->sectionSize(*last);
+    }
+    if (!last) return;
+    const int others = header->length() - header->sectionSize(*last);
+    const int width = std::max(filledOwnWidth_, header->viewport()->width() - others);
+    if (header->sectionSize(*last) != width) header->resizeSection(*last, width);
 }
 
 void TableColumnsController::apply(const ColumnLayout& layout, const std::vector<QuerySort>& sort) {
@@ -142,6 +197,12 @@ double TableColumnsController::minimumWidthOf(int section) const {
 }
 
 void TableColumnsController::columnPass(QHeaderView* header, const ColumnLayout& layout) {
+    // The pass compares the layout's widths with each section's own.
+    if (filled_) {
+        if (*filled_ < header->count() && !header->isSectionHidden(*filled_))
+            header->resizeSection(*filled_, filledOwnWidth_);
+        filled_.reset();
+    }
     appliedLayout_ = layout;
     appliedOwner_ = store_.activeOwner();
     const int count = std::min(header->count(), kTableSectionCount);
@@ -237,6 +298,7 @@ void TableColumnsController::columnPass(QHeaderView* header, const ColumnLayout&
     }
     // The sort pass always follows a column pass.
     appliedSort_.clear();
+    fillLastColumn();
 }
 
 void TableColumnsController::sortPass(QHeaderView* header, const std::vector<QuerySort>& sort) {
@@ -289,7 +351,10 @@ void TableColumnsController::sectionResizedByUser(int section, int newSize) {
             ++headerChanges_;
         }
     }
+    // The user's width is the filled column's own, from which it fills.
+    if (filled_ == section) filledOwnWidth_ = header->sectionSize(section);
     columnsChangedByUser();
+    fillLastColumn();
 }
 
 void TableColumnsController::columnsChangedByUser() {
@@ -304,7 +369,7 @@ void TableColumnsController::columnsChangedByUser() {
         if (section < 0 || header->isSectionHidden(section)) continue;
         std::string_view identifier = identifierOfSection(section);
         if (identifier.empty()) continue;
-        shown.push_back({std::string(identifier), double(header->sectionSize(section))});
+        shown.push_back({std::string(identifier), double(ownWidth(section))});
     }
     auto layout = writtenBackLayout(*appliedLayout_, shown, mode_);
     if (!layout) return;

@@ -17,6 +17,11 @@
 // section hands a one-key sort to onSort; a click on a fixed section sorts
 // nothing and puts the indicator back.
 //
+// With setFillsLastColumn, the last shown data column is drawn wide enough
+// to reach the table's trailing edge whenever the other columns leave room;
+// the layout keeps the width the user gave that column, never the drawn one,
+// and the column goes back to its own width once another one is last.
+//
 // The header's context menu is built fresh on every request (Rename, Hide,
 // the column groups, Check Column, Column Sets, the owner section, Reset);
 // its items hold the controller through a QPointer and act on the values of
@@ -69,6 +74,10 @@ class TableColumnsController : public QObject {
     // Stops observing moves, resizes and clicks; the table and its menu stay.
     void detach();
 
+    // Off at first.
+    void setFillsLastColumn(bool fills);
+    bool fillsLastColumn() const { return fills_; }
+
     void apply(const ColumnLayout& layout, const std::vector<QuerySort>& sort);
     // Passes the table's first sort key on to onSort (after a header click).
     void sortDescriptorsChanged();
@@ -105,6 +114,9 @@ class TableColumnsController : public QObject {
     void headerTitlesChanged(int firstSection, int lastSection);
     void highlightedColumnChanged();
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void columnPass(QHeaderView* header, const ColumnLayout& layout);
     void sortPass(QHeaderView* header, const std::vector<QuerySort>& sort);
@@ -116,6 +128,11 @@ class TableColumnsController : public QObject {
     void showHeaderMenu(const QPoint& position);
     void fillMenu(QMenu* menu, const std::vector<HeaderMenuItem>& items);
     double minimumWidthOf(int section) const;
+    // Draws the last shown data column out to the trailing edge, and the
+    // one that filled before at its own width again.
+    void fillLastColumn();
+    // The width the user or the layout gave `section`.
+    int ownWidth(int section) const;
 
     ColumnLayoutStore& store_;
     const Mode mode_;
@@ -135,6 +152,10 @@ class TableColumnsController : public QObject {
     std::array<bool, kTableSectionCount> made_{};
     ColumnMenuActions* actions_;
     int headerChanges_ = 0;
+    bool fills_ = false;
+    // The section drawn wider than its own width, and that width.
+    std::optional<int> filled_;
+    int filledOwnWidth_ = 0;
 };
 
 }  // namespace kel

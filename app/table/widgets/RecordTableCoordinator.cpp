@@ -9,8 +9,8 @@
 #include "app/list/ColumnLayoutStore.h"
 #include "app/list/TableColumnPlan.h"
 #include "app/list/widgets/TableColumnsController.h"
-#include "app/table/RecordTableModel.h"
 #include "app/model/ScopedAccess.h"
+#include "app/table/RecordTableModel.h"
 #include "app/table/widgets/CellPainters.h"
 #include "app/table/widgets/GridTableView.h"
 #include "app/table/widgets/PreviewWindow.h"
@@ -41,6 +41,7 @@ void RecordTableCoordinator::bindTable(GridTableView& table, CellPainters* paint
     table.applyRowHeight(model.cells().showsThumbnails());
 
     columns_->attach(&table);
+    columns_->setFillsLastColumn(true);
     QPointer<TableColumnsController> controller(columns_);
     model.header = [controller](int section, Qt::Orientation orientation, int role) {
         return controller ? controller->headerData(section, orientation, role) : QVariant();

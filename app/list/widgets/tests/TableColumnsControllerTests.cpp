@@ -226,6 +226,63 @@ TEST(TableColumnsController, AUserMoveAndResizeAreWrittenOnce) {
     EXPECT_EQ(b.controller.headerChanges(), changes);
 }
 
+TEST(TableColumnsController, TheLastColumnFillsTheWidthAndKeepsItsOwn) {
+    Bench<QTableView> b(Mode::list);
+    b.controller.setFillsLastColumn(true);
+    b.store.setCurrentLayout(layoutOf({{C::name, 200}, {C::size, 80}, {C::kind, 110}}));
+    b.controller.apply(b.store.currentLayout(), {});
+    const auto reachesTheEdge = [&] {
+        return b.header()->length() == b.header()->viewport()->width();
+    };
+    EXPECT_TRUE(reachesTheEdge());
+    EXPECT_GT(b.width("kind"), 110);
+    const ColumnLayout saved = b.store.currentLayout();
+    b.layoutWrites = 0;
+
+    // The window grows and shrinks: the drawn width follows, the layout stays.
+    for (int width : {1800, 700, 300, 1400}) {
+        SCOPED_TRACE(width);
+        b.view.resize(width, 200);
+        QApplication::processEvents();
+        if (b.header()->viewport()->width() > 20 + 200 + 80 + 110)
+            EXPECT_TRUE(reachesTheEdge());
+        else
+            EXPECT_EQ(b.width("kind"), 110) << "no room: its own width";
+    }
+    EXPECT_EQ(b.layoutWrites, 0);
+    EXPECT_EQ(b.store.currentLayout(), saved);
+
+    // Another column resized by the user: written with the last one's own
+    // width, and the last one fills what is left.
+    b.header()->resizeSection(sectionOf("size"), 150);
+    EXPECT_EQ(b.store.currentLayout().columns[1], (ColumnLayout::Column{C::size, 150}));
+    EXPECT_EQ(b.store.currentLayout().columns[2], (ColumnLayout::Column{C::kind, 110}));
+    EXPECT_TRUE(reachesTheEdge());
+
+    // Moved away from the end, it is drawn at its own width again.
+    b.header()->moveSection(b.header()->visualIndex(sectionOf("kind")),
+                            b.header()->visualIndex(sectionOf("name")));
+    EXPECT_EQ(b.width("kind"), 110);
+    EXPECT_GT(b.width("size"), 150);
+    EXPECT_TRUE(reachesTheEdge());
+    EXPECT_EQ(b.store.currentLayout().columns,
+              (std::vector<ColumnLayout::Column>{{C::kind, 110}, {C::name, 200}, {C::size, 150}}));
+
+    // Widened by the user past the edge: that is its own width.
+    b.header()->resizeSection(sectionOf("size"), 2000);
+    EXPECT_EQ(b.width("size"), 2000);
+    EXPECT_EQ(b.store.currentLayout().columns[2], (ColumnLayout::Column{C::size, 2000}));
+
+    // A new layout: the last column fills from the layout's width.
+    b.controller.apply(layoutOf({{C::size, 90}, {C::name, 240}}), {});
+    EXPECT_EQ(b.width("size"), 90);
+    EXPECT_TRUE(reachesTheEdge());
+
+    // Off: every column at its own width.
+    b.controller.setFillsLastColumn(false);
+    EXPECT_EQ(b.width("name"), 240);
+}
+
 TEST(TableColumnsController, NothingIsWrittenBeforeAnApplyOrForAnotherOwner) {
     Bench<QTableView> b(Mode::list);
     const ColumnLayout before = b.store.currentLayout();
