@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
 
 #include <atomic>
 #include <cmath>
@@ -392,6 +393,55 @@ TEST(ContactSheetRender, RealDocumentThroughTemporaryFile) {
     ASSERT_FALSE(page.isNull());
     std::filesystem::create_directories(KEL_GRAB_DIR);
     page.save(QString::fromUtf8(KEL_GRAB_DIR "/contact-sheet-first-page.png"));
+}
+
+TEST(ContactSheetRender, PicturesWithTransparencyAreLaidOnWhite) {
+    if (!haveMediaModule()) GTEST_SKIP() << "the media module is not built";
+    // Icons as files: a coloured ring and a symbolic (black) one on nothing,
+    // their middles and corners see-through.
+    testing::TemporaryFolder folder;
+    const QColor colours[] = {QColor(0x35, 0x84, 0xe4), Qt::black};
+    std::vector<FileRecord> records;
+    for (int i = 0; i < 2; ++i) {
+        QImage image(256, 256, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(QPen(colours[i], 50));
+        painter.drawEllipse(QPointF(128, 128), 85, 85);
+        painter.end();
+        const FilePath path = folder.file("icon" + std::to_string(i) + ".png");
+        ASSERT_TRUE(image.save(QString::fromStdString(path.bytes())));
+        records.push_back(testing::fileRecord(path.text(), 1000, FileKind::image));
+        records.back().id = i;
+    }
+    // Where the pictures go on the page, in points from its bottom left.
+    Drawn drawn;
+    recordingRenderer(drawn, 2, ThumbnailProvider::shared()).renderData(records, 1000, 1);
+    ASSERT_EQ(drawn.canvas->pages.at(0).images.size(), 2u);
+
+    ContactSheetRenderer renderer =
+        ContactSheetRenderer::standard({"Icons", 2, SizeUnit::automatic});
+    const QImage page =
+        mediaModule().pdfFirstPage(renderer.renderData(records, 1000, 1), 1190, 1684);
+    ASSERT_FALSE(page.isNull());
+    std::filesystem::create_directories(KEL_GRAB_DIR);
+    page.save(QString::fromUtf8(KEL_GRAB_DIR "/contact-sheet-transparent.png"));
+    const double scale = page.width() / 595.28;
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                   std::abs(a.blue() - b.blue()) <=
+               40;
+    };
+    for (int i = 0; i < 2; ++i) {
+        const auto& at = drawn.canvas->pages[0].images[size_t(i)];
+        const QPointF middle((at.x + at.w / 2) * scale, (841.89 - at.y - at.h / 2) * scale);
+        const QPointF onRing = middle - QPointF(0, at.h * 85 / 256 * scale);
+        const QColor seen = page.pixelColor(middle.toPoint());
+        EXPECT_TRUE(near(seen, Qt::white)) << i << ": " << seen.name().toStdString();
+        const QColor ring = page.pixelColor(onRing.toPoint());
+        EXPECT_TRUE(near(ring, colours[i])) << i << ": " << ring.name().toStdString();
+    }
 }
 
 TEST(ContactSheetRender, FailedWriteIsRenderingFailure) {

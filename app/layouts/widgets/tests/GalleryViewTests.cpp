@@ -266,6 +266,64 @@ TEST_F(GalleryViewTest, AMissingFileShowsItsPlaceholderAndNoMessage) {
     EXPECT_TRUE(view->thumbnails().cachedImage(view->model().ids()[2], 192).image);
 }
 
+// A square picture with transparency, as an icon is: a ring of `ring` on
+// nothing, its middle and corners see-through.
+QImage galleryRingPicture(QColor ring) {
+    QImage image(256, 256, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(ring, 50));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QPointF(128, 128), 85, 85);
+    painter.end();
+    return image;
+}
+
+QPalette galleryDarkPalette();
+
+TEST_F(GalleryViewTest, PicturesWithTransparencyShowTheViewBehindThem) {
+    // The first pictures become icons: a coloured ring and a symbolic
+    // (black) one, both on nothing.
+    const QColor colours[] = {QColor(0x35, 0x84, 0xe4), Qt::black};
+    const std::string root = pictures.path().text();
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(galleryRingPicture(colours[i])
+                        .save(QString::fromStdString(root + "/Holiday photo " +
+                                                     std::to_string(100 + i) + ".png")));
+    const QString dir = QStringLiteral(KEL_GRAB_DIR);
+    QDir().mkpath(dir);
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        makeView();
+        if (dark) view->setPalette(galleryDarkPalette());
+        settleView();
+        const QImage shot = view->grab().toImage();
+        EXPECT_TRUE(shot.save(
+            dir + (dark ? "/gallery-transparent-dark.png" : "/gallery-transparent-light.png")));
+        const QColor behind = view->palette().color(QPalette::Base);
+        for (int i = 0; i < 2; ++i) {
+            // Sorted by path, the video comes first.
+            const QRect cell = view->grid()->visualRect(view->model().index(1 + i));
+            const QPoint origin = view->grid()->viewport()->mapTo(view.get(), cell.topLeft());
+            const int side = cell.width() - 12;
+            const QPoint middle = origin + QPoint(6 + side / 2, 6 + side / 2);
+            const QPoint onRing = middle - QPoint(0, side * 85 / 256);
+            const auto near = [](QColor a, QColor b) {
+                return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                           std::abs(a.blue() - b.blue()) <=
+                       24;
+            };
+            EXPECT_TRUE(near(shot.pixelColor(middle), behind))
+                << i << ": " << shot.pixelColor(middle).name().toStdString() << " where "
+                << behind.name().toStdString() << " shows through";
+            EXPECT_TRUE(near(shot.pixelColor(onRing), colours[i]))
+                << i << ": " << shot.pixelColor(onRing).name().toStdString();
+        }
+        view.reset();
+    }
+}
+
 QPalette galleryDarkPalette() {
     QPalette p;
     p.setColor(QPalette::Window, QColor(40, 40, 42));
