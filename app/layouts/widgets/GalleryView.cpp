@@ -270,7 +270,8 @@ void GalleryView::buildBar(QWidget* bar) {
     count_ = new ElidedLabel(Qt::ElideRight, bar);
     count_->setObjectName("galleryCount");
     count_->setForegroundRole(QPalette::PlaceholderText);
-    count_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The count is short and always whole: the slider gives way first.
+    count_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     count_->hide();
     row->addWidget(count_, 1);
     row->addStretch(0);

@@ -132,6 +132,16 @@ TEST_F(GalleryViewTest, AFirstLaunchShowsPhotosAndVideosWithDetailsAtSide160) {
     EXPECT_EQ(view->grid()->galleryLayout().captionHeight(), 36);
 }
 
+TEST_F(GalleryViewTest, TheCountStaysWholeBesideTheInspectorAt900) {
+    // A 900-wide window with the inspector open leaves the gallery about
+    // 360 wide: the slider narrows, the count keeps all its digits.
+    makeView({360, 560});
+    ElidedLabel* count = view->countLabel();
+    EXPECT_EQ(count->text(), count->fullText());
+    EXPECT_GE(count->width(), count->sizeHint().width());
+    EXPECT_LT(view->slider()->width(), view->slider()->maximumWidth());
+}
+
 TEST_F(GalleryViewTest, AllItemsShowsTheListsRowsAndIsRemembered) {
     makeView();
     chooseAll();
