@@ -235,7 +235,9 @@ void GalleryView::buildBar(QWidget* bar) {
     menuButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     menuButton_->setPopupMode(QToolButton::InstantPopup);
     menuButton_->setAutoRaise(true);
-    menuButton_->setMinimumWidth(40);
+    // Whole, like the count beside it (a tool button draws its text uncut
+    // over its arrow).
+    menuButton_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     menuButton_->setMaximumWidth(170);
     menuButton_->setToolTip(QStringLiteral("Choose what the Gallery shows and its captions"));
     menuButton_->setAccessibleName(
@@ -270,7 +272,7 @@ void GalleryView::buildBar(QWidget* bar) {
     count_ = new ElidedLabel(Qt::ElideRight, bar);
     count_->setObjectName("galleryCount");
     count_->setForegroundRole(QPalette::PlaceholderText);
-    // The count is short and always whole: the slider gives way first.
+    // The count is short and always whole: the slider gives way.
     count_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     count_->hide();
     row->addWidget(count_, 1);

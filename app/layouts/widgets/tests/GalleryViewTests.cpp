@@ -132,13 +132,14 @@ TEST_F(GalleryViewTest, AFirstLaunchShowsPhotosAndVideosWithDetailsAtSide160) {
     EXPECT_EQ(view->grid()->galleryLayout().captionHeight(), 36);
 }
 
-TEST_F(GalleryViewTest, TheCountStaysWholeBesideTheInspectorAt900) {
+TEST_F(GalleryViewTest, TheMenuAndCountStayWholeBesideTheInspectorAt900) {
     // A 900-wide window with the inspector open leaves the gallery about
-    // 360 wide: the slider narrows, the count keeps all its digits.
+    // 360 wide: the slider narrows, the menu and the count stay whole.
     makeView({360, 560});
     ElidedLabel* count = view->countLabel();
     EXPECT_EQ(count->text(), count->fullText());
     EXPECT_GE(count->width(), count->sizeHint().width());
+    EXPECT_GE(view->menuButton()->width(), view->menuButton()->sizeHint().width());
     EXPECT_LT(view->slider()->width(), view->slider()->maximumWidth());
 }
 
