@@ -10,7 +10,7 @@
 // duplicate group.
 //
 // Usage: InspectorBench [--json]; with --json the last line is one JSON
-// object {"bench", "rows", "firstPaintMs", "maxStallMs", "peakRssMB"}, the
+// object {"bench", "rows", "firstPaintMs", "maxStallMs", "peakAnonMB", "peakRssMB"}, the
 // first paint being the slowest of the three selections.
 #include <sys/resource.h>
 
@@ -92,6 +92,8 @@ FilePath inspectorLibrary(ListID list) {
 }
 
 int run(bool json) {
+    // The process's own memory over the whole run, every action included.
+    bench::AnonymousRssPeak wholeRun;
     const ListID benchList = bench::viewBenchList().list;
     std::unique_ptr<AppModel> app = bench::openBenchApp(inspectorLibrary(benchList));
     app->setSidebarSelection(SidebarItem::list(benchList));
@@ -157,8 +159,9 @@ int run(bool json) {
     if (json)
         std::printf(
             "{\"bench\": \"InspectorBench\", \"rows\": %lld, \"firstPaintMs\": %.1f, "
-            "\"maxStallMs\": %.1f, \"peakRssMB\": %.0f}\n",
-            static_cast<long long>(bench::kViewBenchRows), slowest, worstStall, rss);
+            "\"maxStallMs\": %.1f, \"peakAnonMB\": %.0f, \"peakRssMB\": %.0f}\n",
+            static_cast<long long>(bench::kViewBenchRows), slowest, worstStall, wholeRun.peakMB(),
+            rss);
     delete view;
     app.reset();
     return 0;
