@@ -1,6 +1,7 @@
 #include "app/table/RowActions.h"
 
 #include <algorithm>
+#include <future>
 #include <span>
 #include <unordered_set>
 
@@ -63,6 +64,58 @@ RowTargets rowActionReadTargets(FileStore& store, ListID list, const std::vector
         return true;
     });
     return targets;
+}
+
+// Of the rows `ids` (ascending), what a move to the Bin asks about and
+// holds: the first path, the folders' paths and the files' bytes into
+// `checked`, and the rows that still exist moved to the front of `ids`;
+// returns their count. One record at a time: a million
+// rows keep no record, no path of a file. A long read is split into
+// stretches read side by side on connections of their own, so the
+// question follows the command within a second. Pool thread.
+size_t rowActionCheckedFacts(FileStore& store, ListID list, std::vector<RowID>& ids,
+                             BinTargets& checked) {
+    struct Stretch {
+        std::span<RowID> ids;
+        size_t kept = 0;
+        BinTargets facts;
+    };
+    constexpr size_t kLeastStretch = 100000;
+    constexpr size_t kMostStretches = 4;
+    const size_t count = std::clamp<size_t>(ids.size() / kLeastStretch, 1, kMostStretches);
+    std::vector<Stretch> stretches(count);
+    for (size_t i = 0; i < count; ++i) {
+        const size_t first = ids.size() * i / count;
+        const size_t last = ids.size() * (i + 1) / count;
+        stretches[i].ids = std::span<RowID>(ids).subspan(first, last - first);
+    }
+    auto read = [&store, list](Stretch& stretch) {
+        BinTargets& facts = stretch.facts;
+        store.forEachRecordByID(stretch.ids, {ColumnID::size}, [&](FileRecord&& record) {
+            if (record.isDirectory && !record.isPackage)
+                facts.folders.insert(normalisedBinPath(record.url));
+            else
+                facts.fileBytes += record.size().value_or(0);
+            if (!facts.first) facts.first = std::move(record.url);
+            stretch.ids[stretch.kept++] = RowID(list, uint32_t(record.id));
+            return true;
+        });
+    };
+    std::vector<std::future<void>> others;
+    for (size_t i = 1; i < count; ++i)
+        others.push_back(std::async(std::launch::async, read, std::ref(stretches[i])));
+    read(stretches[0]);
+    for (std::future<void>& other : others) other.get();
+
+    // The stretches joined in order, the rows kept moved to the front.
+    size_t kept = 0;
+    for (Stretch& stretch : stretches) {
+        if (!checked.first) checked.first = std::move(stretch.facts.first);
+        checked.folders.merge(stretch.facts.folders);
+        checked.fileBytes += stretch.facts.fileBytes;
+        for (size_t i = 0; i < stretch.kept; ++i) ids[kept++] = stretch.ids[i];
+    }
+    return kept;
 }
 
 }  // namespace
@@ -430,21 +483,8 @@ void RowActions::checkedBinTargets(std::function<void(BinTargets)> done) {
             // them.
             std::vector<RowID> ids = ListViewModel::sortedIDs(*shared);
             shared.reset();
-            // One record at a time, of which only the facts the question
-            // and the job need are kept: the rows that still exist, the
-            // first path, the folders' paths and the files' bytes.
             BinTargets checked;
-            size_t kept = 0;
-            store->forEachRecordByID(ids, {ColumnID::size}, [&](FileRecord&& record) {
-                if (record.isDirectory && !record.isPackage)
-                    checked.folders.insert(normalisedBinPath(record.url));
-                else
-                    checked.fileBytes += record.size().value_or(0);
-                if (!checked.first) checked.first = std::move(record.url);
-                ids[kept++] = RowID(list, uint32_t(record.id));
-                return true;
-            });
-            ids.resize(kept);
+            ids.resize(rowActionCheckedFacts(*store, list, ids, checked));
             ids.shrink_to_fit();
             checked.rows = RowTargetPages(list, std::move(ids));
             return checked;
