@@ -14,7 +14,7 @@
 // Two kinds of selection show their first lines before everything is read:
 //   - several items: their count is known from the key, so a selection
 //     change shows it at once (with the totals blank) when nothing or a
-//     spinner was shown, and after kCountingGrace when other details were
+//     spinner was shown, and after kCountingGraceMs when other details were
 //     shown and the totals have not arrived by then (a quick count never
 //     blanks the old details). The totals are counted on the pool and the
 //     count stops when the key changes.
