@@ -1,6 +1,5 @@
 #include "app/history/ChangesTreeModel.h"
 
-#include <QMetaObject>
 #include <QSize>
 
 #include <algorithm>
@@ -12,7 +11,6 @@
 #include "app/history/ChangesTableModel.h"
 #include "app/layouts/TreeModel.h"
 #include "app/table/FileTableRoles.h"
-#include "app/values/ValueFormatter.h"
 #include "model/Column.h"
 #include "store/diff/ChangeWording.h"
 
@@ -45,9 +43,11 @@ const std::array<TreeColumn, ChangesTreeModel::columnTotal>& treeColumns() {
 }  // namespace
 
 ChangesTreeModel::ChangesTreeModel(ComparisonModel& comparison, QObject* parent)
-    : QAbstractItemModel(parent), comparison_(&comparison) {
-    connect(&comparison, &ComparisonModel::versionChanged, this, &ChangesTreeModel::schedule);
-    connect(&comparison, &ComparisonModel::treeChanged, this, &ChangesTreeModel::schedule);
+    : QAbstractItemModel(parent),
+      comparison_(&comparison),
+      inputs_(this, [this] { applyPending(); }) {
+    for (auto signal : {&ComparisonModel::versionChanged, &ComparisonModel::treeChanged})
+        connect(&comparison, signal, this, [this] { inputs_.request(); });
     connect(&comparison, &ComparisonModel::rowsFetched, this, [this](int64_t first, int64_t count) {
         for (int64_t i = first; i < first + count; ++i) {
             auto leaf = leaves_.find(i);
@@ -71,32 +71,19 @@ int ChangesTreeModel::columnWidth(int column) {
 }
 
 void ChangesTreeModel::scheduleUpdate(SizeUnit unit) {
-    pendingUnit_ = unit;
-    schedule();
+    inputs_.setSizeUnit(unit);
 }
 
 void ChangesTreeModel::setActive(bool active) {
     if (active == active_) return;
     active_ = active;
-    if (active_) schedule();
-}
-
-void ChangesTreeModel::schedule() {
-    if (scheduled_) return;
-    scheduled_ = true;
-    QMetaObject::invokeMethod(this, &ChangesTreeModel::applyPending, Qt::QueuedConnection);
+    if (active_) inputs_.request();
 }
 
 void ChangesTreeModel::applyPending() {
-    scheduled_ = false;
+    inputs_.beginApply();
     if (!comparison_) return;
-    bool repaint = false;
-    if (pendingUnit_ && pendingUnit_ != appliedUnit_) {
-        appliedUnit_ = pendingUnit_;
-        ValueFormatter::shared().setSizeUnit(*appliedUnit_);
-        repaint = true;
-    }
-    pendingUnit_.reset();
+    const bool repaint = inputs_.takeSizeUnit();
     const int64_t version = comparison_->version();
     if (version == 0) return;
     if (version != appliedVersion_) {

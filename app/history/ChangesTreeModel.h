@@ -6,10 +6,11 @@
 // "changes.previousPath". Cells come through ChangeCellRoles.h and the
 // name's through FileTableRoles.h (ArtworkRole, BadgeRole).
 //
-// Inputs are coalesced like the table's: any number of updates within one
-// pass of the event loop apply once. A new filtering drops the rows until
-// its tree arrives (isWaiting), then resets them (reloaded asks the view to
-// expand autoExpansion()); a new size unit repaints them.
+// Inputs are coalesced like the table's (ChangeViewInputs.h): any number
+// of updates within one pass of the event loop apply once. A new filtering
+// drops the rows until its tree arrives (isWaiting), then resets them
+// (reloaded asks the view to expand autoExpansion()); a new size unit
+// repaints them.
 //
 // Items are the tree's nodes; the model holds the root, so nodes stay valid
 // while the rows show them.
@@ -26,6 +27,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/history/ChangeViewInputs.h"
 #include "app/model/ComparisonModel.h"
 #include "model/SizeUnit.h"
 
@@ -89,7 +91,6 @@ class ChangesTreeModel : public QAbstractItemModel {
   private:
     using Node = ComparisonModel::TreeNode;
 
-    void schedule();
     void applyPending();
     QVariant entryData(const Node& node, int column, int role) const;
     QVariant folderData(const Node& node, int column, int role) const;
@@ -97,11 +98,9 @@ class ChangesTreeModel : public QAbstractItemModel {
     void expandFrom(const QModelIndex& parent, int& budget, QModelIndexList& out) const;
 
     QPointer<ComparisonModel> comparison_;
+    ChangeViewInputs inputs_;
     ComparisonModel::TreePtr root_;
     int64_t appliedVersion_ = -1;
-    std::optional<SizeUnit> appliedUnit_;
-    std::optional<SizeUnit> pendingUnit_;
-    bool scheduled_ = false;
     bool waiting_ = false;
     bool active_ = true;
     // Where each node handed out as an index sits: its parent and row. Filled
