@@ -223,7 +223,7 @@ TEST_F(ChangesScreenTest, TreeLayoutShowsFolders) {
                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QApplication::processEvents();
     EXPECT_EQ(comparison->selection(),
-              (std::vector<int64_t>{*model->node(model->index(1, 0, photos))->entry}));
+              (std::vector<int64_t>{*model->entryIndex(model->index(1, 0, photos))}));
     // A change's Size and Date Modified come from its stored record (the
     // older scan's for a removed file) once its row is read.
     const QModelIndex first = model->index(0, 0, photos);
