@@ -7,8 +7,9 @@
 // search, scrolling the table to its end, showing the tree (and scrolling
 // it) and the table again, changing the size unit and exporting the shown
 // changes as CSV; the peak memory over the whole run, in all and
-// anonymous, and the anonymous memory the screen adds above the bare
-// result (measured when it arrives).
+// anonymous (the comparison's own peak included), and the anonymous memory
+// the screen adds above the bare result (its peak from the result's
+// arrival on, above what the process held then).
 // The two scans are written once into a library of their own and kept in
 // the temporary directory (kelvane-changesscreenbench/).
 //
@@ -198,9 +199,13 @@ int run(bool json) {
     paint.table = screen->table();
     screen->table()->viewport()->installEventFilter(&paint);
     double compareSeconds = 0, resultAnonMB = 0;
+    // The screen's share: the peak from the result's arrival on, above what
+    // the process held then.
+    std::optional<bench::AnonymousRssPeak> sinceResult;
     QObject::connect(&comparison, &ComparisonModel::resultChanged, [&] {
         compareSeconds = double(clock.nsecsElapsed()) / 1e9;
         resultAnonMB = bench::anonymousRssMB();
+        sinceResult.emplace();
         paint.armed.emplace();
         paint.armed->start();
     });
@@ -288,7 +293,7 @@ int run(bool json) {
 
     const double anon = anonymous.peakMB();
     const double rss = bench::peakRssMB();
-    const double aboveResult = anon - resultAnonMB;
+    const double aboveResult = (sinceResult ? sinceResult->peakMB() : anon) - resultAnonMB;
     std::printf(
         "rows %lld, %lld changes, compared in %.2f s, first paint %.1f ms, longest stall %.1f ms, "
         "peak anonymous %.0f MB (%.0f MB when the result arrived, the screen %.0f MB above it), "
