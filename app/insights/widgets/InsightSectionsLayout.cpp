@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -98,7 +99,39 @@ bool InsightSectionsLayout::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &view_ && event->type() == QEvent::Show) schedule();
     // A taller view may show panels not made yet.
     if (watched == viewport_ && event->type() == QEvent::Resize) scheduleInView();
+    if (event->type() == QEvent::FocusIn && watched->objectName() == "sectionPlaceholder") {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        QPointer<QWidget> space(static_cast<QWidget*>(watched));
+        // Not while the focus event is delivered: the content replaces it.
+        QMetaObject::invokeMethod(
+            this, [this, space, reason] { makeFocused(space, reason); }, Qt::QueuedConnection);
+    }
     return QObject::eventFilter(watched, event);
+}
+
+void InsightSectionsLayout::makeFocused(QPointer<QWidget> space, Qt::FocusReason reason) {
+    if (!space || !model_ || !model_->stats()) return;
+    for (auto& [id, slot] : slots_) {
+        if (!slot->panel || slot->panel->content() != space) continue;
+        const bool focused = space->hasFocus();
+        const bool back = reason == Qt::BacktabFocusReason;
+        // Where the keyboard goes on when the content takes none.
+        QPointer<QWidget> after = back ? space->previousInFocusChain() : space->nextInFocusChain();
+        updateSection(*slot);
+        slot->current = true;
+        if (!focused) return;
+        QWidget* next = slot->panel->content();
+        if (!next || !(next->focusPolicy() & Qt::TabFocus)) next = after;
+        for (int steps = 0; next && steps < 10000; ++steps) {
+            if ((next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled())
+                break;
+            next = back ? next->previousInFocusChain() : next->nextInFocusChain();
+        }
+        if (!next) return;
+        next->setFocus(reason);
+        view_.scrollArea()->ensureWidgetVisible(next);
+        return;
+    }
 }
 
 void InsightSectionsLayout::scheduleInView() {
@@ -353,6 +386,10 @@ void InsightSectionsLayout::makePlaceholder(Slot& slot) {
     }
     auto* space = new QWidget(panel);
     space->setObjectName("sectionPlaceholder");
+    // The keyboard reaches a panel not made yet: focused, it is made and
+    // hands the focus on to its content.
+    space->setFocusPolicy(Qt::TabFocus);
+    space->installEventFilter(this);
     space->setFixedHeight(
         std::max(1, BreakdownBars::heightForRows(rows, panel->fontMetrics()) + extra));
     panel->setContent(space);

@@ -22,9 +22,10 @@
 // Grid panels are made lazily: a panel outside the scroll area's view (and
 // the half view above and below it) is a titled panel holding an empty
 // space of about its height; its rows are worked out, its content made or
-// updated only once it comes into view. A panel out of view keeps what it
-// showed until then. When panels above the first one in view change their
-// heights, the view scrolls by the difference, so what is shown stays put.
+// updated only once it comes into view or the keyboard reaches it. A
+// panel out of view keeps what it showed until then. When panels above the
+// first one in view change their heights, the view scrolls by the
+// difference, so what is shown stays put.
 //
 // The folder map's blocks are made once per statistics and measure, not
 // at every redraw.
@@ -109,6 +110,9 @@ class InsightSectionsLayout : public QObject {
     bool inView(const QWidget* widget, int margin) const;
     std::string sectionTitle(const InsightSection& section) const;
     void makePlaceholder(Slot& slot);
+    // Makes the panel whose placeholder `space` took the focus, and gives
+    // the focus on to its content.
+    void makeFocused(QPointer<QWidget> space, Qt::FocusReason reason);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void watchModel(InsightsModel* model);
     void placeBlocks();

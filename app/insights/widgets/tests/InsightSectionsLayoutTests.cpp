@@ -296,10 +296,17 @@ TEST_F(InsightSectionsTest, GridPanelsAreMadeOnlyOnceTheyComeIntoView) {
     EXPECT_EQ(lastUsed->title(), "Last used");
     EXPECT_TRUE(sections().isCurrent("tiles"));
     EXPECT_TRUE(sections().isCurrent("treemap"));
-    QScrollBar* bar = view->scrollArea()->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    // The keyboard reaches it: it is made, and the focus goes on (its bars
+    // take none).
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    lastUsed->content()->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(pumpUntil([&] { return sections().isCurrent("lastUsed"); }));
     EXPECT_NE(lastUsed->content()->objectName(), "sectionPlaceholder");
+    EXPECT_TRUE(pumpUntil([&] { return QApplication::focusWidget() != nullptr; }));
+    QScrollBar* bar = view->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
     EXPECT_EQ(sections().sectionWidget("lastUsed"), lastUsed);
     // New figures: the panels in view follow at once, the summary above
     // too (wide sections always do).
