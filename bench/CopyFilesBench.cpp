@@ -6,7 +6,8 @@
 // how late the main thread answers.
 //
 // Usage: CopyFilesBench [--json]; with --json the last line is one JSON
-// object {"bench", "rows", "loadSeconds", "peakRssMB", "maxStallMs", ...}.
+// object {"bench", "rows", "loadSeconds", "peakAnonMB", "peakRssMB", "maxStallMs",
+// ...}; peakAnonMB is the largest anonymous memory over the whole run.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -24,6 +25,7 @@ namespace kel {
 namespace {
 
 int run(bool json) {
+    bench::AnonymousRssPeak anonymous;
     const bench::BenchList cached = bench::viewBenchList();
     auto preferences = Preferences::inMemory();
     ListViewModel list(cached.store, cached.list, cached.store->info(cached.list), preferences);
@@ -45,7 +47,9 @@ int run(bool json) {
         const FileCopyOptions::Organization byMonth{
             FileCopyOptions::Organization::Kind::byDateModified,
             FileCopyOptions::DateFolderStyle::month};
-        loaded = loadCopyRecords(ids, reader, byMonth, {}).size();
+        const FileCopySources sources = loadCopyRecords(ids, reader, byMonth, {});
+        loaded = sources.size();
+        anonymous.sample();
     }
     const double loadSeconds = double(clock.elapsed()) / 1000.0;
     const double loadRss = bench::peakRssMB();
@@ -77,6 +81,7 @@ int run(bool json) {
     const double jobSeconds = double(clock.elapsed()) / 1000.0;
     meter.stop();
     const double jobRss = bench::peakRssMB();
+    const double peakAnonMB = anonymous.peakMB();
     std::filesystem::remove_all(folder);
 
     const int64_t rows = int64_t(list.checked().size());
@@ -90,10 +95,10 @@ int run(bool json) {
     if (json)
         std::printf(
             "{\"bench\": \"CopyFilesBench\", \"rows\": %lld, \"loadSeconds\": %.1f, "
-            "\"peakRssMB\": %.0f, \"jobSeconds\": %.1f, \"maxStallMs\": %.1f, "
-            "\"jobPeakRssMB\": %.0f}\n",
-            static_cast<long long>(rows), loadSeconds, loadRss, jobSeconds, meter.worstMs(),
-            jobRss);
+            "\"peakAnonMB\": %.0f, \"peakRssMB\": %.0f, \"jobSeconds\": %.1f, "
+            "\"maxStallMs\": %.1f, \"jobPeakRssMB\": %.0f}\n",
+            static_cast<long long>(rows), loadSeconds, peakAnonMB, loadRss, jobSeconds,
+            meter.worstMs(), jobRss);
     return failure.empty() ? 0 : 1;
 }
 

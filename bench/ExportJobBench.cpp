@@ -6,7 +6,7 @@
 // each job's wall time.
 //
 // Usage: ExportJobBench [--json]; with --json the last line is one JSON
-// object {"bench", "rows", "maxStallMs", "peakRssMB", ...}.
+// object {"bench", "rows", "maxStallMs", "peakAnonMB", "peakRssMB", ...}.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -37,6 +37,8 @@ class BenchDesktop : public Desktop {
 };
 
 int run(bool json) {
+    // The process's own memory over the whole run, every action included.
+    bench::AnonymousRssPeak wholeRun;
     const bench::BenchList cached = bench::viewBenchList();
     auto preferences = Preferences::inMemory();
     ListViewModel list(cached.store, cached.list, cached.store->info(cached.list), preferences);
@@ -96,10 +98,11 @@ int run(bool json) {
     if (json)
         std::printf(
             "{\"bench\": \"ExportJobBench\", \"rows\": %lld, \"maxStallMs\": %.1f, "
-            "\"peakRssMB\": %.0f, \"copyListPeakRssMB\": %.0f, \"csvSeconds\": %.1f, "
+            "\"peakAnonMB\": %.0f, \"peakRssMB\": %.0f, \"copyListPeakRssMB\": %.0f, "
+            "\"csvSeconds\": %.1f, "
             "\"xlsxSeconds\": %.1f, \"copyListSeconds\": %.1f}\n",
-            static_cast<long long>(rows), meter.worstMs(), exportRss, copyRss, csvSeconds,
-            xlsxSeconds, copySeconds);
+            static_cast<long long>(rows), meter.worstMs(), wholeRun.peakMB(), exportRss, copyRss,
+            csvSeconds, xlsxSeconds, copySeconds);
     return failure.empty() ? 0 : 1;
 }
 

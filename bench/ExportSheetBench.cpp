@@ -9,7 +9,7 @@
 // not on disk, so every row is looked at 400 at a time).
 //
 // Usage: ExportSheetBench [--json]; with --json the last line is one JSON
-// object {"bench", "rows", "firstPaintMs", "maxStallMs", "peakRssMB"}.
+// object {"bench", "rows", "firstPaintMs", "maxStallMs", "peakAnonMB", "peakRssMB"}.
 #include <QApplication>
 #include <QElapsedTimer>
 
@@ -42,6 +42,8 @@ void awaitPreview(ExportSheet& sheet, int before) {
 }
 
 int run(bool json) {
+    // The process's own memory over the whole run, every action included.
+    bench::AnonymousRssPeak wholeRun;
     const bench::BenchList cached = bench::viewBenchList();
     std::unique_ptr<AppModel> app = bench::openBenchApp(bench::viewBenchLibrary());
     ListViewModel* list = bench::openBenchList(*app, cached.list);
@@ -82,8 +84,9 @@ int run(bool json) {
     if (json)
         std::printf(
             "{\"bench\": \"ExportSheetBench\", \"rows\": %lld, \"firstPaintMs\": %.0f, "
-            "\"maxStallMs\": %.1f, \"peakRssMB\": %.0f}\n",
-            static_cast<long long>(bench::kViewBenchRows), firstPaintMs, stall, rss);
+            "\"maxStallMs\": %.1f, \"peakAnonMB\": %.0f, \"peakRssMB\": %.0f}\n",
+            static_cast<long long>(bench::kViewBenchRows), firstPaintMs, stall, wholeRun.peakMB(),
+            rss);
     delete sheet;
     app.reset();
     return 0;

@@ -9,7 +9,7 @@
 // the anonymous memory.
 //
 // Usage: FilterBench [--json]; with --json the last line is one JSON object
-// {"bench", "rows", "firstPaintMs", "maxStallMs", "peakRssMB"}, the first
+// {"bench", "rows", "firstPaintMs", "maxStallMs", "peakAnonMB", "peakRssMB"}, the first
 // paint being the slowest of the steps'.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -103,6 +103,8 @@ struct StepFigures {
 };
 
 int run(bool json) {
+    // The process's own memory over the whole run, every action included.
+    bench::AnonymousRssPeak wholeRun;
     WindowViews views;
     views.table = &FileGridView::make;
     views.filterBar = [](AppModel& a, ListViewModel& l, QWidget* parent) -> QWidget* {
@@ -224,8 +226,8 @@ int run(bool json) {
     if (json)
         std::printf(
             "{\"bench\": \"FilterBench\", \"rows\": %lld, \"firstPaintMs\": %.1f, "
-            "\"maxStallMs\": %.1f, \"peakRssMB\": %.0f}\n",
-            static_cast<long long>(rows), worstPaint, worstStall, rss);
+            "\"maxStallMs\": %.1f, \"peakAnonMB\": %.0f, \"peakRssMB\": %.0f}\n",
+            static_cast<long long>(rows), worstPaint, worstStall, wholeRun.peakMB(), rss);
     return 0;
 }
 

@@ -25,7 +25,7 @@
 // without the mapped library's).
 //
 // Usage: GalleryBench [--json]; with --json the last line is one JSON object
-// {"bench", "rows", "firstPaintMs", "maxStallMs", "peakRssMB", ...}.
+// {"bench", "rows", "firstPaintMs", "maxStallMs", "peakAnonMB", "peakRssMB", ...}.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -372,7 +372,8 @@ int run(bool json) {
             "{\"bench\": \"GalleryBench\", \"rows\": %lld, \"firstPaintMs\": %.1f, "
             "\"firstPaintMediaMs\": %.1f, \"mediaRows\": %lld, \"mediaQueryMs\": %.1f, "
             "\"openToPaintMediaMs\": %.1f, "
-            "\"maxStallMs\": %.1f, \"peakRssMB\": %.0f, \"peakAnonRssMB\": %.0f, "
+            "\"maxStallMs\": %.1f, \"peakAnonMB\": %.0f, \"peakRssMB\": %.0f, \"peakAnonRssMB\": "
+            "%.0f, "
             "\"pagesRead\": %lld, \"pagingMaxStallMs\": %.1f, \"pagingPeakRssMB\": %.0f, "
             "\"pagingPeakAnonRssMB\": %.0f, "
             "\"thumbnailsPerSecond256\": %.0f, \"thumbnailsPerSecond768\": %.0f, "
@@ -381,7 +382,7 @@ int run(bool json) {
             static_cast<long long>(gallery.rows),
             std::max(gallery.firstPaintAllMs, gallery.firstPaintMediaMs), gallery.firstPaintMediaMs,
             static_cast<long long>(gallery.mediaRows), gallery.mediaQueryMs,
-            gallery.openToPaintMediaMs, gallery.maxStallMs, gallery.peakRssMB,
+            gallery.openToPaintMediaMs, gallery.maxStallMs, anonymous.peakMB(), gallery.peakRssMB,
             gallery.peakAnonRssMB, static_cast<long long>(paging.pagesRead), paging.maxStallMs,
             pagingRss, pagingAnonRss, at256.perSecond, at768.perSecond,
             double(std::max(at256.peakCost, at768.peakCost)) / 1048576.0, thumbnailRss,

@@ -7,7 +7,7 @@
 // anonymous (the process's own pages, without the mapped library's).
 //
 // Usage: GroupedLayoutBench [--json]; with --json the last line is one
-// JSON object {"bench", "rows", "firstPaintMs", "maxStallMs", "peakRssMB",
+// JSON object {"bench", "rows", "firstPaintMs", "maxStallMs", "peakAnonMB", "peakRssMB",
 // "peakAnonRssMB"} (firstPaintMs the worst grouping's).
 #include <QApplication>
 #include <QElapsedTimer>
@@ -154,8 +154,10 @@ int run(bool json) {
     if (json)
         std::printf(
             "{\"bench\": \"GroupedLayoutBench\", \"rows\": %lld, \"firstPaintMs\": %.1f, "
-            "\"maxStallMs\": %.1f, \"peakRssMB\": %.0f, \"peakAnonRssMB\": %.0f}\n",
-            static_cast<long long>(rows), worstPaint, stall, folderRss, folderAnonymousRss);
+            "\"maxStallMs\": %.1f, \"peakAnonMB\": %.0f, \"peakRssMB\": %.0f, \"peakAnonRssMB\": "
+            "%.0f}\n",
+            static_cast<long long>(rows), worstPaint, stall, anonymous.peakMB(), folderRss,
+            folderAnonymousRss);
     delete view;
     ListViewModel::backgroundPool().waitForDone();
     return 0;

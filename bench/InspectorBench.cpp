@@ -1,17 +1,20 @@
 // The inspector pane over the cached 1,000,000-row list, offscreen: the
-// time from a selection change to the content on screen, and the longest
-// stall of the main thread, for selecting every row, the root folder in the
-// tree and a file of a duplicate group of 5,000 copies; and the peak memory
-// with the list open. A timer that should fire every 5 ms measures the
-// event loop's latency: the longest gap beyond 5 ms is the stall.
+// time from a selection change to the first content on screen and to the
+// whole of it, and the longest stall of the main thread, for selecting
+// every row (its count first, then its totals), the root folder in the
+// tree and a file of a duplicate group of 5,000 copies (the file first,
+// then its copies); and the peak memory with the list open. A timer that
+// should fire every 5 ms measures the event loop's latency: the longest gap
+// beyond 5 ms is the stall.
 //
 // The list is a copy of the shared bench library (kelvane-viewbench), made
 // once into kelvane-inspectorbench, whose first 5,000 rows get one
 // duplicate group.
 //
 // Usage: InspectorBench [--json]; with --json the last line is one JSON
-// object {"bench", "rows", "firstPaintMs", "maxStallMs", "peakRssMB"}, the
-// first paint being the slowest of the three selections.
+// object {"bench", "rows", "firstPaintMs", "maxStallMs", "allRowsCountMs",
+// "allRowsTotalsMs", "groupFileMs", "groupCopiesMs", "peakAnonMB", "peakRssMB"}, the
+// first paint being the slowest first content of the three selections.
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -92,6 +95,8 @@ FilePath inspectorLibrary(ListID list) {
 }
 
 int run(bool json) {
+    // The process's own memory over the whole run, every action included.
+    bench::AnonymousRssPeak wholeRun;
     const ListID benchList = bench::viewBenchList().list;
     std::unique_ptr<AppModel> app = bench::openBenchApp(inspectorLibrary(benchList));
     app->setSidebarSelection(SidebarItem::list(benchList));
@@ -109,14 +114,21 @@ int run(bool json) {
 
     ListViewModel::RowSet everything(list->orderedIDs().begin(), list->orderedIDs().end());
     const FolderID root = app->store()->rootFolders(benchList).front().id;
+    // The first content is the page; the step is whole when `whole` holds.
     struct Step {
         const char* name;
         std::function<void()> select;
         InspectorView::Page page;
+        std::function<bool()> whole = [] { return true; };
     };
+    const InspectorModel& model = view->model();
     const std::vector<Step> steps = {
         {"all rows", [&] { list->setSelection(std::move(everything)); },
-         InspectorView::Page::multiple},
+         InspectorView::Page::multiple,
+         [&] {
+             const auto* sums = std::get_if<MultipleDetails>(&model.content());
+             return sums && !sums->counting;
+         }},
         {"root folder",
          [&] {
              list->setSelection({});
@@ -128,10 +140,15 @@ int run(bool json) {
              list->setSelectedFolders({});
              list->setSelection({RowID(benchList, 2500)});
          },
-         InspectorView::Page::file},
+         InspectorView::Page::file,
+         [&] {
+             const auto* file = std::get_if<FileDetails>(&model.content());
+             return file && !file->copiesPending;
+         }},
     };
     InspectorStallMeter meter;
     double slowest = 0, worstStall = 0;
+    std::vector<std::pair<double, double>> times;  // first content, whole, per step
     for (const Step& step : steps) {
         meter.start();
         QElapsedTimer clock;
@@ -139,13 +156,16 @@ int run(bool json) {
         step.select();
         pumpUntil([&] { return view->page() == step.page; });
         const double shown = double(clock.nsecsElapsed()) / 1e6;
+        pumpUntil([&] { return step.whole(); });
+        const double whole = double(clock.nsecsElapsed()) / 1e6;
+        times.emplace_back(shown, whole);
         // A little longer, so a late stall still counts.
         QElapsedTimer settle;
         settle.start();
         pumpUntil([&] { return settle.elapsed() > 200; });
         const double stall = meter.stop();
-        std::printf("  %-12s shown after %.1f ms, longest stall %.1f ms\n", step.name, shown,
-                    stall);
+        std::printf("  %-12s shown after %.1f ms, whole after %.1f ms, longest stall %.1f ms\n",
+                    step.name, shown, whole, stall);
         slowest = std::max(slowest, shown);
         worstStall = std::max(worstStall, stall);
     }
@@ -157,8 +177,11 @@ int run(bool json) {
     if (json)
         std::printf(
             "{\"bench\": \"InspectorBench\", \"rows\": %lld, \"firstPaintMs\": %.1f, "
-            "\"maxStallMs\": %.1f, \"peakRssMB\": %.0f}\n",
-            static_cast<long long>(bench::kViewBenchRows), slowest, worstStall, rss);
+            "\"maxStallMs\": %.1f, \"allRowsCountMs\": %.1f, \"allRowsTotalsMs\": %.1f, "
+            "\"groupFileMs\": %.1f, \"groupCopiesMs\": %.1f, \"peakAnonMB\": %.0f, "
+            "\"peakRssMB\": %.0f}\n",
+            static_cast<long long>(bench::kViewBenchRows), slowest, worstStall, times[0].first,
+            times[0].second, times[2].first, times[2].second, wholeRun.peakMB(), rss);
     delete view;
     app.reset();
     return 0;

@@ -10,7 +10,7 @@
 // keeps its rows); and the peak memory.
 //
 // Usage: TableBench [--json]; with --json the last line is one JSON object
-// {"bench", "rows", "firstPaintMs", "maxStallMs", "peakRssMB"}.
+// {"bench", "rows", "firstPaintMs", "maxStallMs", "peakAnonMB", "peakRssMB"}.
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -69,6 +69,8 @@ class FirstFilledPaint : public QObject {
 };
 
 int run(bool json) {
+    // The process's own memory over the whole run, every action included.
+    bench::AnonymousRssPeak wholeRun;
     // A library of its own: the refresh step writes a list into it.
     const bench::BenchList cached = bench::viewBenchList("kelvane-tablebench");
     std::shared_ptr<FileStore> store = cached.store;
@@ -230,8 +232,8 @@ int run(bool json) {
     if (json)
         std::printf(
             "{\"bench\": \"TableBench\", \"rows\": %lld, \"firstPaintMs\": %.1f, "
-            "\"maxStallMs\": %.1f, \"peakRssMB\": %.0f}\n",
-            static_cast<long long>(rows), firstPaintMs, stall, rss);
+            "\"maxStallMs\": %.1f, \"peakAnonMB\": %.0f, \"peakRssMB\": %.0f}\n",
+            static_cast<long long>(rows), firstPaintMs, stall, wholeRun.peakMB(), rss);
     delete view;
     ListViewModel::backgroundPool().waitForDone();
     return 0;

@@ -10,7 +10,7 @@
 // and anonymous resident size).
 //
 // Usage: TreeLayoutBench [--json]; with --json the last line is one JSON
-// object {"bench", "rows", "firstPaintMs", "maxStallMs", "peakRssMB",
+// object {"bench", "rows", "firstPaintMs", "maxStallMs", "peakAnonMB", "peakRssMB",
 // "anonRssMB"}.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -86,6 +86,8 @@ QModelIndex topLevelNamed(TreeModel& model, const QString& name) {
 }
 
 int run(bool json) {
+    // The process's own memory over the whole run, every action included.
+    bench::AnonymousRssPeak wholeRun;
     const bench::BenchList cached =
         bench::cachedBenchList("kelvane-treebench", kTreeListName, kTreeRows, kTreeRoot,
                                bench::RecordGenerator(kTreeRoot, kTreeWideFolderRows));
@@ -193,8 +195,10 @@ int run(bool json) {
     if (json)
         std::printf(
             "{\"bench\": \"TreeLayoutBench\", \"rows\": %lld, \"firstPaintMs\": %.1f, "
-            "\"maxStallMs\": %.1f, \"peakRssMB\": %.0f, \"anonRssMB\": %.0f}\n",
-            static_cast<long long>(rows), firstPaintMs, stall, wideRss, wideAnonRss);
+            "\"maxStallMs\": %.1f, \"peakAnonMB\": %.0f, \"peakRssMB\": %.0f, \"anonRssMB\": "
+            "%.0f}\n",
+            static_cast<long long>(rows), firstPaintMs, stall, wholeRun.peakMB(), wideRss,
+            wideAnonRss);
     delete view;
     ListViewModel::backgroundPool().waitForDone();
     TreeModel::kindPool().waitForDone();

@@ -12,7 +12,7 @@
 // paint with every row on screen read.
 //
 // Usage: WindowBench [--json]; with --json the last line is one JSON object
-// {"bench", "rows", "firstPaintMs", "maxStallMs", "peakRssMB",
+// {"bench", "rows", "firstPaintMs", "maxStallMs", "peakAnonMB", "peakRssMB",
 // "binConfirmMs", "binStallMs"}.
 #include <sys/resource.h>
 
@@ -103,15 +103,14 @@ CheckedRowHooks fakeBinCheckedHooks(testing::FakePrompts& prompts, testing::Fake
         services.trasher = [](int, const std::string&, const FilePath&) -> std::optional<FilePath> {
             throw std::runtime_error("the bench moves nothing to the Bin");
         };
-        QPointer<RowActions> actions(new RowActions(app, list, std::move(services), &list));
-        actions->checkedTargets([actions](RowTargets targets, int64_t bytes) {
-            if (actions) actions->moveToBin(std::move(targets), "checked items", bytes);
-        });
+        (new RowActions(app, list, std::move(services), &list))->moveCheckedToBin();
     };
     return hooks;
 }
 
 int run(bool json) {
+    // The process's own memory over the whole run, every action included.
+    bench::AnonymousRssPeak wholeRun;
     const bench::BenchList cached = bench::viewBenchList();
     const ListID benchList = cached.list;
     const double rssBeforeApp = peakRssMB();
@@ -254,6 +253,7 @@ int run(bool json) {
     meter.stop();
 
     const double stall = meter.worstMs();
+    const double peakAnonMB = wholeRun.peakMB();
     std::printf(
         "rows %lld, first painted page %.1f ms, longest main-thread stall %.1f ms, peak RSS %.0f "
         "MB\n",
@@ -270,10 +270,10 @@ int run(bool json) {
     if (json)
         std::printf(
             "{\"bench\": \"WindowBench\", \"rows\": %lld, \"firstPaintMs\": %.1f, "
-            "\"maxStallMs\": %.1f, \"peakRssMB\": %.0f, \"binConfirmMs\": %.0f, "
-            "\"binStallMs\": %.1f}\n",
-            static_cast<long long>(bench::kViewBenchRows), firstPaintMs, stall, rssWithList,
-            binConfirmMs, meter.phaseMs("move to bin"));
+            "\"maxStallMs\": %.1f, \"peakAnonMB\": %.0f, \"peakRssMB\": %.0f, "
+            "\"binConfirmMs\": %.0f, \"binStallMs\": %.1f}\n",
+            static_cast<long long>(bench::kViewBenchRows), firstPaintMs, stall, peakAnonMB,
+            rssWithList, binConfirmMs, meter.phaseMs("move to bin"));
     delete content;
     app.reset();
     return 0;

@@ -2,6 +2,9 @@
 
 #include <unicode/locid.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "app/list/ListViewModel.h"
 #include "export/copy/FileCopyExporter.h"
 #include "model/Calendar.h"
@@ -69,15 +72,25 @@ FileCopyOptions copyFileOptions(const CopyFilesSettings& settings) {
     return options;
 }
 
+namespace {
+
+// Adds a slice's result to the summary, taking its failures' reasons.
+void addCopyFilesResult(CopyFilesSummary& summary, FileCopyResult&& result) {
+    summary.copied += int64_t(result.copied.size());
+    summary.skipped += int64_t(result.skipped.size());
+    summary.failures.reserve(summary.failures.size() + result.failures.size());
+    for (FileCopyResult::Failure& failure : result.failures)
+        summary.failures.push_back(
+            {std::string(failure.source.lastComponent()), std::move(failure.reason)});
+    summary.cancelled = summary.cancelled || result.cancelled;
+}
+
+}  // namespace
+
 CopyFilesSummary makeCopyFilesSummary(const FileCopyResult& result, const FilePath& destination) {
     CopyFilesSummary summary;
-    summary.copied = int64_t(result.copied.size());
-    summary.skipped = int64_t(result.skipped.size());
-    summary.failures.reserve(result.failures.size());
-    for (const FileCopyResult::Failure& failure : result.failures)
-        summary.failures.push_back({std::string(failure.source.lastComponent()), failure.reason});
-    summary.cancelled = result.cancelled;
     summary.destination = destination;
+    addCopyFilesResult(summary, FileCopyResult(result));
     return summary;
 }
 
@@ -114,22 +127,44 @@ CopyFilesSummary copyFilesInChunks(const ExportRows& rows, const CopyFilesSettin
     const std::vector<RowID> ids = copyFileRowIDs(rows, settings.files);
     const FileCopyOptions options = copyFileOptions(settings);
     StoreCopyRecordReader storeReader(rows.store);
-    const FileCopySources records =
-        loadCopyRecords(ids, reader ? *reader : storeReader, options.organization, cancel);
-    counter.setTotal(int64_t(records.size()));
-    int64_t reported = 0;
-    const FileCopyResult result = FileCopyExporter(options).copyFiles(
-        records, destination,
-        [&](const FileCopyProgress& progress) {
-            // Moves the counter on by what the exporter
-            // finished since its last call.
-            if (progress.completed > reported) {
-                counter.addDone(progress.completed - reported);
-                reported = progress.completed;
-            }
-        },
-        cancel);
-    return makeCopyFilesSummary(result, destination);
+    CopyRecordReader& records = reader ? *reader : storeReader;
+    const FileCopyExporter exporter(options);
+    CopyFilesSummary summary;
+    summary.destination = destination;
+    // Every row counts until its slice is read and its folder rows drop
+    // out; once the last slice is read the total is the files'.
+    int64_t total = int64_t(ids.size());
+    counter.setTotal(total);
+    const std::span<const RowID> all(ids);
+    for (size_t start = 0; start < all.size() && !summary.cancelled; start += kCopyFilesSlice) {
+        const std::span<const RowID> slice =
+            all.subspan(start, std::min(kCopyFilesSlice, all.size() - start));
+        std::optional<FileCopySources> files;
+        try {
+            files.emplace(loadCopyRecords(slice, records, options.organization, cancel));
+        } catch (const CancellationError&) {
+            // Before the first copy the job ends without a summary; after
+            // it, the summary says what was done.
+            if (start == 0) throw;
+            summary.cancelled = true;
+            break;
+        }
+        total -= int64_t(slice.size() - files->size());
+        counter.setTotal(total);
+        int64_t reported = 0;
+        addCopyFilesResult(summary, exporter.copyFiles(
+                                        *files, destination,
+                                        [&](const FileCopyProgress& progress) {
+                                            // Moves the counter on by what the
+                                            // exporter finished since its last call.
+                                            if (progress.completed > reported) {
+                                                counter.addDone(progress.completed - reported);
+                                                reported = progress.completed;
+                                            }
+                                        },
+                                        cancel));
+    }
+    return summary;
 }
 
 void runCopyFilesJob(ExportController& controller, ListViewModel& list, const FilePath& destination,

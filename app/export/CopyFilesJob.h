@@ -2,12 +2,15 @@
 // folder by the export engine's file-copy exporter, as one job of the
 // export controller, ending in a summary of what was copied.
 //
-// The job reads the rows' records from the store 1000 at a time, only the
-// columns the copy uses (fileCopyRecordColumns), looking at cancellation
-// before each chunk; folder rows are dropped before the total is set, and
-// the exporter's progress is moved into the job's counter. A cancellation
-// while the records load ends the job with no summary; one while files are
-// copied ends it with a summary whose `cancelled` is set.
+// The job holds the rows' ids only and copies them a slice at a time: it
+// reads a slice's records from the store 1000 at a time, only the columns
+// the copy uses (fileCopyRecordColumns), looking at cancellation before
+// each chunk, and copies that slice before reading the next, so a million
+// rows never have their records, nor the copy's report of each file, in
+// memory at once. The total starts at every row and loses each slice's
+// folder rows as it is read; the exporter's progress is moved into the
+// job's counter. A cancellation before the first copy ends the job with no
+// summary; one after it ends it with a summary whose `cancelled` is set.
 //
 // Threading: runCopyFilesJob on the main thread; copyFilesInChunks and the
 // readers on the job's pool thread; the rest anywhere.
@@ -56,6 +59,10 @@ inline constexpr const char* kCopyFilesJobTitle = "Copying files…";
 inline constexpr const char* kCopyFilesFailed = "The files couldn't be copied.";
 // Records are read this many rows at a time.
 inline constexpr size_t kCopyFilesChunk = 1000;
+// Files are copied this many rows at a time, each slice by one run of the
+// exporter (which looks once per run for abandoned temporary copies in
+// each folder it copies into).
+inline constexpr size_t kCopyFilesSlice = 20000;
 
 // The engine's options for the sheet's choices, in the process's locale
 // (ICU's default) and time zone.
@@ -92,7 +99,8 @@ FileCopySources loadCopyRecords(std::span<const RowID> ids, CopyRecordReader& re
                                 const FileCopyOptions::Organization& organization,
                                 const CancellationToken& cancel);
 
-// The job's body. `reader` replaces the store's reader (tests).
+// The job's body, slice by slice. `reader` replaces the store's reader
+// (tests).
 CopyFilesSummary copyFilesInChunks(const ExportRows& rows, const CopyFilesSettings& settings,
                                    const FilePath& destination, ExportCounter& counter,
                                    const CancellationToken& cancel,

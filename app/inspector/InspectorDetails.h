@@ -77,6 +77,9 @@ struct FileDetails {
     // How many other rows of the list share the group, however many
     // `siblings` holds.
     int64_t otherCopies = 0;
+    // The file is in a duplicate group whose copies are still being read:
+    // `siblings` and `otherCopies` are filled in when they arrive.
+    bool copiesPending = false;
     // Oldest scan first; empty without a usable history.
     std::vector<FileVersion> history;
 
@@ -104,6 +107,10 @@ struct MultipleDetails {
     int64_t files = 0;    // packages count as files
     int64_t folders = 0;  // folder rows and tree folders, each folder once
     int64_t bytes = 0;
+    // Set while the sums are still being counted: how many items the
+    // selection holds (its rows and tree folders), known at once. Files,
+    // folders and bytes are then 0 and not shown.
+    std::optional<int64_t> counting;
 
     bool operator==(const MultipleDetails&) const = default;
 };

@@ -39,23 +39,66 @@ int64_t totalBytesOf(const FolderNode& node) {
     return node.aggregates ? node.aggregates->totalBytes : 0;
 }
 
-FileDetails loadFile(FileStore& store, FileRecord record, RowID row, ListID list) {
+std::optional<int64_t> duplicateGroupOf(const FileRecord& record) {
+    std::optional<CellValue> cell = record.value(ColumnID::duplicateGroup);
+    return cell ? cell->intValue() : std::nullopt;
+}
+
+FileDetails loadFile(FileStore& store, FileRecord record, RowID row, ListID list,
+                     CopiesRead copies) {
     FileDetails details;
-    SiblingsLoad copies = loadSiblings(store, record, list);
-    details.siblings = std::move(copies.siblings);
-    details.otherCopies = copies.otherCopies;
+    if (copies == CopiesRead::later) {
+        details.copiesPending = duplicateGroupOf(record).has_value();
+    } else {
+        SiblingsLoad load = loadSiblings(store, record, list);
+        details.siblings = std::move(load.siblings);
+        details.otherCopies = load.otherCopies;
+    }
     details.history = loadHistory(store, row);
     details.record = std::move(record);
     details.rowID = row;
     return details;
 }
 
-MultipleDetails loadMultiple(FileStore& store, const InspectorKey& key) {
+}  // namespace
+
+InspectorContent loadInspectorContent(FileStore& store, const InspectorKey& key,
+                                      bool scanCalculatedSize, CopiesRead copies) {
+    try {
+        const size_t rows = key.rows->size(), folders = key.folders.size();
+        if (folders == 1 && rows <= 1)
+            return loadFolderDetails(store, *key.folders.begin(), scanCalculatedSize);
+        if (rows == 1 && folders == 0) {
+            const RowID row = *key.rows->begin();
+            if (std::optional<FileRecord> record = store.record(row)) {
+                if (isPlainFolder(*record)) {
+                    if (std::optional<FolderNode> node = store.folderAtPath(key.list, record->url))
+                        return loadFolderDetails(store, node->id, scanCalculatedSize);
+                }
+                return loadFile(store, std::move(*record), row, key.list, copies);
+            }
+        }
+        if (rows + folders == 0) return InspectorEmpty{};
+        return loadMultipleTotals(store, key, {});
+    } catch (...) {
+        return InspectorEmpty{};
+    }
+}
+
+bool isMultipleSelection(const InspectorKey& key) {
+    const size_t rows = key.rows->size(), folders = key.folders.size();
+    return rows + folders >= 2 && !(folders == 1 && rows == 1);
+}
+
+MultipleDetails loadMultipleTotals(FileStore& store, const InspectorKey& key,
+                                   const CancellationToken& cancel) {
     MultipleDetails sums;
     std::vector<RowID> rows(key.rows->begin(), key.rows->end());
     std::sort(rows.begin(), rows.end());
+    cancel.throwIfCancelled();
     std::unordered_set<FilePath> folderPaths;
     store.forEachRecordByID(rows, {ColumnID::size}, [&](FileRecord&& record) {
+        if (cancel.isCancelled()) return false;
         if (isPlainFolder(record)) {
             folderPaths.insert(record.url);
         } else {
@@ -64,7 +107,9 @@ MultipleDetails loadMultiple(FileStore& store, const InspectorKey& key) {
         }
         return true;
     });
+    cancel.throwIfCancelled();
     for (const FilePath& path : folderPaths) {
+        cancel.throwIfCancelled();
         sums.folders += 1;
         if (std::optional<FolderNode> node = store.folderAtPath(key.list, path))
             sums.bytes += totalBytesOf(*node);
@@ -77,32 +122,8 @@ MultipleDetails loadMultiple(FileStore& store, const InspectorKey& key) {
         sums.folders += 1;
         sums.bytes += totalBytesOf(node);
     }
+    cancel.throwIfCancelled();
     return sums;
-}
-
-}  // namespace
-
-InspectorContent loadInspectorContent(FileStore& store, const InspectorKey& key,
-                                      bool scanCalculatedSize) {
-    try {
-        const size_t rows = key.rows->size(), folders = key.folders.size();
-        if (folders == 1 && rows <= 1)
-            return loadFolderDetails(store, *key.folders.begin(), scanCalculatedSize);
-        if (rows == 1 && folders == 0) {
-            const RowID row = *key.rows->begin();
-            if (std::optional<FileRecord> record = store.record(row)) {
-                if (isPlainFolder(*record)) {
-                    if (std::optional<FolderNode> node = store.folderAtPath(key.list, record->url))
-                        return loadFolderDetails(store, node->id, scanCalculatedSize);
-                }
-                return loadFile(store, std::move(*record), row, key.list);
-            }
-        }
-        if (rows + folders == 0) return InspectorEmpty{};
-        return loadMultiple(store, key);
-    } catch (...) {
-        return InspectorEmpty{};
-    }
 }
 
 FolderDetails loadFolderDetails(FileStore& store, FolderID id, bool scanCalculatedSize) {
@@ -156,8 +177,7 @@ FolderDetails loadFolderDetails(FileStore& store, FolderID id, bool scanCalculat
 
 SiblingsLoad loadSiblings(FileStore& store, const FileRecord& record, ListID list) {
     SiblingsLoad load;
-    std::optional<CellValue> groupCell = record.value(ColumnID::duplicateGroup);
-    std::optional<int64_t> group = groupCell ? groupCell->intValue() : std::nullopt;
+    const std::optional<int64_t> group = duplicateGroupOf(record);
     if (!group) return load;
 
     ViewSpec view = inspectorView(list);

@@ -19,6 +19,11 @@ namespace kel {
 
 class FileStore;
 
+// When a file's copies are read: with the rest of its details, or in a
+// read of their own afterwards (the file then comes with copiesPending set
+// when it has a duplicate group).
+enum class CopiesRead { withFile, later };
+
 // What the selection of `key` shows. Never throws: a store failure of any
 // step gives InspectorEmpty, a failed history only an empty history.
 //   - one tree folder, with at most one row: that folder;
@@ -27,7 +32,19 @@ class FileStore;
 //   - otherwise the sums of the rows and folders (a row whose record is
 //     gone counts as nothing).
 InspectorContent loadInspectorContent(FileStore& store, const InspectorKey& key,
-                                      bool scanCalculatedSize);
+                                      bool scanCalculatedSize,
+                                      CopiesRead copies = CopiesRead::withFile);
+
+// Whether `key` is a selection of several items whatever its records hold
+// (at least two rows and tree folders, other than one tree folder with one
+// row): its count is known before anything is read.
+bool isMultipleSelection(const InspectorKey& key);
+
+// The sums of the rows and tree folders of `key`, as loadInspectorContent
+// gives them for a multiple selection. Throws the store's error, and
+// CancellationError soon after `cancel` is cancelled.
+MultipleDetails loadMultipleTotals(FileStore& store, const InspectorKey& key,
+                                   const CancellationToken& cancel);
 
 // A folder's details. Throws the store's error (also for a folder that
 // doesn't exist). `onDisk` comes from the folder's own row when the scan

@@ -1,5 +1,7 @@
 #include "app/inspector/InspectorModel.h"
 
+#include <QTimer>
+
 #include "app/inspector/InspectorLoads.h"
 #include "app/list/ListViewModel.h"
 #include "app/model/FolderAccess.h"
@@ -10,7 +12,14 @@
 namespace kel {
 
 InspectorModel::Work InspectorModel::Work::standard() {
-    return Work{&loadInspectorContent, &measureFolderOnDisk};
+    Work work;
+    work.load = [](FileStore& store, const InspectorKey& key, bool scanCalculatedSize) {
+        return loadInspectorContent(store, key, scanCalculatedSize, CopiesRead::later);
+    };
+    work.measure = &measureFolderOnDisk;
+    work.totals = &loadMultipleTotals;
+    work.copies = &loadSiblings;
+    return work;
 }
 
 InspectorModel::InspectorModel(QThreadPool& pool, Work work, QObject* parent)
@@ -18,19 +27,21 @@ InspectorModel::InspectorModel(QThreadPool& pool, Work work, QObject* parent)
 
 InspectorModel::~InspectorModel() {
     if (measureStop_) measureStop_->cancel();
+    if (countStop_) countStop_->cancel();
 }
 
 void InspectorModel::update(ListViewModel* list) {
     if (!list) {
         setKey(std::nullopt);
         ++loadSerial_;
+        stopCounting();
         stopMeasurement();
         setContent(InspectorEmpty{});
         return;
     }
     InspectorKey key;
     key.list = list->listID();
-    key.rows = std::make_shared<const InspectorKey::RowSet>(list->selection());
+    key.rows = list->sharedSelection();
     key.folders = list->selectedFolders();
     key.generation = list->dataGeneration();
     key.version = list->version();
@@ -40,8 +51,14 @@ void InspectorModel::update(ListViewModel* list) {
                                   (key_->rows != key.rows && *key_->rows != *key.rows);
     setKey(key);
     const uint64_t serial = ++loadSerial_;
+    stopCounting();
     if (key.rows->empty() && key.folders.empty()) {
         setContent(InspectorEmpty{});
+        return;
+    }
+    std::shared_ptr<FileStore> store = list->store();
+    if (isMultipleSelection(key)) {
+        countTotals(std::move(store), key, serial, selectionChanged);
         return;
     }
     if (selectionChanged && std::holds_alternative<InspectorEmpty>(content_))
@@ -49,15 +66,89 @@ void InspectorModel::update(ListViewModel* list) {
 
     const std::optional<KelvaneInfo>& info = list->info();
     const bool scanCalculatedSize = info && info->profile && info->profile->calculateFolderSizes;
-    std::shared_ptr<FileStore> store = list->store();
     runInBackground(
         pool_, this,
         [load = work_.load, store, key, scanCalculatedSize] {
             return load(*store, key, scanCalculatedSize);
         },
-        [this](BackgroundResult<InspectorContent> result) {
-            setContent(result.value ? std::move(*result.value)
+        [this, store, key, serial](BackgroundResult<InspectorContent> result) {
+            applyLoad(result.value ? std::move(*result.value) : InspectorContent(InspectorEmpty{}),
+                      store, key, serial);
+        },
+        [this, serial, key] { return serial == loadSerial_ && key_ && *key_ == key; });
+}
+
+void InspectorModel::countTotals(std::shared_ptr<FileStore> store, const InspectorKey& key,
+                                 uint64_t serial, bool selectionChanged) {
+    countStop_.emplace();
+    MultipleDetails counting;
+    counting.counting = int64_t(key.rows->size() + key.folders.size());
+    if (selectionChanged) {
+        const auto* multiple = std::get_if<MultipleDetails>(&content_);
+        if (std::holds_alternative<InspectorEmpty>(content_) ||
+            std::holds_alternative<InspectorLoading>(content_) ||
+            (multiple && multiple->counting)) {
+            setContent(counting);
+        } else {
+            QTimer::singleShot(kCountingGraceMs, this, [this, serial, counting] {
+                // Still counting for the same key: show its count.
+                if (serial == loadSerial_ && countStop_) setContent(counting);
+            });
+        }
+    }
+    runInBackground(
+        pool_, this,
+        [totals = work_.totals, store, key, stop = countStop_->token()] {
+            return totals(*store, key, stop);
+        },
+        [this](BackgroundResult<MultipleDetails> result) {
+            countStop_.reset();
+            setContent(result.value ? InspectorContent(std::move(*result.value))
                                     : InspectorContent(InspectorEmpty{}));
+        },
+        [this, serial, key] { return serial == loadSerial_ && key_ && *key_ == key; });
+}
+
+void InspectorModel::applyLoad(InspectorContent content, std::shared_ptr<FileStore> store,
+                               const InspectorKey& key, uint64_t serial) {
+    auto* file = std::get_if<FileDetails>(&content);
+    if (!file || !file->copiesPending) {
+        setContent(std::move(content));
+        return;
+    }
+    // The same file read again: its copies shown so far stay until the new
+    // ones arrive.
+    if (const auto* shown = std::get_if<FileDetails>(&content_);
+        shown && shown->rowID == file->rowID && !shown->copiesPending) {
+        file->siblings = shown->siblings;
+        file->otherCopies = shown->otherCopies;
+    }
+    setContent(std::move(content));
+    readCopies(std::move(store), key, serial);
+}
+
+void InspectorModel::readCopies(std::shared_ptr<FileStore> store, const InspectorKey& key,
+                                uint64_t serial) {
+    const auto& file = std::get<FileDetails>(content_);
+    runInBackground(
+        pool_, this,
+        [copies = work_.copies, store, record = file.record, list = key.list] {
+            return copies(*store, record, list);
+        },
+        [this, row = file.rowID](BackgroundResult<SiblingsLoad> result) {
+            const auto* shown = std::get_if<FileDetails>(&content_);
+            if (!shown || shown->rowID != row || !shown->copiesPending) return;
+            // Copies that can't be read leave the pane empty, as a load
+            // that fails does.
+            if (!result.value) {
+                setContent(InspectorEmpty{});
+                return;
+            }
+            FileDetails details = *shown;
+            details.siblings = std::move(result.value->siblings);
+            details.otherCopies = result.value->otherCopies;
+            details.copiesPending = false;
+            setContent(std::move(details));
         },
         [this, serial, key] { return serial == loadSerial_ && key_ && *key_ == key; });
 }
@@ -89,6 +180,12 @@ void InspectorModel::calculateSize(FolderAccess& folderAccess) {
             details.onDisk = result.value ? *result.value : std::optional<DiskSize>();
             setContent(std::move(details));
         });
+}
+
+void InspectorModel::stopCounting() {
+    if (!countStop_) return;
+    countStop_->cancel();
+    countStop_.reset();
 }
 
 void InspectorModel::stopMeasurement() {

@@ -11,6 +11,18 @@
 // while the model lives and the key is still the one it was made for, so
 // the last update wins.
 //
+// Two kinds of selection show their first lines before everything is read:
+//   - several items: their count is known from the key, so a selection
+//     change shows it at once (with the totals blank) when nothing or a
+//     spinner was shown, and after kCountingGraceMs when other details were
+//     shown and the totals have not arrived by then (a quick count never
+//     blanks the old details). The totals are counted on the pool and the
+//     count stops when the key changes.
+//   - a file of a duplicate group: the file shows as soon as its record
+//     and history are read, its copies are read afterwards and filled in.
+//     While a file's copies are read again (its data generation changed),
+//     the copies shown before stay.
+//
 // calculateSize() measures the shown folder on disk, once at a time: a
 // second request while one runs is ignored. The measurement goes on when
 // the selection changes (its result is stored only while the same folder
@@ -32,6 +44,7 @@
 #include <optional>
 
 #include "app/inspector/InspectorDetails.h"
+#include "app/inspector/InspectorLoads.h"
 #include "model/Cancellation.h"
 
 namespace kel {
@@ -52,10 +65,18 @@ class InspectorModel : public QObject {
         std::function<InspectorContent(FileStore&, const InspectorKey&, bool scanCalculatedSize)>
             load;
         std::function<std::optional<DiskSize>(const FilePath&, const CancellationToken&)> measure;
+        std::function<MultipleDetails(FileStore&, const InspectorKey&, const CancellationToken&)>
+            totals;
+        std::function<SiblingsLoad(FileStore&, const FileRecord&, ListID)> copies;
 
-        // loadInspectorContent and measureFolderOnDisk.
+        // loadInspectorContent (a file's copies read afterwards),
+        // measureFolderOnDisk, loadMultipleTotals and loadSiblings.
         static Work standard();
     };
+
+    // How long other details stay shown while a new multiple selection's
+    // totals are counted, before its count replaces them.
+    static constexpr int kCountingGraceMs = 100;
 
     // `pool` must outlive the model's jobs (the application waits for the
     // list's pool before the store closes).
@@ -85,6 +106,12 @@ class InspectorModel : public QObject {
     void setCalculatingSize(bool calculating);
     void setKey(std::optional<InspectorKey> key);
     void stopMeasurement();
+    void stopCounting();
+    void countTotals(std::shared_ptr<FileStore> store, const InspectorKey& key, uint64_t serial,
+                     bool selectionChanged);
+    void applyLoad(InspectorContent content, std::shared_ptr<FileStore> store,
+                   const InspectorKey& key, uint64_t serial);
+    void readCopies(std::shared_ptr<FileStore> store, const InspectorKey& key, uint64_t serial);
 
     QThreadPool& pool_;
     Work work_;
@@ -93,6 +120,8 @@ class InspectorModel : public QObject {
     std::optional<InspectorKey> key_;
     // The load whose result is wanted; older ones are dropped.
     uint64_t loadSerial_ = 0;
+    // The count of the current multiple selection, while it runs.
+    std::optional<CancellationSource> countStop_;
     // The measurement running, if any, and its stop.
     uint64_t measureSerial_ = 0;
     std::optional<CancellationSource> measureStop_;

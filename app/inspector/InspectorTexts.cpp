@@ -78,17 +78,24 @@ std::string copyRelativePath(std::string_view path, std::string_view scanRoot) {
 }
 
 std::string itemsSelectedText(const MultipleDetails& details) {
-    return localeGroupedNumber(details.files + details.folders) + " items selected";
+    return localeGroupedNumber(details.counting.value_or(details.files + details.folders)) +
+           " items selected";
 }
 
 std::string multipleSummary(const MultipleDetails& details) {
     std::string text;
+    if (details.counting) return text;
     if (details.files >= 1) text = countedNoun(details.files, "file", "files");
     if (details.folders >= 1) {
         if (!text.empty()) text += ", ";
         text += countedNoun(details.folders, "folder", "folders");
     }
     return text;
+}
+
+std::string multipleBytesText(const MultipleDetails& details, const ValueFormatter& formatter) {
+    if (details.counting) return {};
+    return formatter.byteCountText(details.bytes);
 }
 
 std::string_view inspectorSectionTitle(ColumnGroup group) {

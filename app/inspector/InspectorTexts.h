@@ -43,11 +43,14 @@ std::string copiesText(int64_t otherCopies);
 // the whole path when it lies elsewhere.
 std::string copyRelativePath(std::string_view path, std::string_view scanRoot);
 
-// "N items selected", N = files + folders, grouped.
+// "N items selected", N = files + folders, grouped; while the totals are
+// counted, N is the selection's count.
 std::string itemsSelectedText(const MultipleDetails& details);
 // "2 files, 1 folder": each part only when its count is at least 1; empty
-// with neither.
+// with neither, and while the totals are counted.
 std::string multipleSummary(const MultipleDetails& details);
+// The byte text of the total size; empty while the totals are counted.
+std::string multipleBytesText(const MultipleDetails& details, const ValueFormatter& formatter);
 
 // The title of a column group's section ("Camera" for exif, "Checksums"
 // for checksum).

@@ -218,23 +218,13 @@ MenuModel AppCommands::editGroup() const {
         }));
     menu.push_back(appCommandItem(
         checkedTitle("Remove ", n, " from List"), "", n >= 1 && !locked, [this, weak] {
-            withRowActions(weak, true, [](RowActions& actions) {
-                QPointer<RowActions> self(&actions);
-                actions.checkedTargets([self](RowTargets targets, int64_t) {
-                    if (self) self->removeFromList(targets);
-                });
-            });
+            withRowActions(weak, true, [](RowActions& actions) { actions.removeChecked(); });
         }));
     menu.push_back(appCommandItem(
         checkedTitle("Move ", n, " to Bin\u2026"), "", n >= 1 && !locked, [this, weak] {
             // The confirmation outlives the read of the targets, so this
             // one stays with its list.
-            withRowActions(weak, false, [](RowActions& actions) {
-                QPointer<RowActions> self(&actions);
-                actions.checkedTargets([self](RowTargets targets, int64_t bytes) {
-                    if (self) self->moveToBin(std::move(targets), "checked items", bytes);
-                });
-            });
+            withRowActions(weak, false, [](RowActions& actions) { actions.moveCheckedToBin(); });
         }));
     return menu;
 }

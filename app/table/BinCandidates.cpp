@@ -1,7 +1,5 @@
 #include "app/table/BinCandidates.h"
 
-#include <unordered_set>
-
 namespace kel {
 
 std::string normalisedBinPath(const FilePath& path) {
@@ -16,10 +14,18 @@ bool isBelowBinFolder(const std::string& path, const std::string& folder) {
            path[folder.size()] == '/';
 }
 
-RowTargets binCandidates(const RowTargets& targets) {
-    std::unordered_set<std::string> folders;
+BinFolders binFoldersOf(const RowTargets& targets) {
+    BinFolders folders;
     for (const RowTarget& target : targets)
         if (target.isFolder) folders.insert(normalisedBinPath(target.url));
+    return folders;
+}
+
+RowTargets binCandidates(const RowTargets& targets) {
+    return binCandidates(targets, binFoldersOf(targets));
+}
+
+RowTargets binCandidates(const RowTargets& targets, const BinFolders& folders) {
     if (folders.empty()) return targets;
     RowTargets kept;
     for (const RowTarget& target : targets) {

@@ -1,6 +1,7 @@
 #include "app/table/RowActions.h"
 
 #include <algorithm>
+#include <future>
 #include <span>
 #include <unordered_set>
 
@@ -53,29 +54,68 @@ std::vector<RowID> rowActionRowsUnder(FileStore& store, ListID list, FolderID fo
     return store.viewIDs(spec);
 }
 
-RowTarget rowActionTargetOf(const FileRecord& record, ListID list) {
-    RowTarget target;
-    target.url = record.url;
-    target.rowID = RowID(list, uint32_t(record.id));
-    target.isFolder = record.isDirectory && !record.isPackage;
-    if (!record.scanRoot.empty()) target.scanRoot = record.scanRoot;
-    return target;
-}
-
-// Targets whose records a move to the Bin reads at once: a million
-// checked rows are never all read into memory together.
-constexpr size_t kBinChunk = 1000;
-
 // The targets of `ids` in that order, rows that are gone left out. Only
 // the targets are kept, never the records. Pool thread.
 RowTargets rowActionReadTargets(FileStore& store, ListID list, const std::vector<RowID>& ids) {
     RowTargets targets;
     targets.reserve(ids.size());
     store.forEachRecordByID(ids, {}, [&](FileRecord&& record) {
-        targets.push_back(rowActionTargetOf(record, list));
+        targets.push_back(rowTargetOf(record, list));
         return true;
     });
     return targets;
+}
+
+// Of the rows `ids` (ascending), what a move to the Bin asks about and
+// holds: the first path, the folders' paths and the files' bytes into
+// `checked`, and the rows that still exist moved to the front of `ids`;
+// returns their count. One record at a time: a million
+// rows keep no record, no path of a file. A long read is split into
+// stretches read side by side on connections of their own, so the
+// question follows the command within a second. Pool thread.
+size_t rowActionCheckedFacts(FileStore& store, ListID list, std::vector<RowID>& ids,
+                             BinTargets& checked) {
+    struct Stretch {
+        std::span<RowID> ids;
+        size_t kept = 0;
+        BinTargets facts;
+    };
+    constexpr size_t kLeastStretch = 100000;
+    constexpr size_t kMostStretches = 4;
+    const size_t count = std::clamp<size_t>(ids.size() / kLeastStretch, 1, kMostStretches);
+    std::vector<Stretch> stretches(count);
+    for (size_t i = 0; i < count; ++i) {
+        const size_t first = ids.size() * i / count;
+        const size_t last = ids.size() * (i + 1) / count;
+        stretches[i].ids = std::span<RowID>(ids).subspan(first, last - first);
+    }
+    auto read = [&store, list](Stretch& stretch) {
+        BinTargets& facts = stretch.facts;
+        store.forEachRecordByID(stretch.ids, {ColumnID::size}, [&](FileRecord&& record) {
+            if (record.isDirectory && !record.isPackage)
+                facts.folders.insert(normalisedBinPath(record.url));
+            else
+                facts.fileBytes += record.size().value_or(0);
+            if (!facts.first) facts.first = std::move(record.url);
+            stretch.ids[stretch.kept++] = RowID(list, uint32_t(record.id));
+            return true;
+        });
+    };
+    std::vector<std::future<void>> others;
+    for (size_t i = 1; i < count; ++i)
+        others.push_back(std::async(std::launch::async, read, std::ref(stretches[i])));
+    read(stretches[0]);
+    for (std::future<void>& other : others) other.get();
+
+    // The stretches joined in order, the rows kept moved to the front.
+    size_t kept = 0;
+    for (Stretch& stretch : stretches) {
+        if (!checked.first) checked.first = std::move(stretch.facts.first);
+        checked.folders.merge(stretch.facts.folders);
+        checked.fileBytes += stretch.facts.fileBytes;
+        for (size_t i = 0; i < stretch.kept; ++i) ids[kept++] = stretch.ids[i];
+    }
+    return kept;
 }
 
 }  // namespace
@@ -208,20 +248,10 @@ std::vector<RowMenuItem> RowActions::buildRowMenu(const RowTargets& targets) {
                 });
                 break;
             case RowCommand::removeChecked:
-                item.action = bind([](RowActions& a) {
-                    QPointer<RowActions> self(&a);
-                    a.checkedTargets([self](RowTargets checked, int64_t) {
-                        if (self) self->removeFromList(checked);
-                    });
-                });
+                item.action = bind([](RowActions& a) { a.removeChecked(); });
                 break;
             case RowCommand::moveCheckedToBin:
-                item.action = bind([](RowActions& a) {
-                    QPointer<RowActions> self(&a);
-                    a.checkedTargets([self](RowTargets checked, int64_t bytes) {
-                        if (self) self->moveToBin(std::move(checked), "checked items", bytes);
-                    });
-                });
+                item.action = bind([](RowActions& a) { a.moveCheckedToBin(); });
                 break;
         }
     }
@@ -443,47 +473,56 @@ void RowActions::checkedIDs(std::function<void(std::vector<RowID>)> done) {
            });
 }
 
-void RowActions::checkedTargets(std::function<void(RowTargets, int64_t)> done) {
-    if (list_.checked().empty()) return done({}, 0);
+void RowActions::checkedBinTargets(std::function<void(BinTargets)> done) {
+    if (list_.checked().empty()) return done({});
     std::shared_ptr<FileStore> store = list_.store();
-    struct Checked {
-        RowTargets targets;
-        int64_t bytes = 0;
-    };
     runJob(
         [store, shared = list_.sharedChecked(), list = list_.listID()]() mutable {
             // The checks are shared, not copied, on the main thread; their
             // ids are listed here, in ascending order as the store keeps
             // them.
-            const std::vector<RowID> ids = ListViewModel::sortedIDs(*shared);
+            std::vector<RowID> ids = ListViewModel::sortedIDs(*shared);
             shared.reset();
-            // One record at a time: a million checked rows keep their
-            // targets, never their records.
-            Checked checked;
-            checked.targets.reserve(ids.size());
-            store->forEachRecordByID(ids, {ColumnID::size}, [&](FileRecord&& record) {
-                RowTarget target = rowActionTargetOf(record, list);
-                if (!target.isFolder) checked.bytes += record.size().value_or(0);
-                checked.targets.push_back(std::move(target));
-                return true;
-            });
+            BinTargets checked;
+            ids.resize(rowActionCheckedFacts(*store, list, ids, checked));
+            ids.shrink_to_fit();
+            checked.rows = RowTargetPages(list, std::move(ids));
             return checked;
         },
-        [this, done = std::move(done)](BackgroundResult<Checked> result) {
+        [this, done = std::move(done)](BackgroundResult<BinTargets> result) {
             if (result.error) {
                 app_.presentError(row_texts::kCheckedReadFailed, exceptionText(result.error));
-                return done({}, 0);
+                return done({});
             }
-            done(std::move(result.value->targets), result.value->bytes);
+            done(std::move(*result.value));
         });
+}
+
+void RowActions::moveCheckedToBin() {
+    QPointer<RowActions> self(this);
+    checkedBinTargets([self](BinTargets checked) {
+        if (!self) return;
+        const int64_t bytes = checked.fileBytes;
+        self->moveTargetsToBin(std::move(checked), "checked items", bytes);
+    });
+}
+
+void RowActions::removeChecked() {
+    QPointer<RowActions> self(this);
+    checkedIDs([self](std::vector<RowID> ids) {
+        if (self) self->removeRowsFromList(std::move(ids));
+    });
 }
 
 // ---- Removal ----
 
 void RowActions::removeFromList(const RowTargets& targets) {
-    std::vector<RowID> ids = rowActionOwnIDs(targets);
+    removeRowsFromList(rowActionOwnIDs(targets));
+}
+
+void RowActions::removeRowsFromList(std::vector<RowID> ids) {
     if (ids.empty() || isLocked()) return;
-    runJob([writes = services_.writes, ids] { return writes->capture(ids); },
+    runJob([writes = services_.writes, ids = std::move(ids)] { return writes->capture(ids); },
            [this](BackgroundResult<RemovedRows> result) {
                if (result.error) {
                    app_.presentError(row_texts::kRemoveFailed, exceptionText(result.error));
@@ -509,21 +548,24 @@ void RowActions::registerRemovalUndo(RemovedRows removed) {
 
 // ---- The Bin ----
 
-void RowActions::moveToBin(RowTargets targetList, const std::string& noun,
+void RowActions::moveToBin(RowTargets targets, const std::string& noun,
                            std::optional<int64_t> totalBytes) {
-    if (targetList.empty() || isLocked() || !services_.prompts) return;
-    const bool anyFolder = std::any_of(targetList.begin(), targetList.end(),
-                                       [](const RowTarget& t) { return t.isFolder; });
+    if (targets.empty() || isLocked() || !services_.prompts) return;
+    moveTargetsToBin(binTargetsOf(std::move(targets)), noun, totalBytes);
+}
+
+void RowActions::moveTargetsToBin(BinTargets targets, const std::string& noun,
+                                  std::optional<int64_t> totalBytes) {
+    if (targets.size() == 0 || !targets.first || isLocked() || !services_.prompts) return;
     Alert alert;
     alert.message = row_texts::binQuestion(
-        targetList.size(), FilePath(std::string(targetList.front().url.lastComponent())).text(),
-        noun);
-    alert.informativeText = row_texts::binInformativeText(totalBytes, anyFolder);
+        targets.size(), FilePath(std::string(targets.first->lastComponent())).text(), noun);
+    alert.informativeText = row_texts::binInformativeText(totalBytes, targets.anyFolder());
     alert.buttons = {row_texts::kMoveToBinButton, row_texts::kCancelButton};
     alert.warning = true;
     // Held once, by the question and then by the job: a million checked
     // rows are neither copied nor freed on the main thread.
-    auto held = std::make_shared<const RowTargets>(std::move(targetList));
+    auto held = std::make_shared<const BinTargets>(std::move(targets));
     QPointer<RowActions> weak(this);
     QThreadPool* pool = &pool_;
     services_.prompts->alert(alert, [weak, pool, held](AlertAnswer answer) mutable {
@@ -542,21 +584,17 @@ void RowActions::moveToBin(RowTargets targetList, const std::string& noun,
         };
         std::vector<FilePath> roots;
         if (self.list_.info()) roots = self.list_.info()->roots;
-        // The candidates and the folders to open are found on the pool, as
-        // everything else a million targets need: the folder access works
-        // on its own copy (it keeps nothing but the thread-safe
-        // preferences).
+        // The targets are read, and the folders to open found, on the
+        // pool a page at a time, as everything else a million targets
+        // need: the folder access works on its own copy (it keeps nothing
+        // but the thread-safe preferences).
         self.runJob(
             [held = std::move(held), store = self.list_.store(), list = self.list_.listID(),
              roots = std::move(roots), trasher = self.services_.trasher,
              writes = self.services_.writes,
              folderAccess = std::make_shared<FolderAccess>(self.app_.folderAccess())] {
-                const RowTargets& targets = *held;
-                const RowTargets candidates = binCandidates(targets);
-                ScopedAccess access(rowActionPaths(candidates), rowActionRoots(candidates),
-                                    *folderAccess);
+                const BinTargets& bin = *held;
                 const BinMover mover(trasher);
-                std::vector<ListedItem> listed;
                 Moved moved;
                 std::vector<RowID> ids;
                 std::vector<std::string> movedFolders;
@@ -565,50 +603,60 @@ void RowActions::moveToBin(RowTargets targetList, const std::string& noun,
                         moved.refusals.emplace_back(
                             FilePath(std::string(path.lastComponent())).text(), std::move(reason));
                 };
-                for (size_t i = 0; i < candidates.size(); ++i) {
-                    if (i % kBinChunk == 0)
-                        listed = listedItemsOf(
-                            *store,
-                            std::span<const RowTarget>(candidates)
-                                .subspan(i, std::min(kBinChunk, candidates.size() - i)),
-                            roots);
-                    const RowTarget& target = candidates[i];
-                    const ListedItem& item = listed[i % kBinChunk];
-                    if (!item.item) {
-                        if (item.refusal) refuse(target.url, *item.refusal);
-                        continue;
-                    }
-                    const BinResult result = mover.moveScanned({*item.item});
-                    if (result.moved.empty()) {
-                        for (const BinResult::Skipped& s : result.skipped) refuse(s.path, s.reason);
-                        for (const BinResult::Skipped& f : result.failed) refuse(f.path, f.reason);
-                        continue;
-                    }
-                    if (target.rowID) ids.push_back(*target.rowID);
-                    if (!target.isFolder) continue;
-                    movedFolders.push_back(normalisedBinPath(target.url));
-                    try {
-                        std::optional<FolderID> folder = target.folderID;
-                        if (!folder)
-                            if (auto node = store->folderAtPath(list, target.url))
-                                folder = node->id;
-                        if (folder) {
-                            const std::vector<RowID> under =
-                                rowActionRowsUnder(*store, list, *folder);
-                            ids.insert(ids.end(), under.begin(), under.end());
+                for (size_t page = 0; page < bin.rows.pageCount(); ++page) {
+                    const RowTargets candidates =
+                        binCandidates(bin.rows.page(*store, page), bin.folders);
+                    if (candidates.empty()) continue;
+                    ScopedAccess access(rowActionPaths(candidates), rowActionRoots(candidates),
+                                        *folderAccess);
+                    const std::vector<ListedItem> listed = listedItemsOf(*store, candidates, roots);
+                    for (size_t i = 0; i < candidates.size(); ++i) {
+                        const RowTarget& target = candidates[i];
+                        const ListedItem& item = listed[i];
+                        if (!item.item) {
+                            if (item.refusal) refuse(target.url, *item.refusal);
+                            continue;
                         }
-                    } catch (...) {
-                        // Rows that can't be read stay listed.
+                        const BinResult result = mover.moveScanned({*item.item});
+                        if (result.moved.empty()) {
+                            for (const BinResult::Skipped& s : result.skipped)
+                                refuse(s.path, s.reason);
+                            for (const BinResult::Skipped& f : result.failed)
+                                refuse(f.path, f.reason);
+                            continue;
+                        }
+                        if (target.rowID) ids.push_back(*target.rowID);
+                        if (!target.isFolder) continue;
+                        movedFolders.push_back(normalisedBinPath(target.url));
+                        try {
+                            std::optional<FolderID> folder = target.folderID;
+                            if (!folder)
+                                if (auto node = store->folderAtPath(list, target.url))
+                                    folder = node->id;
+                            if (folder) {
+                                const std::vector<RowID> under =
+                                    rowActionRowsUnder(*store, list, *folder);
+                                ids.insert(ids.end(), under.begin(), under.end());
+                            }
+                        } catch (...) {
+                            // Rows that can't be read stay listed.
+                        }
                     }
+                    access.stop();
                 }
-                for (const RowTarget& target : targets) {
-                    if (!target.rowID) continue;
-                    const std::string path = normalisedBinPath(target.url);
-                    for (const std::string& folder : movedFolders)
-                        if (isBelowBinFolder(path, folder)) {
-                            ids.push_back(*target.rowID);
-                            break;
-                        }
+                // The rows below a moved folder left the list with it, the
+                // targets dropped as its candidates' included.
+                for (size_t page = 0; !movedFolders.empty() && page < bin.rows.pageCount();
+                     ++page) {
+                    for (const RowTarget& target : bin.rows.page(*store, page)) {
+                        if (!target.rowID) continue;
+                        const std::string path = normalisedBinPath(target.url);
+                        for (const std::string& folder : movedFolders)
+                            if (isBelowBinFolder(path, folder)) {
+                                ids.push_back(*target.rowID);
+                                break;
+                            }
+                    }
                 }
                 std::sort(ids.begin(), ids.end());
                 ids.erase(std::unique(ids.begin(), ids.end()), ids.end());

@@ -9,7 +9,7 @@
 //   handleKey(key, mods, selected) true when the key was taken (RowKeys.h)
 //   targetsOf(ids, done)           the targets of rows, read on the pool
 //   targetsOfRows(view, ranges, done)  the same for row ranges of a view
-//   checkedTargets(done)           the checked rows' targets and file bytes
+//   checkedBinTargets(done)        the checked rows as a move to the Bin holds them
 //   checkedIDs(done)               the checked rows' ids, ascending
 //   removeFromList / moveToBin / newListFromItems / checkAll / uncheckAll
 // and the owner sets togglePreview, didRemoveRows and didChangeChecks.
@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "analysis/bin/BinMover.h"
+#include "app/table/BinTargets.h"
 #include "app/table/RowMenu.h"
 #include "app/table/RowRemoval.h"
 #include "app/table/RowTarget.h"
@@ -113,16 +114,26 @@ class RowActions : public QObject {
     // them (read on the pool). `done` may run before the call returns.
     void rowIDs(const RowTargets& targets, std::function<void(std::vector<RowID>)> done);
     void removeFromList(const RowTargets& targets);
+    void removeRowsFromList(std::vector<RowID> ids);
     // `noun` is "items" from the menu and keys, "checked items" from the
     // checked rows; `totalBytes` adds the size sentence.
     void moveToBin(RowTargets targets, const std::string& noun = "items",
                    std::optional<int64_t> totalBytes = std::nullopt);
+    // The same over targets held slim; the job reads them a page at a
+    // time.
+    void moveTargetsToBin(BinTargets targets, const std::string& noun = "items",
+                          std::optional<int64_t> totalBytes = std::nullopt);
+    // Move Checked to Bin: the question once the checked rows are read.
+    void moveCheckedToBin();
+    // Remove Checked from List.
+    void removeChecked();
     void newListFromItems(std::vector<RowID> ids, std::optional<FileQuery> query,
                           bool folderContents);
     // Both read the checks the list shares on the pool, so a million of
-    // them cost the main thread nothing; targets come in ascending id
-    // order.
-    void checkedTargets(std::function<void(RowTargets, int64_t bytes)> done);
+    // them cost the main thread nothing; rows come in ascending id order.
+    // The Bin's targets hold the ids of the rows that still exist, the
+    // folders among them and the files' bytes, never a path per row.
+    void checkedBinTargets(std::function<void(BinTargets)> done);
     void checkedIDs(std::function<void(std::vector<RowID>)> done);
     // The targets of rows in the given order, read on the pool (rows that
     // are gone give none).

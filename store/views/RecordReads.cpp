@@ -2,6 +2,7 @@
 
 #include "store/format/RowFlags.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "model/Text.h"
@@ -208,11 +209,17 @@ void FileStore::forEachRecordByID(std::span<const RowID> ids, const std::vector<
                     found.insert_or_assign(id.rawValue, std::move(record));
                 }
             }
+            // A record asked for twice is handed out twice; ids that
+            // ascend repeat none, so their records are handed over whole,
+            // not copied.
+            const bool ascending =
+                std::adjacent_find(chunk.begin(), chunk.end(), [](RowID a, RowID b) {
+                    return b.rawValue <= a.rawValue;
+                }) == chunk.end();
             for (RowID id : chunk) {
                 auto it = found.find(id.rawValue);
                 if (it == found.end()) continue;
-                // A record asked for twice is handed out twice.
-                if (!body(FileRecord(it->second))) return;
+                if (!body(ascending ? std::move(it->second) : FileRecord(it->second))) return;
             }
         }
     });

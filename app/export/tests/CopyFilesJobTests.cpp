@@ -281,6 +281,52 @@ TEST_F(CopyFilesJobTest, CancelWhileCopyingStopsWithACancelledSummary) {
     EXPECT_EQ(counter.state().total, 2);
 }
 
+// More rows than one slice: the first slice is copied before the second is
+// read, the total loses the folder rows as their slice is read, and every
+// file's failure (none of these files exists) reaches the summary.
+TEST_F(CopyFilesJobTest, ManyRowsAreCopiedASliceAtATime) {
+    std::vector<FileRecord> records;
+    const uint32_t files = uint32_t(kCopyFilesSlice) + 5;
+    for (uint32_t i = 1; i <= files; ++i)
+        records.push_back(fileRecord(i, root + "/gone" + std::to_string(i), root, 1));
+    for (uint32_t i = files + 1; i <= files + 3; ++i)
+        records.push_back(folderRecord(i, root + "/dir" + std::to_string(i), root));
+    const ListID many = writeList(store, records, root, 5000);
+    ListViewModel manyList(store, many, store->info(many), preferences);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manyList.totals().has_value(); }, 60000));
+    ListViewModel::RowSet all;
+    for (uint32_t i = 1; i <= files + 3; ++i) all.insert(RowID(many, i));
+    manyList.setChecked(std::move(all));
+
+    ExportCounter counter;
+    // The counter as each chunk is read.
+    struct Reader : CopyRecordReader {
+        Reader(std::shared_ptr<FileStore> store, ExportCounter& counter)
+            : real(std::move(store)), counter(counter) {}
+        std::vector<FileRecord> read(std::span<const RowID> ids) override {
+            seen.push_back(counter.state());
+            return real.read(ids);
+        }
+        StoreCopyRecordReader real;
+        ExportCounter& counter;
+        std::vector<ExportCounter::State> seen;
+    } reader(store, counter);
+    const CopyFilesSummary summary =
+        copyFilesInChunks(makeExportRows(manyList, ExportRowScope::checked), CopyFilesSettings{},
+                          destination, counter, {}, &reader);
+    const size_t chunksPerSlice = kCopyFilesSlice / kCopyFilesChunk;
+    ASSERT_EQ(reader.seen.size(), chunksPerSlice + 1);
+    EXPECT_EQ(reader.seen[chunksPerSlice - 1], (ExportCounter::State{0, int64_t(files) + 3}));
+    EXPECT_EQ(reader.seen[chunksPerSlice],
+              (ExportCounter::State{int64_t(kCopyFilesSlice), int64_t(files) + 3}));
+    EXPECT_EQ(counter.state(), (ExportCounter::State{int64_t(files), int64_t(files)}));
+    EXPECT_EQ(summary.copied, 0);
+    ASSERT_EQ(summary.failures.size(), size_t(files));
+    EXPECT_EQ(summary.failures.front(), (CopyFilesSummary::Failure{"gone1", kFileCannotBeRead}));
+    EXPECT_FALSE(summary.cancelled);
+    EXPECT_EQ(summary.destination, destination);
+}
+
 TEST_F(CopyFilesJobTest, CancelWhileLoadingEndsWithoutSummaryOrAlert) {
     list->setChecked({row(1), row(2)});
     // The pool's one thread is held until the job has been cancelled, so

@@ -1,5 +1,7 @@
 // The inspector model over a real open list: when it loads and when not,
-// which states the content passes through, that the last update wins, and
+// which states the content passes through, that the last update wins, the
+// totals of several items and a file's copies read after what shows first,
+// and
 // the measurement of a folder on disk (one at a time, dropped when the
 // folder is no longer shown, stopped with the model or the list).
 #include <gtest/gtest.h>
@@ -142,6 +144,181 @@ TEST_F(InspectorModelTest, AResultForAnOlderKeyIsDropped) {
     ListViewModel::backgroundPool().waitForDone();
     testing::pumpFor(std::chrono::milliseconds(50));
     EXPECT_TRUE(std::holds_alternative<InspectorEmpty>(model.content()));
+}
+
+// Several items show their count at once and their totals when counted;
+// the totals are those the whole load gives.
+TEST_F(InspectorModelTest, TheTotalsFollowTheCountAndMatchTheWholeLoad) {
+    const FolderID a = folderAt(listID, "/r/a"), b = folderAt(listID, "/r/b");
+    struct Case {
+        std::vector<int64_t> rows;
+        std::vector<FolderID> folders;
+        int64_t count;
+    };
+    const Case cases[] = {
+        {{2, 3}, {}, 2},
+        {{0, 1, 4}, {}, 3},
+        {{}, {a, b}, 2},
+        {{1, 4}, {a, b}, 4},  // the folder row and the tree folder are one
+    };
+    for (const Case& c : cases) {
+        InspectorModel model(ListViewModel::backgroundPool());
+        select(c.rows);
+        list->setSelectedFolders(std::unordered_set<FolderID>(c.folders.begin(), c.folders.end()));
+        model.update(list.get());
+        const auto* first = std::get_if<MultipleDetails>(&model.content());
+        ASSERT_NE(first, nullptr) << c.count;
+        EXPECT_EQ(first->counting, c.count);
+        ASSERT_TRUE(pumpUntil([&] {
+            const auto* shown = std::get_if<MultipleDetails>(&model.content());
+            return shown && !shown->counting;
+        }));
+        EXPECT_EQ(model.content(), loadInspectorContent(*store, *model.key(), false)) << c.count;
+    }
+}
+
+// Totals the test hands out by hand: each call waits for a release or its
+// stop, and answers with a marker of its key (files = selected rows × 100).
+struct HeldTotals {
+    std::mutex lock;
+    std::vector<CancellationToken> stops;
+    QSemaphore release{0};
+
+    InspectorModel::Work work() {
+        InspectorModel::Work work = InspectorModel::Work::standard();
+        work.totals = [this](FileStore&, const InspectorKey& key, const CancellationToken& stop) {
+            {
+                std::lock_guard guard(lock);
+                stops.push_back(stop);
+            }
+            // Ignores its stop on purpose: a late result must be dropped.
+            release.tryAcquire(1, 10000);
+            return MultipleDetails{int64_t(key.rows->size()) * 100, 0, 0};
+        };
+        return work;
+    }
+    size_t started() {
+        std::lock_guard guard(lock);
+        return stops.size();
+    }
+};
+
+TEST_F(InspectorModelTest, ASelectionChangeStopsTheCountAndItsResultIsNeverShown) {
+    HeldTotals held;
+    InspectorModel model(ListViewModel::backgroundPool(), held.work());
+    std::vector<MultipleDetails> shown;
+    QObject::connect(&model, &InspectorModel::contentChanged, [&] {
+        if (const auto* m = std::get_if<MultipleDetails>(&model.content())) shown.push_back(*m);
+    });
+    select({2, 3});
+    model.update(list.get());
+    ASSERT_TRUE(pumpUntil([&] { return held.started() == 1; }));
+    select({2, 3, 4});
+    model.update(list.get());
+    // The new count replaces the old one at once; the old count is stopped.
+    EXPECT_EQ(std::get<MultipleDetails>(model.content()).counting, 3);
+    ASSERT_TRUE(pumpUntil([&] { return held.started() == 2; }));
+    EXPECT_TRUE(held.stops[0].isCancelled());
+    EXPECT_FALSE(held.stops[1].isCancelled());
+    held.release.release(2);
+    ASSERT_TRUE(pumpUntil([&] { return !std::get<MultipleDetails>(model.content()).counting; }));
+    ListViewModel::backgroundPool().waitForDone();
+    testing::pumpFor(std::chrono::milliseconds(30));
+    EXPECT_EQ(std::get<MultipleDetails>(model.content()).files, 300);
+    for (const MultipleDetails& m : shown) EXPECT_NE(m.files, 200);
+
+    // A new data generation alone counts again but keeps the totals shown.
+    shown.clear();
+    list->setDataGeneration(list->dataGeneration() + 1);
+    model.update(list.get());
+    ASSERT_TRUE(pumpUntil([&] { return held.started() == 3; }));
+    EXPECT_EQ(std::get<MultipleDetails>(model.content()).files, 300);
+    held.release.release();
+    ListViewModel::backgroundPool().waitForDone();
+    testing::pumpFor(std::chrono::milliseconds(30));
+    EXPECT_TRUE(shown.empty());  // the same totals: nothing changed
+
+    // Nothing selected stops the count; its result is dropped.
+    select({2, 4});
+    model.update(list.get());
+    ASSERT_TRUE(pumpUntil([&] { return held.started() == 4; }));
+    select({});
+    model.update(list.get());
+    EXPECT_TRUE(held.stops[3].isCancelled());
+    held.release.release();
+    ListViewModel::backgroundPool().waitForDone();
+    testing::pumpFor(std::chrono::milliseconds(30));
+    EXPECT_TRUE(std::holds_alternative<InspectorEmpty>(model.content()));
+}
+
+TEST_F(InspectorModelTest, OtherDetailsGiveWayToTheCountOnlyWhenTheTotalsAreSlow) {
+    HeldTotals held;
+    InspectorModel model(ListViewModel::backgroundPool(), held.work());
+    select({4});
+    model.update(list.get());
+    ASSERT_TRUE(pumpUntil([&] { return model.content().index() == 0; }));
+    select({2, 3});
+    model.update(list.get());
+    // The file stays a moment, then the count replaces it.
+    EXPECT_EQ(model.content().index(), 0u);
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto* m = std::get_if<MultipleDetails>(&model.content());
+        return m && m->counting == 2;
+    }));
+    held.release.release();
+    ASSERT_TRUE(pumpUntil([&] { return !std::get<MultipleDetails>(model.content()).counting; }));
+}
+
+// A file of a duplicate group shows before its copies, which follow; when
+// the file is read again the copies shown stay until the new ones come.
+TEST_F(InspectorModelTest, AGroupFilesCopiesFollowTheFile) {
+    group(listID, {2, 3, 4}, 5);
+    QSemaphore release;
+    InspectorModel::Work work = InspectorModel::Work::standard();
+    work.copies = [&release](FileStore& s, const FileRecord& record, ListID l) {
+        release.tryAcquire(1, 10000);
+        return loadSiblings(s, record, l);
+    };
+    InspectorModel model(ListViewModel::backgroundPool(), work);
+    std::vector<FileDetails> shown;
+    QObject::connect(&model, &InspectorModel::contentChanged, [&] {
+        if (const auto* f = std::get_if<FileDetails>(&model.content())) shown.push_back(*f);
+    });
+    select({4});
+    model.update(list.get());
+    ASSERT_TRUE(pumpUntil([&] { return shown.size() == 1; }));
+    EXPECT_TRUE(shown[0].copiesPending);
+    EXPECT_TRUE(shown[0].siblings.empty());
+    release.release();
+    ASSERT_TRUE(pumpUntil([&] { return !std::get<FileDetails>(model.content()).copiesPending; }));
+    const FileDetails whole =
+        std::get<FileDetails>(loadInspectorContent(*store, *model.key(), false));
+    EXPECT_EQ(std::get<FileDetails>(model.content()), whole);
+    EXPECT_EQ(whole.siblings.size(), 2u);
+
+    list->setDataGeneration(list->dataGeneration() + 1);
+    model.update(list.get());
+    ASSERT_TRUE(pumpUntil([&] { return std::get<FileDetails>(model.content()).copiesPending; }));
+    EXPECT_EQ(std::get<FileDetails>(model.content()).siblings, whole.siblings);
+    release.release();
+    ASSERT_TRUE(pumpUntil([&] { return !std::get<FileDetails>(model.content()).copiesPending; }));
+    EXPECT_EQ(std::get<FileDetails>(model.content()), whole);
+
+    // Another file meanwhile: the held copies of the first are dropped.
+    list->setDataGeneration(list->dataGeneration() + 1);
+    model.update(list.get());
+    ASSERT_TRUE(pumpUntil([&] { return std::get<FileDetails>(model.content()).copiesPending; }));
+    select({2});
+    model.update(list.get());
+    ASSERT_TRUE(
+        pumpUntil([&] { return std::get<FileDetails>(model.content()).rowID == row(listID, 2); }));
+    release.release(2);
+    ASSERT_TRUE(pumpUntil([&] { return !std::get<FileDetails>(model.content()).copiesPending; }));
+    ListViewModel::backgroundPool().waitForDone();
+    testing::pumpFor(std::chrono::milliseconds(30));
+    const auto& last = std::get<FileDetails>(model.content());
+    EXPECT_EQ(last.rowID, row(listID, 2));
+    for (const InspectorSibling& copy : last.siblings) EXPECT_NE(copy.id, row(listID, 2));
 }
 
 // A measurement the test finishes by hand, one per call, and whether its

@@ -112,10 +112,14 @@ TEST(InspectorTexts, MultipleSelectionLines) {
         {{0, 2, 0}, "2 items selected", "2 folders"},
         {{0, 0, 0}, "0 items selected", ""},
         {{1233, 1, 0}, "1,234 items selected", "1,233 files, 1 folder"},
+        // While the totals are counted: the selection's count alone.
+        {{0, 0, 0, 1'000'000}, "1,000,000 items selected", ""},
     };
+    ValueFormatter formatter(SizeUnit::bytes, "en_US", "UTC");
     for (const Case& c : cases) {
         EXPECT_EQ(itemsSelectedText(c.details), c.count);
         EXPECT_EQ(multipleSummary(c.details), c.summary);
+        EXPECT_EQ(multipleBytesText(c.details, formatter).empty(), c.details.counting.has_value());
     }
 }
 

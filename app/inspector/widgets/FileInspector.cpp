@@ -40,15 +40,22 @@ FileInspector::~FileInspector() {
 }
 
 void FileInspector::setDetails(const FileDetails& details, ListViewModel* list) {
+    // The same file again (its copies filled in, its data read again)
+    // keeps its preview.
+    const bool samePreview = previewShown_ && details_ && details_->rowID == details.rowID &&
+                             details_->record.url == details.record.url;
+    previewShown_ = true;
     details_ = details;
     list_ = list;
     const FileRecord& record = details_->record;
-    if (previewAccess_->show(record.url, record.scanRoot)) preview_->showFile(record.url);
+    if (!samePreview && previewAccess_->show(record.url, record.scanRoot))
+        preview_->showFile(record.url);
     preview_->setAccessibleName("Preview of " + inspectorText(record.name()));
     rebuild();
 }
 
 void FileInspector::clear() {
+    previewShown_ = false;
     previewAccess_->stop();
     preview_->clear();
 }

@@ -63,6 +63,8 @@ class FileInspector : public QWidget {
     Prompts& prompts_;
     Desktop& desktop_;
     std::optional<FileDetails> details_;
+    // Whether the preview shows details_'s file (clear() stops it).
+    bool previewShown_ = false;
     QPointer<ListViewModel> list_;
     QVBoxLayout* column_;
     FilePreview* preview_;

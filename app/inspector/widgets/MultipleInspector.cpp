@@ -27,6 +27,11 @@ MultipleInspector::MultipleInspector(QWidget* parent) : QWidget(parent) {
     bytes_->setObjectName("bytes");
     for (QLabel* label : {count_, summary_, bytes_}) {
         label->setAlignment(Qt::AlignCenter);
+        // A line stays even while its text is blank (totals being counted),
+        // so the count doesn't move when they arrive.
+        label->setText("0");
+        label->setMinimumHeight(label->sizeHint().height());
+        label->setText({});
         column->addWidget(label);
     }
     column->addStretch(1);
@@ -37,7 +42,7 @@ void MultipleInspector::setDetails(const MultipleDetails& details) {
                                 palette().color(QPalette::PlaceholderText)));
     count_->setText(QString::fromStdString(itemsSelectedText(details)));
     summary_->setText(QString::fromStdString(multipleSummary(details)));
-    bytes_->setText(QString::fromStdString(ValueFormatter::shared().byteCountText(details.bytes)));
+    bytes_->setText(QString::fromStdString(multipleBytesText(details, ValueFormatter::shared())));
 }
 
 }  // namespace kel

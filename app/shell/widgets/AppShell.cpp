@@ -74,16 +74,10 @@ CheckedRowHooks checkedRowHooks() {
         checkedRowActionsOf(app, list).newListFromItems(std::move(rows), std::nullopt, true);
     };
     hooks.removeChecked = [](AppModel& app, ListViewModel& list) {
-        QPointer<RowActions> actions(&checkedRowActionsOf(app, list));
-        actions->checkedTargets([actions](RowTargets targets, int64_t) {
-            if (actions) actions->removeFromList(targets);
-        });
+        checkedRowActionsOf(app, list).removeChecked();
     };
     hooks.moveCheckedToBin = [](AppModel& app, ListViewModel& list) {
-        QPointer<RowActions> actions(&checkedRowActionsOf(app, list));
-        actions->checkedTargets([actions](RowTargets targets, int64_t bytes) {
-            if (actions) actions->moveToBin(std::move(targets), "checked items", bytes);
-        });
+        checkedRowActionsOf(app, list).moveCheckedToBin();
     };
     hooks.exportChecked = [](AppModel& app, ListViewModel& list) {
         app.exports().presentExportSheet(list, ExportRowScope::checked);

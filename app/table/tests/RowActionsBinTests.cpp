@@ -226,6 +226,25 @@ TEST_F(RowActionsBinTest, AFolderReplacedByALinkNeverLeadsTheBinOutOfTheScannedF
               "g5: Changed since the scan: it is another file now.");
 }
 
+// Move Checked to Bin holds the checked rows' ids and reads their targets
+// a page at a time: a checked folder still takes the checked file inside it
+// along (moved once, with the folder), and every row below it leaves.
+TEST_F(RowActionsBinTest, MoveCheckedToBinMovesTheCheckedFolderWithWhatIsInside) {
+    list->changeChecked({RowID(listID, 4), RowID(listID, 2), RowID(listID, 0)}, true);
+    const int64_t before = rowsInStore();
+    answerMove();
+    actions->moveCheckedToBin();
+    settleJobs();
+    ASSERT_EQ(prompts.alerts.size(), 1u);
+    EXPECT_EQ(prompts.alerts[0].message, "Move 3 checked items to the Bin?");
+    // The files' bytes: d/f2 and g4, not the folder.
+    EXPECT_EQ(prompts.alerts[0].informativeText.rfind("They take 8 bytes. Folders are moved", 0),
+              0u);
+    EXPECT_EQ(binned, (std::vector<std::string>{at("d").bytes(), at("g4").bytes()}));
+    EXPECT_EQ(rowsInStore(), before - 5);
+    EXPECT_FALSE(app->presentedError());
+}
+
 // Many targets are read a chunk at a time: an item past the first chunk is
 // still checked against its own record and moves.
 TEST_F(RowActionsBinTest, AnItemPastTheFirstThousandTargetsMovesAsItsRecordSays) {

@@ -265,20 +265,35 @@ TEST_F(RowActionsTest, ChecksAndCheckedTargets) {
     actions->setChecked({target(1, "/r/d/f1"), target(5, "/r/g5")}, true);
     EXPECT_EQ(list->checked(), (ListViewModel::RowSet{row(1), row(5)}));
     EXPECT_EQ(app->columns().currentLayout().checkColumn, true);
-    RowTargets checked;
-    int64_t bytes = -1;
-    actions->checkedTargets([&](RowTargets t, int64_t b) {
-        checked = std::move(t);
-        bytes = b;
-    });
+    BinTargets checked;
+    actions->checkedBinTargets([&](BinTargets t) { checked = std::move(t); });
     settleJobs();
     EXPECT_EQ(checked.size(), 2u);
-    EXPECT_EQ(bytes, 110);
+    EXPECT_EQ(checked.fileBytes, 110);
     actions->checkAll();
     settleJobs();
     EXPECT_EQ(list->checked().size(), list->orderedIDs().size());
     actions->uncheckAll();
     EXPECT_TRUE(list->checked().empty());
+}
+
+// The Bin's targets of the checked rows hold ids, not paths: what the
+// question and the job need is read with them. A row gone from the list is
+// left out; the folder's path is kept, its size is not counted.
+TEST_F(RowActionsTest, CheckedBinTargetsKeepWhatTheBinNeeds) {
+    list->changeChecked({row(5), row(2), row(0), RowID(listID, 999)}, true);
+    BinTargets checked;
+    actions->checkedBinTargets([&](BinTargets t) { checked = std::move(t); });
+    settleJobs();
+    EXPECT_EQ(checked.size(), 3u);
+    EXPECT_EQ(checked.first, FilePath("/r/d"));
+    EXPECT_EQ(checked.folders, BinFolders{"/r/d"});
+    EXPECT_TRUE(checked.anyFolder());
+    EXPECT_EQ(checked.fileBytes, 110);
+    RowTargets whole;
+    actions->targetsOf({row(0), row(2), row(5)}, [&](RowTargets t) { whole = std::move(t); });
+    settleJobs();
+    EXPECT_EQ(checked.rows.page(*list->store(), 0), whole);
 }
 
 // The checked rows have no order; what is made of them must not depend on
@@ -295,12 +310,12 @@ TEST_F(RowActionsTest, CheckedIDsAndTargetsAscend) {
 
     std::vector<RowID> ids;
     actions->checkedIDs([&](std::vector<RowID> sorted) { ids = std::move(sorted); });
-    RowTargets checked;
-    actions->checkedTargets([&](RowTargets t, int64_t) { checked = std::move(t); });
+    BinTargets checked;
+    actions->checkedBinTargets([&](BinTargets t) { checked = std::move(t); });
     settleJobs();
     EXPECT_EQ(ids, expected);
     std::vector<RowID> targetIDs;
-    for (const RowTarget& t : checked) targetIDs.push_back(*t.rowID);
+    for (const RowTarget& t : checked.rows.page(*list->store(), 0)) targetIDs.push_back(*t.rowID);
     EXPECT_EQ(targetIDs, expected);
 
     // New List from Checked asks about those ids once the pool has them.

@@ -1,6 +1,7 @@
 // The inspector pane in the main window as a user meets it: the empty
 // states, a file with its copies and metadata, a folder with its three
-// "On disk" states, a multiple selection; the actions Open (on a file gone
+// "On disk" states, a multiple selection (its count first while a slow
+// count runs); the actions Open (on a file gone
 // since the scan), a copy's click and "Show in List". Grabbed at the first
 // and the minimum window size into the build folder.
 #include <gtest/gtest.h>
@@ -72,6 +73,8 @@ TEST(InspectorView, AFileShowsItsDetailsCopiesAndOpensOnlyWhatExists) {
     w.select(list, {1});
     ASSERT_TRUE(w.waitFor(InspectorView::Page::file));
     FileInspector* file = w.view()->fileInspector();
+    // The copies are read after the file and filled in.
+    ASSERT_TRUE(pumpUntil([&] { return !file->details()->copiesPending; }));
     EXPECT_EQ(file->findChild<ClampedLabel*>("name")->fullText(), "tower.jpg");
     EXPECT_TRUE(file->findChild<QLabel*>("subtitle")->text().startsWith("JPEG image, "));
     EXPECT_EQ(file->findChild<QLabel*>("copiesText")->text(),
@@ -196,6 +199,8 @@ TEST(InspectorView, SeveralItemsShowTheirSums) {
     w.select(list, {1, 2});
     ASSERT_TRUE(w.waitFor(InspectorView::Page::multiple));
     MultipleInspector* multiple = w.view()->multipleInspector();
+    // The count shows at once, the totals when they are counted.
+    ASSERT_TRUE(pumpUntil([&] { return !multiple->summaryLabel()->text().isEmpty(); }));
     EXPECT_EQ(multiple->countLabel()->text(), "2 items selected");
     EXPECT_EQ(multiple->summaryLabel()->text(), "2 files");
     w.grab("inspector-multiple");
@@ -205,6 +210,37 @@ TEST(InspectorView, SeveralItemsShowTheirSums) {
     w.content->setInspectorShown(false);
     w.content->setInspectorShown(true);
     ASSERT_TRUE(w.waitFor(InspectorView::Page::multiple));
+}
+
+TEST(InspectorView, ASlowCountShowsTheNumberOfItemsFirst) {
+    QSemaphore release;
+    Window w;
+    w.work.totals = [&release](FileStore& store, const InspectorKey& key,
+                               const CancellationToken& stop) {
+        while (!release.tryAcquire(1, 5)) stop.throwIfCancelled();
+        return loadMultipleTotals(store, key, stop);
+    };
+    w.make();
+    ListViewModel& list = w.open(
+        {folderRecord(0, "/data/Docs", "/data"), fileRecord(1, "/data/Docs/a.txt", "/data", 1500),
+         fileRecord(2, "/data/b.txt", "/data", 2500)},
+        "/data");
+    w.select(list, {0, 1, 2});
+    ASSERT_TRUE(w.waitFor(InspectorView::Page::multiple));
+    MultipleInspector* multiple = w.view()->multipleInspector();
+    EXPECT_EQ(multiple->countLabel()->text(), "3 items selected");
+    EXPECT_EQ(multiple->summaryLabel()->text(), "");
+    EXPECT_EQ(multiple->bytesLabel()->text(), "");
+    w.grab("inspector-multiple-counting");
+    const int countTop = multiple->countLabel()->y();
+    release.release();
+    ASSERT_TRUE(pumpUntil([&] { return !multiple->summaryLabel()->text().isEmpty(); }));
+    EXPECT_EQ(multiple->countLabel()->text(), "3 items selected");
+    EXPECT_EQ(multiple->summaryLabel()->text(), "2 files, 1 folder");
+    EXPECT_FALSE(multiple->bytesLabel()->text().isEmpty());
+    // The count stays where it was when the totals come.
+    testing::pumpFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(multiple->countLabel()->y(), countTop);
 }
 
 }  // namespace

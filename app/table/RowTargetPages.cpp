@@ -1,0 +1,47 @@
+#include "app/table/RowTargetPages.h"
+
+#include <algorithm>
+#include <span>
+
+#include "store/FileStore.h"
+
+namespace kel {
+
+RowTarget rowTargetOf(const FileRecord& record, ListID list) {
+    RowTarget target;
+    target.url = record.url;
+    target.rowID = RowID(list, uint32_t(record.id));
+    target.isFolder = record.isDirectory && !record.isPackage;
+    if (!record.scanRoot.empty()) target.scanRoot = record.scanRoot;
+    return target;
+}
+
+RowTargetPages::RowTargetPages(RowTargets targets)
+    : targets_(std::make_shared<const RowTargets>(std::move(targets))) {}
+
+RowTargetPages::RowTargetPages(ListID list, std::vector<RowID> ids)
+    : list_(list), ids_(std::make_shared<const std::vector<RowID>>(std::move(ids))) {}
+
+size_t RowTargetPages::size() const {
+    if (targets_) return targets_->size();
+    return ids_ ? ids_->size() : 0;
+}
+
+RowTargets RowTargetPages::page(FileStore& store, size_t index) const {
+    const size_t first = index * kPageSize;
+    if (first >= size()) return {};
+    const size_t count = std::min(kPageSize, size() - first);
+    if (targets_)
+        return RowTargets(targets_->begin() + ptrdiff_t(first),
+                          targets_->begin() + ptrdiff_t(first + count));
+    RowTargets targets;
+    targets.reserve(count);
+    store.forEachRecordByID(std::span<const RowID>(*ids_).subspan(first, count), {},
+                            [&](FileRecord&& record) {
+                                targets.push_back(rowTargetOf(record, list_));
+                                return true;
+                            });
+    return targets;
+}
+
+}  // namespace kel
