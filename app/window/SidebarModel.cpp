@@ -415,6 +415,9 @@ bool SidebarModel::sync(const QModelIndex& parent, std::vector<Node>& current,
                 node.copyPayload(wanted[j]);
                 const QModelIndex changed = createIndex(int(at), 0, rowId);
                 emit dataChanged(changed, changed);
+            } else if (node.list != wanted[j].list) {
+                // An equal record of the newer lists: the older ones can go.
+                node.list = wanted[j].list;
             }
             if (node.key.kind == RowKind::folder &&
                 !sync(createIndex(int(at), 0, quintptr(0)), node.children, wanted[j].children,
