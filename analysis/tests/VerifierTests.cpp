@@ -158,6 +158,36 @@ TEST_F(VerifierTest, ItemsSortLikeTheFileManager) {
     EXPECT_EQ(r.items[2].path, "file10");
 }
 
+// Workers finish their files in any order; the items are the same as one
+// worker's, names the file manager sorts alike keeping the manifest's order.
+TEST_F(VerifierTest, PresentFilesGiveTheSameItemsWhateverTheWorkers) {
+    std::vector<Entry> entries;
+    for (int i = 199; i >= 0; --i) {
+        const std::string name = "photo " + std::to_string(i) + ".jpg";
+        write(name, name);
+        entries.push_back(entry(name, name));
+    }
+    write("Twin.txt", "upper");
+    write("twin.txt", "lower");
+    entries.push_back(entry("twin.txt", "lower"));
+    entries.push_back(entry("Twin.txt", "upper"));
+    const Manifest m = manifestOf(entries);
+    const VerifyResult one = verify(m, false, 1);
+    for (int64_t workers : {3, 8}) {
+        const VerifyResult many = verify(m, false, workers);
+        EXPECT_EQ(many.count(Status::ok), 202);
+        EXPECT_FALSE(many.wasStopped);
+        EXPECT_EQ(many.filesRead, 202);
+        ASSERT_EQ(many.items.size(), one.items.size());
+        for (size_t i = 0; i < one.items.size(); ++i) EXPECT_EQ(many.items[i], one.items[i]) << i;
+    }
+    EXPECT_EQ(one.items[0].path, "photo 0.jpg");
+    const auto twin = itemAt(one, "twin.txt");
+    ASSERT_TRUE(twin);
+    EXPECT_EQ(twin->actual, digestOf("lower"));
+    EXPECT_EQ(twin->size, 5);
+}
+
 TEST_F(VerifierTest, UpperCaseSavedHashIsOk) {
     write("a", "x");
     std::string upper = digestOf("x");

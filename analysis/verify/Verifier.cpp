@@ -15,6 +15,7 @@
 #include <unordered_set>
 
 #include "analysis/verify/NewFileSearch.h"
+#include "analysis/verify/ReportedItems.h"
 #include "metadata/FileHasher.h"
 #include "model/Cancellation.h"
 #include "model/ItemBeneath.h"
@@ -29,19 +30,26 @@ constexpr auto kReportInterval = std::chrono::milliseconds(200);
 
 // One file to read: a listed entry (its path and saved hash stay in the
 // manifest, so a job of a long manifest holds no text of its own) or a new
-// file found by the search.
+// file found by the search. The few jobs with a name of their own (a new
+// file's path, or the name read for an entry whose listed name is not on
+// disk but one differing only in Unicode normalisation is) keep it among
+// the run's names, so every job is a small fixed record.
 struct Job {
     Manifest::Entry* entry = nullptr;  // absent for a new file; its texts move into the item
-    std::string newPath;               // a new file's path relative to the root
-    ChecksumAlgorithm algorithm = ChecksumAlgorithm::sha256;
     int64_t size = 0;
-    // The name read for an entry whose listed name is not on disk but one
-    // differing only in Unicode normalisation is; empty: the entry's path.
-    std::string onDisk;
-
-    const std::string& path() const { return entry ? entry->path : newPath; }
-    const std::string& readPath() const { return onDisk.empty() ? path() : onDisk; }
+    size_t name = 0;  // 0: none; else 1 + the index of its name among the run's names
+    ChecksumAlgorithm algorithm = ChecksumAlgorithm::sha256;
 };
+
+// The path an item of `job` carries: the entry's, or a new file's own.
+const std::string& jobPath(const Job& job, const std::vector<std::string>& names) {
+    return job.entry ? job.entry->path : names[job.name - 1];
+}
+
+// The name the file of `job` is read at.
+const std::string& jobReadPath(const Job& job, const std::vector<std::string>& names) {
+    return job.name ? names[job.name - 1] : job.entry->path;
+}
 
 // Progress of one run, reported through the caller's callback at most once
 // per 0.2 s, and always for the last file.
@@ -96,9 +104,10 @@ std::string problemText(const std::exception& error) {
 }
 
 // Reads one job's file; nothing when the run was stopped meanwhile.
-std::optional<VerifyResult::Item> check(Job& job, const std::string& prefix, RunState& state,
+std::optional<VerifyResult::Item> check(const Job& job, std::vector<std::string>& names,
+                                        const std::string& prefix, RunState& state,
                                         const ShouldContinue& shouldContinue) {
-    const std::string& path = job.readPath();
+    const std::string& path = jobReadPath(job, names);
     const FilePath file(path.starts_with('/') ? path : prefix + path);
     VerifyResult::Item item;
     // Each job is checked once, by one worker: its texts can move.
@@ -106,7 +115,7 @@ std::optional<VerifyResult::Item> check(Job& job, const std::string& prefix, Run
         item.path = std::move(job.entry->path);
         item.expected = std::move(job.entry->hash);
     } else {
-        item.path = std::move(job.newPath);
+        item.path = std::move(names[job.name - 1]);
     }
     item.algorithm = job.algorithm;
     item.size = job.size;
@@ -242,6 +251,7 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
     std::vector<Fate> fates(manifest.entries.size(), Fate::repeated);
     std::vector<std::pair<size_t, int>> statErrors;  // entry index, errno
     std::vector<Job> jobs;
+    std::vector<std::string> names;  // the jobs' own names
     // Entries are matched to files by the exact bytes of their paths (Linux
     // keeps names that differ only in Unicode normalisation apart, as two
     // files); only an entry whose name is not on disk is matched, after
@@ -285,7 +295,7 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
             continue;
         }
         fates[i] = Fate::job;
-        jobs.push_back({&entry, {}, entry.algorithm, int64_t(st.st_size), {}});
+        jobs.push_back({&entry, int64_t(st.st_size), 0, entry.algorithm});
     }
 
     // Each name on disk is claimed by one entry at most.
@@ -294,7 +304,8 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
         Manifest::Entry& entry = manifest.entries[index];
         fates[index] = Fate::job;
         claimed.insert(onDisk);
-        jobs.push_back({&entry, {}, entry.algorithm, size, std::move(onDisk)});
+        names.push_back(std::move(onDisk));
+        jobs.push_back({&entry, size, names.size(), entry.algorithm});
     };
     std::vector<size_t> unmatched;  // absent entries no composed name on disk took
     for (size_t index : absent) {
@@ -360,9 +371,10 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
             }
         }
         for (size_t i = 0; i < unlisted.size(); ++i)
-            if (!taken[i])
-                jobs.push_back(
-                    {nullptr, std::move(unlisted[i].path), algorithm, unlisted[i].size, {}});
+            if (!taken[i]) {
+                names.push_back(std::move(unlisted[i].path));
+                jobs.push_back({nullptr, unlisted[i].size, names.size(), algorithm});
+            }
     }
 
     listed = {};
@@ -379,7 +391,7 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
             bytes += itemBytes(manifest.entries[i].path, manifest.entries[i].hash.size(), 0);
         }
         for (const Job& job : jobs)
-            bytes += itemBytes(job.path(), job.entry ? job.entry->hash.size() : 0,
+            bytes += itemBytes(jobPath(job, names), job.entry ? job.entry->hash.size() : 0,
                                size_t(hexLength(job.algorithm)));
         items.reserve(count, bytes);
     }
@@ -407,10 +419,10 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
     if (progress) progress(start);
     RunState state(start, progress);
 
+    // Each job's item joins the list as soon as its file is checked.
+    ReportedItems reported(items, jobs.size());
     std::mutex counterLock;
     size_t nextJob = 0;
-    std::mutex resultsLock;
-    std::vector<std::optional<VerifyResult::Item>> slots(jobs.size());
     auto worker = [&] {
         while (shouldGoOn(shouldContinue)) {
             size_t index;
@@ -420,11 +432,8 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
                 index = nextJob++;
             }
             std::optional<VerifyResult::Item> item =
-                check(jobs[index], prefix, state, shouldContinue);
-            {
-                std::lock_guard lock(resultsLock);
-                slots[index] = std::move(item);
-            }
+                check(jobs[index], names, prefix, state, shouldContinue);
+            if (item) reported.add(index, std::move(*item));
             state.fileDone();
         }
     };
@@ -441,17 +450,11 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
 
     const size_t jobCount = jobs.size();
     jobs = {};
+    names = {};
     // Every entry's texts are in the items now: the result's manifest keeps
     // the rest of it.
     manifest.entries = {};
-    size_t filled = 0;
-    for (std::optional<VerifyResult::Item>& slot : slots) {
-        if (!slot) continue;
-        ++filled;
-        items.add(*slot);
-        slot.reset();
-    }
-    std::vector<std::optional<VerifyResult::Item>>().swap(slots);
+    const size_t filled = reported.finish();
     sortByPath(items);
     const bool stopped = !searchRanToEnd || filled < jobCount;
     const Progress done = state.snapshot();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "app/list/ListViewModel.h"
 #include "app/values/ValueFormatter.h"
 #include "export/Exporter.h"
 #include "export/RecordArraySource.h"
@@ -166,7 +167,9 @@ ExportPreviewContent ExportPreviewContent::message(std::string text) {
 
 ExportPreviewReads ExportPreviewReads::of(const ExportRows& rows) {
     ExportPreviewReads reads;
-    reads.rowIDs = [rows] { return exportRowIDs(rows); };
+    reads.rowIDs = [rows] {
+        return std::make_shared<const std::vector<RowID>>(exportRowIDs(rows));
+    };
     reads.kinds = [store = rows.store](std::span<const RowID> ids) {
         return store->recordsWithColumns(ids, {});
     };
@@ -176,11 +179,20 @@ ExportPreviewReads ExportPreviewReads::of(const ExportRows& rows) {
     return reads;
 }
 
+ExportPreviewReads ExportPreviewReads::ofList(const ListViewModel& list, ExportRowScope scope) {
+    ExportPreviewReads reads = of(makeExportRows(list, scope));
+    const bool settled = list.totals() && !list.isRefreshing() && !list.refreshPending();
+    if (scope == ExportRowScope::view && settled)
+        reads.rowIDs = [ids = list.sharedOrderedIDs()] { return ids; };
+    return reads;
+}
+
 ExportPreviewContent buildExportPreview(const ExportPreviewRequest& request,
                                         const ExportPreviewReads& reads,
                                         const CancellationToken& token) {
     try {
-        const std::vector<RowID> ids = reads.rowIDs();
+        const std::shared_ptr<const std::vector<RowID>> shared = reads.rowIDs();
+        const std::vector<RowID>& ids = *shared;
         if (ids.empty())
             return ExportPreviewContent::message(
                 request.scope == ExportRowScope::checked ? kNoCheckedRows : kNoRows);

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -68,14 +69,20 @@ struct ExportPreviewLimits {
 
 // How the build reads the list; the store's by default, faked by tests.
 struct ExportPreviewReads {
-    // The scope's row ids in view order.
-    std::function<std::vector<RowID>()> rowIDs;
+    // The scope's row ids in view order (shared: they may be the list's own).
+    std::function<std::shared_ptr<const std::vector<RowID>>()> rowIDs;
     // The rows with their kind and location only, in the order given.
     std::function<std::vector<FileRecord>(std::span<const RowID>)> kinds;
     // Whole records, in the order given.
     std::function<std::vector<FileRecord>(std::span<const RowID>)> records;
 
     static ExportPreviewReads of(const ExportRows& rows);
+    // The reads of the open list's rows in `scope`, from the main thread.
+    // The current view's ids are the ones the list holds whenever they are
+    // its view's as of now (its last read succeeded and no other is wanted
+    // or running), so a million ids are shared rather than read again;
+    // otherwise they are read as `of` reads them.
+    static ExportPreviewReads ofList(const ListViewModel& list, ExportRowScope scope);
 };
 
 // A copy of everything one build needs.

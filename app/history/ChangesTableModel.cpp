@@ -1,7 +1,5 @@
 #include "app/history/ChangesTableModel.h"
 
-#include <QMetaObject>
-
 #include <algorithm>
 
 #include "app/history/ChangeArtwork.h"
@@ -63,8 +61,10 @@ ColumnHeader headerOf(const std::string& identifier, const std::optional<ColumnL
 }  // namespace
 
 ChangesTableModel::ChangesTableModel(ComparisonModel& comparison, QObject* parent)
-    : QAbstractTableModel(parent), comparison_(&comparison) {
-    connect(&comparison, &ComparisonModel::versionChanged, this, &ChangesTableModel::schedule);
+    : QAbstractTableModel(parent),
+      comparison_(&comparison),
+      inputs_(this, [this] { applyPending(); }) {
+    connect(&comparison, &ComparisonModel::versionChanged, this, [this] { inputs_.request(); });
     connect(&comparison, &ComparisonModel::rowsFetched, this, [this](int64_t first, int64_t count) {
         if (appliedVersion_ < 0 || identifiers_.empty() || count <= 0) return;
         const int last = int(std::min<int64_t>(first + count, rowCount()) - 1);
@@ -118,33 +118,18 @@ std::pair<std::string, Qt::Alignment> ChangesTableModel::cellText(const ChangeRo
 }
 
 void ChangesTableModel::scheduleUpdate(const ColumnLayout& layout, SizeUnit unit) {
-    pendingLayout_ = layout;
-    pendingUnit_ = unit;
-    schedule();
-}
-
-void ChangesTableModel::schedule() {
-    if (scheduled_) return;
-    scheduled_ = true;
-    QMetaObject::invokeMethod(this, &ChangesTableModel::applyPending, Qt::QueuedConnection);
+    inputs_.setLayout(layout);
+    inputs_.setSizeUnit(unit);
 }
 
 void ChangesTableModel::applyPending() {
-    scheduled_ = false;
+    inputs_.beginApply();
     if (!comparison_) return;
-    bool repaint = false;
-    if (pendingUnit_ && pendingUnit_ != appliedUnit_) {
-        appliedUnit_ = pendingUnit_;
-        ValueFormatter::shared().setSizeUnit(*appliedUnit_);
+    bool repaint = inputs_.takeSizeUnit();
+    if (std::optional<ColumnLayout> layout = inputs_.takeLayout()) {
+        applyColumns(*layout);
         repaint = true;
     }
-    pendingUnit_.reset();
-    if (pendingLayout_ && pendingLayout_ != appliedLayout_) {
-        applyColumns(*pendingLayout_);
-        appliedLayout_ = std::move(pendingLayout_);
-        repaint = true;
-    }
-    pendingLayout_.reset();
     // No rows until the first filtering and the first columns are in.
     if (identifiers_.empty() || comparison_->version() == 0) return;
     if (comparison_->version() != appliedVersion_) {
@@ -248,7 +233,7 @@ QVariant ChangesTableModel::headerData(int section, Qt::Orientation orientation,
     if (orientation != Qt::Horizontal || section < 0 || size_t(section) >= identifiers_.size())
         return {};
     const std::string& identifier = identifiers_[size_t(section)];
-    const ColumnHeader header = headerOf(identifier, appliedLayout_);
+    const ColumnHeader header = headerOf(identifier, inputs_.appliedLayout());
     switch (role) {
         case Qt::DisplayRole:
             return qtext(header.title);

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/history/ChangeViewInputs.h"
 #include "app/list/ColumnLayout.h"
 #include "app/model/ComparisonModel.h"
 #include "model/SizeUnit.h"
@@ -63,18 +64,13 @@ class ChangesTableModel : public QAbstractTableModel {
     void versionApplied();
 
   private:
-    void schedule();
     void applyPending();
     void applyColumns(const ColumnLayout& layout);
 
     QPointer<ComparisonModel> comparison_;
+    ChangeViewInputs inputs_;
     std::vector<std::string> identifiers_;
     int64_t appliedVersion_ = -1;
-    std::optional<ColumnLayout> appliedLayout_;
-    std::optional<SizeUnit> appliedUnit_;
-    std::optional<ColumnLayout> pendingLayout_;
-    std::optional<SizeUnit> pendingUnit_;
-    bool scheduled_ = false;
 };
 
 }  // namespace kel

@@ -1,6 +1,5 @@
 #include "app/history/ChangesTreeModel.h"
 
-#include <QMetaObject>
 #include <QSize>
 
 #include <algorithm>
@@ -12,7 +11,6 @@
 #include "app/history/ChangesTableModel.h"
 #include "app/layouts/TreeModel.h"
 #include "app/table/FileTableRoles.h"
-#include "app/values/ValueFormatter.h"
 #include "model/Column.h"
 #include "store/diff/ChangeWording.h"
 
@@ -45,18 +43,18 @@ const std::array<TreeColumn, ChangesTreeModel::columnTotal>& treeColumns() {
 }  // namespace
 
 ChangesTreeModel::ChangesTreeModel(ComparisonModel& comparison, QObject* parent)
-    : QAbstractItemModel(parent), comparison_(&comparison) {
-    connect(&comparison, &ComparisonModel::versionChanged, this, &ChangesTreeModel::schedule);
-    connect(&comparison, &ComparisonModel::treeChanged, this, &ChangesTreeModel::schedule);
+    : QAbstractItemModel(parent),
+      comparison_(&comparison),
+      inputs_(this, [this] { applyPending(); }) {
+    for (auto signal : {&ComparisonModel::versionChanged, &ComparisonModel::treeChanged})
+        connect(&comparison, signal, this, [this] { inputs_.request(); });
     connect(&comparison, &ComparisonModel::rowsFetched, this, [this](int64_t first, int64_t count) {
         for (int64_t i = first; i < first + count; ++i) {
             auto leaf = leaves_.find(i);
             if (leaf == leaves_.end()) continue;
-            auto place = placement_.find(leaf->second);
-            if (place == placement_.end()) continue;
-            auto* item = const_cast<Node*>(leaf->second);
-            emit dataChanged(createIndex(place->second.second, 0, item),
-                             createIndex(place->second.second, columnTotal - 1, item));
+            const auto [owner, row] = leaf->second;
+            emit dataChanged(createIndex(row, 0, quintptr(owner * 2 + 1)),
+                             createIndex(row, columnTotal - 1, quintptr(owner * 2 + 1)));
         }
     });
 }
@@ -71,32 +69,19 @@ int ChangesTreeModel::columnWidth(int column) {
 }
 
 void ChangesTreeModel::scheduleUpdate(SizeUnit unit) {
-    pendingUnit_ = unit;
-    schedule();
+    inputs_.setSizeUnit(unit);
 }
 
 void ChangesTreeModel::setActive(bool active) {
     if (active == active_) return;
     active_ = active;
-    if (active_) schedule();
-}
-
-void ChangesTreeModel::schedule() {
-    if (scheduled_) return;
-    scheduled_ = true;
-    QMetaObject::invokeMethod(this, &ChangesTreeModel::applyPending, Qt::QueuedConnection);
+    if (active_) inputs_.request();
 }
 
 void ChangesTreeModel::applyPending() {
-    scheduled_ = false;
+    inputs_.beginApply();
     if (!comparison_) return;
-    bool repaint = false;
-    if (pendingUnit_ && pendingUnit_ != appliedUnit_) {
-        appliedUnit_ = pendingUnit_;
-        ValueFormatter::shared().setSizeUnit(*appliedUnit_);
-        repaint = true;
-    }
-    pendingUnit_.reset();
+    const bool repaint = inputs_.takeSizeUnit();
     const int64_t version = comparison_->version();
     if (version == 0) return;
     if (version != appliedVersion_) {
@@ -106,6 +91,8 @@ void ChangesTreeModel::applyPending() {
         if (!tree && !root_ && !active_) return;
         beginResetModel();
         placement_.clear();
+        owners_.clear();
+        ownerNumbers_.clear();
         leaves_.clear();
         root_ = std::move(tree);
         appliedVersion_ = root_ ? version : -1;
@@ -127,41 +114,85 @@ void ChangesTreeModel::applyPending() {
     }
 }
 
+namespace {
+
+// A change row's internal id is odd; a folder row's is its node's address.
+bool isChangeItem(const QModelIndex& index) {
+    return index.isValid() && (index.internalId() & 1) != 0;
+}
+
+}  // namespace
+
 const ComparisonModel::TreeNode* ChangesTreeModel::node(const QModelIndex& index) const {
-    return index.isValid() ? static_cast<const Node*>(index.internalPointer()) : nullptr;
+    return index.isValid() && !isChangeItem(index)
+               ? static_cast<const Node*>(index.internalPointer())
+               : nullptr;
 }
 
 bool ChangesTreeModel::isFolder(const QModelIndex& index) const {
-    const Node* n = node(index);
-    return n && !n->entry;
+    return node(index) != nullptr;
+}
+
+const ComparisonModel::TreeNode* ChangesTreeModel::ownerOf(const QModelIndex& change) const {
+    const size_t number = size_t(change.internalId() >> 1);
+    return number < owners_.size() ? owners_[number] : nullptr;
+}
+
+std::optional<int64_t> ChangesTreeModel::entryIndex(const QModelIndex& index) const {
+    if (!isChangeItem(index)) return std::nullopt;
+    const Node* owner = ownerOf(index);
+    if (!owner) return std::nullopt;
+    const size_t at = size_t(index.row()) - owner->children.size();
+    if (size_t(index.row()) < owner->children.size() || at >= owner->entries.size())
+        return std::nullopt;
+    return int64_t(owner->entries[at]);
+}
+
+std::string ChangesTreeModel::name(const QModelIndex& index) const {
+    if (const Node* folder = node(index)) return folder->name;
+    std::optional<int64_t> entry = entryIndex(index);
+    const ChangeEntry* change = entry && comparison_ ? comparison_->entry(*entry) : nullptr;
+    return change ? std::string(nameOfPath(change->path.bytes())) : std::string();
 }
 
 QModelIndex ChangesTreeModel::index(int row, int column, const QModelIndex& parent) const {
     if (!root_ || row < 0 || column < 0 || column >= columnTotal) return {};
+    if (parent.isValid() && isChangeItem(parent)) return {};
     const Node* owner = parent.isValid() ? node(parent) : root_.get();
-    if (!owner || size_t(row) >= owner->children.size()) return {};
-    const Node* child = owner->children[size_t(row)].get();
-    placement_.try_emplace(child, owner, row);
-    if (child->entry) leaves_.try_emplace(*child->entry, child);
-    return createIndex(row, column, const_cast<Node*>(child));
+    if (!owner || size_t(row) >= owner->rowCount()) return {};
+    if (size_t(row) < owner->children.size()) {
+        const Node* child = owner->children[size_t(row)].get();
+        placement_.try_emplace(child, owner, row);
+        return createIndex(row, column, const_cast<Node*>(child));
+    }
+    auto [number, added] = ownerNumbers_.try_emplace(owner, owners_.size());
+    if (added) owners_.push_back(owner);
+    const int64_t entry = owner->entries[size_t(row) - owner->children.size()];
+    leaves_.try_emplace(entry, number->second, row);
+    return createIndex(row, column, quintptr(number->second * 2 + 1));
+}
+
+QModelIndex ChangesTreeModel::folderIndex(const Node* folder) const {
+    if (!folder || folder == root_.get()) return {};
+    auto place = placement_.find(folder);
+    if (place == placement_.end()) return {};
+    return createIndex(place->second.second, 0, const_cast<Node*>(folder));
 }
 
 QModelIndex ChangesTreeModel::parent(const QModelIndex& child) const {
+    if (isChangeItem(child)) return folderIndex(ownerOf(child));
     const Node* n = node(child);
     if (!n) return {};
     auto place = placement_.find(n);
-    if (place == placement_.end() || place->second.first == root_.get()) return {};
-    const Node* owner = place->second.first;
-    auto ownerPlace = placement_.find(owner);
-    if (ownerPlace == placement_.end()) return {};
-    return createIndex(ownerPlace->second.second, 0, const_cast<Node*>(owner));
+    if (place == placement_.end()) return {};
+    return folderIndex(place->second.first);
 }
 
 int ChangesTreeModel::rowCount(const QModelIndex& parent) const {
     if (!root_) return 0;
-    if (parent.isValid() && parent.column() != 0) return 0;
+    if (parent.isValid() && (parent.column() != 0 || isChangeItem(parent))) return 0;
     const Node* owner = parent.isValid() ? node(parent) : root_.get();
-    return owner ? int(owner->children.size()) : 0;
+    return owner ? int(owner->rowCount()) : 0;
 }
 
 int ChangesTreeModel::columnCount(const QModelIndex&) const {
@@ -180,29 +211,32 @@ std::optional<FolderChange> ChangesTreeModel::folderTotal(const Node& node) cons
 }
 
 QVariant ChangesTreeModel::data(const QModelIndex& index, int role) const {
-    const Node* n = node(index);
-    if (!n || !comparison_) return {};
+    if (!index.isValid() || !comparison_) return {};
     // Rows are 22 px high, as the table's.
     if (role == Qt::SizeHintRole) return QSize(0, 22);
-    if (n->entry && *n->entry < comparison_->entryCount())
-        return entryData(*n, index.column(), role);
-    return folderData(*n, index.column(), role);
+    if (const Node* folder = node(index)) return folderData(*folder, index.column(), role);
+    std::optional<int64_t> entry = entryIndex(index);
+    if (!entry || *entry >= comparison_->entryCount()) return {};
+    return entryData(*entry, index.column(), role);
 }
 
-QVariant ChangesTreeModel::entryData(const Node& node, int column, int role) const {
-    const ChangeEntry* entry = comparison_->entry(*node.entry);
+QVariant ChangesTreeModel::entryData(int64_t index, int column, int role) const {
+    const ChangeEntry* entry = comparison_->entry(index);
     if (!entry) return {};
     const bool removed = entry->change == ChangeType::removed;
     if (column == nameColumn) {
+        const auto name = [&] {
+            return treeText(FilePath(std::string(nameOfPath(entry->path.bytes()))).text());
+        };
         switch (role) {
             case Qt::DisplayRole:
-                return treeText(FilePath(node.name).text());
+                return name();
             case Qt::AccessibleTextRole:
-                return changeAccessibleText(treeText(FilePath(node.name).text()), removed);
+                return changeAccessibleText(name(), removed);
             case Qt::ToolTipRole:
                 return treeText(entry->path.text());
             case ArtworkRole:
-                return QVariant::fromValue(changeArtwork(comparison_->row(*node.entry), *entry));
+                return QVariant::fromValue(changeArtwork(comparison_->row(index), *entry));
             case ChangeOpacityRole:
             case NameOpacityRole:
                 return removed ? 0.55 : 1.0;
@@ -224,7 +258,7 @@ QVariant ChangesTreeModel::entryData(const Node& node, int column, int role) con
         }
     }
     const std::string& identifier = columnIdentifier(column);
-    const ChangeRow* row = comparison_->row(*node.entry);
+    const ChangeRow* row = comparison_->row(index);
     switch (role) {
         case Qt::DisplayRole:
         case Qt::ToolTipRole:
@@ -320,7 +354,7 @@ QVariant ChangesTreeModel::headerData(int section, Qt::Orientation orientation, 
 std::vector<int64_t> ChangesTreeModel::entryIndexes(const QModelIndexList& indexes) const {
     std::vector<int64_t> entries;
     for (const QModelIndex& index : indexes)
-        if (const Node* n = node(index); n && n->entry) entries.push_back(*n->entry);
+        if (std::optional<int64_t> entry = entryIndex(index)) entries.push_back(*entry);
     std::sort(entries.begin(), entries.end());
     entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
     return entries;
@@ -338,10 +372,10 @@ void ChangesTreeModel::expandFrom(const QModelIndex& parent, int& budget,
     for (int row = 0; row < rows; ++row) {
         const QModelIndex child = index(row, 0, parent);
         const Node* n = node(child);
-        if (!n || n->entry || budget <= 0) continue;
-        budget -= int(n->children.size());
+        if (!n || budget <= 0) continue;
+        budget -= int(n->rowCount());
         out.push_back(child);
-        if (n->children.size() <= 3) expandFrom(child, budget, out);
+        if (n->rowCount() <= 3) expandFrom(child, budget, out);
     }
 }
 

@@ -6,13 +6,15 @@
 // "changes.previousPath". Cells come through ChangeCellRoles.h and the
 // name's through FileTableRoles.h (ArtworkRole, BadgeRole).
 //
-// Inputs are coalesced like the table's: any number of updates within one
-// pass of the event loop apply once. A new filtering drops the rows until
-// its tree arrives (isWaiting), then resets them (reloaded asks the view to
-// expand autoExpansion()); a new size unit repaints them.
+// Inputs are coalesced like the table's (ChangeViewInputs.h): any number
+// of updates within one pass of the event loop apply once. A new filtering
+// drops the rows until its tree arrives (isWaiting), then resets them
+// (reloaded asks the view to expand autoExpansion()); a new size unit
+// repaints them.
 //
-// Items are the tree's nodes; the model holds the root, so nodes stay valid
-// while the rows show them.
+// A folder row's item is its tree node; a change row's item is the number
+// of its folder among the folders whose changes were handed out. The model
+// holds the root, so nodes stay valid while the rows show them.
 //
 // Threading: main thread.
 #pragma once
@@ -26,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/history/ChangeViewInputs.h"
 #include "app/model/ComparisonModel.h"
 #include "model/SizeUnit.h"
 
@@ -62,9 +65,14 @@ class ChangesTreeModel : public QAbstractItemModel {
     ComparisonModel* comparison() const { return comparison_.data(); }
     // A filtering is applied and its tree is still being built.
     bool isWaiting() const { return waiting_; }
-    // The node of an index; nullptr for the invisible root.
+    // The folder node of a folder row; nullptr for a change row and the
+    // invisible root.
     const ComparisonModel::TreeNode* node(const QModelIndex& index) const;
     bool isFolder(const QModelIndex& index) const;
+    // The entry index of a change row; nothing for other rows.
+    std::optional<int64_t> entryIndex(const QModelIndex& index) const;
+    // The name a row shows (bytes): its folder's, or its change's.
+    std::string name(const QModelIndex& index) const;
     // The entry indexes of the change rows among `indexes`, ascending and
     // once each; folder rows are left out.
     std::vector<int64_t> entryIndexes(const QModelIndexList& indexes) const;
@@ -89,27 +97,31 @@ class ChangesTreeModel : public QAbstractItemModel {
   private:
     using Node = ComparisonModel::TreeNode;
 
-    void schedule();
     void applyPending();
-    QVariant entryData(const Node& node, int column, int role) const;
+    QVariant entryData(int64_t index, int column, int role) const;
     QVariant folderData(const Node& node, int column, int role) const;
     std::optional<FolderChange> folderTotal(const Node& node) const;
     void expandFrom(const QModelIndex& parent, int& budget, QModelIndexList& out) const;
+    // The folder holding a change row, and the index of a folder's row.
+    const Node* ownerOf(const QModelIndex& change) const;
+    QModelIndex folderIndex(const Node* folder) const;
 
     QPointer<ComparisonModel> comparison_;
+    ChangeViewInputs inputs_;
     ComparisonModel::TreePtr root_;
     int64_t appliedVersion_ = -1;
-    std::optional<SizeUnit> appliedUnit_;
-    std::optional<SizeUnit> pendingUnit_;
-    bool scheduled_ = false;
     bool waiting_ = false;
     bool active_ = true;
-    // Where each node handed out as an index sits: its parent and row. Filled
-    // as the view asks for indexes, cleared with every reset.
+    // Where each folder handed out as an index sits: its parent and row.
+    // Filled as the view asks for indexes, cleared with every reset.
     mutable std::unordered_map<const Node*, std::pair<const Node*, int>> placement_;
-    // The leaf of each entry index handed out, to repaint it when its row is
-    // read.
-    mutable std::unordered_map<int64_t, const Node*> leaves_;
+    // The folders whose change rows were handed out, numbered in order (a
+    // change row's internal id is its folder's number, doubled, plus 1).
+    mutable std::vector<const Node*> owners_;
+    mutable std::unordered_map<const Node*, size_t> ownerNumbers_;
+    // The row of each entry index handed out, to repaint it when its row is
+    // read: its folder's number and its row.
+    mutable std::unordered_map<int64_t, std::pair<size_t, int>> leaves_;
 };
 
 }  // namespace kel

@@ -38,19 +38,24 @@ std::optional<std::vector<uint32_t>> matchingPositions(const DiffResult& result,
 
 using MutableNode = ComparisonModel::TreeNode;
 
-void sortTree(MutableNode& node) {
+// Folders by name; the changes of each folder by their entries' names
+// (folder rows that no folder node stands for among them).
+void sortTree(MutableNode& node, const DiffResult& result, const std::vector<uint32_t>& positions) {
     std::sort(node.children.begin(), node.children.end(),
               [](const std::shared_ptr<MutableNode>& a, const std::shared_ptr<MutableNode>& b) {
-                  const bool aFolder = !a->entry, bFolder = !b->entry;
-                  if (aFolder != bFolder) return aFolder;
                   return compareTexts(a->name, b->name, false) < 0;
               });
-    for (auto& child : node.children)
-        if (!child->entry) sortTree(*child);
+    auto nameOf = [&](uint32_t index) {
+        return nameOfPath(result.entries[positions[index]].path.bytes());
+    };
+    std::sort(node.entries.begin(), node.entries.end(), [&](uint32_t a, uint32_t b) {
+        return compareTexts(nameOf(a), nameOf(b), false) < 0;
+    });
+    for (auto& child : node.children) sortTree(*child, result, positions);
 }
 
 // The folder tree of the filtered entries: a folder node for every folder
-// holding a change (and the old folder of a moved entry), a leaf for every
+// holding a change (and the old folder of a moved entry), and in it every
 // entry but folder rows that a folder node stands for.
 ComparisonModel::TreePtr buildTree(const DiffResult& result, const std::vector<uint32_t>& positions,
                                    const std::string& rootName) {
@@ -67,26 +72,21 @@ ComparisonModel::TreePtr buildTree(const DiffResult& result, const std::vector<u
         self(self, folderOfPath(path))->children.push_back(std::move(node));
         return raw;
     };
-    std::vector<std::pair<MutableNode*, int64_t>> leaves;
-    leaves.reserve(positions.size());
+    std::vector<MutableNode*> owners;
+    owners.reserve(positions.size());
     for (size_t i = 0; i < positions.size(); ++i) {
         const ChangeEntry& entry = result.entries[positions[i]];
-        MutableNode* folder = ensureFolder(ensureFolder, entry.folder());
+        owners.push_back(ensureFolder(ensureFolder, entry.folder()));
         if (entry.change == ChangeType::moved && entry.previousPath)
             ensureFolder(ensureFolder, folderOfPath(entry.previousPath->bytes()));
-        leaves.emplace_back(folder, int64_t(i));
     }
-    for (const auto& [folder, index] : leaves) {
-        const ChangeEntry& entry = result.entries[positions[size_t(index)]];
-        const std::string& path = entry.path.bytes();
-        if (entry.isFolder() && folders.count(path)) continue;
-        auto leaf = std::make_shared<MutableNode>();
-        leaf->path = path;
-        leaf->name = std::string(nameOfPath(path));
-        leaf->entry = index;
-        folder->children.push_back(std::move(leaf));
+    for (size_t i = 0; i < positions.size(); ++i) {
+        const ChangeEntry& entry = result.entries[positions[i]];
+        if (entry.isFolder() && folders.count(entry.path.bytes())) continue;
+        owners[i]->entries.push_back(uint32_t(i));
     }
-    sortTree(*root);
+    std::vector<MutableNode*>().swap(owners);
+    sortTree(*root, result, positions);
     return root;
 }
 

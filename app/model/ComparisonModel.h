@@ -48,13 +48,16 @@ class ComparisonModel : public QObject {
   public:
     enum class Layout : uint8_t { list, tree };
 
-    // A folder of the changes tree or one of its changes. Folders have no
-    // entry; a leaf's entry is its index among the filtered entries.
+    // A folder of the changes tree: its folders, then its changes, each
+    // sorted by name. A change is held as its index among the filtered
+    // entries (4 bytes; its name is its entry's), so a tree of a million
+    // changes costs little more than its folders.
     struct TreeNode {
         std::string path;  // relative to the scan root; "" for the root
         std::string name;  // the text after the last "/" (the list's name for the root)
-        std::optional<int64_t> entry;
         std::vector<std::shared_ptr<TreeNode>> children;
+        std::vector<uint32_t> entries;
+        size_t rowCount() const { return children.size() + entries.size(); }
     };
     using TreePtr = std::shared_ptr<const TreeNode>;
 

@@ -178,6 +178,9 @@ void SchedulesView::buildLoginBar(QWidget* bar) {
             [this](bool on) { model_->login().setOpenAtLogin(on); });
 }
 
+// The menu's actions run once the menu has finished with the key or click
+// that chose them: adding a schedule rebuilds the detail, and with it the
+// "New Schedule" button that owns the menu.
 void SchedulesView::fillNewScheduleMenu(QMenu* menu) {
     menu->clear();
     const std::vector<LibraryFolder> folders = model_->libraryFolders();
@@ -186,15 +189,25 @@ void SchedulesView::fillNewScheduleMenu(QMenu* menu) {
         for (const LibraryFolder& folder : folders) {
             const int64_t id = folder.id;
             menu->addAction(qText(folder.name), this, [this, id] {
-                focusNewEditor_ = true;
-                model_->chooseLibraryFolder(id);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, id] {
+                        focusNewEditor_ = true;
+                        model_->chooseLibraryFolder(id);
+                    },
+                    Qt::QueuedConnection);
             });
         }
         menu->addSeparator();
     }
     menu->addAction(QStringLiteral("Choose a Folder\u2026"), this, [this] {
-        focusNewEditor_ = true;
-        model_->chooseFolder(app_);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                focusNewEditor_ = true;
+                model_->chooseFolder(app_);
+            },
+            Qt::QueuedConnection);
     });
 }
 

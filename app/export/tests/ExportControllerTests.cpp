@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "app/export/ExportController.h"
+#include "app/export/ExportPreview.h"
 #include "app/list/ColumnLayoutStore.h"
 #include "app/list/ListViewModel.h"
 #include "app/window/Desktop.h"
@@ -131,6 +132,24 @@ TEST_F(ExportControllerTest, QuickExportAsksForTheFileAndWritesTheCurrentView) {
     EXPECT_FALSE(controller->canCancel());
     // The one-step export does not change the saved settings.
     EXPECT_EQ(controller->settings(), ExportSettings{});
+}
+
+// The preview of the current view takes the ids the list holds while they
+// are its view's; once a new view is wanted it reads the view's ids again.
+TEST_F(ExportControllerTest, PreviewOfTheCurrentViewSharesTheListsSettledRows) {
+    ASSERT_FALSE(list->isRefreshing());
+    const ExportPreviewReads settled = ExportPreviewReads::ofList(*list, ExportRowScope::view);
+    EXPECT_EQ(settled.rowIDs().get(), list->sharedOrderedIDs().get());
+    EXPECT_EQ(list->orderedIDs().size(), 4u);
+    const ExportPreviewReads all = ExportPreviewReads::ofList(*list, ExportRowScope::all);
+    EXPECT_EQ(*all.rowIDs(), store->viewIDs(makeExportRows(*list, ExportRowScope::all).all));
+
+    list->setSearchText("one");
+    ASSERT_TRUE(list->refreshPending() || list->isRefreshing());
+    const ExportPreviewReads wanted = ExportPreviewReads::ofList(*list, ExportRowScope::view);
+    const std::shared_ptr<const std::vector<RowID>> ids = wanted.rowIDs();
+    EXPECT_NE(ids.get(), list->sharedOrderedIDs().get());
+    EXPECT_EQ(*ids, std::vector<RowID>{row(1)});
 }
 
 TEST_F(ExportControllerTest, SavePanelsNameTheListAndTheFormat) {

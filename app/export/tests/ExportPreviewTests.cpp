@@ -42,7 +42,7 @@ struct FakeList {
             if (failing) throw std::runtime_error("disk I/O error");
             std::vector<RowID> ids;
             for (const FileRecord& record : records) ids.emplace_back(record.id);
-            return ids;
+            return std::make_shared<const std::vector<RowID>>(std::move(ids));
         };
         auto byID = [this](std::span<const RowID> ids, bool whole) {
             std::vector<FileRecord> out;

@@ -65,6 +65,8 @@ ExportSheet::ExportSheet(AppModel& app, ListViewModel& list, QWidget* parent)
 
     scheduler_ = new ExportPreviewScheduler(
         &ListViewModel::backgroundPool(), [this] { return makePreviewJob(); }, this);
+    // The preview's wait starts with the sheet, not after its controls are made.
+    updatePreviewKey();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
@@ -407,7 +409,7 @@ ExportPreviewScheduler::Job ExportSheet::makePreviewJob() {
     request.scope = settings.rows;
     request.options = makeExportOptions(*list_, layout, settings, app_.preferences());
     request.contact = {request.options.title, settings.contactColumns, request.options.sizeUnit};
-    ExportPreviewReads reads = ExportPreviewReads::of(makeExportRows(*list_, settings.rows));
+    ExportPreviewReads reads = ExportPreviewReads::ofList(*list_, settings.rows);
     return [request = std::move(request), reads = std::move(reads)] {
         return buildExportPreview(request, reads);
     };

@@ -84,7 +84,7 @@ class ChangesTreeModelTest : public ::testing::Test {
     QModelIndex child(const QModelIndex& parent, const std::string& name) const {
         for (int row = 0; row < model->rowCount(parent); ++row) {
             const QModelIndex index = model->index(row, 0, parent);
-            if (model->node(index)->name == name) return index;
+            if (model->name(index) == name) return index;
         }
         return {};
     }
@@ -182,7 +182,7 @@ TEST_F(ChangesTreeModelTest, FolderAndChangeRows) {
 
     // A selection of folders and files gives the files' entries.
     EXPECT_EQ(model->entryIndexes({gain, removed, removed.siblingAtColumn(3), movedRow}),
-              (std::vector<int64_t>{*model->node(removed)->entry, *model->node(movedRow)->entry}));
+              (std::vector<int64_t>{*model->entryIndex(removed), *model->entryIndex(movedRow)}));
     EXPECT_TRUE(model->entryIndexes({gain, loss}).empty());
     icu::Locale::setDefault(saved, status);
 }

@@ -4,13 +4,11 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -21,7 +19,6 @@
 #include "app/history/ChangesTreeModel.h"
 #include "app/history/widgets/ChangeBadgeCell.h"
 #include "app/history/widgets/ChangeCell.h"
-#include "app/history/widgets/ChangesExport.h"
 #include "app/history/widgets/ChangesMenu.h"
 #include "app/history/widgets/ChangesTreeView.h"
 #include "app/model/LocaleNumber.h"
@@ -29,7 +26,6 @@
 #include "app/table/widgets/FileIcons.h"
 #include "app/table/widgets/IconCell.h"
 #include "app/table/widgets/Thumbnails.h"
-#include "app/window/widgets/IconSegmentedPicker.h"
 
 namespace kel {
 
@@ -93,13 +89,8 @@ enum Area { noChangesArea, noResultsArea, tableArea, treeArea };
 }  // namespace
 
 ChangesScreen::ChangesScreen(AppModel& app, ComparisonModel& comparison, SizeUnit unit,
-                             Prompts& prompts, Desktop& desktop, QWidget* parent)
-    : QWidget(parent),
-      app_(app),
-      comparison_(&comparison),
-      unit_(unit),
-      prompts_(prompts),
-      desktop_(desktop) {
+                             Desktop& desktop, QWidget* parent)
+    : QWidget(parent), app_(app), comparison_(&comparison), unit_(unit), desktop_(desktop) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -130,40 +121,18 @@ ChangesScreen::ChangesScreen(AppModel& app, ComparisonModel& comparison, SizeUni
     auto* resultsColumn = new QVBoxLayout(resultsPage);
     resultsColumn->setContentsMargins(0, 0, 0, 0);
     resultsColumn->setSpacing(0);
-    auto* top = new QHBoxLayout;
-    top->setContentsMargins(12, 6, 12, 0);
-    picker_ = new IconSegmentedPicker(resultsPage);
-    picker_->setObjectName("changesLayout");
-    picker_->setAccessibleName(QStringLiteral("Layout"));
-    picker_->setSegments(
-        {{int(ComparisonModel::Layout::list), "list.bullet", "List", "every change in one table"},
-         {int(ComparisonModel::Layout::tree), "list.bullet.indent", "Tree",
-          "changes inside their folders, with counts per folder"}});
-    picker_->setValue(int(comparison.layout()));
-    connect(picker_, &IconSegmentedPicker::valueChosen, this, [this](int value) {
-        if (comparison_) comparison_->setLayout(ComparisonModel::Layout(value));
-    });
-    top->addWidget(picker_);
-    top->addStretch();
-    exportMenu_ = new ChangesExportMenu(app, comparison, prompts, resultsPage);
-    top->addWidget(exportMenu_);
-    auto* done = new QPushButton(QStringLiteral("Done"), resultsPage);
-    done->setToolTip(
-        QStringLiteral("Back to the scan (Esc). Clicking a row in the sidebar also goes back."));
-    connect(done, &QPushButton::clicked, this, &ChangesScreen::close);
-    top->addWidget(done);
     notices_ = new QWidget(resultsPage);
     noticeRows_ = new QVBoxLayout(notices_);
     noticeRows_->setContentsMargins(12, 6, 12, 6);
     noticeRows_->setSpacing(4);
     resultsColumn->addWidget(notices_);
-    resultsColumn->addLayout(top);
     cardRow_ = new QHBoxLayout;
     cardRow_->setContentsMargins(12, 8, 12, 8);
     cardRow_->setSpacing(8);
     resultsColumn->addLayout(cardRow_);
     resultsColumn->addWidget(divider(resultsPage));
     area_ = new QStackedWidget(resultsPage);
+    area_->setObjectName("changesArea");
     area_->addWidget(placeholder(QStringLiteral("No changes"), nullptr, area_));
     static_cast<QLabel*>(area_->widget(0)->layout()->itemAt(2)->widget())
         ->setText(QStringLiteral("Both scans list the same files, with the same sizes and dates."));
@@ -227,11 +196,6 @@ ChangesScreen::ChangesScreen(AppModel& app, ComparisonModel& comparison, SizeUni
     resultsColumn->addLayout(status);
     states_->addWidget(resultsPage);
 
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    // Anywhere in the window, the toolbar's search field too.
-    escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, &ChangesScreen::close);
-
     for (auto signal : {&ComparisonModel::resultChanged, &ComparisonModel::errorTextChanged})
         connect(&comparison, signal, this, &ChangesScreen::updateState);
     for (auto signal : {&ComparisonModel::versionChanged, &ComparisonModel::isFilteringChanged,
@@ -252,20 +216,6 @@ void ChangesScreen::showTableMenu(const QPoint& at) {
     QMenu menu(table_);
     fillChangesMenu(menu, *comparison_, desktop_, rows);
     if (!menu.isEmpty()) menu.exec(table_->viewport()->mapToGlobal(at));
-}
-
-void ChangesScreen::close() {
-    // On the next pass: ending the comparison destroys this screen, and with
-    // it the button or shortcut that is still reporting.
-    AppModel* app = &app_;
-    QMetaObject::invokeMethod(
-        app,
-        [app] {
-            if (!app->comparison()) return;
-            app->setComparison(nullptr);
-            app->applyPendingRetention();
-        },
-        Qt::QueuedConnection);
 }
 
 void ChangesScreen::updateState() {
@@ -359,7 +309,6 @@ void ChangesScreen::updateResults() {
     }
     // The tree is built only while it shows.
     if (tree_ && area_->currentIndex() != treeArea) tree_->model()->setActive(false);
-    picker_->setValue(int(comparison_->layout()));
     counts_->setText(qtext(changesCountText(summary, comparison_->entryCount())));
 }
 

@@ -2,10 +2,11 @@
 // can't be compared" with the reason when it failed, and otherwise the
 // notices, one card per kind of change (a click shows that kind alone or
 // adds it to the shown kinds), the changes as a table or as a tree of
-// folders ("List" or "Tree" in the layout picker), and the status line with
-// the counts. "No changes" replaces the table when the scans list the same
+// folders (as the comparison's layout says), and the status line with the
+// counts. "No changes" replaces the table when the scans list the same
 // files, and a no-results line when the filter leaves nothing once it has
-// finished. "Done" (or Esc) closes the comparison.
+// finished. The layout picker, the export menu and "Done" are the window
+// toolbar's while the screen shows.
 //
 // The screen holds no state of its own: it reads the comparison model and
 // is rebuilt in place when the model notifies.
@@ -20,7 +21,6 @@
 
 #include "app/model/AppModel.h"
 #include "app/window/Desktop.h"
-#include "app/window/Prompts.h"
 #include "model/SizeUnit.h"
 
 class QLabel;
@@ -32,39 +32,31 @@ class QPushButton;
 
 namespace kel {
 
-class ChangesExportMenu;
 class ChangesTableModel;
 class ChangesTreeView;
-class IconSegmentedPicker;
 
 class ChangesScreen : public QWidget {
     Q_OBJECT
 
   public:
-    // The prompts and the desktop must outlive the screen.
-    ChangesScreen(AppModel& app, ComparisonModel& comparison, SizeUnit unit, Prompts& prompts,
-                  Desktop& desktop, QWidget* parent = nullptr);
+    // The desktop must outlive the screen.
+    ChangesScreen(AppModel& app, ComparisonModel& comparison, SizeUnit unit, Desktop& desktop,
+                  QWidget* parent = nullptr);
 
     QTableView* table() const { return table_; }
     ChangesTableModel* tableModel() const { return tableModel_; }
     // Made the first time the tree layout shows.
     ChangesTreeView* treeView() const { return tree_; }
-    IconSegmentedPicker* layoutPicker() const { return picker_; }
-    ChangesExportMenu* exportMenu() const { return exportMenu_; }
 
   private:
     void updateState();
     void updateResults();
-    void close();
     void showTableMenu(const QPoint& at);
 
     AppModel& app_;
     QPointer<ComparisonModel> comparison_;
     SizeUnit unit_;
-    Prompts& prompts_;
     Desktop& desktop_;
-    IconSegmentedPicker* picker_;
-    ChangesExportMenu* exportMenu_;
     QStackedWidget* states_;
     QLabel* errorText_;
     QWidget* notices_;

@@ -2,6 +2,7 @@
 
 #include "app/history/CompareMenu.h"
 #include "app/history/ScanAgainWithMenu.h"
+#include "app/history/widgets/ChangesExport.h"
 #include "app/history/widgets/ChangesScreen.h"
 #include "app/history/widgets/HistoryBar.h"
 #include "app/history/widgets/ScanCoverageButton.h"
@@ -9,31 +10,51 @@
 #include "app/window/widgets/DialogPrompts.h"
 #include "app/window/widgets/SystemDesktop.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace kel {
 
 namespace {
 
-// The changes screen with the seams it acts through, made before it and
+// The changes screen with the desktop it acts through, made before it and
 // destroyed after it.
 class ChangesPane : public QWidget {
   public:
     ChangesPane(AppModel& app, ComparisonModel& comparison, SizeUnit unit, QWidget* parent)
-        : QWidget(parent), prompts_(this) {
+        : QWidget(parent) {
         setObjectName("changesPane");
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        screen_ = new ChangesScreen(app, comparison, unit, prompts_, desktop_, this);
+        screen_ = new ChangesScreen(app, comparison, unit, desktop_, this);
         layout->addWidget(screen_);
         setFocusProxy(screen_);
     }
     ~ChangesPane() override { delete screen_; }
 
   private:
-    DialogPrompts prompts_;
     SystemDesktop desktop_;
     ChangesScreen* screen_ = nullptr;
+};
+
+// The toolbar's export menu of the changes with the prompts its save panel
+// goes through, made before it and destroyed after it.
+class ToolbarChangesExport : public QWidget {
+  public:
+    ToolbarChangesExport(AppModel& app, ComparisonModel& comparison, QWidget* parent)
+        : QWidget(parent), prompts_(this) {
+        setObjectName("changesExport");
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        menu_ = new ChangesExportMenu(app, comparison, prompts_, this);
+        layout->addWidget(menu_);
+        setFocusProxy(menu_);
+    }
+    ~ToolbarChangesExport() override { delete menu_; }
+
+  private:
+    DialogPrompts prompts_;
+    ChangesExportMenu* menu_ = nullptr;
 };
 
 }  // namespace
@@ -42,6 +63,10 @@ void installHistoryViews(WindowViews& views, AppModel& app) {
     views.changes = [](AppModel& model, ComparisonModel& comparison, SizeUnit unit,
                        QWidget* parent) -> QWidget* {
         return new ChangesPane(model, comparison, unit, parent);
+    };
+    views.changesExportMenu = [](AppModel& model, ComparisonModel& comparison,
+                                 QWidget* parent) -> QWidget* {
+        return new ToolbarChangesExport(model, comparison, parent);
     };
     AppModel* model = &app;
     views.snapshotTitle = [model](const std::string& title, const std::string& subtitle,

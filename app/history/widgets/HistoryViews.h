@@ -1,4 +1,5 @@
-// Puts the history views into the main window's slots: the snapshot title,
+// Puts the history views into the main window's slots: the changes screen
+// and the toolbar's export menu of its changes, the snapshot title,
 // the older-scan and change-notice bars, the scan coverage button (whose
 // "Scan Settings…" calls the views' openSettings, so set that first), and
 // the sidebar's Compare and Scan Again With menus. The menu bar takes the

@@ -39,106 +39,9 @@ QString barsSizeText(int64_t bytes) {
 
 }  // namespace
 
-// One row as an accessible element: its label, count and size as its name,
-// a button (pressing runs the row's action) when it has one.
-class BreakdownBars::RowAccessible : public QAccessibleInterface,
-                                     public QAccessibleActionInterface {
-  public:
-    RowAccessible(BreakdownBars* bars, size_t row) : bars_(bars), row_(row) {}
-
-    bool isValid() const override { return bars_ && row_ < bars_->rows().size(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override {
-        return bars_ && bars_->window() ? bars_->window()->windowHandle() : nullptr;
-    }
-    QAccessibleInterface* parent() const override {
-        return bars_ ? QAccessible::queryAccessibleInterface(bars_.data()) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QString text(QAccessible::Text t) const override {
-        if (!isValid()) return {};
-        const BreakdownRow& row = bars_->rows()[row_];
-        if (t == QAccessible::Name) return accessibleLabel(row);
-        if (t == QAccessible::Description) return toolTipText(row);
-        return {};
-    }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override {
-        if (!isValid()) return {};
-        const QRect line = bars_->lineRect(row_);
-        return QRect(bars_->mapToGlobal(line.topLeft()), line.size());
-    }
-    QAccessible::Role role() const override {
-        return hasAction() ? QAccessible::Button : QAccessible::StaticText;
-    }
-    QAccessible::State state() const override {
-        QAccessible::State s;
-        if (!isValid()) {
-            s.invalid = true;
-            return s;
-        }
-        s.focusable = hasAction();
-        s.hotTracked = bars_->hovered() && *bars_->hovered() == bars_->rows()[row_].id;
-        s.focused = s.hotTracked && bars_->hasFocus();
-        return s;
-    }
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::ActionInterface)
-            return static_cast<QAccessibleActionInterface*>(this);
-        return nullptr;
-    }
-
-    QStringList actionNames() const override {
-        return hasAction() ? QStringList{pressAction()} : QStringList{};
-    }
-    void doAction(const QString& name) override {
-        if (name == pressAction() && isValid()) bars_->activate(row_);
-    }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
-  private:
-    bool hasAction() const { return isValid() && bool(bars_->rows()[row_].action); }
-
-    QPointer<BreakdownBars> bars_;
-    size_t row_;
-};
-
-// The bars as a list of their rows.
-class BreakdownBars::Accessible : public QAccessibleWidget {
-  public:
-    explicit Accessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::List) {}
-
-    int childCount() const override { return int(bars()->rows().size()); }
-    QAccessibleInterface* child(int index) const override {
-        BreakdownBars* b = bars();
-        if (index < 0 || size_t(index) >= b->rows().size()) return nullptr;
-        auto& made = b->rowInterfaces_;
-        while (made.size() <= size_t(index))
-            made.push_back(
-                QAccessible::registerAccessibleInterface(new RowAccessible(b, made.size())));
-        return QAccessible::accessibleInterface(made[size_t(index)]);
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        const auto& made = bars()->rowInterfaces_;
-        for (size_t i = 0; i < made.size(); ++i)
-            if (QAccessible::accessibleInterface(made[i]) == child) return int(i);
-        return -1;
-    }
-    QAccessibleInterface* childAt(int x, int y) const override {
-        const std::optional<size_t> row = bars()->rowAt(bars()->mapFromGlobal(QPoint(x, y)));
-        return row ? child(int(*row)) : nullptr;
-    }
-
-  private:
-    BreakdownBars* bars() const { return static_cast<BreakdownBars*>(widget()); }
-};
-
 QAccessibleInterface* BreakdownBars::makeAccessible(const QString& className, QObject* object) {
     if (className == QLatin1String(staticMetaObject.className()) && object->isWidgetType())
-        return new Accessible(static_cast<QWidget*>(object));
+        return new PaintedItemsAccessible(static_cast<QWidget*>(object), QAccessible::List);
     return nullptr;
 }
 
@@ -156,21 +59,12 @@ BreakdownBars::BreakdownBars(std::vector<BreakdownRow> rows, InsightsMeasure mea
     setRows(std::move(rows), measure);
 }
 
-BreakdownBars::~BreakdownBars() {
-    forgetRowInterfaces(0);
-}
-
-void BreakdownBars::forgetRowInterfaces(size_t from) {
-    while (rowInterfaces_.size() > from) {
-        QAccessible::deleteAccessibleInterface(rowInterfaces_.back());
-        rowInterfaces_.pop_back();
-    }
-}
+BreakdownBars::~BreakdownBars() = default;
 
 void BreakdownBars::setRows(std::vector<BreakdownRow> rows, InsightsMeasure measure) {
     rows_ = std::move(rows);
     measure_ = measure;
-    forgetRowInterfaces(rows_.size());
+    forgetItemInterfaces(rows_.size());
     if (hovered_ && !hoveredRow()) hovered_.reset();
     const bool actionable = std::any_of(rows_.begin(), rows_.end(),
                                         [](const BreakdownRow& r) { return bool(r.action); });
@@ -196,6 +90,12 @@ QString BreakdownBars::accessibleLabel(const BreakdownRow& row) {
 
 int BreakdownBars::lineHeight() const {
     return std::max(kBarAreaHeight, fontMetrics().height()) + 2 * kTopInset;
+}
+
+int BreakdownBars::heightForRows(size_t rows, const QFontMetrics& metrics) {
+    const int n = int(rows);
+    const int line = std::max(kBarAreaHeight, metrics.height()) + 2 * kTopInset;
+    return n == 0 ? 0 : n * line + (n - 1) * kLineGap;
 }
 
 QRect BreakdownBars::lineRect(size_t row) const {
@@ -252,16 +152,12 @@ void BreakdownBars::activate(size_t row) {
 }
 
 QSize BreakdownBars::sizeHint() const {
-    const int n = int(rows_.size());
-    const int height = n == 0 ? 0 : n * lineHeight() + (n - 1) * kLineGap;
-    return {minimumSizeHint().width() + 120, height};
+    return {minimumSizeHint().width() + 120, heightForRows(rows_.size(), fontMetrics())};
 }
 
 QSize BreakdownBars::minimumSizeHint() const {
-    const int n = int(rows_.size());
-    const int height = n == 0 ? 0 : n * lineHeight() + (n - 1) * kLineGap;
     return {2 * kSideInset + kLabelWidth + kCountWidth + kSizeWidth + 3 * kPartGap + kShortestBar,
-            height};
+            heightForRows(rows_.size(), fontMetrics())};
 }
 
 void BreakdownBars::paintEvent(QPaintEvent* event) {

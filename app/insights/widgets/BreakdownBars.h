@@ -25,16 +25,18 @@
 #include <QWidget>
 
 class QAccessibleInterface;
+class QFontMetrics;
 
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/insights/BreakdownRows.h"
+#include "app/insights/widgets/PaintedItems.h"
 
 namespace kel {
 
-class BreakdownBars : public QWidget {
+class BreakdownBars : public QWidget, public PaintedItems {
     Q_OBJECT
 
   public:
@@ -62,6 +64,8 @@ class BreakdownBars : public QWidget {
     // The row whose line holds `point`, if any.
     std::optional<size_t> rowAt(const QPoint& point) const;
 
+    // The height of `rows` lines in a font of `metrics`.
+    static int heightForRows(size_t rows, const QFontMetrics& metrics);
     static QString countText(int64_t count);
     // Empty for a row without an action.
     static QString toolTipText(const BreakdownRow& row);
@@ -71,6 +75,19 @@ class BreakdownBars : public QWidget {
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    // Its rows as accessible items.
+    QWidget* itemHost() override { return this; }
+    size_t itemCount() const override { return rows_.size(); }
+    QString itemName(size_t index) const override { return accessibleLabel(rows_[index]); }
+    QString itemDescription(size_t index) const override { return toolTipText(rows_[index]); }
+    std::optional<QRect> itemRect(size_t index) const override { return lineRect(index); }
+    std::optional<size_t> itemAt(const QPoint& point) const override { return rowAt(point); }
+    bool itemActs(size_t index) const override { return bool(rows_[index].action); }
+    bool itemHovered(size_t index) const override {
+        return hovered_ && *hovered_ == rows_[index].id;
+    }
+    void activateItem(size_t index) override { activate(index); }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -83,21 +100,16 @@ class BreakdownBars : public QWidget {
     bool event(QEvent* event) override;
 
   private:
-    class Accessible;
-    class RowAccessible;
     static QAccessibleInterface* makeAccessible(const QString& className, QObject* object);
 
     int lineHeight() const;
     void setHovered(std::optional<std::string> id);
     std::optional<size_t> hoveredRow() const;
-    void forgetRowInterfaces(size_t from);
 
     std::vector<BreakdownRow> rows_;
     InsightsMeasure measure_;
     std::optional<std::string> hovered_;
     std::optional<size_t> pressed_;
-    // The accessible rows handed out so far, by row (registered ids).
-    mutable std::vector<unsigned> rowInterfaces_;
 };
 
 }  // namespace kel

@@ -16,6 +16,7 @@
 #include "app/history/widgets/InsightStyle.h"
 #include "app/insights/SquarifiedLayout.h"
 #include "app/insights/widgets/FlowRow.h"
+#include "app/insights/widgets/PaintedItems.h"
 #include "app/values/ValueFormatter.h"
 
 namespace kel {
@@ -59,7 +60,7 @@ QRect treemapRepaintRect(const QRectF& r) {
 
 // ---- The map area ----
 
-class FolderTreemap::Area : public QWidget {
+class FolderTreemap::Area : public QWidget, public PaintedItems {
   public:
     explicit Area(FolderTreemap* map) : QWidget(map), map_(map) {
         setObjectName("folderMapArea");
@@ -69,20 +70,36 @@ class FolderTreemap::Area : public QWidget {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setAccessibleName("Folder map");
     }
-    ~Area() override { forgetInterfaces(0); }
 
     QSize sizeHint() const override { return {400, kMapHeight}; }
     QSize minimumSizeHint() const override { return {0, kMapHeight}; }
 
-    void forgetInterfaces(size_t from) {
-        while (interfaces_.size() > from) {
-            QAccessible::deleteAccessibleInterface(interfaces_.back());
-            interfaces_.pop_back();
-        }
-    }
+    void forgetInterfaces(size_t from) { forgetItemInterfaces(from); }
 
     FolderTreemap* map() const { return map_; }
-    std::vector<unsigned>& interfaces() { return interfaces_; }
+
+    // The blocks as accessible items.
+    QWidget* itemHost() override { return this; }
+    size_t itemCount() const override { return map_->blocks_.size(); }
+    QString itemName(size_t index) const override {
+        return treemapText(treemapAccessibleLabel(map_->blocks_[index], map_->measure_));
+    }
+    QString itemDescription(size_t index) const override {
+        return treemapText(treemapToolTip(map_->blocks_[index], map_->measure_));
+    }
+    std::optional<QRect> itemRect(size_t index) const override {
+        const std::optional<QRectF> drawn = map_->drawnRect(index);
+        if (!drawn) return std::nullopt;
+        return drawn->toAlignedRect();
+    }
+    std::optional<size_t> itemAt(const QPoint& point) const override {
+        return map_->blockAt(point);
+    }
+    bool itemActs(size_t index) const override { return bool(map_->blocks_[index].path); }
+    bool itemHovered(size_t index) const override {
+        return map_->hovered_ && *map_->hovered_ == map_->blocks_[index].id;
+    }
+    void activateItem(size_t index) override { map_->activate(index); }
 
   protected:
     void resizeEvent(QResizeEvent* event) override {
@@ -248,102 +265,6 @@ class FolderTreemap::Area : public QWidget {
     FolderTreemap* map_;
     std::optional<std::string> pointed_;
     std::optional<size_t> pressed_;
-    std::vector<unsigned> interfaces_;
-};
-
-// ---- Accessibility of the map: a group of blocks ----
-
-namespace {
-
-class TreemapBlockAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
-  public:
-    TreemapBlockAccessible(FolderTreemap* map, size_t index) : map_(map), index_(index) {}
-
-    bool isValid() const override { return map_ && index_ < map_->blocks().size(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override {
-        return map_ && map_->window() ? map_->window()->windowHandle() : nullptr;
-    }
-    QAccessibleInterface* parent() const override {
-        return map_ ? QAccessible::queryAccessibleInterface(map_->mapArea()) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QString text(QAccessible::Text t) const override {
-        if (!isValid()) return {};
-        const TreemapBlock& block = map_->blocks()[index_];
-        if (t == QAccessible::Name)
-            return treemapText(treemapAccessibleLabel(block, map_->measure()));
-        if (t == QAccessible::Description)
-            return treemapText(treemapToolTip(block, map_->measure()));
-        return {};
-    }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override {
-        if (!isValid()) return {};
-        const std::optional<QRectF> drawn = map_->drawnRect(index_);
-        if (!drawn) return {};
-        const QRect r = drawn->toAlignedRect();
-        return {map_->mapArea()->mapToGlobal(r.topLeft()), r.size()};
-    }
-    QAccessible::Role role() const override {
-        return isFolder() ? QAccessible::Button : QAccessible::StaticText;
-    }
-    QAccessible::State state() const override {
-        QAccessible::State s;
-        if (!isValid()) {
-            s.invalid = true;
-            return s;
-        }
-        s.focusable = isFolder();
-        s.invisible = !map_->drawnRect(index_);
-        s.hotTracked = map_->hovered() && *map_->hovered() == map_->blocks()[index_].id;
-        s.focused = s.hotTracked && map_->mapArea()->hasFocus();
-        return s;
-    }
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::ActionInterface)
-            return static_cast<QAccessibleActionInterface*>(this);
-        return nullptr;
-    }
-    QStringList actionNames() const override {
-        return isFolder() ? QStringList{pressAction()} : QStringList{};
-    }
-    void doAction(const QString& name) override {
-        if (name == pressAction() && isFolder()) map_->activate(index_);
-    }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
-  private:
-    bool isFolder() const { return isValid() && bool(map_->blocks()[index_].path); }
-
-    QPointer<FolderTreemap> map_;
-    size_t index_;
-};
-
-}  // namespace
-
-class FolderTreemap::AreaAccessible : public QAccessibleWidget {
-  public:
-    explicit AreaAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Grouping) {}
-
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name) return QStringLiteral("Folder map");
-        return QAccessibleWidget::text(t);
-    }
-    int childCount() const override { return int(map()->blocks().size()); }
-    QAccessibleInterface* child(int index) const override;
-    int indexOfChild(const QAccessibleInterface* child) const override;
-    QAccessibleInterface* childAt(int x, int y) const override {
-        const QPoint local = widget()->mapFromGlobal(QPoint(x, y));
-        const std::optional<size_t> at = map()->blockAt(local);
-        return at ? child(int(*at)) : nullptr;
-    }
-
-  private:
-    FolderTreemap* map() const { return static_cast<FolderTreemap*>(widget()->parentWidget()); }
 };
 
 // ---- A legend chip ----
@@ -477,7 +398,8 @@ class FolderTreemap::Caption : public QWidget {
 // ---- Accessibility factory ----
 
 QAccessibleInterface* FolderTreemap::makeAccessible(const QString&, QObject* object) {
-    if (auto* area = dynamic_cast<Area*>(object)) return new AreaAccessible(area);
+    if (auto* area = dynamic_cast<Area*>(object))
+        return new PaintedItemsAccessible(area, QAccessible::Grouping);
     if (auto* chip = dynamic_cast<Chip*>(object)) {
         QPointer<QWidget> weak(chip);
         FolderTreemap* map = chip->map();
@@ -488,23 +410,6 @@ QAccessibleInterface* FolderTreemap::makeAccessible(const QString&, QObject* obj
         });
     }
     return nullptr;
-}
-
-QAccessibleInterface* FolderTreemap::AreaAccessible::child(int index) const {
-    FolderTreemap* m = map();
-    if (index < 0 || size_t(index) >= m->blocks().size()) return nullptr;
-    auto& made = static_cast<Area*>(widget())->interfaces();
-    while (made.size() <= size_t(index))
-        made.push_back(
-            QAccessible::registerAccessibleInterface(new TreemapBlockAccessible(m, made.size())));
-    return QAccessible::accessibleInterface(made[size_t(index)]);
-}
-
-int FolderTreemap::AreaAccessible::indexOfChild(const QAccessibleInterface* child) const {
-    const auto& made = static_cast<Area*>(widget())->interfaces();
-    for (size_t i = 0; i < made.size(); ++i)
-        if (QAccessible::accessibleInterface(made[i]) == child) return int(i);
-    return -1;
 }
 
 // ---- FolderTreemap ----

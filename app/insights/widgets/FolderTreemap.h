@@ -103,7 +103,6 @@ class FolderTreemap : public QWidget {
     class Area;
     class Chip;
     class Caption;
-    class AreaAccessible;
     class ChipAccessible;
     static QAccessibleInterface* makeAccessible(const QString& className, QObject* object);
 

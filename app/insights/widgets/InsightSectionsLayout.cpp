@@ -1,7 +1,11 @@
 #include "app/insights/widgets/InsightSectionsLayout.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -19,6 +23,7 @@
 #include "app/insights/InsightsModel.h"
 #include "app/insights/widgets/AdaptiveGridLayout.h"
 #include "app/insights/widgets/BreakdownBars.h"
+#include "app/insights/widgets/ColumnChart.h"
 #include "app/insights/widgets/FolderTreemap.h"
 #include "app/insights/widgets/InsightsContents.h"
 #include "app/insights/widgets/InsightsView.h"
@@ -29,6 +34,7 @@
 #include "app/model/InsightSectionStore.h"
 #include "app/window/widgets/IconSegmentedPicker.h"
 #include "app/window/widgets/WindowIcons.h"
+#include "platform/Log.h"
 
 namespace kel {
 
@@ -69,10 +75,16 @@ struct InsightSectionsLayout::Slot {
     std::vector<StatTile*> tileWidgets;
     std::string contentKey;    // what a content made anew showed
     std::string accessoryKey;  // what the accessory was made for
+    bool grid = false;         // a grid panel, made when it comes into view
+    bool current = false;      // its content follows the present figures
 };
 
 InsightSectionsLayout::InsightSectionsLayout(InsightsView& view) : QObject(&view), view_(view) {
     view.installEventFilter(this);
+    viewport_ = view.scrollArea()->viewport();
+    viewport_->installEventFilter(this);
+    connect(view.scrollArea()->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &InsightSectionsLayout::scheduleInView);
     connect(&view, &InsightsView::resultsChanged, this, &InsightSectionsLayout::schedule);
     ListViewModel& list = view.list();
     for (auto signal : {&ListViewModel::scopeChanged, &ListViewModel::scopeFolderChanged,
@@ -85,7 +97,52 @@ InsightSectionsLayout::~InsightSectionsLayout() = default;
 bool InsightSectionsLayout::eventFilter(QObject* watched, QEvent* event) {
     // A kept model has its figures at once when the view comes on screen.
     if (watched == &view_ && event->type() == QEvent::Show) schedule();
+    // A taller view may show panels not made yet.
+    if (watched == viewport_ && event->type() == QEvent::Resize) scheduleInView();
+    if (event->type() == QEvent::FocusIn && watched->objectName() == "sectionPlaceholder") {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        QPointer<QWidget> space(static_cast<QWidget*>(watched));
+        // Not while the focus event is delivered: the content replaces it.
+        QMetaObject::invokeMethod(
+            this, [this, space, reason] { makeFocused(space, reason); }, Qt::QueuedConnection);
+    }
     return QObject::eventFilter(watched, event);
+}
+
+void InsightSectionsLayout::makeFocused(QPointer<QWidget> space, Qt::FocusReason reason) {
+    if (!space || !model_ || !model_->stats()) return;
+    for (auto& [id, slot] : slots_) {
+        if (!slot->panel || slot->panel->content() != space) continue;
+        const bool focused = space->hasFocus();
+        const bool back = reason == Qt::BacktabFocusReason;
+        // Where the keyboard goes on when the content takes none.
+        QPointer<QWidget> after = back ? space->previousInFocusChain() : space->nextInFocusChain();
+        updateSection(*slot);
+        slot->current = true;
+        if (!focused) return;
+        QWidget* next = slot->panel->content();
+        if (!next || !(next->focusPolicy() & Qt::TabFocus)) next = after;
+        for (int steps = 0; next && steps < 10000; ++steps) {
+            if ((next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled())
+                break;
+            next = back ? next->previousInFocusChain() : next->nextInFocusChain();
+        }
+        if (!next) return;
+        next->setFocus(reason);
+        view_.scrollArea()->ensureWidgetVisible(next);
+        return;
+    }
+}
+
+void InsightSectionsLayout::scheduleInView() {
+    if (inViewScheduled_) return;
+    inViewScheduled_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (inViewScheduled_) updateInView();
+        },
+        Qt::QueuedConnection);
 }
 
 void InsightSectionsLayout::schedule() {
@@ -154,6 +211,7 @@ void InsightSectionsLayout::refreshNow() {
     watchModel(view_.model());
     if (!model_ || !model_->stats()) return;
     blocks_ = insightsBlocks(view_.app().insightSections().visibleSections(), availability());
+    logBlocks();
 
     // Drop the widgets of sections no longer laid out.
     std::map<std::string, bool> shown;
@@ -171,9 +229,170 @@ void InsightSectionsLayout::refreshNow() {
         }
         it = slots_.erase(it);
     }
+    // Wide sections follow at once; grid panels once they are in view.
     for (const InsightsBlock& block : blocks_)
-        for (const InsightSection& section : block.sections) updateSection(slotFor(section));
+        for (const InsightSection& section : block.sections) {
+            Slot& slot = slotFor(section);
+            slot.grid = block.type == InsightsBlock::Type::grid;
+            slot.current = false;
+            if (slot.grid) {
+                if (!slot.widget) makePlaceholder(slot);
+                // A panel kept out of view takes its new title at once.
+                slot.panel->setTitle(QString::fromStdString(sectionTitle(section)));
+            } else {
+                updateSection(slot);
+                slot.current = true;
+            }
+        }
     placeBlocks();
+    updateInView();
+}
+
+// Tells the log the blocks shown whenever they change, so a change made in
+// the settings can be followed from outside.
+void InsightSectionsLayout::logBlocks() {
+    std::string shown;
+    for (const InsightsBlock& block : blocks_) shown += (shown.empty() ? "" : ", ") + block.id();
+    if (shown == loggedBlocks_) return;
+    loggedBlocks_ = shown;
+    log::info("insights", "The Insights screen shows " + (shown.empty() ? "nothing" : shown));
+}
+
+bool InsightSectionsLayout::isCurrent(const std::string& id) const {
+    auto slot = slots_.find(id);
+    return slot != slots_.end() && slot->second->current;
+}
+
+bool InsightSectionsLayout::inView(const QWidget* widget, int margin) const {
+    const QWidget* viewport = view_.scrollArea()->viewport();
+    if (!widget || !viewport->isAncestorOf(widget)) return false;
+    const QRect at(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+    return at.intersects(viewport->rect().adjusted(0, -margin, 0, margin));
+}
+
+void InsightSectionsLayout::updateInView() {
+    inViewScheduled_ = false;
+    if (!model_ || !model_->stats() || !view_.isVisible()) return;
+    QScrollBar* bar = view_.scrollArea()->verticalScrollBar();
+    const QWidget* viewport = view_.scrollArea()->viewport();
+    const int margin = viewport->height() / 2;
+    // The first section at the view's top, and where it is: it stays there
+    // whatever the panels above it do.
+    auto settle = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); };
+    settle();
+    QPointer<QWidget> anchor;
+    int anchorTop = 0;
+    for (const InsightsBlock& block : blocks_)
+        for (const InsightSection& section : block.sections) {
+            QWidget* widget = slots_.at(section.id())->widget;
+            if (anchor || !inView(widget, 0)) continue;
+            anchor = widget;
+            anchorTop = widget->mapTo(viewport, QPoint(0, 0)).y();
+        }
+    // Made panels change heights and so what is in view: a few passes.
+    for (int pass = 0; pass < 4; ++pass) {
+        bool made = false;
+        for (const InsightsBlock& block : blocks_)
+            for (const InsightSection& section : block.sections) {
+                Slot& slot = *slots_.at(section.id());
+                if (slot.current || !inView(slot.widget, margin)) continue;
+                updateSection(slot);
+                slot.current = true;
+                made = true;
+            }
+        if (!made) break;
+        settle();
+    }
+    if (anchor && bar->value() > 0) {
+        const int moved = anchor->mapTo(viewport, QPoint(0, 0)).y() - anchorTop;
+        if (moved != 0) bar->setValue(bar->value() + moved);
+    }
+}
+
+std::string InsightSectionsLayout::sectionTitle(const InsightSection& section) const {
+    using Case = InsightSection::Kind::Case;
+    switch (section.kind.kindCase()) {
+        case Case::column:
+            return view_.app().columns().currentLayout().columnTitle(*section.kind.column());
+        case Case::kinds:
+            return "Kinds";
+        case Case::extensions:
+            return "Extensions";
+        case Case::folders:
+            return "Largest folders";
+        case Case::cameras:
+            return "Cameras";
+        case Case::lenses:
+            return "Lenses";
+        case Case::codecs:
+            return "Video codecs";
+        case Case::years:
+            return "Files by year";
+        case Case::lastUsed:
+            return "Last used";
+        case Case::treemap:
+            return "Folder map";
+        case Case::tiles:
+        case Case::history:
+        case Case::suggestions:
+            return {};
+    }
+    return {};
+}
+
+// A grid panel not made yet: its title over about the height its rows
+// will take, worked out from the numbers of buckets alone.
+void InsightSectionsLayout::makePlaceholder(Slot& slot) {
+    using Case = InsightSection::Kind::Case;
+    InsightPanel* panel = panelOf(slot, sectionTitle(slot.section));
+    const FolderStats& stats = *model_->stats();
+    size_t rows = 1;
+    int extra = 0;
+    switch (slot.section.kind.kindCase()) {
+        case Case::kinds:
+            rows = stats.byKind.size();
+            break;
+        case Case::extensions:
+            rows = stats.byExtension.size();
+            break;
+        case Case::folders:
+            rows = stats.largestFolders.size();
+            break;
+        case Case::cameras:
+            rows = std::min<size_t>(stats.cameras.size(), kMediaLimit + 1);
+            break;
+        case Case::lenses:
+            rows = std::min<size_t>(stats.lenses.size(), kMediaLimit + 1);
+            break;
+        case Case::codecs:
+            rows = std::min<size_t>(stats.videoCodecs.size(), kMediaLimit + 1);
+            break;
+        case Case::column: {
+            const ColumnBreakdown::Result& breakdowns = model_->columnBreakdowns();
+            auto found = breakdowns.find(*slot.section.kind.column());
+            if (found != breakdowns.end()) rows = found->second.size();
+            break;
+        }
+        case Case::lastUsed:
+            rows = stats.ageBuckets.size();
+            extra = panel->fontMetrics().height() * 2;
+            break;
+        case Case::years:
+            rows = 0;
+            extra = ColumnChart::kChartHeight + panel->fontMetrics().height();
+            break;
+        default:
+            break;
+    }
+    auto* space = new QWidget(panel);
+    space->setObjectName("sectionPlaceholder");
+    // The keyboard reaches a panel not made yet: focused, it is made and
+    // hands the focus on to its content.
+    space->setFocusPolicy(Qt::TabFocus);
+    space->installEventFilter(this);
+    space->setFixedHeight(
+        std::max(1, BreakdownBars::heightForRows(rows, panel->fontMetrics()) + extra));
+    panel->setContent(space);
 }
 
 QWidget* InsightSectionsLayout::blockWidget(const std::string& id) const {
@@ -313,7 +532,7 @@ void InsightSectionsLayout::updateSection(Slot& slot) {
         case Case::column:
             return updateColumn(slot);
         case Case::kinds:
-            return updateBars(slot, "Kinds", "kinds",
+            return updateBars(slot, sectionTitle(slot.section), "kinds",
                               kindRows(actions.orderedBuckets(stats.byKind),
                                        [actions](FileKind kind) { actions.showKind(kind); }),
                               std::nullopt, "Nothing to show.");
@@ -321,14 +540,14 @@ void InsightSectionsLayout::updateSection(Slot& slot) {
             std::vector<BreakdownRow> rows;
             for (const FolderStats::Bucket& bucket : actions.orderedBuckets(stats.byExtension))
                 rows.push_back(actions.extensionRow(bucket));
-            return updateBars(slot, "Extensions", "extensions", std::move(rows), std::nullopt,
-                              "Nothing to show.");
+            return updateBars(slot, sectionTitle(slot.section), "extensions", std::move(rows),
+                              std::nullopt, "Nothing to show.");
         }
         case Case::folders: {
             const std::vector<std::string> roots = rootTexts(view_.list().info());
             QPointer<InsightSectionsLayout> self(this);
             return updateBars(
-                slot, "Largest folders", "folders",
+                slot, sectionTitle(slot.section), "folders",
                 folderRows(
                     stats.largestFolders, view_.measure(),
                     [roots](const std::string& path) { return folderLabel(path, roots); },
@@ -338,14 +557,15 @@ void InsightSectionsLayout::updateSection(Slot& slot) {
                 std::nullopt, "No subfolders in what\u2019s shown.");
         }
         case Case::cameras:
-            return updateBars(slot, "Cameras", "cameras",
+            return updateBars(slot, sectionTitle(slot.section), "cameras",
                               actions.statRows(stats.cameras, cameraFilter), kMediaLimit,
                               "Nothing to show.");
         case Case::lenses:
-            return updateBars(slot, "Lenses", "lenses", actions.statRows(stats.lenses, lensFilter),
-                              kMediaLimit, "Nothing to show.");
+            return updateBars(slot, sectionTitle(slot.section), "lenses",
+                              actions.statRows(stats.lenses, lensFilter), kMediaLimit,
+                              "Nothing to show.");
         case Case::codecs:
-            return updateBars(slot, "Video codecs", "codecs",
+            return updateBars(slot, sectionTitle(slot.section), "codecs",
                               actions.statRows(stats.videoCodecs, codecFilter), kMediaLimit,
                               "Nothing to show.");
     }
@@ -383,7 +603,7 @@ void InsightSectionsLayout::updateBars(Slot& slot, const std::string& title, con
 
 void InsightSectionsLayout::updateColumn(Slot& slot) {
     const ColumnID column = *slot.section.kind.column();
-    const std::string title = view_.app().columns().currentLayout().columnTitle(column);
+    const std::string title = sectionTitle(slot.section);
     const ColumnBreakdown::Result& breakdowns = model_->columnBreakdowns();
     auto found = breakdowns.find(column);
     if (found == breakdowns.end()) {
@@ -454,7 +674,7 @@ void InsightSectionsLayout::updateHistory(Slot& slot) {
 }
 
 void InsightSectionsLayout::updateTreemap(Slot& slot) {
-    InsightPanel* panel = panelOf(slot, "Folder map");
+    InsightPanel* panel = panelOf(slot, sectionTitle(slot.section));
     ListViewModel& list = view_.list();
     if (list.scope().has_value() != bool(slot.enclosing)) {
         slot.enclosing = nullptr;
@@ -524,7 +744,7 @@ void InsightSectionsLayout::updateSuggestions(Slot& slot) {
 }
 
 void InsightSectionsLayout::updateYears(Slot& slot) {
-    InsightPanel* panel = panelOf(slot, "Files by year");
+    InsightPanel* panel = panelOf(slot, sectionTitle(slot.section));
     if (!slot.picker) {
         slot.picker = new IconSegmentedPicker(panel);
         slot.picker->setObjectName("yearDatePicker");
@@ -554,7 +774,7 @@ void InsightSectionsLayout::updateYears(Slot& slot) {
 }
 
 void InsightSectionsLayout::updateLastUsed(Slot& slot) {
-    InsightPanel* panel = panelOf(slot, "Last used");
+    InsightPanel* panel = panelOf(slot, sectionTitle(slot.section));
     const std::string key = sectionsSerialText({statsSerial_, uint64_t(view_.measure())});
     if (slot.contentKey == key) return;
     slot.contentKey = key;

@@ -19,8 +19,19 @@
 // made again only when what it shows changed. Changes are gathered and
 // applied once per turn of the event loop.
 //
+// Grid panels are made lazily: a panel outside the scroll area's view (and
+// the half view above and below it) is a titled panel holding an empty
+// space of about its height; its rows are worked out, its content made or
+// updated only once it comes into view or the keyboard reaches it. A
+// panel out of view keeps what it showed until then. When panels above the
+// first one in view change their heights, the view scrolls by the
+// difference, so what is shown stays put.
+//
 // The folder map's blocks are made once per statistics and measure, not
 // at every redraw.
+//
+// Whenever the blocks shown change it logs them: "The Insights screen shows
+// tiles, treemap, grid.kinds".
 //
 // Threading: main thread; made by the InsightsView whose sections area it
 // fills, and lives as long as that view.
@@ -81,6 +92,9 @@ class InsightSectionsLayout : public QObject {
     // How many times a section's widget was made (tests of in-place
     // updates).
     int madeCount() const { return made_; }
+    // Whether the section's content is up to date with the figures (false
+    // for a grid panel out of view since they changed).
+    bool isCurrent(const std::string& id) const;
 
     // Scopes the list to the folder at `path`, looked up on the pool.
     void openFolder(const std::string& path);
@@ -89,6 +103,16 @@ class InsightSectionsLayout : public QObject {
     struct Slot;
 
     void schedule();
+    void logBlocks();
+    void scheduleInView();
+    // Brings the grid panels in view up to date.
+    void updateInView();
+    bool inView(const QWidget* widget, int margin) const;
+    std::string sectionTitle(const InsightSection& section) const;
+    void makePlaceholder(Slot& slot);
+    // Makes the panel whose placeholder `space` took the focus, and gives
+    // the focus on to its content.
+    void makeFocused(QPointer<QWidget> space, Qt::FocusReason reason);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void watchModel(InsightsModel* model);
     void placeBlocks();
@@ -108,14 +132,19 @@ class InsightSectionsLayout : public QObject {
     InsightPanel* panelOf(Slot& slot, const std::string& title);
 
     InsightsView& view_;
+    // The scroll area's viewport, told apart in events that may come while
+    // the view is being destroyed.
+    QWidget* viewport_ = nullptr;
     QPointer<InsightsModel> model_;
     bool scheduled_ = false;
+    bool inViewScheduled_ = false;
     uint64_t statsSerial_ = 1;
     uint64_t cardsSerial_ = 1;
     uint64_t breakdownsSerial_ = 1;
     int made_ = 0;
 
     std::vector<InsightsBlock> blocks_;
+    std::string loggedBlocks_;
     std::map<std::string, QPointer<QWidget>> grids_;
     std::map<std::string, std::unique_ptr<Slot>> slots_;
 

@@ -177,19 +177,23 @@ TEST_F(ComparisonModelTest, TheTreeHasFolderNodesBeforeLeaves) {
     ASSERT_TRUE(pumpUntil([&] { return model->treeRoot() != nullptr; }));
     ComparisonModel::TreePtr root = model->treeRoot();
     EXPECT_EQ(root->name, "New");
-    std::vector<std::string> names;
-    for (const auto& child : root->children)
-        names.push_back(child->name + (child->entry ? "" : "/"));
+    // Folders first, then changes, by name; a change is its entry index.
+    auto namesOf = [&](const ComparisonModel::TreeNode& folder) {
+        std::vector<std::string> names;
+        for (const auto& child : folder.children) names.push_back(child->name + "/");
+        for (uint32_t index : folder.entries) names.push_back(model->entry(index)->path.bytes());
+        return names;
+    };
     // The old folder of the move stays, empty; the added folder row "new" is
     // its folder node; the empty added folder is a leaf after the folders.
-    EXPECT_EQ(names, (std::vector<std::string>{"a/", "b/", "new/", "empty", "top.txt"}));
-    EXPECT_TRUE(root->children[0]->children.empty());
-    const auto& added = root->children[2]->children;
-    ASSERT_EQ(added.size(), 2u);
-    EXPECT_EQ(added[0]->name, "f9");  // digits by value
-    EXPECT_EQ(added[1]->name, "f10");
-    EXPECT_EQ(added[0]->entry, 4);
-    EXPECT_EQ(added[0]->path, "new/f9");
+    EXPECT_EQ(namesOf(*root), (std::vector<std::string>{"a/", "b/", "new/", "empty", "top.txt"}));
+    EXPECT_EQ(root->children[0]->rowCount(), 0u);
+    const ComparisonModel::TreeNode& added = *root->children[2];
+    EXPECT_EQ(added.path, "new");
+    EXPECT_TRUE(added.children.empty());
+    // Digits by value.
+    EXPECT_EQ(namesOf(added), (std::vector<std::string>{"new/f9", "new/f10"}));
+    EXPECT_EQ(added.entries, (std::vector<uint32_t>{4, 3}));
 }
 
 TEST_F(ComparisonModelTest, MenuChoicesFollowTheChosenEntries) {

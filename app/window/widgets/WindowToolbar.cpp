@@ -68,7 +68,19 @@ WindowToolbar::WindowToolbar(AppModel& app, Prompts& prompts, const WindowViews&
     picker_->setAccessibleName("Layout");
     picker_->setSegments(layoutSegments());
     row_->addWidget(picker_);
+    changesPicker_ = new IconSegmentedPicker(this);
+    changesPicker_->setObjectName("changesLayout");
+    changesPicker_->setAccessibleName("Layout");
+    changesPicker_->setSegments(
+        {{int(ComparisonModel::Layout::list), "list.bullet", "List", "every change in one table"},
+         {int(ComparisonModel::Layout::tree), "list.bullet.indent", "Tree",
+          "changes inside their folders, with counts per folder"}});
+    row_->addWidget(changesPicker_);
     row_->addStretch(1);
+    connect(changesPicker_, &IconSegmentedPicker::valueChosen, this, [this](int value) {
+        if (ComparisonModel* comparison = app_.comparison())
+            comparison->setLayout(ComparisonModel::Layout(value));
+    });
     // A choice only sets the layout; it is also remembered at once under
     // "LastLayout", so a list opened next (or after quitting) opens in it.
     connect(picker_, &IconSegmentedPicker::valueChosen, this, [this](int value) {
@@ -103,6 +115,21 @@ WindowToolbar::WindowToolbar(AppModel& app, Prompts& prompts, const WindowViews&
     connect(done_, &QToolButton::clicked, this, [this] {
         if (ListViewModel* list = app_.openList())
             app_.setSidebarSelection(duplicatesDoneSelection(app_, *list));
+    });
+
+    changesDone_ = new QToolButton(this);
+    changesDone_->setObjectName("changesDone");
+    changesDone_->setText("Done");
+    changesDone_->setAccessibleName("Done");
+    changesDone_->setToolTip(
+        "Back to the scan (Esc). Clicking a row in the sidebar also goes back.");
+    changesDone_->setShortcut(QKeySequence(Qt::Key_Escape));
+    changesDone_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    row_->addWidget(changesDone_);
+    connect(changesDone_, &QToolButton::clicked, this, [this] {
+        if (!app_.comparison()) return;
+        app_.setComparison(nullptr);
+        app_.applyPendingRetention();
     });
 
     search_ = new QLineEdit(this);
@@ -172,9 +199,13 @@ void WindowToolbar::watchList() {
         listConnections_.push_back(connect(watched_, &ListViewModel::searchTextChanged, this,
                                            &WindowToolbar::refreshSearch));
     }
-    if (watchedComparison_)
+    if (watchedComparison_) {
         listConnections_.push_back(connect(watchedComparison_, &ComparisonModel::searchChanged,
                                            this, &WindowToolbar::refreshSearch));
+        listConnections_.push_back(
+            connect(watchedComparison_, &ComparisonModel::layoutChanged, this,
+                    [this] { changesPicker_->setValue(int(watchedComparison_->layout())); }));
+    }
     refresh();
 }
 
@@ -190,6 +221,23 @@ void WindowToolbar::refresh() {
         row_->insertWidget(row_->indexOf(duplicates_) + 1, exportMenu_);
     }
     if (listShown) picker_->setValue(int(app_.openList()->layout()));
+
+    ComparisonModel* comparison = app_.comparison();
+    const bool changesShown = comparison && detailScreen(app_) == DetailScreen::changes;
+    changesPicker_->setVisible(changesShown);
+    changesDone_->setVisible(changesShown);
+    if (changesShown) changesPicker_->setValue(int(comparison->layout()));
+    if (changesExport_) {
+        // Later: its own menu may still be reporting.
+        row_->removeWidget(changesExport_);
+        changesExport_->hide();
+        changesExport_->deleteLater();
+        changesExport_ = nullptr;
+    }
+    if (changesShown && views_.changesExportMenu) {
+        changesExport_ = views_.changesExportMenu(app_, *comparison, this);
+        row_->insertWidget(row_->indexOf(changesDone_), changesExport_);
+    }
     refreshSearch();
     refreshTitle();
 }

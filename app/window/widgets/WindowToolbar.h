@@ -5,7 +5,8 @@
 // shows the list. While it shows the list's duplicates, the title reads
 // "Duplicates" over the list's name and "Done" (Esc) leads back to the list.
 // While it shows the changes of two scans, the title and subtitle are the
-// comparison's.
+// comparison's, the "List"/"Tree" picker takes the layout picker's place,
+// and the changes' export menu and "Done" (Esc) take the list's items'.
 //
 // Threading: main thread. The model and the prompts must outlive it.
 #pragma once
@@ -37,6 +38,11 @@ class WindowToolbar : public QWidget {
     IconSegmentedPicker* layoutPicker() const { return picker_; }
     QToolButton* findDuplicatesButton() const { return duplicates_; }
     QToolButton* duplicatesDoneButton() const { return done_; }
+    // The changes screen's items, shown while it shows; the export menu is
+    // null at other times.
+    IconSegmentedPicker* changesLayoutPicker() const { return changesPicker_; }
+    QWidget* changesExportMenu() const { return changesExport_; }
+    QToolButton* changesDoneButton() const { return changesDone_; }
     QLineEdit* searchField() const { return search_; }
     QToolButton* inspectorToggle() const { return inspector_; }
 
@@ -74,6 +80,9 @@ class WindowToolbar : public QWidget {
     QToolButton* duplicates_;
     QToolButton* done_;
     QWidget* exportMenu_ = nullptr;
+    IconSegmentedPicker* changesPicker_;
+    QWidget* changesExport_ = nullptr;
+    QToolButton* changesDone_;
     QLineEdit* search_;
     QToolButton* inspector_;
     QString windowTitle_;

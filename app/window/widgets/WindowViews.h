@@ -55,6 +55,9 @@ struct WindowViews {
 
     // The detail column's other screens and the columns beside it.
     std::function<QWidget*(AppModel&, ComparisonModel&, SizeUnit, QWidget* parent)> changes;
+    // The changes screen's export menu, which the toolbar shows while that
+    // screen does.
+    std::function<QWidget*(AppModel&, ComparisonModel&, QWidget* parent)> changesExportMenu;
     ListFactory duplicates;
     // The list may be null (the inspector shows with no list open).
     std::function<QWidget*(AppModel&, ListViewModel*, QWidget* parent)> inspector;

@@ -24,15 +24,15 @@ set -uo pipefail
 source "$(dirname "$0")/../../../shell/tests/e2e/e2e_helpers.sh"
 e2e_begin "app kelvane out" "python3" "$@"
 
-# Points in the window's first size (1240 × 780): the layout picker's
-# "Tree" segment, the "Added" card, the toolbar's search field and the
-# changes screen's Export button.
-tree_segment=(284 103)
-added_card=(357 151)
+# Points in the window's first size (1240 × 780): in the toolbar the
+# layout picker's "Tree" segment (in the middle), the Export button and the
+# search field (from the right edge); the "Added" card.
+tree_segment=(550 37)
+added_card=(357 122)
 search_field=(-160 37)
-export_button=(-135 103)
+export_button=(-385 37)
 # The removed file's row in the table (the third change).
-removed_row=(281 265)
+removed_row=(281 236)
 
 two_popups() { (($(popups_now) >= 2)); }
 

@@ -33,13 +33,13 @@ e2e_begin "app kelvane out" "python3" "$@"
 # alone on the Insights screen: "Show Changes" at the panel's top right
 # (below the change bar, which shows once the folder was scanned again in
 # the program), "Show" on the Added tile (the third), the chart's first
-# point, the change bar's "View Changes", and the changes screen's Export
-# button.
+# point, the change bar's "View Changes", and the Export button the
+# toolbar shows with the changes screen (from the right edge).
 read -ra show_changes <<<"${KEL_SHOW_CHANGES_AT:--93 216}"
 read -ra show_added <<<"${KEL_SHOW_ADDED_AT:-786 285}"
 read -ra first_point <<<"${KEL_FIRST_POINT_AT:-407 604}"
 view_changes=(-88 82)
-export_button=(-135 103)
+export_button=(-385 37)
 
 # The log's lines of the panel and its model.
 history_lines() { grep -F "kelvane[history] $1" "$home/app.log"; }

@@ -35,25 +35,17 @@ system_python=/usr/bin/python3
   2>/dev/null || { echo "SKIP: python3-dbus or python3-gi is not installed"; exit 77; }
 
 # Points in the window's first size (1240 × 780): the status bar's
-# unreadable-folders button (from the bottom right), and the x of the
-# changes screen's Export button, whose row moves down a line for each
-# note above it ("Some folders couldn't be read", and on a volume without
-# file identities "Moved files can't be recognized…").
+# unreadable-folders button (from the bottom right), and the Export button
+# the toolbar shows with the changes screen (from the right edge).
 read -ra unreadable_button <<<"${KEL_E2E_UNREADABLE_AT:--100 -17}"
-export_x=-135
+export_button=(-385 37)
 
-# Opens the changes screen's Export menu, whose row is 17 px lower for
-# each note above it: one or two with the unreadable folder (a miss clicks
-# the empty space between the Export row and the cards), else none or one;
-# whether it opened.
+# Opens the changes screen's Export menu; whether it opened.
 open_export_menu() {
-  local y rows=(103 86)
-  ((can_deny)) && rows=(120 103)
-  for y in "${rows[@]}"; do
-    click "$main" "$export_x" "$y"
-    wait_until 10 popup_shown && { wait_screen_settled 5; return 0; }
-  done
-  return 1
+  click "$main" "${export_button[@]}"
+  wait_until 10 popup_shown || return 1
+  wait_screen_settled 5
+  return 0
 }
 
 two_popups() { (($(popups_now) >= 2)); }

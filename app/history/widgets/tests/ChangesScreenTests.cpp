@@ -7,9 +7,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <QFile>
 #include <QMenu>
@@ -52,7 +55,9 @@ ChangeEntry screenEntry(ChangeType type, std::string path, ChangeDetail detail =
     return e;
 }
 
-DiffResultPtr sampleResult(bool empty) {
+// With a store, every entry's base and target rows are stored records
+// with sizes and dates, so the metadata columns have values to show.
+DiffResultPtr sampleResult(bool empty, const std::shared_ptr<FileStore>& store = nullptr) {
     auto result = std::make_shared<DiffResult>();
     result->summary.baseBytes = 4000;
     result->summary.targetBytes = 5200;
@@ -70,6 +75,28 @@ DiffResultPtr sampleResult(bool empty) {
         totals.delta += type == ChangeType::added ? 180 : type == ChangeType::removed ? -100 : 80;
     }
     result->summary.warnings = {DiffWarning::unreadableFolders(1, 0)};
+    if (!store) return result;
+    std::vector<FileRecord> bases, targets;
+    for (size_t i = 0; i < result->entries.size(); ++i) {
+        const ChangeEntry& e = result->entries[i];
+        for (bool target : {false, true}) {
+            const std::string path =
+                !target && e.previousPath ? e.previousPath->bytes() : e.path.bytes();
+            FileRecord r = testing::fileRecord(int64_t(i), "/srv/photos/" + path, "/srv/photos",
+                                               target ? e.targetSize : e.baseSize, FileKind::image);
+            r.setValue(ColumnID::date,
+                       CellValue::date(TimePoint::fromReferenceSeconds(
+                           780000000.0 + 86400.0 * double(i) + (target ? 3600 : 0))));
+            (target ? targets : bases).push_back(std::move(r));
+        }
+    }
+    const ListID baseList = testing::writeList(store, bases, "/srv/photos");
+    const ListID targetList = testing::writeList(store, targets, "/srv/photos");
+    for (size_t i = 0; i < result->entries.size(); ++i) {
+        ChangeEntry& e = result->entries[i];
+        if (e.base) e.base = RowID(baseList, uint32_t(i));
+        if (e.target) e.target = RowID(targetList, uint32_t(i));
+    }
     return result;
 }
 
@@ -92,8 +119,7 @@ class ChangesScreenTest : public ::testing::Test {
         comparison =
             std::make_unique<ComparisonModel>(&app, withStore ? app.store() : nullptr, base, target,
                                               std::move(result), nullptr, &pool);
-        screen = std::make_unique<ChangesScreen>(app, *comparison, SizeUnit::automatic, prompts,
-                                                 desktop);
+        screen = std::make_unique<ChangesScreen>(app, *comparison, SizeUnit::automatic, desktop);
         screen->resize(900, 560);
         screen->show();
         return *screen;
@@ -147,12 +173,18 @@ TEST_F(ChangesScreenTest, NoChangesDisablesTheCards) {
 }
 
 TEST_F(ChangesScreenTest, TableCardsAndNoResults) {
-    show(sampleResult(false), true);
+    show(sampleResult(false, fixture.model->store()), true);
     ASSERT_TRUE(pumpUntil([&] { return screen->table()->model()->rowCount() == 40; }));
     screen->table()->selectRow(1);
     ASSERT_TRUE(pumpUntil([&] { return comparison->row(39) != nullptr; }));
     QApplication::processEvents();
     EXPECT_EQ(comparison->selection(), (std::vector<int64_t>{1}));
+    // The layout's metadata columns show the stored records' values.
+    ChangesTableModel* rows = screen->tableModel();
+    const auto& ids = rows->identifiers();
+    const auto sizeColumn = int(std::find(ids.begin(), ids.end(), "size") - ids.begin());
+    ASSERT_LT(size_t(sizeColumn), ids.size());
+    EXPECT_EQ(rows->index(0, sizeColumn).data().toString(), "180 bytes");
     grab("table", true);
 
     QPushButton* added = nullptr;
@@ -171,10 +203,9 @@ TEST_F(ChangesScreenTest, TableCardsAndNoResults) {
 }
 
 TEST_F(ChangesScreenTest, TreeLayoutShowsFolders) {
-    show(sampleResult(false));
+    show(sampleResult(false, fixture.model->store()), true);
     ASSERT_TRUE(pumpUntil([&] { return screen->table()->model()->rowCount() == 40; }));
-    screen->layoutPicker()->button(1)->click();
-    EXPECT_EQ(comparison->layout(), ComparisonModel::Layout::tree);
+    comparison->setLayout(ComparisonModel::Layout::tree);
     ASSERT_NE(screen->treeView(), nullptr);
     QTreeView* tree = screen->treeView()->tree();
     ChangesTreeModel* model = screen->treeView()->model();
@@ -192,7 +223,18 @@ TEST_F(ChangesScreenTest, TreeLayoutShowsFolders) {
                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QApplication::processEvents();
     EXPECT_EQ(comparison->selection(),
-              (std::vector<int64_t>{*model->node(model->index(1, 0, photos))->entry}));
+              (std::vector<int64_t>{*model->entryIndex(model->index(1, 0, photos))}));
+    // A change's Size and Date Modified come from its stored record (the
+    // older scan's for a removed file) once its row is read.
+    const QModelIndex first = model->index(0, 0, photos);
+    ASSERT_TRUE(pumpUntil([&] {
+        return !first.siblingAtColumn(ChangesTreeModel::sizeColumn).data().toString().isEmpty();
+    }));
+    EXPECT_EQ(first.siblingAtColumn(ChangesTreeModel::sizeColumn).data().toString(), "180 bytes");
+    EXPECT_FALSE(first.siblingAtColumn(ChangesTreeModel::dateColumn).data().toString().isEmpty());
+    const QModelIndex removed = model->index(1, 0, photos);
+    EXPECT_EQ(removed.siblingAtColumn(ChangesTreeModel::sizeColumn).data().toString(), "100 bytes");
+    EXPECT_TRUE(photos.siblingAtColumn(ChangesTreeModel::sizeColumn).data().toString().isEmpty());
     grab("tree", true);
 
     // A double click on a folder closes it and opens it again.
@@ -202,8 +244,9 @@ TEST_F(ChangesScreenTest, TreeLayoutShowsFolders) {
     EXPECT_TRUE(tree->isExpanded(photos));
 
     // Back to the list.
-    screen->layoutPicker()->button(0)->click();
-    EXPECT_EQ(comparison->layout(), ComparisonModel::Layout::list);
+    comparison->setLayout(ComparisonModel::Layout::list);
+    QApplication::processEvents();
+    EXPECT_EQ(screen->findChild<QStackedWidget*>("changesArea")->currentWidget(), screen->table());
 }
 
 TEST_F(ChangesScreenTest, ContextMenuActsOnTheChosenChanges) {
@@ -291,7 +334,8 @@ TEST_F(ChangesScreenTest, ExportWritesTheShownChangesOnly) {
                comparison->entryCount() == 10;
     })) << comparison->entryCount();
     ASSERT_EQ(comparison->entryCount(), 10);
-    EXPECT_TRUE(screen->exportMenu()->isEnabled());
+    ChangesExportMenu exportMenu(app, *comparison, prompts);
+    EXPECT_TRUE(exportMenu.isEnabled());
 
     const FilePath destination = fixture.folder.file("out.csv");
     prompts.saveAnswers.push_back(destination);
@@ -300,7 +344,7 @@ TEST_F(ChangesScreenTest, ExportWritesTheShownChangesOnly) {
     const QString gate = QString::fromStdString(fixture.folder.file("gate").bytes());
     QDir().mkpath(gate);
     qputenv("KEL_TEST_GATE_EXPORT", gate.toUtf8());
-    screen->exportMenu()->choose(ExportFormat::csv);
+    exportMenu.choose(ExportFormat::csv);
     ASSERT_EQ(prompts.savePanels.size(), 1u);
     EXPECT_EQ(prompts.savePanels[0].title, "Export Changes as CSV");
     QString reached;
@@ -309,7 +353,7 @@ TEST_F(ChangesScreenTest, ExportWritesTheShownChangesOnly) {
         if (!files.isEmpty()) reached = files.front();
         return !reached.isEmpty();
     }));
-    EXPECT_FALSE(screen->exportMenu()->isEnabled());
+    EXPECT_FALSE(exportMenu.isEnabled());
     grab("progress", true);
     QFile(gate + "/" + QString(reached).replace("reached-", "open-")).open(QIODevice::WriteOnly);
     qunsetenv("KEL_TEST_GATE_EXPORT");
@@ -330,7 +374,7 @@ TEST_F(ChangesScreenTest, ExportWritesTheShownChangesOnly) {
 
     // Into a folder that is gone: one error, and no private folder is left.
     prompts.saveAnswers.push_back(fixture.folder.file("gone/out.csv"));
-    screen->exportMenu()->choose(ExportFormat::json);
+    exportMenu.choose(ExportFormat::json);
     ASSERT_TRUE(pumpUntil([&] { return app.presentedError().has_value(); }));
     EXPECT_EQ(app.presentedError()->message, "The changes couldn't be exported.");
     ASSERT_TRUE(pumpUntil([&] { return !app.exports().job(); }));
@@ -338,10 +382,22 @@ TEST_F(ChangesScreenTest, ExportWritesTheShownChangesOnly) {
     qputenv("TMPDIR", savedTemp);
 }
 
-TEST_F(ChangesScreenTest, TheToolbarTitlesTheComparison) {
+TEST_F(ChangesScreenTest, TheToolbarCarriesTheComparisonsItems) {
     AppModel& app = *fixture.model;
     WindowViews views;
-    WindowToolbar toolbar(app, prompts, views);
+    views.changesExportMenu = [this](AppModel& model, ComparisonModel& shown,
+                                     QWidget* parent) -> QWidget* {
+        return new ChangesExportMenu(model, shown, prompts, parent);
+    };
+    QWidget window;
+    auto* toolbar = new WindowToolbar(app, prompts, views, &window);
+    window.resize(1240, 48);
+    toolbar->resize(window.size());
+    window.show();
+    EXPECT_FALSE(toolbar->changesLayoutPicker()->isVisible());
+    EXPECT_FALSE(toolbar->changesDoneButton()->isVisible());
+    EXPECT_EQ(toolbar->changesExportMenu(), nullptr);
+
     KelvaneInfo base, target;
     base.id = ListID(901);
     target.id = ListID(902);
@@ -349,26 +405,81 @@ TEST_F(ChangesScreenTest, TheToolbarTitlesTheComparison) {
     app.setComparison(std::make_unique<ComparisonModel>(&app, nullptr, base, target,
                                                         sampleResult(false), nullptr, &pool));
     QApplication::processEvents();
-    EXPECT_EQ(toolbar.title(), "Changes in Photos 2");
-    EXPECT_EQ(toolbar.subtitleLabel()->text().toStdString(), app.comparison()->subtitle());
-    app.setComparison(nullptr);
-    EXPECT_TRUE(toolbar.title().isEmpty());
+    EXPECT_EQ(toolbar->title(), "Changes in Photos 2");
+    EXPECT_EQ(toolbar->subtitleLabel()->text().toStdString(), app.comparison()->subtitle());
+    // The picker in the middle, then the export menu and Done before the
+    // search field; the list's own items are away.
+    IconSegmentedPicker* picker = toolbar->changesLayoutPicker();
+    ASSERT_TRUE(picker->isVisible());
+    EXPECT_EQ(picker->accessibleName(), "Layout");
+    EXPECT_FALSE(toolbar->layoutPicker()->isVisible());
+    EXPECT_FALSE(toolbar->findDuplicatesButton()->isVisible());
+    ASSERT_NE(toolbar->changesExportMenu(), nullptr);
+    EXPECT_TRUE(toolbar->changesExportMenu()->isVisible());
+    QToolButton* done = toolbar->changesDoneButton();
+    ASSERT_TRUE(done->isVisible());
+    EXPECT_EQ(done->text(), "Done");
+    EXPECT_LT(toolbar->changesExportMenu()->x(), done->x());
+    EXPECT_LT(done->x(), toolbar->searchField()->x());
+    EXPECT_LT(toolbar->titleLabel()->x(), picker->x());
+    EXPECT_LT(picker->x() + picker->width(), toolbar->changesExportMenu()->x());
+    picker->button(1)->click();
+    EXPECT_EQ(app.comparison()->layout(), ComparisonModel::Layout::tree);
+    app.comparison()->setLayout(ComparisonModel::Layout::list);
+    EXPECT_EQ(picker->selectedIndex(), 0);
+    QDir().mkpath(KEL_GRAB_DIR);
+    for (bool dark : {false, true}) {
+        window.setPalette(dark ? darkTestPalette() : QApplication::style()->standardPalette());
+        for (int width : {900, 1240}) {
+            window.resize(width, 48);
+            toolbar->resize(window.size());
+            QApplication::processEvents();
+            EXPECT_TRUE(toolbar->grab().save(QString("%1/changes-toolbar-%2-%3.png")
+                                                 .arg(KEL_GRAB_DIR, dark ? "dark" : "light")
+                                                 .arg(width)));
+        }
+    }
+
+    // Done (or Esc) ends the comparison; the items go with it.
+    done->click();
+    EXPECT_EQ(app.comparison(), nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(toolbar->title().isEmpty());
+    EXPECT_FALSE(picker->isVisible());
+    EXPECT_FALSE(done->isVisible());
+    EXPECT_EQ(toolbar->changesExportMenu(), nullptr);
 }
 
-TEST_F(ChangesScreenTest, EscapeClosesTheComparison) {
+TEST_F(ChangesScreenTest, EscapeClearsTheSearchThenClosesTheComparison) {
     AppModel& app = *fixture.model;
+    WindowViews views;
+    QWidget window;
+    auto* toolbar = new WindowToolbar(app, prompts, views, &window);
     KelvaneInfo base, target;
     base.id = ListID(901);
     target.id = ListID(902);
     app.setComparison(std::make_unique<ComparisonModel>(&app, nullptr, base, target,
                                                         sampleResult(false), nullptr, &pool));
-    ChangesScreen shown(app, *app.comparison(), SizeUnit::automatic, prompts, desktop);
-    shown.show();
-    ASSERT_TRUE(pumpUntil([&] { return shown.table()->model()->rowCount() == 40; }));
-    shown.table()->setFocus();
-    QTest::keyClick(shown.table(), Qt::Key_Escape);
+    auto* shown = new ChangesScreen(app, *app.comparison(), SizeUnit::automatic, desktop, &window);
+    auto* column = new QVBoxLayout(&window);
+    column->addWidget(toolbar);
+    column->addWidget(shown);
+    window.resize(1240, 780);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(pumpUntil([&] { return shown->table()->model()->rowCount() == 40; }));
+    QPointer<ChangesScreen> screenAlive(shown);
+    toolbar->searchField()->setFocus();
+    QTest::keyClicks(toolbar->searchField(), "img");
+    EXPECT_EQ(app.comparison()->search(), "img");
+    QTest::keyClick(toolbar->searchField(), Qt::Key_Escape);
+    EXPECT_EQ(app.comparison()->search(), "");
+    ASSERT_NE(app.comparison(), nullptr);
+    shown->table()->setFocus();
+    QTest::keyClick(shown->table(), Qt::Key_Escape);
     EXPECT_TRUE(pumpUntil([&] { return app.comparison() == nullptr; }));
     QApplication::processEvents();  // the screen outlives its model safely
+    EXPECT_TRUE(screenAlive);
 }
 
 }  // namespace

@@ -286,6 +286,40 @@ TEST_F(InsightSectionsTest, NewFiguresUpdateBarsInPlaceAndKeepTheHover) {
     EXPECT_EQ(view->scrollArea()->verticalScrollBar()->value(), scroll);
 }
 
+TEST_F(InsightSectionsTest, GridPanelsAreMadeOnlyOnceTheyComeIntoView) {
+    show(QSize(900, 560));
+    // Far below the view: the last grid panel holds only its space.
+    auto* lastUsed = qobject_cast<InsightPanel*>(sections().sectionWidget("lastUsed"));
+    ASSERT_TRUE(lastUsed);
+    EXPECT_FALSE(sections().isCurrent("lastUsed"));
+    EXPECT_EQ(lastUsed->content()->objectName(), "sectionPlaceholder");
+    EXPECT_EQ(lastUsed->title(), "Last used");
+    EXPECT_TRUE(sections().isCurrent("tiles"));
+    EXPECT_TRUE(sections().isCurrent("treemap"));
+    // The keyboard reaches it: it is made, and the focus goes on (its bars
+    // take none).
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    lastUsed->content()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(pumpUntil([&] { return sections().isCurrent("lastUsed"); }));
+    EXPECT_NE(lastUsed->content()->objectName(), "sectionPlaceholder");
+    EXPECT_TRUE(pumpUntil([&] { return QApplication::focusWidget() != nullptr; }));
+    QScrollBar* bar = view->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sections().sectionWidget("lastUsed"), lastUsed);
+    // New figures: the panels in view follow at once, the summary above
+    // too (wide sections always do).
+    list->setSearchText("file");
+    ASSERT_TRUE(settled());
+    sections().refreshNow();
+    EXPECT_TRUE(sections().isCurrent("lastUsed"));
+    EXPECT_TRUE(sections().isCurrent("tiles"));
+    bar->setValue(0);
+    ASSERT_TRUE(pumpUntil([&] { return sections().isCurrent("kinds"); }));
+    EXPECT_TRUE(saveInsightsGrab(*view, "insights-sections-scrolled-back-900x560"));
+}
+
 TEST_F(InsightSectionsTest, AFinishedScanOfATrackedFolderShowsItsHistory) {
     const TrackedFolderID folder = insertFolder(f.model->store(), kTreeRoot, "Tree");
     f.model->store()->performWrite([&](db::Connection& c) {

@@ -1,0 +1,44 @@
+// The items of a verification's jobs, taken as the workers report them.
+//
+// Each reported item goes into the compact item list at once and its own
+// texts are released, so a run over a million files that are all present
+// holds no more than one over files that are all missing: no full item
+// waits for the end of the run. Workers finish in any order; `finish`
+// puts the reported items back in the order of their jobs, so a run's
+// result does not depend on which worker was quicker.
+//
+// Threading: `add` from any thread; `finish` once, after the last `add`.
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+#include <vector>
+
+#include "analysis/verify/VerifyItems.h"
+
+namespace kel {
+
+class ReportedItems {
+  public:
+    // The reported items join `items` after the ones it already holds;
+    // `jobs` is the number of jobs whose items may be reported. `items`
+    // must outlive this object and is only touched through it meanwhile.
+    ReportedItems(VerifyItems& items, size_t jobs);
+
+    // Adds the item of job `job` (below the job count, each job at most
+    // once).
+    void add(size_t job, VerifyItem item);
+    // Orders the reported items as their jobs are ordered, after the items
+    // the list held at the start, and releases the record of who came
+    // when. Returns how many items were reported.
+    size_t finish();
+
+  private:
+    std::mutex mutex_;
+    VerifyItems& items_;
+    const size_t first_;  // the items the list held before any job's
+    const size_t jobs_;
+    std::vector<size_t> reportedJobs_;  // the job of each reported item, in the order reported
+};
+
+}  // namespace kel
