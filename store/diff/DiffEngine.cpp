@@ -58,6 +58,8 @@ int64_t countOf(const IdentCounts& counts, const DiffEngine::Ident& ident) {
 // position, so a lookup touches one slot and, on a hash match, the item.
 // Exact bytes, not the normalised key: Linux keeps names that differ only in
 // Unicode normalisation apart as two files, and each must meet its own.
+// A position is taken once: its slot is marked and never compared again, so
+// the item's path may be freed.
 class PathIndex {
   public:
     explicit PathIndex(const std::vector<DiffEngine::Item>& items) : items_(items) {
@@ -70,13 +72,20 @@ class PathIndex {
             if (slots_[slot].position == 0) slots_[slot] = Slot{tagOf(items[i].path), i + 1};
         }
     }
-    std::optional<uint32_t> find(std::string_view key) const {
-        const Slot& slot = slots_[probe(key)];
+    // The position of the first item with exactly `key`, unless it was taken
+    // already; it is taken now.
+    std::optional<uint32_t> take(std::string_view key) {
+        Slot& slot = slots_[probe(key)];
         if (slot.position == 0) return std::nullopt;
-        return slot.position - 1;
+        const uint32_t position = slot.position - 1;
+        slot.position |= kTaken;
+        return position;
     }
 
   private:
+    // Positions stay below 2^31 (the engine checks), which leaves the top
+    // bit to mark a taken slot.
+    static constexpr uint32_t kTaken = 0x80000000u;
     struct Slot {
         uint32_t tag = 0;
         uint32_t position = 0;  // the item's position + 1; 0 for an empty slot
@@ -85,13 +94,17 @@ class PathIndex {
         return mixHash(std::hash<std::string_view>()(key));
     }
     static uint32_t tagOf(std::string_view key) { return static_cast<uint32_t>(hashOf(key) >> 32); }
-    // The slot holding `key`, or the empty slot where it would go.
+    // The untaken slot holding `key`, or the empty slot where the probe
+    // ends. A taken slot is passed over: its key, met again, finds no
+    // partner either way.
     size_t probe(std::string_view key) const {
         const uint64_t h = hashOf(key);
         const uint32_t tag = static_cast<uint32_t>(h >> 32);
         size_t i = h & mask_;
         while (slots_[i].position != 0) {
-            if (slots_[i].tag == tag && items_[slots_[i].position - 1].path == key) return i;
+            if (!(slots_[i].position & kTaken) && slots_[i].tag == tag &&
+                items_[slots_[i].position - 1].path == key)
+                return i;
             i = (i + 1) & mask_;
         }
         return i;
@@ -242,7 +255,7 @@ DiffResultPtr DiffEngine::compare(ListID baseID, ListID targetID) {
             throw std::length_error("The older scan has too many rows to compare.");
         // The first base item with a key wins; the index refers to baseItems,
         // which does not change from here on.
-        const PathIndex pathIndex(baseItems);
+        PathIndex pathIndex(baseItems);
         std::vector<bool> baseMatched(baseItems.size(), false);
         watch.lap(&Timings::baseQuery, timings_);
 
@@ -253,12 +266,14 @@ DiffResultPtr DiffEngine::compare(ListID baseID, ListID targetID) {
             if (std::optional<Ident> ident = item.ident()) targetIdents.add(*ident);
             if (item.digest()) ++targetChecksums;
             targetBytes += item.sizeOrZero();
-            std::optional<uint32_t> position = pathIndex.find(item.path);
+            std::optional<uint32_t> position = pathIndex.take(item.path);
             if (position && !baseMatched[*position]) {
                 baseMatched[*position] = true;
                 const Item& partner = baseItems[*position];
                 auto [type, detail] = classifyPair(partner, item, options_);
                 builder.record(type, detail, &partner, &item);
+                // Its path is in the entry now, and its slot is taken.
+                baseItems[*position].dropPath();
                 return;
             }
             targetItems.push_back(std::move(item));

@@ -65,6 +65,12 @@ class DiffEngine {
         std::string_view key() const { return ownKey_.empty() ? std::string_view(path) : ownKey_; }
         // Sets the path and computes its key.
         void setPath(std::string relativePath);
+        // Frees the path and its key: a base item paired by path is read
+        // for its size alone from then on.
+        void dropPath() {
+            std::string().swap(path);
+            std::string().swap(ownKey_);
+        }
 
         std::optional<int64_t> size() const { return opt(kSize, size_); }
         std::optional<double> modified() const { return opt(kModified, modified_); }
