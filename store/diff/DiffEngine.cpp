@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <numeric>
 #include <string_view>
 #include <unordered_map>
 
@@ -255,7 +256,7 @@ DiffResultPtr DiffEngine::compare(ListID baseID, ListID targetID) {
             throw std::length_error("The older scan has too many rows to compare.");
         // The first base item with a key wins; the index refers to baseItems,
         // which does not change from here on.
-        PathIndex pathIndex(baseItems);
+        std::optional<PathIndex> pathIndex(std::in_place, baseItems);
         std::vector<bool> baseMatched(baseItems.size(), false);
         watch.lap(&Timings::baseQuery, timings_);
 
@@ -266,7 +267,7 @@ DiffResultPtr DiffEngine::compare(ListID baseID, ListID targetID) {
             if (std::optional<Ident> ident = item.ident()) targetIdents.add(*ident);
             if (item.digest()) ++targetChecksums;
             targetBytes += item.sizeOrZero();
-            std::optional<uint32_t> position = pathIndex.take(item.path);
+            std::optional<uint32_t> position = pathIndex->take(item.path);
             if (position && !baseMatched[*position]) {
                 baseMatched[*position] = true;
                 const Item& partner = baseItems[*position];
@@ -290,9 +291,19 @@ DiffResultPtr DiffEngine::compare(ListID baseID, ListID targetID) {
             warnings.push_back(DiffWarning::of(DiffWarning::Kind::noChecksums));
         for (const Item& item : baseItems) builder.baseBytes += item.sizeOrZero();
 
+        // Only the unpaired base items are read from here on: they are kept
+        // alone, in their order, and the rest and the path index are freed.
+        pathIndex.reset();
         std::vector<uint32_t> baseLeft;
-        for (uint32_t i = 0; i < baseItems.size(); ++i)
-            if (!baseMatched[i]) baseLeft.push_back(i);
+        {
+            std::vector<Item> unpaired;
+            for (uint32_t i = 0; i < baseItems.size(); ++i)
+                if (!baseMatched[i]) unpaired.push_back(std::move(baseItems[i]));
+            baseItems = std::move(unpaired);
+            std::vector<bool>().swap(baseMatched);
+        }
+        baseLeft.resize(baseItems.size());
+        std::iota(baseLeft.begin(), baseLeft.end(), 0u);
         std::vector<bool> baseInside(baseLeft.size()), baseConsumed(baseLeft.size(), false);
         for (size_t i = 0; i < baseLeft.size(); ++i)
             baseInside[i] = isInsideUnreadable(baseItems[baseLeft[i]].key(), unreadable);
