@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <numeric>
 #include <string_view>
 #include <unordered_map>
 
@@ -58,6 +59,8 @@ int64_t countOf(const IdentCounts& counts, const DiffEngine::Ident& ident) {
 // position, so a lookup touches one slot and, on a hash match, the item.
 // Exact bytes, not the normalised key: Linux keeps names that differ only in
 // Unicode normalisation apart as two files, and each must meet its own.
+// A position is taken once: its slot is marked and never compared again, so
+// the item's path may be freed.
 class PathIndex {
   public:
     explicit PathIndex(const std::vector<DiffEngine::Item>& items) : items_(items) {
@@ -70,13 +73,20 @@ class PathIndex {
             if (slots_[slot].position == 0) slots_[slot] = Slot{tagOf(items[i].path), i + 1};
         }
     }
-    std::optional<uint32_t> find(std::string_view key) const {
-        const Slot& slot = slots_[probe(key)];
+    // The position of the first item with exactly `key`, unless it was taken
+    // already; it is taken now.
+    std::optional<uint32_t> take(std::string_view key) {
+        Slot& slot = slots_[probe(key)];
         if (slot.position == 0) return std::nullopt;
-        return slot.position - 1;
+        const uint32_t position = slot.position - 1;
+        slot.position |= kTaken;
+        return position;
     }
 
   private:
+    // Positions stay below 2^31 (the engine checks), which leaves the top
+    // bit to mark a taken slot.
+    static constexpr uint32_t kTaken = 0x80000000u;
     struct Slot {
         uint32_t tag = 0;
         uint32_t position = 0;  // the item's position + 1; 0 for an empty slot
@@ -85,13 +95,17 @@ class PathIndex {
         return mixHash(std::hash<std::string_view>()(key));
     }
     static uint32_t tagOf(std::string_view key) { return static_cast<uint32_t>(hashOf(key) >> 32); }
-    // The slot holding `key`, or the empty slot where it would go.
+    // The untaken slot holding `key`, or the empty slot where the probe
+    // ends. A taken slot is passed over: its key, met again, finds no
+    // partner either way.
     size_t probe(std::string_view key) const {
         const uint64_t h = hashOf(key);
         const uint32_t tag = static_cast<uint32_t>(h >> 32);
         size_t i = h & mask_;
         while (slots_[i].position != 0) {
-            if (slots_[i].tag == tag && items_[slots_[i].position - 1].path == key) return i;
+            if (!(slots_[i].position & kTaken) && slots_[i].tag == tag &&
+                items_[slots_[i].position - 1].path == key)
+                return i;
             i = (i + 1) & mask_;
         }
         return i;
@@ -216,199 +230,224 @@ DiffResultPtr DiffEngine::compare(ListID baseID, ListID targetID) {
     for (const Side* side : {&base, &target})
         for (const std::string& key : side->unreadable) unreadable.insert(key);
 
-    // Base pass.
-    // Sized from the stored row counts, so the passes never rehash.
-    std::vector<Item> baseItems;
-    baseItems.reserve(static_cast<size_t>(std::max<int64_t>(base.info.rowCount, 0)));
-    IdentCounts baseIdents, targetIdents;
-    baseIdents.reserve(baseItems.capacity());
-    targetIdents.reserve(static_cast<size_t>(std::max<int64_t>(target.info.rowCount, 0)));
-    int64_t baseChecksums = 0, targetChecksums = 0;
-    forEachItem(base, includeFolders, [&](Item&& item) {
-        if (std::optional<Ident> ident = item.ident()) baseIdents.add(*ident);
-        if (item.digest()) ++baseChecksums;
-        baseItems.push_back(std::move(item));
-    });
-    if (baseItems.size() > static_cast<size_t>(INT32_MAX))
-        throw std::length_error("The older scan has too many rows to compare.");
-    // The first base item with a key wins; the index refers to baseItems,
-    // which does not change from here on.
-    const PathIndex pathIndex(baseItems);
-    std::vector<bool> baseMatched(baseItems.size(), false);
+    // Every item makes at most one entry; the room is reserved up front (only
+    // what is written is resident), so entries never move while recording.
     ResultBuilder builder(options_.includeUnchanged);
-    watch.lap(&Timings::baseQuery, timings_);
+    builder.reserve(static_cast<size_t>(std::clamp<int64_t>(base.info.rowCount, 0, INT32_MAX) +
+                                        std::clamp<int64_t>(target.info.rowCount, 0, INT32_MAX)));
 
-    // Target pass: pairing by path as the rows come.
-    std::vector<Item> targetItems;  // the unmatched ones
-    int64_t targetBytes = 0;
-    forEachItem(target, includeFolders, [&](Item&& item) {
-        if (std::optional<Ident> ident = item.ident()) targetIdents.add(*ident);
-        if (item.digest()) ++targetChecksums;
-        targetBytes += item.sizeOrZero();
-        std::optional<uint32_t> position = pathIndex.find(item.path);
-        if (position && !baseMatched[*position]) {
-            baseMatched[*position] = true;
-            const Item& partner = baseItems[*position];
-            auto [type, detail] = classifyPair(partner, item, options_);
-            builder.record(type, detail, &partner, &item);
-            return;
-        }
-        targetItems.push_back(std::move(item));
-    });
-    builder.targetBytes = targetBytes;
-    pairByNormalisedPath(baseItems, baseMatched, targetItems, builder, options_);
-    baseIdents.seal();
-    targetIdents.seal();
-    watch.lap(&Timings::targetQuery, timings_);
+    // The items of both sides and their indexes live only until every item
+    // is recorded: they are freed before the entries are sorted.
+    {
+        // Base pass.
+        // Sized from the stored row counts, so the passes never rehash.
+        std::vector<Item> baseItems;
+        baseItems.reserve(static_cast<size_t>(std::max<int64_t>(base.info.rowCount, 0)));
+        IdentCounts baseIdents, targetIdents;
+        baseIdents.reserve(baseItems.capacity());
+        targetIdents.reserve(static_cast<size_t>(std::max<int64_t>(target.info.rowCount, 0)));
+        int64_t baseChecksums = 0, targetChecksums = 0;
+        forEachItem(base, includeFolders, [&](Item&& item) {
+            if (std::optional<Ident> ident = item.ident()) baseIdents.add(*ident);
+            if (item.digest()) ++baseChecksums;
+            baseItems.push_back(std::move(item));
+        });
+        if (baseItems.size() > static_cast<size_t>(INT32_MAX))
+            throw std::length_error("The older scan has too many rows to compare.");
+        // The first base item with a key wins; the index refers to baseItems,
+        // which does not change from here on.
+        std::optional<PathIndex> pathIndex(std::in_place, baseItems);
+        std::vector<bool> baseMatched(baseItems.size(), false);
+        watch.lap(&Timings::baseQuery, timings_);
 
-    if (baseIdents.empty() && targetIdents.empty())
-        warnings.push_back(DiffWarning::of(DiffWarning::Kind::noFileIdentity));
-    if (baseChecksums == 0 || targetChecksums == 0)
-        warnings.push_back(DiffWarning::of(DiffWarning::Kind::noChecksums));
-    for (const Item& item : baseItems) builder.baseBytes += item.sizeOrZero();
-
-    std::vector<uint32_t> baseLeft;
-    for (uint32_t i = 0; i < baseItems.size(); ++i)
-        if (!baseMatched[i]) baseLeft.push_back(i);
-    std::vector<bool> baseInside(baseLeft.size()), baseConsumed(baseLeft.size(), false);
-    for (size_t i = 0; i < baseLeft.size(); ++i)
-        baseInside[i] = isInsideUnreadable(baseItems[baseLeft[i]].key(), unreadable);
-    std::vector<bool> targetInside(targetItems.size()), targetConsumed(targetItems.size(), false);
-    for (size_t i = 0; i < targetItems.size(); ++i)
-        targetInside[i] = isInsideUnreadable(targetItems[i].key(), unreadable);
-
-    if (options_.detectMoves) {
-        // By identity: both identities unique on their side.
-        std::unordered_map<Ident, uint32_t, IdentHash> byIdentity;
-        for (uint32_t i = 0; i < targetItems.size(); ++i) {
-            std::optional<Ident> ident = targetItems[i].ident();
-            if (!targetInside[i] && ident && countOf(targetIdents, *ident) == 1)
-                byIdentity.emplace(*ident, i);
-        }
-        if (!byIdentity.empty()) {
-            for (size_t b = 0; b < baseLeft.size(); ++b) {
-                const Item& old = baseItems[baseLeft[b]];
-                std::optional<Ident> ident = old.ident();
-                if (baseInside[b] || !ident || countOf(baseIdents, *ident) != 1) continue;
-                auto it = byIdentity.find(*ident);
-                if (it == byIdentity.end() || targetConsumed[it->second]) continue;
-                const Item& now = targetItems[it->second];
-                // The file number alone may have been reused: the creation
-                // dates, else the sizes, must agree; never a file with a folder.
-                if (old.isFolder != now.isFolder) continue;
-                if (old.created() && now.created()) {
-                    if (*old.created() != *now.created()) continue;
-                } else if (old.size() && now.size()) {
-                    if (*old.size() != *now.size()) continue;
-                } else if (!(old.isFolder && now.isFolder)) {
-                    continue;
-                }
-                baseConsumed[b] = true;
-                targetConsumed[it->second] = true;
-                builder.recordMove(old, now, classifyPair(old, now, options_).second,
-                                   ChangeDetail::matchedByIdentity);
+        // Target pass: pairing by path as the rows come.
+        std::vector<Item> targetItems;  // the unmatched ones
+        int64_t targetBytes = 0;
+        forEachItem(target, includeFolders, [&](Item&& item) {
+            if (std::optional<Ident> ident = item.ident()) targetIdents.add(*ident);
+            if (item.digest()) ++targetChecksums;
+            targetBytes += item.sizeOrZero();
+            std::optional<uint32_t> position = pathIndex->take(item.path);
+            if (position && !baseMatched[*position]) {
+                baseMatched[*position] = true;
+                const Item& partner = baseItems[*position];
+                auto [type, detail] = classifyPair(partner, item, options_);
+                builder.record(type, detail, &partner, &item);
+                // Its path is in the entry now, and its slot is taken.
+                baseItems[*position].dropPath();
+                return;
             }
-        }
+            targetItems.push_back(std::move(item));
+        });
+        builder.targetBytes = targetBytes;
+        pairByNormalisedPath(baseItems, baseMatched, targetItems, builder, options_);
+        baseIdents.seal();
+        targetIdents.seal();
+        watch.lap(&Timings::targetQuery, timings_);
 
-        // By content: equal checksum and size.
-        std::unordered_map<ContentKey, ContentBucket, ContentKeyHash> byContent;
-        for (uint32_t i = 0; i < targetItems.size(); ++i) {
-            const Item& item = targetItems[i];
-            if (targetConsumed[i] || item.isFolder || targetInside[i]) continue;
-            std::optional<Digest> digest = item.digest();
-            std::optional<int64_t> size = item.size();
-            if (!digest || !size) continue;
-            if (std::optional<Ident> ident = item.ident();
-                ident && countOf(targetIdents, *ident) > 1)
-                continue;
-            byContent[ContentKey{*digest, *size}].targets.push_back(i);
-        }
-        if (!byContent.empty()) {
-            for (size_t b = 0; b < baseLeft.size(); ++b) {
-                const Item& old = baseItems[baseLeft[b]];
-                if (baseConsumed[b] || baseInside[b] || old.isFolder) continue;
-                std::optional<Digest> digest = old.digest();
-                std::optional<int64_t> size = old.size();
-                if (!digest || !size) continue;
-                if (std::optional<Ident> ident = old.ident();
-                    ident && countOf(baseIdents, *ident) > 1)
-                    continue;
-                auto it = byContent.find(ContentKey{*digest, *size});
-                if (it == byContent.end()) continue;
-                ContentBucket& bucket = it->second;
-                while (bucket.cursor < bucket.targets.size() &&
-                       targetConsumed[bucket.targets[bucket.cursor]])
-                    ++bucket.cursor;
-                if (bucket.cursor == bucket.targets.size()) continue;
+        if (baseIdents.empty() && targetIdents.empty())
+            warnings.push_back(DiffWarning::of(DiffWarning::Kind::noFileIdentity));
+        if (baseChecksums == 0 || targetChecksums == 0)
+            warnings.push_back(DiffWarning::of(DiffWarning::Kind::noChecksums));
+        for (const Item& item : baseItems) builder.baseBytes += item.sizeOrZero();
 
-                // The first remaining target with the same name, else the first.
-                const std::string_view name = nameOfPath(old.key());
-                std::optional<uint32_t> chosen;
-                if (bucket.targets.size() - bucket.cursor <= kLinearBucket) {
-                    for (size_t k = bucket.cursor; k < bucket.targets.size(); ++k) {
-                        uint32_t t = bucket.targets[k];
-                        if (!targetConsumed[t] && nameOfPath(targetItems[t].key()) == name) {
-                            chosen = t;
-                            break;
-                        }
+        // Only the unpaired base items are read from here on: they are kept
+        // alone, in their order, and the rest and the path index are freed.
+        pathIndex.reset();
+        std::vector<uint32_t> baseLeft;
+        {
+            std::vector<Item> unpaired;
+            for (uint32_t i = 0; i < baseItems.size(); ++i)
+                if (!baseMatched[i]) unpaired.push_back(std::move(baseItems[i]));
+            baseItems = std::move(unpaired);
+            std::vector<bool>().swap(baseMatched);
+        }
+        baseLeft.resize(baseItems.size());
+        std::iota(baseLeft.begin(), baseLeft.end(), 0u);
+        std::vector<bool> baseInside(baseLeft.size()), baseConsumed(baseLeft.size(), false);
+        for (size_t i = 0; i < baseLeft.size(); ++i)
+            baseInside[i] = isInsideUnreadable(baseItems[baseLeft[i]].key(), unreadable);
+        std::vector<bool> targetInside(targetItems.size()),
+            targetConsumed(targetItems.size(), false);
+        for (size_t i = 0; i < targetItems.size(); ++i)
+            targetInside[i] = isInsideUnreadable(targetItems[i].key(), unreadable);
+
+        if (options_.detectMoves) {
+            // By identity: both identities unique on their side.
+            std::unordered_map<Ident, uint32_t, IdentHash> byIdentity;
+            for (uint32_t i = 0; i < targetItems.size(); ++i) {
+                std::optional<Ident> ident = targetItems[i].ident();
+                if (!targetInside[i] && ident && countOf(targetIdents, *ident) == 1)
+                    byIdentity.emplace(*ident, i);
+            }
+            if (!byIdentity.empty()) {
+                for (size_t b = 0; b < baseLeft.size(); ++b) {
+                    const Item& old = baseItems[baseLeft[b]];
+                    std::optional<Ident> ident = old.ident();
+                    if (baseInside[b] || !ident || countOf(baseIdents, *ident) != 1) continue;
+                    auto it = byIdentity.find(*ident);
+                    if (it == byIdentity.end() || targetConsumed[it->second]) continue;
+                    const Item& now = targetItems[it->second];
+                    // The file number alone may have been reused: the creation
+                    // dates, else the sizes, must agree; never a file with a folder.
+                    if (old.isFolder != now.isFolder) continue;
+                    if (old.created() && now.created()) {
+                        if (*old.created() != *now.created()) continue;
+                    } else if (old.size() && now.size()) {
+                        if (*old.size() != *now.size()) continue;
+                    } else if (!(old.isFolder && now.isFolder)) {
+                        continue;
                     }
-                } else {
-                    if (!bucket.byName) {
-                        bucket.byName = std::make_unique<std::unordered_map<
-                            std::string_view, std::pair<std::vector<uint32_t>, size_t>>>();
+                    baseConsumed[b] = true;
+                    targetConsumed[it->second] = true;
+                    builder.recordMove(old, now, classifyPair(old, now, options_).second,
+                                       ChangeDetail::matchedByIdentity);
+                }
+            }
+
+            // By content: equal checksum and size.
+            std::unordered_map<ContentKey, ContentBucket, ContentKeyHash> byContent;
+            for (uint32_t i = 0; i < targetItems.size(); ++i) {
+                const Item& item = targetItems[i];
+                if (targetConsumed[i] || item.isFolder || targetInside[i]) continue;
+                std::optional<Digest> digest = item.digest();
+                std::optional<int64_t> size = item.size();
+                if (!digest || !size) continue;
+                if (std::optional<Ident> ident = item.ident();
+                    ident && countOf(targetIdents, *ident) > 1)
+                    continue;
+                byContent[ContentKey{*digest, *size}].targets.push_back(i);
+            }
+            if (!byContent.empty()) {
+                for (size_t b = 0; b < baseLeft.size(); ++b) {
+                    const Item& old = baseItems[baseLeft[b]];
+                    if (baseConsumed[b] || baseInside[b] || old.isFolder) continue;
+                    std::optional<Digest> digest = old.digest();
+                    std::optional<int64_t> size = old.size();
+                    if (!digest || !size) continue;
+                    if (std::optional<Ident> ident = old.ident();
+                        ident && countOf(baseIdents, *ident) > 1)
+                        continue;
+                    auto it = byContent.find(ContentKey{*digest, *size});
+                    if (it == byContent.end()) continue;
+                    ContentBucket& bucket = it->second;
+                    while (bucket.cursor < bucket.targets.size() &&
+                           targetConsumed[bucket.targets[bucket.cursor]])
+                        ++bucket.cursor;
+                    if (bucket.cursor == bucket.targets.size()) continue;
+
+                    // The first remaining target with the same name, else the first.
+                    const std::string_view name = nameOfPath(old.key());
+                    std::optional<uint32_t> chosen;
+                    if (bucket.targets.size() - bucket.cursor <= kLinearBucket) {
                         for (size_t k = bucket.cursor; k < bucket.targets.size(); ++k) {
                             uint32_t t = bucket.targets[k];
-                            (*bucket.byName)[nameOfPath(targetItems[t].key())].first.push_back(t);
+                            if (!targetConsumed[t] && nameOfPath(targetItems[t].key()) == name) {
+                                chosen = t;
+                                break;
+                            }
+                        }
+                    } else {
+                        if (!bucket.byName) {
+                            bucket.byName = std::make_unique<std::unordered_map<
+                                std::string_view, std::pair<std::vector<uint32_t>, size_t>>>();
+                            for (size_t k = bucket.cursor; k < bucket.targets.size(); ++k) {
+                                uint32_t t = bucket.targets[k];
+                                (*bucket.byName)[nameOfPath(targetItems[t].key())].first.push_back(
+                                    t);
+                            }
+                        }
+                        auto named = bucket.byName->find(name);
+                        if (named != bucket.byName->end()) {
+                            auto& [list, cursor] = named->second;
+                            while (cursor < list.size() && targetConsumed[list[cursor]]) ++cursor;
+                            if (cursor < list.size()) chosen = list[cursor];
                         }
                     }
-                    auto named = bucket.byName->find(name);
-                    if (named != bucket.byName->end()) {
-                        auto& [list, cursor] = named->second;
-                        while (cursor < list.size() && targetConsumed[list[cursor]]) ++cursor;
-                        if (cursor < list.size()) chosen = list[cursor];
-                    }
+                    const uint32_t t = chosen ? *chosen : bucket.targets[bucket.cursor];
+                    const Item& now = targetItems[t];
+                    baseConsumed[b] = true;
+                    targetConsumed[t] = true;
+                    builder.recordMove(old, now, classifyPair(old, now, options_).second,
+                                       ChangeDetail::matchedByContent);
                 }
-                const uint32_t t = chosen ? *chosen : bucket.targets[bucket.cursor];
-                const Item& now = targetItems[t];
-                baseConsumed[b] = true;
-                targetConsumed[t] = true;
-                builder.recordMove(old, now, classifyPair(old, now, options_).second,
-                                   ChangeDetail::matchedByContent);
             }
         }
-    }
 
-    // What is left on either side.
-    for (size_t b = 0; b < baseLeft.size(); ++b) {
-        if (baseConsumed[b]) continue;
-        const Item& item = baseItems[baseLeft[b]];
-        ChangeDetail detail;
-        if (item.isFolder) detail.insert(ChangeDetail::folder);
-        if (std::optional<Ident> ident = item.ident(); ident && countOf(baseIdents, *ident) >= 2)
-            detail.insert(ChangeDetail::sharedIdentity);
-        ChangeType type = ChangeType::removed;
-        if (baseInside[b]) {
-            type = ChangeType::unknown;
-            detail.insert(ChangeDetail::folderUnreadable);
-        } else if (targetCancelled) {
-            type = ChangeType::unknown;
-            detail.insert(ChangeDetail::scanStopped);
+        // What is left on either side.
+        for (size_t b = 0; b < baseLeft.size(); ++b) {
+            if (baseConsumed[b]) continue;
+            const Item& item = baseItems[baseLeft[b]];
+            ChangeDetail detail;
+            if (item.isFolder) detail.insert(ChangeDetail::folder);
+            if (std::optional<Ident> ident = item.ident();
+                ident && countOf(baseIdents, *ident) >= 2)
+                detail.insert(ChangeDetail::sharedIdentity);
+            ChangeType type = ChangeType::removed;
+            if (baseInside[b]) {
+                type = ChangeType::unknown;
+                detail.insert(ChangeDetail::folderUnreadable);
+            } else if (targetCancelled) {
+                type = ChangeType::unknown;
+                detail.insert(ChangeDetail::scanStopped);
+            }
+            builder.record(type, detail, &item, nullptr);
         }
-        builder.record(type, detail, &item, nullptr);
-    }
-    for (size_t t = 0; t < targetItems.size(); ++t) {
-        if (targetConsumed[t]) continue;
-        const Item& item = targetItems[t];
-        ChangeDetail detail;
-        if (item.isFolder) detail.insert(ChangeDetail::folder);
-        if (std::optional<Ident> ident = item.ident(); ident && countOf(targetIdents, *ident) >= 2)
-            detail.insert(ChangeDetail::sharedIdentity);
-        ChangeType type = ChangeType::added;
-        if (targetInside[t]) {
-            type = ChangeType::unknown;
-            detail.insert(ChangeDetail::folderUnreadable);
+        for (size_t t = 0; t < targetItems.size(); ++t) {
+            if (targetConsumed[t]) continue;
+            const Item& item = targetItems[t];
+            ChangeDetail detail;
+            if (item.isFolder) detail.insert(ChangeDetail::folder);
+            if (std::optional<Ident> ident = item.ident();
+                ident && countOf(targetIdents, *ident) >= 2)
+                detail.insert(ChangeDetail::sharedIdentity);
+            ChangeType type = ChangeType::added;
+            if (targetInside[t]) {
+                type = ChangeType::unknown;
+                detail.insert(ChangeDetail::folderUnreadable);
+            }
+            builder.record(type, detail, nullptr, &item);
         }
-        builder.record(type, detail, nullptr, &item);
     }
     watch.lap(&Timings::pairing, timings_);
 

@@ -62,9 +62,15 @@ class DiffEngine {
         bool isFolder = false;
 
         // The path normalised for matching (comparisonKey of the path).
-        std::string_view key() const { return ownKey_.empty() ? std::string_view(path) : ownKey_; }
+        std::string_view key() const { return ownKey_ ? std::string_view(*ownKey_) : path; }
         // Sets the path and computes its key.
         void setPath(std::string relativePath);
+        // Frees the path and its key: a base item paired by path is read
+        // for its size alone from then on.
+        void dropPath() {
+            std::string().swap(path);
+            ownKey_.reset();
+        }
 
         std::optional<int64_t> size() const { return opt(kSize, size_); }
         std::optional<double> modified() const { return opt(kModified, modified_); }
@@ -98,7 +104,9 @@ class DiffEngine {
             }
         }
 
-        std::string ownKey_;  // empty when the key is the path itself
+        // None when the key is the path itself (always for ASCII paths): a
+        // pointer, not a string, keeps the many items that need none small.
+        std::shared_ptr<const std::string> ownKey_;
         int64_t size_ = 0;
         double modified_ = 0;
         double created_ = 0;

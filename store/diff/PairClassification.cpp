@@ -9,10 +9,10 @@ namespace kel {
 
 void DiffEngine::Item::setPath(std::string relativePath) {
     path = std::move(relativePath);
-    ownKey_.clear();
+    ownKey_.reset();
     if (!isAscii(path)) {
         std::string key = comparisonKey(path);
-        if (key != path) ownKey_ = std::move(key);
+        if (key != path) ownKey_ = std::make_shared<const std::string>(std::move(key));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "store/diff/ResultBuilder.h"
 
 #include <algorithm>
+#include <memory>
 #include <numeric>
 #include <set>
 
@@ -190,19 +191,20 @@ bool ResultBuilder::entryPrecedes(const ChangeEntry& a, const ChangeEntry& b) {
 }
 
 void ResultBuilder::sortEntries(std::vector<ChangeEntry>& entries) {
-    // Each path normalised once; ASCII paths are their own keys. Byte order
-    // of UTF-8 is scalar-value order, and canonically equivalent paths get
-    // one key, so they stay in recording order.
+    // Each path normalised once; ASCII paths are their own keys, so only
+    // the others own a text. Byte order of UTF-8 is scalar-value order, and
+    // canonically equivalent paths get one key, so they stay in recording
+    // order.
     const size_t n = entries.size();
-    std::vector<std::string> owned(n);
+    std::vector<std::unique_ptr<std::string>> owned;
     std::vector<std::string_view> keys(n);
     for (size_t i = 0; i < n; ++i) {
         const std::string& path = entries[i].path.bytes();
         if (isAscii(path)) {
             keys[i] = path;
         } else {
-            owned[i] = comparisonKey(path);
-            keys[i] = owned[i];
+            owned.push_back(std::make_unique<std::string>(comparisonKey(path)));
+            keys[i] = *owned.back();
         }
     }
     std::vector<uint32_t> order(n);
@@ -212,10 +214,23 @@ void ResultBuilder::sortEntries(std::vector<ChangeEntry>& entries) {
         if (c != 0) return c < 0;
         return entries[x].change < entries[y].change;
     });
-    std::vector<ChangeEntry> sorted;
-    sorted.reserve(n);
-    for (uint32_t i : order) sorted.push_back(std::move(entries[i]));
-    entries = std::move(sorted);
+    std::vector<std::string_view>().swap(keys);
+    std::vector<std::unique_ptr<std::string>>().swap(owned);
+    // In place, one cycle of the permutation at a time: position i takes the
+    // entry at order[i]. A second array of entries would double the peak.
+    for (size_t i = 0; i < n; ++i) {
+        if (order[i] == i) continue;
+        ChangeEntry held = std::move(entries[i]);
+        size_t hole = i;
+        while (order[hole] != i) {
+            const size_t from = order[hole];
+            entries[hole] = std::move(entries[from]);
+            order[hole] = static_cast<uint32_t>(hole);
+            hole = from;
+        }
+        entries[hole] = std::move(held);
+        order[hole] = static_cast<uint32_t>(hole);
+    }
 }
 
 DiffResultPtr ResultBuilder::finish(KelvaneInfo base, KelvaneInfo target,
@@ -233,6 +248,10 @@ DiffResultPtr ResultBuilder::finish(KelvaneInfo base, KelvaneInfo target,
     s.warnings = std::move(warnings);
 
     sortEntries(entries_);
+    // Room reserved for the largest possible result and left mostly unused
+    // is given back; a result that fills a good part of it keeps it, since
+    // the copy would double the entries for a moment.
+    if (entries_.size() < entries_.capacity() / 4) entries_.shrink_to_fit();
     result->entries = std::move(entries_);
 
     auto keep = [&](const std::string& path) {

@@ -22,6 +22,9 @@ class ResultBuilder {
 
     explicit ResultBuilder(bool includeUnchanged) : includeUnchanged_(includeUnchanged) {}
 
+    // Room for `count` entries, so that recording never moves them (while
+    // they move, both copies are held).
+    void reserve(size_t count) { entries_.reserve(count); }
     // One item at the same place on both sides, or on one side only (at
     // least one of `base` and `target` is given).
     void record(ChangeType type, ChangeDetail detail, const Item* base, const Item* target);

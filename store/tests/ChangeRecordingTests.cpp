@@ -3,6 +3,9 @@
 // record and move.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "store/diff/ResultBuilder.h"
 #include "store/tests/DiffTestSupport.h"
 
@@ -201,6 +204,54 @@ TEST(ChangeRecording, EntryOrderByComposedPathBytes) {
         EXPECT_FALSE(ResultBuilder::entryPrecedes(r->entries[i + 1], r->entries[i]));
     EXPECT_FALSE(ResultBuilder::entryPrecedes(r->entries[4], r->entries[5]));
     EXPECT_FALSE(ResultBuilder::entryPrecedes(r->entries[5], r->entries[4]));
+}
+
+TEST(ChangeRecording, SortingInPlaceKeepsEveryEntryWhole) {
+    // 500 paths recorded in a scrambled order (a permutation of many
+    // cycles), moves among them with their earlier paths: each entry must
+    // reach its place with all of its own values.
+    ResultBuilder b(false);
+    b.reserve(4000);
+    constexpr int64_t kCount = 500;
+    auto pathOf = [](int64_t n) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%s/f%03lld", n % 7 == 0 ? "caf\xC3\xA9" : "d",
+                      static_cast<long long>(n));
+        return std::string(text);
+    };
+    for (int64_t k = 0; k < kCount; ++k) {
+        const int64_t n = (k * 211 + 37) % kCount;
+        Item base = diffItem({1000 + n, "old/" + pathOf(n), n});
+        Item target =
+            diffItem({2000 + n, pathOf(n), n % 3 == 0 ? std::nullopt : std::optional(n * 2)});
+        if (n % 4 == 0)
+            b.recordMove(base, target, {}, D::matchedByIdentity);
+        else
+            b.record(ChangeType::modified, D::size, &base, &target);
+    }
+    DiffResultPtr r = finished(b);
+    ASSERT_EQ(r->entries.size(), size_t(kCount));
+    std::vector<int64_t> seen;
+    for (const ChangeEntry& e : r->entries) {
+        ASSERT_TRUE(e.target);
+        const int64_t n = e.target->rawValue - 2000;
+        seen.push_back(n);
+        EXPECT_EQ(e.path.bytes(), pathOf(n));
+        EXPECT_EQ(e.base, RowID(1000 + n));
+        EXPECT_EQ(e.baseSize, n);
+        EXPECT_EQ(e.targetSize, n % 3 == 0 ? std::nullopt : std::optional<int64_t>(n * 2));
+        EXPECT_EQ(e.change, n % 4 == 0 ? ChangeType::moved : ChangeType::modified);
+        if (n % 4 == 0)
+            EXPECT_EQ(e.previousPath, FilePath("old/" + pathOf(n)));
+        else
+            EXPECT_EQ(e.previousPath, std::nullopt);
+    }
+    std::vector<int64_t> sorted = seen;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+    for (size_t i = 0; i + 1 < r->entries.size(); ++i)
+        EXPECT_TRUE(ResultBuilder::entryPrecedes(r->entries[i], r->entries[i + 1]));
+    EXPECT_LT(r->entries.capacity(), size_t(1000));
 }
 
 TEST(ChangeRecording, FolderChain) {

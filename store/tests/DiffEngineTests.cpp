@@ -187,6 +187,30 @@ TEST_F(DiffEngineTest, PathPairsAddedAndRemoved) {
     EXPECT_EQ(r->summary.modifiedContent, 1);
 }
 
+TEST_F(DiffEngineTest, PairedRowsKeepTheirValuesAndPairOnce) {
+    // A base row gives up its path once paired: the entry still carries
+    // both rows, both sizes and the path, and a path met twice pairs once.
+    DiffOptions noMoves;
+    noMoves.detectMoves = false;
+    ListID base =
+        scan({{{"dup", 1, 5, 1}, {"grown", 3, 5, 4}, {"twice", 7, 5, 5}, {"twice", 8, 5, 5}}});
+    ListID target =
+        scan({{{"twice", 7, 5, 5}, {"dup", 1, 5, 1}, {"dup", 2, 5, 3}, {"grown", 6, 5, 4}}});
+    DiffResultPtr r = diff(base, target, noMoves);
+    EXPECT_EQ(lines(*r), (Lines{"dup added 0", "grown modified 1", "twice removed 0"}));
+    ASSERT_EQ(r->entries.size(), 3u);
+    EXPECT_EQ(r->entries[0].target, RowID(target, 2));
+    EXPECT_EQ(r->entries[0].targetSize, 2);
+    EXPECT_EQ(r->entries[1].base, RowID(base, 1));
+    EXPECT_EQ(r->entries[1].target, RowID(target, 3));
+    EXPECT_EQ(r->entries[1].baseSize, 3);
+    EXPECT_EQ(r->entries[1].targetSize, 6);
+    EXPECT_EQ(r->entries[2].base, RowID(base, 3));
+    EXPECT_EQ(r->entries[2].baseSize, 8);
+    EXPECT_EQ(r->summary.baseBytes, 19);
+    EXPECT_EQ(r->summary.targetBytes, 16);
+}
+
 TEST_F(DiffEngineTest, CancelledTargetLeavesUnpairedBaseRowsUnknown) {
     Scan older{{{"a", 1}, {"b", 2}, {"locked/x", 3}}};
     older.unreadable = {"/r/locked/"};
