@@ -53,6 +53,16 @@ Manifest::Manifest(std::vector<Entry> entries, Format format, std::string name,
                    std::optional<FilePath> root)
     : entries(std::move(entries)), format(format), name(std::move(name)), root(std::move(root)) {}
 
+Manifest Manifest::withoutEntries() const {
+    Manifest rest({}, format, name, root);
+    rest.contentFolder = contentFolder;
+    rest.ownFiles = ownFiles;
+    rest.skippedLines = skippedLines;
+    rest.skipped = skipped;
+    rest.discovery = discovery;
+    return rest;
+}
+
 std::map<ChecksumAlgorithm, std::vector<Manifest::Entry>> Manifest::entriesByAlgorithm() const {
     std::map<ChecksumAlgorithm, std::vector<Entry>> groups;
     for (const Entry& entry : entries) groups[entry.algorithm].push_back(entry);

@@ -134,6 +134,9 @@ class Manifest {
     // a store failure answers what was found before it.
     static bool listHasChecksums(FileStore& store, ListID list);
 
+    // Everything but the entries: what a check's result keeps of the
+    // manifest it compared with.
+    Manifest withoutEntries() const;
     // Entries grouped by algorithm, each group in manifest order.
     std::map<ChecksumAlgorithm, std::vector<Entry>> entriesByAlgorithm() const;
     // The algorithm of the largest group; on a tie the stronger one.

@@ -453,6 +453,59 @@ TEST_F(VerifierTest, OwnFilesAndReasonsKeepFilesFromBeingNew) {
     EXPECT_TRUE(verify(m, true).items.empty());
 }
 
+// A manifest the caller keeps is read, never taken: the check gives what
+// a check of its own copy gives, every kind of entry included, and the
+// manifest is left whole.
+TEST_F(VerifierTest, SharedManifestGivesTheSameResultAndStaysWhole) {
+    const std::string nfc = "caf\xC3\xA9";
+    const std::string nfd = "cafe\xCC\x81";
+    write("same.txt", "same");
+    write("edited.txt", "after");
+    write("added.txt", "new");
+    write("sums.sha256", "");
+    write(nfc, "composed");
+    Manifest m = manifestOf({entry("same.txt", "same"), entry("./same.txt", "same"),
+                             entry("edited.txt", "before"), entry("gone.txt", "gone"),
+                             entry("../outside.txt", "x"), entry(nfd, "composed")});
+    m.skippedLines = 2;
+    m.skipped = {{3, "junk"}, {7, "more"}};
+    const Manifest before = m;
+    for (const bool search : {false, true}) {
+        const Verifier::Options options(search, false, 2);
+        const VerifyResult own = Verifier::run(m, root(), options, {}, {});
+        const VerifyResult shared = Verifier::runShared(m, std::nullopt, root(), options, {}, {});
+        EXPECT_EQ(m, before);
+        EXPECT_EQ(std::vector<VerifyResult::Item>(shared.items.begin(), shared.items.end()),
+                  std::vector<VerifyResult::Item>(own.items.begin(), own.items.end()))
+            << search;
+        EXPECT_EQ(shared.counts, own.counts) << search;
+        EXPECT_EQ(shared.manifest, own.manifest) << search;
+        EXPECT_TRUE(shared.manifest.entries.empty());
+        EXPECT_EQ(shared.manifest.skipped, before.skipped);
+    }
+    // Own files given beside the shared manifest stand in for its own.
+    const VerifyResult withOwn = Verifier::runShared(
+        m, std::set<std::string>{"sums.sha256"}, root(), Verifier::Options(true, false, 2), {}, {});
+    EXPECT_FALSE(itemAt(withOwn, "sums.sha256"));
+    EXPECT_TRUE(itemAt(withOwn, "added.txt"));
+    EXPECT_EQ(m, before);
+}
+
+TEST(ManifestWithoutEntries, KeepsEverythingButTheEntries) {
+    Manifest m({Entry("a", sha256, std::string(64, 'a'))}, Manifest::Format::bagit, "bag",
+               FilePath("/bag"));
+    m.contentFolder = "data";
+    m.ownFiles = {"bagit.txt"};
+    m.skippedLines = 1;
+    m.skipped = {{2, "junk"}};
+    m.discovery.hiddenFiles = true;
+    m.discovery.noNewFilesBecause = "why";
+    Manifest rest = m.withoutEntries();
+    EXPECT_TRUE(rest.entries.empty());
+    rest.entries = m.entries;
+    EXPECT_EQ(rest, m);
+}
+
 TEST_F(VerifierTest, DiscoveryFollowsTheManifest) {
     ::mkdir(folder.file("sub").c_str(), 0755);
     write("sub/deep", "d");

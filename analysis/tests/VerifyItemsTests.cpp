@@ -43,6 +43,8 @@ std::vector<VerifyItem> assortedItems() {
         itemOf("upper", Status::missing, "ABCDEF", nullopt, nullopt, nullopt),
         itemOf("odd", Status::missing, "abc", nullopt, nullopt, nullopt),
         itemOf("not hex", Status::changed, "zz", "0g", 5, nullopt),
+        itemOf("same, not hex", Status::ok, "ZZ", "ZZ", 2, nullopt),
+        itemOf("same, empty", Status::ok, "", "", 0, nullopt),
         itemOf("", Status::missing, "00", nullopt, nullopt, nullopt),
         itemOf(std::string("caf\xe9\n\0x", 7), Status::ok, "00ff", "00ff", int64_t(1) << 62,
                nullopt),
@@ -85,7 +87,9 @@ TEST(VerifyItems, ReorderMovesWholeItems) {
     const std::vector<VerifyItem> items = assortedItems();
     VerifyItems list(items);
     std::vector<size_t> from(items.size());
-    for (size_t i = 0; i < from.size(); ++i) from[i] = (i * 5 + 3) % from.size();  // 13 items
+    // A permutation while the count (15 items) is no multiple of 7.
+    ASSERT_NE(from.size() % 7, 0u);
+    for (size_t i = 0; i < from.size(); ++i) from[i] = (i * 7 + 3) % from.size();
     const std::vector<size_t> order = from;
     list.reorder(from);
     for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(list[i], items[order[i]]) << i;

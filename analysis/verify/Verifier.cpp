@@ -28,6 +28,25 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kReportInterval = std::chrono::milliseconds(200);
 
+constexpr size_t kNoEntry = SIZE_MAX;
+
+// The entries a run checks: its own, whose texts move into the items as
+// they are reported, or ones its caller keeps showing, whose texts are
+// copied. Either way each entry's texts are held once by the run's end.
+struct Listed {
+    const std::vector<Manifest::Entry>& entries;
+    std::vector<Manifest::Entry>* owned;  // the same vector when the run owns it; else null
+
+    const Manifest::Entry& operator[](size_t i) const { return entries[i]; }
+    size_t size() const { return entries.size(); }
+    std::string takePath(size_t i) const {
+        return owned ? std::move((*owned)[i].path) : entries[i].path;
+    }
+    std::string takeHash(size_t i) const {
+        return owned ? std::move((*owned)[i].hash) : entries[i].hash;
+    }
+};
+
 // One file to read: a listed entry (its path and saved hash stay in the
 // manifest, so a job of a long manifest holds no text of its own) or a new
 // file found by the search. The few jobs with a name of their own (a new
@@ -35,20 +54,22 @@ constexpr auto kReportInterval = std::chrono::milliseconds(200);
 // disk but one differing only in Unicode normalisation is) keep it among
 // the run's names, so every job is a small fixed record.
 struct Job {
-    Manifest::Entry* entry = nullptr;  // absent for a new file; its texts move into the item
+    size_t entry = kNoEntry;  // the listed entry's index; kNoEntry for a new file
     int64_t size = 0;
     size_t name = 0;  // 0: none; else 1 + the index of its name among the run's names
     ChecksumAlgorithm algorithm = ChecksumAlgorithm::sha256;
 };
 
 // The path an item of `job` carries: the entry's, or a new file's own.
-const std::string& jobPath(const Job& job, const std::vector<std::string>& names) {
-    return job.entry ? job.entry->path : names[job.name - 1];
+const std::string& jobPath(const Job& job, const Listed& listed,
+                           const std::vector<std::string>& names) {
+    return job.entry != kNoEntry ? listed[job.entry].path : names[job.name - 1];
 }
 
 // The name the file of `job` is read at.
-const std::string& jobReadPath(const Job& job, const std::vector<std::string>& names) {
-    return job.name ? names[job.name - 1] : job.entry->path;
+const std::string& jobReadPath(const Job& job, const Listed& listed,
+                               const std::vector<std::string>& names) {
+    return job.name ? names[job.name - 1] : listed[job.entry].path;
 }
 
 // Progress of one run, reported through the caller's callback at most once
@@ -104,16 +125,16 @@ std::string problemText(const std::exception& error) {
 }
 
 // Reads one job's file; nothing when the run was stopped meanwhile.
-std::optional<VerifyResult::Item> check(const Job& job, std::vector<std::string>& names,
-                                        const std::string& prefix, RunState& state,
-                                        const ShouldContinue& shouldContinue) {
-    const std::string& path = jobReadPath(job, names);
+std::optional<VerifyResult::Item> check(const Job& job, const Listed& listed,
+                                        std::vector<std::string>& names, const std::string& prefix,
+                                        RunState& state, const ShouldContinue& shouldContinue) {
+    const std::string& path = jobReadPath(job, listed, names);
     const FilePath file(path.starts_with('/') ? path : prefix + path);
     VerifyResult::Item item;
     // Each job is checked once, by one worker: its texts can move.
-    if (job.entry) {
-        item.path = std::move(job.entry->path);
-        item.expected = std::move(job.entry->hash);
+    if (job.entry != kNoEntry) {
+        item.path = listed.takePath(job.entry);
+        item.expected = listed.takeHash(job.entry);
     } else {
         item.path = std::move(names[job.name - 1]);
     }
@@ -233,8 +254,13 @@ std::string comparisonForm(std::string_view path) {
     return toNFC(path);
 }
 
-VerifyResult run(Manifest manifest, const FilePath& root, const Options& options,
-                 const ProgressCallback& progress, const ShouldContinue& shouldContinue) {
+namespace {
+
+// Checks `root` against `listed`; `manifest` is the rest of the manifest,
+// without entries, and ends up in the result.
+VerifyResult runListed(const Listed& listed, std::optional<ChecksumAlgorithm> mainAlgorithm,
+                       Manifest manifest, const FilePath& root, const Options& options,
+                       const ProgressCallback& progress, const ShouldContinue& shouldContinue) {
     const TimePoint started = TimePoint::now();
     const std::string prefix = rootPrefix(root);
     std::vector<FilePath> allowed;
@@ -248,7 +274,7 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
     // become items once the forms are no longer needed, taking the
     // entries' texts, so a long manifest is never held twice.
     enum class Fate : uint8_t { repeated, outside, missing, cannotStat, job };
-    std::vector<Fate> fates(manifest.entries.size(), Fate::repeated);
+    std::vector<Fate> fates(listed.size(), Fate::repeated);
     std::vector<std::pair<size_t, int>> statErrors;  // entry index, errno
     std::vector<Job> jobs;
     std::vector<std::string> names;  // the jobs' own names
@@ -258,12 +284,12 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
     // all exact matches, to a name on disk of the same normalised form
     // that no entry names exactly. The exact forms are views of the
     // entries' paths.
-    std::unordered_set<std::string_view> listed;
-    listed.reserve(manifest.entries.size());
+    std::unordered_set<std::string_view> exactNames;
+    exactNames.reserve(listed.size());
     std::vector<size_t> absent;  // entries whose exact name is not on disk
-    for (size_t i = 0; i < manifest.entries.size(); ++i) {
-        Manifest::Entry& entry = manifest.entries[i];
-        if (!listed.insert(exactForm(entry.path)).second) continue;
+    for (size_t i = 0; i < listed.size(); ++i) {
+        const Manifest::Entry& entry = listed[i];
+        if (!exactNames.insert(exactForm(entry.path)).second) continue;
         if (!isConfined(entry.path, allowed)) {
             fates[i] = Fate::outside;
             continue;
@@ -295,24 +321,23 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
             continue;
         }
         fates[i] = Fate::job;
-        jobs.push_back({&entry, int64_t(st.st_size), 0, entry.algorithm});
+        jobs.push_back({i, int64_t(st.st_size), 0, entry.algorithm});
     }
 
     // Each name on disk is claimed by one entry at most.
     std::unordered_set<std::string> claimed;
     auto claim = [&](size_t index, std::string onDisk, int64_t size) {
-        Manifest::Entry& entry = manifest.entries[index];
         fates[index] = Fate::job;
         claimed.insert(onDisk);
         names.push_back(std::move(onDisk));
-        jobs.push_back({&entry, size, names.size(), entry.algorithm});
+        jobs.push_back({index, size, names.size(), listed[index].algorithm});
     };
     std::vector<size_t> unmatched;  // absent entries no composed name on disk took
     for (size_t index : absent) {
-        const std::string_view path = exactForm(manifest.entries[index].path);
+        const std::string_view path = exactForm(listed[index].path);
         if (!isValidUtf8(path)) continue;
         std::string composed = toNFC(path);
-        if (composed != path && !listed.contains(composed) && !claimed.contains(composed)) {
+        if (composed != path && !exactNames.contains(composed) && !claimed.contains(composed)) {
             // Written where names are decomposed, read where they are not.
             const std::string absolute = composed.starts_with('/') ? composed : prefix + composed;
             struct stat st;
@@ -328,8 +353,7 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
     bool searchRanToEnd = true;
     if (options.findNewFiles && !manifest.discovery.noNewFilesBecause) {
         if (progress) progress(Progress{0, 0, 0, 0, true});
-        const ChecksumAlgorithm algorithm =
-            manifest.mainAlgorithm().value_or(ChecksumAlgorithm::sha256);
+        const ChecksumAlgorithm algorithm = mainAlgorithm.value_or(ChecksumAlgorithm::sha256);
         SearchRequest request;
         std::string folder =
             manifest.contentFolder.empty() ? prefix : prefix + manifest.contentFolder + "/";
@@ -345,7 +369,7 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
         std::vector<FoundFile> unlisted;  // found files no entry names exactly
         for (FoundFile& file : found.files) {
             const std::string_view exact = exactForm(file.path);
-            if (listed.contains(exact) || claimed.contains(std::string(exact)) ||
+            if (exactNames.contains(exact) || claimed.contains(std::string(exact)) ||
                 manifest.ownFiles.contains(file.path))
                 continue;
             unlisted.push_back(std::move(file));
@@ -362,7 +386,7 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
             }
             for (size_t index : unmatched) {
                 if (unlistedByForm.empty()) break;
-                auto partner = unlistedByForm.find(toNFC(exactForm(manifest.entries[index].path)));
+                auto partner = unlistedByForm.find(toNFC(exactForm(listed[index].path)));
                 if (partner == unlistedByForm.end()) continue;
                 const size_t i = partner->second;
                 unlistedByForm.erase(partner);
@@ -373,11 +397,11 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
         for (size_t i = 0; i < unlisted.size(); ++i)
             if (!taken[i]) {
                 names.push_back(std::move(unlisted[i].path));
-                jobs.push_back({nullptr, unlisted[i].size, names.size(), algorithm});
+                jobs.push_back({kNoEntry, unlisted[i].size, names.size(), algorithm});
             }
     }
 
-    listed = {};
+    exactNames = {};
     claimed = {};
     // Room for every item at once: the listed ones that became no job now,
     // and a place for each job's, so the list never grows by copying.
@@ -388,17 +412,17 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
         for (size_t i = 0; i < fates.size(); ++i) {
             if (fates[i] == Fate::repeated || fates[i] == Fate::job) continue;
             ++count;
-            bytes += itemBytes(manifest.entries[i].path, manifest.entries[i].hash.size(), 0);
+            bytes += itemBytes(listed[i].path, listed[i].hash.size(), 0);
         }
         for (const Job& job : jobs)
-            bytes += itemBytes(jobPath(job, names), job.entry ? job.entry->hash.size() : 0,
+            bytes += itemBytes(jobPath(job, listed, names),
+                               job.entry != kNoEntry ? listed[job.entry].hash.size() : 0,
                                size_t(hexLength(job.algorithm)));
         items.reserve(count, bytes);
     }
     size_t nextError = 0;
     for (size_t i = 0; i < fates.size(); ++i) {
         if (fates[i] == Fate::repeated || fates[i] == Fate::job) continue;
-        Manifest::Entry& entry = manifest.entries[i];
         std::optional<std::string_view> problem;
         VerifyResult::Status status = VerifyResult::Status::unreadable;
         if (fates[i] == Fate::outside) {
@@ -408,8 +432,9 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
         } else {
             status = VerifyResult::Status::missing;
         }
-        items.add(entry.path, status, entry.algorithm, &entry.hash, std::nullopt, std::nullopt,
-                  problem);
+        std::string path = listed.takePath(i);
+        std::string hash = listed.takeHash(i);
+        items.add(path, status, listed[i].algorithm, &hash, std::nullopt, std::nullopt, problem);
     }
     std::vector<Fate>().swap(fates);
 
@@ -432,7 +457,7 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
                 index = nextJob++;
             }
             std::optional<VerifyResult::Item> item =
-                check(jobs[index], names, prefix, state, shouldContinue);
+                check(jobs[index], listed, names, prefix, state, shouldContinue);
             if (item) reported.add(index, std::move(*item));
             state.fileDone();
         }
@@ -451,15 +476,35 @@ VerifyResult run(Manifest manifest, const FilePath& root, const Options& options
     const size_t jobCount = jobs.size();
     jobs = {};
     names = {};
-    // Every entry's texts are in the items now: the result's manifest keeps
-    // the rest of it.
-    manifest.entries = {};
+    // Every entry's texts are in the items now.
+    if (listed.owned) *listed.owned = {};
     const size_t filled = reported.finish();
     sortByPath(items);
     const bool stopped = !searchRanToEnd || filled < jobCount;
     const Progress done = state.snapshot();
     return VerifyResult(std::move(manifest), root, std::move(items), done.filesDone, done.bytesDone,
                         started, TimePoint::now(), stopped);
+}
+
+}  // namespace
+
+VerifyResult run(Manifest manifest, const FilePath& root, const Options& options,
+                 const ProgressCallback& progress, const ShouldContinue& shouldContinue) {
+    const std::optional<ChecksumAlgorithm> mainAlgorithm = manifest.mainAlgorithm();
+    std::vector<Manifest::Entry> entries = std::move(manifest.entries);
+    manifest.entries = {};
+    return runListed(Listed{entries, &entries}, mainAlgorithm, std::move(manifest), root, options,
+                     progress, shouldContinue);
+}
+
+VerifyResult runShared(const Manifest& manifest,
+                       const std::optional<std::set<std::string>>& ownFiles, const FilePath& root,
+                       const Options& options, const ProgressCallback& progress,
+                       const ShouldContinue& shouldContinue) {
+    Manifest rest = manifest.withoutEntries();
+    if (ownFiles) rest.ownFiles = *ownFiles;
+    return runListed(Listed{manifest.entries, nullptr}, manifest.mainAlgorithm(), std::move(rest),
+                     root, options, progress, shouldContinue);
 }
 
 double presentFraction(const Manifest& manifest, const FilePath& root, int64_t sample) {

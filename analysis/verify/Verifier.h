@@ -24,6 +24,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,14 @@ using ShouldContinue = std::function<bool()>;
 // move into the items, so a long manifest is held once.
 VerifyResult run(Manifest manifest, const FilePath& root, const Options& options,
                  const ProgressCallback& progress, const ShouldContinue& shouldContinue);
+// The same check of a manifest its caller keeps (a window goes on showing
+// it): the entries are read, never taken, and each item copies its texts,
+// so the run never holds a second copy of the manifest. `ownFiles`, when
+// present, stands in for the manifest's own files.
+VerifyResult runShared(const Manifest& manifest,
+                       const std::optional<std::set<std::string>>& ownFiles, const FilePath& root,
+                       const Options& options, const ProgressCallback& progress,
+                       const ShouldContinue& shouldContinue);
 
 // The share of a sample of the manifest's entries (every n-th, so that at
 // most about 2 × `sample` are tested) that exist under `root`; 1 without

@@ -15,6 +15,9 @@ constexpr uint8_t kExpectedPacked = 2;
 constexpr uint8_t kActualPresent = 4;
 constexpr uint8_t kActualPacked = 8;
 constexpr uint8_t kSizePresent = 16;
+// The computed hash is the saved one (an intact file, the common case): it
+// is read from the saved hash's bytes and takes none of its own.
+constexpr uint8_t kActualIsExpected = 32;
 
 int lowerHexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -110,12 +113,15 @@ void VerifyItems::add(std::string& path, VerifyStatus status, ChecksumAlgorithm 
     record.pathLength = checkedItemTextLength(path.size());
     arena_ += path;
     releaseItemText(path);
+    const bool actualIsExpected = expected && actual && *actual == *expected;
     if (expected) {
         record.expectedLength =
             appendHash(*expected, record.flags, kExpectedPresent, kExpectedPacked);
         releaseItemText(*expected);
     }
-    if (actual)
+    if (actualIsExpected)
+        record.flags |= kActualPresent | kActualIsExpected;
+    else if (actual)
         record.actualLength = appendHash(*actual, record.flags, kActualPresent, kActualPacked);
     if (size) {
         record.flags |= kSizePresent;
@@ -144,7 +150,9 @@ VerifyItem VerifyItems::operator[](size_t i) const {
     const uint64_t expectedAt = r.offset + r.pathLength;
     if (r.flags & kExpectedPresent)
         item.expected = readHash(expectedAt, r.expectedLength, r.flags & kExpectedPacked);
-    if (r.flags & kActualPresent)
+    if (r.flags & kActualIsExpected)
+        item.actual = item.expected;
+    else if (r.flags & kActualPresent)
         item.actual =
             readHash(expectedAt + r.expectedLength, r.actualLength, r.flags & kActualPacked);
     if (r.flags & kSizePresent) item.size = r.size;

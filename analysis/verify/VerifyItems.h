@@ -1,7 +1,8 @@
 // The items of a verification, held compactly: a million items of a long
 // manifest cost a fixed record each plus their bytes, not a handful of heap
 // strings each. Paths and saved and computed hashes live in one byte arena
-// (a hash in lower-case hexadecimal as its binary digest, half the size);
+// (a hash in lower-case hexadecimal as its binary digest, half the size;
+// a computed hash equal to the saved one is not kept again);
 // the few distinct problem texts are kept once. An item is read back as a
 // plain `VerifyItem` value, equal to the one that was added.
 #pragma once

@@ -225,16 +225,16 @@ void VerifyModel::startRun(const std::shared_ptr<const Manifest>& manifest, cons
     auto run = [checksums = manifest, target, options, ownFiles = std::move(ownFiles), progress,
                 token, weak, application, access = std::move(access),
                 activity = std::move(activity), serial]() mutable {
-        Manifest checked = *checksums;
-        checksums.reset();
-        if (ownFiles) checked.ownFiles = std::move(*ownFiles);
         // Tests hold the run here, before its first file, to act midway.
         passTestGate("verify");
         RunOutcome outcome;
-        outcome.result = std::make_shared<const VerifyResult>(Verifier::run(
-            std::move(checked), target, options,
+        // The window keeps showing the checksums: the run reads them where
+        // they are rather than holding a copy of a long manifest.
+        outcome.result = std::make_shared<const VerifyResult>(Verifier::runShared(
+            *checksums, ownFiles, target, options,
             [progress](const Verifier::Progress& value) { progress->put(value); },
             [token] { return !token.isCancelled(); }));
+        checksums.reset();
         outcome.refused = runWasRefused(*outcome.result);
         // The activity and the access end on the main thread, whether or
         // not the model is still there.
