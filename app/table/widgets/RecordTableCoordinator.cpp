@@ -9,8 +9,8 @@
 #include "app/list/ColumnLayoutStore.h"
 #include "app/list/TableColumnPlan.h"
 #include "app/list/widgets/TableColumnsController.h"
-#include "app/table/RecordTableModel.h"
 #include "app/model/ScopedAccess.h"
+#include "app/table/RecordTableModel.h"
 #include "app/table/widgets/CellPainters.h"
 #include "app/table/widgets/GridTableView.h"
 #include "app/table/widgets/PreviewWindow.h"
@@ -93,8 +93,8 @@ void RecordTableCoordinator::setRowActions(RowActions* actions) {
                                                      if (self) self->togglePreview();
                                                  }};
     rowActionsGiven(*actions);
-    auto selected = [self](RowActions::TargetsDone done) {
-        if (self) self->selectedTargets(std::move(done));
+    auto selected = [self](RowActions::RowsDone done) {
+        if (self) self->selectedRows(std::move(done));
     };
     RowViewHooks hooks =
         makeRowViewHooks(actions, table_.data(), selected, [self](int row) -> std::optional<RowID> {
