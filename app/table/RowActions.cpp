@@ -120,10 +120,22 @@ size_t rowActionCheckedFacts(FileStore& store, ListID list, std::vector<RowID>& 
 
 // What a move to the Bin holds of the rows `ids` of `list` (in any
 // order, which is kept): their facts read side by side, the rows that are
-// gone left out. Pool thread.
+// gone left out. Rows in the order a view shows them are read by
+// ascending id, which the store reads several times faster; the first
+// path is then the lowest id's, which the question names only when it is
+// alone. Pool thread.
 BinTargets rowActionBinTargets(FileStore& store, ListID list, std::vector<RowID> ids) {
     BinTargets bin;
-    ids.resize(rowActionCheckedFacts(store, list, ids, bin));
+    if (std::is_sorted(ids.begin(), ids.end())) {
+        ids.resize(rowActionCheckedFacts(store, list, ids, bin));
+    } else {
+        std::vector<RowID> ascending = ids;
+        std::sort(ascending.begin(), ascending.end());
+        ascending.resize(rowActionCheckedFacts(store, list, ascending, bin));
+        std::erase_if(ids, [&ascending](RowID id) {
+            return !std::binary_search(ascending.begin(), ascending.end(), id);
+        });
+    }
     ids.shrink_to_fit();
     bin.rows = RowTargetPages(list, std::move(ids));
     return bin;
