@@ -8,9 +8,13 @@
 // reset, and a progress report of a folder's scan must change only its two
 // rows.
 //
+// The sidebar's opening over the 5,000 lists and the selection of a folder
+// (which opens its newest scan) are measured too; the report names the
+// longest stall of each step.
+//
 // Usage: SidebarBench [--json]; with --json the last line is one JSON
 // object {"bench", "rows", "maxStallMs", "menuStallMs", "resets",
-// "rowsPerReport"}.
+// "rowsPerReport", "peakAnonMB", "peakRssMB"}.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -89,10 +93,17 @@ int run(bool json) {
     tree.file("folder/b.txt", "b");
     AppServices services = bench::benchServices(tree.path("Library.sqlite"));
     services.scans.eventSource = endlessScan();
+    bench::AnonymousRssPeak anonymous;
     std::unique_ptr<AppModel> app = bench::openBenchApp(services);
     writeLists(app->store(), 5000, std::nullopt, "/data/lists", 700000000);
+    bench::StallMeter meter;
+    meter.start();
+    pumpFor(20);
+    meter.setPhase("reload");
     app->reloadLists();
+    pumpFor(100);
 
+    meter.setPhase("open");
     QWidget main;
     main.resize(260, 780);
     DialogPrompts prompts(&main);
@@ -103,22 +114,21 @@ int run(bool json) {
     QObject::connect(&sidebar->sidebarModel(), &QAbstractItemModel::modelReset, [&] { ++resets; });
     pumpFor(100);
 
-    bench::StallMeter meter;
-    meter.start();
+    meter.setPhase("lists");
     // 5,000 lists: a scan of two folders (a plain list) with a reload every
     // second.
     QTimer reload;
-    QObject::connect(&reload, &QTimer::timeout, [&] { app->reloadLists(); });
+    QObject::connect(&reload, &QTimer::timeout, [&] { app->reloadListsInBackground(); });
     reload.start(1000);
     app->startScan({tree.path("scan"), tree.path("folder")});
     pumpFor(5000);
     app->cancelScan();
     pumpUntil([&] { return app->activeScan() == nullptr; });
     reload.stop();
-    const double listsStall = meter.worstMs();
 
     // 300 folders of 50 scans, 20 expanded, and a scan of a tracked folder.
     meter.stop();
+    meter.setPhase("writing");
     for (int f = 0; f < 300; ++f) {
         const std::string path = "/data/folders/f" + std::to_string(f);
         const TrackedFolderID folder = app->store()->performWrite([&](db::Connection& c) {
@@ -131,9 +141,14 @@ int run(bool json) {
         writeLists(app->store(), 50, folder, path, 710000000 + f * 100);
         if (f < 20) app->setFolderExpanded(folder, true);
     }
-    app->reloadLists();
-    pumpFor(100);
     meter.start();
+    pumpFor(20);
+    meter.setPhase("reload 20k");
+    app->reloadListsInBackground();
+    pumpUntil([&] { return app->lists().size() == 20000; });
+    pumpUntil([&] { return !sidebar->sidebarModel().isApplying(); });
+    pumpFor(100);
+    meter.setPhase("folders");
     app->startScan({tree.path("folder")});
     pumpUntil([&] { return app->activeScan() != nullptr; });
     int64_t reports = 0, changedRows = 0;
@@ -147,13 +162,17 @@ int run(bool json) {
     app->cancelScan();
     pumpUntil([&] { return app->activeScan() == nullptr; });
     meter.stop();
-    const double foldersStall = meter.worstMs();
 
     // The menus of a scan of a folder of 50 scans, opened as a click opens
     // them: each from a turn of the event loop.
     const TrackedFolderID shown = app->folders().front().id();
+    meter.start();
+    pumpFor(20);
+    meter.setPhase("select");
     app->setSidebarSelection(SidebarItem::folder(shown));
     pumpUntil([&] { return app->openList() && app->openList()->info().has_value(); });
+    pumpFor(100);
+    meter.stop();
     ListViewModel& list = *app->openList();
     SnapshotTitle title(*app, "f0", "Scanned", list, app->folderScans(shown), &main);
     QMenu compare(&main);
@@ -181,18 +200,23 @@ int run(bool json) {
     title.menu()->close();
     compare.close();
     const double menuStall = menus.worstMs();
-    const double stall = std::max({listsStall, foldersStall, menuStall});
+    const double stall = std::max({meter.worstMs(), menuStall});
     const long long rows = 5000 + 300 * 50;
 
+    const double anonMB = anonymous.peakMB();
+    const double rssMB = bench::peakRssMB();
+
     std::printf(
-        "lists %lld, longest main-thread stall %.1f ms (lists %.1f ms, menus %.1f ms), resets "
-        "%d, rows changed per report %.2f\n",
-        rows, stall, listsStall, menuStall, resets, rowsPerReport);
+        "lists %lld, longest main-thread stall %.1f ms (menus %.1f ms), resets %d, rows "
+        "changed per report %.2f, peak anonymous memory %.0f MB, peak RSS %.0f MB\n",
+        rows, stall, menuStall, resets, rowsPerReport, anonMB, rssMB);
+    meter.printPhases();
     if (json)
         std::printf(
             "{\"bench\": \"SidebarBench\", \"rows\": %lld, \"maxStallMs\": %.1f, "
-            "\"menuStallMs\": %.1f, \"resets\": %d, \"rowsPerReport\": %.2f}\n",
-            rows, stall, menuStall, resets, rowsPerReport);
+            "\"menuStallMs\": %.1f, \"resets\": %d, \"rowsPerReport\": %.2f, "
+            "\"peakAnonMB\": %.0f, \"peakRssMB\": %.0f}\n",
+            rows, stall, menuStall, resets, rowsPerReport, anonMB, rssMB);
     delete sidebar;
     app.reset();
     return 0;

@@ -43,12 +43,15 @@ std::vector<FilterBarModel::TokenInfo> FilterBarModel::tokens() const {
             *extra, [this](ColumnID id) { return columnTitle(id); }, kindName,
             SummaryContext{calendar, ""});
         std::string label;
-        if (list_.smartFilterName())
+        if (list_.smartFilterName()) {
             label = *list_.smartFilterName();
-        else if (characterCount(summary) <= kRulesLabelLimit)
+        } else if (characterCount(summary) <= kRulesLabelLimit) {
             label = summary;
-        else
-            label = std::to_string(conditionCount(*extra)) + " rules";
+        } else {
+            // One condition is "1 rule", not "1 rules".
+            const int64_t count = conditionCount(*extra);
+            label = std::to_string(count) + (count == 1 ? " rule" : " rules");
+        }
         out.push_back({TokenID::smart(), label, summary + ". Click to edit the rules."});
     }
     for (QuickFilter::Token& token : list_.quickFilter().tokens())

@@ -56,7 +56,7 @@ class FilterBarModel : public QObject {
     };
 
     // A rules token's label is the summary while it has at most this many
-    // characters, else the number of conditions and " rules".
+    // characters, else the number of conditions and " rules" (" rule" for one).
     static constexpr size_t kRulesLabelLimit = 48;
     static constexpr std::array<int64_t, 4> kSizePresets{1000000, 10000000, 100000000, 1000000000};
     static const std::array<RelativeDate, 5>& datePresets();

@@ -14,6 +14,7 @@
 
 #include "app/model/AppModelScanState.h"
 #include "app/model/LibrarySettings.h"
+#include "app/model/Posting.h"
 #include "app/model/SavedSession.h"
 #include "app/values/ScanCoverage.h"
 #include "platform/LibraryLock.h"
@@ -334,7 +335,7 @@ void AppModel::finishLaunchWork(LaunchCleanup cleanup) {
     // the layouts of lists that still exist.
     if (cleanup.listsRead && read) {
         std::set<ListID> lists;
-        for (const KelvaneInfo& info : lists_) lists.insert(info.id);
+        for (const KelvaneInfo& info : *lists_) lists.insert(info.id);
         std::set<TrackedFolderID> folders;
         for (const TrackedFolderSummary& f : folders_) folders.insert(f.id());
         columns_->pruneOwnLayouts(lists, folders);
@@ -375,8 +376,8 @@ void AppModel::retryHeldLibrary() {
     if (!standInOwner_) {
         try {
             std::vector<KelvaneInfo> lists = readLists();
-            if (lists != lists_) {
-                lists_ = std::move(lists);
+            if (lists != *lists_) {
+                lists_ = std::make_shared<const std::vector<KelvaneInfo>>(std::move(lists));
                 emit listsChanged();
             }
         } catch (const std::exception&) {
@@ -494,11 +495,12 @@ void AppModel::presentError(const std::string& message, const std::string& detai
 
 bool AppModel::reloadLists() {
     assertMainThread();
+    ++reloadSerial_;
     bool ok = true;
     try {
         std::vector<KelvaneInfo> lists = readLists();
-        if (lists != lists_) {
-            lists_ = std::move(lists);
+        if (lists != *lists_) {
+            lists_ = std::make_shared<const std::vector<KelvaneInfo>>(std::move(lists));
             emit listsChanged();
         }
         resolveRoots();
@@ -511,15 +513,67 @@ bool AppModel::reloadLists() {
         presentError(kListsUnreadable, e.what());
         ok = false;
     }
+    afterReload();
+    return ok;
+}
+
+void AppModel::reloadListsInBackground() {
+    assertMainThread();
+    struct Read {
+        std::vector<KelvaneInfo> lists;
+        // Whether they differ from `before`, the lists when the read began.
+        bool changed = true;
+        std::vector<TrackedFolderSummary> folders;
+    };
+    const uint64_t serial = ++reloadSerial_;
+    AppServices readers;
+    readers.readLists = services_.readLists;
+    std::shared_ptr<const std::vector<KelvaneInfo>> before = lists_;
+    runInBackground(
+        jobs_, this,
+        [store = store_, readers, before] {
+            Read read;
+            read.lists = readWith(readers, *store);
+            read.changed = read.lists != *before;
+            read.folders = store->trackedFolderSummaries();
+            return read;
+        },
+        [this, before](BackgroundResult<Read> result) {
+            if (result.value) {
+                Read& read = *result.value;
+                if (lists_ == before ? read.changed : read.lists != *lists_) {
+                    lists_ =
+                        std::make_shared<const std::vector<KelvaneInfo>>(std::move(read.lists));
+                    emit listsChanged();
+                }
+                resolveRoots();
+                if (read.folders != folders_) {
+                    folders_ = std::move(read.folders);
+                    emit foldersChanged();
+                }
+            } else {
+                try {
+                    std::rethrow_exception(result.error);
+                } catch (const std::exception& e) {
+                    presentError(kListsUnreadable, e.what());
+                } catch (...) {
+                    presentError(kListsUnreadable, "");
+                }
+            }
+            afterReload();
+        },
+        [this, serial] { return reloadSerial_ == serial; });
+}
+
+void AppModel::afterReload() {
     checkDrives();
     updateAfterReload();
     // A notice or a comparison may have gone with the reload.
     if (scans_) applyPendingRetention();
-    return ok;
 }
 
 std::optional<KelvaneInfo> AppModel::listInfo(ListID list) const {
-    for (const KelvaneInfo& info : lists_)
+    for (const KelvaneInfo& info : *lists_)
         if (info.id == list) return info;
     return std::nullopt;
 }
@@ -558,7 +612,7 @@ std::optional<TrackedFolderSummary> AppModel::folderSummary(TrackedFolderID fold
 
 std::vector<KelvaneInfo> AppModel::folderScans(TrackedFolderID folder) const {
     std::vector<KelvaneInfo> scans;
-    for (const KelvaneInfo& info : lists_)
+    for (const KelvaneInfo& info : *lists_)
         if (info.trackedFolderID == folder) scans.push_back(info);
     std::stable_sort(scans.begin(), scans.end(), newerScan);
     return scans;

@@ -154,7 +154,10 @@ class AppModel : public QObject {
     SmartFilterStore& smartFilters() { return *smartFilters_; }
     Preferences& preferences() { return *services_.preferences; }
 
-    const std::vector<KelvaneInfo>& lists() const { return lists_; }
+    const std::vector<KelvaneInfo>& lists() const { return *lists_; }
+    // The same lists, shared: a reload replaces them and never changes
+    // them, so a holder may keep them (and point into them) across reloads.
+    std::shared_ptr<const std::vector<KelvaneInfo>> sharedLists() const { return lists_; }
     const std::vector<TrackedFolderSummary>& folders() const { return folders_; }
     bool isLibraryReady() const { return isLibraryReady_; }
     bool isTemporaryLibrary() const { return isTemporaryLibrary_; }
@@ -191,6 +194,10 @@ class AppModel : public QObject {
     // Reads the lists, then the folders; a failure is presented and the
     // unread field keeps its value. False when a read failed.
     bool reloadLists();
+    // The same read on the model's pool: the main thread only compares and
+    // takes what was read, unless another reload began meanwhile. For
+    // reloads nothing waits on (the window coming to the front).
+    void reloadListsInBackground();
     std::optional<KelvaneInfo> listInfo(ListID list) const;
 
     // Always runs the selection-change handling.
@@ -464,6 +471,8 @@ class AppModel : public QObject {
     // The open list's record and read-only flag, the comparison whose lists
     // are gone, the layout owner: what a reload brings up to date.
     void updateAfterReload();
+    // What follows every reload: drives, the open list, retention.
+    void afterReload();
     void closeComparison();
     std::vector<KelvaneInfo> readLists();
     void assertMainThread() const;
@@ -478,8 +487,11 @@ class AppModel : public QObject {
     std::shared_ptr<ExportController> exports_;
     std::unique_ptr<ProfileStore> profiles_;
     std::unique_ptr<SmartFilterStore> smartFilters_;
-    std::vector<KelvaneInfo> lists_;
+    std::shared_ptr<const std::vector<KelvaneInfo>> lists_ =
+        std::make_shared<const std::vector<KelvaneInfo>>();
     std::vector<TrackedFolderSummary> folders_;
+    // Counts reloads begun: a background read taken only while current.
+    uint64_t reloadSerial_ = 0;
     std::set<TrackedFolderID> expandedFolders_;
     bool isLibraryReady_ = false;
     bool isTemporaryLibrary_ = false;

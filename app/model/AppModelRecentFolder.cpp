@@ -11,7 +11,7 @@ void AppModel::recentFolders(size_t limit, QObject* receiver,
                              std::function<void(std::vector<FilePath>)> done) {
     assertMainThread();
     RecentFolderSources sources;
-    sources.lists = lists_;
+    sources.lists = *lists_;
     if (auto bookmarks = services_.preferences->dictionary(folderAccess_->key()))
         for (const auto& [key, value] : *bookmarks)
             sources.bookmarkedPaths.push_back(FolderAccess::pathForKey(key));

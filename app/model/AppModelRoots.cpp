@@ -21,7 +21,7 @@ void AppModel::resolveRoots() {
     resolvingRoots_ = true;
     resolveRootsAgain_ = false;
     std::vector<std::pair<ListID, FilePath>> roots;
-    for (const KelvaneInfo& list : lists_)
+    for (const KelvaneInfo& list : *lists_)
         if (list.roots.size() == 1) roots.emplace_back(list.id, list.roots.front());
     std::function<FilePath(const FilePath&)> normalize = services_.normalizePath;
     if (!normalize) normalize = &FolderAccess::normalizedPath;
@@ -61,7 +61,7 @@ std::vector<KelvaneInfo> AppModel::singleRootLists(ListID list, bool sameRoot) c
     if (!info || info->roots.size() != 1) return {};
     const FilePath reference = rootFolder(*info);
     std::vector<KelvaneInfo> found;
-    for (const KelvaneInfo& other : lists_) {
+    for (const KelvaneInfo& other : *lists_) {
         if (other.id == list || other.state != KelvaneInfo::State::finished || other.query ||
             other.roots.size() != 1)
             continue;

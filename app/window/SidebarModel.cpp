@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
 
 #include "app/model/LibrarySettings.h"
 #include "model/ShownText.h"
@@ -62,7 +63,8 @@ struct SidebarModel::Node {
     std::string title;
     std::string toolTip;
     std::string symbol;
-    std::optional<KelvaneInfo> list;
+    // Points into the application model's lists of the reload it came from.
+    std::shared_ptr<const KelvaneInfo> list;
     std::optional<TrackedFolderSummary> folder;
     std::optional<SmartFilter> smartFilter;
     bool applied = false;
@@ -83,21 +85,22 @@ struct SidebarModel::Node {
 
     bool samePayload(const Node& other) const {
         return title == other.title && toolTip == other.toolTip && symbol == other.symbol &&
-               list == other.list && folder == other.folder && smartFilter == other.smartFilter &&
+               (list == other.list || (list && other.list && *list == *other.list)) &&
+               folder == other.folder && smartFilter == other.smartFilter &&
                applied == other.applied && displayName == other.displayName &&
                disconnected == other.disconnected && external == other.external &&
                scanning == other.scanning && replaced == other.replaced && change == other.change &&
                selectable == other.selectable && dimmed == other.dimmed;
     }
-    void takePayload(Node&& other) {
-        title = std::move(other.title);
-        toolTip = std::move(other.toolTip);
-        symbol = std::move(other.symbol);
-        list = std::move(other.list);
-        folder = std::move(other.folder);
-        smartFilter = std::move(other.smartFilter);
+    void copyPayload(const Node& other) {
+        title = other.title;
+        toolTip = other.toolTip;
+        symbol = other.symbol;
+        list = other.list;
+        folder = other.folder;
+        smartFilter = other.smartFilter;
         applied = other.applied;
-        displayName = std::move(other.displayName);
+        displayName = other.displayName;
         disconnected = other.disconnected;
         external = other.external;
         scanning = other.scanning;
@@ -125,7 +128,12 @@ SidebarModel::SidebarModel(AppModel& app, QObject* parent)
         rebuild();
     });
     watchActiveScan();
-    rebuild();
+    sliceTimer_.setSingleShot(true);
+    sliceTimer_.setInterval(0);
+    connect(&sliceTimer_, &QTimer::timeout, this, &SidebarModel::applySlice);
+    // Nobody watches yet: every row at once.
+    int unlimited = std::numeric_limits<int>::max();
+    sync({}, rows_, wantedRows(), unlimited);
 }
 
 SidebarModel::~SidebarModel() = default;
@@ -199,8 +207,9 @@ std::vector<SidebarModel::Node> SidebarModel::wantedRows() const {
             "Each folder you scan keeps a history of its scans, so you can see what changed.";
         rows.push_back(std::move(hint));
     }
+    const std::shared_ptr<const std::vector<KelvaneInfo>> lists = app_.sharedLists();
     std::unordered_map<int64_t, std::vector<const KelvaneInfo*>> scansByFolder;
-    for (const KelvaneInfo& info : app_.lists())
+    for (const KelvaneInfo& info : *lists)
         if (info.trackedFolderID) scansByFolder[info.trackedFolderID->rawValue].push_back(&info);
     for (const TrackedFolderSummary& summary : app_.folders()) {
         Node node;
@@ -215,7 +224,7 @@ std::vector<SidebarModel::Node> SidebarModel::wantedRows() const {
         for (size_t i = 0; i < scans.size(); ++i) {
             Node scan;
             scan.key = {RowKind::scan, scans[i]->id.rawValue};
-            scan.list = *scans[i];
+            scan.list = std::shared_ptr<const KelvaneInfo>(lists, scans[i]);
             scan.scanning = running && running->listID() == scans[i]->id;
             if (i + 1 < scans.size()) scan.change = scans[i]->totalBytes - scans[i + 1]->totalBytes;
             scan.selectable = true;
@@ -227,14 +236,14 @@ std::vector<SidebarModel::Node> SidebarModel::wantedRows() const {
     auto listRow = [&](const KelvaneInfo& info) {
         Node node;
         node.key = {RowKind::list, info.id.rawValue};
-        node.list = info;
+        node.list = std::shared_ptr<const KelvaneInfo>(lists, &info);
         node.scanning = running && running->listID() == info.id;
         node.replaced = replaced == info.id;
         node.selectable = true;
         return node;
     };
     bool anyRecent = false;
-    for (const KelvaneInfo& info : app_.lists()) {
+    for (const KelvaneInfo& info : *lists) {
         if (info.isSaved || info.trackedFolderID) continue;
         if (!anyRecent) header(Section::recentScans);
         anyRecent = true;
@@ -253,7 +262,7 @@ std::vector<SidebarModel::Node> SidebarModel::wantedRows() const {
         rows.push_back(std::move(caption));
     }
     bool anySaved = false;
-    for (const KelvaneInfo& info : app_.lists()) {
+    for (const KelvaneInfo& info : *lists) {
         if (!info.isSaved || info.trackedFolderID) continue;
         if (!anySaved) header(Section::savedLists);
         anySaved = true;
@@ -301,19 +310,52 @@ std::vector<SidebarModel::Node> SidebarModel::wantedRows() const {
 
 // ---- Applying the difference ----
 
+namespace {
+
+// What one insert or remove signal costs the views, in rows.
+constexpr int kSidebarSignalRows = 8;
+// Up to this many lists the wanted rows are made and applied at once;
+// beyond it making them takes a turn of its own, which also gathers the
+// signals of one reload (lists, then folders) into one.
+constexpr size_t kSidebarListsAtOnce = 1000;
+
+}  // namespace
+
+int SidebarModel::rowsOf(const Node& node) {
+    return 1 + int(node.children.size());
+}
+
 void SidebarModel::rebuild() {
     // A nested rebuild would change the rows the running one holds
     // references into (a folder row and its children).
-    if (rebuilding_) {
-        rebuildAgain_ = true;
-        return;
-    }
+    rebuildAgain_ = true;
+    if (rebuilding_) return;
+    if (app_.lists().size() <= kSidebarListsAtOnce)
+        applySlice();
+    else
+        sliceTimer_.start();
+}
+
+void SidebarModel::applySlice() {
     rebuilding_ = true;
-    do {
-        rebuildAgain_ = false;
-        sync({}, rows_, wantedRows());
-    } while (rebuildAgain_);
+    int budget = sliceRows_;
+    bool done = false;
+    while (budget > 0) {
+        if (rebuildAgain_) {
+            rebuildAgain_ = false;
+            wanted_ = wantedRows();
+            if (app_.lists().size() > kSidebarListsAtOnce) break;
+        }
+        done = sync({}, rows_, wanted_, budget);
+        if (done && !rebuildAgain_) break;
+    }
     rebuilding_ = false;
+    if (done && !rebuildAgain_) {
+        wanted_.clear();
+        sliceTimer_.stop();
+    } else {
+        sliceTimer_.start();
+    }
 }
 
 void SidebarModel::reindex() {
@@ -326,13 +368,15 @@ void SidebarModel::reindex() {
     }
 }
 
-void SidebarModel::sync(const QModelIndex& parent, std::vector<Node>& current,
-                        std::vector<Node> wanted) {
+bool SidebarModel::sync(const QModelIndex& parent, std::vector<Node>& current,
+                        const std::vector<Node>& wanted, int& budget) {
+    if (budget <= 0) return false;
     const bool top = !parent.isValid();
     // The internal id of the rows under `parent` (see index()).
     const quintptr rowId = top ? quintptr(0) : quintptr(nodeAt(parent)->key.id + 1);
     // 1. Remove the rows that go, and those that would have to move.
     std::unordered_map<Key, int, KeyHash> wantedAt;
+    wantedAt.reserve(wanted.size());
     for (int i = 0; i < int(wanted.size()); ++i) wantedAt[wanted[size_t(i)].key] = i;
     std::vector<int> positions(current.size(), -1);
     for (size_t i = 0; i < current.size(); ++i) {
@@ -345,8 +389,15 @@ void SidebarModel::sync(const QModelIndex& parent, std::vector<Node>& current,
             --end;
             continue;
         }
+        if (budget <= 0) return false;
+        // The run of rows that go, from its end back as far as the budget
+        // takes (one row at least).
         int start = end;
-        while (start > 0 && !kept[size_t(start - 1)]) --start;
+        int rows = rowsOf(current[size_t(end)]);
+        while (start > 0 && !kept[size_t(start - 1)] &&
+               rows + rowsOf(current[size_t(start - 1)]) <= budget)
+            rows += rowsOf(current[size_t(--start)]);
+        budget -= rows + kSidebarSignalRows;
         beginRemoveRows(parent, start, end);
         current.erase(current.begin() + start, current.begin() + end + 1);
         if (top) reindex();
@@ -359,32 +410,45 @@ void SidebarModel::sync(const QModelIndex& parent, std::vector<Node>& current,
         if (at < current.size() && current[at].key == wanted[j].key) {
             Node& node = current[at];
             if (!node.samePayload(wanted[j])) {
-                std::vector<Node> children = std::move(wanted[j].children);
-                node.takePayload(std::move(wanted[j]));
+                if (budget <= 0) return false;
+                --budget;
+                node.copyPayload(wanted[j]);
                 const QModelIndex changed = createIndex(int(at), 0, rowId);
                 emit dataChanged(changed, changed);
-                if (node.key.kind == RowKind::folder)
-                    sync(changed, node.children, std::move(children));
-            } else if (node.key.kind == RowKind::folder) {
-                const QModelIndex same = createIndex(int(at), 0, quintptr(0));
-                sync(same, node.children, std::move(wanted[j].children));
+            } else if (node.list != wanted[j].list) {
+                // An equal record of the newer lists: the older ones can go.
+                node.list = wanted[j].list;
             }
+            if (node.key.kind == RowKind::folder &&
+                !sync(createIndex(int(at), 0, quintptr(0)), node.children, wanted[j].children,
+                      budget))
+                return false;
             ++at;
             ++j;
             continue;
         }
-        size_t end = j;
-        while (end < wanted.size() && !(at < current.size() && current[at].key == wanted[end].key))
+        if (budget <= 0) return false;
+        // The run of new rows before the next kept one, as much of it as
+        // the budget takes (one row at least).
+        size_t end = j + 1;
+        int rows = rowsOf(wanted[j]);
+        while (end < wanted.size() &&
+               !(at < current.size() && current[at].key == wanted[end].key)) {
+            const int more = rowsOf(wanted[end]);
+            if (rows + more > budget) break;
+            rows += more;
             ++end;
+        }
+        budget -= rows + kSidebarSignalRows;
         beginInsertRows(parent, int(at), int(at + (end - j) - 1));
-        current.insert(current.begin() + ptrdiff_t(at),
-                       std::make_move_iterator(wanted.begin() + ptrdiff_t(j)),
-                       std::make_move_iterator(wanted.begin() + ptrdiff_t(end)));
+        current.insert(current.begin() + ptrdiff_t(at), wanted.begin() + ptrdiff_t(j),
+                       wanted.begin() + ptrdiff_t(end));
         if (top) reindex();
         endInsertRows();
         at += end - j;
         j = end;
     }
+    return true;
 }
 
 // ---- The item model ----

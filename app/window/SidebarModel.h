@@ -14,7 +14,11 @@
 // Rows are kept in place: a reload of the lists or folders, a scan's
 // progress and a rename insert, remove and change rows (rowsInserted,
 // rowsRemoved, dataChanged), never reset the model, so the view keeps its
-// selection, expansion and scroll position. A progress report changes only
+// selection, expansion and scroll position. A difference larger than one
+// slice of rows (thousands of lists come or go) is applied a slice per turn
+// of the event loop, so the window stays responsive; between slices the
+// rows are a consistent mix of old and new, and a reload meanwhile takes
+// over from where the rows stand. A progress report changes only
 // the rows of the running scan (its list or scan row, the list it
 // replaces, its folder). Texts are made when a row is first asked for and
 // kept until its record changes.
@@ -25,7 +29,9 @@
 
 #include <QAbstractItemModel>
 #include <QMetaObject>
+#include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -113,11 +119,17 @@ class SidebarModel : public QAbstractItemModel {
     // The row texts of the section headers, in order, for tests.
     std::vector<std::string> headerTitles() const;
 
-    // Brings every row up to the application model (what a reload does).
-    // Called again while it applies its difference (a view answering a
-    // removed row may change the application model), it runs once more
+    // Brings the rows up to the application model (what a reload does):
+    // at once up to one slice of rows, the rest in later turns of the event
+    // loop. Called again while it applies its difference (a view answering
+    // a removed row may change the application model), it runs once more
     // after that, never inside it.
     void rebuild();
+    // Rows one turn of the event loop inserts, removes or changes at most
+    // (a folder's scans count with it; each signal counts as a few rows).
+    void setSliceRows(int rows) { sliceRows_ = std::max(1, rows); }
+    // Whether part of the difference waits for a later turn.
+    bool isApplying() const { return sliceTimer_.isActive(); }
     // Resets ever made (tests: the model is never reset).
     int resets() const { return resets_; }
 
@@ -136,9 +148,17 @@ class SidebarModel : public QAbstractItemModel {
 
     std::vector<Node> wantedRows() const;
     std::vector<Node> wantedScans(const TrackedFolderSummary& summary) const;
-    // Makes `current` (the children of `parent`) equal to `wanted` with
-    // removes, inserts and changes.
-    void sync(const QModelIndex& parent, std::vector<Node>& current, std::vector<Node> wanted);
+    // Brings `current` (the children of `parent`) closer to `wanted` with
+    // removes, inserts and changes, spending `budget` rows; true once they
+    // are equal. Stopped early, the rows left are in wanted order, so the
+    // next call goes on from there.
+    bool sync(const QModelIndex& parent, std::vector<Node>& current,
+              const std::vector<Node>& wanted, int& budget);
+    // The rows `node` takes: itself and its children.
+    static int rowsOf(const Node& node);
+    // One slice of the pending difference; schedules the next while some
+    // is left.
+    void applySlice();
     void reindex();
     // The rows that show the running scan: dataChanged for them only.
     void scanProgressed();
@@ -162,6 +182,10 @@ class SidebarModel : public QAbstractItemModel {
     int resets_ = 0;
     bool rebuilding_ = false;
     bool rebuildAgain_ = false;
+    // The rows a pending difference leads to, kept between slices.
+    std::vector<Node> wanted_;
+    int sliceRows_ = 400;
+    QTimer sliceTimer_;
 };
 
 }  // namespace kel

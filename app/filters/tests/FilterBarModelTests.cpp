@@ -77,7 +77,7 @@ TEST_F(FilterBarModelTest, RulesLabelStopsAtFortyEightCharacters) {
     } rows[] = {
         {nameContains(std::string(27, 'a')), nullptr},
         {nameContains(std::string(26, 'a') + "é"), nullptr},  // characters, not bytes
-        {nameContains(std::string(28, 'a')), "1 rules"},
+        {nameContains(std::string(28, 'a')), "1 rule"},
         {QueryFilter::andOf({nameContains("aaaaaaaaaa"), nameContains("b"), nameContains("c")}),
          "3 rules"},
     };

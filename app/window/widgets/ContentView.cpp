@@ -89,7 +89,7 @@ ContentView::ContentView(AppModel& app, Prompts& prompts, Desktop& desktop, Wind
 
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
-                if (state == Qt::ApplicationActive) app_.reloadLists();
+                if (state == Qt::ApplicationActive) app_.reloadListsInBackground();
             });
 }
 

@@ -23,9 +23,11 @@ if [[ ${KEL_E2E_INNER:-} != 1 ]]; then
   scratch=$(mktemp -d "${TMPDIR:-/tmp}/kel-e2e-XXXXXX")
   trap 'rm -rf "$scratch"' EXIT
   trap 'exit 143' TERM INT HUP
+  # -noreset: by default the server resets when its last client leaves,
+  # and a program started again at that moment finds no display.
   TMPDIR=$scratch KEL_E2E_INNER=1 KEL_E2E_MARKER=$scratch/started \
     timeout -k 20 "${KEL_E2E_TIME_LIMIT:-0}" \
-    xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" bash "$0" "$@"
+    xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp -noreset" bash "$0" "$@"
   code=$?
   if [[ ! -e $scratch/started ]]; then
     echo "SKIP: Xvfb couldn't start (xvfb-run exited $code)"
@@ -98,6 +100,15 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kel-e2e-XXXXXX")
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
+  # A failed path shows what the program said, since its home goes with it.
+  if ((failures > 0)); then
+    local log
+    for log in "$work"/*/app.log; do
+      [[ -s $log ]] || continue
+      echo "--- the last lines of $(basename "$(dirname "$log")")/app.log:" >&2
+      tail -40 "$log" >&2
+    done
+  fi
   rm -rf "$work" "$merged"
 }
 trap cleanup EXIT
