@@ -3,9 +3,11 @@
 // ten typed search characters and switches layouts, and while a scan
 // updates the status bar, and while every row is checked, the checked
 // rows' "More" menu opens and "Move Checked to Bin…" reads the million
-// rows up to its confirmation (answered Cancel: the bench's Bin is a fake
-// that refuses every move, so nothing leaves the cached library's
-// folders); and the peak memory with the list open. A timer that should
+// rows up to its confirmation, and while every row is selected and the
+// Move to Bin key reads the selection up to its confirmation (both
+// answered Cancel: the bench's Bin is a fake that refuses every move, so
+// nothing leaves the cached library's folders); and the peak memory with
+// the list open. A timer that should
 // fire every 5 ms measures the event loop's latency: the longest gap
 // beyond 5 ms is the stall. Before all that, the first painted page: the
 // time from selecting the list in the sidebar to the file table's first
@@ -13,7 +15,7 @@
 //
 // Usage: WindowBench [--json]; with --json the last line is one JSON object
 // {"bench", "rows", "firstPaintMs", "maxStallMs", "peakAnonMB", "peakRssMB",
-// "binConfirmMs", "binStallMs"}.
+// "binConfirmMs", "binStallMs", "selectionBinConfirmMs", "selectionBinStallMs"}.
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -94,18 +96,45 @@ class FirstFilledPaint : public QObject {
 // row actions whose prompts record the confirmation (left pending for the
 // bench to answer) and whose Bin refuses every move: the real Bin is
 // never reached.
+RowActions* fakeBinActions(AppModel& app, ListViewModel& list, testing::FakePrompts& prompts,
+                           testing::FakeDesktop& desktop) {
+    RowActionServices services;
+    services.prompts = &prompts;
+    services.desktop = &desktop;
+    services.trasher = [](int, const std::string&, const FilePath&) -> std::optional<FilePath> {
+        throw std::runtime_error("the bench moves nothing to the Bin");
+    };
+    return new RowActions(app, list, std::move(services), &list);
+}
+
 CheckedRowHooks fakeBinCheckedHooks(testing::FakePrompts& prompts, testing::FakeDesktop& desktop) {
     CheckedRowHooks hooks;
     hooks.moveCheckedToBin = [&prompts, &desktop](AppModel& app, ListViewModel& list) {
-        RowActionServices services;
-        services.prompts = &prompts;
-        services.desktop = &desktop;
-        services.trasher = [](int, const std::string&, const FilePath&) -> std::optional<FilePath> {
-            throw std::runtime_error("the bench moves nothing to the Bin");
-        };
-        (new RowActions(app, list, std::move(services), &list))->moveCheckedToBin();
+        fakeBinActions(app, list, prompts, desktop)->moveCheckedToBin();
     };
     return hooks;
+}
+
+// Waits for the Bin's question, prints it with its time as `what`, and
+// answers Cancel; the time in ms, or -1 when no question came.
+double answerBinQuestion(testing::FakePrompts& prompts, AppModel& app, const QElapsedTimer& clock,
+                         const char* what) {
+    pumpUntil([&] { return !prompts.pendingAlerts.empty(); }, 120000);
+    if (prompts.pendingAlerts.empty()) {
+        if (const auto& error = app.presentedError())
+            std::printf("%s: no confirmation; \"%s\" (%s)\n", what, error->message.c_str(),
+                        error->detail.c_str());
+        else
+            std::printf("%s: no confirmation after %.0f ms\n", what,
+                        double(clock.nsecsElapsed()) / 1e6);
+        return -1;
+    }
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    std::printf("%s: \"%s\" after %.0f ms\n", what, prompts.alerts.back().message.c_str(), ms);
+    auto cancel = std::move(prompts.pendingAlerts.front());
+    prompts.pendingAlerts.pop_front();
+    cancel(AlertAnswer{AlertAnswer::kSecondButton, {}});
+    return ms;
 }
 
 int run(bool json) {
@@ -217,21 +246,7 @@ int run(bool json) {
         QElapsedTimer untilAsked;
         untilAsked.start();
         moveToBin->trigger();
-        pumpUntil([&] { return !binPrompts.pendingAlerts.empty(); }, 120000);
-        if (!binPrompts.pendingAlerts.empty()) {
-            binConfirmMs = double(untilAsked.nsecsElapsed()) / 1e6;
-            std::printf("move to bin: \"%s\" after %.0f ms\n",
-                        binPrompts.alerts.back().message.c_str(), binConfirmMs);
-            auto cancel = std::move(binPrompts.pendingAlerts.front());
-            binPrompts.pendingAlerts.pop_front();
-            cancel(AlertAnswer{AlertAnswer::kSecondButton, {}});
-        } else if (const auto& error = app->presentedError()) {
-            std::printf("move to bin: no confirmation; \"%s\" (%s)\n", error->message.c_str(),
-                        error->detail.c_str());
-        } else {
-            std::printf("move to bin: no confirmation after %.0f ms\n",
-                        double(untilAsked.nsecsElapsed()) / 1e6);
-        }
+        binConfirmMs = answerBinQuestion(binPrompts, *app, untilAsked, "move to bin");
     } else {
         std::printf("move to bin: the item is missing or disabled\n");
     }
@@ -239,9 +254,37 @@ int run(bool json) {
     meter.setPhase("uncheck");
     list->setChecked({});
     pumpFor(20);
+    const double anonymousDuringBin = anonymousPeak->peakMB();
+
+    // Every row selected, as Ctrl+A selects them in the table, then the
+    // Move to Bin key over the selection up to its confirmation, through
+    // row actions given the table's selection as the table gives it, with
+    // the fake question and Bin.
+    double selectionBinMs = -1;
+    anonymousPeak.emplace();
+    if (auto* grid = main.findChild<FileGridView*>()) {
+        meter.setPhase("select all");
+        grid->table()->selectAll();
+        pumpFor(50);
+        RowActions* selectionActions = fakeBinActions(*app, *list, binPrompts, binDesktop);
+        meter.setPhase("selection to bin");
+        QElapsedTimer untilAsked;
+        untilAsked.start();
+        selectionActions->handleKey(Qt::Key_Backspace, Qt::ControlModifier,
+                                    [grid](RowActions::RowsDone done) {
+                                        grid->coordinator().selectedRows(std::move(done));
+                                    });
+        selectionBinMs = answerBinQuestion(binPrompts, *app, untilAsked, "selection's move to bin");
+        pumpFor(100);
+        meter.setPhase("select none");
+        grid->table()->clearSelection();
+        pumpFor(20);
+    } else {
+        std::printf("selection's move to bin: the table is missing\n");
+    }
+    const double anonymousDuringSelectionBin = anonymousPeak->peakMB();
     const double rssWithList = peakRssMB();
     const double anonymousWithList = anonymousRssMB();
-    const double anonymousDuringBin = anonymousPeak->peakMB();
     anonymousPeak.reset();
 
     // A scan of a small tree: its progress and live refreshes reach the
@@ -265,15 +308,17 @@ int run(bool json) {
         rssBeforeApp, anonymousWithList);
     std::printf(
         "  largest anonymous memory: %.0f MB up to Check All, %.0f MB while Move to Bin reads the "
-        "checked rows\n",
-        anonymousBeforeBin, anonymousDuringBin);
+        "checked rows, %.0f MB while Move to Bin reads the selected rows\n",
+        anonymousBeforeBin, anonymousDuringBin, anonymousDuringSelectionBin);
     if (json)
         std::printf(
             "{\"bench\": \"WindowBench\", \"rows\": %lld, \"firstPaintMs\": %.1f, "
             "\"maxStallMs\": %.1f, \"peakAnonMB\": %.0f, \"peakRssMB\": %.0f, "
-            "\"binConfirmMs\": %.0f, \"binStallMs\": %.1f}\n",
+            "\"binConfirmMs\": %.0f, \"binStallMs\": %.1f, \"selectionBinConfirmMs\": %.0f, "
+            "\"selectionBinStallMs\": %.1f}\n",
             static_cast<long long>(bench::kViewBenchRows), firstPaintMs, stall, peakAnonMB,
-            rssWithList, binConfirmMs, meter.phaseMs("move to bin"));
+            rssWithList, binConfirmMs, meter.phaseMs("move to bin"), selectionBinMs,
+            meter.phaseMs("selection to bin"));
     delete content;
     app.reset();
     return 0;

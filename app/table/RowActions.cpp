@@ -118,6 +118,51 @@ size_t rowActionCheckedFacts(FileStore& store, ListID list, std::vector<RowID>& 
     return kept;
 }
 
+// What a move to the Bin holds of the rows `ids` of `list` (in any
+// order, which is kept): their facts read side by side, the rows that are
+// gone left out. Rows in the order a view shows them are read by
+// ascending id, which the store reads several times faster; the first
+// path is then the lowest id's, which the question names only when it is
+// alone. Pool thread.
+BinTargets rowActionBinTargets(FileStore& store, ListID list, std::vector<RowID> ids) {
+    BinTargets bin;
+    if (std::is_sorted(ids.begin(), ids.end())) {
+        ids.resize(rowActionCheckedFacts(store, list, ids, bin));
+    } else {
+        std::vector<RowID> ascending = ids;
+        std::sort(ascending.begin(), ascending.end());
+        ascending.resize(rowActionCheckedFacts(store, list, ascending, bin));
+        std::erase_if(ids, [&ascending](RowID id) {
+            return !std::binary_search(ascending.begin(), ascending.end(), id);
+        });
+    }
+    ids.shrink_to_fit();
+    bin.rows = RowTargetPages(list, std::move(ids));
+    return bin;
+}
+
+// What opening `rows` opens: the one row's target, or the first files
+// among them, a page at a time until enough are found. Reads the store
+// only for rows held as ids.
+struct RowActionOpened {
+    bool single = false;
+    RowTargets targets;
+};
+
+RowActionOpened rowActionOpened(FileStore& store, const RowTargetPages& rows, size_t most) {
+    RowActionOpened opened;
+    if (rows.size() == 1) {
+        opened.single = true;
+        opened.targets = rows.page(store, 0);
+        return opened;
+    }
+    for (size_t page = 0; page < rows.pageCount() && opened.targets.size() < most; ++page)
+        for (RowTarget& target : rows.page(store, page))
+            if (!target.isFolder && opened.targets.size() < most)
+                opened.targets.push_back(std::move(target));
+    return opened;
+}
+
 }  // namespace
 
 RowActions::RowActions(AppModel& app, ListViewModel& list, RowActionServices services,
@@ -159,30 +204,80 @@ std::unique_ptr<ScopedAccess> RowActions::scopedAccess(const RowTargets& targets
 // ---- The menu ----
 
 std::vector<RowMenuItem> RowActions::buildRowMenu(const RowTargets& targets) {
-    RowMenuFacts facts;
-    facts.count = targets.size();
+    MenuRows menu{RowTargetPages(targets), targets, false};
     const auto& checked = list_.checked();
-    facts.allChecked = !targets.empty();
-    for (const RowTarget& target : targets) {
-        facts.anyRow = facts.anyRow || target.rowID.has_value();
-        if (facts.allChecked && (!target.rowID || !checked.count(*target.rowID)))
-            facts.allChecked = false;
+    menu.allChecked = !targets.empty() &&
+                      menu.rows.everyRowID([&checked](RowID id) { return checked.count(id) > 0; });
+    return buildRowMenu(menu);
+}
+
+void RowActions::menuRows(RowTargetPages rows, std::function<void(MenuRows)> done) {
+    if (rows.empty()) return done({});
+    if (const RowTargets* targets = rows.targets()) {
+        MenuRows menu{rows, *targets, false};
+        const auto& checked = list_.checked();
+        menu.allChecked = rows.everyRowID([&checked](RowID id) { return checked.count(id) > 0; });
+        return done(std::move(menu));
     }
-    facts.onlyTargetHasRow = targets.size() == 1 && targets.front().rowID.has_value();
+    // The first page read and the checks looked up on the pool: a million
+    // lookups take the main thread too long.
+    runJob(
+        [store = list_.store(), rows, checked = list_.sharedChecked()]() mutable {
+            MenuRows menu;
+            menu.firstPage = rows.page(*store, 0);
+            menu.allChecked =
+                rows.everyRowID([&checked](RowID id) { return checked->count(id) > 0; });
+            menu.rows = std::move(rows);
+            return menu;
+        },
+        [this, done = std::move(done)](BackgroundResult<MenuRows> result) {
+            if (result.error) {
+                app_.presentError(row_texts::kSelectedReadFailed, exceptionText(result.error));
+                return done({});
+            }
+            done(std::move(*result.value));
+        });
+}
+
+std::vector<RowMenuItem> RowActions::buildRowMenu(const MenuRows& menu) {
+    const RowTargetPages& rows = menu.rows;
+    RowMenuFacts facts;
+    facts.count = rows.size();
+    const auto& checked = list_.checked();
+    if (const RowTargets* targets = rows.targets())
+        facts.anyRow = std::any_of(targets->begin(), targets->end(), [](const RowTarget& target) {
+            return target.rowID.has_value();
+        });
+    else
+        facts.anyRow = !rows.empty();
+    facts.allChecked = menu.allChecked;
+    facts.onlyTargetHasRow =
+        rows.size() == 1 && menu.firstPage.size() == 1 && menu.firstPage.front().rowID.has_value();
     facts.treeLayout = list_.layout() == ListViewModel::Layout::tree;
     facts.scanning = list_.isScanning();
     facts.readOnly = list_.isReadOnly();
     facts.checkedCount = checked.size();
 
     std::vector<RowMenuItem> items = rowMenuItems(facts);
-    // One copy of the targets shared by every item: a selection may hold
-    // a million rows.
-    auto shared = std::make_shared<const RowTargets>(targets);
+    // The rows shared by every item, held as slim as they came: a
+    // selection may hold a million rows. The entries that act on every
+    // path read them when chosen; the first page serves the others.
+    auto first = std::make_shared<const RowTargets>(menu.firstPage);
     QPointer<RowActions> weak(this);
     auto bind = [weak](auto call) -> std::function<void()> {
         return [weak, call] {
             if (weak) call(*weak);
         };
+    };
+    auto onAll = [bind, rows, first](void (RowActions::*act)(const RowTargets&)) {
+        return bind([rows, first, act](RowActions& a) {
+            if (const RowTargets* targets = rows.targets()) return (a.*act)(*targets);
+            if (rows.pageCount() <= 1) return (a.*act)(*first);
+            QPointer<RowActions> self(&a);
+            a.targetsOfRows(rows, [self, act](RowTargets targets) {
+                if (self) ((*self).*act)(targets);
+            });
+        });
     };
     for (RowMenuItem& item : items) {
         if (item.isSeparator() || !item.enabled) continue;
@@ -190,13 +285,15 @@ std::vector<RowMenuItem> RowActions::buildRowMenu(const RowTargets& targets) {
             case RowCommand::separator:
                 break;
             case RowCommand::open:
-                item.action = bind([shared](RowActions& a) { a.open(*shared); });
+                item.action = bind([first](RowActions& a) { a.open(*first); });
                 break;
             case RowCommand::reveal:
-                item.action = bind([shared](RowActions& a) { a.reveal(*shared); });
+                item.action = onAll(&RowActions::reveal);
                 break;
             case RowCommand::revealInTree:
-                item.action = bind([shared](RowActions& a) { a.revealInTree(shared->front()); });
+                item.action = bind([first](RowActions& a) {
+                    if (!first->empty()) a.revealInTree(first->front());
+                });
                 break;
             case RowCommand::preview:
                 item.action = bind([](RowActions& a) {
@@ -204,19 +301,19 @@ std::vector<RowMenuItem> RowActions::buildRowMenu(const RowTargets& targets) {
                 });
                 break;
             case RowCommand::copyNames:
-                item.action = bind([shared](RowActions& a) { a.copyNames(*shared); });
+                item.action = onAll(&RowActions::copyNames);
                 break;
             case RowCommand::copyPaths:
-                item.action = bind([shared](RowActions& a) { a.copyPaths(*shared); });
+                item.action = onAll(&RowActions::copyPaths);
                 break;
             case RowCommand::copyFiles:
-                item.action = bind([shared](RowActions& a) { a.copyFiles(*shared); });
+                item.action = onAll(&RowActions::copyFiles);
                 break;
             case RowCommand::check:
             case RowCommand::uncheck: {
                 const bool check = item.command == RowCommand::check;
                 item.action =
-                    bind([shared, check](RowActions& a) { a.setChecked(*shared, check); });
+                    bind([rows, check](RowActions& a) { a.setRowsChecked(rows.rowIDs(), check); });
                 break;
             }
             case RowCommand::checkAll:
@@ -226,17 +323,21 @@ std::vector<RowMenuItem> RowActions::buildRowMenu(const RowTargets& targets) {
                 item.action = bind([](RowActions& a) { a.uncheckAll(); });
                 break;
             case RowCommand::remove:
-                item.action = bind([shared](RowActions& a) { a.removeFromList(*shared); });
+                item.action = bind([rows](RowActions& a) { a.removeRowsFromList(rows.rowIDs()); });
                 break;
             case RowCommand::moveToBin:
-                item.action = bind([shared](RowActions& a) { a.moveToBin(*shared); });
+                item.action = bind([rows](RowActions& a) { a.moveRowsToBin(rows); });
                 break;
             case RowCommand::newList:
-                item.action = bind([shared](RowActions& a) {
+                item.action = bind([rows](RowActions& a) {
                     QPointer<RowActions> self(&a);
-                    a.rowIDs(*shared, [self](std::vector<RowID> ids) {
+                    auto make = [self](std::vector<RowID> ids) {
                         if (self) self->newListFromItems(std::move(ids), std::nullopt, true);
-                    });
+                    };
+                    // Folders of the tree without a row of their own bring
+                    // the rows under them.
+                    if (const RowTargets* targets = rows.targets()) return a.rowIDs(*targets, make);
+                    make(rows.rowIDs());
                 });
                 break;
             case RowCommand::newListFromChecked:
@@ -260,8 +361,7 @@ std::vector<RowMenuItem> RowActions::buildRowMenu(const RowTargets& targets) {
 
 // ---- Keys ----
 
-bool RowActions::handleKey(int key, Qt::KeyboardModifiers modifiers,
-                           const SelectedTargets& selected) {
+bool RowActions::handleKey(int key, Qt::KeyboardModifiers modifiers, const SelectedRows& selected) {
     const RowKeyAction action = rowKeyAction(key, modifiers);
     QPointer<RowActions> weak(this);
     switch (action) {
@@ -274,13 +374,19 @@ bool RowActions::handleKey(int key, Qt::KeyboardModifiers modifiers,
             }
             return true;
         case RowKeyAction::activate:
-            selected([weak](RowTargets targets) {
-                if (!weak || targets.empty()) return;
-                if (targets.size() == 1) return weak->activate(targets.front());
-                RowTargets files;
-                for (RowTarget& target : targets)
-                    if (!target.isFolder) files.push_back(std::move(target));
-                weak->open(files);
+            selected([weak](RowTargetPages rows) {
+                if (!weak || rows.empty()) return;
+                auto apply = [weak](const RowActionOpened& opened) {
+                    if (!weak || opened.targets.empty()) return;
+                    if (opened.single) return weak->activate(opened.targets.front());
+                    weak->open(opened.targets);
+                };
+                std::shared_ptr<FileStore> store = weak->list_.store();
+                if (rows.targets()) return apply(rowActionOpened(*store, rows, kMostOpened));
+                weak->runJob([store, rows] { return rowActionOpened(*store, rows, kMostOpened); },
+                             [apply](BackgroundResult<RowActionOpened> result) {
+                                 if (!result.error) apply(*result.value);
+                             });
             });
             return true;
         case RowKeyAction::preview:
@@ -288,14 +394,14 @@ bool RowActions::handleKey(int key, Qt::KeyboardModifiers modifiers,
             return true;
         case RowKeyAction::remove:
             if (!isLocked())
-                selected([weak](RowTargets targets) {
-                    if (weak) weak->removeFromList(targets);
+                selected([weak](RowTargetPages rows) {
+                    if (weak) weak->removeRowsFromList(rows.rowIDs());
                 });
             return true;
         case RowKeyAction::moveToBin:
             if (!isLocked())
-                selected([weak](RowTargets targets) {
-                    if (weak) weak->moveToBin(targets);
+                selected([weak](RowTargetPages rows) {
+                    if (weak) weak->moveRowsToBin(std::move(rows));
                 });
             return true;
     }
@@ -377,7 +483,10 @@ void RowActions::showCheckColumn() {
 }
 
 void RowActions::setChecked(const RowTargets& targets, bool check) {
-    const std::vector<RowID> ids = rowActionOwnIDs(targets);
+    setRowsChecked(rowActionOwnIDs(targets), check);
+}
+
+void RowActions::setRowsChecked(const std::vector<RowID>& ids, bool check) {
     list_.changeChecked(ids, check);
     if (check) showCheckColumn();
     if (didChangeChecks) didChangeChecks();
@@ -465,6 +574,57 @@ void RowActions::targetsOfRows(std::shared_ptr<const std::vector<RowID>> view, R
         });
 }
 
+void RowActions::selectedRows(std::shared_ptr<const std::vector<RowID>> view, RowRanges ranges,
+                              RowsDone done) {
+    if (!view || ranges.empty()) return done({});
+    runJob(
+        [view = std::move(view), ranges = std::move(ranges), list = list_.listID()] {
+            std::vector<RowID> ids;
+            for (const auto& [first, last] : ranges)
+                for (int row = std::max(first, 0); row <= last && row < int(view->size()); ++row)
+                    ids.push_back((*view)[size_t(row)]);
+            ids.shrink_to_fit();
+            return RowTargetPages(list, std::move(ids));
+        },
+        [done = std::move(done)](BackgroundResult<RowTargetPages> result) {
+            done(result.error ? RowTargetPages() : std::move(*result.value));
+        });
+}
+
+void RowActions::targetsOfRows(RowTargetPages rows, TargetsDone done) {
+    if (const RowTargets* targets = rows.targets()) return done(*targets);
+    if (rows.empty()) return done({});
+    runJob(
+        [store = list_.store(), rows = std::move(rows)] {
+            RowTargets targets;
+            targets.reserve(rows.size());
+            for (size_t page = 0; page < rows.pageCount(); ++page)
+                for (RowTarget& target : rows.page(*store, page))
+                    targets.push_back(std::move(target));
+            return targets;
+        },
+        [done = std::move(done)](BackgroundResult<RowTargets> result) {
+            done(result.error ? RowTargets{} : std::move(*result.value));
+        });
+}
+
+void RowActions::binTargetsOfRows(RowTargetPages rows, std::function<void(BinTargets)> done) {
+    if (const RowTargets* targets = rows.targets()) return done(binTargetsOf(*targets));
+    if (rows.empty()) return done({});
+    runJob(
+        [store = list_.store(), rows = std::move(rows), list = list_.listID()] {
+            // The ids are copied here, not on the main thread.
+            return rowActionBinTargets(*store, list, rows.rowIDs());
+        },
+        [this, done = std::move(done)](BackgroundResult<BinTargets> result) {
+            if (result.error) {
+                app_.presentError(row_texts::kSelectedReadFailed, exceptionText(result.error));
+                return done({});
+            }
+            done(std::move(*result.value));
+        });
+}
+
 void RowActions::checkedIDs(std::function<void(std::vector<RowID>)> done) {
     if (list_.checked().empty()) return done({});
     runJob([checked = list_.sharedChecked()] { return ListViewModel::sortedIDs(*checked); },
@@ -483,11 +643,7 @@ void RowActions::checkedBinTargets(std::function<void(BinTargets)> done) {
             // them.
             std::vector<RowID> ids = ListViewModel::sortedIDs(*shared);
             shared.reset();
-            BinTargets checked;
-            ids.resize(rowActionCheckedFacts(*store, list, ids, checked));
-            ids.shrink_to_fit();
-            checked.rows = RowTargetPages(list, std::move(ids));
-            return checked;
+            return rowActionBinTargets(*store, list, std::move(ids));
         },
         [this, done = std::move(done)](BackgroundResult<BinTargets> result) {
             if (result.error) {
@@ -496,6 +652,14 @@ void RowActions::checkedBinTargets(std::function<void(BinTargets)> done) {
             }
             done(std::move(*result.value));
         });
+}
+
+void RowActions::moveRowsToBin(RowTargetPages rows) {
+    if (rows.empty() || isLocked() || !services_.prompts) return;
+    QPointer<RowActions> self(this);
+    binTargetsOfRows(std::move(rows), [self](BinTargets bin) {
+        if (self) self->moveTargetsToBin(std::move(bin));
+    });
 }
 
 void RowActions::moveCheckedToBin() {

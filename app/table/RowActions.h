@@ -9,6 +9,7 @@
 //   handleKey(key, mods, selected) true when the key was taken (RowKeys.h)
 //   targetsOf(ids, done)           the targets of rows, read on the pool
 //   targetsOfRows(view, ranges, done)  the same for row ranges of a view
+//   selectedRows(view, ranges, done)   the rows of those ranges held slim
 //   checkedBinTargets(done)        the checked rows as a move to the Bin holds them
 //   checkedIDs(done)               the checked rows' ids, ascending
 //   removeFromList / moveToBin / newListFromItems / checkAll / uncheckAll
@@ -89,6 +90,19 @@ class RowActions : public QObject {
     // Hands the layout's selected targets, in display order, to its
     // argument (at once or later).
     using SelectedTargets = std::function<void(TargetsDone)>;
+    // Hands the layout's selected rows, in display order and held slim
+    // (a million selected rows as their ids), to its argument (at once or
+    // later).
+    using RowsDone = std::function<void(RowTargetPages)>;
+    using SelectedRows = std::function<void(RowsDone)>;
+
+    // What the row menu over some rows is made from: the rows, their first
+    // page of targets and whether every one is checked.
+    struct MenuRows {
+        RowTargetPages rows;
+        RowTargets firstPage;
+        bool allChecked = false;
+    };
 
     // Set by the owner.
     std::function<void()> togglePreview;
@@ -96,7 +110,12 @@ class RowActions : public QObject {
     std::function<void()> didChangeChecks;
 
     std::vector<RowMenuItem> buildRowMenu(const RowTargets& targets);
-    bool handleKey(int key, Qt::KeyboardModifiers modifiers, const SelectedTargets& selected);
+    std::vector<RowMenuItem> buildRowMenu(const MenuRows& menu);
+    // The menu's rows read on the pool: a selection of a million rows
+    // reads one page of targets, and the entries that need every path
+    // (reveal, copy) read them when chosen.
+    void menuRows(RowTargetPages rows, std::function<void(MenuRows)> done);
+    bool handleKey(int key, Qt::KeyboardModifiers modifiers, const SelectedRows& selected);
 
     void activate(const RowTarget& target);
     void open(const RowTargets& targets);
@@ -107,6 +126,7 @@ class RowActions : public QObject {
     void copyFiles(const RowTargets& targets);
 
     void setChecked(const RowTargets& targets, bool checked);
+    void setRowsChecked(const std::vector<RowID>& ids, bool checked);
     void checkAll();
     void uncheckAll();
 
@@ -123,6 +143,9 @@ class RowActions : public QObject {
     // time.
     void moveTargetsToBin(BinTargets targets, const std::string& noun = "items",
                           std::optional<int64_t> totalBytes = std::nullopt);
+    // Move to Bin over rows held slim: the question once they are read,
+    // the job reading them a page at a time.
+    void moveRowsToBin(RowTargetPages rows);
     // Move Checked to Bin: the question once the checked rows are read.
     void moveCheckedToBin();
     // Remove Checked from List.
@@ -135,6 +158,12 @@ class RowActions : public QObject {
     // folders among them and the files' bytes, never a path per row.
     void checkedBinTargets(std::function<void(BinTargets)> done);
     void checkedIDs(std::function<void(std::vector<RowID>)> done);
+    // What a move to the Bin holds of `rows`, read on the pool: rows that
+    // are gone left out, the order kept, the targets handed over kept as
+    // they are.
+    void binTargetsOfRows(RowTargetPages rows, std::function<void(BinTargets)> done);
+    // Every target of `rows` in order, read on the pool.
+    void targetsOfRows(RowTargetPages rows, TargetsDone done);
     // The targets of rows in the given order, read on the pool (rows that
     // are gone give none).
     void targetsOf(std::vector<RowID> ids, TargetsDone done);
@@ -144,6 +173,9 @@ class RowActions : public QObject {
     using RowRanges = std::vector<std::pair<int, int>>;
     void targetsOfRows(std::shared_ptr<const std::vector<RowID>> view, RowRanges ranges,
                        TargetsDone done);
+    // The same rows held slim: their ids listed on the pool, no record read.
+    void selectedRows(std::shared_ptr<const std::vector<RowID>> view, RowRanges ranges,
+                      RowsDone done);
 
     // A started access for the targets' files.
     std::unique_ptr<ScopedAccess> scopedAccess(const RowTargets& targets) const;

@@ -27,6 +27,23 @@ size_t RowTargetPages::size() const {
     return ids_ ? ids_->size() : 0;
 }
 
+std::vector<RowID> RowTargetPages::rowIDs() const {
+    if (ids_) return *ids_;
+    std::vector<RowID> ids;
+    if (targets_)
+        for (const RowTarget& target : *targets_)
+            if (target.rowID) ids.push_back(*target.rowID);
+    return ids;
+}
+
+bool RowTargetPages::everyRowID(const std::function<bool(RowID)>& test) const {
+    if (ids_) return std::all_of(ids_->begin(), ids_->end(), test);
+    if (!targets_) return true;
+    return std::all_of(targets_->begin(), targets_->end(), [&](const RowTarget& target) {
+        return target.rowID && test(*target.rowID);
+    });
+}
+
 RowTargets RowTargetPages::page(FileStore& store, size_t index) const {
     const size_t first = index * kPageSize;
     if (first >= size()) return {};

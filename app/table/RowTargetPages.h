@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,15 @@ class RowTargetPages {
     // The targets of page `index` in order; rows gone from the list since
     // are left out. Throws the store's error.
     RowTargets page(FileStore& store, size_t index) const;
+
+    // The targets handed over, when these rows were made from them.
+    const RowTargets* targets() const { return targets_.get(); }
+    // The rows' own ids in order (targets without a row left out); rows
+    // gone from the list since are still named.
+    std::vector<RowID> rowIDs() const;
+    // Whether every target has a row whose id satisfies `test` (read
+    // without the store); true for none.
+    bool everyRowID(const std::function<bool(RowID)>& test) const;
 
   private:
     std::shared_ptr<const RowTargets> targets_;

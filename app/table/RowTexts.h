@@ -17,6 +17,7 @@ inline constexpr const char* kRemoveFailed = "The rows couldn't be removed from 
 inline constexpr const char* kRestoreFailed = "The rows couldn't be put back in the list.";
 inline constexpr const char* kRestoreListGone = "The list these rows came from no longer exists.";
 inline constexpr const char* kCheckedReadFailed = "The checked rows couldn't be read.";
+inline constexpr const char* kSelectedReadFailed = "The selected rows couldn't be read.";
 inline constexpr const char* kBinFailed = "The items couldn't be moved to the Bin.";
 inline constexpr const char* kMoveToBinButton = "Move to Bin";
 inline constexpr const char* kCreateButton = "Create";

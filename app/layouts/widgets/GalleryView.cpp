@@ -174,8 +174,8 @@ void GalleryView::setRowActions(RowActions* actions) {
     actions->didChangeChecks = [self] {
         if (self && self->grid_) self->grid_->viewport()->update();
     };
-    auto selected = [self](RowActions::TargetsDone done) {
-        if (self) self->selectedTargets(std::move(done));
+    auto selected = [self](RowActions::RowsDone done) {
+        if (self) self->selectedRows(std::move(done));
     };
     // The grid has already selected the clicked item when it was outside
     // the selection. An item whose record is pending or could not be read
@@ -193,15 +193,27 @@ void GalleryView::setRowActions(RowActions* actions) {
     grid_->activate = std::move(hooks.activate);
 }
 
-void GalleryView::selectedTargets(RowActions::TargetsDone done) {
-    if (!rowActions_ || !grid_) return done({});
+std::vector<RowID> GalleryView::selectedIDs() const {
     const std::vector<RowID>& ids = model_->ids();
     std::vector<RowID> selected;
     for (const auto& [first, last] : grid_->selectedItemRanges())
         for (int item = std::max(first, 0); item <= last && item < int(ids.size()); ++item)
             selected.push_back(ids[size_t(item)]);
+    return selected;
+}
+
+void GalleryView::selectedTargets(RowActions::TargetsDone done) {
+    if (!rowActions_ || !grid_) return done({});
+    std::vector<RowID> selected = selectedIDs();
     if (selected.empty()) return done({});
     rowActions_->targetsOf(std::move(selected), std::move(done));
+}
+
+void GalleryView::selectedRows(RowActions::RowsDone done) {
+    if (!rowActions_ || !grid_) return done({});
+    std::vector<RowID> selected = selectedIDs();
+    if (selected.empty()) return done({});
+    done(RowTargetPages(list_.listID(), std::move(selected)));
 }
 
 void GalleryView::togglePreview() {

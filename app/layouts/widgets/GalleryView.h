@@ -91,6 +91,9 @@ class GalleryView : public QWidget {
     // The selected items' targets in item order, read on the pool; items
     // whose rows are gone give none.
     void selectedTargets(RowActions::TargetsDone done);
+    // The selected rows held slim, for the jobs over them.
+    void selectedRows(RowActions::RowsDone done);
+    std::vector<RowID> selectedIDs() const;
     PreviewController& previewController() { return preview_; }
 
     // The state of this moment, scheduled for the next apply.

@@ -81,6 +81,12 @@ void GroupedCoordinator::selectedTargets(std::function<void(RowTargets)> done) {
     rowActions()->targetsOf(std::move(ids), std::move(done));
 }
 
+void GroupedCoordinator::selectedRows(RowActions::RowsDone done) {
+    std::vector<RowID> ids = selectedIDs();
+    if (!rowActions() || ids.empty()) return done({});
+    done(RowTargetPages(list_.listID(), std::move(ids)));
+}
+
 void GroupedCoordinator::rowActionsGiven(RowActions& actions) {
     // Removed rows leave the cache so a later build can't show them; a
     // check change repaints the boxes on screen.

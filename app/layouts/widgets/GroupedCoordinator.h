@@ -58,6 +58,7 @@ class GroupedCoordinator : public RecordTableCoordinator {
     std::vector<RowID> selectedIDs() const;
     // Their targets, read through the row actions (none without them).
     void selectedTargets(std::function<void(RowTargets)> done) override;
+    void selectedRows(RowActions::RowsDone done) override;
 
     GroupedModel& model() { return *model_; }
     GroupedTableView* table() const { return static_cast<GroupedTableView*>(table_.data()); }

@@ -171,8 +171,10 @@ void TreeLayoutView::setRowActions(RowActions* actions) {
     actions->didChangeChecks = [self] {
         if (self) self->outline_->refreshShownRows();
     };
-    auto selected = [self](RowActions::TargetsDone done) {
-        done(self ? self->selectedTargets() : RowTargets{});
+    // The tree's targets are its nodes, already read; folders without a
+    // row of their own are among them.
+    auto selected = [self](RowActions::RowsDone done) {
+        done(RowTargetPages(self ? self->selectedTargets() : RowTargets{}));
     };
     // The outline's rows are indexes, not view rows: a double click opens
     // the node's own target below.

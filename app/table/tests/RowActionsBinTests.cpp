@@ -69,6 +69,12 @@ class RowActionsBinTest : public ::testing::Test {
             records.push_back(recordedFile(i, "g" + std::to_string(i), "g" + std::to_string(i)));
         records.push_back(recorded(folderRecord(7, at("sub").bytes(), root.bytes())));
         records.push_back(recordedFile(8, "sub/target.txt", "13 bytes here"));
+        // Record 9 is the package app.pkg, holding a file no row names.
+        ASSERT_EQ(::mkdir(at("app.pkg").c_str(), 0700), 0);
+        binTestWrite(at("app.pkg/inside"), "inside");
+        FileRecord package = recorded(folderRecord(9, at("app.pkg").bytes(), root.bytes()));
+        package.isPackage = true;
+        records.push_back(package);
         auto writer = ListWriter::make(app->store(), "gbin", profileNamed("Default"), {root},
                                        std::nullopt, "test", TimePoint::fromReferenceSeconds(100));
         ScanStructure structure;
@@ -243,6 +249,44 @@ TEST_F(RowActionsBinTest, MoveCheckedToBinMovesTheCheckedFolderWithWhatIsInside)
     EXPECT_EQ(binned, (std::vector<std::string>{at("d").bytes(), at("g4").bytes()}));
     EXPECT_EQ(rowsInStore(), before - 5);
     EXPECT_FALSE(app->presentedError());
+}
+
+// The selection's Move to Bin holds the selected rows' ids in the order
+// shown and reads their targets a page at a time: the folder selected
+// after a file inside it still takes that file along (moved once, with
+// the folder) and every row below it leaves; the package moves whole, as
+// one item; a row gone since it was selected is not counted.
+TEST_F(RowActionsBinTest, TheSelectionMovesToTheBinFromItsRowIDs) {
+    const std::vector<RowID> shown = {RowID(listID, 2), RowID(listID, 9), RowID(listID, 0),
+                                      RowID(listID, 555)};
+    const int64_t before = rowsInStore();
+    answerMove();
+    EXPECT_TRUE(actions->handleKey(
+        Qt::Key_Backspace, Qt::ControlModifier,
+        [&](RowActions::RowsDone done) { done(RowTargetPages(listID, shown)); }));
+    settleJobs();
+    ASSERT_EQ(prompts.alerts.size(), 1u);
+    EXPECT_EQ(prompts.alerts[0].message, "Move 3 items to the Bin?");
+    EXPECT_EQ(prompts.alerts[0].informativeText,
+              "Folders are moved with everything inside them. You can put items back from the "
+              "Bin.");
+    EXPECT_EQ(binned, (std::vector<std::string>{at("app.pkg").bytes(), at("d").bytes()}));
+    EXPECT_FALSE(binTestExists(at("app.pkg")));
+    EXPECT_FALSE(binTestExists(at("d")));
+    EXPECT_TRUE(binTestExists(at("g4")));
+    EXPECT_EQ(rowsInStore(), before - 5);
+    EXPECT_FALSE(app->presentedError());
+}
+
+// One selected package is named in the question, as a file is.
+TEST_F(RowActionsBinTest, OneSelectedPackageIsNamedInTheQuestion) {
+    prompts.alertAnswers.push_back(AlertAnswer{AlertAnswer::kSecondButton, {}});
+    actions->moveRowsToBin(RowTargetPages(listID, {RowID(listID, 9)}));
+    settleJobs();
+    ASSERT_EQ(prompts.alerts.size(), 1u);
+    EXPECT_EQ(prompts.alerts[0].message, "Move \u201Capp.pkg\u201D to the Bin?");
+    EXPECT_EQ(prompts.alerts[0].informativeText, "You can put items back from the Bin.");
+    EXPECT_TRUE(binned.empty());
 }
 
 // Many targets are read a chunk at a time: an item past the first chunk is

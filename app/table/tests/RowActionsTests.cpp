@@ -154,9 +154,9 @@ TEST_F(RowActionsTest, RemovalUndoAndRedoAlternate) {
 TEST_F(RowActionsTest, ScanningAndReadOnlyListsRefuseRemovalAndUndoWaits) {
     const int64_t before = rowsInStore();
     list->setIsReadOnly(true);
-    EXPECT_TRUE(
-        actions->handleKey(Qt::Key_Backspace, Qt::NoModifier,
-                           [&](RowActions::TargetsDone done) { done({target(4, "/r/g4")}); }));
+    EXPECT_TRUE(actions->handleKey(
+        Qt::Key_Backspace, Qt::NoModifier,
+        [&](RowActions::RowsDone done) { done(RowTargetPages({target(4, "/r/g4")})); }));
     settleJobs();
     EXPECT_EQ(rowsInStore(), before);
     EXPECT_TRUE(undo.empty());
@@ -356,8 +356,9 @@ TEST_F(RowActionsTest, KeysStepOutOfAFolderAndIntoOne) {
     const FolderID d = app->store()->folderAtPath(listID, FilePath("/r/d"))->id;
     RowTarget folderTarget = target(0, "/r/d", true);
     folderTarget.folderID = d;
-    EXPECT_TRUE(actions->handleKey(Qt::Key_Down, Qt::ControlModifier,
-                                   [&](RowActions::TargetsDone done) { done({folderTarget}); }));
+    EXPECT_TRUE(actions->handleKey(
+        Qt::Key_Down, Qt::ControlModifier,
+        [&](RowActions::RowsDone done) { done(RowTargetPages({folderTarget})); }));
     EXPECT_EQ(list->scope(), d);
     settleList();
     EXPECT_TRUE(actions->handleKey(Qt::Key_Up, Qt::ControlModifier, {}));

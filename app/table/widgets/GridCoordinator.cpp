@@ -104,6 +104,12 @@ void GridCoordinator::selectedTargets(std::function<void(RowTargets)> done) {
                                 std::move(done));
 }
 
+void GridCoordinator::selectedRows(RowActions::RowsDone done) {
+    if (!table_ || !rowActions()) return done({});
+    rowActions()->selectedRows(model_->source().sharedIDs(), table_->selectedRowRanges(),
+                               std::move(done));
+}
+
 std::optional<RowID> GridCoordinator::rowIDAt(int row) const {
     const std::vector<RowID>& ids = model_->source().ids();
     if (row < 0 || row >= int(ids.size())) return std::nullopt;

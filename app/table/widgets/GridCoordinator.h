@@ -67,6 +67,7 @@ class GridCoordinator : public RecordTableCoordinator {
     void teardown();
     // Read on the row actions' pool.
     void selectedTargets(std::function<void(RowTargets)> done) override;
+    void selectedRows(RowActions::RowsDone done) override;
 
     FileTableModel& model() { return *model_; }
     GridTableView* table() const { return table_; }

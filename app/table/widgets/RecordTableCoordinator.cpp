@@ -94,8 +94,8 @@ void RecordTableCoordinator::setRowActions(RowActions* actions) {
                                                      if (self) self->togglePreview();
                                                  }};
     rowActionsGiven(*actions);
-    auto selected = [self](RowActions::TargetsDone done) {
-        if (self) self->selectedTargets(std::move(done));
+    auto selected = [self](RowActions::RowsDone done) {
+        if (self) self->selectedRows(std::move(done));
     };
     RowViewHooks hooks =
         makeRowViewHooks(actions, table_.data(), selected, [self](int row) -> std::optional<RowID> {

@@ -8,7 +8,7 @@
 //
 // A subclass makes its model and table, calls bindTable, and says which
 // list row a table row shows (rowIDAt) and how the selection's targets are
-// read (selectedTargets). Its own probes and extra hooks come after.
+// read (selectedTargets, selectedRows). Its own probes and extra hooks come after.
 //
 // Threading: main thread.
 #pragma once
@@ -81,6 +81,9 @@ class RecordTableCoordinator : public QObject {
     // The selected rows' targets in display order (none without row
     // actions).
     virtual void selectedTargets(std::function<void(RowTargets)> done) = 0;
+    // The selected rows held slim, in display order, for the jobs over
+    // them (none without row actions).
+    virtual void selectedRows(RowActions::RowsDone done) = 0;
 
     TableColumnsController& columns() { return *columns_; }
     CellPainters* painters() const { return painters_; }

@@ -7,7 +7,7 @@
 namespace kel {
 
 RowViewHooks makeRowViewHooks(QPointer<RowActions> actions, QPointer<QWidget> view,
-                              RowActions::SelectedTargets selected,
+                              RowActions::SelectedRows selected,
                               std::function<std::optional<RowID>(int row)> rowAt) {
     RowViewHooks hooks;
     hooks.keyHandler = [actions, selected](QKeyEvent* event) {
@@ -16,10 +16,14 @@ RowViewHooks makeRowViewHooks(QPointer<RowActions> actions, QPointer<QWidget> vi
     };
     hooks.rowMenu = [actions, view, selected](const QPoint& globalPosition) {
         if (!actions) return;
-        selected([actions, view, globalPosition](RowTargets targets) {
-            if (!actions || !view || targets.empty()) return;
-            QMenu* menu = makeRowMenu(actions->buildRowMenu(targets), view);
-            menu->popup(globalPosition);
+        selected([actions, view, globalPosition](RowTargetPages rows) {
+            if (!actions || !view || rows.empty()) return;
+            actions->menuRows(std::move(rows),
+                              [actions, view, globalPosition](RowActions::MenuRows menu) {
+                                  if (!actions || !view || menu.firstPage.empty()) return;
+                                  QMenu* popup = makeRowMenu(actions->buildRowMenu(menu), view);
+                                  popup->popup(globalPosition);
+                              });
         });
     };
     hooks.activate = [actions, rowAt = std::move(rowAt)](int row) {

@@ -19,13 +19,13 @@
 
 namespace kel {
 
-// `selected` reads the targets of the view's selection (asynchronously);
+// `selected` hands the view's selected rows (asynchronously);
 // `rowAt` names the row of a view row, or nothing when that row opens
 // nothing (out of range, not read yet). The menu pops up over `view`. A
 // hook does nothing once `actions` or `view` is gone; the menu opens only
 // when the selection has targets.
 RowViewHooks makeRowViewHooks(QPointer<RowActions> actions, QPointer<QWidget> view,
-                              RowActions::SelectedTargets selected,
+                              RowActions::SelectedRows selected,
                               std::function<std::optional<RowID>(int row)> rowAt);
 
 }  // namespace kel

@@ -14,6 +14,7 @@
 #include "app/table/RowActions.h"
 #include "app/table/widgets/FileGridView.h"
 #include "app/table/widgets/GridTableView.h"
+#include "app/window/tests/support/FakePrompts.h"
 #include "store/FileStore.h"
 #include "testing/ViewTestSupport.h"
 
@@ -46,6 +47,7 @@ class TableRowRemovalTest : public ViewStoreTest {
         view->resize(1240, 780);
         view->show();
         RowActionServices rowServices;
+        rowServices.desktop = &desktop;
         rowServices.pushUndo = [this](std::unique_ptr<RemovalUndo> entry) {
             undo.push_back(std::move(entry));
         };
@@ -86,6 +88,7 @@ class TableRowRemovalTest : public ViewStoreTest {
     std::unique_ptr<AppModel> app;
     std::unique_ptr<ListViewModel> listModel;
     std::unique_ptr<FileGridView> view;
+    FakeDesktop desktop;
     RowActions* actions = nullptr;
     std::vector<std::unique_ptr<RemovalUndo>> undo;
 };
@@ -154,6 +157,44 @@ TEST_F(TableRowRemovalTest, TheRowMenuActsOnTheWholeSelection) {
     settleView();
     EXPECT_EQ(undo.front()->removed().count(), 2500u);
     EXPECT_EQ(listModel->orderedIDs().size(), size_t(kRows - 2500));
+}
+
+// The menu over a selection holds the selected rows as their ids and
+// reads one page of targets to open; Copy Paths reads every page when
+// chosen, so the rows past the first page are copied too, in the order
+// shown.
+TEST_F(TableRowRemovalTest, TheRowMenuOverTheSelectionCopiesEveryPath) {
+    selectRows(10, 2509);
+    std::optional<RowActions::MenuRows> menu;
+    view->coordinator().selectedRows([&](RowTargetPages rows) {
+        actions->menuRows(std::move(rows), [&](RowActions::MenuRows made) { menu = made; });
+    });
+    pumpListUntil([&] {
+        settleView();
+        return menu.has_value();
+    });
+    ASSERT_EQ(menu->rows.size(), 2500u);
+    EXPECT_EQ(menu->firstPage.size(), RowTargetPages::kPageSize);
+    EXPECT_FALSE(menu->allChecked);
+    const std::vector<RowMenuItem> items = actions->buildRowMenu(*menu);
+    auto copyPaths = std::find_if(items.begin(), items.end(), [](const RowMenuItem& item) {
+        return item.command == RowCommand::copyPaths;
+    });
+    ASSERT_NE(copyPaths, items.end());
+    ASSERT_TRUE(copyPaths->enabled && copyPaths->action);
+    copyPaths->action();
+    pumpListUntil([&] {
+        settleView();
+        return !desktop.calls.empty();
+    });
+    const std::vector<RowID>& shown = listModel->orderedIDs();
+    std::string expected = "copy text ";
+    for (size_t row = 10; row <= 2509; ++row) {
+        if (row > 10) expected += '\n';
+        expected += store->record(shown[row])->url.text();
+    }
+    ASSERT_EQ(desktop.calls.size(), 1u);
+    EXPECT_EQ(desktop.calls[0], expected);
 }
 
 }  // namespace
