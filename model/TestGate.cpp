@@ -39,7 +39,7 @@ void passTestGate(const char* name) {
     const std::string reached = std::string(folder) + "/reached-" + pass;
     const std::string open = std::string(folder) + "/open-" + pass;
     if (FILE* file = std::fopen(reached.c_str(), "w")) std::fclose(file);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(20);
     while (::access(open.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }

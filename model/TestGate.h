@@ -6,7 +6,8 @@
 // environment variable KEL_TEST_GATE_<NAME> (NAME in capitals) names a
 // folder writes the empty file FOLDER/reached-N, N counting this process's
 // passes of that gate from 1, and waits until FOLDER/open-N exists, at most
-// two minutes; then the job goes on. Without the variable, and always in
+// twenty minutes (longer than a path may run, so that only the path decides,
+// however loaded the machine); then the job goes on. Without the variable, and always in
 // builds without tests, passing a gate does nothing. The program reads the
 // variable only here; a gate is passed on a worker thread, never the main
 // thread.
