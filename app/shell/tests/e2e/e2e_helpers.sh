@@ -25,9 +25,11 @@ if [[ ${KEL_E2E_INNER:-} != 1 ]]; then
   trap 'exit 143' TERM INT HUP
   # -noreset: by default the server resets when its last client leaves,
   # and a program started again at that moment finds no display.
+  # -ardelay: a key typed on a loaded machine may be held down past the
+  # usual half second, and must not repeat ("/ttttmp").
   TMPDIR=$scratch KEL_E2E_INNER=1 KEL_E2E_MARKER=$scratch/started \
     timeout -k 20 "${KEL_E2E_TIME_LIMIT:-0}" \
-    xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp -noreset" bash "$0" "$@"
+    xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp -noreset -ardelay 60000" bash "$0" "$@"
   code=$?
   if [[ ! -e $scratch/started ]]; then
     echo "SKIP: Xvfb couldn't start (xvfb-run exited $code)"
