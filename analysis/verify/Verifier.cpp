@@ -274,6 +274,9 @@ VerifyResult runListed(const Listed& from, std::optional<ChecksumAlgorithm> main
     std::vector<Fate> fates(listed.size(), Fate::repeated);
     std::vector<std::pair<size_t, int>> statErrors;  // entry index, errno
     std::vector<Job> jobs;
+    // Most entries become jobs: room for all of them at once, so the list
+    // is never copied while it grows (room no job takes is never touched).
+    jobs.reserve(listed.size());
     std::vector<std::string> names;  // the jobs' own names
     // Entries are matched to files by the exact bytes of their paths (Linux
     // keeps names that differ only in Unicode normalisation apart, as two
