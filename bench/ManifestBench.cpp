@@ -61,7 +61,7 @@ void BM_ReadCoreutils1M(benchmark::State& state) {
     const FilePath path(files().lines);
     for (auto _ : state) {
         Manifest m = Manifest::read(path);
-        benchmark::DoNotOptimize(m.entries.data());
+        benchmark::DoNotOptimize(m.entries.size());
     }
     reportPeak(state);
 }
@@ -71,18 +71,17 @@ void BM_ReadCsv1M(benchmark::State& state) {
     const FilePath path(files().csv);
     for (auto _ : state) {
         Manifest m = Manifest::read(path);
-        benchmark::DoNotOptimize(m.entries.data());
+        benchmark::DoNotOptimize(m.entries.size());
     }
     reportPeak(state);
 }
 BENCHMARK(BM_ReadCsv1M)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CoreutilsText1M(benchmark::State& state) {
-    std::vector<Manifest::Entry> entries;
-    entries.reserve(kRows);
+    ManifestEntries entries;
     for (int i = 0; i < kRows; ++i)
-        entries.emplace_back("folder" + std::to_string(kRows - i) + "/file.jpg",
-                             ChecksumAlgorithm::sha256, std::string(64, 'b'));
+        entries.add("folder" + std::to_string(kRows - i) + "/file.jpg", ChecksumAlgorithm::sha256,
+                    std::string(64, 'b'));
     const Manifest m(std::move(entries), Manifest::Format::list, "m", FilePath("/r"));
     for (auto _ : state) {
         std::string text = m.coreutilsText(ChecksumAlgorithm::sha256);

@@ -79,4 +79,26 @@ std::string hexText(const void* bytes, size_t size) {
     return out;
 }
 
+namespace {
+
+int lowerHexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+bool appendHexBytes(std::string& out, std::string_view hex) {
+    if (hex.empty() || hex.size() % 2 != 0) return false;
+    for (char c : hex)
+        if (lowerHexDigitValue(c) < 0) return false;
+    const size_t start = out.size();
+    out.resize(start + hex.size() / 2);
+    char* bytes = out.data() + start;
+    for (size_t i = 0; i < hex.size(); i += 2)
+        bytes[i / 2] = char(lowerHexDigitValue(hex[i]) * 16 + lowerHexDigitValue(hex[i + 1]));
+    return true;
+}
+
 }  // namespace kel

@@ -34,5 +34,9 @@ class DigestState {
 
 // Lower-case hex text of digest bytes, high nibble first, no separators.
 std::string hexText(const void* bytes, size_t size);
+// Appends the bytes that `hex` spells and returns true when it is lower-case
+// hex text of even, non-zero length (what hexText writes); else returns false
+// and leaves `out` as it was.
+bool appendHexBytes(std::string& out, std::string_view hex);
 
 }  // namespace kel

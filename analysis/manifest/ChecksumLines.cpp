@@ -58,7 +58,19 @@ std::optional<std::string> percentDecoded(std::string_view path) {
     return out;
 }
 
-std::optional<Manifest::Entry> coreutilsLine(std::string_view line, bool bagMode) {
+namespace {
+
+// One line's entry as views: of the line itself, or of `scratch` for a
+// path that had to be unescaped or decoded. Reading a long file so makes
+// no text of its own for a line.
+struct LineFields {
+    std::string_view path;
+    ChecksumAlgorithm algorithm;
+    std::string_view hash;
+};
+
+std::optional<LineFields> coreutilsFields(std::string_view line, bool bagMode,
+                                          std::string& scratch) {
     bool escaped = false;
     if (!line.empty() && line.front() == '\\') {
         escaped = true;
@@ -78,14 +90,21 @@ std::optional<Manifest::Entry> coreutilsLine(std::string_view line, bool bagMode
         rest.remove_prefix(1);
     }
     if (rest.empty()) return std::nullopt;
-    std::string path = escaped ? unescapedPath(rest) : std::string(rest);
-    if (bagMode) {
-        if (std::optional<std::string> decoded = percentDecoded(path)) path = std::move(*decoded);
+    std::string_view path = rest;
+    if (escaped) {
+        scratch = unescapedPath(rest);
+        path = scratch;
     }
-    return Manifest::Entry(std::move(path), *algorithm, std::string(hash));
+    if (bagMode && path.find('%') != std::string_view::npos) {
+        if (std::optional<std::string> decoded = percentDecoded(path)) {
+            scratch = std::move(*decoded);
+            path = scratch;
+        }
+    }
+    return LineFields{path, *algorithm, hash};
 }
 
-std::optional<Manifest::Entry> bsdLine(std::string_view line) {
+std::optional<LineFields> bsdFields(std::string_view line, std::string& scratch) {
     bool escaped = false;
     if (!line.empty() && line.front() == '\\') {
         escaped = true;
@@ -104,8 +123,28 @@ std::optional<Manifest::Entry> bsdLine(std::string_view line) {
         checksumAlgorithmForHexLength(int64_t(hash.size()));
     if (!algorithm || rawValue(*algorithm) != label) return std::nullopt;
     std::string_view path = line.substr(open + 1, separator - open - 1);
-    return Manifest::Entry(escaped ? unescapedPath(path) : std::string(path), *algorithm,
-                           std::string(hash));
+    if (escaped) {
+        scratch = unescapedPath(path);
+        path = scratch;
+    }
+    return LineFields{path, *algorithm, hash};
+}
+
+std::optional<Manifest::Entry> entryOf(const std::optional<LineFields>& fields) {
+    if (!fields) return std::nullopt;
+    return Manifest::Entry(std::string(fields->path), fields->algorithm, std::string(fields->hash));
+}
+
+}  // namespace
+
+std::optional<Manifest::Entry> coreutilsLine(std::string_view line, bool bagMode) {
+    std::string scratch;
+    return entryOf(coreutilsFields(line, bagMode, scratch));
+}
+
+std::optional<Manifest::Entry> bsdLine(std::string_view line) {
+    std::string scratch;
+    return entryOf(bsdFields(line, scratch));
 }
 
 namespace {
@@ -135,29 +174,32 @@ void forEachLine(std::string_view text, bool bagMode, const EachLine& each) {
 ParsedLines parseChecksumLines(std::string_view text, bool bagMode) {
     ParsedLines parsed;
     // One entry a line at most, and a line with an entry holds at least 35
-    // bytes (32 digits, a separator, a name, a line break): reserved once,
-    // so a long manifest's entries are not copied while they grow.
+    // bytes (32 digits, a separator, a name, a line break); an entry keeps
+    // fewer bytes than its line. Reserved once, so a long manifest's
+    // entries are not copied while they grow (the room no entry takes is
+    // never touched, so it costs no memory).
     const size_t lines = size_t(std::count(text.begin(), text.end(), '\n')) + 1;
-    parsed.entries.reserve(std::min(lines, text.size() / 35 + 1));
+    parsed.entries.reserve(std::min(lines, text.size() / 35 + 1), text.size());
+    std::string scratch;
     forEachLine(text, bagMode, [&](int64_t number, std::string_view raw) {
         std::string_view line = raw;
         while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
             line.remove_prefix(1);
         if (line.empty() || line.front() == '#') return;
-        std::optional<Manifest::Entry> entry = coreutilsLine(line, bagMode);
+        std::optional<LineFields> fields = coreutilsFields(line, bagMode, scratch);
         bool bsd = false;
-        if (!entry) {
-            entry = bsdLine(line);
-            bsd = entry.has_value();
+        if (!fields) {
+            fields = bsdFields(line, scratch);
+            bsd = fields.has_value();
         }
-        if (!entry || !isUsableEntryPath(entry->path)) {
+        if (!fields || !isUsableEntryPath(withoutLeadingDotSlashes(fields->path))) {
             ++parsed.skippedLines;
             if (parsed.skipped.size() < Manifest::kSkippedLinesKept)
                 parsed.skipped.push_back({number, std::string(raw)});
             return;
         }
         if (bsd) ++parsed.bsdLines;
-        parsed.entries.push_back(std::move(*entry));
+        parsed.entries.add(fields->path, fields->algorithm, fields->hash);
     });
     return parsed;
 }

@@ -33,7 +33,7 @@ std::string unescapedPath(std::string_view path);
 std::optional<std::string> percentDecoded(std::string_view path);
 
 struct ParsedLines {
-    std::vector<Manifest::Entry> entries;
+    ManifestEntries entries;
     int64_t bsdLines = 0;
     // Lines with something in them that gave no entry; the first
     // Manifest::kSkippedLinesKept of them are kept.

@@ -79,7 +79,7 @@ class TableBuilder {
             std::string_view hash = trimmedSpacesAndTabs(*cell);
             if (int64_t(hash.size()) != hexLength(algorithm)) continue;
             if (!std::all_of(hash.begin(), hash.end(), isHexDigit)) continue;
-            entries_.emplace_back(*path, algorithm, std::string(hash));
+            entries_.add(*path, algorithm, hash);
             rowOfEntry_.push_back(rows_);
             return;
         }
@@ -89,22 +89,22 @@ class TableBuilder {
     Manifest finish(Manifest::Format format) {
         if (entries_.empty()) throw Manifest::ReadError::noChecksums(name_);
         std::optional<std::string> common = commonFolder();
-        if (common) {
-            const std::string prefix = *common == "/" ? "/" : *common + "/";
-            for (Manifest::Entry& entry : entries_)
-                if (entry.path.starts_with(prefix))
-                    entry = Manifest::Entry(entry.path.substr(prefix.size()), entry.algorithm,
-                                            std::move(entry.hash));
-        }
+        const std::string prefix = !common ? "" : *common == "/" ? "/" : *common + "/";
         // A row naming the common folder itself (or ".") names no file.
-        std::vector<Manifest::Entry> kept;
-        kept.reserve(entries_.size());
+        ManifestEntries kept;
+        size_t bytes = 0;
+        for (size_t i = 0; i < entries_.size(); ++i)
+            bytes += entries_.path(i).size() + entries_.hashLength(i);
+        kept.reserve(entries_.size(), bytes);
         for (size_t i = 0; i < entries_.size(); ++i) {
-            if (entries_[i].path.empty())
+            std::string_view path = entries_.path(i);
+            if (!prefix.empty() && path.starts_with(prefix)) path.remove_prefix(prefix.size());
+            if (withoutLeadingDotSlashes(path).empty())
                 noteSkipped(rowOfEntry_[i], common.value_or("."));
             else
-                kept.push_back(std::move(entries_[i]));
+                kept.add(path, entries_.algorithm(i), entries_.hash(i));
         }
+        entries_ = {};
         if (kept.empty()) throw Manifest::ReadError::noChecksums(name_);
         std::optional<FilePath> root;
         if (common) root = FilePath(*common);
@@ -120,10 +120,11 @@ class TableBuilder {
     std::optional<std::string> commonFolder() const {
         std::vector<std::string_view> shared;
         bool first = true;
-        for (const Manifest::Entry& entry : entries_) {
-            if (!entry.path.starts_with('/')) return std::nullopt;
+        for (size_t i = 0; i < entries_.size(); ++i) {
+            const std::string_view path = entries_.path(i);
+            if (!path.starts_with('/')) return std::nullopt;
             std::vector<std::string_view> parts;
-            std::string_view rest(entry.path);
+            std::string_view rest(path);
             while (!rest.empty()) {
                 size_t slash = rest.find('/');
                 std::string_view part = rest.substr(0, slash);
@@ -155,7 +156,7 @@ class TableBuilder {
 
     TableColumns columns_;
     std::string name_;
-    std::vector<Manifest::Entry> entries_;
+    ManifestEntries entries_;
     std::vector<int64_t> rowOfEntry_;  // the row each entry came from
     int64_t rows_ = 0;
     int64_t skippedLines_ = 0;

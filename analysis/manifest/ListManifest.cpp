@@ -27,11 +27,12 @@ std::optional<std::string_view> textOf(const FileRecord& record, ColumnID column
 
 // The path of `file` relative to `root` when it lies below it, else the
 // whole path.
-std::string relativePath(const FilePath& file, const FilePath& root) {
+std::string_view relativePath(const FilePath& file, const FilePath& root) {
     std::string prefix = root.bytes();
     if (!prefix.ends_with('/')) prefix += '/';
-    if (file.bytes().starts_with(prefix)) return file.bytes().substr(prefix.size());
-    return file.bytes();
+    const std::string_view path = file.bytes();
+    if (path.starts_with(prefix)) return path.substr(prefix.size());
+    return path;
 }
 
 }  // namespace
@@ -69,11 +70,15 @@ Manifest Manifest::fromList(FileStore& store, ListID list, const std::string& na
     // Rows from several roots keep their absolute paths, so that every
     // entry names its own file; there is then no single root.
     const bool oneRoot = roots.size() == 1;
-    std::vector<Entry> entries;
-    entries.reserve(rows.size());
-    for (Row& row : rows)
-        entries.emplace_back(oneRoot ? relativePath(row.file, roots[row.root]) : row.file.bytes(),
-                             row.algorithm, std::move(row.hash));
+    ManifestEntries entries;
+    size_t bytes = 0;
+    for (const Row& row : rows) bytes += row.file.bytes().size() + row.hash.size();
+    entries.reserve(rows.size(), bytes);
+    for (const Row& row : rows)
+        entries.add(
+            oneRoot ? relativePath(row.file, roots[row.root]) : std::string_view(row.file.bytes()),
+            row.algorithm, row.hash);
+    std::vector<Row>().swap(rows);
     std::optional<FilePath> root;
     if (oneRoot) root = roots.front();
     Manifest manifest(std::move(entries), Format::list, name, std::move(root));

@@ -1,28 +1,12 @@
 #include "analysis/manifest/Manifest.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "model/Hasher.h"
 #include "model/Text.h"
 
 namespace kel {
-
-Manifest::Entry::Entry(std::string path, ChecksumAlgorithm algorithm, std::string hash)
-    : path(std::move(path)), algorithm(algorithm), hash(std::move(hash)) {
-    size_t dots = 0;
-    while (this->path.compare(dots, 2, "./") == 0) dots += 2;
-    if (dots) this->path.erase(0, dots);
-    for (char& c : this->hash)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-}
-
-uint64_t Manifest::Entry::hashValue() const {
-    Hasher h;
-    h.feed(path);
-    h.feed(int(algorithm));
-    h.feed(hash);
-    return h.value();
-}
 
 uint64_t Manifest::Discovery::hash() const {
     Hasher h;
@@ -49,7 +33,7 @@ Manifest::ReadError Manifest::ReadError::unreadable(std::string name) {
     return ReadError(Kind::unreadable, std::move(name));
 }
 
-Manifest::Manifest(std::vector<Entry> entries, Format format, std::string name,
+Manifest::Manifest(ManifestEntries entries, Format format, std::string name,
                    std::optional<FilePath> root)
     : entries(std::move(entries)), format(format), name(std::move(name)), root(std::move(root)) {}
 
@@ -63,14 +47,15 @@ Manifest Manifest::withoutEntries() const {
     return rest;
 }
 
-std::map<ChecksumAlgorithm, std::vector<Manifest::Entry>> Manifest::entriesByAlgorithm() const {
-    std::map<ChecksumAlgorithm, std::vector<Entry>> groups;
-    for (const Entry& entry : entries) groups[entry.algorithm].push_back(entry);
+std::map<ChecksumAlgorithm, ManifestEntries> Manifest::entriesByAlgorithm() const {
+    std::map<ChecksumAlgorithm, ManifestEntries> groups;
+    for (size_t i = 0; i < entries.size(); ++i)
+        groups[entries.algorithm(i)].add(entries.path(i), entries.algorithm(i), entries.hash(i));
     return groups;
 }
 
 std::optional<ChecksumAlgorithm> Manifest::mostUsedAlgorithm(
-    const std::map<ChecksumAlgorithm, std::vector<Entry>>& groups) {
+    const std::map<ChecksumAlgorithm, ManifestEntries>& groups) {
     // Strongest first, and only a strictly larger group replaces the
     // choice, so a tie goes to the stronger algorithm.
     std::optional<ChecksumAlgorithm> chosen;
@@ -88,7 +73,7 @@ std::optional<ChecksumAlgorithm> Manifest::mostUsedAlgorithm(
 
 std::optional<ChecksumAlgorithm> Manifest::mainAlgorithm() const {
     size_t counts[4] = {0, 0, 0, 0};
-    for (const Entry& entry : entries) ++counts[size_t(entry.algorithm)];
+    for (size_t i = 0; i < entries.size(); ++i) ++counts[size_t(entries.algorithm(i))];
     std::optional<ChecksumAlgorithm> chosen;
     for (ChecksumAlgorithm algorithm : kChecksumAlgorithmsStrongestFirst) {
         size_t n = counts[size_t(algorithm)];
@@ -99,7 +84,7 @@ std::optional<ChecksumAlgorithm> Manifest::mainAlgorithm() const {
 
 std::set<ChecksumAlgorithm> Manifest::algorithms() const {
     std::set<ChecksumAlgorithm> all;
-    for (const Entry& entry : entries) all.insert(entry.algorithm);
+    for (size_t i = 0; i < entries.size(); ++i) all.insert(entries.algorithm(i));
     return all;
 }
 
@@ -110,24 +95,32 @@ void Manifest::noteSkipped(int64_t number, std::string_view text) {
 
 std::string Manifest::coreutilsText(ChecksumAlgorithm algorithm) const {
     struct Line {
-        std::string key;
-        const Entry* entry;
+        std::string_view key;
+        size_t entry;
     };
+    // An ASCII path is its own key; only other paths get one of their own.
+    std::deque<std::string> ownKeys;  // a deque: its strings never move
     std::vector<Line> lines;
-    for (const Entry& entry : entries) {
-        if (entry.algorithm != algorithm) continue;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries.algorithm(i) != algorithm) continue;
         // NFC of a UTF-8 path; a path of other bytes sorts by its bytes.
-        lines.push_back({isValidUtf8(entry.path) ? toNFC(entry.path) : entry.path, &entry});
+        const std::string_view path = entries.path(i);
+        if (isAscii(path) || !isValidUtf8(path)) {
+            lines.push_back({path, i});
+        } else {
+            ownKeys.push_back(toNFC(path));
+            lines.push_back({ownKeys.back(), i});
+        }
     }
     // UTF-8 byte order is Unicode scalar order.
     std::stable_sort(lines.begin(), lines.end(),
                      [](const Line& a, const Line& b) { return a.key < b.key; });
     std::string text;
     for (const Line& line : lines) {
-        const std::string& path = line.entry->path;
-        bool escape = path.find_first_of("\\\n\r") != std::string::npos;
+        const std::string_view path = entries.path(line.entry);
+        bool escape = path.find_first_of("\\\n\r") != std::string_view::npos;
         if (escape) text += '\\';
-        text += line.entry->hash;
+        text += entries.hash(line.entry);
         text += "  ";
         if (!escape) {
             text += path;
@@ -216,11 +209,11 @@ Json toJson(const Manifest& manifest) {
                                          : Json(nullptr);
     j["discovery"] = discovery;
     Json entries = Json::array();
-    for (const Manifest::Entry& entry : manifest.entries) {
+    for (size_t i = 0; i < manifest.entries.size(); ++i) {
         Json e = Json::object();
-        e["path"] = lossyUtf8(entry.path);
-        e["algorithm"] = std::string(rawValue(entry.algorithm));
-        e["hash"] = entry.hash;
+        e["path"] = lossyUtf8(manifest.entries.path(i));
+        e["algorithm"] = std::string(rawValue(manifest.entries.algorithm(i)));
+        e["hash"] = manifest.entries.hash(i);
         entries.push_back(std::move(e));
     }
     j["entries"] = std::move(entries);

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/manifest/ManifestEntries.h"
 #include "metadata/ChecksumAlgorithm.h"
 #include "model/FilePath.h"
 #include "model/Json.h"
@@ -34,18 +35,8 @@ class FileStore;
 
 class Manifest {
   public:
-    // One listed file. The constructor removes every leading "./" and
-    // lower-cases the hash.
-    struct Entry {
-        Entry(std::string path, ChecksumAlgorithm algorithm, std::string hash);
-
-        std::string path;  // bytes; relative to the root, or absolute ("/...")
-        ChecksumAlgorithm algorithm;
-        std::string hash;  // lower-case hexadecimal
-
-        bool operator==(const Entry&) const = default;
-        uint64_t hashValue() const;
-    };
+    // One listed file (ManifestEntries.h).
+    using Entry = ManifestEntry;
 
     enum class Format : uint8_t { coreutils, bsd, bagit, csv, json, list };
 
@@ -95,10 +86,10 @@ class Manifest {
     static constexpr size_t kSkippedLinesKept = 100;
 
     Manifest() = default;
-    Manifest(std::vector<Entry> entries, Format format, std::string name,
+    Manifest(ManifestEntries entries, Format format, std::string name,
              std::optional<FilePath> root);
 
-    std::vector<Entry> entries;  // in the order they were read
+    ManifestEntries entries;  // in the order they were read
     Format format = Format::coreutils;
     std::string name;                // display text
     std::optional<FilePath> root;    // the folder relative paths belong to
@@ -138,10 +129,10 @@ class Manifest {
     // manifest it compared with.
     Manifest withoutEntries() const;
     // Entries grouped by algorithm, each group in manifest order.
-    std::map<ChecksumAlgorithm, std::vector<Entry>> entriesByAlgorithm() const;
+    std::map<ChecksumAlgorithm, ManifestEntries> entriesByAlgorithm() const;
     // The algorithm of the largest group; on a tie the stronger one.
     static std::optional<ChecksumAlgorithm> mostUsedAlgorithm(
-        const std::map<ChecksumAlgorithm, std::vector<Entry>>& groups);
+        const std::map<ChecksumAlgorithm, ManifestEntries>& groups);
     std::optional<ChecksumAlgorithm> mainAlgorithm() const;
     std::set<ChecksumAlgorithm> algorithms() const;
 

@@ -52,11 +52,11 @@ Manifest readBag(const FilePath& folder) {
         std::optional<std::string> bytes = readAll(file);
         if (!bytes) throw Manifest::ReadError::unreadable(fileName);
         Manifest parsed = manifestFromLines(*bytes, true, name);
-        std::vector<Manifest::Entry> entries;
-        entries.reserve(parsed.entries.size());
-        for (Manifest::Entry& entry : parsed.entries)
-            entries.emplace_back(std::move(entry.path), algorithm, std::move(entry.hash));
-        Manifest bag(std::move(entries), Manifest::Format::bagit, name, folder);
+        bytes.reset();
+        // Every entry has the algorithm its file names, whatever its length.
+        for (size_t i = 0; i < parsed.entries.size(); ++i)
+            parsed.entries.setAlgorithm(i, algorithm);
+        Manifest bag(std::move(parsed.entries), Manifest::Format::bagit, name, folder);
         bag.contentFolder = "data";
         bag.skippedLines = parsed.skippedLines;
         bag.skipped = std::move(parsed.skipped);

@@ -30,22 +30,21 @@ constexpr auto kReportInterval = std::chrono::milliseconds(200);
 
 constexpr size_t kNoEntry = SIZE_MAX;
 
-// The entries a run checks: its own, whose texts move into the items as
-// they are reported, or ones its caller keeps showing, whose texts are
-// copied. Either way each entry's texts are held once by the run's end.
+// The entries a run checks: its own, released as soon as every item holds
+// its texts, or ones its caller keeps showing. The entries are compact, so
+// a run holds them beside its items rather than taking their texts.
 struct Listed {
-    const std::vector<Manifest::Entry>& entries;
-    std::vector<Manifest::Entry>* owned;  // the same vector when the run owns it; else null
-
-    const Manifest::Entry& operator[](size_t i) const { return entries[i]; }
-    size_t size() const { return entries.size(); }
-    std::string takePath(size_t i) const {
-        return owned ? std::move((*owned)[i].path) : entries[i].path;
-    }
-    std::string takeHash(size_t i) const {
-        return owned ? std::move((*owned)[i].hash) : entries[i].hash;
-    }
+    const ManifestEntries& entries;
+    ManifestEntries* owned;  // the same entries when the run owns them; else null
 };
+
+// `path` under the folder whose prefix (rootPrefix) is `prefix`, or itself
+// when it is absolute.
+std::string absolutePath(std::string_view path, const std::string& prefix) {
+    std::string absolute(path.starts_with('/') ? std::string_view() : std::string_view(prefix));
+    absolute += path;
+    return absolute;
+}
 
 // One file to read: a listed entry (its path and saved hash stay in the
 // manifest, so a job of a long manifest holds no text of its own) or a new
@@ -61,15 +60,15 @@ struct Job {
 };
 
 // The path an item of `job` carries: the entry's, or a new file's own.
-const std::string& jobPath(const Job& job, const Listed& listed,
-                           const std::vector<std::string>& names) {
-    return job.entry != kNoEntry ? listed[job.entry].path : names[job.name - 1];
+std::string_view jobPath(const Job& job, const ManifestEntries& listed,
+                         const std::vector<std::string>& names) {
+    return job.entry != kNoEntry ? listed.path(job.entry) : std::string_view(names[job.name - 1]);
 }
 
 // The name the file of `job` is read at.
-const std::string& jobReadPath(const Job& job, const Listed& listed,
-                               const std::vector<std::string>& names) {
-    return job.name ? names[job.name - 1] : listed[job.entry].path;
+std::string_view jobReadPath(const Job& job, const ManifestEntries& listed,
+                             const std::vector<std::string>& names) {
+    return job.name ? std::string_view(names[job.name - 1]) : listed.path(job.entry);
 }
 
 // Progress of one run, reported through the caller's callback at most once
@@ -125,16 +124,15 @@ std::string problemText(const std::exception& error) {
 }
 
 // Reads one job's file; nothing when the run was stopped meanwhile.
-std::optional<VerifyResult::Item> check(const Job& job, const Listed& listed,
+std::optional<VerifyResult::Item> check(const Job& job, const ManifestEntries& listed,
                                         std::vector<std::string>& names, const std::string& prefix,
                                         RunState& state, const ShouldContinue& shouldContinue) {
-    const std::string& path = jobReadPath(job, listed, names);
-    const FilePath file(path.starts_with('/') ? path : prefix + path);
+    const FilePath file(absolutePath(jobReadPath(job, listed, names), prefix));
     VerifyResult::Item item;
-    // Each job is checked once, by one worker: its texts can move.
+    // Each job is checked once, by one worker: a new file's name can move.
     if (job.entry != kNoEntry) {
-        item.path = listed.takePath(job.entry);
-        item.expected = listed.takeHash(job.entry);
+        item.path = listed.path(job.entry);
+        item.expected = listed.hash(job.entry);
     } else {
         item.path = std::move(names[job.name - 1]);
     }
@@ -162,10 +160,10 @@ std::optional<VerifyResult::Item> check(const Job& job, const Listed& listed,
 
 // Whether an entry may be opened: relative without "..", or absolute inside
 // one of the allowed folders.
-bool isConfined(const std::string& path, const std::vector<FilePath>& allowed) {
-    if (hasParentComponent(path) || path.find('\0') != std::string::npos) return false;
+bool isConfined(std::string_view path, const std::vector<FilePath>& allowed) {
+    if (hasParentComponent(path) || path.find('\0') != std::string_view::npos) return false;
     if (!path.starts_with('/')) return true;
-    const FilePath file = FilePath(path).standardized();
+    const FilePath file = FilePath(std::string(path)).standardized();
     return std::any_of(allowed.begin(), allowed.end(),
                        [&](const FilePath& folder) { return file.isWithin(folder); });
 }
@@ -244,8 +242,7 @@ std::string rootPrefix(const FilePath& root) {
 }
 
 std::string_view exactForm(std::string_view path) {
-    while (path.starts_with("./")) path.remove_prefix(2);
-    return path;
+    return withoutLeadingDotSlashes(path);
 }
 
 std::string comparisonForm(std::string_view path) {
@@ -258,9 +255,10 @@ namespace {
 
 // Checks `root` against `listed`; `manifest` is the rest of the manifest,
 // without entries, and ends up in the result.
-VerifyResult runListed(const Listed& listed, std::optional<ChecksumAlgorithm> mainAlgorithm,
+VerifyResult runListed(const Listed& from, std::optional<ChecksumAlgorithm> mainAlgorithm,
                        Manifest manifest, const FilePath& root, const Options& options,
                        const ProgressCallback& progress, const ShouldContinue& shouldContinue) {
+    const ManifestEntries& listed = from.entries;
     const TimePoint started = TimePoint::now();
     const std::string prefix = rootPrefix(root);
     std::vector<FilePath> allowed;
@@ -271,12 +269,14 @@ VerifyResult runListed(const Listed& listed, std::optional<ChecksumAlgorithm> ma
     const std::vector<FilePath> rootOnly{root};
     // Listed files: what becomes of each entry is decided first, while the
     // comparison forms look at the entries' paths; gone and refused ones
-    // become items once the forms are no longer needed, taking the
-    // entries' texts, so a long manifest is never held twice.
+    // become items once the forms are no longer needed.
     enum class Fate : uint8_t { repeated, outside, missing, cannotStat, job };
     std::vector<Fate> fates(listed.size(), Fate::repeated);
     std::vector<std::pair<size_t, int>> statErrors;  // entry index, errno
     std::vector<Job> jobs;
+    // Most entries become jobs: room for all of them at once, so the list
+    // is never copied while it grows (room no job takes is never touched).
+    jobs.reserve(listed.size());
     std::vector<std::string> names;  // the jobs' own names
     // Entries are matched to files by the exact bytes of their paths (Linux
     // keeps names that differ only in Unicode normalisation apart, as two
@@ -288,15 +288,15 @@ VerifyResult runListed(const Listed& listed, std::optional<ChecksumAlgorithm> ma
     exactNames.reserve(listed.size());
     std::vector<size_t> absent;  // entries whose exact name is not on disk
     for (size_t i = 0; i < listed.size(); ++i) {
-        const Manifest::Entry& entry = listed[i];
-        if (!exactNames.insert(exactForm(entry.path)).second) continue;
-        if (!isConfined(entry.path, allowed)) {
+        const std::string_view path = listed.path(i);
+        if (!exactNames.insert(exactForm(path)).second) continue;
+        if (!isConfined(path, allowed)) {
             fates[i] = Fate::outside;
             continue;
         }
-        std::string absolute = entry.path.starts_with('/') ? entry.path : prefix + entry.path;
-        const int reached = reachedWithoutLinks(FilePath(absolute),
-                                                entry.path.starts_with('/') ? allowed : rootOnly);
+        std::string absolute = absolutePath(path, prefix);
+        const int reached =
+            reachedWithoutLinks(FilePath(absolute), path.starts_with('/') ? allowed : rootOnly);
         if (reached < 0) {
             fates[i] = Fate::outside;
             continue;
@@ -321,7 +321,7 @@ VerifyResult runListed(const Listed& listed, std::optional<ChecksumAlgorithm> ma
             continue;
         }
         fates[i] = Fate::job;
-        jobs.push_back({i, int64_t(st.st_size), 0, entry.algorithm});
+        jobs.push_back({i, int64_t(st.st_size), 0, listed.algorithm(i)});
     }
 
     // Each name on disk is claimed by one entry at most.
@@ -330,11 +330,11 @@ VerifyResult runListed(const Listed& listed, std::optional<ChecksumAlgorithm> ma
         fates[index] = Fate::job;
         claimed.insert(onDisk);
         names.push_back(std::move(onDisk));
-        jobs.push_back({index, size, names.size(), listed[index].algorithm});
+        jobs.push_back({index, size, names.size(), listed.algorithm(index)});
     };
     std::vector<size_t> unmatched;  // absent entries no composed name on disk took
     for (size_t index : absent) {
-        const std::string_view path = exactForm(listed[index].path);
+        const std::string_view path = exactForm(listed.path(index));
         if (!isValidUtf8(path)) continue;
         std::string composed = toNFC(path);
         if (composed != path && !exactNames.contains(composed) && !claimed.contains(composed)) {
@@ -386,7 +386,7 @@ VerifyResult runListed(const Listed& listed, std::optional<ChecksumAlgorithm> ma
             }
             for (size_t index : unmatched) {
                 if (unlistedByForm.empty()) break;
-                auto partner = unlistedByForm.find(toNFC(exactForm(listed[index].path)));
+                auto partner = unlistedByForm.find(toNFC(exactForm(listed.path(index))));
                 if (partner == unlistedByForm.end()) continue;
                 const size_t i = partner->second;
                 unlistedByForm.erase(partner);
@@ -412,11 +412,11 @@ VerifyResult runListed(const Listed& listed, std::optional<ChecksumAlgorithm> ma
         for (size_t i = 0; i < fates.size(); ++i) {
             if (fates[i] == Fate::repeated || fates[i] == Fate::job) continue;
             ++count;
-            bytes += itemBytes(listed[i].path, listed[i].hash.size(), 0);
+            bytes += itemBytes(listed.path(i), listed.hashLength(i), 0);
         }
         for (const Job& job : jobs)
             bytes += itemBytes(jobPath(job, listed, names),
-                               job.entry != kNoEntry ? listed[job.entry].hash.size() : 0,
+                               job.entry != kNoEntry ? listed.hashLength(job.entry) : 0,
                                size_t(hexLength(job.algorithm)));
         items.reserve(count, bytes);
     }
@@ -432,9 +432,9 @@ VerifyResult runListed(const Listed& listed, std::optional<ChecksumAlgorithm> ma
         } else {
             status = VerifyResult::Status::missing;
         }
-        std::string path = listed.takePath(i);
-        std::string hash = listed.takeHash(i);
-        items.add(path, status, listed[i].algorithm, &hash, std::nullopt, std::nullopt, problem);
+        std::string path(listed.path(i));
+        std::string hash = listed.hash(i);
+        items.add(path, status, listed.algorithm(i), &hash, std::nullopt, std::nullopt, problem);
     }
     std::vector<Fate>().swap(fates);
 
@@ -477,7 +477,7 @@ VerifyResult runListed(const Listed& listed, std::optional<ChecksumAlgorithm> ma
     jobs = {};
     names = {};
     // Every entry's texts are in the items now.
-    if (listed.owned) *listed.owned = {};
+    if (from.owned) *from.owned = {};
     const size_t filled = reported.finish();
     sortByPath(items);
     const bool stopped = !searchRanToEnd || filled < jobCount;
@@ -491,7 +491,7 @@ VerifyResult runListed(const Listed& listed, std::optional<ChecksumAlgorithm> ma
 VerifyResult run(Manifest manifest, const FilePath& root, const Options& options,
                  const ProgressCallback& progress, const ShouldContinue& shouldContinue) {
     const std::optional<ChecksumAlgorithm> mainAlgorithm = manifest.mainAlgorithm();
-    std::vector<Manifest::Entry> entries = std::move(manifest.entries);
+    ManifestEntries entries = std::move(manifest.entries);
     manifest.entries = {};
     return runListed(Listed{entries, &entries}, mainAlgorithm, std::move(manifest), root, options,
                      progress, shouldContinue);
@@ -515,8 +515,7 @@ double presentFraction(const Manifest& manifest, const FilePath& root, int64_t s
     int64_t tested = 0;
     int64_t present = 0;
     for (int64_t i = 0; i < total; i += step) {
-        const std::string& path = manifest.entries[size_t(i)].path;
-        std::string absolute = path.starts_with('/') ? path : prefix + path;
+        const std::string absolute = absolutePath(manifest.entries.path(size_t(i)), prefix);
         struct stat st;
         ++tested;
         if (::lstat(absolute.c_str(), &st) == 0 || !isAbsence(errno)) ++present;

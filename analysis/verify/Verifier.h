@@ -72,8 +72,8 @@ using ShouldContinue = std::function<bool()>;
 // Checks `root` against `manifest`. Never throws: every problem ends up in
 // an item or in `wasStopped`.
 // The manifest is taken by value (a caller done with it moves it in) and
-// ends up in the result without its entries: their paths and saved hashes
-// move into the items, so a long manifest is held once.
+// ends up in the result without its entries, which are released as soon as
+// the items hold their paths and saved hashes.
 VerifyResult run(Manifest manifest, const FilePath& root, const Options& options,
                  const ProgressCallback& progress, const ShouldContinue& shouldContinue);
 // The same check of a manifest its caller keeps (a window goes on showing

@@ -19,23 +19,12 @@ constexpr uint8_t kSizePresent = 16;
 // is read from the saved hash's bytes and takes none of its own.
 constexpr uint8_t kActualIsExpected = 32;
 
-int lowerHexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
+// A hash's length has 24 bits of its item's record: no checksum comes near.
+constexpr size_t kLongestItemHash = (size_t(1) << 24) - 1;
 
-// Packs only what unpacks to the same text: lower-case hex of even length.
-bool isPackableHash(std::string_view hash) {
-    if (hash.empty() || hash.size() % 2 != 0) return false;
-    for (char c : hash)
-        if (lowerHexDigitValue(c) < 0) return false;
-    return true;
-}
-
-uint32_t checkedItemTextLength(size_t length) {
-    if (length > std::numeric_limits<uint32_t>::max())
-        throw std::length_error("A verified file's text is too long to keep.");
+uint32_t checkedItemTextLength(size_t length,
+                               size_t longest = std::numeric_limits<uint32_t>::max()) {
+    if (length > longest) throw std::length_error("A verified file's text is too long to keep.");
     return uint32_t(length);
 }
 
@@ -76,14 +65,13 @@ void VerifyItems::reserve(size_t count, size_t textBytes) {
 uint32_t VerifyItems::appendHash(std::string_view hash, uint8_t& flags, uint8_t present,
                                  uint8_t packed) {
     flags |= present;
-    if (!isPackableHash(hash)) {
+    const size_t start = arena_.size();
+    // Packs only what unpacks to the same text: lower-case hex of even length.
+    if (appendHexBytes(arena_, hash))
+        flags |= packed;
+    else
         arena_ += hash;
-        return checkedItemTextLength(hash.size());
-    }
-    flags |= packed;
-    for (size_t i = 0; i < hash.size(); i += 2)
-        arena_ += char(lowerHexDigitValue(hash[i]) * 16 + lowerHexDigitValue(hash[i + 1]));
-    return checkedItemTextLength(hash.size() / 2);
+    return checkedItemTextLength(arena_.size() - start, kLongestItemHash);
 }
 
 uint32_t VerifyItems::problemIndex(std::string_view problem) {
@@ -107,27 +95,28 @@ void VerifyItems::add(std::string& path, VerifyStatus status, ChecksumAlgorithm 
                       std::string* expected, std::optional<std::string_view> actual,
                       std::optional<int64_t> size, std::optional<std::string_view> problem) {
     Record record;
+    uint8_t flags = 0;
     record.offset = arena_.size();
-    record.status = status;
-    record.algorithm = algorithm;
+    record.status = uint32_t(status);
+    record.algorithm = uint32_t(algorithm);
     record.pathLength = checkedItemTextLength(path.size());
     arena_ += path;
     releaseItemText(path);
     const bool actualIsExpected = expected && actual && *actual == *expected;
     if (expected) {
-        record.expectedLength =
-            appendHash(*expected, record.flags, kExpectedPresent, kExpectedPacked);
+        record.expectedLength = appendHash(*expected, flags, kExpectedPresent, kExpectedPacked);
         releaseItemText(*expected);
     }
     if (actualIsExpected)
-        record.flags |= kActualPresent | kActualIsExpected;
+        flags |= kActualPresent | kActualIsExpected;
     else if (actual)
-        record.actualLength = appendHash(*actual, record.flags, kActualPresent, kActualPacked);
+        record.actualLength = appendHash(*actual, flags, kActualPresent, kActualPacked);
     if (size) {
-        record.flags |= kSizePresent;
+        flags |= kSizePresent;
         record.size = *size;
     }
     if (problem) record.problem = problemIndex(*problem);
+    record.flags = flags;
     records_.push_back(record);
 }
 
@@ -145,8 +134,8 @@ VerifyItem VerifyItems::operator[](size_t i) const {
     const Record& r = records_[i];
     VerifyItem item;
     item.path = std::string(path(i));
-    item.status = r.status;
-    item.algorithm = r.algorithm;
+    item.status = VerifyStatus(r.status);
+    item.algorithm = ChecksumAlgorithm(r.algorithm);
     const uint64_t expectedAt = r.offset + r.pathLength;
     if (r.flags & kExpectedPresent)
         item.expected = readHash(expectedAt, r.expectedLength, r.flags & kExpectedPacked);

@@ -56,7 +56,7 @@ class VerifyItems {
     bool empty() const { return records_.empty(); }
     VerifyItem operator[](size_t i) const;
     std::string_view path(size_t i) const;
-    VerifyStatus status(size_t i) const { return records_[i].status; }
+    VerifyStatus status(size_t i) const { return VerifyStatus(records_[i].status); }
 
     // Puts the items in a new order: the item at place i is the one that
     // was at from[i]. `from` must be a permutation of 0…size()-1; it is
@@ -89,18 +89,19 @@ class VerifyItems {
   private:
     // Where an item's texts lie in the arena: the path, then the saved
     // hash, then the computed one. A hash flagged packed is stored as the
-    // bytes its lower-case hexadecimal text spells.
+    // bytes its lower-case hexadecimal text spells. 32 bytes an item.
     struct Record {
         uint64_t offset = 0;
-        uint32_t pathLength = 0;
-        uint32_t expectedLength = 0;
-        uint32_t actualLength = 0;
-        uint32_t problem = 0;  // 0: none; else an index into problems_ plus 1
         int64_t size = 0;
-        VerifyStatus status = VerifyStatus::ok;
-        ChecksumAlgorithm algorithm = ChecksumAlgorithm::sha256;
-        uint8_t flags = 0;
+        uint32_t pathLength = 0;
+        uint32_t problem = 0;  // 0: none; else an index into problems_ plus 1
+        uint32_t expectedLength : 24 = 0;
+        uint32_t status : 3 = 0;
+        uint32_t algorithm : 2 = 0;
+        uint32_t actualLength : 24 = 0;
+        uint32_t flags : 6 = 0;
     };
+    static_assert(sizeof(Record) == 32);
 
     uint32_t appendHash(std::string_view hash, uint8_t& flags, uint8_t present, uint8_t packed);
     std::string readHash(uint64_t offset, uint32_t length, bool packed) const;

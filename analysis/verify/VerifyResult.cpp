@@ -32,11 +32,11 @@ bool VerifyResult::allOK() const {
 }
 
 Manifest VerifyResult::currentManifest() const {
-    std::vector<Manifest::Entry> entries;
+    ManifestEntries entries;
     for (const Item& item : items) {
         if (!item.actual || item.status == Status::missing || item.status == Status::unreadable)
             continue;
-        entries.emplace_back(item.path, item.algorithm, *item.actual);
+        entries.add(item.path, item.algorithm, *item.actual);
     }
     Manifest current(std::move(entries), Manifest::Format::coreutils,
                      std::string(root.lastComponent()), root);
