@@ -322,12 +322,22 @@ void ExportController::copyListToPasteboard(ListViewModel& list, const ColumnLay
             CountingSource source(base, counter);
             std::string data = Exporter(options).exportData(source, ExportFormat::tsv, token);
             token.throwIfCancelled();
-            return lossyUtf8(data);
+            // A million rows make over 100 MB of text: it is mended only
+            // when it has to be, so the text is held once, not twice.
+            if (!isValidUtf8(data)) data = lossyUtf8(data);
+            return data;
         },
         [self, done = std::move(done)](Result<std::string> result) {
             if (self && self->desktop_ && std::holds_alternative<std::string>(result))
                 self->desktop_->copyText(std::get<std::string>(result));
-            if (done) done(std::move(result));
+            if (done) {
+                done(std::move(result));
+                return;
+            }
+            // Giving back that much memory takes the main thread a while.
+            if (self)
+                self->pool().start([text = std::make_shared<Result<std::string>>(
+                                        std::move(result))]() mutable { text.reset(); });
         });
 }
 

@@ -5,6 +5,10 @@
 #include <QPixmap>
 #include <QPointer>
 
+#include <sys/mman.h>
+
+#include <cstring>
+
 #include "app/model/Posting.h"
 #include "app/table/widgets/FileIcons.h"
 
@@ -43,6 +47,46 @@ QIcon galleryRasterizedIcon(const QIcon& source) {
         icon.addPixmap(pixmap);
     }
     return icon.isNull() ? source : icon;
+}
+
+// An anonymous mapping that holds one picture's pixels.
+struct GalleryImagePages {
+    void* address = nullptr;
+    size_t bytes = 0;
+};
+
+void releaseGalleryImagePages(void* info) {
+    auto* pages = static_cast<GalleryImagePages*>(info);
+    ::munmap(pages->address, pages->bytes);
+    delete pages;
+}
+
+// `image` with its pixels copied into pages of its own, which go back to the
+// system when its last copy goes. Pictures are decoded on the load threads,
+// and the allocator keeps blocks of a picture's size in those threads' arenas
+// once they are freed: the pages of every picture the cache dropped would
+// stay resident there (about half the cost limit again at the largest
+// bucket), so what the cache counts would not be what it holds. Where no
+// pages can be had, the image as it is.
+QImage galleryImageInOwnPages(const QImage& image) {
+    const size_t bytes = image.isNull() ? 0 : size_t(image.sizeInBytes());
+    if (bytes == 0) return image;
+    void* address =
+        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (address == MAP_FAILED) return image;
+    std::memcpy(address, image.constBits(), bytes);
+    auto* pages = new GalleryImagePages{address, bytes};
+    QImage copy(static_cast<uchar*>(address), image.width(), image.height(), image.bytesPerLine(),
+                image.format(), &releaseGalleryImagePages, pages);
+    if (copy.isNull()) {
+        releaseGalleryImagePages(pages);
+        return image;
+    }
+    copy.setColorTable(image.colorTable());
+    copy.setDevicePixelRatio(image.devicePixelRatio());
+    copy.setDotsPerMeterX(image.dotsPerMeterX());
+    copy.setDotsPerMeterY(image.dotsPerMeterY());
+    return copy;
 }
 
 }  // namespace
@@ -97,7 +141,7 @@ void GalleryThumbnails::startLoad(RowID row, const GalleryThumbnailRequest& requ
                 if (decoded.loadFromData(reinterpret_cast<const uchar*>(bytes->data()),
                                          qsizetype(bytes->size())) &&
                     !decoded.isNull())
-                    image = std::move(decoded);
+                    image = galleryImageInOwnPages(decoded);
             }
             postTo(weak, [weak, row, bucket, key, image = std::move(image)]() mutable {
                 static_cast<GalleryThumbnails*>(weak.data())
@@ -109,7 +153,7 @@ void GalleryThumbnails::startLoad(RowID row, const GalleryThumbnailRequest& requ
 void GalleryThumbnails::finishLoad(RowID row, int bucket, const std::string& key,
                                    std::optional<QImage> image) {
     if (image) {
-        const int64_t cost = int64_t(image->width()) * int64_t(image->height()) * 4;
+        const int64_t cost = int64_t(image->sizeInBytes());
         cache_.insert(key, *image, cost);
         emit delivered(row.rawValue, bucket, *image);
     }

@@ -2,9 +2,12 @@
 // provider (64 encoded pictures, not the shared one) in the order the
 // scheduler (GalleryThumbnailQueue) decides, decodes them on the load's
 // thread so the main thread never decodes, and keeps finished images in a
-// memory cache of at most 4000 images and 192 MiB (w × h × 4 bytes each),
-// least recently used dropped first. A load that gives no picture is not
-// cached and may be tried again.
+// memory cache of at most 4000 images and 192 MiB (each costs the bytes of
+// its pixels), least recently used dropped first. Each cached image's pixels
+// lie in pages of their own, given back to the system as soon as the cache
+// and the views let go of it, so the memory the pictures hold is what the
+// cache counts. A load that gives no picture is not cached and may be tried
+// again.
 //
 // Loads run on a pool of their own (six threads), never the page-read
 // pool, so a slow video frame or a file on a stalled mount cannot hold up

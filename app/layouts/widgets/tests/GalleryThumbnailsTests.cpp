@@ -124,6 +124,39 @@ TEST_F(GalleryThumbnailsTest, LoadsOffTheMainThreadAndFallsBackLargestFirst) {
     EXPECT_EQ(renderer_.count(), renders);
 }
 
+// A grey picture decodes to one byte a pixel: the cache counts the bytes the
+// pixels take, not four a pixel, and the cached copy shows the same picture.
+TEST_F(GalleryThumbnailsTest, TheCacheCountsTheBytesOfEachPicturesPixels) {
+    QImage grey(120, 90, QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x) grey.setPixel(x, y, qRgb(x * 2, x * 2, x * 2));
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(grey.save(&buffer, "PNG"));
+    }
+    GalleryThumbnails thumbnails(
+        ThumbnailProvider::make(GalleryThumbnails::kProviderCapacity,
+                                [&png](const FilePath&, double, double, double, ThumbnailFormat) {
+                                    return ThumbnailBytes(png.toStdString());
+                                }),
+        &pool_);
+    const RowID row(ListID(4), 1);
+    thumbnails.request(row, FilePath("/p/grey.png"), 128);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return thumbnails.cachedCount() == 1; }, 10000));
+    const GalleryThumbnails::Lookup found = thumbnails.cachedImage(row, 128);
+    ASSERT_TRUE(found.image);
+    EXPECT_EQ(found.image->format(), QImage::Format_Grayscale8);
+    EXPECT_EQ(thumbnails.cachedCost(), int64_t(found.image->sizeInBytes()));
+    EXPECT_EQ(thumbnails.cachedCost(), 120 * 90);
+    EXPECT_EQ(*found.image, grey);
+    thumbnails.reset();
+    EXPECT_EQ(thumbnails.cachedCost(), 0);
+    // The picture handed out outlives the cache's entry.
+    EXPECT_EQ(found.image->pixel(100, 10), grey.pixel(100, 10));
+}
+
 TEST_F(GalleryThumbnailsTest, AFailedLoadIsNotCachedAndMayBeTriedAgain) {
     renderer_.failOnce.insert("/p/broken.jpg");
     auto thumbnails = make();
