@@ -181,9 +181,9 @@ void matchCountWithSearch(benchmark::State& state) {
         for (int64_t id = 0; id < 1000000; ++id) {
             ChangeEntry e;
             e.change = id % 3 ? ChangeType::modified : ChangeType::added;
-            e.path = FilePath(relativePathOf(id));
+            e.setPath(relativePathOf(id));
             e.kind = FileKind::image;
-            e.target = RowID(id);
+            e.setTarget(RowID(id));
             r.entries.push_back(std::move(e));
         }
         return r;

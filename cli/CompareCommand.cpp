@@ -327,7 +327,7 @@ void printChanges(const DiffResult& result, const ChangeFilter& filter, bool jso
     }
     for (const ChangeEntry& entry : entries)
         std::printf("%s\t%s\n", shownText(changeListLabel(entry)).c_str(),
-                    shownPath(entry.path).c_str());
+                    shownPath(FilePath(std::string(entry.path()))).c_str());
 }
 
 // Writes the passing changes through the exporter; a file reaches its place

@@ -37,7 +37,7 @@ class DiffBatchStream : public ExportBatchStream {
         std::map<ListID, std::vector<RowID>> byList;
         for (int64_t i = start; i < end; ++i) {
             const ChangeEntry& entry = (*entries_)[size_t(i)];
-            const std::optional<RowID>& row = entry.target ? entry.target : entry.base;
+            const std::optional<RowID> row = entry.target() ? entry.target() : entry.base();
             if (row) byList[row->list()].push_back(*row);
         }
         std::unordered_map<RowID, FileRecord> found;
@@ -50,7 +50,7 @@ class DiffBatchStream : public ExportBatchStream {
         batch_.clear();
         for (int64_t i = start; i < end; ++i) {
             const ChangeEntry& entry = (*entries_)[size_t(i)];
-            const std::optional<RowID>& row = entry.target ? entry.target : entry.base;
+            const std::optional<RowID> row = entry.target() ? entry.target() : entry.base();
             if (!row) continue;
             auto it = found.find(*row);
             if (it == found.end()) continue;
@@ -131,8 +131,8 @@ std::vector<ExportExtraColumn> DiffRecordSource::extraColumns() const {
         {"Previous Path",
          [entries](const FileRecord& record) -> std::optional<std::string> {
              const ChangeEntry* entry = entryOf(*entries, record);
-             if (!entry || !entry->previousPath) return std::nullopt;
-             return lossyUtf8(entry->previousPath->bytes());
+             if (!entry || !entry->previousPath()) return std::nullopt;
+             return lossyUtf8(*entry->previousPath());
          }},
         {"Size Change",
          [entries](const FileRecord& record) -> std::optional<std::string> {

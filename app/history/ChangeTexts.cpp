@@ -35,8 +35,8 @@ std::string entrySizeChangeText(const ChangeEntry& entry) {
     if (entry.change == ChangeType::unknown || entry.change == ChangeType::unchanged ||
         entry.isFolder())
         return {};
-    if (!entry.baseSize && entry.targetSize.value_or(0) == 0) return {};
-    if (entry.baseSize == entry.targetSize) return {};
+    if (!entry.baseSize() && entry.targetSize().value_or(0) == 0) return {};
+    if (entry.baseSize() == entry.targetSize()) return {};
     return signedByteText(entry.sizeDelta());
 }
 

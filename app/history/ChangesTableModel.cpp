@@ -8,6 +8,7 @@
 #include "app/table/FileTableRoles.h"
 #include "app/values/ValueFormatter.h"
 #include "model/Column.h"
+#include "model/Text.h"
 #include "store/diff/ChangeWording.h"
 
 namespace kel {
@@ -97,7 +98,7 @@ std::pair<std::string, Qt::Alignment> ChangesTableModel::cellText(const ChangeRo
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     switch (columnKind(identifier)) {
         case ColumnKind::previousPath:
-            return {entry.previousPath ? entry.previousPath->text() : std::string(), left};
+            return {entry.previousPath() ? lossyUtf8(*entry.previousPath()) : std::string(), left};
         case ColumnKind::sizeChange:
             return {entrySizeChangeText(entry), Qt::AlignRight | Qt::AlignVCenter};
         case ColumnKind::change:
@@ -107,9 +108,8 @@ std::pair<std::string, Qt::Alignment> ChangesTableModel::cellText(const ChangeRo
     }
     const std::optional<ColumnID> column = columnIDFromRawValue(identifier);
     if (!column) return {std::string(), left};
-    if (*column == ColumnID::name)
-        return {FilePath(std::string(nameOfPath(entry.path.bytes()))).text(), left};
-    if (*column == ColumnID::path) return {entry.path.text(), left};
+    if (*column == ColumnID::name) return {lossyUtf8(nameOfPath(entry.path())), left};
+    if (*column == ColumnID::path) return {lossyUtf8(entry.path()), left};
     const Qt::Alignment alignment = alignmentOf(ColumnRegistry::valueType(*column));
     if (!row || !row->record()) return {std::string(), alignment};
     if (entry.isFolder() && (*column == ColumnID::size || *column == ColumnID::folderFilesCount))

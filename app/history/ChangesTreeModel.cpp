@@ -12,6 +12,7 @@
 #include "app/layouts/TreeModel.h"
 #include "app/table/FileTableRoles.h"
 #include "model/Column.h"
+#include "model/Text.h"
 #include "store/diff/ChangeWording.h"
 
 namespace kel {
@@ -152,7 +153,7 @@ std::string ChangesTreeModel::name(const QModelIndex& index) const {
     if (const Node* folder = node(index)) return folder->name;
     std::optional<int64_t> entry = entryIndex(index);
     const ChangeEntry* change = entry && comparison_ ? comparison_->entry(*entry) : nullptr;
-    return change ? std::string(nameOfPath(change->path.bytes())) : std::string();
+    return change ? std::string(nameOfPath(change->path())) : std::string();
 }
 
 QModelIndex ChangesTreeModel::index(int row, int column, const QModelIndex& parent) const {
@@ -225,16 +226,14 @@ QVariant ChangesTreeModel::entryData(int64_t index, int column, int role) const 
     if (!entry) return {};
     const bool removed = entry->change == ChangeType::removed;
     if (column == nameColumn) {
-        const auto name = [&] {
-            return treeText(FilePath(std::string(nameOfPath(entry->path.bytes()))).text());
-        };
+        const auto name = [&] { return treeText(lossyUtf8(nameOfPath(entry->path()))); };
         switch (role) {
             case Qt::DisplayRole:
                 return name();
             case Qt::AccessibleTextRole:
                 return changeAccessibleText(name(), removed);
             case Qt::ToolTipRole:
-                return treeText(entry->path.text());
+                return treeText(lossyUtf8(entry->path()));
             case ArtworkRole:
                 return QVariant::fromValue(changeArtwork(comparison_->row(index), *entry));
             case ChangeOpacityRole:

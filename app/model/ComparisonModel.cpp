@@ -46,7 +46,7 @@ void sortTree(MutableNode& node, const DiffResult& result, const std::vector<uin
                   return compareTexts(a->name, b->name, false) < 0;
               });
     auto nameOf = [&](uint32_t index) {
-        return nameOfPath(result.entries[positions[index]].path.bytes());
+        return nameOfPath(result.entries[positions[index]].path());
     };
     std::sort(node.entries.begin(), node.entries.end(), [&](uint32_t a, uint32_t b) {
         return compareTexts(nameOf(a), nameOf(b), false) < 0;
@@ -77,12 +77,13 @@ ComparisonModel::TreePtr buildTree(const DiffResult& result, const std::vector<u
     for (size_t i = 0; i < positions.size(); ++i) {
         const ChangeEntry& entry = result.entries[positions[i]];
         owners.push_back(ensureFolder(ensureFolder, entry.folder()));
-        if (entry.change == ChangeType::moved && entry.previousPath)
-            ensureFolder(ensureFolder, folderOfPath(entry.previousPath->bytes()));
+        if (std::optional<std::string_view> previous = entry.previousPath();
+            entry.change == ChangeType::moved && previous)
+            ensureFolder(ensureFolder, folderOfPath(*previous));
     }
     for (size_t i = 0; i < positions.size(); ++i) {
         const ChangeEntry& entry = result.entries[positions[i]];
-        if (entry.isFolder() && folders.count(entry.path.bytes())) continue;
+        if (entry.isFolder() && folders.count(std::string(entry.path()))) continue;
         owners[i]->entries.push_back(uint32_t(i));
     }
     std::vector<MutableNode*>().swap(owners);
@@ -358,8 +359,8 @@ void ComparisonModel::showInList(int64_t index) {
     auto* app = qobject_cast<AppModel*>(app_.data());
     const ChangeEntry* change = entry(index);
     if (!app || !change) return;
-    const bool inTarget = change->target.has_value();
-    const std::optional<RowID> row = inTarget ? change->target : change->base;
+    const bool inTarget = change->target().has_value();
+    const std::optional<RowID> row = inTarget ? change->target() : change->base();
     const ListID list = inTarget ? target_.id : base_.id;
     // Closing the screen destroys this object: nothing of it is used after.
     if (app->comparison() == this) {
@@ -382,10 +383,10 @@ void ComparisonModel::followSelection() {
     auto* app = qobject_cast<AppModel*>(app_.data());
     if (!app || selection_.size() != 1) return;
     const ChangeEntry* change = entry(selection_.front());
-    if (!change || !change->target) return;
+    if (!change || !change->target()) return;
     ListViewModel* open = app->openList();
     if (!open || open->listID() != target_.id) return;
-    ListViewModel::RowSet wanted{*change->target};
+    ListViewModel::RowSet wanted{*change->target()};
     if (open->selection() != wanted) open->setSelection(std::move(wanted));
 }
 
@@ -397,17 +398,17 @@ ComparisonModel::MenuChoice ComparisonModel::menuChoice(const std::vector<int64_
     choice.indexes.erase(std::unique(choice.indexes.begin(), choice.indexes.end()),
                          choice.indexes.end());
     if (choice.indexes.empty()) return choice;
-    choice.showsOlderScan = !entry(choice.indexes.front())->target;
+    choice.showsOlderScan = !entry(choice.indexes.front())->target();
     const std::optional<std::string> root =
         target_.roots.empty() ? std::nullopt : std::optional(rootPath(target_.roots.front()));
     for (size_t i = 0; i < choice.indexes.size(); ++i) {
         const ChangeEntry& change = *entry(choice.indexes[i]);
         if (i) choice.copyText += '\n';
-        choice.copyText += change.path.text();
-        if (!root || !change.target) continue;
-        const std::string& path = change.path.bytes();
-        choice.revealPaths.push_back(path.empty() ? *root
-                                                  : (*root == "/" ? "" : *root) + "/" + path);
+        choice.copyText += lossyUtf8(change.path());
+        if (!root || !change.target()) continue;
+        const std::string_view path = change.path();
+        choice.revealPaths.push_back(
+            path.empty() ? *root : (*root == "/" ? "" : *root) + "/" + std::string(path));
     }
     return choice;
 }

@@ -24,11 +24,11 @@ ChangeEntry entry(ChangeType change, std::optional<RowID> base, std::optional<Ro
                   std::optional<int64_t> targetSize = std::nullopt) {
     ChangeEntry e;
     e.change = change;
-    e.base = base;
-    e.target = target;
-    e.path = FilePath("p");
-    e.baseSize = baseSize;
-    e.targetSize = targetSize;
+    e.setBase(base);
+    e.setTarget(target);
+    e.setPath("p");
+    e.setBaseSize(baseSize);
+    e.setTargetSize(targetSize);
     return e;
 }
 
@@ -174,7 +174,7 @@ TEST_F(DiffRecordSourceTest, LabelsAndSizeChanges) {
 TEST_F(DiffRecordSourceTest, ExtraColumns) {
     ChangeEntry moved = entry(ChangeType::moved, RowID(1), RowID(2), 100, 250);
     moved.detail = ChangeDetail::folderChanged;
-    moved.previousPath = FilePath("old/x\xFF.txt");
+    moved.setPreviousPath("old/x\xFF.txt");
     DiffRecordSource source(store, {entry(ChangeType::added, std::nullopt, RowID(2), 0, 3), moved});
     std::vector<ExportExtraColumn> columns = source.extraColumns();
     ASSERT_EQ(columns.size(), 3u);

@@ -77,12 +77,14 @@ bool ChangeMatcher::passes(const ChangeEntry& entry) const {
     if (!(changes_ & changeBit(entry.change))) return false;
     if (entry.isFolder() && !includeFolderRows_) return false;
     if (limitsKinds_ && !kinds_.test(static_cast<uint8_t>(entry.kind))) return false;
-    if (hasFolder_ && !inFolder(entry.path.bytes()) &&
-        !(entry.previousPath && inFolder(entry.previousPath->bytes())))
-        return false;
-    if (needle_ && !containsText(entry.path.bytes()) &&
-        !(entry.previousPath && containsText(entry.previousPath->bytes())))
-        return false;
+    if (hasFolder_ && !inFolder(entry.path())) {
+        const std::optional<std::string_view> previous = entry.previousPath();
+        if (!previous || !inFolder(*previous)) return false;
+    }
+    if (needle_ && !containsText(entry.path())) {
+        const std::optional<std::string_view> previous = entry.previousPath();
+        if (!previous || !containsText(*previous)) return false;
+    }
     return true;
 }
 

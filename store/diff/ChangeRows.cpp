@@ -17,8 +17,8 @@ std::vector<ChangeRow> rowsWithRecords(const std::vector<const ChangeEntry*>& pa
 
     std::map<ListID, std::vector<RowID>> byList;
     for (const ChangeEntry* entry : page) {
-        if (entry->base) byList[entry->base->list()].push_back(*entry->base);
-        if (entry->target) byList[entry->target->list()].push_back(*entry->target);
+        for (const std::optional<RowID>& row : {entry->base(), entry->target()})
+            if (row) byList[row->list()].push_back(*row);
     }
 
     std::unordered_map<RowID, FileRecord> found;
@@ -40,7 +40,7 @@ std::vector<ChangeRow> rowsWithRecords(const std::vector<const ChangeEntry*>& pa
     std::vector<ChangeRow> rows;
     rows.reserve(page.size());
     for (const ChangeEntry* entry : page)
-        rows.push_back(ChangeRow{*entry, recordOf(entry->base), recordOf(entry->target)});
+        rows.push_back(ChangeRow{*entry, recordOf(entry->base()), recordOf(entry->target())});
     return rows;
 }
 

@@ -22,7 +22,7 @@ std::string changeListLabel(const ChangeEntry& entry) {
             if (entry.detail.contains(ChangeDetail::content)) return "Modified, content changed";
             return "Modified";
         case ChangeType::moved: {
-            const std::string previous = entry.previousPath ? entry.previousPath->bytes() : "";
+            const std::string_view previous = entry.previousPath().value_or(std::string_view());
             if (entry.detail.contains(ChangeDetail::folderChanged))
                 return "Moved from " + lossyUtf8(previous);
             return "Renamed from " + lossyUtf8(nameOfPath(previous));

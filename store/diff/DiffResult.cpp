@@ -60,13 +60,15 @@ Json toJson(const ChangeEntry& entry) {
     Json j = Json::object();
     j["change"] = toJson(entry.change);
     j["detail"] = entry.detail.rawValue;
-    j["base"] = entry.base ? Json(entry.base->rawValue) : Json();
-    j["target"] = entry.target ? Json(entry.target->rawValue) : Json();
-    j["path"] = entry.path.text();
-    j["previousPath"] = entry.previousPath ? Json(entry.previousPath->text()) : Json();
+    const std::optional<RowID> base = entry.base(), target = entry.target();
+    const std::optional<std::string_view> previous = entry.previousPath();
+    j["base"] = base ? Json(base->rawValue) : Json();
+    j["target"] = target ? Json(target->rawValue) : Json();
+    j["path"] = lossyUtf8(entry.path());
+    j["previousPath"] = previous ? Json(lossyUtf8(*previous)) : Json();
     j["kind"] = rawValue(entry.kind);
-    j["baseSize"] = optionalInteger(entry.baseSize);
-    j["targetSize"] = optionalInteger(entry.targetSize);
+    j["baseSize"] = optionalInteger(entry.baseSize());
+    j["targetSize"] = optionalInteger(entry.targetSize());
     return j;
 }
 

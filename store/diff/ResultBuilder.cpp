@@ -101,12 +101,12 @@ void ResultBuilder::record(ChangeType type, ChangeDetail detail, const Item* bas
     ChangeEntry& entry = entries_.emplace_back();
     entry.change = type;
     entry.detail = detail;
-    entry.base = rowOf(base);
-    entry.target = rowOf(target);
-    entry.path = FilePath(shown->path);
+    entry.setBase(rowOf(base));
+    entry.setTarget(rowOf(target));
+    paths_.place(entry, shown->path);
     entry.kind = shown->kind;
-    entry.baseSize = sizeOf(base);
-    entry.targetSize = sizeOf(target);
+    entry.setBaseSize(sizeOf(base));
+    entry.setTargetSize(sizeOf(target));
     if (type == ChangeType::unchanged) return;
 
     const std::string_view folder = folderOfPath(shown->path);
@@ -135,13 +135,12 @@ void ResultBuilder::recordMove(const Item& base, const Item& target, ChangeDetai
     ChangeEntry& entry = entries_.emplace_back();
     entry.change = ChangeType::moved;
     entry.detail = detail;
-    entry.base = RowID(base.row);
-    entry.target = RowID(target.row);
-    entry.path = FilePath(target.path);
-    entry.previousPath = FilePath(base.path);
+    entry.setBase(RowID(base.row));
+    entry.setTarget(RowID(target.row));
+    paths_.place(entry, target.path, base.path);
     entry.kind = target.kind;
-    entry.baseSize = base.size();
-    entry.targetSize = target.size();
+    entry.setBaseSize(base.size());
+    entry.setTargetSize(target.size());
 
     // Folders come from the stored paths.
     const std::string baseFolder = comparisonKey(folderOfPath(base.path));
@@ -185,7 +184,7 @@ void ResultBuilder::recordMove(const Item& base, const Item& target, ChangeDetai
 }
 
 bool ResultBuilder::entryPrecedes(const ChangeEntry& a, const ChangeEntry& b) {
-    const std::string ka = comparisonKey(a.path.bytes()), kb = comparisonKey(b.path.bytes());
+    const std::string ka = comparisonKey(a.path()), kb = comparisonKey(b.path());
     if (ka != kb) return ka < kb;
     return a.change < b.change;
 }
@@ -199,7 +198,7 @@ void ResultBuilder::sortEntries(std::vector<ChangeEntry>& entries) {
     std::vector<std::unique_ptr<std::string>> owned;
     std::vector<std::string_view> keys(n);
     for (size_t i = 0; i < n; ++i) {
-        const std::string& path = entries[i].path.bytes();
+        const std::string_view path = entries[i].path();
         if (isAscii(path)) {
             keys[i] = path;
         } else {
@@ -247,6 +246,7 @@ DiffResultPtr ResultBuilder::finish(KelvaneInfo base, KelvaneInfo target,
     s.targetBytes = targetBytes;
     s.warnings = std::move(warnings);
 
+    paths_ = PathBlocks();
     sortEntries(entries_);
     // Room reserved for the largest possible result and left mostly unused
     // is given back; a result that fills a good part of it keeps it, since

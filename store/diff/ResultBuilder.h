@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "store/diff/DiffEngine.h"
+#include "store/diff/PathBlocks.h"
 
 namespace kel {
 
@@ -56,6 +57,7 @@ class ResultBuilder {
 
     bool includeUnchanged_;
     std::vector<ChangeEntry> entries_;
+    PathBlocks paths_;  // the entries' paths
     std::unordered_map<ChangeType, ChangeTotals> totals_;
     int64_t content_ = 0;
     int64_t touched_ = 0;

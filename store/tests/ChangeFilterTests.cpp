@@ -13,11 +13,11 @@ ChangeEntry entry(ChangeType change, std::string path, FileKind kind = FileKind:
                   std::optional<std::string> previous = std::nullopt, bool folder = false) {
     ChangeEntry e;
     e.change = change;
-    e.path = FilePath(std::move(path));
-    if (previous) e.previousPath = FilePath(*previous);
+    e.setPath(std::move(path));
+    if (previous) e.setPreviousPath(*previous);
     e.kind = folder ? FileKind::folder : kind;
     if (folder) e.detail.insert(ChangeDetail::folder);
-    e.target = RowID(int64_t(1) << 32);
+    e.setTarget(RowID(int64_t(1) << 32));
     return e;
 }
 
@@ -29,7 +29,7 @@ DiffResult resultOf(std::vector<ChangeEntry> entries) {
 
 std::vector<std::string> paths(const std::vector<ChangeEntry>& entries) {
     std::vector<std::string> out;
-    for (const ChangeEntry& e : entries) out.push_back(e.path.bytes());
+    for (const ChangeEntry& e : entries) out.push_back(std::string(e.path()));
     return out;
 }
 

@@ -33,10 +33,10 @@ TEST(ChangeRecording, RemovedFileRollsUpToEveryFolder) {
     DiffResultPtr r = finished(b);
     EXPECT_EQ(r->summary.removed(), (ChangeTotals{1, 100, -100}));
     ASSERT_EQ(r->entries.size(), 1u);
-    EXPECT_EQ(r->entries[0].base, RowID(7));
-    EXPECT_EQ(r->entries[0].target, std::nullopt);
-    EXPECT_EQ(r->entries[0].baseSize, 100);
-    EXPECT_EQ(r->entries[0].path, FilePath("a/b/x"));
+    EXPECT_EQ(r->entries[0].base(), RowID(7));
+    EXPECT_EQ(r->entries[0].target(), std::nullopt);
+    EXPECT_EQ(r->entries[0].baseSize(), 100);
+    EXPECT_EQ(r->entries[0].path(), std::string("a/b/x"));
     const FolderChange one = change(0, 1, 0, 0, 0, 0, 0, -100);
     EXPECT_EQ(r->folderChanges("a/b"), (FolderChanges{one, one}));
     EXPECT_EQ(r->folderChanges("a"), (FolderChanges{FolderChange{}, one}));
@@ -102,8 +102,8 @@ TEST(ChangeRecording, RenameInsideOneFolderTouchesOnlyIt) {
     const ChangeEntry& e = r->entries[0];
     EXPECT_EQ(e.change, ChangeType::moved);
     EXPECT_EQ(e.detail, (ChangeDetail{D::matchedByIdentity, D::renamed}));
-    EXPECT_EQ(e.path, FilePath("a/b/new.txt"));
-    EXPECT_EQ(e.previousPath, FilePath("a/b/old.txt"));
+    EXPECT_EQ(e.path(), std::string("a/b/new.txt"));
+    EXPECT_EQ(e.previousPath(), std::string("a/b/old.txt"));
     EXPECT_EQ(r->summary.moved(), (ChangeTotals{1, 10, 0}));
     const FolderChange renamed = change(0, 0, 0, 0, 0, 1, 0, 0);
     EXPECT_EQ(r->folderChanges("a/b"), (FolderChanges{renamed, renamed}));
@@ -197,7 +197,7 @@ TEST(ChangeRecording, EntryOrderByComposedPathBytes) {
     for (const Item& item : items) b.record(ChangeType::added, {}, nullptr, &item);
     DiffResultPtr r = finished(b);
     std::vector<int64_t> rows;
-    for (const ChangeEntry& e : r->entries) rows.push_back(e.target->rawValue);
+    for (const ChangeEntry& e : r->entries) rows.push_back(e.target()->rawValue);
     // "B" < "a" < "a/z" < "b" < café (NFD first: recording order) < "café-" < Latin-1 byte.
     EXPECT_EQ(rows, (std::vector<int64_t>{6, 7, 3, 1, 2, 5, 8, 4}));
     for (size_t i = 0; i + 1 < r->entries.size(); ++i)
@@ -233,18 +233,18 @@ TEST(ChangeRecording, SortingInPlaceKeepsEveryEntryWhole) {
     ASSERT_EQ(r->entries.size(), size_t(kCount));
     std::vector<int64_t> seen;
     for (const ChangeEntry& e : r->entries) {
-        ASSERT_TRUE(e.target);
-        const int64_t n = e.target->rawValue - 2000;
+        ASSERT_TRUE(e.target());
+        const int64_t n = e.target()->rawValue - 2000;
         seen.push_back(n);
-        EXPECT_EQ(e.path.bytes(), pathOf(n));
-        EXPECT_EQ(e.base, RowID(1000 + n));
-        EXPECT_EQ(e.baseSize, n);
-        EXPECT_EQ(e.targetSize, n % 3 == 0 ? std::nullopt : std::optional<int64_t>(n * 2));
+        EXPECT_EQ(e.path(), pathOf(n));
+        EXPECT_EQ(e.base(), RowID(1000 + n));
+        EXPECT_EQ(e.baseSize(), n);
+        EXPECT_EQ(e.targetSize(), n % 3 == 0 ? std::nullopt : std::optional<int64_t>(n * 2));
         EXPECT_EQ(e.change, n % 4 == 0 ? ChangeType::moved : ChangeType::modified);
         if (n % 4 == 0)
-            EXPECT_EQ(e.previousPath, FilePath("old/" + pathOf(n)));
+            EXPECT_EQ(e.previousPath(), std::string("old/" + pathOf(n)));
         else
-            EXPECT_EQ(e.previousPath, std::nullopt);
+            EXPECT_EQ(e.previousPath(), std::nullopt);
     }
     std::vector<int64_t> sorted = seen;
     std::sort(sorted.begin(), sorted.end());

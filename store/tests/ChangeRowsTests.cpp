@@ -33,7 +33,7 @@ class ChangeRowsTest : public HistoryStoreTest {
 
     static std::vector<std::string> paths(const std::vector<ChangeRow>& rows) {
         std::vector<std::string> out;
-        for (const ChangeRow& r : rows) out.push_back(r.entry.path.bytes());
+        for (const ChangeRow& r : rows) out.push_back(std::string(r.entry.path()));
         return out;
     }
 
@@ -90,7 +90,7 @@ TEST_F(ChangeRowsTest, RowsThatNoLongerExistLeaveTheirSideAbsent) {
     store->discardList(target);
     std::vector<ChangeRow> rows = changeRows(*result, ChangeFilter::defaultFilter(), 0, 10, *store);
     ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(rows[2].entry.path.bytes(), "grow.txt");
+    EXPECT_EQ(rows[2].entry.path(), "grow.txt");
     EXPECT_TRUE(rows[2].base);
     EXPECT_FALSE(rows[2].target);
     EXPECT_FALSE(rows[3].base || rows[3].target);

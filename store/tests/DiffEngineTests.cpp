@@ -113,9 +113,9 @@ class DiffEngineTest : public HistoryStoreTest {
     static std::vector<std::string> lines(const DiffResult& r) {
         std::vector<std::string> out;
         for (const ChangeEntry& e : r.entries) {
-            std::string line = e.path.bytes() + " " + std::string(rawValue(e.change)) + " " +
+            std::string line = std::string(e.path()) + " " + std::string(rawValue(e.change)) + " " +
                                std::to_string(e.detail.rawValue);
-            if (e.previousPath) line += " from " + e.previousPath->bytes();
+            if (e.previousPath()) line += " from " + std::string(*e.previousPath());
             out.push_back(line);
         }
         return out;
@@ -182,8 +182,8 @@ TEST_F(DiffEngineTest, PathPairsAddedAndRemoved) {
     noMoves.detectMoves = false;
     DiffResultPtr r = diff(base, target, noMoves);
     EXPECT_EQ(lines(*r), (Lines{"edited modified 4", "gone removed 0", "new added 0"}));
-    EXPECT_EQ(r->entries[0].base, RowID(base, 1));
-    EXPECT_EQ(r->entries[0].target, RowID(target, 1));
+    EXPECT_EQ(r->entries[0].base(), RowID(base, 1));
+    EXPECT_EQ(r->entries[0].target(), RowID(target, 1));
     EXPECT_EQ(r->summary.modifiedContent, 1);
 }
 
@@ -199,14 +199,14 @@ TEST_F(DiffEngineTest, PairedRowsKeepTheirValuesAndPairOnce) {
     DiffResultPtr r = diff(base, target, noMoves);
     EXPECT_EQ(lines(*r), (Lines{"dup added 0", "grown modified 1", "twice removed 0"}));
     ASSERT_EQ(r->entries.size(), 3u);
-    EXPECT_EQ(r->entries[0].target, RowID(target, 2));
-    EXPECT_EQ(r->entries[0].targetSize, 2);
-    EXPECT_EQ(r->entries[1].base, RowID(base, 1));
-    EXPECT_EQ(r->entries[1].target, RowID(target, 3));
-    EXPECT_EQ(r->entries[1].baseSize, 3);
-    EXPECT_EQ(r->entries[1].targetSize, 6);
-    EXPECT_EQ(r->entries[2].base, RowID(base, 3));
-    EXPECT_EQ(r->entries[2].baseSize, 8);
+    EXPECT_EQ(r->entries[0].target(), RowID(target, 2));
+    EXPECT_EQ(r->entries[0].targetSize(), 2);
+    EXPECT_EQ(r->entries[1].base(), RowID(base, 1));
+    EXPECT_EQ(r->entries[1].target(), RowID(target, 3));
+    EXPECT_EQ(r->entries[1].baseSize(), 3);
+    EXPECT_EQ(r->entries[1].targetSize(), 6);
+    EXPECT_EQ(r->entries[2].base(), RowID(base, 3));
+    EXPECT_EQ(r->entries[2].baseSize(), 8);
     EXPECT_EQ(r->summary.baseBytes, 19);
     EXPECT_EQ(r->summary.targetBytes, 16);
 }
@@ -310,7 +310,7 @@ TEST_F(DiffEngineTest, NamesThatDifferOnlyInNormalisationPairExactlyFirst) {
     ListID base = scan({{{nfd, 1, 5, 1}, {nfc, 2, 5, 2}}});
     r = diff(base, scan({{{nfc, 2, 5, 2}}}));
     EXPECT_EQ(lines(*r), (Lines{nfd + " removed 0"}));
-    EXPECT_EQ(r->entries[0].base, RowID(base, 0));
+    EXPECT_EQ(r->entries[0].base(), RowID(base, 0));
     // A name whose spelling changed between the scans still pairs.
     r = diff(scan({{{nfd, 1, 5, 1}}}), scan({{{nfc, 2, 5, 1}}}));
     EXPECT_EQ(lines(*r), (Lines{nfc + " modified 1"}));  // paired: only the size differs
@@ -377,7 +377,7 @@ TEST_F(DiffEngineTest, ManyFilesOfOneContent) {
     ASSERT_EQ(r->entries.size(), 40u);
     for (const ChangeEntry& e : r->entries) {
         EXPECT_EQ(e.change, ChangeType::moved);
-        EXPECT_EQ(nameOfPath(e.path.bytes()), nameOfPath(e.previousPath->bytes()));
+        EXPECT_EQ(nameOfPath(e.path()), nameOfPath(*e.previousPath()));
     }
 }
 
@@ -425,9 +425,9 @@ TEST_F(DiffEngineTest, NamesThatDifferOnlyInInvalidBytes) {
     ListID target = scan({{{"d/caf\xE9", 1, 5, 1}, {"d/caf\xE8", 4, 6, 3}}});
     DiffResultPtr r = diff(base, target);
     ASSERT_EQ(r->entries.size(), 1u);
-    EXPECT_EQ(r->entries[0].path, FilePath("d/caf\xE8"));
+    EXPECT_EQ(r->entries[0].path(), std::string("d/caf\xE8"));
     EXPECT_EQ(r->entries[0].change, ChangeType::modified);
-    EXPECT_EQ(r->entries[0].base, RowID(base, 1));
+    EXPECT_EQ(r->entries[0].base(), RowID(base, 1));
 }
 
 TEST_F(DiffEngineTest, StoredFormsThatDoNotFit) {
@@ -444,7 +444,7 @@ TEST_F(DiffEngineTest, StoredFormsThatDoNotFit) {
     DiffResultPtr r = diff(base, target);
     EXPECT_EQ(lines(*r), (Lines{"b modified 7", "c removed 0"}));
     EXPECT_EQ(r->entries[0].kind, FileKind::other);
-    EXPECT_EQ(r->entries[0].targetSize, std::nullopt);
+    EXPECT_EQ(r->entries[0].targetSize(), std::nullopt);
     EXPECT_EQ(r->summary.unchanged().count,
               1);  // 9.6 rounds to 10; the checksum's case doesn't matter
 }

@@ -56,17 +56,17 @@ TEST(ChangeDetailValues, MembersSetAlgebraAndJson) {
 
 TEST(ChangeEntryValues, FolderAndSizeDelta) {
     ChangeEntry e;
-    e.path = FilePath("x.txt");
+    e.setPath("x.txt");
     EXPECT_EQ(e.folder(), "");
-    e.path = FilePath("a/b/x.txt");
+    e.setPath("a/b/x.txt");
     EXPECT_EQ(e.folder(), "a/b");
 
     ChangeEntry added;
     added.change = ChangeType::added;
-    added.targetSize = 500;
+    added.setTargetSize(500);
     EXPECT_EQ(added.sizeDelta(), 500);
     ChangeEntry removed;
-    removed.baseSize = 500;
+    removed.setBaseSize(500);
     EXPECT_EQ(removed.sizeDelta(), -500);
     EXPECT_EQ(ChangeEntry{}.sizeDelta(), 0);
 
@@ -78,11 +78,11 @@ TEST(ChangeEntryValues, FolderAndSizeDelta) {
 
 TEST(ChangeEntryValues, EqualUnderCanonicalEquivalence) {
     ChangeEntry a, b;
-    a.path = FilePath("caf\xC3\xA9");   // é precomposed
-    b.path = FilePath("cafe\xCC\x81");  // e + combining acute
+    a.setPath("caf\xC3\xA9");   // é precomposed
+    b.setPath("cafe\xCC\x81");  // e + combining acute
     EXPECT_EQ(a, b);
     EXPECT_EQ(a.hash(), b.hash());
-    b.targetSize = 1;
+    b.setTargetSize(1);
     EXPECT_NE(a, b);
 }
 
@@ -171,8 +171,8 @@ ChangeEntry entryOf(ChangeType type, ChangeDetail detail,
     ChangeEntry e;
     e.change = type;
     e.detail = detail;
-    e.path = FilePath("now/here.txt");
-    if (previous) e.previousPath = FilePath(*previous);
+    e.setPath("now/here.txt");
+    if (previous) e.setPreviousPath(*previous);
     return e;
 }
 

@@ -170,7 +170,7 @@ int probeDiff(const Arguments& args) {
         for (size_t i = 0; i < result->entries.size(); ++i) {
             const ChangeEntry& entry = result->entries[i];
             out["entries"][i]["changeText"] = changeExportText(entry);
-            out["entries"][i]["pathHex"] = hexBytes(entry.path.bytes());
+            out["entries"][i]["pathHex"] = hexBytes(std::string(entry.path()));
         }
         std::printf("%s\n", out.dump(2).c_str());
         return 0;

@@ -37,11 +37,11 @@ ChangeEntry changeOf(ChangeType type, std::string path, std::optional<int64_t> b
     ChangeEntry e;
     e.change = type;
     e.detail = detail;
-    e.path = FilePath(std::move(path));
-    e.baseSize = baseSize;
-    e.targetSize = targetSize;
-    if (type != ChangeType::added) e.base = RowID(1);
-    if (type != ChangeType::removed) e.target = RowID(2);
+    e.setPath(std::move(path));
+    e.setBaseSize(baseSize);
+    e.setTargetSize(targetSize);
+    if (type != ChangeType::added) e.setBase(RowID(1));
+    if (type != ChangeType::removed) e.setTarget(RowID(2));
     return e;
 }
 

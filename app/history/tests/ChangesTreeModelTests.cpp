@@ -29,14 +29,14 @@ ChangeEntry treeEntry(ChangeType type, std::string path, int64_t baseSize = 10,
                       int64_t targetSize = 10) {
     ChangeEntry e;
     e.change = type;
-    e.path = FilePath(std::move(path));
+    e.setPath(std::move(path));
     if (type != ChangeType::added) {
-        e.base = RowID(1);
-        e.baseSize = baseSize;
+        e.setBase(RowID(1));
+        e.setBaseSize(baseSize);
     }
     if (type != ChangeType::removed) {
-        e.target = RowID(2);
-        e.targetSize = targetSize;
+        e.setTarget(RowID(2));
+        e.setTargetSize(targetSize);
     }
     return e;
 }
@@ -54,9 +54,8 @@ class ChangesTreeModelTest : public ::testing::Test {
     ChangesTreeModel& show(std::vector<ChangeEntry> entries,
                            std::map<std::string, FolderChanges> folders = {}) {
         auto result = std::make_shared<DiffResult>();
-        std::sort(entries.begin(), entries.end(), [](const ChangeEntry& a, const ChangeEntry& b) {
-            return a.path.bytes() < b.path.bytes();
-        });
+        std::sort(entries.begin(), entries.end(),
+                  [](const ChangeEntry& a, const ChangeEntry& b) { return a.path() < b.path(); });
         result->entries = std::move(entries);
         result->folders = std::move(folders);
         KelvaneInfo base, target;
@@ -135,7 +134,7 @@ TEST_F(ChangesTreeModelTest, FolderAndChangeRows) {
     FolderChanges even;
     even.total.modified = 1;
     ChangeEntry moved = treeEntry(ChangeType::moved, "new/m.txt");
-    moved.previousPath = FilePath("old/m.txt");
+    moved.setPreviousPath("old/m.txt");
     show({treeEntry(ChangeType::added, "gain/a", 0, 700),
           treeEntry(ChangeType::added, "gain/b", 0, 800), treeEntry(ChangeType::removed, "loss/r"),
           treeEntry(ChangeType::modified, "even/m", 5, 5), moved},

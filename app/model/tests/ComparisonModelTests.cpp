@@ -23,10 +23,10 @@ ChangeEntry change(ChangeType type, std::string path, std::optional<std::string>
     ChangeEntry e;
     e.change = type;
     e.detail = detail;
-    e.path = FilePath(std::move(path));
-    if (previous) e.previousPath = FilePath(std::move(*previous));
-    if (type != ChangeType::added) e.base = RowID(1);
-    if (type != ChangeType::removed) e.target = RowID(2);
+    e.setPath(std::move(path));
+    if (previous) e.setPreviousPath(std::move(*previous));
+    if (type != ChangeType::added) e.setBase(RowID(1));
+    if (type != ChangeType::removed) e.setTarget(RowID(2));
     return e;
 }
 
@@ -62,7 +62,7 @@ class ComparisonModelTest : public ::testing::Test {
     static std::vector<std::string> paths(const ComparisonModel& model) {
         std::vector<std::string> out;
         for (int64_t i = 0; i < model.entryCount(); ++i)
-            out.push_back(model.entry(i)->path.bytes());
+            out.push_back(std::string(model.entry(i)->path()));
         return out;
     }
 
@@ -145,11 +145,11 @@ TEST_F(ComparisonModelTest, RowsArriveByPagesOfFifty) {
 
     EXPECT_EQ(model->row(49), nullptr);  // queued
     ASSERT_TRUE(pumpUntil([&] { return model->row(49) != nullptr; }));
-    EXPECT_EQ(model->row(49)->entry.path.bytes(), "f049");
-    EXPECT_EQ(model->row(0)->entry.path.bytes(), "f000");
+    EXPECT_EQ(model->row(49)->entry.path(), "f049");
+    EXPECT_EQ(model->row(0)->entry.path(), "f000");
     EXPECT_EQ(model->row(50), nullptr);  // page 1 is another read
     ASSERT_TRUE(pumpUntil([&] { return model->row(50) != nullptr; }));
-    EXPECT_EQ(model->row(50)->entry.path.bytes(), "f050");
+    EXPECT_EQ(model->row(50)->entry.path(), "f050");
     ASSERT_TRUE(pumpUntil([&] { return model->row(119) != nullptr; }));
     EXPECT_EQ(fetched, (std::vector<std::pair<int64_t, int64_t>>{{0, 50}, {50, 50}, {100, 20}}));
     EXPECT_EQ(model->row(120), nullptr);
@@ -162,7 +162,7 @@ TEST_F(ComparisonModelTest, RowsArriveByPagesOfFifty) {
     ASSERT_TRUE(ready(*model));
     EXPECT_EQ(model->row(0), nullptr);
     ASSERT_TRUE(pumpUntil([&] { return model->row(0) != nullptr; }));
-    EXPECT_EQ(model->row(0)->entry.path.bytes(), "f110");
+    EXPECT_EQ(model->row(0)->entry.path(), "f110");
 }
 
 TEST_F(ComparisonModelTest, TheTreeHasFolderNodesBeforeLeaves) {
@@ -181,7 +181,8 @@ TEST_F(ComparisonModelTest, TheTreeHasFolderNodesBeforeLeaves) {
     auto namesOf = [&](const ComparisonModel::TreeNode& folder) {
         std::vector<std::string> names;
         for (const auto& child : folder.children) names.push_back(child->name + "/");
-        for (uint32_t index : folder.entries) names.push_back(model->entry(index)->path.bytes());
+        for (uint32_t index : folder.entries)
+            names.push_back(std::string(model->entry(index)->path()));
         return names;
     };
     // The old folder of the move stays, empty; the added folder row "new" is

@@ -41,17 +41,16 @@ ChangeEntry screenEntry(ChangeType type, std::string path, ChangeDetail detail =
     ChangeEntry e;
     e.change = type;
     e.detail = detail;
-    e.path = FilePath(std::move(path));
+    e.setPath(std::move(path));
     if (type != ChangeType::added) {
-        e.base = RowID(1);
-        e.baseSize = 100;
+        e.setBase(RowID(1));
+        e.setBaseSize(100);
     }
     if (type != ChangeType::removed) {
-        e.target = RowID(2);
-        e.targetSize = 180;
+        e.setTarget(RowID(2));
+        e.setTargetSize(180);
     }
-    if (type == ChangeType::moved)
-        e.previousPath = FilePath("old/" + std::string(nameOfPath(e.path.bytes())));
+    if (type == ChangeType::moved) e.setPreviousPath("old/" + std::string(nameOfPath(e.path())));
     return e;
 }
 
@@ -80,10 +79,10 @@ DiffResultPtr sampleResult(bool empty, const std::shared_ptr<FileStore>& store =
     for (size_t i = 0; i < result->entries.size(); ++i) {
         const ChangeEntry& e = result->entries[i];
         for (bool target : {false, true}) {
-            const std::string path =
-                !target && e.previousPath ? e.previousPath->bytes() : e.path.bytes();
-            FileRecord r = testing::fileRecord(int64_t(i), "/srv/photos/" + path, "/srv/photos",
-                                               target ? e.targetSize : e.baseSize, FileKind::image);
+            const std::string path(!target && e.previousPath() ? *e.previousPath() : e.path());
+            FileRecord r =
+                testing::fileRecord(int64_t(i), "/srv/photos/" + path, "/srv/photos",
+                                    target ? e.targetSize() : e.baseSize(), FileKind::image);
             r.setValue(ColumnID::date,
                        CellValue::date(TimePoint::fromReferenceSeconds(
                            780000000.0 + 86400.0 * double(i) + (target ? 3600 : 0))));
@@ -94,8 +93,8 @@ DiffResultPtr sampleResult(bool empty, const std::shared_ptr<FileStore>& store =
     const ListID targetList = testing::writeList(store, targets, "/srv/photos");
     for (size_t i = 0; i < result->entries.size(); ++i) {
         ChangeEntry& e = result->entries[i];
-        if (e.base) e.base = RowID(baseList, uint32_t(i));
-        if (e.target) e.target = RowID(targetList, uint32_t(i));
+        if (e.base()) e.setBase(RowID(baseList, uint32_t(i)));
+        if (e.target()) e.setTarget(RowID(targetList, uint32_t(i)));
     }
     return result;
 }
@@ -320,9 +319,9 @@ TEST_F(ChangesScreenTest, ExportWritesTheShownChangesOnly) {
     for (int i = 0; i < 30; ++i) {
         ChangeEntry e;
         e.change = ChangeType::added;
-        e.path = FilePath("f" + std::to_string(100 + i) + ".txt");
-        e.target = RowID(list, uint32_t(i));
-        e.targetSize = 10 + i;
+        e.setPath("f" + std::to_string(100 + i) + ".txt");
+        e.setTarget(RowID(list, uint32_t(i)));
+        e.setTargetSize(10 + i);
         result->entries.push_back(e);
         result->summary.totals[ChangeType::added].count += 1;
     }
