@@ -8,13 +8,13 @@
 // reset, and a progress report of a folder's scan must change only its two
 // rows.
 //
-// The sidebar's opening over the 5,000 lists (until its first paint with
-// rows, firstPaintMs) and the selection of a folder (which opens its newest
-// scan) are measured too; the report names the longest stall of each step.
+// The sidebar's opening over the 5,000 lists and the selection of a folder
+// (which opens its newest scan) are measured too; the report names the
+// longest stall of each step.
 //
 // Usage: SidebarBench [--json]; with --json the last line is one JSON
-// object {"bench", "rows", "firstPaintMs", "maxStallMs", "menuStallMs",
-// "resets", "rowsPerReport", "peakAnonMB", "peakRssMB"}.
+// object {"bench", "rows", "maxStallMs", "menuStallMs", "resets",
+// "rowsPerReport", "peakAnonMB", "peakRssMB"}.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -34,7 +34,6 @@
 #include "bench/BenchApp.h"
 #include "bench/BenchEventLoop.h"
 #include "bench/BenchMain.h"
-#include "bench/BenchPaint.h"
 #include "scanner/EventBuffer.h"
 #include "scanner/ScanStream.h"
 #include "store/types/StoredBytes.h"
@@ -108,19 +107,11 @@ int run(bool json) {
     QWidget main;
     main.resize(260, 780);
     DialogPrompts prompts(&main);
-    bench::FirstRowsPaint painted;
-    painted.armed.emplace();
-    painted.armed->start();
     auto* sidebar = new SidebarView(*app, prompts, {}, &main);
-    painted.view = sidebar;
-    sidebar->viewport()->installEventFilter(&painted);
     sidebar->resize(main.size());
     main.show();
     int resets = 0;
     QObject::connect(&sidebar->sidebarModel(), &QAbstractItemModel::modelReset, [&] { ++resets; });
-    pumpUntil([&] { return painted.ms.has_value(); });
-    const double firstPaintMs = *painted.ms;
-    sidebar->viewport()->removeEventFilter(&painted);
     pumpFor(100);
 
     meter.setPhase("lists");
@@ -216,17 +207,16 @@ int run(bool json) {
     const double rssMB = bench::peakRssMB();
 
     std::printf(
-        "lists %lld, first paint %.1f ms, longest main-thread stall %.1f ms (menus %.1f ms), "
-        "resets %d, rows changed per report %.2f, peak anonymous memory %.0f MB, peak RSS %.0f "
-        "MB\n",
-        rows, firstPaintMs, stall, menuStall, resets, rowsPerReport, anonMB, rssMB);
+        "lists %lld, longest main-thread stall %.1f ms (menus %.1f ms), resets %d, rows "
+        "changed per report %.2f, peak anonymous memory %.0f MB, peak RSS %.0f MB\n",
+        rows, stall, menuStall, resets, rowsPerReport, anonMB, rssMB);
     meter.printPhases();
     if (json)
         std::printf(
-            "{\"bench\": \"SidebarBench\", \"rows\": %lld, \"firstPaintMs\": %.1f, "
-            "\"maxStallMs\": %.1f, \"menuStallMs\": %.1f, \"resets\": %d, "
-            "\"rowsPerReport\": %.2f, \"peakAnonMB\": %.0f, \"peakRssMB\": %.0f}\n",
-            rows, firstPaintMs, stall, menuStall, resets, rowsPerReport, anonMB, rssMB);
+            "{\"bench\": \"SidebarBench\", \"rows\": %lld, \"maxStallMs\": %.1f, "
+            "\"menuStallMs\": %.1f, \"resets\": %d, \"rowsPerReport\": %.2f, "
+            "\"peakAnonMB\": %.0f, \"peakRssMB\": %.0f}\n",
+            rows, stall, menuStall, resets, rowsPerReport, anonMB, rssMB);
     delete sidebar;
     app.reset();
     return 0;

@@ -143,6 +143,7 @@ QFuture<KelvaneInfo> Automation::scanAndWait(const TrackedFolder& folder,
     model.whenScanListMade(
         [weak, promise, failStopped](ListID list) {
             if (!weak) return;
+            weak->reloadLists();
             whenFinished(weak->waitForScan(list), weak,
                          [promise, failStopped](QFuture<KelvaneInfo> done) {
                              try {

@@ -514,15 +514,10 @@ bool AppModel::reloadLists() {
         ok = false;
     }
     afterReload();
-    releaseReloadWaiters();
     return ok;
 }
 
 void AppModel::reloadListsInBackground() {
-    reloadListsInBackground(nullptr);
-}
-
-void AppModel::reloadListsInBackground(std::function<void()> then) {
     assertMainThread();
     struct Read {
         std::vector<KelvaneInfo> lists;
@@ -534,7 +529,6 @@ void AppModel::reloadListsInBackground(std::function<void()> then) {
     AppServices readers;
     readers.readLists = services_.readLists;
     std::shared_ptr<const std::vector<KelvaneInfo>> before = lists_;
-    if (then) scans_->reloadWaiters.push_back(std::move(then));
     runInBackground(
         jobs_, this,
         [store = store_, readers, before] {
@@ -567,24 +561,8 @@ void AppModel::reloadListsInBackground(std::function<void()> then) {
                 }
             }
             afterReload();
-            releaseReloadWaiters();
         },
         [this, serial] { return reloadSerial_ == serial; });
-}
-
-void AppModel::releaseReloadWaiters() {
-    // The model's own construction reloads before the scan state exists.
-    if (!scans_ || scans_->reloadWaiters.empty()) return;
-    // On a turn of their own (queued calls run in the order posted): a
-    // waiter never runs inside the caller of a reload, and the turn that
-    // took the lists stays short.
-    QMetaObject::invokeMethod(
-        this,
-        [waiters = std::move(scans_->reloadWaiters)] {
-            for (const std::function<void()>& waiter : waiters) waiter();
-        },
-        Qt::QueuedConnection);
-    scans_->reloadWaiters.clear();
 }
 
 void AppModel::afterReload() {

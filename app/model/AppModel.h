@@ -27,7 +27,6 @@
 #include <QTimer>
 
 #include <chrono>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -196,14 +195,9 @@ class AppModel : public QObject {
     // unread field keeps its value. False when a read failed.
     bool reloadLists();
     // The same read on the model's pool: the main thread only compares and
-    // takes what was read, unless another reload (background or not) began
-    // meanwhile, which is taken instead.
+    // takes what was read, unless another reload began meanwhile. For
+    // reloads nothing waits on (the window coming to the front).
     void reloadListsInBackground();
-    // The same; `then` runs on the main thread once the lists of this
-    // reload or of a newer one are taken (a failed read counts), on a later
-    // turn of the event loop, after what earlier reloads asked for; never
-    // once the model is gone.
-    void reloadListsInBackground(std::function<void()> then);
     std::optional<KelvaneInfo> listInfo(ListID list) const;
 
     // Always runs the selection-change handling.
@@ -275,22 +269,17 @@ class AppModel : public QObject {
     void startFolderScan(const TrackedFolder& folder, const ScanProfile& profile,
                          std::vector<FilePath> accessPaths, std::optional<std::string> columnSet,
                          bool quiet);
-    // The running scan's list exists: the lists are read again on the
-    // model's pool, and once they are taken the list is selected and shown
-    // as scanning (a quiet scan only when its folder is shown), and the
-    // calls waiting for it run.
+    // The running scan's list exists: it is selected and shown as scanning
+    // (a quiet scan only when its folder is shown), and the calls waiting
+    // for it run.
     void scanListMade(const ScanController& scan);
-    // Runs `call` with the running scan's list once it exists and is in
-    // lists(): at once when it is. When the scan ends without one, `ended`
-    // runs instead, with how it ended (CancellationError for a cancel).
+    // Runs `call` with the running scan's list once it exists: at once when
+    // it does. When the scan ends without one, `ended` runs instead, with
+    // how it ended (CancellationError for a cancel).
     void whenScanListMade(std::function<void(ListID)> call,
                           std::function<void(std::exception_ptr)> ended = {});
     void cancelScan();
     void refreshOpenList(ListID list);
-    // The scan's thread ended. A scan that made its list stays the active
-    // scan until its list was shown and the lists were read again on the
-    // model's pool (a rescan's replacement is completed before that read);
-    // then it ends, and its waiters are resumed.
     void scanFinished(ListID list, const ScanResult& result);
     // Resolves with the list's record once its scan finished; fails with
     // the scan's error, CancellationError, or AutomationError::scanStopped.
@@ -484,9 +473,6 @@ class AppModel : public QObject {
     void updateAfterReload();
     // What follows every reload: drives, the open list, retention.
     void afterReload();
-    // A reload was taken: what waited for it runs on the next turn of the
-    // event loop.
-    void releaseReloadWaiters();
     void closeComparison();
     std::vector<KelvaneInfo> readLists();
     void assertMainThread() const;
@@ -559,12 +545,6 @@ class AppModel : public QObject {
                         const std::optional<std::string>& columnSet);
     void beginScan(std::unique_ptr<ScanController> controller, std::optional<ListID> replacing,
                    std::optional<std::string> columnSet, bool quiet);
-    // The running scan's list has been read with the lists: it is selected
-    // and shown as scanning, and the calls waiting for it run.
-    void showScanList(ListID list);
-    // The finished scan's list has been read with the lists: the scan is no
-    // longer the active one, and what follows its end runs.
-    void endScan(ListID list, const ScanResult& result);
     std::unique_ptr<ScanState> scans_;
 };
 

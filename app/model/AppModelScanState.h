@@ -34,15 +34,7 @@ struct AppModel::ScanState {
         // Run instead when the scan ends before its list exists.
         std::vector<std::function<void(std::exception_ptr)>> whenEndedWithoutList;
     };
-    // What waits for the reload begun last to be taken, in the order asked
-    // (AppModel::reloadListsInBackground).
-    std::vector<std::function<void()>> reloadWaiters;
     Starting starting;
-    // The running scan's list is in the model's lists and shown: the calls
-    // waiting for it have run, and whenScanListMade runs a call at once.
-    bool listShown = false;
-    // A scan that ended before its list was shown: its end, run once it is.
-    std::function<void()> endWhenShown;
     bool isCompacting = false;
     // A deferred start is waiting for the library to be ready.
     bool startDeferred = false;

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include <utility>
 
 #include "app/model/AppModel.h"
 #include "app/model/AppModelScanState.h"
@@ -172,8 +171,6 @@ void AppModel::beginScan(std::unique_ptr<ScanController> controller,
                          std::optional<ListID> replacing, std::optional<std::string> columnSet,
                          bool quiet) {
     scans_->starting = {replacing, std::move(columnSet), quiet, {}};
-    scans_->listShown = false;
-    scans_->endWhenShown = {};
     scans_->activeScan = std::move(controller);
     emit activeScanChanged();
     scans_->activeScan->start();
@@ -183,7 +180,8 @@ void AppModel::scanListMade(const ScanController& scan) {
     assertMainThread();
     if (scans_->activeScan.get() != &scan) return;
     const ListID list = scan.listID();
-    const ScanState::Starting& starting = scans_->starting;
+    ScanState::Starting starting = std::move(scans_->starting);
+    scans_->starting = {};
     if (std::optional<TrackedFolderID> folder = scan.trackedFolderID()) {
         removeFolderNotices(*folder);
         const ColumnLayoutOwner owner = ColumnLayoutOwner::folder(*folder);
@@ -202,18 +200,8 @@ void AppModel::scanListMade(const ScanController& scan) {
     runningScan_ = list;
     emit activeScanChanged();
     if (starting.quiet) scans_->quietScans.insert(list);
-    // Reading thousands of lists would hold up the window. The scan's end
-    // waits for the list to show, so the scan is still the active one then.
-    reloadListsInBackground([this, list] { showScanList(list); });
-}
-
-void AppModel::showScanList(ListID list) {
-    const ScanController* scan = scans_->activeScan.get();
-    if (!scan || scan->listID() != list || scans_->listShown) return;
-    scans_->listShown = true;
-    ScanState::Starting starting = std::move(scans_->starting);
-    scans_->starting = {};
-    const std::optional<TrackedFolderID> folder = scan->trackedFolderID();
+    reloadLists();
+    const std::optional<TrackedFolderID> folder = scan.trackedFolderID();
     const SidebarItem shown = folder ? SidebarItem::folder(*folder) : SidebarItem::list(list);
     if (!starting.quiet) {
         setSidebarSelection(shown);
@@ -225,18 +213,15 @@ void AppModel::showScanList(ListID list) {
             open->setIsScanning(true);
         }
     }
-    // Reports that came before the list showed refreshed nothing.
-    if (scan->progress()) refreshOpenList(list);
     for (auto& call : starting.whenListMade)
         if (scans_->activeScan && scans_->activeScan->listID() == list) call(list);
-    if (std::function<void()> end = std::exchange(scans_->endWhenShown, {})) end();
 }
 
 void AppModel::whenScanListMade(std::function<void(ListID)> call,
                                 std::function<void(std::exception_ptr)> ended) {
     const ScanController* running = scans_->activeScan.get();
     if (!running) return;
-    if (scans_->listShown) {
+    if (running->listID() != ListID(0)) {
         call(running->listID());
         return;
     }
@@ -257,10 +242,10 @@ void AppModel::refreshOpenList(ListID list) {
 
 void AppModel::scanFinished(ListID list, const ScanResult& result) {
     assertMainThread();
+    std::unique_ptr<ScanController> controller = std::move(scans_->activeScan);
+    ScanState::Starting starting = std::move(scans_->starting);
+    scans_->starting = {};
     if (list == ListID(0)) {
-        std::unique_ptr<ScanController> controller = std::move(scans_->activeScan);
-        ScanState::Starting starting = std::move(scans_->starting);
-        scans_->starting = {};
         // The scan ended before its list existed: nothing was written. A
         // quiet scan's failure goes to whoever waits for it, not on screen.
         runningScan_.reset();
@@ -273,28 +258,6 @@ void AppModel::scanFinished(ListID list, const ScanResult& result) {
         for (auto& call : starting.whenEndedWithoutList) call(ended);
         return;
     }
-    if (!scans_->listShown) {
-        // Every step of the end sees the list, and comes on a later turn
-        // than its showing.
-        scans_->endWhenShown = [this, list, result] { scanFinished(list, result); };
-        return;
-    }
-    // The replacement's renames and deletions go before the read, which
-    // then finds them.
-    if (auto it = scans_->replacements.find(list); it != scans_->replacements.end()) {
-        const ListID replaced = it->second;
-        scans_->replacements.erase(it);
-        completeReplacement(replaced, list, result);
-    }
-    reloadListsInBackground([this, list, result] { endScan(list, result); });
-}
-
-void AppModel::endScan(ListID list, const ScanResult& result) {
-    if (!scans_->activeScan || scans_->activeScan->listID() != list) return;
-    std::unique_ptr<ScanController> controller = std::move(scans_->activeScan);
-    scans_->starting = {};
-    scans_->listShown = false;
-    scans_->endWhenShown = {};
     // 1. The scan's issues and size.
     if (controller && controller->progress()) {
         const ScanProgress& last = controller->progress()->scan;
@@ -305,31 +268,38 @@ void AppModel::endScan(ListID list, const ScanResult& result) {
             scans_->scanIssues[list] = counts;
         scans_->scanExamined[list] = last.examined;
     }
-    // 2. No longer the active scan (its replacement was completed, and the
-    // lists read, before).
+    // 2.
     runningScan_.reset();
     emit activeScanChanged();
     // 3.
+    if (auto it = scans_->replacements.find(list); it != scans_->replacements.end()) {
+        const ListID replaced = it->second;
+        scans_->replacements.erase(it);
+        completeReplacement(replaced, list, result);
+    }
+    // 4.
+    reloadLists();
+    // 5.
     if (OpenListForScans* open = openListForScans(); open && open->listID() == list) {
         open->setIsScanning(false);
         if (const KelvaneInfo* info = std::get_if<KelvaneInfo>(&result)) open->setInfo(*info);
         open->scheduleRefresh();
     }
-    // 4.
+    // 6.
     if (controller && controller->trackedFolderID())
         afterScanRetention(list, *controller->trackedFolderID(), controller->compareBase(), result);
-    // 5.
+    // 7.
     if (scans_->compareAfterScan && scans_->compareAfterScan->first == list) {
         const ListID base = scans_->compareAfterScan->second;
         scans_->compareAfterScan.reset();
         const KelvaneInfo* info = std::get_if<KelvaneInfo>(&result);
         if (info && info->state == KelvaneInfo::State::finished) openComparison(base, list);
     }
-    // 6.
+    // 8.
     const bool quiet = scans_->quietScans.erase(list) > 0;
     if (const std::exception_ptr* error = std::get_if<std::exception_ptr>(&result))
         if (!isCancellation(*error) && !quiet) presentError(kScanStopped, exceptionText(*error));
-    // 7.
+    // 9.
     std::vector<ScanWaiter> waiters;
     if (auto it = scans_->scanWaiters.find(list); it != scans_->scanWaiters.end()) {
         waiters = std::move(it->second);

@@ -260,17 +260,9 @@ TEST(AppModelScans, SeveralFoldersOrOneFileOrAPackageMakeAPlainList) {
         FakeOpenList open(model);
         model.startScan(row.roots);
         ASSERT_TRUE(model.activeScan());
-        // Read when the list shows: a scan this small may have ended by the
-        // time scanningList returns.
-        std::optional<ListID> running;
-        std::optional<SidebarItem> selected;
-        model.whenScanListMade([&](ListID) {
-            running = model.runningScan();
-            selected = model.sidebarSelection();
-        });
         const ListID list = scanningList(model);
-        EXPECT_EQ(running, list);
-        EXPECT_EQ(selected, SidebarItem::list(list));
+        EXPECT_EQ(model.runningScan(), list);
+        EXPECT_EQ(model.sidebarSelection(), SidebarItem::list(list));
         ASSERT_TRUE(f.waitIdle());
         EXPECT_FALSE(model.presentedError());
         const KelvaneInfo info = model.store()->info(list);
@@ -738,24 +730,16 @@ TEST(AppModelScans, StartingAScanWritesNothingOnTheMainThread) {
         }
         ASSERT_TRUE(model.activeScan());
         EXPECT_EQ(model.activeScan()->listID(), ListID(0));
-        // Read when the list shows: a scan this small may have ended by the
-        // time scanningList returns.
-        std::optional<ListID> running;
-        std::optional<TrackedFolderID> folder;
-        std::optional<SidebarItem> selected;
-        model.whenScanListMade([&](ListID) {
-            running = model.runningScan();
-            folder = model.activeScan()->trackedFolderID();
-            selected = model.sidebarSelection();
-        });
         const ListID list = scanningList(model);
         ASSERT_NE(list, ListID(0));
         EXPECT_EQ(mainThreadWrites.load(), 0);
         EXPECT_GT(otherWrites.load(), 0);
-        EXPECT_EQ(running, list);
+        EXPECT_EQ(model.runningScan(), list);
+        const std::optional<TrackedFolderID> folder = model.activeScan()->trackedFolderID();
         EXPECT_EQ(folder.has_value(), start != Start::twoFolders);
         if (known) EXPECT_EQ(folder, known);
-        EXPECT_EQ(selected, folder ? SidebarItem::folder(*folder) : SidebarItem::list(list));
+        EXPECT_EQ(model.sidebarSelection(),
+                  folder ? SidebarItem::folder(*folder) : SidebarItem::list(list));
         ASSERT_TRUE(f.waitIdle());
         EXPECT_EQ(model.store()->info(list).state, State::finished);
     }

@@ -75,11 +75,13 @@ inline std::unique_ptr<AppModel> readyModel(AppServices services) {
     return model;
 }
 
-// The running scan's list, pumping until the scan's thread has made it and
-// the model shows it (even when the scan ends in the same pass); 0 when no
-// scan runs or it ended without one.
+// The running scan's list, pumping until the scan's thread has made it
+// (even when the scan ends in the same pass); 0 when no scan runs or it
+// ended without one.
 inline ListID scanningList(AppModel& model) {
-    if (!model.activeScan()) return ListID(0);
+    const ScanController* scan = model.activeScan();
+    if (!scan) return ListID(0);
+    if (scan->listID() != ListID(0)) return scan->listID();
     auto made = std::make_shared<ListID>(0);
     model.whenScanListMade([made](ListID list) { *made = list; });
     pumpUntil([&] { return *made != ListID(0) || !model.activeScan(); });
