@@ -10,6 +10,12 @@
 # side by side under `ctest -j N`; it exits 77 (skipped) where Xvfb or a tool
 # it needs is missing. It stops itself (and cleans up) KEL_E2E_TIME_LIMIT
 # seconds after its start, before ctest would kill it without a chance to.
+#
+# A path that holds the program to a time (Stop ends a scan within 1.5 s,
+# Quit within 1.5 s, a second start answered within 3 s) says so with a
+# line "# e2e: runs alone" and is run with nothing beside it: on a machine
+# loaded past its cores by the other paths those times measure the load,
+# not the program.
 set(KEL_E2E_TIMEOUT 900 CACHE STRING "Seconds one end-to-end path may take")
 
 function(kel_add_e2e_tests)
@@ -29,5 +35,9 @@ function(kel_add_e2e_tests)
                      ${CMAKE_BINARY_DIR}/app/${sub}/e2e/${name} ${CMAKE_BINARY_DIR})
     set_tests_properties(${test} PROPERTIES LABELS e2e TIMEOUT ${KEL_E2E_TIMEOUT} SKIP_RETURN_CODE 77
                          ENVIRONMENT KEL_E2E_TIME_LIMIT=${limit})
+    file(STRINGS ${script} alone REGEX "^# e2e: runs alone" LIMIT_COUNT 1)
+    if(alone)
+      set_tests_properties(${test} PROPERTIES RUN_SERIAL TRUE)
+    endif()
   endforeach()
 endfunction()

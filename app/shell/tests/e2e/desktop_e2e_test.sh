@@ -2,10 +2,10 @@
 # The window keeps this desktop's habits, under a virtual X display: its
 # title names the program, Ctrl+F reaches the search field from the table,
 # Escape in the field clears the search, Alt+Up goes to the enclosing
-# folder as a file manager does, and Ctrl+Q with nothing running quits at
-# once; the window's size is kept for the next start; an item no program
-# opens says so in an alert. A folder scanned by `kelvane scan` is opened at launch; effects are
-# read back from the window's title and the saved session.
+# folder as a file manager does; the window's size is kept for the next
+# start; an item no program opens says so in an alert. A folder scanned by
+# `kelvane scan` is opened at launch; effects are read back from the
+# window's title and the saved session.
 #
 #   bash app/shell/tests/e2e/desktop_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
 #
@@ -45,15 +45,8 @@ else
   search_is deep || fail "after Escape the search isn't \"deep\": $(pref LastSession)"
   wait_screen_settled 10
   shoot desktop-search
-  # Nothing runs: Ctrl+Q ends the program at once (a sanitized build adds
-  # its leak check to the time, hence the margin over half a second).
-  started=$(date +%s%N)
-  press "$main" ctrl+q
-  wait_exit "$app_pid"
-  elapsed=$((($(date +%s%N) - started) / 1000000))
-  echo "quit took $elapsed ms"
-  [[ $exit_code == 0 ]] || fail "Ctrl+Q ended with $exit_code"
-  ((elapsed < ${KEL_E2E_QUIT_LIMIT_MS:-1500})) || fail "quitting took $elapsed ms"
+  # Quit's time is held by timing_e2e_test.sh, which runs alone.
+  quit_app search "$main"
 fi
 
 # --- An item no program opens: an alert says so ----------------------------

@@ -52,43 +52,6 @@ fi
 grep -q "kelvane\[launch\] Launched at login: false" "$home/app.log" ||
   fail "fresh: no launch line in the log"
 
-# --- Ctrl+W hides; a second start shows the same window --------------------
-fresh_home reopen
-launch_extras_seen
-start_app
-main=$(visible_window Kelvane)
-if [[ -z $main ]]; then
-  fail "reopen: no window"
-else
-  press "$main" ctrl+w
-  wait_hidden Kelvane || fail "reopen: Ctrl+W left the window visible"
-  kill -0 "$app_pid" 2>/dev/null || fail "reopen: the process ended on Ctrl+W"
-  started=$(date +%s%N)
-  # The limit only catches a hang: a sanitized build on a busy machine can
-  # take seconds just to load, and the program waits up to 3 s for an answer.
-  timeout 10 "$app" 2>>"$home/app.log"
-  code=$?
-  elapsed=$((($(date +%s%N) - started) / 1000000))
-  [[ $code == 0 ]] || fail "reopen: the second start exited $code after $elapsed ms"
-  again=$(visible_window Kelvane)
-  [[ $again == "$main" ]] || fail "reopen: shown window $again is not the first one $main"
-  shoot reopen
-  # A stopped instance doesn't answer: the second start says so and fails.
-  kill -STOP "$app_pid"
-  message=$(timeout 10 "$app" 2>&1 >/dev/null)
-  code=$?
-  kill -CONT "$app_pid"
-  [[ $code == 1 && $message == "Kelvane is already running but doesn’t respond." ]] ||
-    fail "reopen: a second start beside a stopped instance: exit $code, said: $message"
-  # A killed instance's socket doesn't block the next start.
-  kill -9 "$app_pid"
-  wait "$app_pid" 2>/dev/null
-  [[ -S $XDG_RUNTIME_DIR/kelvane/app.socket ]] || fail "reopen: no socket left by the killed instance"
-  start_app
-  [[ -n $(visible_window Kelvane) ]] || fail "reopen: no window after a killed instance"
-  quit_app reopen-after-kill
-fi
-
 # --- Two starts at once leave one process ----------------------------------
 fresh_home twice
 launch_extras_seen

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The main window as a user meets it, under a virtual X display: the Scan
-# button and its profile menu, Stop, the layout picker and the inspector
+# button and its profile menu, the layout picker and the inspector
 # toggle, the alerts and the status bar, driven with real clicks and key
 # presses through xdotool; effects checked through `kelvane lists --json`,
 # `kelvane history --json`, the library and the preferences file, and a
@@ -107,48 +107,6 @@ else
     shoot window-photos
   fi
   quit_app photos "$main"
-fi
-
-# --- Stop mid-scan of 5,000 files ends it within a second -----------------
-fresh_home stop
-launch_extras_seen
-big=$work/big
-for d in $(seq 5); do
-  mkdir -p "$big/$d"
-  seq -f "$big/$d/f%g" 1000 | xargs touch
-done
-# The scan waits at the test gate once its first rows are written: Stop is
-# pressed while it is held, and timed from when it goes on.
-gate=$(gate_folder scan)
-KEL_TEST_GATE_SCAN=$gate start_app
-main=$(visible_window Kelvane)
-if [[ -z $main ]]; then
-  fail "stop: no window"
-else
-  click "$main" "${scan_face[@]}"
-  if choose_in_panel "$panel_title" "$big"; then
-    gate_reached "$gate" 1 || fail "stop: the scan never reached its gate"
-    grep -q scanning <<<"$(list_field state)" || fail "stop: no list is scanning"
-    shoot window-stop-scanning
-    click "$main" "${stop[@]}"
-    wait_log 30 "kelvane[scan] Stopping the scan" || fail "stop: the click on Stop didn't reach the scan"
-    started=$(date +%s%N)
-    gate_open "$gate" 1
-    if wait_scans_end 10 any; then
-      elapsed=$((($(date +%s%N) - started) / 1000000))
-      # A poll of the library takes its own time; the scan itself must end
-      # within the second.
-      echo "stop: no list scanning $elapsed ms after the scan went on, stopped"
-      ((elapsed <= 1500)) || fail "stop: the scan ended $elapsed ms after Stop"
-      # Stopped, not run to its end.
-      grep -q finished <<<"$(list_field state)" &&
-        fail "stop: the scan ran to its end: $("$kelvane" lists --json 2>&1)"
-    else
-      fail "stop: a list stays scanning: $("$kelvane" lists --json 2>&1)"
-    fi
-    shoot window-stop
-  fi
-  quit_app stop "$main"
 fi
 
 # --- The layout picker and the inspector toggle are remembered ------------
