@@ -137,6 +137,11 @@ fi
 # --- A scan while `kelvane scan` holds the library is refused -------------
 fresh_home refused
 launch_extras_seen
+big=$work/big
+for d in $(seq 5); do
+  mkdir -p "$big/$d"
+  seq -f "$big/$d/f%g" 1000 | xargs touch
+done
 start_app
 main=$(visible_window Kelvane)
 if [[ -z $main ]]; then
