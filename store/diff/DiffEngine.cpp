@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
-#include <numeric>
 #include <string_view>
 #include <unordered_map>
 
@@ -29,18 +28,34 @@ struct ContentKeyHash {
     }
 };
 
-// How many items of one side carry each identity: every identity met,
-// sorted once the side is read. Most identities occur once; a sorted array
-// counts them without a node per identity.
-class IdentCounts {
+// The identities that more than one item of a side carries: every
+// identity met is gathered, and once the side is read only the shared ones
+// are kept, sorted. Most identities occur once, so what stays is small.
+class SharedIdents {
   public:
     void reserve(size_t n) { idents_.reserve(n); }
-    void add(const DiffEngine::Ident& ident) { idents_.push_back(ident); }
-    void seal() { std::sort(idents_.begin(), idents_.end(), less); }
-    bool empty() const { return idents_.empty(); }
-    int64_t count(const DiffEngine::Ident& ident) const {
-        auto [first, last] = std::equal_range(idents_.begin(), idents_.end(), ident, less);
-        return last - first;
+    void add(const DiffEngine::Ident& ident) {
+        idents_.push_back(ident);
+        any_ = true;
+    }
+    void seal() {
+        std::sort(idents_.begin(), idents_.end(), less);
+        size_t kept = 0;
+        for (size_t i = 0; i < idents_.size();) {
+            size_t j = i + 1;
+            while (j < idents_.size() && idents_[j] == idents_[i]) ++j;
+            if (j - i > 1) idents_[kept++] = idents_[i];
+            i = j;
+        }
+        idents_.resize(kept);
+        idents_.shrink_to_fit();
+    }
+    // Whether any item of the side had an identity.
+    bool any() const { return any_; }
+    // Whether an identity carried by an item is carried by another as well
+    // (after seal()).
+    bool isShared(const DiffEngine::Ident& ident) const {
+        return std::binary_search(idents_.begin(), idents_.end(), ident, less);
     }
 
   private:
@@ -48,11 +63,8 @@ class IdentCounts {
         return a.volume != b.volume ? a.volume < b.volume : a.inode < b.inode;
     }
     std::vector<DiffEngine::Ident> idents_;
+    bool any_ = false;
 };
-
-int64_t countOf(const IdentCounts& counts, const DiffEngine::Ident& ident) {
-    return counts.count(ident);
-}
 
 // Base path → position of the first base item with exactly that path: open
 // addressing over a power-of-two table, each slot a part of the hash and the
@@ -69,8 +81,8 @@ class PathIndex {
         slots_.assign(capacity, Slot{});
         mask_ = capacity - 1;
         for (uint32_t i = 0; i < items.size(); ++i) {
-            size_t slot = probe(items[i].path);
-            if (slots_[slot].position == 0) slots_[slot] = Slot{tagOf(items[i].path), i + 1};
+            size_t slot = probe(items[i].path());
+            if (slots_[slot].position == 0) slots_[slot] = Slot{tagOf(items[i].path()), i + 1};
         }
     }
     // The position of the first item with exactly `key`, unless it was taken
@@ -104,7 +116,7 @@ class PathIndex {
         size_t i = h & mask_;
         while (slots_[i].position != 0) {
             if (!(slots_[i].position & kTaken) && slots_[i].tag == tag &&
-                items_[slots_[i].position - 1].path == key)
+                items_[slots_[i].position - 1].path() == key)
                 return i;
             i = (i + 1) & mask_;
         }
@@ -119,32 +131,48 @@ class PathIndex {
 // The fallback after exact paths: a target item that met no base item of
 // its own bytes pairs with the first unpaired base item whose normalised
 // key is the same (a name whose normalisation changed between the scans).
-// Paired target items leave `targetItems`.
+// Paired target items leave `targetItems`, the others keep their order.
 void pairByNormalisedPath(const std::vector<DiffEngine::Item>& baseItems,
                           std::vector<bool>& baseMatched,
                           std::vector<DiffEngine::Item>& targetItems, ResultBuilder& builder,
                           const DiffOptions& options) {
     if (targetItems.empty()) return;
-    std::unordered_map<std::string_view, std::vector<uint32_t>> unpaired;
+    // The unpaired base positions sorted by key, then position: the items
+    // of one key form a run that is taken from its front, so the count
+    // taken, kept at the run's first place, says where it goes on.
+    std::vector<uint32_t> byKey;
     for (uint32_t i = 0; i < baseItems.size(); ++i)
-        if (!baseMatched[i]) unpaired[baseItems[i].key()].push_back(i);
-    if (unpaired.empty()) return;
-    for (auto& [key, positions] : unpaired) std::reverse(positions.begin(), positions.end());
-    std::vector<DiffEngine::Item> left;
-    for (DiffEngine::Item& item : targetItems) {
-        auto it = unpaired.find(item.key());
-        if (it == unpaired.end() || it->second.empty()) {
-            left.push_back(std::move(item));
+        if (!baseMatched[i]) byKey.push_back(i);
+    if (byKey.empty()) return;
+    std::sort(byKey.begin(), byKey.end(), [&](uint32_t x, uint32_t y) {
+        const int c = baseItems[x].key().compare(baseItems[y].key());
+        return c != 0 ? c < 0 : x < y;
+    });
+    std::vector<uint32_t> taken(byKey.size(), 0);
+    size_t kept = 0;
+    for (size_t t = 0; t < targetItems.size(); ++t) {
+        DiffEngine::Item& item = targetItems[t];
+        const std::string_view key = item.key();
+        const size_t run =
+            static_cast<size_t>(std::lower_bound(byKey.begin(), byKey.end(), key,
+                                                 [&](uint32_t p, std::string_view k) {
+                                                     return baseItems[p].key() < k;
+                                                 }) -
+                                byKey.begin());
+        const size_t next = run + (run < byKey.size() ? taken[run] : 0);
+        if (next >= byKey.size() || baseItems[byKey[next]].key() != key) {
+            if (kept != t) targetItems[kept] = std::move(item);
+            ++kept;
             continue;
         }
-        const uint32_t position = it->second.back();
-        it->second.pop_back();
+        ++taken[run];
+        const uint32_t position = byKey[next];
         baseMatched[position] = true;
         const DiffEngine::Item& partner = baseItems[position];
         auto [type, detail] = DiffEngine::classifyPair(partner, item, options);
         builder.record(type, detail, &partner, &item);
     }
-    targetItems = std::move(left);
+    targetItems.erase(targetItems.begin() + static_cast<ptrdiff_t>(kept), targetItems.end());
 }
 
 class Stopwatch {
@@ -236,77 +264,87 @@ DiffResultPtr DiffEngine::compare(ListID baseID, ListID targetID) {
     builder.reserve(static_cast<size_t>(std::clamp<int64_t>(base.info.rowCount, 0, INT32_MAX) +
                                         std::clamp<int64_t>(target.info.rowCount, 0, INT32_MAX)));
 
-    // The items of both sides and their indexes live only until every item
-    // is recorded: they are freed before the entries are sorted.
+    // The items of both sides, their bytes and their indexes live only
+    // until every item is recorded: they are freed before the entries are
+    // sorted.
     {
         // Base pass.
-        // Sized from the stored row counts, so the passes never rehash.
+        // Sized from the stored row counts, so the passes never grow their
+        // vectors (only what is written is resident).
+        ByteBlocks baseBytes;
         std::vector<Item> baseItems;
         baseItems.reserve(static_cast<size_t>(std::max<int64_t>(base.info.rowCount, 0)));
-        IdentCounts baseIdents, targetIdents;
+        SharedIdents baseIdents, targetIdents;
         baseIdents.reserve(baseItems.capacity());
-        targetIdents.reserve(static_cast<size_t>(std::max<int64_t>(target.info.rowCount, 0)));
         int64_t baseChecksums = 0, targetChecksums = 0;
-        forEachItem(base, includeFolders, [&](Item&& item) {
+        forEachItem(base, includeFolders, baseBytes, [&](Item&& item) {
             if (std::optional<Ident> ident = item.ident()) baseIdents.add(*ident);
             if (item.digest()) ++baseChecksums;
             baseItems.push_back(std::move(item));
         });
         if (baseItems.size() > static_cast<size_t>(INT32_MAX))
             throw std::length_error("The older scan has too many rows to compare.");
+        baseIdents.seal();
         // The first base item with a key wins; the index refers to baseItems,
-        // which does not change from here on.
+        // which does not change until it is freed.
         std::optional<PathIndex> pathIndex(std::in_place, baseItems);
         std::vector<bool> baseMatched(baseItems.size(), false);
         watch.lap(&Timings::baseQuery, timings_);
 
-        // Target pass: pairing by path as the rows come.
-        std::vector<Item> targetItems;  // the unmatched ones
-        int64_t targetBytes = 0;
-        forEachItem(target, includeFolders, [&](Item&& item) {
+        // Target pass: pairing by path as the rows come. Only the unmatched
+        // items are kept, their bytes with them.
+        ByteBlocks targetBytes;
+        std::vector<Item> targetItems;
+        targetItems.reserve(static_cast<size_t>(std::max<int64_t>(target.info.rowCount, 0)));
+        targetIdents.reserve(targetItems.capacity());
+        int64_t targetSizes = 0;
+        forEachItem(target, includeFolders, targetBytes, [&](Item&& item) {
             if (std::optional<Ident> ident = item.ident()) targetIdents.add(*ident);
             if (item.digest()) ++targetChecksums;
-            targetBytes += item.sizeOrZero();
-            std::optional<uint32_t> position = pathIndex->take(item.path);
+            targetSizes += item.sizeOrZero();
+            std::optional<uint32_t> position = pathIndex->take(item.path());
             if (position && !baseMatched[*position]) {
                 baseMatched[*position] = true;
-                const Item& partner = baseItems[*position];
+                Item& partner = baseItems[*position];
                 auto [type, detail] = classifyPair(partner, item, options_);
+                // The paths are the same bytes: an entry shares the base
+                // item's, so the target item's room is given back.
                 builder.record(type, detail, &partner, &item);
-                // Its path is in the entry now, and its slot is taken.
-                baseItems[*position].dropPath();
+                partner.dropBytes();
+                item.dropBytes();
+                targetBytes.undoLast();
                 return;
             }
             targetItems.push_back(std::move(item));
         });
-        builder.targetBytes = targetBytes;
+        builder.targetBytes = targetSizes;
         pairByNormalisedPath(baseItems, baseMatched, targetItems, builder, options_);
-        baseIdents.seal();
         targetIdents.seal();
         watch.lap(&Timings::targetQuery, timings_);
 
-        if (baseIdents.empty() && targetIdents.empty())
+        if (!baseIdents.any() && !targetIdents.any())
             warnings.push_back(DiffWarning::of(DiffWarning::Kind::noFileIdentity));
         if (baseChecksums == 0 || targetChecksums == 0)
             warnings.push_back(DiffWarning::of(DiffWarning::Kind::noChecksums));
         for (const Item& item : baseItems) builder.baseBytes += item.sizeOrZero();
 
-        // Only the unpaired base items are read from here on: they are kept
-        // alone, in their order, and the rest and the path index are freed.
+        // Only the unpaired items are read from here on: the path index
+        // goes, and the unpaired base items move to the front, in their
+        // order, into room of their own size.
         pathIndex.reset();
-        std::vector<uint32_t> baseLeft;
-        {
-            std::vector<Item> unpaired;
-            for (uint32_t i = 0; i < baseItems.size(); ++i)
-                if (!baseMatched[i]) unpaired.push_back(std::move(baseItems[i]));
-            baseItems = std::move(unpaired);
-            std::vector<bool>().swap(baseMatched);
-        }
-        baseLeft.resize(baseItems.size());
-        std::iota(baseLeft.begin(), baseLeft.end(), 0u);
-        std::vector<bool> baseInside(baseLeft.size()), baseConsumed(baseLeft.size(), false);
-        for (size_t i = 0; i < baseLeft.size(); ++i)
-            baseInside[i] = isInsideUnreadable(baseItems[baseLeft[i]].key(), unreadable);
+        size_t baseLeft = 0;
+        for (size_t i = 0; i < baseItems.size(); ++i)
+            if (!baseMatched[i]) {
+                if (baseLeft != i) baseItems[baseLeft] = std::move(baseItems[i]);
+                ++baseLeft;
+            }
+        baseItems.resize(baseLeft);
+        baseItems.shrink_to_fit();
+        targetItems.shrink_to_fit();
+        std::vector<bool>().swap(baseMatched);
+        std::vector<bool> baseInside(baseItems.size()), baseConsumed(baseItems.size(), false);
+        for (size_t i = 0; i < baseItems.size(); ++i)
+            baseInside[i] = isInsideUnreadable(baseItems[i].key(), unreadable);
         std::vector<bool> targetInside(targetItems.size()),
             targetConsumed(targetItems.size(), false);
         for (size_t i = 0; i < targetItems.size(); ++i)
@@ -317,14 +355,14 @@ DiffResultPtr DiffEngine::compare(ListID baseID, ListID targetID) {
             std::unordered_map<Ident, uint32_t, IdentHash> byIdentity;
             for (uint32_t i = 0; i < targetItems.size(); ++i) {
                 std::optional<Ident> ident = targetItems[i].ident();
-                if (!targetInside[i] && ident && countOf(targetIdents, *ident) == 1)
+                if (!targetInside[i] && ident && !targetIdents.isShared(*ident))
                     byIdentity.emplace(*ident, i);
             }
             if (!byIdentity.empty()) {
-                for (size_t b = 0; b < baseLeft.size(); ++b) {
-                    const Item& old = baseItems[baseLeft[b]];
+                for (size_t b = 0; b < baseItems.size(); ++b) {
+                    const Item& old = baseItems[b];
                     std::optional<Ident> ident = old.ident();
-                    if (baseInside[b] || !ident || countOf(baseIdents, *ident) != 1) continue;
+                    if (baseInside[b] || !ident || baseIdents.isShared(*ident)) continue;
                     auto it = byIdentity.find(*ident);
                     if (it == byIdentity.end() || targetConsumed[it->second]) continue;
                     const Item& now = targetItems[it->second];
@@ -354,19 +392,19 @@ DiffResultPtr DiffEngine::compare(ListID baseID, ListID targetID) {
                 std::optional<int64_t> size = item.size();
                 if (!digest || !size) continue;
                 if (std::optional<Ident> ident = item.ident();
-                    ident && countOf(targetIdents, *ident) > 1)
+                    ident && targetIdents.isShared(*ident))
                     continue;
                 byContent[ContentKey{*digest, *size}].targets.push_back(i);
             }
             if (!byContent.empty()) {
-                for (size_t b = 0; b < baseLeft.size(); ++b) {
-                    const Item& old = baseItems[baseLeft[b]];
+                for (size_t b = 0; b < baseItems.size(); ++b) {
+                    const Item& old = baseItems[b];
                     if (baseConsumed[b] || baseInside[b] || old.isFolder) continue;
                     std::optional<Digest> digest = old.digest();
                     std::optional<int64_t> size = old.size();
                     if (!digest || !size) continue;
                     if (std::optional<Ident> ident = old.ident();
-                        ident && countOf(baseIdents, *ident) > 1)
+                        ident && baseIdents.isShared(*ident))
                         continue;
                     auto it = byContent.find(ContentKey{*digest, *size});
                     if (it == byContent.end()) continue;
@@ -415,13 +453,12 @@ DiffResultPtr DiffEngine::compare(ListID baseID, ListID targetID) {
         }
 
         // What is left on either side.
-        for (size_t b = 0; b < baseLeft.size(); ++b) {
+        for (size_t b = 0; b < baseItems.size(); ++b) {
             if (baseConsumed[b]) continue;
-            const Item& item = baseItems[baseLeft[b]];
+            const Item& item = baseItems[b];
             ChangeDetail detail;
             if (item.isFolder) detail.insert(ChangeDetail::folder);
-            if (std::optional<Ident> ident = item.ident();
-                ident && countOf(baseIdents, *ident) >= 2)
+            if (std::optional<Ident> ident = item.ident(); ident && baseIdents.isShared(*ident))
                 detail.insert(ChangeDetail::sharedIdentity);
             ChangeType type = ChangeType::removed;
             if (baseInside[b]) {
@@ -438,8 +475,7 @@ DiffResultPtr DiffEngine::compare(ListID baseID, ListID targetID) {
             const Item& item = targetItems[t];
             ChangeDetail detail;
             if (item.isFolder) detail.insert(ChangeDetail::folder);
-            if (std::optional<Ident> ident = item.ident();
-                ident && countOf(targetIdents, *ident) >= 2)
+            if (std::optional<Ident> ident = item.ident(); ident && targetIdents.isShared(*ident))
                 detail.insert(ChangeDetail::sharedIdentity);
             ChangeType type = ChangeType::added;
             if (targetInside[t]) {

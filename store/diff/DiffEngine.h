@@ -28,11 +28,12 @@
 #include <vector>
 
 #include "model/FileKind.h"
-#include "store/types/StoreTypes.h"
 #include "store/db/Connection.h"
+#include "store/diff/ByteBlocks.h"
 #include "store/diff/DiffHashing.h"
 #include "store/diff/DiffOptions.h"
 #include "store/diff/DiffResult.h"
+#include "store/types/StoreTypes.h"
 
 namespace kel {
 
@@ -51,31 +52,50 @@ class DiffEngine {
         bool operator==(const Ident&) const = default;
     };
 
-    // One row of one compared list, kept small: one allocation for the path,
-    // a second only when the key differs from it, and presence bits instead
-    // of optionals.
+    // One row of one compared list, kept to 72 bytes: its path, then its
+    // key when that differs and its checksum when it has one lie one after
+    // the other in a block shared by the items of one side (ByteBlocks),
+    // and presence bits stand in for optionals.
     class Item {
       public:
-        int64_t row = 0;   // the row's RowID value
-        std::string path;  // relative to the scanned folder, as stored
+        int64_t row = 0;  // the row's RowID value
         FileKind kind = FileKind::other;
         bool isFolder = false;
 
+      private:
+        // Declared here to sit in the padding after the fields above.
+        uint8_t present_ = 0;
+        int32_t volume_ = 0;
+
+      public:
+        // Relative to the scanned folder, as stored.
+        std::string_view path() const { return {bytes_.get(), pathSize_}; }
         // The path normalised for matching (comparisonKey of the path).
-        std::string_view key() const { return ownKey_ ? std::string_view(*ownKey_) : path; }
-        // Sets the path and computes its key.
-        void setPath(std::string relativePath);
-        // Frees the path and its key: a base item paired by path is read
-        // for its size alone from then on.
-        void dropPath() {
-            std::string().swap(path);
-            ownKey_.reset();
+        std::string_view key() const {
+            return has(kOwnKey) ? std::string_view(bytes_.get() + pathSize_, keySize_) : path();
+        }
+        // The block that holds the path's bytes at its start: an entry of
+        // the same path shares them instead of copying.
+        const std::shared_ptr<const char>& pathBytes() const { return bytes_; }
+
+        // Sets the path, computes its key, and sets the checksum, their
+        // bytes copied into `blocks`.
+        void place(std::string_view relativePath, std::optional<Digest> digest, ByteBlocks& blocks);
+        // The same one at a time, in a block of this item's own.
+        void setPath(std::string_view relativePath);
+        void setDigest(std::optional<Digest> v);
+        // Lets go of the path, its key and the checksum: a base item paired
+        // by path is read for its size alone from then on.
+        void dropBytes() {
+            bytes_.reset();
+            pathSize_ = keySize_ = 0;
+            present_ &= static_cast<uint8_t>(~(kOwnKey | kDigest));
         }
 
         std::optional<int64_t> size() const { return opt(kSize, size_); }
         std::optional<double> modified() const { return opt(kModified, modified_); }
         std::optional<double> created() const { return opt(kCreated, created_); }
-        std::optional<Digest> digest() const { return opt(kDigest, digest_); }
+        std::optional<Digest> digest() const;
         std::optional<Ident> ident() const {
             return has(kIdent) ? std::optional<Ident>(Ident{volume_, inode_}) : std::nullopt;
         }
@@ -84,11 +104,17 @@ class DiffEngine {
         void setSize(std::optional<int64_t> v) { set(kSize, size_, v); }
         void setModified(std::optional<double> v) { set(kModified, modified_, v); }
         void setCreated(std::optional<double> v) { set(kCreated, created_, v); }
-        void setDigest(std::optional<Digest> v) { set(kDigest, digest_, v); }
         void setIdent(std::optional<Ident> v);
 
       private:
-        enum : uint8_t { kSize = 1, kModified = 2, kCreated = 4, kDigest = 8, kIdent = 16 };
+        enum : uint8_t {
+            kSize = 1,
+            kModified = 2,
+            kCreated = 4,
+            kDigest = 8,
+            kIdent = 16,
+            kOwnKey = 32
+        };
         bool has(uint8_t bit) const { return present_ & bit; }
         template <class T>
         std::optional<T> opt(uint8_t bit, const T& v) const {
@@ -103,17 +129,17 @@ class DiffEngine {
                 present_ &= static_cast<uint8_t>(~bit);
             }
         }
+        // `blocks` null: a block of the item's own.
+        void assign(std::string_view relativePath, std::optional<Digest> digest,
+                    ByteBlocks* blocks);
 
-        // None when the key is the path itself (always for ASCII paths): a
-        // pointer, not a string, keeps the many items that need none small.
-        std::shared_ptr<const std::string> ownKey_;
+        std::shared_ptr<const char> bytes_;  // null before a path is set and once dropped
         int64_t size_ = 0;
         double modified_ = 0;
         double created_ = 0;
-        Digest digest_;
         uint64_t inode_ = 0;
-        int32_t volume_ = 0;
-        uint8_t present_ = 0;
+        uint32_t pathSize_ = 0;
+        uint32_t keySize_ = 0;  // 0 when the key is the path itself
     };
 
     // The key of matching by content.
@@ -177,8 +203,8 @@ class DiffEngine {
                                                    std::string_view root);
 
     // Runs the side query and hands each usable item to `body`, in row-id
-    // order. Folder rows only with `includeFolders`.
-    void forEachItem(const Side& side, bool includeFolders,
+    // order, its bytes in `blocks`. Folder rows only with `includeFolders`.
+    void forEachItem(const Side& side, bool includeFolders, ByteBlocks& blocks,
                      const std::function<void(Item&&)>& body);
 
     // The text of the side query (built once per process).

@@ -2,10 +2,10 @@
 // sides, its unreadable folders as keys, and its rows as compact items.
 #include <mutex>
 
-#include "store/lists/ListRoots.h"
+#include "store/diff/DiffEngine.h"
 #include "store/format/RowFlags.h"
 #include "store/format/StorePath.h"
-#include "store/diff/DiffEngine.h"
+#include "store/lists/ListRoots.h"
 
 namespace kel {
 
@@ -57,7 +57,7 @@ std::vector<std::string> DiffEngine::unreadableKeys(const std::vector<std::strin
     return keys;
 }
 
-void DiffEngine::forEachItem(const Side& side, bool includeFolders,
+void DiffEngine::forEachItem(const Side& side, bool includeFolders, ByteBlocks& blocks,
                              const std::function<void(Item&&)>& body) {
     db::StatementLease s = db_.query(sideQuery(), side.info.id.firstMemberRawValue(),
                                      side.info.id.lastMemberRawValue());
@@ -81,7 +81,6 @@ void DiffEngine::forEachItem(const Side& side, bool includeFolders,
         Item item;
         item.row = row.int64(0);
         item.isFolder = isFolder;
-        item.setPath(std::move(relative));
         if (!row.isNull(8)) {
             const int64_t vol = row.isNull(9) ? 0 : row.int64(9);
             if (vol >= 0 && vol < static_cast<int64_t>(side.volumes.size()) &&
@@ -92,8 +91,10 @@ void DiffEngine::forEachItem(const Side& side, bool includeFolders,
         if (!isFolder && !row.isNull(4)) item.setSize(row.int64(4));
         if (row.storageClass(5) == db::StorageClass::real) item.setModified(row.real(5));
         if (row.storageClass(6) == db::StorageClass::real) item.setCreated(row.real(6));
+        std::optional<Digest> digest;
         if (!isFolder && row.storageClass(7) == db::StorageClass::text)
-            item.setDigest(parseDigest(row.textView(7)));
+            digest = parseDigest(row.textView(7));
+        item.place(relative, digest, blocks);
         item.kind = fileKindFromRawValue(row.int64(2)).value_or(FileKind::other);
         body(std::move(item));
     }

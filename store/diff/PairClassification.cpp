@@ -1,19 +1,58 @@
 // The items of a comparison and the verdict on one pair of them.
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <string>
 
 #include "model/Text.h"
 #include "store/diff/DiffEngine.h"
 
 namespace kel {
 
-void DiffEngine::Item::setPath(std::string relativePath) {
-    path = std::move(relativePath);
-    ownKey_.reset();
-    if (!isAscii(path)) {
-        std::string key = comparisonKey(path);
-        if (key != path) ownKey_ = std::make_shared<const std::string>(std::move(key));
+// A million items are held at once.
+static_assert(sizeof(DiffEngine::Item) <= 72);
+
+void DiffEngine::Item::place(std::string_view relativePath, std::optional<Digest> digest,
+                             ByteBlocks& blocks) {
+    assign(relativePath, digest, &blocks);
+}
+
+void DiffEngine::Item::setPath(std::string_view relativePath) {
+    // The checksum is copied out before the old bytes go.
+    assign(std::string(relativePath), digest(), nullptr);
+}
+
+void DiffEngine::Item::setDigest(std::optional<Digest> v) {
+    assign(std::string(path()), v, nullptr);
+}
+
+void DiffEngine::Item::assign(std::string_view relativePath, std::optional<Digest> digest,
+                              ByteBlocks* blocks) {
+    std::string key;
+    if (!isAscii(relativePath)) {
+        key = comparisonKey(relativePath);
+        if (key == relativePath) key.clear();
     }
+    if (relativePath.size() > UINT32_MAX || key.size() > UINT32_MAX)
+        throw std::length_error("A path of a compared item is too long.");
+    Digest word = digest.value_or(Digest{});
+    const std::string_view digestBytes =
+        digest ? std::string_view(reinterpret_cast<const char*>(&word), sizeof word)
+               : std::string_view();
+    std::initializer_list<std::string_view> parts = {relativePath, key, digestBytes};
+    bytes_ = blocks ? blocks->copy(parts) : ByteBlocks::copyAlone(parts);
+    pathSize_ = static_cast<uint32_t>(relativePath.size());
+    keySize_ = static_cast<uint32_t>(key.size());
+    present_ = key.empty() ? uint8_t(present_ & ~kOwnKey) : uint8_t(present_ | kOwnKey);
+    present_ = digest ? uint8_t(present_ | kDigest) : uint8_t(present_ & ~kDigest);
+}
+
+std::optional<DiffEngine::Digest> DiffEngine::Item::digest() const {
+    if (!has(kDigest)) return std::nullopt;
+    Digest digest;
+    std::memcpy(&digest, bytes_.get() + pathSize_ + keySize_, sizeof digest);
+    return digest;
 }
 
 void DiffEngine::Item::setIdent(std::optional<Ident> v) {

@@ -103,13 +103,16 @@ void ResultBuilder::record(ChangeType type, ChangeDetail detail, const Item* bas
     entry.detail = detail;
     entry.setBase(rowOf(base));
     entry.setTarget(rowOf(target));
-    paths_.place(entry, shown->path);
+    // A pair of one path holds it once: the entry shares the base item's
+    // bytes; finish() copies them into the entries' own blocks.
+    const Item* owner = base && target && base->path() == target->path() ? base : shown;
+    entry.adoptPaths(owner->pathBytes(), static_cast<uint32_t>(owner->path().size()), std::nullopt);
     entry.kind = shown->kind;
     entry.setBaseSize(sizeOf(base));
     entry.setTargetSize(sizeOf(target));
     if (type == ChangeType::unchanged) return;
 
-    const std::string_view folder = folderOfPath(shown->path);
+    const std::string_view folder = folderOfPath(shown->path());
     if (isAscii(folder))
         direct(folder).apply(type, tS, bS);
     else
@@ -137,14 +140,14 @@ void ResultBuilder::recordMove(const Item& base, const Item& target, ChangeDetai
     entry.detail = detail;
     entry.setBase(RowID(base.row));
     entry.setTarget(RowID(target.row));
-    paths_.place(entry, target.path, base.path);
+    paths_.place(entry, target.path(), base.path());
     entry.kind = target.kind;
     entry.setBaseSize(base.size());
     entry.setTargetSize(target.size());
 
     // Folders come from the stored paths.
-    const std::string baseFolder = comparisonKey(folderOfPath(base.path));
-    const std::string targetFolder = comparisonKey(folderOfPath(target.path));
+    const std::string baseFolder = comparisonKey(folderOfPath(base.path()));
+    const std::string targetFolder = comparisonKey(folderOfPath(target.path()));
     if (baseFolder == targetFolder) {
         FolderChange& d = direct(targetFolder);
         d.renamed += 1;
@@ -246,6 +249,11 @@ DiffResultPtr ResultBuilder::finish(KelvaneInfo base, KelvaneInfo target,
     s.targetBytes = targetBytes;
     s.warnings = std::move(warnings);
 
+    // Entries that share their items' bytes would keep every path, key
+    // and checksum of a side alive: each entry's paths are copied into
+    // blocks of the entries' own, in recording order, so that the items'
+    // blocks go as the copying passes them.
+    for (ChangeEntry& entry : entries_) paths_.place(entry, entry.path(), entry.previousPath());
     paths_ = PathBlocks();
     sortEntries(entries_);
     // Room reserved for the largest possible result and left mostly unused

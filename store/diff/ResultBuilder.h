@@ -27,7 +27,9 @@ class ResultBuilder {
     // they move, both copies are held).
     void reserve(size_t count) { entries_.reserve(count); }
     // One item at the same place on both sides, or on one side only (at
-    // least one of `base` and `target` is given).
+    // least one of `base` and `target` is given). The entry shares the
+    // path's bytes with the item shown (the base item when both paths are
+    // the same bytes) until finish().
     void record(ChangeType type, ChangeDetail detail, const Item* base, const Item* target);
     // A pair found by identity or content (`match` is matchedByIdentity or
     // matchedByContent); renamed and folderChanged come from the keys.

@@ -200,7 +200,7 @@ TEST(ChangeClassification, ItemKeys) {
     EXPECT_EQ(ascii.key(), "a/b.txt");
     DiffEngine::Item nfd = diffItem({1, "cafe\xCC\x81"});
     EXPECT_EQ(nfd.key(), "caf\xC3\xA9");
-    EXPECT_EQ(nfd.path, "cafe\xCC\x81");
+    EXPECT_EQ(nfd.path(), "cafe\xCC\x81");
     DiffEngine::Item latin1 = diffItem({1, "caf\xE9"});
     EXPECT_EQ(latin1.key(), "caf\xE9");
 }
