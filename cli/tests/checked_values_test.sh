@@ -178,7 +178,7 @@ kinds = json.load(open(sys.argv[3]))["kind"]
 assert info["bytes"] == stats["totals"]["bytes"] == sum(b["bytes"] for b in kinds), \
     (info["bytes"], stats["totals"]["bytes"], kinds)
 PY
-"$kelvane" stats "$sizes" --library "$library" | grep -q "^Largest folders (the listed files below each)$" ||
+grep -q "^Largest folders (the listed files below each)$" <<<"$("$kelvane" stats "$sizes" --library "$library")" ||
     fail "the stats' folders say what they count"
 [[ $("$kelvane" breakdown "$sizes" kind --library "$library" | head -1) == "kind (files, folders left out)" ]] ||
     fail "the breakdown says what it counts"

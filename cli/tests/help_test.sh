@@ -28,7 +28,7 @@ commands=$(sed -n '/^commands:/,/^$/p' "$work/help" | awk 'NF >= 2 {print $1}')
 [[ $(echo "$commands" | wc -l) -ge 14 ]] || fail "help lists the commands: $commands"
 for file in "$sources"/*Command.cpp; do
     name=$(basename "$file" Command.cpp | tr 'A-Z' 'a-z')
-    echo "$commands" | grep -qx "$name" || fail "help leaves out $name"
+    grep -qx "$name" <<<"$commands" || fail "help leaves out $name"
 done
 # The README's command-line section lists the commands as help does.
 sed -n '/^commands:/,/^$/p' "$work/help" | grep -v -e '^commands:' -e '^$' | while IFS= read -r line; do

@@ -111,7 +111,7 @@ assert d["profile"]["calculateChecksums"] and not d["profile"]["includeFolders"]
 assert d["created"] == scans[-1]["created"], d' || fail "adopted folder: newest settings, oldest date"
 [[ $(k history --json | json 'len(d)') == 1 ]] || fail "the single scan and the two-folder list stay plain"
 [[ $(k history --adopt --minimum 2 --json | json 'd') == "[]" ]] || fail "a second adoption links nothing"
-k history --adopt --minimum 2 | grep -q "No plain lists" || fail "nothing adopted, said in words"
+grep -q "No plain lists" <<<"$(k history --adopt --minimum 2)" || fail "nothing adopted, said in words"
 lib=(--library "$work/Library.sqlite")
 
 # A new folder's retention comes from the "FolderScansToKeep" preference.

@@ -80,7 +80,7 @@ for column in ("kind", "tags"):
     assert sum(b["bytes"] for b in buckets) == info["bytes"], (column, buckets, info)
 assert breakdown["tags"] == [{"key": "(none)", "count": files, "bytes": info["bytes"]}]
 PY
-"$kelvane" breakdown --library "$library" 1 kind --limit 1 | grep -q "^  (other) " ||
+grep -q "^  (other) " <<<"$("$kelvane" breakdown --library "$library" 1 kind --limit 1)" ||
     fail "breakdown text"
 
 set +e

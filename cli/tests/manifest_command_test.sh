@@ -28,7 +28,7 @@ names=7
 
 # The entries kelprobe reads from a manifest, one JSON line each.
 entries() { "$kelprobe" manifest-read "$1" | grep -c '"path":' || true; }
-has_path() { "$kelprobe" manifest-read "$1" | grep -qF "\"path\": \"$2\""; }
+has_path() { grep -qF "\"path\": \"$2\"" <<<"$("$kelprobe" manifest-read "$1")"; }
 expect_all_names() {  # FILE FORMAT COUNT
     local file=$1 format=$2 count=$3
     "$kelprobe" manifest-read "$file" >"$work/read.json" || fail "$file not read"
@@ -88,7 +88,7 @@ out=$("$kelvane" verify "$bag" "$bag") || status=$?
     fail "bag verify: $status $out"
 
 printf '%s  ../x\n%s  inside\n' "$(printf '%064d' 0)" "$(printf '%064d' 0)" >"$work/outside.sha256"
-"$kelprobe" manifest-read "$work/outside.sha256" | grep -qF '"skippedLines": 1' ||
+grep -qF '"skippedLines": 1' <<<"$("$kelprobe" manifest-read "$work/outside.sha256")" ||
     fail "../x is not skipped"
 
 # Tables in the program's export form.
@@ -103,7 +103,7 @@ grep -qF "\"root\": \"$tree\"" "$work/csv.json" || fail "csv root"
 "$kelvane" verify "$tree" "$work/export.csv" --no-new-files >/dev/null || fail "csv does not verify"
 printf '[{"Name": "plain.txt", "Path": "%s", "SHA256 Checksum": "%s"}]\n' "$tree/plain.txt" "$h" \
     >"$work/export.json"
-"$kelprobe" manifest-read "$work/export.json" | grep -qF '"path": "plain.txt"' || fail "json entry"
+grep -qF '"path": "plain.txt"' <<<"$("$kelprobe" manifest-read "$work/export.json")" || fail "json entry"
 
 # A list scanned with checksums, written as a checksum file from its root.
 library=$work/Library.sqlite
@@ -114,7 +114,7 @@ library=$work/Library.sqlite
 expect_all_names "$tree/sums.sha256" coreutils $names
 "$kelvane" manifest 1 --library "$library" >"$work/stdout.sha256"
 cmp -s "$work/stdout.sha256" "$tree/sums.sha256" || fail "stdout and --output differ"
-"$kelvane" manifest 1 --library "$library" --json | grep -qF '"format": "list"' || fail "--json"
+grep -qF '"format": "list"' <<<"$("$kelvane" manifest 1 --library "$library" --json)" || fail "--json"
 rm "$tree/sums.sha256"
 
 # A list without checksums.

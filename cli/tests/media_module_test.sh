@@ -21,7 +21,7 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 heavy='libav(format|codec|util)|libswscale|libpoppler|libcairo|libpango|libexiv2|liblcms2|libQt6Gui'
 
 for tool in "$kelvane" "$kelprobe"; do
-    if ldd "$tool" | grep -Eq "$heavy"; then
+    if grep -Eq "$heavy" <<<"$(ldd "$tool")"; then
         fail "$(basename "$tool") links $(ldd "$tool" | grep -Eo "$heavy" | sort -u | tr '\n' ' ')"
     fi
 done

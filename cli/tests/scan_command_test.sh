@@ -43,7 +43,7 @@ for entry in lists:
     assert entry["folders"] == folders, entry
     assert entry["bytes"] == size, entry
 PY
-"$kelvane" lists --library "$library" | grep -q "My Tree" || fail "lists table"
+grep -q "My Tree" <<<"$("$kelvane" lists --library "$library")" || fail "lists table"
 
 # One writer per library.
 if command -v flock >/dev/null; then
@@ -74,7 +74,7 @@ cancel_library=$work/Cancel.sqlite
 scan=$!
 caught=0
 for _ in $(seq 1 400); do
-    if "$kelvane" lists --library "$cancel_library" --json 2>/dev/null | grep -q '"scanning"'; then
+    if grep -q '"scanning"' <<<"$("$kelvane" lists --library "$cancel_library" --json 2>/dev/null)"; then
         kill -INT "$scan"
         caught=1
         break

@@ -34,9 +34,9 @@ out=$("${run[@]}" scan --library "$library" "$tree" 2>/dev/null) || fail "a scan
 grep -qx "2 folders couldn't be read." <<<"$out" || fail "summary: $out"
 out=$("${run[@]}" scan --library "$library" --show-unreadable "$tree" 2>/dev/null) || true
 grep -q "shut1" <<<"$out" && grep -q "shut2" <<<"$out" || fail "paths on request: $out"
-"${run[@]}" lists --library "$library" | grep -q "2 folders couldn't be read." ||
+grep -q "2 folders couldn't be read." <<<"$("${run[@]}" lists --library "$library")" ||
     fail "lists doesn't show the unreadable folders"
-"${run[@]}" lists --library "$library" --json | grep -q '"unreadableFolders": 2' ||
+grep -q '"unreadableFolders": 2' <<<"$("${run[@]}" lists --library "$library" --json)" ||
     fail "lists --json doesn't count the unreadable folders"
 
 # The root itself can't be read: the scan fails.

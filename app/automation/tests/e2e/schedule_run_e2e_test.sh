@@ -157,7 +157,7 @@ oldest=$(basename "${earlier[0]}")
 [[ -f $trash/files/$oldest ]] || fail "the oldest report is not in the Trash"
 grep -qx "Path=${earlier[0]// /%20}" "$trash/info/$oldest.trashinfo" 2>/dev/null ||
   fail "no .trashinfo for the oldest report"
-runs | grep -qF "\"reportPath\": \"${earlier[0]}\"" && fail "the recycled report's run kept its path"
+grep -qF "\"reportPath\": \"${earlier[0]}\"" <<<"$(runs)" && fail "the recycled report's run kept its path"
 [[ $(runs | grep -c '"reportPath"') == 3 ]] || fail "runs with reports: $(runs | grep -c reportPath)"
 [[ $(log_count "done, announced: Photos scanned") == 1 ]] || fail "the run wasn't announced"
 shoot schedule-ran

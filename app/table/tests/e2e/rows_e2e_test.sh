@@ -118,7 +118,7 @@ else
       fail "bin: the folder isn't in the Trash"
     [[ -e $XDG_DATA_HOME/Trash/files/inner.txt ]] && fail "bin: the file was moved on its own"
     if command -v trash-list >/dev/null; then
-      trash-list 2>/dev/null | grep -q "$fixture/zz\$" || fail "bin: trash-list doesn't show $fixture/zz"
+      grep -q "$fixture/zz\$" <<<"$(trash-list 2>/dev/null)" || fail "bin: trash-list doesn't show $fixture/zz"
     fi
     shoot rows-binned
   fi
