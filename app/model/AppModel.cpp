@@ -24,6 +24,7 @@
 #include "store/db/DamageWatch.h"
 #include "store/db/DatabaseError.h"
 #include "store/history/HistoryError.h"
+#include "store/history/ListedFolderSummaries.h"
 
 namespace kel {
 namespace {
@@ -50,6 +51,15 @@ void makeLibraryFolder(const FilePath& library) {
 
 std::vector<KelvaneInfo> readWith(const AppServices& services, FileStore& store) {
     return services.readLists ? services.readLists(store) : store.lists();
+}
+
+// The folders' summaries after `lists` were read: made from them, rather
+// than reading every folder's scans again, unless the lists came from
+// somewhere else than the store.
+std::vector<TrackedFolderSummary> readFolders(const AppServices& services, FileStore& store,
+                                              const std::vector<KelvaneInfo>& lists) {
+    return services.readLists ? store.trackedFolderSummaries()
+                              : trackedFolderSummaries(store, lists);
 }
 
 // The hold a failure to open the library means, if any.
@@ -504,7 +514,7 @@ bool AppModel::reloadLists() {
             emit listsChanged();
         }
         resolveRoots();
-        std::vector<TrackedFolderSummary> folders = store_->trackedFolderSummaries();
+        std::vector<TrackedFolderSummary> folders = readFolders(services_, *store_, *lists_);
         if (folders != folders_) {
             folders_ = std::move(folders);
             emit foldersChanged();
@@ -535,7 +545,7 @@ void AppModel::reloadListsInBackground() {
             Read read;
             read.lists = readWith(readers, *store);
             read.changed = read.lists != *before;
-            read.folders = store->trackedFolderSummaries();
+            read.folders = readFolders(readers, *store, read.lists);
             return read;
         },
         [this, before](BackgroundResult<Read> result) {

@@ -20,20 +20,21 @@ void AppModel::resolveRoots() {
     }
     resolvingRoots_ = true;
     resolveRootsAgain_ = false;
-    std::vector<std::pair<ListID, FilePath>> roots;
-    for (const KelvaneInfo& list : *lists_)
-        if (list.roots.size() == 1) roots.emplace_back(list.id, list.roots.front());
     std::function<FilePath(const FilePath&)> normalize = services_.normalizePath;
     if (!normalize) normalize = &FolderAccess::normalizedPath;
     QPointer<AppModel> weak(this);
-    std::thread([weak, roots = std::move(roots), normalize = std::move(normalize)] {
+    // The lists are shared, never changed: their roots are gathered on the
+    // resolving thread, not copied here.
+    std::thread([weak, lists = lists_, normalize = std::move(normalize)] {
         // Lists of one folder share their root: each path is resolved once.
         std::map<FilePath, FilePath> byPath;
         std::map<ListID, FilePath> resolved;
-        for (const auto& [id, root] : roots) {
+        for (const KelvaneInfo& list : *lists) {
+            if (list.roots.size() != 1) continue;
+            const FilePath& root = list.roots.front();
             auto [path, added] = byPath.try_emplace(root);
             if (added) path->second = normalize(root);
-            resolved.emplace(id, path->second);
+            resolved.emplace(list.id, path->second);
         }
         QCoreApplication* application = QCoreApplication::instance();
         if (!application) return;

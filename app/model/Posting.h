@@ -67,6 +67,16 @@ void runInBackground(QThreadPool& pool, QObject* receiver, Work work, Apply appl
         priority);
 }
 
+// Destroys `held` on a pool thread rather than in a turn of the main
+// thread: thousands of records a reload leaves behind are freed there. The
+// caller gives up `held`; what it points to must be safe to free on any
+// thread.
+template <class T>
+void releaseOnPool(QThreadPool& pool, T held) {
+    auto box = std::make_shared<std::optional<T>>(std::move(held));
+    pool.start([box] { box->reset(); });
+}
+
 // Hands a stream of values made on other threads to the main thread,
 // keeping only the newest one not yet taken: put() stores the value and
 // queues one call unless one is queued already; that call runs `take` with

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "app/model/LibrarySettings.h"
+#include "app/model/Posting.h"
 #include "model/ShownText.h"
 #include "store/history/FolderIdentity.h"
 
@@ -75,6 +76,9 @@ struct SidebarModel::Node {
     bool replaced = false;
     // A scan's size change against the next older scan of its folder.
     std::optional<int64_t> change;
+    // The record equals the one of the same list in the lists the marks
+    // were made against (SidebarModel::markedLists_).
+    bool sameRecord = false;
     bool selectable = false;
     bool dimmed = false;
     std::vector<Node> children;
@@ -83,9 +87,9 @@ struct SidebarModel::Node {
     mutable bool textsMade = false;
     mutable QString shownTitle, detail, tip, accessible;
 
-    bool samePayload(const Node& other) const {
+    // All but the list record.
+    bool sameFields(const Node& other) const {
         return title == other.title && toolTip == other.toolTip && symbol == other.symbol &&
-               (list == other.list || (list && other.list && *list == *other.list)) &&
                folder == other.folder && smartFilter == other.smartFilter &&
                applied == other.applied && displayName == other.displayName &&
                disconnected == other.disconnected && external == other.external &&
@@ -106,10 +110,33 @@ struct SidebarModel::Node {
         scanning = other.scanning;
         replaced = other.replaced;
         change = other.change;
+        sameRecord = other.sameRecord;
         selectable = other.selectable;
         dimmed = other.dimmed;
         textsMade = false;
     }
+};
+
+struct SidebarModel::Inputs {
+    struct Folder {
+        TrackedFolderSummary summary;
+        std::string displayName;
+        bool disconnected = false;
+    };
+    struct Filter {
+        SmartFilter filter;
+        int64_t key = 0;
+    };
+    Lists lists;
+    Lists previous;
+    std::vector<Folder> folders;
+    std::optional<ListID> runningList;
+    std::optional<TrackedFolderID> runningFolder;
+    std::optional<ListID> replaced;
+    int64_t recentScansToKeep = 3;
+    std::vector<Filter> filters;
+    bool open = false;
+    std::optional<Uuid> appliedFilter;
 };
 
 SidebarModel::SidebarModel(AppModel& app, QObject* parent)
@@ -133,7 +160,10 @@ SidebarModel::SidebarModel(AppModel& app, QObject* parent)
     connect(&sliceTimer_, &QTimer::timeout, this, &SidebarModel::applySlice);
     // Nobody watches yet: every row at once.
     int unlimited = std::numeric_limits<int>::max();
-    sync({}, rows_, wantedRows(), unlimited);
+    std::shared_ptr<const Inputs> in = inputs();
+    takeWanted(rowsFrom(*in), in->lists, in->previous);
+    sync({}, rows_, wanted_, unlimited);
+    releaseLeftovers();
 }
 
 SidebarModel::~SidebarModel() = default;
@@ -183,7 +213,35 @@ void SidebarModel::scanProgressed() {
 
 // ---- Building the wanted rows ----
 
-std::vector<SidebarModel::Node> SidebarModel::wantedRows() const {
+std::shared_ptr<const SidebarModel::Inputs> SidebarModel::inputs() const {
+    auto in = std::make_shared<Inputs>();
+    in->lists = app_.sharedLists();
+    in->previous = wantedLists_;
+    const std::set<TrackedFolderID>& disconnected = app_.disconnectedFolders();
+    in->folders.reserve(app_.folders().size());
+    for (const TrackedFolderSummary& summary : app_.folders())
+        in->folders.push_back({summary, app_.folderDisplayName(summary.folder),
+                               disconnected.count(summary.id()) > 0});
+    if (const ScanController* running = app_.activeScan()) {
+        in->runningList = running->listID();
+        in->runningFolder = running->trackedFolderID();
+    }
+    in->replaced = app_.listReplacedByActiveScan();
+    const Preferences& preferences = app_.preferences();
+    if (preferences.contains("RecentScansToKeep"))
+        in->recentScansToKeep = preferences.integer("RecentScansToKeep");
+    for (SmartFilter& filter : app_.smartFilters().visibleFilters()) {
+        const int64_t key = smartFilterKey(filter.id);
+        in->filters.push_back({std::move(filter), key});
+    }
+    if (const ListViewModel* openList = app_.openList()) {
+        in->open = true;
+        in->appliedFilter = openList->smartFilterID();
+    }
+    return in;
+}
+
+std::vector<SidebarModel::Node> SidebarModel::rowsFrom(const Inputs& in) {
     std::vector<Node> rows;
     auto header = [&rows](Section section) {
         Node node;
@@ -191,14 +249,26 @@ std::vector<SidebarModel::Node> SidebarModel::wantedRows() const {
         node.title = sectionTitle(section);
         rows.push_back(std::move(node));
     };
-    const ScanController* running = app_.activeScan();
-    const std::optional<ListID> replaced = app_.listReplacedByActiveScan();
-    const std::set<TrackedFolderID>& disconnected = app_.disconnectedFolders();
+    // The records of the rows made before, to mark the unchanged ones.
+    std::unordered_map<int64_t, const KelvaneInfo*> before;
+    if (in.previous && in.previous != in.lists) {
+        before.reserve(in.previous->size());
+        for (const KelvaneInfo& info : *in.previous) before.emplace(info.id.rawValue, &info);
+    }
+    auto record = [&](Node& node, const KelvaneInfo& info) {
+        node.list = std::shared_ptr<const KelvaneInfo>(in.lists, &info);
+        if (in.previous == in.lists) {
+            node.sameRecord = true;
+        } else if (auto it = before.find(info.id.rawValue); it != before.end()) {
+            node.sameRecord = *it->second == info;
+        }
+    };
+    const std::optional<ListID>& running = in.runningList;
 
     // Folders, with their scans from one pass over the lists (which come
     // newest first, as a folder's scans are shown).
     header(Section::folders);
-    if (app_.folders().empty()) {
+    if (in.folders.empty()) {
         Node hint;
         hint.key = {RowKind::folderHint, 0};
         hint.title = "Drop a folder here to scan it.";
@@ -207,25 +277,28 @@ std::vector<SidebarModel::Node> SidebarModel::wantedRows() const {
             "Each folder you scan keeps a history of its scans, so you can see what changed.";
         rows.push_back(std::move(hint));
     }
-    const std::shared_ptr<const std::vector<KelvaneInfo>> lists = app_.sharedLists();
+    const std::vector<KelvaneInfo>& lists = *in.lists;
     std::unordered_map<int64_t, std::vector<const KelvaneInfo*>> scansByFolder;
-    for (const KelvaneInfo& info : *lists)
+    for (const KelvaneInfo& info : lists)
         if (info.trackedFolderID) scansByFolder[info.trackedFolderID->rawValue].push_back(&info);
-    for (const TrackedFolderSummary& summary : app_.folders()) {
+    rows.reserve(lists.size() + in.folders.size() + in.filters.size() + 12);
+    for (const Inputs::Folder& folder : in.folders) {
+        const TrackedFolderSummary& summary = folder.summary;
         Node node;
         node.key = {RowKind::folder, summary.id().rawValue};
         node.folder = summary;
-        node.displayName = app_.folderDisplayName(summary.folder);
-        node.disconnected = disconnected.count(summary.id()) > 0;
+        node.displayName = folder.displayName;
+        node.disconnected = folder.disconnected;
         node.external = isOnRemovableVolumePath(summary.folder.path);
-        node.scanning = running && running->trackedFolderID() == summary.id();
+        node.scanning = in.runningFolder == summary.id();
         node.selectable = true;
         const std::vector<const KelvaneInfo*>& scans = scansByFolder[summary.id().rawValue];
+        node.children.reserve(scans.size());
         for (size_t i = 0; i < scans.size(); ++i) {
             Node scan;
             scan.key = {RowKind::scan, scans[i]->id.rawValue};
-            scan.list = std::shared_ptr<const KelvaneInfo>(lists, scans[i]);
-            scan.scanning = running && running->listID() == scans[i]->id;
+            record(scan, *scans[i]);
+            scan.scanning = running == scans[i]->id;
             if (i + 1 < scans.size()) scan.change = scans[i]->totalBytes - scans[i + 1]->totalBytes;
             scan.selectable = true;
             node.children.push_back(std::move(scan));
@@ -236,33 +309,29 @@ std::vector<SidebarModel::Node> SidebarModel::wantedRows() const {
     auto listRow = [&](const KelvaneInfo& info) {
         Node node;
         node.key = {RowKind::list, info.id.rawValue};
-        node.list = std::shared_ptr<const KelvaneInfo>(lists, &info);
-        node.scanning = running && running->listID() == info.id;
-        node.replaced = replaced == info.id;
+        record(node, info);
+        node.scanning = running == info.id;
+        node.replaced = in.replaced == info.id;
         node.selectable = true;
         return node;
     };
     bool anyRecent = false;
-    for (const KelvaneInfo& info : *lists) {
+    for (const KelvaneInfo& info : lists) {
         if (info.isSaved || info.trackedFolderID) continue;
         if (!anyRecent) header(Section::recentScans);
         anyRecent = true;
         rows.push_back(listRow(info));
     }
     if (anyRecent) {
-        const Preferences& preferences = app_.preferences();
-        const int64_t kept = preferences.contains("RecentScansToKeep")
-                                 ? preferences.integer("RecentScansToKeep")
-                                 : 3;
         Node caption;
         caption.key = {RowKind::caption, 0};
-        caption.title = unsavedScanCaption(kept);
+        caption.title = unsavedScanCaption(in.recentScansToKeep);
         caption.toolTip =
             "Save a list to keep it. Settings > General sets how many recent scans to keep.";
         rows.push_back(std::move(caption));
     }
     bool anySaved = false;
-    for (const KelvaneInfo& info : *lists) {
+    for (const KelvaneInfo& info : lists) {
         if (!info.isSaved || info.trackedFolderID) continue;
         if (!anySaved) header(Section::savedLists);
         anySaved = true;
@@ -270,14 +339,13 @@ std::vector<SidebarModel::Node> SidebarModel::wantedRows() const {
     }
 
     header(Section::smartFilters);
-    const ListViewModel* openList = app_.openList();
-    const bool open = openList != nullptr;
-    for (SmartFilter& filter : app_.smartFilters().visibleFilters()) {
+    const bool open = in.open;
+    for (const Inputs::Filter& filter : in.filters) {
         Node node;
-        node.key = {RowKind::smartFilter, smartFilterKey(filter.id)};
-        node.applied = open && openList->smartFilterID() == filter.id;
+        node.key = {RowKind::smartFilter, filter.key};
+        node.applied = open && in.appliedFilter == filter.filter.id;
         node.dimmed = !open;
-        node.smartFilter = std::move(filter);
+        node.smartFilter = filter.filter;
         rows.push_back(std::move(node));
     }
 
@@ -343,19 +411,79 @@ void SidebarModel::applySlice() {
     while (budget > 0) {
         if (rebuildAgain_) {
             rebuildAgain_ = false;
-            wanted_ = wantedRows();
-            if (app_.lists().size() > kSidebarListsAtOnce) break;
+            std::shared_ptr<const Inputs> in = inputs();
+            if (in->lists->size() > kSidebarListsAtOnce) {
+                buildOnPool(std::move(in));
+                break;
+            }
+            ++buildSerial_;
+            building_ = false;
+            takeWanted(rowsFrom(*in), in->lists, in->previous);
         }
+        if (building_) break;
         done = sync({}, rows_, wanted_, budget);
         if (done && !rebuildAgain_) break;
     }
     rebuilding_ = false;
-    if (done && !rebuildAgain_) {
-        wanted_.clear();
+    if (building_) {
         sliceTimer_.stop();
+    } else if (done && !rebuildAgain_) {
+        sliceTimer_.stop();
+        releaseLeftovers();
     } else {
         sliceTimer_.start();
     }
+}
+
+void SidebarModel::buildOnPool(std::shared_ptr<const Inputs> in) {
+    const uint64_t serial = ++buildSerial_;
+    building_ = true;
+    runInBackground(
+        app_.jobs(), this, [in] { return rowsFrom(*in); },
+        [this, in](BackgroundResult<std::vector<Node>> result) {
+            building_ = false;
+            if (rebuilding_) {
+                // Arrived inside a slice (a view turned the event loop): made
+                // again from there.
+                rebuildAgain_ = true;
+                return;
+            }
+            // Rows that couldn't be made (out of memory): the shown ones
+            // stay until the next reload.
+            if (result.value) takeWanted(std::move(*result.value), in->lists, in->previous);
+            applySlice();
+        },
+        [this, serial] { return buildSerial_ == serial; });
+}
+
+void SidebarModel::takeWanted(std::vector<Node> rows, const Lists& lists, const Lists& marked) {
+    // The rows may point into the lists wanted before until the slices
+    // bring them to the new ones.
+    if (wantedLists_ && wantedLists_ != lists) heldLists_.push_back(wantedLists_);
+    if (!wanted_.empty()) releaseOnPool(app_.jobs(), std::move(wanted_));
+    wanted_ = std::move(rows);
+    wantedLists_ = lists;
+    markedLists_ = marked;
+}
+
+void SidebarModel::releaseLeftovers() {
+    if (!wanted_.empty()) releaseOnPool(app_.jobs(), std::move(wanted_));
+    wanted_ = {};
+    if (!heldLists_.empty()) releaseOnPool(app_.jobs(), std::move(heldLists_));
+    heldLists_ = {};
+    markedLists_.reset();
+}
+
+bool SidebarModel::samePayload(const Node& shown, const Node& wanted) const {
+    if (!shown.sameFields(wanted)) return false;
+    if (shown.list == wanted.list) return true;
+    if (!shown.list || !wanted.list) return false;
+    // Marked on the pool as unchanged since the lists the shown row came
+    // from: no need to compare the records here.
+    if (wanted.sameRecord && markedLists_ && !shown.list.owner_before(markedLists_) &&
+        !markedLists_.owner_before(shown.list))
+        return true;
+    return *shown.list == *wanted.list;
 }
 
 void SidebarModel::reindex() {
@@ -409,7 +537,7 @@ bool SidebarModel::sync(const QModelIndex& parent, std::vector<Node>& current,
     for (size_t j = 0; j < wanted.size();) {
         if (at < current.size() && current[at].key == wanted[j].key) {
             Node& node = current[at];
-            if (!node.samePayload(wanted[j])) {
+            if (!samePayload(node, wanted[j])) {
                 if (budget <= 0) return false;
                 --budget;
                 node.copyPayload(wanted[j]);

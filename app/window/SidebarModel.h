@@ -23,8 +23,14 @@
 // replaces, its folder). Texts are made when a row is first asked for and
 // kept until its record changes.
 //
+// Over thousands of lists the main thread does little per list: the rows
+// are made on the application model's pool from a copy of what they show,
+// which also marks the records equal to those of the rows made before, so
+// a slice compares those by pointer; the records and rows a reload leaves
+// behind are freed on the pool.
+//
 // Threading: a QObject of the main thread; the application model outlives
-// it.
+// it. Rows are made on the pool only from an Inputs, never from `this`.
 #pragma once
 
 #include <QAbstractItemModel>
@@ -128,8 +134,9 @@ class SidebarModel : public QAbstractItemModel {
     // Rows one turn of the event loop inserts, removes or changes at most
     // (a folder's scans count with it; each signal counts as a few rows).
     void setSliceRows(int rows) { sliceRows_ = std::max(1, rows); }
-    // Whether part of the difference waits for a later turn.
-    bool isApplying() const { return sliceTimer_.isActive(); }
+    // Whether part of the difference waits for a later turn (or for its
+    // rows, made on the pool).
+    bool isApplying() const { return sliceTimer_.isActive() || building_; }
     // Resets ever made (tests: the model is never reset).
     int resets() const { return resets_; }
 
@@ -146,14 +153,30 @@ class SidebarModel : public QAbstractItemModel {
         }
     };
 
-    std::vector<Node> wantedRows() const;
-    std::vector<Node> wantedScans(const TrackedFolderSummary& summary) const;
+    struct Inputs;
+    using Lists = std::shared_ptr<const std::vector<KelvaneInfo>>;
+
+    // What the rows show, copied from the application model (the lists
+    // shared, not copied); `previous` are the lists of the rows made last.
+    std::shared_ptr<const Inputs> inputs() const;
+    // The rows `inputs` lead to; touches nothing else, so any thread may
+    // call it.
+    static std::vector<Node> rowsFrom(const Inputs& inputs);
+    // Makes the rows on the pool; the newest made is taken, then applied.
+    void buildOnPool(std::shared_ptr<const Inputs> inputs);
+    // The rows to bring the model to from now on, made from `lists`.
+    void takeWanted(std::vector<Node> rows, const Lists& lists, const Lists& marked);
+    // Once the rows are what was wanted: what they no longer point into is
+    // freed on the pool.
+    void releaseLeftovers();
     // Brings `current` (the children of `parent`) closer to `wanted` with
     // removes, inserts and changes, spending `budget` rows; true once they
     // are equal. Stopped early, the rows left are in wanted order, so the
     // next call goes on from there.
     bool sync(const QModelIndex& parent, std::vector<Node>& current,
               const std::vector<Node>& wanted, int& budget);
+    // Whether a kept row shows what its wanted row does.
+    bool samePayload(const Node& shown, const Node& wanted) const;
     // The rows `node` takes: itself and its children.
     static int rowsOf(const Node& node);
     // One slice of the pending difference; schedules the next while some
@@ -184,6 +207,17 @@ class SidebarModel : public QAbstractItemModel {
     bool rebuildAgain_ = false;
     // The rows a pending difference leads to, kept between slices.
     std::vector<Node> wanted_;
+    // The lists wanted_ was made from, and those its marks of unchanged
+    // records compare with (the lists of the rows wanted before).
+    Lists wantedLists_;
+    Lists markedLists_;
+    // Lists rows may still point into, held until the rows are what was
+    // wanted, then let go of on the pool.
+    std::vector<Lists> heldLists_;
+    // Counts the rows asked for; a build on the pool is taken only while
+    // current.
+    uint64_t buildSerial_ = 0;
+    bool building_ = false;
     int sliceRows_ = 400;
     QTimer sliceTimer_;
 };

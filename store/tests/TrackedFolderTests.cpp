@@ -12,6 +12,7 @@
 
 #include "model/ReachablePath.h"
 #include "store/history/FolderIdentity.h"
+#include "store/history/ListedFolderSummaries.h"
 #include "store/history/StorageInfo.h"
 #include "store/history/TrackedFolder.h"
 #include "store/types/ListStates.h"
@@ -398,6 +399,9 @@ TEST_F(TrackedFolders, SummariesCountScansAndShareTheStorage) {
     for (const TrackedFolderSummary& s : store->trackedFolderSummaries()) shared += s.storageBytes;
     EXPECT_GT(shared, 0);
     EXPECT_LE(shared, storage.fileBytes - storage.freeBytes);
+
+    // Made from the lists a reload has read: the same summaries.
+    EXPECT_EQ(trackedFolderSummaries(*store, store->lists()), store->trackedFolderSummaries());
 }
 
 TEST_F(TrackedFolders, DeletingAFolderKeepsItsScansAsSavedLists) {

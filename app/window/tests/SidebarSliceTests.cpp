@@ -7,6 +7,8 @@
 
 #include <QItemSelectionModel>
 
+#include <set>
+
 #include "app/window/SidebarModel.h"
 #include "app/window/tests/support/WindowHarness.h"
 
@@ -113,6 +115,56 @@ TEST(SidebarSlices, TheSelectionStaysOnItsRowAcrossASlicedReload) {
     ASSERT_NE(f.sidebar->listAt(selected.front()), nullptr);
     EXPECT_EQ(f.sidebar->listAt(selected.front())->id, kept);
     EXPECT_EQ(selection.currentIndex(), f.sidebar->listIndex(kept));
+}
+
+// Over more than a thousand lists the rows are made on the pool, which
+// marks the records unchanged since the rows made before: the renamed lists'
+// rows change, the others don't, and the rows end as a model made at once
+// shows them, also when a second reload arrives while the first one's rows
+// are being made.
+TEST(SidebarSlices, RowsMadeOnThePoolEndAsAFreshBuild) {
+    SliceFixture f;
+    AppModel& model = f.make();
+    std::vector<ListID> lists;
+    for (int i = 0; i < 1100; ++i)
+        lists.push_back(slicedList(model, "List " + std::to_string(10000 + i), 1000 + i));
+    model.reloadLists();
+    f.makeSidebar(400);
+    ASSERT_EQ(listRows(*f.sidebar).size(), 1100u);
+    std::set<int64_t> changed;
+    QObject::connect(
+        f.sidebar.get(), &QAbstractItemModel::dataChanged,
+        [&](const QModelIndex& first, const QModelIndex& last) {
+            for (int row = first.row(); row <= last.row(); ++row)
+                if (const KelvaneInfo* list = f.sidebar->listAt(f.sidebar->index(row, 0)))
+                    changed.insert(list->id.rawValue);
+        });
+
+    // Renamed and deleted lists; the rows' texts were made before.
+    allRows(*f.sidebar);
+    for (int i = 0; i < 1100; i += 100) model.store()->rename(lists[size_t(i)], "Renamed");
+    model.store()->deleteList(lists[5]);
+    model.reloadListsInBackground();
+    ASSERT_TRUE(pumpUntil([&] { return model.lists().size() == 1099; }));
+    ASSERT_TRUE(f.finish());
+    EXPECT_EQ(allRows(*f.sidebar), f.expectedRows());
+    std::set<int64_t> renamed;
+    for (int i = 0; i < 1100; i += 100) renamed.insert(lists[size_t(i)].rawValue);
+    EXPECT_EQ(changed, renamed);
+    EXPECT_FALSE(f.sidebar->listIndex(lists[5]).isValid());
+
+    // New lists, then a rename while their rows are being made.
+    changed.clear();
+    for (int i = 0; i < 3; ++i) slicedList(model, "New " + std::to_string(10 + i), 5000 + i);
+    model.reloadLists();
+    EXPECT_TRUE(f.sidebar->isApplying());
+    QCoreApplication::processEvents();
+    model.store()->rename(lists[50], "Renamed later");
+    model.reloadLists();
+    ASSERT_TRUE(f.finish());
+    EXPECT_EQ(allRows(*f.sidebar), f.expectedRows());
+    EXPECT_EQ(changed, (std::set<int64_t>{lists[50].rawValue}));
+    EXPECT_EQ(f.resets, 0);
 }
 
 // A reload that arrives while slices of the one before wait, and a list
