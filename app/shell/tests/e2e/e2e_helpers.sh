@@ -462,6 +462,17 @@ scan_with_button() {
   wait_scans_end 30 || { fail "the scan of $2 didn't end"; return 1; }
 }
 
+# Fills FOLDER with 5 folders of 1,000 empty files: a tree whose scan lasts
+# long enough for a path to act while it runs (held at a test gate).
+# make_big_tree FOLDER
+make_big_tree() {
+  local d
+  for d in $(seq 5); do
+    mkdir -p "$1/$d"
+    seq -f "$1/$d/f%g" 1000 | xargs touch
+  done
+}
+
 # Whether the library holds N lists.
 list_count_is() { [[ $(list_field id | wc -l) == "$1" ]]; }
 

@@ -28,10 +28,7 @@ panel_title="Choose folders or files to list\\."
 fresh_home stop
 launch_extras_seen
 big=$work/big
-for d in $(seq 5); do
-  mkdir -p "$big/$d"
-  seq -f "$big/$d/f%g" 1000 | xargs touch
-done
+make_big_tree "$big"
 # The scan waits at the test gate once its first rows are written: Stop is
 # pressed while it is held, and timed from when it goes on.
 gate=$(gate_folder scan)

@@ -138,10 +138,7 @@ fi
 fresh_home refused
 launch_extras_seen
 big=$work/big
-for d in $(seq 5); do
-  mkdir -p "$big/$d"
-  seq -f "$big/$d/f%g" 1000 | xargs touch
-done
+make_big_tree "$big"
 start_app
 main=$(visible_window Kelvane)
 if [[ -z $main ]]; then
