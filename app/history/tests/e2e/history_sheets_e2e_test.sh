@@ -252,7 +252,8 @@ print(urllib.parse.unquote_to_bytes(open(sys.argv[1]).read().strip().removeprefi
 fi
 # --- Compare ▸ With Another Folder… --------------------------------------------
 backup=$work/Backup-caf$'\xe9'
-backup_typed=$work/Backup-caf$'\uFFFD'
+# U+FFFD as its UTF-8 bytes ($'\u…' would follow the locale).
+backup_typed=$work/Backup-caf$'\xef\xbf\xbd'
 mkdir -p "$backup"
 printf 'two\n' >"$backup/two.txt"
 compare_item 2

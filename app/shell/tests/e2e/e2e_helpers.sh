@@ -96,6 +96,11 @@ build_tool() {
   printf '%s\n' "$tool"
 }
 
+# The X tools read and match window titles in the locale's encoding: in a
+# C locale (a package builder's chroot) a title with “quotes” or … is
+# beyond them. They run in UTF-8 whatever the program under test is given.
+xdotool() { LC_ALL=C.UTF-8 command xdotool "$@"; }
+
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 work=$(mktemp -d "${TMPDIR:-/tmp}/kel-e2e-XXXXXX")

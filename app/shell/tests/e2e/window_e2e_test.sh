@@ -50,7 +50,8 @@ print(urllib.parse.unquote_to_bytes(url.removeprefix("file://")).rstrip(b"/").he
 fresh_home scan
 launch_extras_seen
 latin=$work/caf$'\xe9'
-latin_typed=$work/caf$'\uFFFD'
+# U+FFFD as its UTF-8 bytes ($'\u…' would follow the locale).
+latin_typed=$work/caf$'\xef\xbf\xbd'
 mkdir -p "$latin/sub"
 printf 'hello\n' >"$latin/readme.txt"
 head -c 5000 /dev/zero >"$latin/sub/a.bin"
