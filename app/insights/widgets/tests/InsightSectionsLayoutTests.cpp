@@ -161,9 +161,13 @@ TEST_F(InsightSectionsTest, OpeningAFolderAndGoingBack) {
     QToolButton* up = sections().enclosingFolderButton();
     EXPECT_EQ(up->text(), "Enclosing Folder");
     EXPECT_EQ(up->toolTip(), "Back up one folder (Ctrl+Up)");
-    // No subfolders there: the sentence.
-    auto* sentence = view->findChild<QLabel*>("folderMapSentence");
-    ASSERT_TRUE(sentence);
+    // No subfolders there: the sentence, once the folder's figures are in
+    // (on a loaded machine that can be a turn after the button).
+    QLabel* sentence = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        sentence = view->findChild<QLabel*>("folderMapSentence");
+        return sentence != nullptr;
+    }));
     EXPECT_TRUE(sentence->text().startsWith("Folder C7 has no subfolders. Its 4 files take "))
         << sentence->text().toStdString();
     // Up to the scan root's folder, then to the whole list.
