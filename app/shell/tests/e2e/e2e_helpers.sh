@@ -14,6 +14,12 @@
 # no session bus) and its own temporary folder, removed when it ends,
 # however it ends. With KEL_E2E_TIME_LIMIT (seconds) a path that hangs is
 # stopped then, and cleans up, before ctest would kill it outright.
+#
+# A desktop session has a UTF-8 locale, and a path is one: without it (a
+# package builder's chroot has none but C) Qt writes a window's WM_NAME as
+# STRING holding UTF-8 bytes, and xdotool matches no title with “quotes”
+# or … in it.
+export LC_ALL=C.UTF-8
 if [[ ${KEL_E2E_INNER:-} != 1 ]]; then
   for tool in xvfb-run xdotool import xprop xwininfo timeout; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
@@ -95,11 +101,6 @@ build_tool() {
   [[ -x $tool ]] || { echo "FAIL: no $1 in the build folder \"${build:-}\"" >&2; return 1; }
   printf '%s\n' "$tool"
 }
-
-# The X tools read and match window titles in the locale's encoding: in a
-# C locale (a package builder's chroot) a title with “quotes” or … is
-# beyond them. They run in UTF-8 whatever the program under test is given.
-xdotool() { LC_ALL=C.UTF-8 command xdotool "$@"; }
 
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
