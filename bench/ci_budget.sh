@@ -36,7 +36,9 @@ CCACHE_DISABLE=1 /usr/bin/time -f '%e %U %S' -o "$work/time" \
 git -C "$root" worktree remove --force "$work/src" >/dev/null 2>&1 || true
 [[ -n $keep_log ]] && cp "$log" "$keep_log"
 
-read -r wall user sys <"$work/time"
+# GNU time puts "Command exited with non-zero status N" before its
+# figures when the command fails; the figures are the last line.
+read -r wall user sys < <(tail -n 1 "$work/time")
 tests=$(sed -n 's/^Total Test time (real) = *\([0-9.]*\) sec.*/\1/p' "$log" | tail -1)
 summary=$(grep -E '^[0-9]+% tests passed' "$log" | tail -1 || true)
 minutes() { awk -v s="$1" 'BEGIN { printf "%.1f", s / 60 }'; }
