@@ -40,7 +40,8 @@ ChangesTreeView::ChangesTreeView(ComparisonModel& comparison, Desktop& desktop, 
     tree_->setExpandsOnDoubleClick(false);
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     tree_->header()->setSectionsMovable(false);
-    tree_->header()->setStretchLastSection(false);
+    // The last column (Previous Path) takes the room the others leave.
+    tree_->header()->setStretchLastSection(true);
     tree_->header()->setMinimumSectionSize(40);
     tree_->setItemDelegate(new ChangeCell(tree_));
     tree_->setItemDelegateForColumn(ChangesTreeModel::nameColumn, new TreeNameCell(tree_));

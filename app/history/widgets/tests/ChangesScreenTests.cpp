@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QMenu>
+#include <QHeaderView>
 #include <QTreeView>
 
 #include "app/export/ExportController.h"
@@ -234,6 +235,11 @@ TEST_F(ChangesScreenTest, TreeLayoutShowsFolders) {
     const QModelIndex removed = model->index(1, 0, photos);
     EXPECT_EQ(removed.siblingAtColumn(ChangesTreeModel::sizeColumn).data().toString(), "100 bytes");
     EXPECT_TRUE(photos.siblingAtColumn(ChangesTreeModel::sizeColumn).data().toString().isEmpty());
+    // The last column reaches the view's right edge.
+    QHeaderView* header = tree->header();
+    const int last = header->logicalIndex(header->count() - 1);
+    EXPECT_GE(header->sectionViewportPosition(last) + header->sectionSize(last),
+              header->viewport()->width());
     grab("tree", true);
 
     // A double click on a folder closes it and opens it again.
