@@ -15,8 +15,8 @@
 #include <QVBoxLayout>
 
 #include <QFile>
-#include <QMenu>
 #include <QHeaderView>
+#include <QMenu>
 #include <QTreeView>
 
 #include "app/export/ExportController.h"
