@@ -31,7 +31,10 @@ git -C "$root" worktree add --detach "$work/src" "$rev" >/dev/null 2>&1 ||
 pin=()
 [[ $cores != all ]] && pin=(taskset -c "$cores")
 log=$work/test.log
-CCACHE_DISABLE=1 /usr/bin/time -f '%e %U %S' -o "$work/time" \
+# A fresh machine's PATH: a developer's own shims (pyenv's python3 takes
+# a fifth of a second to start, and the paths call python3 often) would
+# count against the budget.
+CCACHE_DISABLE=1 PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /usr/bin/time -f '%e %U %S' -o "$work/time" \
   "${pin[@]}" bash "$work/src/scripts/test.sh" >"$log" 2>&1 || status=$?
 git -C "$root" worktree remove --force "$work/src" >/dev/null 2>&1 || true
 [[ -n $keep_log ]] && cp "$log" "$keep_log"
@@ -39,8 +42,11 @@ git -C "$root" worktree remove --force "$work/src" >/dev/null 2>&1 || true
 # GNU time puts "Command exited with non-zero status N" before its
 # figures when the command fails; the figures are the last line.
 read -r wall user sys < <(tail -n 1 "$work/time")
-tests=$(sed -n 's/^Total Test time (real) = *\([0-9.]*\) sec.*/\1/p' "$log" | tail -1)
-summary=$(grep -E '^[0-9]+% tests passed' "$log" | tail -1 || true)
+# The test command runs ctest twice (the tests that keep a core busy, then
+# the end-to-end paths): the tests' time is the sum of both.
+tests=$(sed -n 's/^Total Test time (real) = *\([0-9.]*\) sec.*/\1/p' "$log" |
+          awk '{ s += $1 } END { if (NR) print s }')
+summary=$(grep -E '^[0-9]+% tests passed' "$log" | paste -sd ';' - || true)
 minutes() { awk -v s="$1" 'BEGIN { printf "%.1f", s / 60 }'; }
 echo "cores:        ${cores}"
 echo "wall:         $(minutes "$wall") min"

@@ -3,20 +3,27 @@
 #   unique within its library (shared helpers belong in a header anyway).
 function(kel_unity target)
   if(KELVANE_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   endif()
 endfunction()
 
 # kel_test_build(<target>): how a test executable compiles. In sanitized
-# builds its own sources compile without optimisation: the code under test
-# lives in the libraries (optimised and sanitized), while test bodies are
-# long runs of assertion macros that take most of the optimiser's time and
-# gain nothing from it. GoogleTest's header is precompiled once a target.
+# builds its own sources compile without optimisation and without the
+# undefined-behaviour checks: the code under test lives in the libraries
+# (optimised and fully sanitized), while test bodies are long runs of
+# assertion macros that take most of the optimiser's and the checks' time
+# and gain nothing from them; AddressSanitizer stays, since a test's own
+# buffers are handed to the code under test. GoogleTest's header is
+# precompiled once a target; with KELVANE_UNITY the sources compile a few
+# at a time, as the libraries' do (the same rule on anonymous namespaces).
 function(kel_test_build target)
   if(KELVANE_SANITIZE)
-    target_compile_options(${target} PRIVATE -O0)
+    target_compile_options(${target} PRIVATE -O0 -fno-sanitize=undefined)
   endif()
   target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <string> <vector> <memory>)
+  if(KELVANE_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  endif()
 endfunction()
 
 # kel_module(<target> LIBS <libs...> [TEST_LIBS <libs...>] [OWN_TEST_MAIN]
@@ -55,6 +62,29 @@ function(kel_check_core_links target)
   endforeach()
 endfunction()
 
+# kel_gtests(<program> <timeout>): registers a GoogleTest program's tests
+#   with ctest. By default each test is a ctest test of its own, found when
+#   ctest runs, with <timeout> seconds. With KELVANE_TEST_SHARDS=N the
+#   program runs instead as N ctest tests <program>.0 … <program>.N-1, each
+#   one process running a share of its tests (GoogleTest's sharding): a
+#   sanitized program takes about a third of a second to start, which over
+#   two and a half thousand tests cost more than the tests themselves.
+set(KELVANE_TEST_SHARDS 0 CACHE STRING "Run each test program as this many processes (0: a process a test)")
+function(kel_gtests program timeout)
+  if(KELVANE_TEST_SHARDS GREATER 0)
+    math(EXPR last "${KELVANE_TEST_SHARDS} - 1")
+    # A shard holds many tests: its time is bounded by the test command's.
+    foreach(shard RANGE ${last})
+      add_test(NAME ${program}.${shard} COMMAND ${program})
+      set_tests_properties(${program}.${shard} PROPERTIES TIMEOUT 1200 ENVIRONMENT
+                           "GTEST_TOTAL_SHARDS=${KELVANE_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+  else()
+    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
+                         PROPERTIES TIMEOUT ${timeout})
+  endif()
+endfunction()
+
 function(kel_add_tests target test_dir own_main libs)
   file(GLOB tests CONFIGURE_DEPENDS ${test_dir}/*.cpp)
   if(NOT tests)
@@ -71,8 +101,7 @@ function(kel_add_tests target test_dir own_main libs)
   endif()
   target_compile_definitions(${target}Tests PRIVATE KEL_TEST_DATA_DIR="${test_dir}/data")
   kel_test_build(${target}Tests)
-  gtest_discover_tests(${target}Tests DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
-                       PROPERTIES TIMEOUT 300)
+  kel_gtests(${target}Tests 300)
 endfunction()
 
 function(kel_module target)

@@ -11,8 +11,8 @@ using namespace manifest_reading;
 using testing::hexOf;
 using Entry = Manifest::Entry;
 
-const std::string md5 = hexOf(32, 'c');
-const std::string sha256 = hexOf(64, 'd');
+const std::string md5Hex = hexOf(32, 'c');
+const std::string sha256Hex = hexOf(64, 'd');
 
 struct LineCase {
     std::string line;
@@ -22,24 +22,24 @@ struct LineCase {
 
 TEST(ManifestLines, CoreutilsForms) {
     const std::vector<LineCase> cases = {
-        {md5 + "  a b.txt", "a b.txt"},
-        {md5 + " *a b.txt", "a b.txt"},
-        {md5 + " a b.txt", "a b.txt"},
-        {md5 + "\ta b.txt", "a b.txt"},
-        {md5 + "\t*x", "x"},
-        {md5 + "   x", " x"},  // one separator, one marker, the rest is the name
-        {sha256 + "  ./x", "x", ChecksumAlgorithm::sha256},
+        {md5Hex + "  a b.txt", "a b.txt"},
+        {md5Hex + " *a b.txt", "a b.txt"},
+        {md5Hex + " a b.txt", "a b.txt"},
+        {md5Hex + "\ta b.txt", "a b.txt"},
+        {md5Hex + "\t*x", "x"},
+        {md5Hex + "   x", " x"},  // one separator, one marker, the rest is the name
+        {sha256Hex + "  ./x", "x", ChecksumAlgorithm::sha256},
         {hexOf(40) + "  s", "s", ChecksumAlgorithm::sha1},
         {hexOf(128) + "  s", "s", ChecksumAlgorithm::sha512},
-        {"\\" + md5 + "  a\\nb", "a\nb"},
-        {"\\" + md5 + "  a\\rb\\\\c", "a\rb\\c"},
-        {"\\" + md5 + "  a\\tb\\", "a\\tb\\"},  // unknown escape and a lone final backslash stay
-        {md5 + "  a\\nb", "a\\nb"},             // no leading backslash: nothing is unescaped
+        {"\\" + md5Hex + "  a\\nb", "a\nb"},
+        {"\\" + md5Hex + "  a\\rb\\\\c", "a\rb\\c"},
+        {"\\" + md5Hex + "  a\\tb\\", "a\\tb\\"},  // unknown escape and a lone final backslash stay
+        {md5Hex + "  a\\nb", "a\\nb"},             // no leading backslash: nothing is unescaped
         {hexOf(63) + "  x", std::nullopt},
-        {md5 + "x  y", std::nullopt},  // digits run on into a letter
-        {md5, std::nullopt},
-        {md5 + " ", std::nullopt},
-        {md5 + "  ", std::nullopt},
+        {md5Hex + "x  y", std::nullopt},  // digits run on into a letter
+        {md5Hex, std::nullopt},
+        {md5Hex + " ", std::nullopt},
+        {md5Hex + "  ", std::nullopt},
         {"word", std::nullopt},
     };
     for (const LineCase& c : cases) {
@@ -61,17 +61,17 @@ TEST(ManifestLines, UpperCaseHashesAreLowerCased) {
 
 TEST(ManifestLines, BsdForms) {
     const std::vector<LineCase> cases = {
-        {"SHA256 (x (1).txt) = " + sha256, "x (1).txt", ChecksumAlgorithm::sha256},
-        {"SHA-256 (x) = " + sha256, "x", ChecksumAlgorithm::sha256},
-        {"MD5 (x (1).txt) = " + sha256, std::nullopt},  // label and length disagree
-        {"MD5 (a) = b) = " + md5, "a) = b"},            // the separator is the last one
-        {"MD5 ( spaced ) = " + md5, " spaced "},
+        {"SHA256 (x (1).txt) = " + sha256Hex, "x (1).txt", ChecksumAlgorithm::sha256},
+        {"SHA-256 (x) = " + sha256Hex, "x", ChecksumAlgorithm::sha256},
+        {"MD5 (x (1).txt) = " + sha256Hex, std::nullopt},  // label and length disagree
+        {"MD5 (a) = b) = " + md5Hex, "a) = b"},            // the separator is the last one
+        {"MD5 ( spaced ) = " + md5Hex, " spaced "},
         {"SHA512 (x) = " + hexOf(128), "x", ChecksumAlgorithm::sha512},
         {"SHA1 (x) = " + hexOf(40), "x", ChecksumAlgorithm::sha1},
-        {"\\SHA256 (a\\\\b\\nc) = " + sha256, "a\\b\nc", ChecksumAlgorithm::sha256},
+        {"\\SHA256 (a\\\\b\\nc) = " + sha256Hex, "a\\b\nc", ChecksumAlgorithm::sha256},
         {"MD5 (x) = " + hexOf(31) + "g", std::nullopt},
-        {"MD5 x) = " + md5, std::nullopt},
-        {") = " + md5 + " (", std::nullopt},
+        {"MD5 x) = " + md5Hex, std::nullopt},
+        {") = " + md5Hex + " (", std::nullopt},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.line);
@@ -85,8 +85,8 @@ TEST(ManifestLines, BsdForms) {
 
 std::string lines(int coreutils, int bsd) {
     std::string text;
-    for (int i = 0; i < coreutils; ++i) text += md5 + "  c" + std::to_string(i) + "\n";
-    for (int i = 0; i < bsd; ++i) text += "MD5 (b" + std::to_string(i) + ") = " + md5 + "\n";
+    for (int i = 0; i < coreutils; ++i) text += md5Hex + "  c" + std::to_string(i) + "\n";
+    for (int i = 0; i < bsd; ++i) text += "MD5 (b" + std::to_string(i) + ") = " + md5Hex + "\n";
     return text;
 }
 
@@ -97,7 +97,8 @@ TEST(ManifestLines, FormIsBsdWhenMoreThanHalfOfTheEntriesAre) {
 }
 
 TEST(ManifestLines, BlankAndCommentLinesAreNotCounted) {
-    std::string text = "\n  \t \n# comment\n" + md5 + "  a\r\nword\n\r\n" + "  " + md5 + "  b\n";
+    std::string text =
+        "\n  \t \n# comment\n" + md5Hex + "  a\r\nword\n\r\n" + "  " + md5Hex + "  b\n";
     Manifest m = manifestFromLines(text, false, "m");
     ASSERT_EQ(m.entries.size(), 2u);
     EXPECT_EQ(m.entries[0].path, "a");  // a CR before the LF ends the line too
@@ -112,28 +113,28 @@ TEST(ManifestLines, BlankAndCommentLinesAreNotCounted) {
 // as that name: lines are bytes split at LF only, whatever the encoding.
 TEST(ManifestLines, NamesAreTheBytesSha256sumWrote) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {md5 + "  end \n", "end "},  // a name ending in spaces
-        {md5 + "  end\t\n", "end\t"},
-        {md5 + "  a\xE2\x80\xA8"
-               "b\n",
+        {md5Hex + "  end \n", "end "},  // a name ending in spaces
+        {md5Hex + "  end\t\n", "end\t"},
+        {md5Hex + "  a\xE2\x80\xA8"
+                  "b\n",
          "a\xE2\x80\xA8"
          "b"},  // U+2028 in a name
-        {md5 + "  a\xE2\x80\xA9"
-               "b\n",
+        {md5Hex + "  a\xE2\x80\xA9"
+                  "b\n",
          "a\xE2\x80\xA9"
          "b"},  // U+2029
-        {md5 + "  a\xC2\x85"
-               "b\n",
+        {md5Hex + "  a\xC2\x85"
+                  "b\n",
          "a\xC2\x85"
-         "b"},                                                           // U+0085
-        {md5 + "  \xC3\x85ngstr\xC3\xB6m\n", "\xC3\x85ngstr\xC3\xB6m"},  // Å: C3 85
-        {md5 + "  a\x0B\x0C"
-               "b\n",
+         "b"},                                                              // U+0085
+        {md5Hex + "  \xC3\x85ngstr\xC3\xB6m\n", "\xC3\x85ngstr\xC3\xB6m"},  // Å: C3 85
+        {md5Hex + "  a\x0B\x0C"
+                  "b\n",
          "a\x0B\x0C"
          "b"},
-        {md5 + "  caf\xE9\n", "caf\xE9"},  // Latin-1
-        {md5 + "  a\rb\n", "a\rb"},        // a CR inside a line is part of it (not written so)
-        {"\\" + md5 + "  a\\rb\\nc\\\\ \n", "a\rb\nc\\ "},
+        {md5Hex + "  caf\xE9\n", "caf\xE9"},  // Latin-1
+        {md5Hex + "  a\rb\n", "a\rb"},        // a CR inside a line is part of it (not written so)
+        {"\\" + md5Hex + "  a\\rb\\nc\\\\ \n", "a\rb\nc\\ "},
     };
     for (const auto& [line, path] : cases) {
         SCOPED_TRACE(::testing::PrintToString(line));
@@ -143,15 +144,15 @@ TEST(ManifestLines, NamesAreTheBytesSha256sumWrote) {
         EXPECT_EQ(parsed.skippedLines, 0);
     }
     // One Latin-1 name does not change how the UTF-8 names beside it read.
-    Manifest mixed =
-        manifestFromLines(md5 + "  caf\xE9\n" + md5 + "  \xC3\x85\xC4\x85\xD1\x85\n", false, "m");
+    Manifest mixed = manifestFromLines(
+        md5Hex + "  caf\xE9\n" + md5Hex + "  \xC3\x85\xC4\x85\xD1\x85\n", false, "m");
     ASSERT_EQ(mixed.entries.size(), 2u);
     EXPECT_EQ(mixed.entries[1].path, "\xC3\x85\xC4\x85\xD1\x85");
 }
 
 TEST(ManifestLines, BagLinesEndAtCrLfOrCrLf) {
-    ParsedLines parsed =
-        parseChecksumLines(md5 + "  data/a\r" + md5 + "  data/b\r\n" + md5 + "  data/c \n", true);
+    ParsedLines parsed = parseChecksumLines(
+        md5Hex + "  data/a\r" + md5Hex + "  data/b\r\n" + md5Hex + "  data/c \n", true);
     ASSERT_EQ(parsed.entries.size(), 3u);
     EXPECT_EQ(parsed.entries[0].path, "data/a");
     EXPECT_EQ(parsed.entries[1].path, "data/b");
@@ -159,8 +160,8 @@ TEST(ManifestLines, BagLinesEndAtCrLfOrCrLf) {
 }
 
 TEST(ManifestLines, ParentComponentsAreSkippedAndCounted) {
-    std::string text = md5 + "  ../x\n" + md5 + "  a/../../b\n" + md5 + "  ok..name\n" + md5 +
-                       "  /abs/path\n" + "MD5 (../y) = " + md5 + "\n";
+    std::string text = md5Hex + "  ../x\n" + md5Hex + "  a/../../b\n" + md5Hex + "  ok..name\n" +
+                       md5Hex + "  /abs/path\n" + "MD5 (../y) = " + md5Hex + "\n";
     Manifest m = manifestFromLines(text, false, "m");
     ASSERT_EQ(m.entries.size(), 2u);
     EXPECT_EQ(m.entries[0].path, "ok..name");
@@ -179,16 +180,16 @@ TEST(ManifestLines, NoEntryIsNoChecksums) {
 }
 
 TEST(ManifestLines, BagModeSeparatorsAndPercentDecoding) {
-    std::optional<Entry> entry = coreutilsLine(md5 + " \t  data/a%20b.txt", true);
+    std::optional<Entry> entry = coreutilsLine(md5Hex + " \t  data/a%20b.txt", true);
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->path, "data/a b.txt");
-    entry = coreutilsLine(md5 + "  data/100%.txt", true);  // not decodable: kept as written
+    entry = coreutilsLine(md5Hex + "  data/100%.txt", true);  // not decodable: kept as written
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->path, "data/100%.txt");
-    entry = coreutilsLine(md5 + "  data/%2e%2e/%2e%2e/etc", true);
+    entry = coreutilsLine(md5Hex + "  data/%2e%2e/%2e%2e/etc", true);
     ASSERT_TRUE(entry);
     EXPECT_TRUE(hasParentComponent(entry->path));
-    ParsedLines parsed = parseChecksumLines(md5 + "  data/%2e%2e/%2e%2e/etc\n", true);
+    ParsedLines parsed = parseChecksumLines(md5Hex + "  data/%2e%2e/%2e%2e/etc\n", true);
     EXPECT_TRUE(parsed.entries.empty());
     EXPECT_EQ(parsed.skippedLines, 1);
 }

@@ -15,8 +15,8 @@ using testing::pathIn;
 using testing::TemporaryFolder;
 using testing::writeBytes;
 
-const std::string md5 = hexOf(32, 'c');
-const std::string sha256 = hexOf(64, 'd');
+const std::string md5Digest = hexOf(32, 'c');
+const std::string sha256Digest = hexOf(64, 'd');
 
 Manifest::ReadError readError(const FilePath& path) {
     try {
@@ -36,7 +36,7 @@ std::vector<std::string> pathsOf(const Manifest& m) {
 
 TEST(ManifestRead, CoreutilsFileHasItsFolderAsRootAndItselfAsOwnFile) {
     TemporaryFolder folder;
-    writeBytes(folder.file("sums.md5"), md5 + "  a.txt\n" + md5 + "  sub/b.txt\n");
+    writeBytes(folder.file("sums.md5"), md5Digest + "  a.txt\n" + md5Digest + "  sub/b.txt\n");
     Manifest m = Manifest::read(folder.file("sums.md5"));
     EXPECT_EQ(m.format, Manifest::Format::coreutils);
     EXPECT_EQ(m.name, "sums.md5");
@@ -48,11 +48,11 @@ TEST(ManifestRead, CoreutilsFileHasItsFolderAsRootAndItselfAsOwnFile) {
 
 TEST(ManifestRead, ByteOrderMarkIsRemovedAndLatin1IsKeptAsBytes) {
     TemporaryFolder folder;
-    writeBytes(folder.file("plain"), md5 + "  a\n");
-    writeBytes(folder.file("bom"), "\xEF\xBB\xBF" + md5 + "  a\n");
+    writeBytes(folder.file("plain"), md5Digest + "  a\n");
+    writeBytes(folder.file("bom"), "\xEF\xBB\xBF" + md5Digest + "  a\n");
     EXPECT_EQ(Manifest::read(folder.file("bom")).entries,
               Manifest::read(folder.file("plain")).entries);
-    writeBytes(folder.file("latin"), md5 + "  caf\xE9\n" + md5 + "  na\xEFve\n");
+    writeBytes(folder.file("latin"), md5Digest + "  caf\xE9\n" + md5Digest + "  na\xEFve\n");
     Manifest m = Manifest::read(folder.file("latin"));
     EXPECT_EQ(pathsOf(m), (std::vector<std::string>{"caf\xE9", "na\xEFve"}));
 }
@@ -84,10 +84,10 @@ class ManifestBag : public ::testing::Test {
 };
 
 TEST_F(ManifestBag, StrongestManifestIsReadWhicheverFileIsChosen) {
-    writeBytes(bag.appending("manifest-md5.txt"), md5 + "  data/a.txt\n");
-    writeBytes(bag.appending("manifest-sha256.txt"), hexOf(64, 'E') + "  data/a%20b.txt\n" +
-                                                         sha256 + "\t data/c.txt\n" + sha256 +
-                                                         "  data/../../etc/passwd\n");
+    writeBytes(bag.appending("manifest-md5.txt"), md5Digest + "  data/a.txt\n");
+    writeBytes(bag.appending("manifest-sha256.txt"),
+               hexOf(64, 'E') + "  data/a%20b.txt\n" + sha256Digest + "\t data/c.txt\n" +
+                   sha256Digest + "  data/../../etc/passwd\n");
     for (const FilePath& chosen : {bag, bag.appending("manifest-md5.txt")}) {
         Manifest m = Manifest::read(chosen);
         EXPECT_EQ(m.format, Manifest::Format::bagit);
@@ -103,7 +103,7 @@ TEST_F(ManifestBag, StrongestManifestIsReadWhicheverFileIsChosen) {
 }
 
 TEST_F(ManifestBag, AlgorithmComesFromTheManifestFileName) {
-    writeBytes(bag.appending("manifest-sha512.txt"), md5 + "  data/a.txt\n");
+    writeBytes(bag.appending("manifest-sha512.txt"), md5Digest + "  data/a.txt\n");
     Manifest m = Manifest::read(bag);
     ASSERT_EQ(m.entries.size(), 1u);
     EXPECT_EQ(m.entries[0].algorithm, ChecksumAlgorithm::sha512);
@@ -120,7 +120,7 @@ TEST_F(ManifestBag, Errors) {
 
 TEST(ManifestRead, ManifestFileWithoutBagitTxtIsPlainLines) {
     TemporaryFolder folder;
-    writeBytes(folder.file("manifest-md5.txt"), md5 + "  data/a\n");
+    writeBytes(folder.file("manifest-md5.txt"), md5Digest + "  data/a\n");
     Manifest m = Manifest::read(folder.file("manifest-md5.txt"));
     EXPECT_EQ(m.format, Manifest::Format::coreutils);
     EXPECT_EQ(m.contentFolder, "");
@@ -132,8 +132,9 @@ const std::string exportHeader = "Name,Path,Size,MD5 Checksum,SHA256 Checksum\n"
 TEST(ManifestRead, CsvExportWithChecksumColumns) {
     TemporaryFolder folder;
     writeBytes(folder.file("export.csv"),
-               exportHeader + "a.jpg,/Users/u/Photos/a.jpg,1," + md5 + "," + sha256 + "\n" +
-                   "b.jpg,/Users/u/Photos/x/b.jpg,2," + md5 + ",\n" +      // empty SHA-256: MD5
+               exportHeader + "a.jpg,/Users/u/Photos/a.jpg,1," + md5Digest + "," + sha256Digest +
+                   "\n" + "b.jpg,/Users/u/Photos/x/b.jpg,2," + md5Digest +
+                   ",\n" +                                                 // empty SHA-256: MD5
                    "c.jpg,/Users/u/Photos/c.jpg,3,," + hexOf(63) + "\n" +  // 63 digits: skipped
                    ",,,,\n");
     Manifest m = Manifest::read(folder.file("export.csv"));
@@ -148,7 +149,8 @@ TEST(ManifestRead, CsvExportWithChecksumColumns) {
 
 TEST(ManifestRead, TableWithARelativePathHasNoRoot) {
     TemporaryFolder folder;
-    writeBytes(folder.file("t.csv"), "path,md5\n/a/b/c," + md5 + "\nrel/d," + md5 + "\n");
+    writeBytes(folder.file("t.csv"),
+               "path,md5\n/a/b/c," + md5Digest + "\nrel/d," + md5Digest + "\n");
     Manifest m = Manifest::read(folder.file("t.csv"));
     EXPECT_FALSE(m.root);
     EXPECT_EQ(pathsOf(m), (std::vector<std::string>{"/a/b/c", "rel/d"}));
@@ -168,7 +170,7 @@ TEST(ManifestRead, TableCommonFolderCases) {
     };
     for (const Case& c : cases) {
         std::string text = "File Path,SHA-256\n";
-        for (const std::string& p : c.paths) text += p + "," + sha256 + "\n";
+        for (const std::string& p : c.paths) text += p + "," + sha256Digest + "\n";
         Manifest m = manifest_reading::manifestFromCsv(text, false, "t");
         ASSERT_TRUE(m.root);
         EXPECT_EQ(m.root->bytes(), c.root);
@@ -177,24 +179,26 @@ TEST(ManifestRead, TableCommonFolderCases) {
 }
 
 TEST(ManifestRead, RowNamingTheCommonFolderItselfIsSkipped) {
-    Manifest m = manifest_reading::manifestFromCsv("path,md5\n/," + md5 + "\n/a/x," + md5 + "\n",
-                                                   false, "t");
+    Manifest m = manifest_reading::manifestFromCsv(
+        "path,md5\n/," + md5Digest + "\n/a/x," + md5Digest + "\n", false, "t");
     EXPECT_EQ(pathsOf(m), (std::vector<std::string>{"a/x"}));
     EXPECT_EQ(m.skippedLines, 1);
-    EXPECT_THROW(manifest_reading::manifestFromCsv("path,md5\n./," + md5 + "\n", false, "t"),
+    EXPECT_THROW(manifest_reading::manifestFromCsv("path,md5\n./," + md5Digest + "\n", false, "t"),
                  Manifest::ReadError);
 }
 
 TEST(ManifestRead, CsvQuotingAndDelimiters) {
-    std::string text = "\"Full Path\",\"SHA256\"\r\n\"a, \"\"quoted\"\"\nname\"," + sha256 +
-                       "\r\nplain\"q," + sha256 + "\r\n";
+    std::string text = "\"Full Path\",\"SHA256\"\r\n\"a, \"\"quoted\"\"\nname\"," + sha256Digest +
+                       "\r\nplain\"q," + sha256Digest + "\r\n";
     Manifest m = manifest_reading::manifestFromCsv(text, false, "t");
     EXPECT_EQ(pathsOf(m), (std::vector<std::string>{"a, \"quoted\"\nname", "plain\"q"}));
 
-    Manifest tsv = manifest_reading::manifestFromCsv("path\tmd5\na,b\t" + md5 + "\n", false, "t");
+    Manifest tsv =
+        manifest_reading::manifestFromCsv("path\tmd5\na,b\t" + md5Digest + "\n", false, "t");
     EXPECT_EQ(pathsOf(tsv), (std::vector<std::string>{"a,b"}));
     // A first line with both a tab and a comma splits at commas.
-    Manifest both = manifest_reading::manifestFromCsv("path,md5\t\na\tb," + md5 + "\n", false, "t");
+    Manifest both =
+        manifest_reading::manifestFromCsv("path,md5\t\na\tb," + md5Digest + "\n", false, "t");
     EXPECT_EQ(pathsOf(both), (std::vector<std::string>{"a\tb"}));
 }
 
@@ -207,14 +211,14 @@ TEST(ManifestRead, CsvColumnsRules) {
     EXPECT_EQ(m.skippedLines, 1);
     // Paths are not trimmed; hashes are.
     Manifest spaced =
-        manifest_reading::manifestFromCsv("Path,MD5\n a ,  " + md5 + " \n", false, "t");
+        manifest_reading::manifestFromCsv("Path,MD5\n a ,  " + md5Digest + " \n", false, "t");
     ASSERT_EQ(spaced.entries.size(), 1u);
     EXPECT_EQ(spaced.entries[0].path, " a ");
 }
 
 TEST(ManifestRead, CsvWithoutPathOrChecksumColumnFallsBackToLines) {
     TemporaryFolder folder;
-    writeBytes(folder.file("odd.csv"), "name,md5\n" + md5 + "  a,b\n");
+    writeBytes(folder.file("odd.csv"), "name,md5\n" + md5Digest + "  a,b\n");
     Manifest m = Manifest::read(folder.file("odd.csv"));
     EXPECT_EQ(m.format, Manifest::Format::coreutils);
     EXPECT_EQ(pathsOf(m), (std::vector<std::string>{"a,b"}));
@@ -225,19 +229,19 @@ TEST(ManifestRead, CsvWithoutPathOrChecksumColumnFallsBackToLines) {
 
 TEST(ManifestRead, ChecksumTableIsRecognisedWithoutExtension) {
     TemporaryFolder folder;
-    writeBytes(folder.file("report"), "\n\nPath,SHA256 Checksum\nx," + sha256 + "\n");
+    writeBytes(folder.file("report"), "\n\nPath,SHA256 Checksum\nx," + sha256Digest + "\n");
     EXPECT_EQ(Manifest::read(folder.file("report")).format, Manifest::Format::csv);
 }
 
 TEST(ManifestRead, JsonRows) {
     TemporaryFolder folder;
-    writeBytes(folder.file("a.json"), "[{\"Path\": \"x\", \"MD5 Checksum\": \"" + md5 +
+    writeBytes(folder.file("a.json"), "[{\"Path\": \"x\", \"MD5 Checksum\": \"" + md5Digest +
                                           "\", \"Size\": 5},"
                                           "{\"Path\": \"y\", \"SHA256 Checksum\": \"" +
-                                          sha256 +
+                                          sha256Digest +
                                           "\"},"
                                           "{\"Path\": \"z\"}, {\"Path\": 7, \"MD5 Checksum\": \"" +
-                                          md5 + "\"}]");
+                                          md5Digest + "\"}]");
     Manifest m = Manifest::read(folder.file("a.json"));
     EXPECT_EQ(m.format, Manifest::Format::json);
     EXPECT_EQ(pathsOf(m), (std::vector<std::string>{"x", "y", "7"}));
@@ -259,36 +263,37 @@ TEST(ManifestRead, JsonErrorsHaveNoFallback) {
     writeBytes(folder.file("cut.json"), "[{\"path\": \"a\"");
     EXPECT_EQ(readError(folder.file("cut.json")), Manifest::ReadError::unreadable("cut.json"));
     // A JSON-looking file is never read as lines.
-    writeBytes(folder.file("lines.json"), md5 + "  a\n");
+    writeBytes(folder.file("lines.json"), md5Digest + "  a\n");
     EXPECT_EQ(readError(folder.file("lines.json")), Manifest::ReadError::unreadable("lines.json"));
-    writeBytes(folder.file("mixed"), "[1, {\"path\": \"a\", \"md5\": \"" + md5 + "\"}]");
+    writeBytes(folder.file("mixed"), "[1, {\"path\": \"a\", \"md5\": \"" + md5Digest + "\"}]");
     EXPECT_EQ(readError(folder.file("mixed")), Manifest::ReadError::noChecksums("mixed"));
 }
 
 TEST(ManifestRead, Latin1TableKeepsPathBytes) {
     TemporaryFolder folder;
-    writeBytes(folder.file("t.csv"), "path,md5\ncaf\xE9," + md5 + "\n");
+    writeBytes(folder.file("t.csv"), "path,md5\ncaf\xE9," + md5Digest + "\n");
     EXPECT_EQ(pathsOf(Manifest::read(folder.file("t.csv"))), (std::vector<std::string>{"caf\xE9"}));
-    writeBytes(folder.file("t.json"), "[{\"path\": \"caf\xE9\", \"md5\": \"" + md5 + "\"}]");
+    writeBytes(folder.file("t.json"), "[{\"path\": \"caf\xE9\", \"md5\": \"" + md5Digest + "\"}]");
     EXPECT_EQ(pathsOf(Manifest::read(folder.file("t.json"))),
               (std::vector<std::string>{"caf\xE9"}));
     // One Latin-1 name beside UTF-8 ones: the byte 0x85 inside \xC3\x85 (Å)
     // does not end a row.
     writeBytes(folder.file("mixed.csv"),
-               "path,md5\ncaf\xE9," + md5 + "\n\xC3\x85ngstr\xC3\xB6m," + md5 + "\n");
+               "path,md5\ncaf\xE9," + md5Digest + "\n\xC3\x85ngstr\xC3\xB6m," + md5Digest + "\n");
     EXPECT_EQ(pathsOf(Manifest::read(folder.file("mixed.csv"))),
               (std::vector<std::string>{"caf\xE9", "\xC3\x85ngstr\xC3\xB6m"}));
 }
 
 TEST(ManifestRead, PathsWithNulBytesAreSkipped) {
     TemporaryFolder folder;
-    writeBytes(folder.file("nul.json"), "[{\"path\": \"a\\u0000b\", \"md5\": \"" + md5 +
-                                            "\"}, {\"path\": \"c\", \"md5\": \"" + md5 + "\"}]");
+    writeBytes(folder.file("nul.json"), "[{\"path\": \"a\\u0000b\", \"md5\": \"" + md5Digest +
+                                            "\"}, {\"path\": \"c\", \"md5\": \"" + md5Digest +
+                                            "\"}]");
     Manifest m = Manifest::read(folder.file("nul.json"));
     EXPECT_EQ(pathsOf(m), (std::vector<std::string>{"c"}));
     EXPECT_EQ(m.skippedLines, 1);
     Manifest lines = manifest_reading::manifestFromLines(
-        md5 + "  a" + std::string(1, '\0') + "b\n" + md5 + "  c\n", false, "m");
+        md5Digest + "  a" + std::string(1, '\0') + "b\n" + md5Digest + "  c\n", false, "m");
     EXPECT_EQ(pathsOf(lines), (std::vector<std::string>{"c"}));
 }
 

@@ -27,9 +27,9 @@ using testing::TemporaryFolder;
 using testing::writeBytes;
 using Status = VerifyResult::Status;
 using Entry = Manifest::Entry;
-constexpr auto sha256 = ChecksumAlgorithm::sha256;
+constexpr auto kSha256 = ChecksumAlgorithm::sha256;
 
-std::string digestOf(const std::string& bytes, ChecksumAlgorithm algorithm = sha256) {
+std::string digestOf(const std::string& bytes, ChecksumAlgorithm algorithm = kSha256) {
     TemporaryFolder folder;
     writeBytes(folder.file("f"), bytes);
     return FileHasher::checksumOfFile(folder.file("f"), algorithm, 4096, {}, {});
@@ -42,7 +42,7 @@ class VerifierTest : public ::testing::Test {
         writeBytes(folder.file(name), bytes);
     }
     Entry entry(const std::string& path, const std::string& bytes) {
-        return Entry(path, sha256, digestOf(bytes));
+        return Entry(path, kSha256, digestOf(bytes));
     }
     Manifest manifestOf(std::vector<Entry> entries) {
         Manifest m(std::move(entries), Manifest::Format::coreutils, "m", root());
@@ -109,7 +109,7 @@ TEST_F(VerifierTest, EveryStatus) {
     EXPECT_EQ(added->status, Status::newFile);
     EXPECT_FALSE(added->expected);
     EXPECT_EQ(added->actual, digestOf("new"));
-    EXPECT_EQ(added->algorithm, sha256);
+    EXPECT_EQ(added->algorithm, kSha256);
     EXPECT_EQ(r.filesRead, 4);
     EXPECT_EQ(r.bytesRead, 4 + 5 + 3 + 4);
 
@@ -144,9 +144,9 @@ TEST_F(VerifierTest, ReportOfAFixtureRunIsExact) {
                   "new,new.txt,SHA-256,," + digestOf("new") + ",3,\n" + "ok,old.txt,MD5," + md5 +
                   "," + md5 + ",3,\n");
     const Manifest current = r.currentManifest();
-    EXPECT_EQ(current.coreutilsText(sha256), same + "  a.txt\n" + digestOf("after") + "  b.txt\n" +
-                                                 x + "  c,d.txt\n" + digestOf("new") +
-                                                 "  new.txt\n");
+    EXPECT_EQ(current.coreutilsText(kSha256), same + "  a.txt\n" + digestOf("after") + "  b.txt\n" +
+                                                  x + "  c,d.txt\n" + digestOf("new") +
+                                                  "  new.txt\n");
 }
 
 TEST_F(VerifierTest, ItemsSortLikeTheFileManager) {
@@ -192,7 +192,7 @@ TEST_F(VerifierTest, UpperCaseSavedHashIsOk) {
     write("a", "x");
     std::string upper = digestOf("x");
     for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-    VerifyResult r = verify(manifestOf({Entry("a", sha256, upper)}));
+    VerifyResult r = verify(manifestOf({Entry("a", kSha256, upper)}));
     EXPECT_TRUE(r.allOK());
 }
 
@@ -492,7 +492,7 @@ TEST_F(VerifierTest, SharedManifestGivesTheSameResultAndStaysWhole) {
 }
 
 TEST(ManifestWithoutEntries, KeepsEverythingButTheEntries) {
-    Manifest m({Entry("a", sha256, std::string(64, 'a'))}, Manifest::Format::bagit, "bag",
+    Manifest m({Entry("a", kSha256, std::string(64, 'a'))}, Manifest::Format::bagit, "bag",
                FilePath("/bag"));
     m.contentFolder = "data";
     m.ownFiles = {"bagit.txt"};
@@ -608,7 +608,7 @@ TEST_F(VerifierTest, PresentFractionSamplesEveryNthEntry) {
     EXPECT_EQ(Verifier::presentFraction(manifestOf({}), root(), 400), 1.0);
     std::vector<Entry> entries;
     for (int i = 0; i < 1000; ++i) {
-        entries.emplace_back("f" + std::to_string(i), sha256, std::string(64, '0'));
+        entries.emplace_back("f" + std::to_string(i), kSha256, std::string(64, '0'));
         if (i % 2 == 0) write("f" + std::to_string(i), "");
     }
     // Step 2 tests only the even entries, which all exist.

@@ -10,10 +10,10 @@ namespace {
 
 using testing::hexOf;
 using Status = VerifyResult::Status;
-using Item = VerifyResult::Item;
+using ResultItem = VerifyResult::Item;
 
-Item item(std::string path, Status status) {
-    Item i;
+ResultItem item(std::string path, Status status) {
+    ResultItem i;
     i.path = std::move(path);
     i.status = status;
     i.algorithm = ChecksumAlgorithm::sha256;
@@ -25,13 +25,13 @@ Item item(std::string path, Status status) {
     return i;
 }
 
-VerifyResult resultOf(std::vector<Item> items, bool stopped = false) {
+VerifyResult resultOf(std::vector<ResultItem> items, bool stopped = false) {
     return VerifyResult(Manifest(), FilePath("/root/Photos"), std::move(items), 0, 0, TimePoint(),
                         TimePoint(), stopped);
 }
 
-std::vector<Item> manyItems(int changed, int missing, int added, int unreadable, int ok) {
-    std::vector<Item> items;
+std::vector<ResultItem> manyItems(int changed, int missing, int added, int unreadable, int ok) {
+    std::vector<ResultItem> items;
     auto add = [&](int n, Status s) {
         for (int i = 0; i < n; ++i) items.push_back(item(std::to_string(items.size()), s));
     };
@@ -56,7 +56,7 @@ TEST(VerifyResult, CountsAndPassing) {
 }
 
 TEST(VerifyResult, CsvReport) {
-    Item quoted = item("x", Status::unreadable);
+    ResultItem quoted = item("x", Status::unreadable);
     quoted.problem = "say \"no\"";
     VerifyResult r = resultOf({item("gone.txt", Status::missing), item("a,b.txt", Status::ok),
                                quoted, item("line\nbreak", Status::changed)});
@@ -77,9 +77,9 @@ TEST(VerifyResult, CsvReport) {
               "changed,\"line\nbreak\",SHA-256," +
                   e + "," + hexOf(64, 'a') + ",12,\n");
     EXPECT_EQ(r.csv({}), "Status,Path,Algorithm,Expected,Actual,Size,Problem\n");
-    Item md5 = item("m", Status::missing);
+    ResultItem md5 = item("m", Status::missing);
     md5.algorithm = ChecksumAlgorithm::md5;
-    Item sha1 = item("s", Status::missing);
+    ResultItem sha1 = item("s", Status::missing);
     sha1.algorithm = ChecksumAlgorithm::sha1;
     std::string labels = resultOf({md5, sha1}).csv({Status::missing});
     EXPECT_NE(labels.find(",MD5,"), std::string::npos);
@@ -90,11 +90,11 @@ TEST(VerifyResult, CurrentManifestKeepsContentFolder) {
     Manifest bag;
     bag.contentFolder = "data";
     bag.ownFiles = {"x"};
-    VerifyResult r(
-        bag, FilePath("/b/Bag"),
-        std::vector<Item>{item("./data/a", Status::changed), item("data/m", Status::missing),
-                          item("data/u", Status::unreadable), item("data/n", Status::newFile)},
-        0, 0, TimePoint(), TimePoint(), false);
+    VerifyResult r(bag, FilePath("/b/Bag"),
+                   std::vector<ResultItem>{
+                       item("./data/a", Status::changed), item("data/m", Status::missing),
+                       item("data/u", Status::unreadable), item("data/n", Status::newFile)},
+                   0, 0, TimePoint(), TimePoint(), false);
     Manifest current = r.currentManifest();
     EXPECT_EQ(current.contentFolder, "data");
     EXPECT_EQ(current.ownFiles, std::set<std::string>{"x"});

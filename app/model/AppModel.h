@@ -414,9 +414,13 @@ class AppModel : public QObject {
     const std::optional<std::pair<ListID, ListID>>& compareAfterScan() const;
 
     // ---- Recent folders (AppModelRecentFolder.cpp) ----
-    // Works out the recent folders (RecentFolders.h) on the model's pool
-    // from the lists and bookmarks of the moment; `done` runs on the main
-    // thread, only while `receiver` and the model live.
+    // Works out the recent folders (RecentFolders.h) from the lists and
+    // bookmarks of the moment, on a thread of its own: it resolves and
+    // looks up folders, which blocks for good on a mount that stopped
+    // answering, so it never takes one of the model's pool threads. One
+    // search runs at a time; requests made meanwhile are answered together
+    // by one search once it ends. `done` runs on the main thread, only
+    // while `receiver` and the model live.
     void recentFolders(size_t limit, QObject* receiver,
                        std::function<void(std::vector<FilePath>)> done);
 
@@ -506,6 +510,14 @@ class AppModel : public QObject {
     std::map<ListID, FilePath> resolvedRoots_;
     bool resolvingRoots_ = false;
     bool resolveRootsAgain_ = false;
+    struct RecentFoldersRequest {
+        size_t limit = 0;
+        QPointer<QObject> receiver;
+        std::function<void(std::vector<FilePath>)> done;
+    };
+    void findRecentFolders();
+    bool findingRecentFolders_ = false;
+    std::vector<RecentFoldersRequest> recentFoldersRequests_;
     void resolveRoots();
     FilePath rootFolder(const KelvaneInfo& list) const;
     std::vector<KelvaneInfo> singleRootLists(ListID list, bool sameRoot) const;

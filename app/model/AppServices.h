@@ -64,9 +64,10 @@ struct AppServices {
     // Reads the lists (the store's lists() when empty); tests inject
     // failures here. Called on the main thread and on background threads.
     std::function<std::vector<KelvaneInfo>(FileStore&)> readLists;
-    // Resolves a list's root folder (FolderAccess::normalizedPath when
-    // empty). Called on a thread of its own, never the main thread: a
-    // root on a mount that no longer answers may block it for good.
+    // Resolves a list's root folder or a bookmarked folder
+    // (FolderAccess::normalizedPath when empty). Called on a thread of its
+    // own, never the main thread nor the pool: a folder on a mount that no
+    // longer answers may block it for good.
     std::function<FilePath(const FilePath&)> normalizePath;
     // What scans use: folder access, the system activity, the clock, the
     // source of the scan's events.

@@ -12,11 +12,11 @@
 namespace kel {
 namespace {
 
-std::shared_ptr<FileStore> makeStore(const testing::TemporaryFolder& folder) {
+std::shared_ptr<FileStore> openStore(const testing::TemporaryFolder& folder) {
     return FileStore::open(folder.file("Library.sqlite"), testing::testOptions());
 }
 
-RecordBatch batchOf(int64_t firstID, int64_t count) {
+RecordBatch writerBatch(int64_t firstID, int64_t count) {
     RecordBatch batch;
     for (int64_t id = firstID; id < firstID + count; ++id) {
         FileRecord r;
@@ -35,7 +35,7 @@ ScanSessionWriter::Group groupOf(const ListWriter& writer,
                                  std::vector<std::pair<int64_t, int64_t>> batches) {
     ScanSessionWriter::Group group;
     for (auto [first, count] : batches) {
-        group.batches.push_back(batchOf(first, count));
+        group.batches.push_back(writerBatch(first, count));
         group.rows.push_back(writer.encode(group.batches.back()));
         group.rowCount += static_cast<size_t>(count);
     }
@@ -75,7 +75,7 @@ std::vector<std::string> storedRows(FileStore& store, ListID list) {
 
 TEST(ScanSessionWriter, WritesTheGroupsInOrderAndCountsTheirRows) {
     testing::TemporaryFolder folder;
-    auto store = makeStore(folder);
+    auto store = openStore(folder);
     auto writer = makeWriter(*store);
     {
         ScanSessionWriter writing(*writer, 100);
@@ -97,7 +97,7 @@ TEST(ScanSessionWriter, WritesTheGroupsInOrderAndCountsTheirRows) {
 
 TEST(ScanSessionWriter, AFailedWriteIsThrownAndNothingIsWrittenAfterIt) {
     testing::TemporaryFolder folder;
-    auto store = makeStore(folder);
+    auto store = openStore(folder);
     auto writer = makeWriter(*store);
     ScanSessionWriter writing(*writer, 100);
     writing.hand(groupOf(*writer, {{1, 10}}));
@@ -108,14 +108,14 @@ TEST(ScanSessionWriter, AFailedWriteIsThrownAndNothingIsWrittenAfterIt) {
     EXPECT_THROW(writing.hand(groupOf(*writer, {{30, 1}})), FileStoreError);
     writing.stop(true);
     EXPECT_EQ(writer->rowCount(), 20);  // the writer's counters keep the failed rows
-    EXPECT_THROW(writer->appendBatch(batchOf(40, 1)), FileStoreError);
+    EXPECT_THROW(writer->appendBatch(writerBatch(40, 1)), FileStoreError);
     writer->cancel(true);
     EXPECT_EQ(storedRows(*store, writer->listID()).size(), 10u);
 }
 
 TEST(ScanSessionWriter, StoppingWritesTheWaitingGroupsWhenAsked) {
     testing::TemporaryFolder folder;
-    auto store = makeStore(folder);
+    auto store = openStore(folder);
     auto writer = makeWriter(*store);
     ScanSessionWriter writing(*writer, 1000000);
     for (int64_t first = 1; first <= 2000; first += 200)
@@ -127,7 +127,7 @@ TEST(ScanSessionWriter, StoppingWritesTheWaitingGroupsWhenAsked) {
 
 TEST(ScanSessionWriter, StoppingWithoutWritingKeepsWholeWritesOnly) {
     testing::TemporaryFolder folder;
-    auto store = makeStore(folder);
+    auto store = openStore(folder);
     auto writer = makeWriter(*store);
     ScanSessionWriter writing(*writer, 1000000);
     for (int64_t first = 1; first <= 2000; first += 200)
@@ -143,7 +143,7 @@ TEST(ScanSessionWriter, StoppingWithoutWritingKeepsWholeWritesOnly) {
 
 TEST(ScanSessionWriter, AWriterThatIsNeverHandedAnythingStopsAtOnce) {
     testing::TemporaryFolder folder;
-    auto store = makeStore(folder);
+    auto store = openStore(folder);
     auto writer = makeWriter(*store);
     { ScanSessionWriter writing(*writer, 10); }
     EXPECT_EQ(writer->finish().rowCount, 0);
@@ -166,7 +166,7 @@ TEST(ScanSessionWriter, APipelinedScanStoresWhatABatchByBatchScanStores) {
     t.file("top.json", "{}");
 
     testing::TemporaryFolder folder;
-    auto store = makeStore(folder);
+    auto store = openStore(folder);
     ScanProfile profile;
     profile.includeFolders = true;
     Scanner scanner(profile, MetadataMode::modern);

@@ -26,13 +26,13 @@ void readEverything(const std::string& path, const std::string& bytes) {
     (void)reader::strippedImageData(bytes);
 }
 
-const char* const kFixtures[] = {"photo.jpg", "plain-gray.jpg", "alpha.png",
-                                 "page.tif",  "clear.gif",      "alpha.webp"};
+const char* const kFuzzedImages[] = {"photo.jpg", "plain-gray.jpg", "alpha.png",
+                                     "page.tif",  "clear.gif",      "alpha.webp"};
 
 TEST(ImageFuzz, TruncatedImages) {
     ScratchFolder folder;
     std::string path = folder.file("cut");
-    for (const char* fixture : kFixtures) {
+    for (const char* fixture : kFuzzedImages) {
         std::string bytes = testing::readFile(fixturePath(fixture));
         // Every length near the start and end, and a stride through the middle.
         for (size_t length = 0; length < bytes.size();
@@ -48,7 +48,7 @@ TEST(ImageFuzz, MutatedImages) {
     ScratchFolder folder;
     std::string path = folder.file("mutant");
     std::mt19937 random(20231216);
-    for (const char* fixture : kFixtures) {
+    for (const char* fixture : kFuzzedImages) {
         const std::string original = testing::readFile(fixturePath(fixture));
         for (int round = 0; round < 250; ++round) {
             std::string bytes = original;

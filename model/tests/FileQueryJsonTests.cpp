@@ -7,16 +7,16 @@
 namespace kel {
 namespace {
 
-const Calendar& berlin() {
+const Calendar& jsonCalendar() {
     static const Calendar calendar = *Calendar::gregorian("Europe/Berlin", 2);
     return calendar;
 }
 
 QueryFilter readFilter(const char* text) {
-    return QueryFilter::fromJson(Json::parse(text), berlin());
+    return QueryFilter::fromJson(Json::parse(text), jsonCalendar());
 }
 FileQuery readQuery(const char* text) {
-    return FileQuery::fromJson(Json::parse(text), berlin());
+    return FileQuery::fromJson(Json::parse(text), jsonCalendar());
 }
 
 std::string filterError(const char* text) {
@@ -41,7 +41,7 @@ DecodingError::Kind filterErrorKind(const char* text) {
 // Writing then reading gives an equal filter, and writing again the same JSON.
 void expectRoundTrip(const QueryFilter& filter) {
     Json written = filter.toJson();
-    QueryFilter reread = QueryFilter::fromJson(Json::parse(written.dump()), berlin());
+    QueryFilter reread = QueryFilter::fromJson(Json::parse(written.dump()), jsonCalendar());
     EXPECT_EQ(reread, filter) << written.dump();
     EXPECT_EQ(reread.hash(), filter.hash()) << written.dump();
     EXPECT_EQ(reread.toJson(), written);
@@ -148,7 +148,7 @@ TEST(QueryFilterJsonTest, ColumnPredicates) {
                                QueryValue::relativeDate({-7, RelativeDate::Unit::day, true})));
     EXPECT_EQ(readFilter(R"({"column":"date","op":"lt","value":"2022-01-01"})"),
               QueryFilter::predicate(ColumnID::date, QueryOperator::lt,
-                                     QueryValue::date(*berlin().date(2022, 1, 1))));
+                                     QueryValue::date(*jsonCalendar().date(2022, 1, 1))));
 }
 
 TEST(QueryFilterJsonTest, BetweenWithAMissingBoundReadsBackAsItself) {
@@ -265,7 +265,7 @@ TEST(FileQueryJsonTest, ReadsAndWrites) {
         R"({"filter":{"and":[{"kind":["image"]},{"column":"size","op":"gt","value":10000000}]},)"
         R"("sort":[{"column":"size","ascending":false},{"column":"name","ascending":true},)"
         R"({"column":"date","ascending":false}],"limit":5,"offset":2})");
-    EXPECT_EQ(FileQuery::fromJson(q.toJson(), berlin()), q);
+    EXPECT_EQ(FileQuery::fromJson(q.toJson(), jsonCalendar()), q);
     // Reading does not validate.
     EXPECT_EQ(readQuery(R"({"limit":-1,"offset":-5})").limit, -1);
     EXPECT_THROW(readQuery(R"({"limit":"5"})"), DecodingError);
@@ -364,13 +364,13 @@ TEST(QueryJsonFuzzTest, MutatedInputsFailCleanly) {
             continue;
         }
         try {
-            FileQuery q = FileQuery::fromJson(parsed, berlin());
+            FileQuery q = FileQuery::fromJson(parsed, jsonCalendar());
             ++decoded;
             // Whatever reads must write and read back. Extensions are
             // normalised once more on reading (".JPG" stored as read from
             // "..JPG" comes back as "jpg"); after that the form is stable.
-            FileQuery again = FileQuery::fromJson(parseJson(q.toJson().dump()), berlin());
-            EXPECT_EQ(FileQuery::fromJson(parseJson(again.toJson().dump()), berlin()), again)
+            FileQuery again = FileQuery::fromJson(parseJson(q.toJson().dump()), jsonCalendar());
+            EXPECT_EQ(FileQuery::fromJson(parseJson(again.toJson().dump()), jsonCalendar()), again)
                 << text;
             if (text.find("extension") == std::string::npos) EXPECT_EQ(again, q) << text;
         } catch (const DecodingError&) {
@@ -397,7 +397,7 @@ TEST(QueryJsonFuzzTest, FoundCases) {
     for (int i = 0; i < 100000; ++i) deep += R"({"not":)";
     deep += R"({"and":[]})";
     for (int i = 0; i < 100000; ++i) deep += "}";
-    EXPECT_THROW(QueryFilter::fromJson(Json::parse(deep), berlin()), DecodingError);
+    EXPECT_THROW(QueryFilter::fromJson(Json::parse(deep), jsonCalendar()), DecodingError);
 }
 
 }  // namespace

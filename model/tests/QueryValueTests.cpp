@@ -8,13 +8,13 @@
 namespace kel {
 namespace {
 
-const Calendar& berlin() {
+const Calendar& berlinCalendar() {
     static const Calendar calendar = *Calendar::gregorian("Europe/Berlin", 2);
     return calendar;
 }
 
 QueryValue coerce(const JSONScalar& s, ColumnID column, bool asText = false) {
-    return coerceQueryValue(s, column, asText, berlin());
+    return coerceQueryValue(s, column, asText, berlinCalendar());
 }
 
 std::string coercionMessage(const JSONScalar& s, ColumnID column, bool asText = false) {
@@ -80,7 +80,7 @@ struct CoercionCase {
 };
 
 TEST(CoercionTest, AcceptedValues) {
-    auto berlinMidnight = *berlin().date(2022, 1, 1);
+    auto berlinMidnight = *berlinCalendar().date(2022, 1, 1);
     const CoercionCase cases[] = {
         {"int for decimal", JSONScalar::integer(3), ColumnID::fNumber, false,
          QueryValue::real(3.0)},
@@ -231,9 +231,9 @@ TEST(QueryValueTest, TextFormAndCells) {
     EXPECT_EQ(QueryValue::boolean(true).textForm(), "true");
 
     auto reference = TimePoint::fromUnixSeconds(1700000000);
-    EXPECT_EQ(QueryValue::integer(4).cellValue(reference, berlin()), CellValue::integer(4));
+    EXPECT_EQ(QueryValue::integer(4).cellValue(reference, berlinCalendar()), CellValue::integer(4));
     EXPECT_EQ(QueryValue::relativeDate({-2, RelativeDate::Unit::hour, false})
-                  .cellValue(reference, berlin()),
+                  .cellValue(reference, berlinCalendar()),
               CellValue::date(reference.advanced(-7200)));
 }
 

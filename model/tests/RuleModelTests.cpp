@@ -12,7 +12,7 @@ namespace {
 using Op = RuleOperator;
 using Kind = RuleField::ValueKind;
 
-const TimePoint kNow = TimePoint::fromUnixSeconds(1700000000);
+const TimePoint kRuleNow = TimePoint::fromUnixSeconds(1700000000);
 
 std::vector<Op> operatorsOf(const RuleField& field) {
     auto list = field.operators();
@@ -133,11 +133,11 @@ TEST(RuleOperator, TitlesDependOnKindOnlyForComparisons) {
 }
 
 TEST(RuleValue, DefaultsOfANewRule) {
-    RuleValue v(kNow);
+    RuleValue v(kRuleNow);
     EXPECT_EQ(v.text, "");
     EXPECT_EQ(v.upperText, "");
-    EXPECT_EQ(v.date, kNow);
-    EXPECT_EQ(v.upperDate, kNow);
+    EXPECT_EQ(v.date, kRuleNow);
+    EXPECT_EQ(v.upperDate, kRuleNow);
     EXPECT_EQ(v.amount, 1);
     EXPECT_EQ(v.unit, RelativeDate::Unit::month);
     EXPECT_EQ(v.fileTypes, std::set<FileKind>{FileKind::image});
@@ -160,12 +160,12 @@ TEST(FilterRule, NewRuleTakesTheFieldsFirstOperator) {
         {RuleField::duplicates(), Op::hasDuplicates},
     };
     for (const Row& row : rows) {
-        FilterRule rule = FilterRule::make(row.field, std::nullopt, RuleValue(kNow));
+        FilterRule rule = FilterRule::make(row.field, std::nullopt, RuleValue(kRuleNow));
         EXPECT_EQ(rule.op, row.expected);
         EXPECT_FALSE(rule.origin);
     }
     FilterRule explicitOp =
-        FilterRule::make(RuleField::column(ColumnID::size), Op::between, RuleValue(kNow));
+        FilterRule::make(RuleField::column(ColumnID::size), Op::between, RuleValue(kRuleNow));
     EXPECT_EQ(explicitOp.op, Op::between);
 }
 
@@ -189,7 +189,7 @@ TEST(FilterRule, ChangeFieldKeepsAnOfferedOperator) {
         {RuleField::fileType(), Op::isNoneOf, RuleField::duplicates(), Op::hasDuplicates},
     };
     for (const Row& row : rows) {
-        RuleValue value(kNow);
+        RuleValue value(kRuleNow);
         value.text = "typed";
         FilterRule rule = FilterRule::make(row.from, row.op, value);
         rule.changeField(row.to);
@@ -200,7 +200,7 @@ TEST(FilterRule, ChangeFieldKeepsAnOfferedOperator) {
 }
 
 TEST(FilterRule, ChangeToTheSameFieldChangesNothing) {
-    RuleValue value(kNow);
+    RuleValue value(kRuleNow);
     value.text = "10";
     // An operator the field does not offer stays when the field is unchanged.
     FilterRule rule = FilterRule::make(RuleField::column(ColumnID::size), Op::contains, value);
@@ -211,9 +211,9 @@ TEST(FilterRule, ChangeToTheSameFieldChangesNothing) {
 
 TEST(FilterRule, IdentityDecidesEquality) {
     FilterRule a =
-        FilterRule::make(RuleField::column(ColumnID::name), std::nullopt, RuleValue(kNow));
+        FilterRule::make(RuleField::column(ColumnID::name), std::nullopt, RuleValue(kRuleNow));
     FilterRule b =
-        FilterRule::make(RuleField::column(ColumnID::name), std::nullopt, RuleValue(kNow));
+        FilterRule::make(RuleField::column(ColumnID::name), std::nullopt, RuleValue(kRuleNow));
     EXPECT_NE(a, b);
     FilterRule copy = a;
     EXPECT_EQ(copy, a);
@@ -225,7 +225,7 @@ TEST(FilterRule, IdentityDecidesEquality) {
 }
 
 TEST(RuleValue, EqualValuesHashAlike) {
-    RuleValue a(kNow), b(kNow);
+    RuleValue a(kRuleNow), b(kRuleNow);
     a.fileTypes = {FileKind::pdf, FileKind::image};
     b.fileTypes = {FileKind::image, FileKind::pdf};
     EXPECT_EQ(a, b);
@@ -245,8 +245,8 @@ TEST(RuleField, ColumnIdentityDecidesEquality) {
 
 TEST(RuleGroup, ItemsCompareInOrderAndIdsDiffer) {
     FilterRule a =
-        FilterRule::make(RuleField::column(ColumnID::name), std::nullopt, RuleValue(kNow));
-    FilterRule b = FilterRule::make(RuleField::fileType(), std::nullopt, RuleValue(kNow));
+        FilterRule::make(RuleField::column(ColumnID::name), std::nullopt, RuleValue(kRuleNow));
+    FilterRule b = FilterRule::make(RuleField::fileType(), std::nullopt, RuleValue(kRuleNow));
     RuleGroup g = RuleGroup::make(RuleGroup::Match::any, {RuleItem::rule(a), RuleItem::rule(b)});
     RuleGroup reordered = g;
     std::swap(reordered.items[0], reordered.items[1]);

@@ -11,13 +11,13 @@ namespace {
 using QOp = QueryOperator;
 using Unit = RelativeDate::Unit;
 
-const Calendar& berlin() {
+const Calendar& berlinCalendar() {
     static const Calendar calendar = *Calendar::gregorian("Europe/Berlin", 2);
     return calendar;
 }
 
-TimePoint local(int year, int month, int day, int hour = 0, int minute = 0, double second = 0) {
-    return *berlin().date(year, month, day, hour, minute, second);
+TimePoint localTime(int year, int month, int day, int hour = 0, int minute = 0, double second = 0) {
+    return *berlinCalendar().date(year, month, day, hour, minute, second);
 }
 
 std::string columnTitle(ColumnID id) {
@@ -31,21 +31,21 @@ std::string kindTitle(FileKind kind) {
 }
 
 std::string summary(const QueryFilter& filter) {
-    return ruleSummary(filter, columnTitle, kindTitle, SummaryContext{berlin(), "en_US"});
+    return ruleSummary(filter, columnTitle, kindTitle, SummaryContext{berlinCalendar(), "en_US"});
 }
 
-QueryFilter test(ColumnID column, QOp op, std::optional<QueryValue> value = std::nullopt,
-                 std::optional<QueryValue> upper = std::nullopt) {
+QueryFilter testFilter(ColumnID column, QOp op, std::optional<QueryValue> value = std::nullopt,
+                       std::optional<QueryValue> upper = std::nullopt) {
     return QueryFilter::predicate(column, op, std::move(value), std::move(upper), false);
 }
 
-QueryValue relative(int64_t amount, Unit unit, bool start = false) {
+QueryValue relativeValue(int64_t amount, Unit unit, bool start = false) {
     return QueryValue::relativeDate(RelativeDate{amount, unit, start});
 }
 
 TEST(RuleSummary, TextsOfEveryKindOfNode) {
-    QueryFilter name = test(ColumnID::name, QOp::contains, QueryValue::text("tmp"));
-    QueryFilter big = test(ColumnID::size, QOp::gt, QueryValue::integer(250000000));
+    QueryFilter name = testFilter(ColumnID::name, QOp::contains, QueryValue::text("tmp"));
+    QueryFilter big = testFilter(ColumnID::size, QOp::gt, QueryValue::integer(250000000));
     struct Row {
         QueryFilter filter;
         std::string text;
@@ -67,9 +67,10 @@ TEST(RuleSummary, TextsOfEveryKindOfNode) {
         {QueryFilter::notOf(QueryFilter::duplicatesOnly()), "Duplicates excluded"},
         {name, "File Name contains \u201Ctmp\u201D"},
         {QueryFilter::notOf(name), "File Name does not contain \u201Ctmp\u201D"},
-        {QueryFilter::notOf(test(ColumnID::name, QOp::beginsWith, QueryValue::text("tmp"))),
+        {QueryFilter::notOf(testFilter(ColumnID::name, QOp::beginsWith, QueryValue::text("tmp"))),
          "Not (File Name begins with \u201Ctmp\u201D)"},
-        {QueryFilter::notOf(test(ColumnID::numberOfPages, QOp::contains, QueryValue::text("10"))),
+        {QueryFilter::notOf(
+             testFilter(ColumnID::numberOfPages, QOp::contains, QueryValue::text("10"))),
          "Pages does not contain \u201C10\u201D"},
         {QueryFilter::notOf(QueryFilter::notOf(QueryFilter::duplicatesOnly())),
          "Not (Duplicates excluded)"},
@@ -93,37 +94,43 @@ TEST(RuleSummary, ColumnTests) {
         std::string text;
     };
     const Row rows[] = {
-        {test(ColumnID::size, QOp::gt, QueryValue::integer(1500000000)),
+        {testFilter(ColumnID::size, QOp::gt, QueryValue::integer(1500000000)),
          "Size is larger than 1.5 GB"},
         // 1000 and 1049 bytes both print as "1.0 KB"; the summary shows "1 KB" for both.
-        {test(ColumnID::size, QOp::lt, QueryValue::integer(1000)), "Size is smaller than 1 KB"},
-        {test(ColumnID::size, QOp::lt, QueryValue::integer(1049)), "Size is smaller than 1 KB"},
-        {test(ColumnID::size, QOp::lte, QueryValue::integer(1)), "Size is at most 1 byte"},
-        {test(ColumnID::size, QOp::gte, QueryValue::real(2.5)), "Size is at least 2.5"},
-        {test(ColumnID::duration, QOp::gt, QueryValue::real(60)), "Duration is longer than 60"},
-        {test(ColumnID::duration, QOp::lt, QueryValue::real(0.5)), "Duration is shorter than 0.5"},
-        {test(ColumnID::numberOfPages, QOp::lt, QueryValue::integer(5)), "Pages is less than 5"},
-        {test(ColumnID::numberOfPages, QOp::gt, QueryValue::integer(5)), "Pages is greater than 5"},
-        {test(ColumnID::numberOfPages, QOp::equals, QueryValue::integer(-5)), "Pages is -5"},
-        {test(ColumnID::numberOfPages, QOp::notEquals, QueryValue::text("x")),
+        {testFilter(ColumnID::size, QOp::lt, QueryValue::integer(1000)),
+         "Size is smaller than 1 KB"},
+        {testFilter(ColumnID::size, QOp::lt, QueryValue::integer(1049)),
+         "Size is smaller than 1 KB"},
+        {testFilter(ColumnID::size, QOp::lte, QueryValue::integer(1)), "Size is at most 1 byte"},
+        {testFilter(ColumnID::size, QOp::gte, QueryValue::real(2.5)), "Size is at least 2.5"},
+        {testFilter(ColumnID::duration, QOp::gt, QueryValue::real(60)),
+         "Duration is longer than 60"},
+        {testFilter(ColumnID::duration, QOp::lt, QueryValue::real(0.5)),
+         "Duration is shorter than 0.5"},
+        {testFilter(ColumnID::numberOfPages, QOp::lt, QueryValue::integer(5)),
+         "Pages is less than 5"},
+        {testFilter(ColumnID::numberOfPages, QOp::gt, QueryValue::integer(5)),
+         "Pages is greater than 5"},
+        {testFilter(ColumnID::numberOfPages, QOp::equals, QueryValue::integer(-5)), "Pages is -5"},
+        {testFilter(ColumnID::numberOfPages, QOp::notEquals, QueryValue::text("x")),
          "Pages is not \u201Cx\u201D"},
-        {test(ColumnID::numberOfPages, QOp::between, QueryValue::integer(5),
-              QueryValue::integer(10)),
+        {testFilter(ColumnID::numberOfPages, QOp::between, QueryValue::integer(5),
+                    QueryValue::integer(10)),
          "Pages is between 5 and 10"},
-        {test(ColumnID::numberOfPages, QOp::between, QueryValue::integer(5)),
+        {testFilter(ColumnID::numberOfPages, QOp::between, QueryValue::integer(5)),
          "Pages is between 5 and "},
-        {test(ColumnID::name, QOp::beginsWith, QueryValue::text("IMG")),
+        {testFilter(ColumnID::name, QOp::beginsWith, QueryValue::text("IMG")),
          "File Name begins with \u201CIMG\u201D"},
-        {test(ColumnID::name, QOp::endsWith, QueryValue::text(".bak")),
+        {testFilter(ColumnID::name, QOp::endsWith, QueryValue::text(".bak")),
          "File Name ends with \u201C.bak\u201D"},
-        {test(ColumnID::name, QOp::regex, QueryValue::text("^a")),
+        {testFilter(ColumnID::name, QOp::regex, QueryValue::text("^a")),
          "File Name matches \u201C^a\u201D"},
-        {test(ColumnID::name, QOp::equals, QueryValue::boolean(true)), "File Name is Yes"},
-        {test(ColumnID::alphaChannel, QOp::equals, QueryValue::boolean(false)),
+        {testFilter(ColumnID::name, QOp::equals, QueryValue::boolean(true)), "File Name is Yes"},
+        {testFilter(ColumnID::alphaChannel, QOp::equals, QueryValue::boolean(false)),
          "Alpha Channel is No"},
-        {test(ColumnID::name, QOp::isEmpty), "File Name is empty"},
-        {test(ColumnID::name, QOp::isNotEmpty), "File Name is not empty"},
-        {test(ColumnID::name, QOp::contains), "File Name contains "},
+        {testFilter(ColumnID::name, QOp::isEmpty), "File Name is empty"},
+        {testFilter(ColumnID::name, QOp::isNotEmpty), "File Name is not empty"},
+        {testFilter(ColumnID::name, QOp::contains), "File Name contains "},
     };
     for (const Row& row : rows) EXPECT_EQ(summary(row.filter), row.text) << row.text;
 }
@@ -135,44 +142,54 @@ TEST(RuleSummary, DateTests) {
         std::string text;
     };
     const Row rows[] = {
-        {test(ColumnID::date, QOp::gte, relative(0, Unit::day, true)), title + " is today"},
-        {test(ColumnID::date, QOp::gte, relative(0, Unit::week, true)), title + " is this week"},
-        {test(ColumnID::date, QOp::gte, relative(0, Unit::month, true)), title + " is this month"},
-        {test(ColumnID::date, QOp::gte, relative(0, Unit::year, true)), title + " is this year"},
-        {test(ColumnID::date, QOp::gte, relative(0, Unit::hour, true)),
+        {testFilter(ColumnID::date, QOp::gte, relativeValue(0, Unit::day, true)),
+         title + " is today"},
+        {testFilter(ColumnID::date, QOp::gte, relativeValue(0, Unit::week, true)),
+         title + " is this week"},
+        {testFilter(ColumnID::date, QOp::gte, relativeValue(0, Unit::month, true)),
+         title + " is this month"},
+        {testFilter(ColumnID::date, QOp::gte, relativeValue(0, Unit::year, true)),
+         title + " is this year"},
+        {testFilter(ColumnID::date, QOp::gte, relativeValue(0, Unit::hour, true)),
          title + " is on or after the start of this hour"},
-        {test(ColumnID::date, QOp::gt, relative(0, Unit::day, true)),
+        {testFilter(ColumnID::date, QOp::gt, relativeValue(0, Unit::day, true)),
          title + " is after the start of this day"},
-        {test(ColumnID::date, QOp::gte, relative(-3, Unit::month)),
+        {testFilter(ColumnID::date, QOp::gte, relativeValue(-3, Unit::month)),
          title + " is in the last 3 months"},
-        {test(ColumnID::date, QOp::gt, relative(-1, Unit::month)), title + " is in the last month"},
-        {test(ColumnID::date, QOp::lt, relative(-3, Unit::month)),
+        {testFilter(ColumnID::date, QOp::gt, relativeValue(-1, Unit::month)),
+         title + " is in the last month"},
+        {testFilter(ColumnID::date, QOp::lt, relativeValue(-3, Unit::month)),
          title + " is not in the last 3 months"},
-        {test(ColumnID::date, QOp::lte, relative(-14, Unit::day)),
+        {testFilter(ColumnID::date, QOp::lte, relativeValue(-14, Unit::day)),
          title + " is not in the last 14 days"},
-        {test(ColumnID::date, QOp::gte, relative(-2, Unit::hour)),
+        {testFilter(ColumnID::date, QOp::gte, relativeValue(-2, Unit::hour)),
          title + " is in the last 2 hours"},
-        {test(ColumnID::date, QOp::gte, relative(-10, Unit::year)),
+        {testFilter(ColumnID::date, QOp::gte, relativeValue(-10, Unit::year)),
          title + " is in the last 10 years"},
-        {test(ColumnID::date, QOp::equals, relative(-3, Unit::day)), title + " is 3 days ago"},
-        {test(ColumnID::date, QOp::lt, relative(-3, Unit::month, true)),
+        {testFilter(ColumnID::date, QOp::equals, relativeValue(-3, Unit::day)),
+         title + " is 3 days ago"},
+        {testFilter(ColumnID::date, QOp::lt, relativeValue(-3, Unit::month, true)),
          title + " is before the start of the month 3 months ago"},
-        {test(ColumnID::date, QOp::lt, relative(1, Unit::week)), title + " is before in 1 week"},
-        {test(ColumnID::date, QOp::gte, relative(2, Unit::year, true)),
+        {testFilter(ColumnID::date, QOp::lt, relativeValue(1, Unit::week)),
+         title + " is before in 1 week"},
+        {testFilter(ColumnID::date, QOp::gte, relativeValue(2, Unit::year, true)),
          title + " is on or after the start of the year in 2 years"},
-        {test(ColumnID::date, QOp::lt, relative(0, Unit::day)), title + " is before now"},
-        {test(ColumnID::date, QOp::lt, QueryValue::date(local(2024, 3, 1))),
+        {testFilter(ColumnID::date, QOp::lt, relativeValue(0, Unit::day)),
+         title + " is before now"},
+        {testFilter(ColumnID::date, QOp::lt, QueryValue::date(localTime(2024, 3, 1))),
          title + " is before Mar 1, 2024"},
-        {test(ColumnID::date, QOp::lte, QueryValue::date(local(2024, 3, 1, 23, 59, 59.999))),
+        {testFilter(ColumnID::date, QOp::lte,
+                    QueryValue::date(localTime(2024, 3, 1, 23, 59, 59.999))),
          title + " is on or before Mar 1, 2024"},
-        {test(ColumnID::date, QOp::between, QueryValue::date(local(2024, 3, 1)),
-              QueryValue::date(local(2024, 3, 1, 23, 59))),
+        {testFilter(ColumnID::date, QOp::between, QueryValue::date(localTime(2024, 3, 1)),
+                    QueryValue::date(localTime(2024, 3, 1, 23, 59))),
          title + " is on Mar 1, 2024"},
-        {test(ColumnID::date, QOp::between, QueryValue::date(local(2024, 3, 1)),
-              QueryValue::date(local(2024, 3, 2, 23, 59))),
+        {testFilter(ColumnID::date, QOp::between, QueryValue::date(localTime(2024, 3, 1)),
+                    QueryValue::date(localTime(2024, 3, 2, 23, 59))),
          title + " is between Mar 1, 2024 and Mar 2, 2024"},
         // Days are the calendar's: 23:30 UTC on 1 March is 2 March in Berlin.
-        {test(ColumnID::date, QOp::gt, QueryValue::date(TimePoint::fromUnixSeconds(1709335800))),
+        {testFilter(ColumnID::date, QOp::gt,
+                    QueryValue::date(TimePoint::fromUnixSeconds(1709335800))),
          title + " is after Mar 2, 2024"},
     };
     for (const Row& row : rows) EXPECT_EQ(summary(row.filter), row.text) << row.text;
@@ -193,13 +210,13 @@ TEST(RuleSummary, Pieces) {
               "in 9223372036854775807 days");
     EXPECT_EQ(extensionListText({"jpg", "", "png"}), "jpg, no extension, png");
     EXPECT_EQ(summaryValueText(std::nullopt, RuleField::ValueKind::text,
-                               SummaryContext{berlin(), "en_US"}),
+                               SummaryContext{berlinCalendar(), "en_US"}),
               "");
 }
 
 TEST(ConditionCount, CountsLeavesThroughAndOrNot) {
-    QueryFilter a = test(ColumnID::name, QOp::contains, QueryValue::text("a"));
-    QueryFilter b = test(ColumnID::size, QOp::isEmpty);
+    QueryFilter a = testFilter(ColumnID::name, QOp::contains, QueryValue::text("a"));
+    QueryFilter b = testFilter(ColumnID::size, QOp::isEmpty);
     EXPECT_EQ(conditionCount(QueryFilter::andOf({QueryFilter::kind({FileKind::image}),
                                                  QueryFilter::notOf(QueryFilter::orOf({a, b})),
                                                  QueryFilter::duplicatesOnly()})),

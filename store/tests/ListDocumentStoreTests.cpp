@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "model/ListDocument.h"
-#include "testing/HistoryTestSupport.h"
-#include "testing/ViewTestSupport.h"
 #include "store/tests/WriteBatches.h"
 #include "store/types/FileStoreError.h"
 #include "store/write/ListWriter.h"
+#include "testing/HistoryTestSupport.h"
+#include "testing/ViewTestSupport.h"
 
 namespace kel {
 namespace {
@@ -18,13 +18,13 @@ using testing::storeErrorOf;
 
 const TimePoint kCreated = TimePoint::fromReferenceSeconds(700000123);
 
-KelvaneDocument documentOf(std::vector<std::string> roots,
-                           std::vector<KelvaneDocument::File> files) {
+KelvaneDocument storedDocumentOf(std::vector<std::string> roots,
+                                 std::vector<KelvaneDocument::File> files) {
     return KelvaneDocument(kCreated, "tests", std::move(roots), std::nullopt, std::nullopt,
                            std::move(files));
 }
 
-KelvaneDocument::File item(int64_t id, std::string path, std::optional<int64_t> root = 0) {
+KelvaneDocument::File fileItem(int64_t id, std::string path, std::optional<int64_t> root = 0) {
     KelvaneDocument::File f;
     f.id = id;
     f.root = root;
@@ -139,7 +139,7 @@ TEST_F(ListDocuments, ImportedListsAreNamedAfterTheirFirstRoot) {
         {{"/"}, std::nullopt, "/"},
     };
     for (const Case& c : cases) {
-        const ListID id = store->importDocument(documentOf(c.roots, {}), c.name, 10);
+        const ListID id = store->importDocument(storedDocumentOf(c.roots, {}), c.name, 10);
         const KelvaneInfo info = store->info(id);
         EXPECT_EQ(info.name, c.expected);
         EXPECT_EQ(info.rowCount, 0);
@@ -151,17 +151,19 @@ TEST_F(ListDocuments, ImportedListsAreNamedAfterTheirFirstRoot) {
 
 TEST_F(ListDocuments, ImportsWriteInSlicesOfTheBatchSize) {
     std::vector<KelvaneDocument::File> files;
-    for (int64_t i = 1; i <= 2500; ++i) files.push_back(item(i, "f" + std::to_string(i)));
+    for (int64_t i = 1; i <= 2500; ++i) files.push_back(fileItem(i, "f" + std::to_string(i)));
     {
         testing::WriterTrace trace(*store);
-        const ListID id = store->importDocument(documentOf({"/r"}, files), std::nullopt, 1000);
+        const ListID id =
+            store->importDocument(storedDocumentOf({"/r"}, files), std::nullopt, 1000);
         EXPECT_EQ(testing::rowsPerWrite(trace), (std::vector<size_t>{1000, 1000, 500}));
         EXPECT_EQ(store->info(id).rowCount, 2500);
     }
     for (int64_t batch : {0, -4}) {
         testing::WriterTrace trace(*store);
-        store->importDocument(documentOf({"/r"}, {item(1, "a"), item(2, "b"), item(3, "c")}),
-                              std::nullopt, batch);
+        store->importDocument(
+            storedDocumentOf({"/r"}, {fileItem(1, "a"), fileItem(2, "b"), fileItem(3, "c")}),
+            std::nullopt, batch);
         EXPECT_EQ(testing::rowsPerWrite(trace), (std::vector<size_t>{1, 1, 1})) << batch;
     }
 }
@@ -174,14 +176,18 @@ TEST_F(ListDocuments, AFailedImportLeavesNoListBehind) {
         FileStoreError error;
     };
     const Case cases[] = {
-        {{item(1, "a"), item(2, "b"), item(1, "c")}, 1000, FileStoreError::duplicateRecordID(1)},
-        {{item(1, "a"), item(2, "b/c"), item(1, "c")}, 1, FileStoreError::duplicateRecordID(1)},
-        {{item(1, "a"), item(-1, "b")}, 1, FileStoreError::invalidRecordID(-1)},
-        {{item(int64_t(1) << 32, "a")}, 5, FileStoreError::invalidRecordID(int64_t(1) << 32)},
+        {{fileItem(1, "a"), fileItem(2, "b"), fileItem(1, "c")},
+         1000,
+         FileStoreError::duplicateRecordID(1)},
+        {{fileItem(1, "a"), fileItem(2, "b/c"), fileItem(1, "c")},
+         1,
+         FileStoreError::duplicateRecordID(1)},
+        {{fileItem(1, "a"), fileItem(-1, "b")}, 1, FileStoreError::invalidRecordID(-1)},
+        {{fileItem(int64_t(1) << 32, "a")}, 5, FileStoreError::invalidRecordID(int64_t(1) << 32)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(*storeErrorOf([&] {
-            store->importDocument(documentOf({"/r"}, c.files), std::nullopt, c.batch);
+            store->importDocument(storedDocumentOf({"/r"}, c.files), std::nullopt, c.batch);
         }),
                   c.error);
         EXPECT_EQ(count("list"), lists);
@@ -193,10 +199,10 @@ TEST_F(ListDocuments, AFailedImportLeavesNoListBehind) {
 TEST_F(ListDocuments, ADocumentWhoseItemsLeaveTheirRootsIsRefused) {
     const int64_t lists = count("list");
     const std::vector<KelvaneDocument> documents = {
-        documentOf({"/r"}, {item(1, "ok"), item(2, "../etc/passwd")}),
-        documentOf({"/r"}, {item(1, "/etc/passwd", std::nullopt)}),
-        documentOf({"/r/.."}, {item(1, "a")}),
-        documentOf({}, {item(1, "relative", std::nullopt)}),
+        storedDocumentOf({"/r"}, {fileItem(1, "ok"), fileItem(2, "../etc/passwd")}),
+        storedDocumentOf({"/r"}, {fileItem(1, "/etc/passwd", std::nullopt)}),
+        storedDocumentOf({"/r/.."}, {fileItem(1, "a")}),
+        storedDocumentOf({}, {fileItem(1, "relative", std::nullopt)}),
     };
     for (const KelvaneDocument& document : documents) {
         EXPECT_THROW(store->importDocument(document, std::nullopt, 10), DecodingError);

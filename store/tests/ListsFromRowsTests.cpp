@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "store/history/TrackedFolder.h"
-#include "testing/HistoryTestSupport.h"
-#include "testing/ViewTestSupport.h"
 #include "store/tests/WriteBatches.h"
 #include "store/types/FileStoreError.h"
 #include "store/types/StoredBytes.h"
 #include "store/write/ListWriter.h"
+#include "testing/HistoryTestSupport.h"
+#include "testing/ViewTestSupport.h"
 
 namespace kel {
 namespace {
@@ -15,13 +15,13 @@ using testing::fileRecord;
 using testing::folderRecord;
 using testing::storeErrorOf;
 
-std::vector<int64_t> numbersOf(const std::vector<FileRecord>& records) {
+std::vector<int64_t> rowNumbersOf(const std::vector<FileRecord>& records) {
     std::vector<int64_t> out;
     for (const FileRecord& r : records) out.push_back(r.id);
     return out;
 }
 
-std::vector<std::string> pathsOf(const std::vector<FileRecord>& records) {
+std::vector<std::string> rowPathsOf(const std::vector<FileRecord>& records) {
     std::vector<std::string> out;
     for (const FileRecord& r : records) out.push_back(r.url.bytes());
     return out;
@@ -59,7 +59,7 @@ class ListsFromRows : public testing::ViewStoreTest {
         return RowID(list.value_or(source), n);
     }
     std::vector<int64_t> chosen(std::vector<RowID> rows, bool contents) {
-        return numbersOf(store->recordsForRows(source, rows, contents));
+        return rowNumbersOf(store->recordsForRows(source, rows, contents));
     }
     // A finished plain list "Target" with files 1…n under /t.
     ListID writeTarget(int n, bool saved = true) {
@@ -121,7 +121,7 @@ TEST_F(ListsFromRows, AMadeListHoldsTheChosenRecordsAndIsSaved) {
     // Whole records, numbers, cells and duplicate groups included.
     EXPECT_EQ(store->allRecords(made),
               store->recordsForRows(source, std::vector<RowID>{row(1), row(8)}, true));
-    EXPECT_EQ(numbersOf(store->allRecords(made)), (std::vector<int64_t>{1, 2, 3, 4, 8}));
+    EXPECT_EQ(rowNumbersOf(store->allRecords(made)), (std::vector<int64_t>{1, 2, 3, 4, 8}));
 
     // A given query is stored; only the roots that hold rows are kept.
     FileQuery query;
@@ -174,9 +174,9 @@ TEST_F(ListsFromRows, AddingGivesNewFilesTheNextNumbersAndSkipsKnownPaths) {
     EXPECT_FALSE(exists(target));
     const std::vector<FileRecord> records = store->allRecords(added);
     ASSERT_EQ(records.size(), 12u);
-    EXPECT_EQ(numbersOf(records).back(), 12);
-    EXPECT_EQ(pathsOf(records)[10], "/t/new");
-    EXPECT_EQ(pathsOf(records)[11], "/t/newer");
+    EXPECT_EQ(rowNumbersOf(records).back(), 12);
+    EXPECT_EQ(rowPathsOf(records)[10], "/t/new");
+    EXPECT_EQ(rowPathsOf(records)[11], "/t/newer");
     EXPECT_EQ(records[10].value(ColumnID::size), CellValue::integer(7));
 
     const KelvaneInfo info = store->info(added);
@@ -191,9 +191,9 @@ TEST_F(ListsFromRows, AddedRowsLoseTheirDuplicateGroupAndBringTheirRoots) {
     const ListID added =
         store->addRecords(std::vector<RowID>{row(5), row(8), row(8)}, source, target, true, 2000);
     const std::vector<FileRecord> records = store->allRecords(added);
-    ASSERT_EQ(numbersOf(records), (std::vector<int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
-    EXPECT_EQ(pathsOf(records)[10], "/r/z.txt");
-    EXPECT_EQ(pathsOf(records)[11], "/s/g.txt");
+    ASSERT_EQ(rowNumbersOf(records), (std::vector<int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(rowPathsOf(records)[10], "/r/z.txt");
+    EXPECT_EQ(rowPathsOf(records)[11], "/s/g.txt");
     for (size_t i = 0; i < 10; ++i)
         EXPECT_EQ(records[i].value(ColumnID::duplicateGroup), CellValue::integer(int64_t(i) + 1));
     EXPECT_FALSE(records[11].value(ColumnID::duplicateGroup));

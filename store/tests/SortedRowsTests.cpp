@@ -10,7 +10,7 @@
 namespace kel {
 namespace {
 
-struct Case {
+struct SortCase {
     const char* what;
     // Values of the two keys per row, as SQL expressions of x (1…3000).
     const char* first;
@@ -25,7 +25,7 @@ std::string term(const std::string& column, SortedRows::Key key) {
 }
 
 TEST(SortedRows, OrdersAsSQLiteOrdersTheStoredValues) {
-    const Case cases[] = {
+    const SortCase cases[] = {
         {"integers", "(x * 7919) % 101", "x % 3", {{false, true}, {true, false}}},
         {"reals", "((x * 7919) % 101) + 0.25", "-(x % 7) * 0.5", {{true, true}, {false, false}}},
         {"negative zero",
@@ -50,7 +50,7 @@ TEST(SortedRows, OrdersAsSQLiteOrdersTheStoredValues) {
     testing::TemporaryFolder folder;
     db::DatabasePool pool(folder.file("x.sqlite"), db::PoolConfiguration{});
     pool.read([&](db::Connection& c) {
-        for (const Case& k : cases) {
+        for (const SortCase& k : cases) {
             const std::string rows =
                 "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 3000) "
                 "SELECT (x * 2654435761) % 1000003 AS id, " +

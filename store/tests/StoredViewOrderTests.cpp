@@ -18,7 +18,7 @@ namespace {
 
 // Rows with folder rows, equal sizes, sizes missing or of another storage
 // class, and repeated names.
-std::vector<FileRecord> records() {
+std::vector<FileRecord> storedRecords() {
     std::mt19937 random(7);
     const char* const names[] = {"a", "B", "a", "file2", "file10", "Zeta", "é", "ß"};
     std::vector<FileRecord> out;
@@ -46,7 +46,7 @@ class StoredViewOrderTest : public ::testing::Test {
   protected:
     void SetUp() override {
         store = FileStore::open(folder.file("Library.sqlite"), testing::listIndexingOptions(true));
-        list = testing::writeList(store, records());
+        list = testing::writeList(store, storedRecords());
     }
 
     // The views the kept orders answer.

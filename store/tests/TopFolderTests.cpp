@@ -9,8 +9,8 @@
 #include <fstream>
 #include <limits>
 
-#include "testing/ViewTestSupport.h"
 #include "store/types/FileStoreError.h"
+#include "testing/ViewTestSupport.h"
 
 namespace kel {
 namespace {
@@ -31,7 +31,7 @@ class TopFolderTest : public testing::ViewStoreTest {
     }
 };
 
-std::vector<std::string> pathsOf(const std::vector<FolderNode>& nodes) {
+std::vector<std::string> topPathsOf(const std::vector<FolderNode>& nodes) {
     std::vector<std::string> out;
     for (const FolderNode& n : nodes) out.push_back(n.path.bytes());
     return out;
@@ -115,16 +115,16 @@ TEST_F(TopFolderTest, LargestFolders) {
                 fileRecord(3, "/r/d/z", "/r", 50), fileRecord(4, "/r/c/w", "/r", 50)});
     const FolderID r = at(list, "/r"), a = at(list, "/r/a");
     // Equal totals (c and d) in tree order.
-    EXPECT_EQ(pathsOf(store->topFolders(std::nullopt, list, 10, false)),
+    EXPECT_EQ(topPathsOf(store->topFolders(std::nullopt, list, 10, false)),
               (std::vector<std::string>{"/r", "/r/a", "/r/a/b", "/r/c", "/r/d"}));
-    EXPECT_EQ(pathsOf(store->topFolders(std::nullopt, list, 10, true)),
+    EXPECT_EQ(topPathsOf(store->topFolders(std::nullopt, list, 10, true)),
               (std::vector<std::string>{"/r"}));
-    EXPECT_EQ(pathsOf(store->topFolders(r, std::nullopt, 2, true)),
+    EXPECT_EQ(topPathsOf(store->topFolders(r, std::nullopt, 2, true)),
               (std::vector<std::string>{"/r/a", "/r/c"}));
     // The folder itself is never part of its subtree.
-    EXPECT_EQ(pathsOf(store->topFolders(r, list, 10, false)),
+    EXPECT_EQ(topPathsOf(store->topFolders(r, list, 10, false)),
               (std::vector<std::string>{"/r/a", "/r/a/b", "/r/c", "/r/d"}));
-    EXPECT_EQ(pathsOf(store->topFolders(a, std::nullopt, 10, false)),
+    EXPECT_EQ(topPathsOf(store->topFolders(a, std::nullopt, 10, false)),
               (std::vector<std::string>{"/r/a/b"}));
 
     EXPECT_TRUE(store->topFolders(std::nullopt, list, 0, false).empty());
@@ -186,7 +186,7 @@ TEST_F(TopFolderTest, FolderBytesAreApparentSizeSumsOnDisk) {
     for (const FolderNode& node : all)
         EXPECT_EQ(node.aggregates->totalBytes, apparent.at(node.path.bytes())) << node.path.bytes();
     std::vector<FolderNode> top = store->topFolders(std::nullopt, list, 3, false);
-    EXPECT_EQ(pathsOf(top), (std::vector<std::string>{root, root + "/a", root + "/a/b"}));
+    EXPECT_EQ(topPathsOf(top), (std::vector<std::string>{root, root + "/a", root + "/a/b"}));
     EXPECT_EQ(top[0].aggregates->totalBytes, 100 + 2000 + 30000 + 7 + 555 + 12 + 7 + 4);
 }
 

@@ -18,7 +18,7 @@ using Labels = std::vector<std::string>;
 // 5,000 files in /r/w with repeated names (equal name keys), equal and
 // missing sizes, four kinds and dates; a subfolder of it; a folder row of
 // it; a few files elsewhere.
-std::vector<FileRecord> records() {
+std::vector<FileRecord> wideRecords() {
     std::mt19937 random(11);
     const char* const names[] = {"a", "B", "file2", "file10", "Zeta", "é", "ß"};
     const FileKind kinds[] = {FileKind::image, FileKind::audio, FileKind::text, FileKind::other};
@@ -45,7 +45,7 @@ class WideFolderChildrenTest : public ::testing::Test {
   protected:
     void SetUp() override {
         store = FileStore::open(folder.file("Library.sqlite"), testing::listIndexingOptions(true));
-        list = testing::writeList(store, records());
+        list = testing::writeList(store, wideRecords());
         wide = store->folderAtPath(list, FilePath("/r/w"))->id;
     }
 

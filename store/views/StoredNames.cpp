@@ -9,7 +9,7 @@ namespace kel {
 
 namespace {
 
-constexpr size_t kChunkRows = 65536;
+constexpr size_t kNameChunkRows = 65536;
 
 void appendUInt32(std::vector<uint8_t>& out, uint32_t value) {
     for (int i = 0; i < 4; ++i) out.push_back(uint8_t((value >> (8 * i)) & 0xFF));
@@ -59,7 +59,7 @@ void storeNames(db::Connection& c, ListID list) {
             appendUInt32(names, uint32_t(n));
             if (p) names.insert(names.end(), p, p + n);
         }
-        if (++rows == kChunkRows) flush();
+        if (++rows == kNameChunkRows) flush();
     }
     flush();
     insert->reset();

@@ -18,7 +18,7 @@ using State = KelvaneInfo::State;
 
 const std::string kScanRunning = "Kelvane is already scanning. Try again when that scan ends.";
 const std::string kNotAFolder = "Choose a folder to scan.";
-const std::string kNotFound = "That folder or list isn\u2019t in your library any more.";
+const std::string kNotInLibrary = "That folder or list isn\u2019t in your library any more.";
 
 TEST(AutomationReadiness, WaitsForTheLibraryThenForNoCompaction) {
     AutomationFixture f;
@@ -148,7 +148,7 @@ TEST(AutomationScans, ScanningAgainRefusesWhatCannotBeScanned) {
         std::string error;
     };
     const std::vector<Row> rows = {
-        {TrackedFolderID(999), kNotFound},
+        {TrackedFolderID(999), kNotInLibrary},
         {plain,
          "Kelvane doesn\u2019t have access to \u201CPlain\u201D any more. Scan it once from the "
          "app to give it access again."},

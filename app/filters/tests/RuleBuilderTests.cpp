@@ -35,7 +35,7 @@ struct ManualTimer : DelayTimer {
     void stop() override { state->call = nullptr; }
 };
 
-QueryFilter nameContains(const std::string& text) {
+QueryFilter nameContainsFilter(const std::string& text) {
     return QueryFilter::predicate(ColumnID::name, QueryOperator::contains, QueryValue::text(text));
 }
 
@@ -93,7 +93,8 @@ TEST_F(RuleBuilderTest, AQuickKindLoadsAsOneRuleAndApplyKeepsItsToken) {
 }
 
 TEST_F(RuleBuilderTest, EditingTakesOverAndCancelRestoresASmartFilterExactly) {
-    const SmartFilter smart = *fixture.model->smartFilters().add("Tmp", nameContains("f"), "");
+    const SmartFilter smart =
+        *fixture.model->smartFilters().add("Tmp", nameContainsFilter("f"), "");
     list->toggleSmartFilter(smart);
     QuickFilter dup;
     dup.duplicatesOnly = true;
@@ -124,7 +125,7 @@ TEST_F(RuleBuilderTest, TypingFastAppliesOnce) {
     EXPECT_FALSE(timer->call);
     pumpUntil([&] { return !list->isRefreshing() && !list->refreshPending(); });
     EXPECT_EQ(list->version(), version + 1);
-    EXPECT_EQ(list->extraFilter(), nameContains("f12"));
+    EXPECT_EQ(list->extraFilter(), nameContainsFilter("f12"));
 }
 
 TEST_F(RuleBuilderTest, AProblemBeepsShowsEverythingAndStays) {
@@ -143,7 +144,7 @@ TEST_F(RuleBuilderTest, AProblemBeepsShowsEverythingAndStays) {
 }
 
 TEST_F(RuleBuilderTest, ClearThenApplyLeavesTheListUnfiltered) {
-    list->setExtraFilter(nameContains("f1"));
+    list->setExtraFilter(nameContainsFilter("f1"));
     auto c = make(RuleBuilderTarget::openList());
     c->clear();
     EXPECT_FALSE(c->canClear());
@@ -156,7 +157,7 @@ TEST_F(RuleBuilderTest, ClearThenApplyLeavesTheListUnfiltered) {
 
 TEST_F(RuleBuilderTest, DoneStoresASmartFiltersRulesAndTheListUsingItFollows) {
     SmartFilterStore& store = fixture.model->smartFilters();
-    const SmartFilter smart = *store.add("Tmp", nameContains("f"), "");
+    const SmartFilter smart = *store.add("Tmp", nameContainsFilter("f"), "");
     list->toggleSmartFilter(smart);
     auto c = make(RuleBuilderTarget::smartFilter(smart.id));
     EXPECT_EQ(c->title(), "Edit \u201CTmp\u201D");
@@ -164,8 +165,8 @@ TEST_F(RuleBuilderTest, DoneStoresASmartFiltersRulesAndTheListUsingItFollows) {
     c->replaceRule(typed(*c, "f3"));
     EXPECT_FALSE(timer->call);  // nothing live for a smart filter
     EXPECT_TRUE(c->confirm());
-    EXPECT_EQ(store.filter(smart.id)->filter, nameContains("f3"));
-    EXPECT_EQ(list->extraFilter(), nameContains("f3"));
+    EXPECT_EQ(store.filter(smart.id)->filter, nameContainsFilter("f3"));
+    EXPECT_EQ(list->extraFilter(), nameContainsFilter("f3"));
 
     auto gone = make(RuleBuilderTarget::smartFilter(Uuid::random()));
     EXPECT_EQ(gone->title(), "Filter Rules");
@@ -184,7 +185,7 @@ TEST_F(RuleBuilderTest, SaveAsSmartFilterSelectsIt) {
     const std::optional<SmartFilter> stored =
         fixture.model->smartFilters().filter(*list->smartFilterID());
     ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->filter, nameContains("f1"));
+    EXPECT_EQ(stored->filter, nameContainsFilter("f1"));
     EXPECT_EQ(stored->search, "f");
     EXPECT_FALSE(c->saveAsSmartFilter("   "));  // refused by the store
 }

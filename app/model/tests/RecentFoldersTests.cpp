@@ -110,7 +110,7 @@ struct RecentModelFixture {
     }
 };
 
-TEST(RecentFolders, ModelReadsBookmarksOnThePoolAndSkipsMovedFolders) {
+TEST(RecentFolders, ModelReadsBookmarksOffTheMainThreadAndSkipsMovedFolders) {
     RecentModelFixture f;
     AppModel& model = f.make();
     const FilePath a = f.makeFolder("Alpha"), b = f.makeFolder("Beta");
@@ -128,6 +128,46 @@ TEST(RecentFolders, ModelReadsBookmarksOnThePoolAndSkipsMovedFolders) {
     }
     pumpFor(std::chrono::milliseconds(100));
     EXPECT_FALSE(ran);
+}
+
+// A bookmarked folder on a mount that never answers: the search waits for
+// it, on a thread of its own. The model's pool (one thread here, two on a
+// small machine) stays free, a second request starts no second search, and
+// both are answered once the folder answers.
+TEST(RecentFolders, AFolderThatNeverAnswersHoldsNoThreadOfThePool) {
+    RecentModelFixture f;
+    auto gate = std::make_shared<Gate>();
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    AppServices s = f.fakes.make(f.folder.file("Library.sqlite"));
+    s.normalizePath = [gate, calls](const FilePath& path) {
+        ++*calls;
+        gate->reached = true;
+        std::unique_lock held(gate->lock);
+        gate->changed.wait(held, [&] { return gate->open; });
+        return path;
+    };
+    f.model = readyModel(std::move(s));
+    AppModel& model = *f.model;
+    model.jobs().setMaxThreadCount(1);
+    const FilePath a = f.makeFolder("Alpha");
+    model.folderAccess().remember({a});
+
+    QObject first, second;
+    std::optional<std::vector<FilePath>> one, two;
+    model.recentFolders(6, &first, [&](std::vector<FilePath> got) { one = got; });
+    ASSERT_TRUE(pumpUntil([&] { return gate->reached.load(); }));
+    model.recentFolders(1, &second, [&](std::vector<FilePath> got) { two = got; });
+
+    std::atomic<bool> ran{false};
+    model.jobs().start([&ran] { ran = true; });
+    EXPECT_TRUE(pumpUntil([&] { return ran.load(); }));
+    EXPECT_EQ(calls->load(), 1);
+    EXPECT_FALSE(one || two);
+
+    gate->release();
+    ASSERT_TRUE(pumpUntil([&] { return one && two; }));
+    EXPECT_EQ(texts(*one), texts({a}));
+    EXPECT_EQ(texts(*two), texts({a}));
 }
 
 TEST(RecentFolders, ScanRecentFolderUsesOnlyItsOwnBookmark) {

@@ -8,38 +8,38 @@ namespace kel {
 namespace {
 
 using TableAutosave::Column;
-using Columns = std::vector<Column>;
+using AutosaveColumns = std::vector<Column>;
 using A = PreferenceValue::Array;
 
 const std::string kV3 = "NSTableView Columns v3 FilesTableView";
 const std::string kV2 = "NSTableView Columns v2 FilesTableView";
 const std::string kV1 = "NSTableView Columns FilesTableView";
-const std::string kHidden = "NSTableView Hidden Columns FilesTableView";
+const std::string kHiddenColumnsKey = "NSTableView Hidden Columns FilesTableView";
 
 // A fixture written by tests/data/make_archives.py.
 PreferenceValue archive(const std::string& name) {
     return PreferenceValue::data(testing::readFile(std::string(KEL_TEST_DATA_DIR "/") + name));
 }
 
-std::optional<Columns> readFrom(PreferenceValue::Dictionary values) {
+std::optional<AutosaveColumns> readFrom(PreferenceValue::Dictionary values) {
     return TableAutosave::read(*Preferences::inMemory(std::move(values)), "FilesTableView");
 }
 
-const Columns kArchived = {{"name", 200.5, false}, {"size", 80, true}, {"kind", 0, false}};
+const AutosaveColumns kArchived = {{"name", 200.5, false}, {"size", 80, true}, {"kind", 0, false}};
 
 TEST(TableAutosave, EntryKeysInOrder) {
     auto keys = TableAutosave::entryKeys("FilesTableView");
     EXPECT_EQ(keys[0], kV3);
     EXPECT_EQ(keys[1], kV2);
     EXPECT_EQ(keys[2], kV1);
-    EXPECT_EQ(TableAutosave::hiddenColumnsKey("FilesTableView"), kHidden);
+    EXPECT_EQ(TableAutosave::hiddenColumnsKey("FilesTableView"), kHiddenColumnsKey);
 }
 
 TEST(TableAutosave, ReadsTheFirstEntryThatYieldsColumns) {
     struct Row {
         const char* what;
         PreferenceValue::Dictionary values;
-        std::optional<Columns> expected;
+        std::optional<AutosaveColumns> expected;
     };
     const Row rows[] = {
         {"nothing stored", {}, std::nullopt},
@@ -50,27 +50,27 @@ TEST(TableAutosave, ReadsTheFirstEntryThatYieldsColumns) {
         {"the XML form", {{kV1, archive("xml-columns.archive")}}, kArchived},
         {"an empty archive, then a flat list",
          {{kV3, archive("empty.archive")}, {kV2, A{"name", 200, "size"}}},
-         Columns{{"name", 200, false}}},
+         AutosaveColumns{{"name", 200, false}}},
         {"pairs that all start with a number, then key 3",
          {{kV3, A{1, 2, 3, 4}}, {kV1, A{"kind", 90}}},
-         Columns{{"kind", 90, false}}},
+         AutosaveColumns{{"kind", 90, false}}},
         {"key 4 is not read for an archive",
-         {{kV3, archive("hidden-name.archive")}, {kHidden, A{"name"}}},
-         Columns{{"name", 120, false}}},
+         {{kV3, archive("hidden-name.archive")}, {kHiddenColumnsKey, A{"name"}}},
+         AutosaveColumns{{"name", 120, false}}},
         {"key 4 hides flat columns",
-         {{kV2, A{"name", 100, "size", 50}}, {kHidden, A{"size", 3}}},
-         Columns{{"name", 100, false}, {"size", 50, true}}},
+         {{kV2, A{"name", 100, "size", 50}}, {kHiddenColumnsKey, A{"size", 3}}},
+         AutosaveColumns{{"name", 100, false}, {"size", 50, true}}},
         {"text widths",
          {{kV1, A{"kind", "120.5", "date", "wide", "path", " 120", "md5", "120 ", "size", "1e2"}}},
-         Columns{{"kind", 120.5, false},
-                 {"date", 0, false},
-                 {"path", 0, false},
-                 {"md5", 0, false},
-                 {"size", 100, false}}},
-        {"a width that is neither", {{kV1, A{"kind", A{}}}}, Columns{{"kind", 0, false}}},
+         AutosaveColumns{{"kind", 120.5, false},
+                         {"date", 0, false},
+                         {"path", 0, false},
+                         {"md5", 0, false},
+                         {"size", 100, false}}},
+        {"a width that is neither", {{kV1, A{"kind", A{}}}}, AutosaveColumns{{"kind", 0, false}}},
         {"a Boolean width counts as a number",
          {{kV1, A{"kind", true}}},
-         Columns{{"kind", 1, false}}},
+         AutosaveColumns{{"kind", 1, false}}},
         {"another type, then data that isn't an archive, then a lone identifier",
          {{kV3, PreferenceValue("name")},
           {kV2, PreferenceValue::data("bplist00")},

@@ -29,7 +29,7 @@ StorageInfo measured(int64_t file, int64_t free, int64_t wal = 0) {
     return info;
 }
 
-std::vector<std::string> ids(const std::vector<StorageRow>& rows) {
+std::vector<std::string> rowIds(const std::vector<StorageRow>& rows) {
     std::vector<std::string> out;
     for (const StorageRow& row : rows) out.push_back(row.id);
     return out;
@@ -61,14 +61,14 @@ TEST(StorageRows, FoldersWithTheirScansAndPlainLists) {
     snapshot.runningList = ListID(4);
     const std::vector<StorageRow> rows = storageRows(snapshot, 1.0, dateName);
 
-    EXPECT_EQ(ids(rows), (std::vector<std::string>{"list.6", "folder.1", "folder.7", "list.5"}));
+    EXPECT_EQ(rowIds(rows), (std::vector<std::string>{"list.6", "folder.1", "folder.7", "list.5"}));
     const StorageRow& photos = rows[1];
     EXPECT_EQ(photos.kind, StorageRow::Kind::folder);
     EXPECT_EQ(photos.detail, "2 scans, /srv/photos");
     EXPECT_EQ(photos.rows, 40);
     EXPECT_EQ(photos.bytes, 40);
     ASSERT_TRUE(photos.children);
-    EXPECT_EQ(ids(*photos.children), (std::vector<std::string>{"list.3", "list.2"}));
+    EXPECT_EQ(rowIds(*photos.children), (std::vector<std::string>{"list.3", "list.2"}));
     EXPECT_EQ((*photos.children)[0].name, "at 200");
     EXPECT_EQ((*photos.children)[0].detail, "Saved scan");
     EXPECT_EQ((*photos.children)[0].symbol, "star");
@@ -97,11 +97,11 @@ TEST(StorageRows, EqualSizesInPlainNameOrder) {
     StorageSnapshot snapshot;
     snapshot.folders.push_back({TrackedFolderID(1), "beta", "/b", {list(2, "x", 10, 1, 1)}});
     snapshot.lists = {list(2, "x", 10, 1, 1), list(3, "alpha", 10, 2), list(4, "Zed", 10, 3)};
-    EXPECT_EQ(ids(storageRows(snapshot, 2.0, dateName)),
+    EXPECT_EQ(rowIds(storageRows(snapshot, 2.0, dateName)),
               (std::vector<std::string>{"list.4", "list.3", "folder.1"}));
     // Without a measurement every size is zero: name order throughout.
     snapshot.lists.push_back(list(5, "Big", 1000000, 4));
-    EXPECT_EQ(ids(storageRows(snapshot, 0, dateName)),
+    EXPECT_EQ(rowIds(storageRows(snapshot, 0, dateName)),
               (std::vector<std::string>{"list.5", "list.4", "list.3", "folder.1"}));
 }
 
@@ -115,11 +115,11 @@ TEST(StorageRows, SelectionTakesAFolderWholeAndTheTitleNamesIt) {
     const std::vector<StorageRow> rows = storageRows(snapshot, 1000.0, dateName);
 
     std::vector<StorageRow> selected = selectedStorageRows(rows, {"folder.1", "list.2"});
-    EXPECT_EQ(ids(selected), (std::vector<std::string>{"folder.1"}));
+    EXPECT_EQ(rowIds(selected), (std::vector<std::string>{"folder.1"}));
     EXPECT_EQ(storageDeleteTitle(selected), "Delete \u201CPhotos\u201D and free about 30 KB?");
 
     selected = selectedStorageRows(rows, {"list.3", "list.6"});
-    EXPECT_EQ(ids(selected), (std::vector<std::string>{"list.6", "list.3"}));
+    EXPECT_EQ(rowIds(selected), (std::vector<std::string>{"list.6", "list.3"}));
     EXPECT_EQ(storageDeleteTitle(selected), "Delete 2 items and free about 1 MB?");
     EXPECT_TRUE(selectedStorageRows(rows, {"list.99"}).empty());
 }

@@ -106,7 +106,7 @@ else
   wait_screen_settled 20
   click "$main" "${table_row[@]}"
   press "$main" ctrl+a
-  open_popup xdotool mousemove --sync --window "$main" "${table_row[@]}" click 3 || fail "copy: no row menu"
+  open_popup right_click "$main" "${table_row[@]}" || fail "copy: no row menu"
   for _ in $(seq 7); do xdotool key Down; done
   xdotool key Return
   wait_until 20 no_popup

@@ -177,7 +177,7 @@ wait_until 20 two_popups || fail "File ▸ Compare didn't open again"
 xdotool key Return
 [[ -n $(visible_window "Changes in Photos" 30) ]] || fail "the comparison didn't open again"
 wait_screen_settled 20 || true
-xdotool mousemove --sync --window "$main" "${removed_row[@]}" click --repeat 2 --delay 80 1
+double_click "$main" "${removed_row[@]}"
 [[ -n $(visible_window Photos 20) ]] || fail "the double click didn't leave the changes screen"
 wait_until 30 session_is "${scans[1]}" || fail "the older scan didn't open (session: $(session_list))"
 wait_screen_settled 20 || true

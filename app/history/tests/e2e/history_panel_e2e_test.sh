@@ -159,7 +159,7 @@ fi
 leave_changes
 
 # --- The chart's first point ---------------------------------------------------------
-xdotool mousemove --sync --window "$main" "${first_point[@]}"
+pointer_to "$main" "${first_point[@]}"
 wait_screen_settled 10 || true
 shoot history-panel-chart-hover
 click "$main" "${first_point[@]}"

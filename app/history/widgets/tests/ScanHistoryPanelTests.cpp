@@ -31,7 +31,7 @@ namespace {
 using namespace kel::testing;
 using State = KelvaneInfo::State;
 
-constexpr double kDay = 86400;
+constexpr double kSecondsPerDay = 86400;
 constexpr double kFirst = 800000000;  // 9 May 2026
 
 DiffResultPtr panelResult() {
@@ -164,8 +164,8 @@ class ScanHistoryPanelTest : public ::testing::Test {
 
 TEST_F(ScanHistoryPanelTest, ShowsNothingForOtherLists) {
     const ListID plain = scan(kFirst, 10, 1000, std::nullopt);
-    scan(kFirst + kDay, 10, 1000, photos);
-    const ListID running = scan(kFirst + 2 * kDay, 10, 1000, photos, State::scanning);
+    scan(kFirst + kSecondsPerDay, 10, 1000, photos);
+    const ListID running = scan(kFirst + 2 * kSecondsPerDay, 10, 1000, photos, State::scanning);
     for (ListID id : {plain, running}) {
         ScanHistoryPanel& p = open(id);
         EXPECT_FALSE(p.isApplicable());
@@ -176,8 +176,8 @@ TEST_F(ScanHistoryPanelTest, ShowsNothingForOtherLists) {
 
 TEST_F(ScanHistoryPanelTest, ComparingThenTilesAndTheirActions) {
     const ListID first = scan(kFirst, 1000, 4000000, photos);
-    const ListID second = scan(kFirst + kDay, 1234, 5200000, photos);
-    const ListID third = scan(kFirst + 2 * kDay + 3 * 3600, 1229, 7000000, photos);
+    const ListID second = scan(kFirst + kSecondsPerDay, 1234, 5200000, photos);
+    const ListID third = scan(kFirst + 2 * kSecondsPerDay + 3 * 3600, 1229, 7000000, photos);
     ScanHistoryPanel& p = open(third);
     ASSERT_TRUE(p.isApplicable());
     EXPECT_EQ(p.insightPanel()->title(), "Since last scan");
@@ -241,8 +241,8 @@ TEST_F(ScanHistoryPanelTest, ComparingThenTilesAndTheirActions) {
 
 TEST_F(ScanHistoryPanelTest, TheTilesWrapAndThePanelFollowsEitherWay) {
     scan(kFirst, 1000, 4000000, photos);
-    const ListID second = scan(kFirst + kDay, 1234, 5200000, photos);
-    const ListID third = scan(kFirst + 2 * kDay, 1229, 7000000, photos);
+    const ListID second = scan(kFirst + kSecondsPerDay, 1234, 5200000, photos);
+    const ListID third = scan(kFirst + 2 * kSecondsPerDay, 1229, 7000000, photos);
     ScanHistoryPanel& p = open(third);
     held.answer->set_value(panelResult());
     ASSERT_TRUE(pumpUntil([&] { return history.result(second, third) != nullptr; }));
@@ -283,8 +283,8 @@ TEST_F(ScanHistoryPanelTest, AFailedComparisonLeavesItemsAndSize) {
 
 TEST_F(ScanHistoryPanelTest, TheFirstScanAndTheChartsClick) {
     const ListID first = scan(kFirst, 1000, 4000000, photos);
-    const ListID second = scan(kFirst + kDay, 1234, 5200000, photos);
-    const ListID third = scan(kFirst + 2 * kDay, 1229, 7000000, photos);
+    const ListID second = scan(kFirst + kSecondsPerDay, 1234, 5200000, photos);
+    const ListID third = scan(kFirst + 2 * kSecondsPerDay, 1229, 7000000, photos);
     ScanHistoryPanel& p = open(first);
     EXPECT_EQ(p.insightPanel()->title(), "Folder history");
     EXPECT_FALSE(p.showChangesButton()->isVisible());

@@ -139,8 +139,8 @@ else
     # The keyboard: the map takes the focus from a press on it (let go
     # above it, so nothing opens); Home hovers the largest block, Return
     # opens it.
-    xdotool mousemove --sync --window "$main" "$x" "$y" mousedown 1 \
-      mousemove --sync --window "$main" "$x" "$((y - 220))" mouseup 1
+    pointer_to "$main" "$x" "$y"
+    xdotool mousedown 1 mousemove --sync --window "$main" "$x" "$((y - 220))" mouseup 1
     [[ $(session_scope) == None ]] || fail "folder map: a press let go elsewhere opened a folder"
     press "$main" Home
     press "$main" Return

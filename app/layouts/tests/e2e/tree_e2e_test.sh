@@ -96,7 +96,7 @@ else
     # A double click on the first folder scopes the list to it.
     press "$main" Home
     read -r x y <<<"$(row_at 0)"
-    xdotool mousemove --sync --window "$main" "$x" "$y" click --repeat 2 --delay 80 1
+    double_click "$main" "$x" "$y"
     wait_scope_change None || fail "a double click on \"a\" didn't scope the list"
     scope_a=$(session_scope)
     wait_screen_settled 20
@@ -122,8 +122,8 @@ else
     shoot tree-search-cleared
     # The check box column, from the header's menu (its third item from
     # the bottom), then the box of folder "a".
-    open_popup xdotool mousemove --sync --window "$main" "${header_end[0]}" \
-      $((header_end[1] + bar)) click 3 || fail "no header menu"
+    open_popup right_click "$main" "${header_end[0]}" $((header_end[1] + bar)) ||
+      fail "no header menu"
     wait_screen_settled 10
     shoot tree-header-menu
     # The open menu has the keyboard.

@@ -101,7 +101,7 @@ else
 
   # The header's menu: "Column Sets" (above its last item, "Reset
   # Columns", where Up from no selection lands) opened to the right.
-  if open_popup xdotool mousemove --sync --window "$main" "${header_end[@]}" click 3; then
+  if open_popup right_click "$main" "${header_end[@]}"; then
     xdotool key Up Up Right
     wait_until 20 test_popups_above 1 || fail "\"Column Sets\" opened no submenu"
     wait_screen_settled 10

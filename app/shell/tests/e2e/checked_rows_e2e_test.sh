@@ -104,7 +104,7 @@ wait_screen_settled 30
 
 # --- The breadcrumb -----------------------------------------------------------
 # Rows of the whole list: top1-3, a, a1, b (6th), b1, c, c1-c4.
-xdotool mousemove --sync --window "$main" "$name_x" "$(row_at 5)" click --repeat 2 --delay 80 1
+double_click "$main" "$name_x" "$(row_at 5)"
 wait_scope_change None || fail "breadcrumb: a double click on \"b\" didn't scope the list"
 scope_b=$(session_scope)
 wait_screen_settled 10
@@ -122,7 +122,7 @@ shoot crumbs-home
 
 # --- The checked rows to the Bin ------------------------------------------------
 # Back into b: b1, c, c1, c2, c3, c4.
-xdotool mousemove --sync --window "$main" "$name_x" "$(row_at 5)" click --repeat 2 --delay 80 1
+double_click "$main" "$name_x" "$(row_at 5)"
 wait_scope_change None || fail "checked: no scope"
 wait_screen_settled 10
 xdotool key Escape
@@ -132,7 +132,7 @@ click "$main" "$name_x" "$(scoped_row_at 2)"
 xdotool keydown ctrl
 click "$main" "$name_x" "$(scoped_row_at 3)"
 xdotool keyup ctrl
-open_popup xdotool mousemove --sync --window "$main" "$name_x" "$(scoped_row_at 3)" click 3 ||
+open_popup right_click "$main" "$name_x" "$(scoped_row_at 3)" ||
   fail "checked: no row menu"
 for _ in $(seq 7); do xdotool key Down; done
 xdotool key Return

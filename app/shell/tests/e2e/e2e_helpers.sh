@@ -350,8 +350,22 @@ click() {
                              sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
   ((x < 0)) && x=$((width + x))
   ((y < 0)) && y=$((height + y))
-  xdotool mousemove --sync --window "$window" "$x" "$y" click 1
+  pointer_to "$window" "$x" "$y" && xdotool click 1
 }
+
+# Moves the pointer to the point X Y of the window W and waits until it is
+# there. xdotool's --sync waits for the pointer to leave the point it was
+# on, for up to 15 s: a move onto the point it already rests on (a second
+# click on the same row) would wait all of that, so the pointer steps a
+# pixel aside first. The steps go down one connection, in order.
+# pointer_to W X Y
+pointer_to() {
+  local aside=$(($2 > 0 ? $2 - 1 : $2 + 1))
+  xdotool mousemove --window "$1" "$aside" "$3" mousemove --sync --window "$1" "$2" "$3"
+}
+# right_click W X Y; double_click W X Y
+right_click() { pointer_to "$@" && xdotool click 3; }
+double_click() { pointer_to "$@" && xdotool click --repeat 2 --delay 80 1; }
 
 # Types text into a window once it has the focus, as a keyboard would.
 # A character without a key of its own (beyond printable ASCII) goes
@@ -567,7 +581,7 @@ folder_field_is() { [[ $(folder_field "$1" "$2" "$3") == "$4" ]]; }
 row_menu() {
   local y=$1 downs=$2
   shift 2
-  open_popup xdotool mousemove --sync --window "$main" "$row_x" "$y" click 3 ||
+  open_popup right_click "$main" "$row_x" "$y" ||
     { fail "no menu on the sidebar row at $y"; return 1; }
   for _ in $(seq "$downs"); do xdotool key Down; done
   # A key that opens a submenu: it is on screen before the next key.

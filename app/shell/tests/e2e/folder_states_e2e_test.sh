@@ -99,7 +99,7 @@ choose_in_focused_panel "$work/m/Many"
 # Shoots the menu of the sidebar row at Y as SHOT, then shuts it.
 # shoot_row_menu Y SHOT
 shoot_row_menu() {
-  open_popup xdotool mousemove --sync --window "$main" "$row_x" "$1" click 3 ||
+  open_popup right_click "$main" "$row_x" "$1" ||
     { fail "scanning: no menu on the row at $1"; return; }
   # The rows' spinners turn: the menu is shot once it is on screen.
   shoot "$2"
@@ -138,7 +138,7 @@ if [[ -n $disk ]]; then
   wait_screen_settled 20 "$before" || fail "disconnected: the sidebar didn't change"
   shoot states-disconnected
   # The tool tip of the row.
-  open_popup xdotool mousemove --sync --window "$main" "$row_x" "${row_y[1]}" ||
+  open_popup pointer_to "$main" "$row_x" "${row_y[1]}" ||
     fail "disconnected: no tool tip"
   wait_screen_settled 10
   shoot states-disconnected-tip

@@ -74,7 +74,7 @@ else
 
   # "Remove" on "Duplicates only", then "Restore Built-in Smart Filters".
   read -r x y < <(filter_row 3)
-  open_popup xdotool mousemove --sync --window "$main" "$x" "$y" click 3 || fail "smart filters: no row menu"
+  open_popup right_click "$main" "$x" "$y" || fail "smart filters: no row menu"
   wait_screen_settled 10
   shoot smart-menu
   xdotool key Down Down Down Return
@@ -83,7 +83,7 @@ else
     fail "smart filters: the built-in wasn't removed: $(prefs)"
   wait_screen_settled 10
   shoot smart-removed
-  open_popup xdotool mousemove --sync --window "$main" "$x" "$y" click 3 || fail "smart filters: no row menu"
+  open_popup right_click "$main" "$x" "$y" || fail "smart filters: no row menu"
   xdotool key Down Down Down Down Return
   wait_pref SmartFilterBuiltInsRemoved 'value is None' ||
     fail "smart filters: the built-ins weren't restored: $(prefs)"

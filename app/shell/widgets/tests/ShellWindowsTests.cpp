@@ -48,7 +48,7 @@ QStringList titlesOf(const QList<QAction*>& actions) {
     return titles;
 }
 
-QMenu* menuTitled(QMenuBar* bar, const QString& title) {
+QMenu* barMenu(QMenuBar* bar, const QString& title) {
     for (QAction* action : bar->actions()) {
         if (action->text() == title) return action->menu();
     }
@@ -87,12 +87,12 @@ TEST(AppShell, TheMenuBarHoldsTheStandardItems) {
     QMenuBar* bar = shell.mainWindow().menuBar();
     EXPECT_EQ(titlesOf(bar->actions()),
               QStringList({"&File", "&Edit", "&View", "&Go", "&Window", "&Help"}));
-    EXPECT_EQ(titlesOf(menuTitled(bar, "&File")->actions()),
+    EXPECT_EQ(titlesOf(barMenu(bar, "&File")->actions()),
               QStringList({"Choose Folder\u2026", "Scan Again", "Verify Files\u2026", "Compare",
                            "New List from Current View\u2026", "Export\u2026",
                            "Export Files to Folder\u2026", "Page Setup\u2026", "Print\u2026",
                            "Close Window", "Quit"}));
-    EXPECT_EQ(titlesOf(menuTitled(bar, "&Edit")->actions()),
+    EXPECT_EQ(titlesOf(barMenu(bar, "&Edit")->actions()),
               QStringList({"Undo", "Redo", "Cut", "Copy", "Paste", "Select All", "Check All",
                            "Uncheck All", "New List from Checked\u2026", "Remove Checked from List",
                            "Move Checked to Bin\u2026", "Settings\u2026"}));
@@ -113,7 +113,7 @@ TEST(AppShell, UndoAndRedoActOnTheMainWindowsStack) {
     };
     shell.mainWindow().undoStack().push(new Add(value));
     ASSERT_EQ(value, 1);
-    QMenu* edit = menuTitled(shell.mainWindow().menuBar(), "&Edit");
+    QMenu* edit = barMenu(shell.mainWindow().menuBar(), "&Edit");
     QAction* undo = edit->actions().at(0);
     EXPECT_EQ(undo->text(), "Undo Add");
     undo->trigger();

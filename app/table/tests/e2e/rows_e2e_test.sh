@@ -29,7 +29,7 @@ calls=$opened
 # The row menu of the selection, then the item `$2` steps down from its
 # top (separators are skipped by the keys).
 menu_item() {
-  open_popup xdotool mousemove --sync --window "$1" "${table_row[@]}" click 3 ||
+  open_popup right_click "$1" "${table_row[@]}" ||
     { fail "no row menu"; return 1; }
   for _ in $(seq "$2"); do xdotool key Down; done
   xdotool key Return

@@ -78,7 +78,7 @@ bool settle(QThreadPool& pool, Done done) {
     return true;
 }
 
-struct Fixture {
+struct ThumbnailsFixture {
     QThreadPool pool;
     FakeLoader fake;
     Thumbnails thumbnails{fake.loader(), &pool};
@@ -89,7 +89,7 @@ struct Fixture {
 };
 
 TEST(Thumbnails, CachedPathStartsNothing) {
-    Fixture f;
+    ThumbnailsFixture f;
     f.thumbnails.store("/a.png", QPixmap(4, 4));
     f.thumbnails.request("/a.png", f.count());
     EXPECT_FALSE(f.thumbnails.isPending("/a.png"));
@@ -100,7 +100,7 @@ TEST(Thumbnails, CachedPathStartsNothing) {
 }
 
 TEST(Thumbnails, PendingPathLoadsOnce) {
-    Fixture f;
+    ThumbnailsFixture f;
     f.fake.state->result = pngBytes(64);
     f.fake.setOpen(false);
     f.thumbnails.request("/b.png", f.count());
@@ -121,7 +121,7 @@ TEST(Thumbnails, PendingPathLoadsOnce) {
 }
 
 TEST(Thumbnails, StoreBeyondAThousandKeepsTheMostRecent) {
-    Fixture f;
+    ThumbnailsFixture f;
     for (int i = 0; i < 1000; ++i) {
         f.thumbnails.store("/" + std::to_string(i), QPixmap(1, 1));
         // The first one stays in use all along.
@@ -144,7 +144,7 @@ TEST(Thumbnails, FailureIsNotRetried) {
     };
     const Case cases[] = {{"no picture", std::nullopt}, {"bytes that are no image", "garbage"}};
     for (const Case& c : cases) {
-        Fixture f;
+        ThumbnailsFixture f;
         f.fake.state->result = c.result;
         f.thumbnails.request("/c.png", f.count());
         ASSERT_TRUE(settle(f.pool, [&] { return !f.thumbnails.isPending("/c.png"); })) << c.what;
@@ -160,7 +160,7 @@ TEST(Thumbnails, FailureIsNotRetried) {
 
 TEST(Thumbnails, ScaleIsTheScreensOrTwo) {
     EXPECT_EQ(Thumbnails::scaleOf(nullptr), 2.0);
-    Fixture f;
+    ThumbnailsFixture f;
     f.thumbnails.request("/d.png", f.count());
     ASSERT_TRUE(settle(f.pool, [&] { return !f.thumbnails.isPending("/d.png"); }));
     EXPECT_EQ(f.fake.state->scale, Thumbnails::scaleOf(QGuiApplication::primaryScreen()));

@@ -118,7 +118,7 @@ else
   wait_screen_settled 20 "$before" || fail "verify: the OK tile changed nothing"
   shoot verify-ok-rows
   # Right-click on the first row, "Copy Path" (the second item).
-  if open_popup xdotool mousemove --sync --window "$verify" "${first_row[@]}" click 3; then
+  if open_popup right_click "$verify" "${first_row[@]}"; then
     xdotool key Down Down Return
     wait_until 20 no_popup
     wait_until 10 clipboard_is "changed.txt" ||
