@@ -536,6 +536,7 @@ void AppModel::reloadListsInBackground() {
         std::vector<TrackedFolderSummary> folders;
     };
     const uint64_t serial = ++reloadSerial_;
+    backgroundReloadSerial_ = serial;
     AppServices readers;
     readers.readLists = services_.readLists;
     std::shared_ptr<const std::vector<KelvaneInfo>> before = lists_;
@@ -549,6 +550,7 @@ void AppModel::reloadListsInBackground() {
             return read;
         },
         [this, before](BackgroundResult<Read> result) {
+            backgroundReloadSerial_ = 0;
             if (result.value) {
                 Read& read = *result.value;
                 if (lists_ == before ? read.changed : read.lists != *lists_) {

@@ -198,6 +198,14 @@ class AppModel : public QObject {
     // takes what was read, unless another reload began meanwhile. For
     // reloads nothing waits on (the window coming to the front).
     void reloadListsInBackground();
+    // The reload after writes that touched only `lists` and the lists of
+    // `folder` (a scan's start and end, the retention of its folder): those
+    // records are read again and take their places in lists(), the others
+    // are not read; then the folders' summaries are read, as reloadLists()
+    // reads them. A background reload still to come back is begun again
+    // after it, since its older result is dropped. Lists that come from
+    // AppServices::readLists are read whole. False when a read failed.
+    bool reloadListsOf(std::set<ListID> lists, std::optional<TrackedFolderID> folder);
     std::optional<KelvaneInfo> listInfo(ListID list) const;
 
     // Always runs the selection-change handling.
@@ -496,6 +504,8 @@ class AppModel : public QObject {
     std::vector<TrackedFolderSummary> folders_;
     // Counts reloads begun: a background read taken only while current.
     uint64_t reloadSerial_ = 0;
+    // The serial of the background reload not yet taken, or 0.
+    uint64_t backgroundReloadSerial_ = 0;
     std::set<TrackedFolderID> expandedFolders_;
     bool isLibraryReady_ = false;
     bool isTemporaryLibrary_ = false;

@@ -62,7 +62,8 @@ void AppModel::applyRetention(TrackedFolderID folder) {
     }
     if (removed.empty()) return;
     const std::optional<ListID> shown = selectedListID();
-    reloadLists();
+    // The removed scans were the folder's.
+    reloadListsOf({}, folder);
     if (shown && std::find(removed.begin(), removed.end(), *shown) != removed.end())
         setSidebarSelection(SidebarItem::folder(folder));
 }
@@ -131,7 +132,9 @@ void AppModel::afterScanRetention(ListID list, TrackedFolderID folder,
         } catch (const std::exception&) {
         }
         setFolderExpanded(folder, false);
-        reloadLists();
+        // Its scan became a plain list: the folder's lists and this one
+        // are read again.
+        reloadListsOf({list}, folder);
         const std::optional<ListID> shown = selectedListID();
         const bool otherShown = shown && *shown != list && listInfo(*shown);
         if (!otherShown) setSidebarSelection(std::nullopt);

@@ -200,8 +200,10 @@ void AppModel::scanListMade(const ScanController& scan) {
     runningScan_ = list;
     emit activeScanChanged();
     if (starting.quiet) scans_->quietScans.insert(list);
-    reloadLists();
+    // The scan wrote its list and, for a folder, the folder's row: only
+    // those are read again.
     const std::optional<TrackedFolderID> folder = scan.trackedFolderID();
+    reloadListsOf({list}, folder);
     const SidebarItem shown = folder ? SidebarItem::folder(*folder) : SidebarItem::list(list);
     if (!starting.quiet) {
         setSidebarSelection(shown);
@@ -272,13 +274,16 @@ void AppModel::scanFinished(ListID list, const ScanResult& result) {
     runningScan_.reset();
     emit activeScanChanged();
     // 3.
+    std::set<ListID> touched = {list};
     if (auto it = scans_->replacements.find(list); it != scans_->replacements.end()) {
         const ListID replaced = it->second;
         scans_->replacements.erase(it);
         completeReplacement(replaced, list, result);
+        touched.insert(replaced);
     }
-    // 4.
-    reloadLists();
+    // 4. The scan and the replacement wrote only these lists (and those of
+    // the scan's folder).
+    reloadListsOf(std::move(touched), controller ? controller->trackedFolderID() : std::nullopt);
     // 5.
     if (OpenListForScans* open = openListForScans(); open && open->listID() == list) {
         open->setIsScanning(false);

@@ -1,0 +1,123 @@
+// The reloads at a scan's start and end read only the scan's lists again:
+// what they leave is what a read of the whole library gives, and a
+// background reload they overtake is begun again rather than lost.
+#include <gtest/gtest.h>
+
+#include "app/model/tests/support/AppHarness.h"
+#include "app/model/tests/support/ScanFakes.h"
+#include "store/FileStore.h"
+#include "testing/TempTree.h"
+
+namespace kel {
+namespace {
+
+using namespace kel::testing;
+
+struct PatchedReloadFixture {
+    TemporaryFolder folder;
+    FakeServices fakes;
+    std::unique_ptr<AppModel> model;
+
+    AppModel& make(ScanSession::EventSource source = {}) {
+        AppServices services = fakes.make(folder.file("Library.sqlite"));
+        services.scans.access = std::make_shared<FakeAccess>();
+        services.scans.activity = std::make_shared<FakeActivity>();
+        services.scans.eventSource = std::move(source);
+        model = readyModel(std::move(services));
+        return *model;
+    }
+    // The model holds what a read of the whole library gives.
+    void expectWholeRead() const {
+        EXPECT_EQ(model->lists(), model->store()->lists());
+        EXPECT_EQ(model->folders(), model->store()->trackedFolderSummaries());
+    }
+};
+
+ListSpec listAt(double created, std::optional<TrackedFolderID> folder = std::nullopt,
+                const std::string& root = "/elsewhere") {
+    ListSpec spec;
+    spec.roots = {{root, true}};
+    spec.created = created;
+    spec.folder = folder;
+    return spec;
+}
+
+TEST(PatchedReload, AFolderScansStartAndEndLeaveWhatAWholeReadGives) {
+    TempTree tree;
+    tree.dir("a");
+    tree.file("a/one.txt", "1");
+    ScriptedScan script;
+    script.gate = std::make_shared<Gate>();
+    PatchedReloadFixture f;
+    AppModel& model = f.make(script.source());
+    // Plain lists and another folder's scans around the scanned folder's.
+    const TrackedFolderID other = insertFolder(model.store(), "/other");
+    for (double created : {100.0, 300.0, 500.0}) writeList(model.store(), listAt(created));
+    for (double created : {200.0, 400.0}) writeList(model.store(), listAt(created, other));
+    model.reloadLists();
+
+    model.startScan({tree.path("a")});
+    const ListID list = scanningList(model);
+    ASSERT_NE(list, ListID(0));
+    ASSERT_TRUE(model.activeScan()->trackedFolderID());
+    f.expectWholeRead();
+    EXPECT_EQ(model.lists().front().id, list);
+    EXPECT_EQ(model.lists().front().state, KelvaneInfo::State::scanning);
+
+    script.gate->release();
+    ASSERT_TRUE(pumpUntil([&] { return !model.activeScan(); }));
+    f.expectWholeRead();
+    ASSERT_TRUE(model.listInfo(list));
+    EXPECT_EQ(model.listInfo(list)->state, KelvaneInfo::State::finished);
+}
+
+TEST(PatchedReload, ACancelledFirstScanLeavesNoFolderBehind) {
+    TempTree tree;
+    tree.dir("a");
+    tree.file("a/one.txt", "1");
+    ScriptedScan script;
+    script.gate = std::make_shared<Gate>();
+    PatchedReloadFixture f;
+    AppModel& model = f.make(script.source());
+    writeList(model.store(), listAt(100));
+    model.reloadLists();
+
+    model.startScan({tree.path("a")});
+    ASSERT_NE(scanningList(model), ListID(0));
+    ASSERT_TRUE(pumpUntil([&] { return script.gate->reached.load(); }));
+    model.cancelScan();
+    ASSERT_TRUE(pumpUntil([&] { return !model.activeScan(); }));
+    EXPECT_TRUE(model.folders().empty());
+    f.expectWholeRead();
+}
+
+TEST(PatchedReload, ABackgroundReloadItOvertakesIsBegunAgain) {
+    PatchedReloadFixture f;
+    AppModel& model = f.make();
+    writeList(model.store(), listAt(100));
+    model.reloadLists();
+    ASSERT_EQ(model.lists().size(), 1u);
+
+    // Written by another command: only a whole read finds it.
+    writeList(model.store(), listAt(200));
+    model.reloadListsInBackground();
+    model.reloadListsOf({}, std::nullopt);
+    ASSERT_TRUE(pumpUntil([&] { return model.lists().size() == 2; }));
+    f.expectWholeRead();
+}
+
+TEST(PatchedReload, ListsFromTheServicesAreReadWhole) {
+    PatchedReloadFixture f;
+    KelvaneInfo made;
+    made.id = ListID(77);
+    made.name = "From elsewhere";
+    AppServices services = f.fakes.make(f.folder.file("Library.sqlite"));
+    services.readLists = [made](FileStore&) { return std::vector<KelvaneInfo>{made}; };
+    f.model = readyModel(std::move(services));
+    ASSERT_TRUE(f.model->reloadListsOf({}, std::nullopt));
+    ASSERT_EQ(f.model->lists().size(), 1u);
+    EXPECT_EQ(f.model->lists().front().name, "From elsewhere");
+}
+
+}  // namespace
+}  // namespace kel
