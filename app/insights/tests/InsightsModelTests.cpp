@@ -4,6 +4,8 @@
 // folder of the folder map, and the cache of models.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/insights/InsightsModelCache.h"
 #include "app/insights/tests/InsightsTestSupport.h"
 #include "app/list/tests/ListViewTestSupport.h"
@@ -145,7 +147,14 @@ TEST_F(InsightsModelTest, OutsideAScanANewRequestCancelsTheRunningComputation) {
     ASSERT_EQ(gate->callCount(Piece::statistics), 2u);
     EXPECT_EQ(gate->calls(Piece::statistics)[1].view.nameSearch,
               ViewSpec::nameSearchFromText("f2"));
-    EXPECT_EQ(gate->calls(Piece::breakdowns)[1].columns, std::vector<ColumnID>{ColumnID::genre});
+    // The pieces run side by side: the cancelled computation's breakdowns
+    // may enter the gate after the new one's.
+    const std::vector<InsightsJobCall> breakdowns = gate->calls(Piece::breakdowns);
+    const auto latest = std::find_if(breakdowns.begin(), breakdowns.end(), [](const auto& call) {
+        return call.view.nameSearch == ViewSpec::nameSearchFromText("f2");
+    });
+    ASSERT_NE(latest, breakdowns.end());
+    EXPECT_EQ(latest->columns, std::vector<ColumnID>{ColumnID::genre});
     ASSERT_TRUE(m.stats());
     EXPECT_EQ(m.key()->spec.nameSearch, ViewSpec::nameSearchFromText("f2"));
     EXPECT_TRUE(m.columnBreakdowns().contains(ColumnID::genre));
