@@ -514,17 +514,19 @@ bool AppModel::reloadLists() {
             emit listsChanged();
         }
         resolveRoots();
-        std::vector<TrackedFolderSummary> folders = readFolders(services_, *store_, *lists_);
-        if (folders != folders_) {
-            folders_ = std::move(folders);
-            emit foldersChanged();
-        }
+        takeFolders(readFolders(services_, *store_, *lists_));
     } catch (const std::exception& e) {
         presentError(kListsUnreadable, e.what());
         ok = false;
     }
     afterReload();
     return ok;
+}
+
+void AppModel::takeFolders(std::vector<TrackedFolderSummary> folders) {
+    if (folders == folders_) return;
+    folders_ = std::move(folders);
+    emit foldersChanged();
 }
 
 void AppModel::reloadListsInBackground() {
@@ -559,10 +561,7 @@ void AppModel::reloadListsInBackground() {
                     emit listsChanged();
                 }
                 resolveRoots();
-                if (read.folders != folders_) {
-                    folders_ = std::move(read.folders);
-                    emit foldersChanged();
-                }
+                takeFolders(std::move(read.folders));
             } else {
                 try {
                     std::rethrow_exception(result.error);

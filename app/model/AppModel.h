@@ -506,6 +506,9 @@ class AppModel : public QObject {
     uint64_t reloadSerial_ = 0;
     // The serial of the background reload not yet taken, or 0.
     uint64_t backgroundReloadSerial_ = 0;
+    // Holds `folders` as the tracked folders' summaries, telling when they
+    // changed.
+    void takeFolders(std::vector<TrackedFolderSummary> folders);
     std::set<TrackedFolderID> expandedFolders_;
     bool isLibraryReady_ = false;
     bool isTemporaryLibrary_ = false;

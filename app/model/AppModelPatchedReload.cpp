@@ -31,11 +31,7 @@ bool AppModel::reloadListsOf(std::set<ListID> lists, std::optional<TrackedFolder
             emit listsChanged();
         }
         resolveRoots();
-        std::vector<TrackedFolderSummary> folders = trackedFolderSummaries(*store_, *lists_);
-        if (folders != folders_) {
-            folders_ = std::move(folders);
-            emit foldersChanged();
-        }
+        takeFolders(trackedFolderSummaries(*store_, *lists_));
     } catch (const std::exception& e) {
         presentError(kListsUnreadable, e.what());
         ok = false;
