@@ -121,6 +121,9 @@ else
   click "$main" "${scan_face[@]}"
   if choose_in_panel "$panel_title" "$latin_typed"; then
     wait_scans_end 30 || { fail "layout: the scan didn't end"; shoot window-layout-failed; }
+    # The toolbar lays itself out again when the scan's title gives way to
+    # the list's, moving the picker: it is clicked once the window settled.
+    wait_screen_settled 20
     click "$main" "${layout_tree[@]}"
     click "$main" "${inspector[@]}"
     wait_pref LastLayout 'value == "tree"' && wait_pref ShowInspector 'value is True'
