@@ -529,6 +529,9 @@ class AppModel : public QObject {
         std::function<void(std::vector<FilePath>)> done;
     };
     void findRecentFolders();
+    // What resolves a folder's path: the services' normalizePath, else
+    // FolderAccess::normalizedPath. Called off the main thread.
+    std::function<FilePath(const FilePath&)> pathNormalizer() const;
     bool findingRecentFolders_ = false;
     std::vector<RecentFoldersRequest> recentFoldersRequests_;
     void resolveRoots();

@@ -37,8 +37,7 @@ void AppModel::findRecentFolders() {
     if (auto bookmarks = services_.preferences->dictionary(folderAccess_->key()))
         for (const auto& [key, value] : *bookmarks)
             sources.bookmarkedPaths.push_back(FolderAccess::pathForKey(key));
-    std::function<FilePath(const FilePath&)> normalize = services_.normalizePath;
-    if (!normalize) normalize = &FolderAccess::normalizedPath;
+    std::function<FilePath(const FilePath&)> normalize = pathNormalizer();
     QPointer<AppModel> model(this);
     std::thread([model, limit, sources = std::move(sources), normalize = std::move(normalize),
                  requests = std::move(requests)]() mutable {

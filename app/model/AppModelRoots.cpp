@@ -20,8 +20,7 @@ void AppModel::resolveRoots() {
     }
     resolvingRoots_ = true;
     resolveRootsAgain_ = false;
-    std::function<FilePath(const FilePath&)> normalize = services_.normalizePath;
-    if (!normalize) normalize = &FolderAccess::normalizedPath;
+    std::function<FilePath(const FilePath&)> normalize = pathNormalizer();
     QPointer<AppModel> weak(this);
     // The lists are shared, never changed: their roots are gathered on the
     // resolving thread, not copied here.
@@ -48,6 +47,11 @@ void AppModel::resolveRoots() {
             },
             Qt::QueuedConnection);
     }).detach();
+}
+
+std::function<FilePath(const FilePath&)> AppModel::pathNormalizer() const {
+    if (services_.normalizePath) return services_.normalizePath;
+    return &FolderAccess::normalizedPath;
 }
 
 FilePath AppModel::rootFolder(const KelvaneInfo& list) const {

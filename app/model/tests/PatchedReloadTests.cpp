@@ -14,6 +14,9 @@ namespace {
 using namespace kel::testing;
 
 struct PatchedReloadFixture {
+    // Before the model, so that they outlive it.
+    TempTree tree;
+    ScriptedScan script;
     TemporaryFolder folder;
     FakeServices fakes;
     std::unique_ptr<AppModel> model;
@@ -25,6 +28,14 @@ struct PatchedReloadFixture {
         services.scans.eventSource = std::move(source);
         model = readyModel(std::move(services));
         return *model;
+    }
+    // A model whose scans are scripted and held at the script's gate, and
+    // a folder "a" of one file to scan.
+    AppModel& makeHeldScan() {
+        tree.dir("a");
+        tree.file("a/one.txt", "1");
+        script.gate = std::make_shared<Gate>();
+        return make(script.source());
     }
     // The model holds what a read of the whole library gives. While a scan
     // runs, its writer records the list's roots and counts as they come,
@@ -69,13 +80,10 @@ ListSpec listAt(double created, std::optional<TrackedFolderID> folder = std::nul
 }
 
 TEST(PatchedReload, AFolderScansStartAndEndLeaveWhatAWholeReadGives) {
-    TempTree tree;
-    tree.dir("a");
-    tree.file("a/one.txt", "1");
-    ScriptedScan script;
-    script.gate = std::make_shared<Gate>();
     PatchedReloadFixture f;
-    AppModel& model = f.make(script.source());
+    AppModel& model = f.makeHeldScan();
+    ScriptedScan& script = f.script;
+    TempTree& tree = f.tree;
     // Plain lists and another folder's scans around the scanned folder's.
     const TrackedFolderID other = insertFolder(model.store(), "/other");
     for (double created : {100.0, 300.0, 500.0}) writeList(model.store(), listAt(created));
@@ -98,13 +106,10 @@ TEST(PatchedReload, AFolderScansStartAndEndLeaveWhatAWholeReadGives) {
 }
 
 TEST(PatchedReload, ACancelledFirstScanLeavesNoFolderBehind) {
-    TempTree tree;
-    tree.dir("a");
-    tree.file("a/one.txt", "1");
-    ScriptedScan script;
-    script.gate = std::make_shared<Gate>();
     PatchedReloadFixture f;
-    AppModel& model = f.make(script.source());
+    AppModel& model = f.makeHeldScan();
+    ScriptedScan& script = f.script;
+    TempTree& tree = f.tree;
     writeList(model.store(), listAt(100));
     model.reloadLists();
 
