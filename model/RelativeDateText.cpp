@@ -6,59 +6,125 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
-#include <memory>
 #include <optional>
 
 namespace kel {
 
 namespace {
 
-std::string formatted(icu::DateFormat& format, TimePoint date, const Calendar& calendar) {
-    format.adoptTimeZone(
-        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(calendar.timeZoneID())));
+std::unique_ptr<icu::DateFormat> inZone(std::unique_ptr<icu::DateFormat> format,
+                                        const Calendar& calendar) {
+    if (format)
+        format->adoptTimeZone(
+            icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(calendar.timeZoneID())));
+    return format;
+}
+
+// The abbreviated month and day, with the year when asked ("Mar 5", "Mar 5,
+// 2024" in English); nothing when ICU has no pattern for the locale.
+std::unique_ptr<icu::DateFormat> dayFormat(icu::DateTimePatternGenerator* generator,
+                                           const icu::Locale& locale, bool withYear) {
+    if (!generator) return nullptr;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString pattern =
+        generator->getBestPattern(icu::UnicodeString(withYear ? "yMMMd" : "MMMd"), status);
+    if (U_FAILURE(status)) return nullptr;
+    auto format = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+    if (U_FAILURE(status)) return nullptr;
+    return format;
+}
+
+std::string formatted(const icu::DateFormat* format, TimePoint date) {
+    if (!format) return {};
     icu::UnicodeString text;
-    format.format(static_cast<UDate>(date.millisecondsSinceEpoch()), text);
+    format->format(static_cast<UDate>(date.millisecondsSinceEpoch()), text);
     std::string out;
     text.toUTF8String(out);
     return out;
 }
 
-// The abbreviated month and day, with the year when asked ("Mar 5", "Mar 5,
-// 2024" in English).
-std::string dayText(TimePoint date, const Calendar& calendar, const icu::Locale& locale,
-                    bool withYear) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_FAILURE(status) || !generator) return {};
-    icu::UnicodeString pattern =
-        generator->getBestPattern(icu::UnicodeString(withYear ? "yMMMd" : "MMMd"), status);
-    if (U_FAILURE(status)) return {};
-    icu::SimpleDateFormat format(pattern, locale, status);
-    if (U_FAILURE(status)) return {};
-    return formatted(format, date, calendar);
+// [start, end) of the calendar unit holding `time`; nothing when the
+// calendar cannot tell.
+struct Span {
+    TimePoint start;
+    TimePoint end;
+    bool holds(TimePoint t) const { return !(t < start) && t < end; }
+};
+
+std::optional<Span> spanOf(const Calendar& calendar, CalendarUnit unit, TimePoint time) {
+    std::optional<TimePoint> start = calendar.startOf(unit, time);
+    if (!start) return std::nullopt;
+    std::optional<TimePoint> next = calendar.adding(unit, 1, *start);
+    if (!next) return std::nullopt;
+    // A day's wall-clock start may not exist after a time change; the
+    // start of the unit holding the moment a unit later does.
+    std::optional<TimePoint> end = calendar.startOf(unit, *next);
+    if (!end || !(*start < *end)) return std::nullopt;
+    return Span{*start, *end};
 }
 
 }  // namespace
 
-std::string relativeDateTimeText(TimePoint date, TimePoint now, const Calendar& calendar,
-                                 std::string_view locale) {
+struct RelativeDateTimeFormatter::State {
+    Calendar calendar;
+    TimePoint now;
+    std::optional<TimePoint> yesterday;
+    std::optional<Span> today, yesterdaySpan, thisYear;
+    std::unique_ptr<icu::DateFormat> time, day, dayWithYear;
+
+    bool isToday(TimePoint date) const {
+        return today ? today->holds(date) : calendar.isSameDay(date, now);
+    }
+    bool isYesterday(TimePoint date) const {
+        if (yesterdaySpan) return yesterdaySpan->holds(date);
+        return yesterday && calendar.isSameDay(date, *yesterday);
+    }
+    bool isThisYear(TimePoint date) const {
+        if (thisYear) return thisYear->holds(date);
+        std::optional<DateComponents> a = calendar.components(date), b = calendar.components(now);
+        return a && b && a->year == b->year;
+    }
+};
+
+RelativeDateTimeFormatter::RelativeDateTimeFormatter(TimePoint now, const Calendar& calendar,
+                                                     std::string_view locale)
+    : state_(new State{calendar, now}) {
     const icu::Locale loc = locale.empty()
                                 ? icu::Locale::getDefault()
                                 : icu::Locale::createFromName(std::string(locale).c_str());
+    State& s = *state_;
+    s.yesterday = calendar.adding(CalendarUnit::day, -1, now);
+    s.today = spanOf(calendar, CalendarUnit::day, now);
+    if (s.yesterday) s.yesterdaySpan = spanOf(calendar, CalendarUnit::day, *s.yesterday);
+    s.thisYear = spanOf(calendar, CalendarUnit::year, now);
+    s.time = inZone(std::unique_ptr<icu::DateFormat>(
+                        icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, loc)),
+                    calendar);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(loc, status));
+    if (U_FAILURE(status)) generator.reset();
+    s.day = inZone(dayFormat(generator.get(), loc, false), calendar);
+    s.dayWithYear = inZone(dayFormat(generator.get(), loc, true), calendar);
+}
+
+RelativeDateTimeFormatter::~RelativeDateTimeFormatter() = default;
+
+std::string RelativeDateTimeFormatter::text(TimePoint date) const {
+    const State& s = *state_;
     std::string day;
-    std::optional<TimePoint> yesterday = calendar.adding(CalendarUnit::day, -1, now);
-    if (calendar.isSameDay(date, now)) {
+    if (s.isToday(date))
         day = "Today";
-    } else if (yesterday && calendar.isSameDay(date, *yesterday)) {
+    else if (s.isYesterday(date))
         day = "Yesterday";
-    } else {
-        std::optional<DateComponents> a = calendar.components(date), b = calendar.components(now);
-        day = dayText(date, calendar, loc, !(a && b && a->year == b->year));
-    }
-    std::unique_ptr<icu::DateFormat> time(
-        icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, loc));
-    return day + " at " + (time ? formatted(*time, date, calendar) : std::string());
+    else
+        day = formatted(s.isThisYear(date) ? s.day.get() : s.dayWithYear.get(), date);
+    return day + " at " + formatted(s.time.get(), date);
+}
+
+std::string relativeDateTimeText(TimePoint date, TimePoint now, const Calendar& calendar,
+                                 std::string_view locale) {
+    return RelativeDateTimeFormatter(now, calendar, locale).text(date);
 }
 
 }  // namespace kel

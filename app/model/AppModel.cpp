@@ -779,7 +779,7 @@ void AppModel::removeFolder(TrackedFolderID folder, bool deleteScans) {
     }
     columns_->removeOwnLayout(folderOwner);
     setFolderExpanded(folder, false);
-    reloadLists();
+    reloadListsOf({}, folder);
 
     std::optional<SidebarItem> next;
     if (sidebarSelection_ == SidebarItem::folder(folder)) {

@@ -52,8 +52,10 @@ void AppModel::deleteList(ListID list) {
         presentError(kDeleteListFailed, e.what());
         return;
     }
+    // Only the list and its folder's scans are read again: a library of
+    // thousands of lists is not read whole for each one deleted.
     if (!folder) {
-        reloadLists();
+        reloadListsOf({list}, std::nullopt);
         return;
     }
     std::vector<KelvaneInfo> remaining;
@@ -64,7 +66,7 @@ void AppModel::deleteList(ListID list) {
         return;
     }
     if (!remaining.empty()) {
-        reloadLists();
+        reloadListsOf({list}, folder);
         return;
     }
     try {
@@ -74,7 +76,7 @@ void AppModel::deleteList(ListID list) {
         return;
     }
     setFolderExpanded(*folder, false);
-    reloadLists();
+    reloadListsOf({list}, folder);
 }
 
 void AppModel::makeListFromRows(const std::string& name, ListID source, std::vector<RowID> rows,

@@ -15,9 +15,11 @@ namespace kel {
 StorageModel::StorageModel(AppModel& app, ScanDateText scanName, QObject* parent)
     : QObject(parent), app_(app), scanName_(std::move(scanName)) {
     if (!scanName_) {
-        scanName_ = [calendar = Calendar::current(), now = TimePoint::now()](TimePoint date) {
-            return relativeDateTimeText(date, now, calendar);
-        };
+        // One formatter for every rebuild: a thousand scans' names each
+        // made from scratch took longer than a frame.
+        auto formatter =
+            std::make_shared<RelativeDateTimeFormatter>(TimePoint::now(), Calendar::current());
+        scanName_ = [formatter](TimePoint date) { return formatter->text(date); };
     }
     connect(&app_, &AppModel::listsChanged, this, &StorageModel::scheduleRebuild);
     connect(&app_, &AppModel::foldersChanged, this, &StorageModel::scheduleRebuild);

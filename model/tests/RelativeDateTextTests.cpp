@@ -51,5 +51,23 @@ TEST(RelativeDateText, DayBoundaryOfTheTimeZone) {
     EXPECT_EQ(relativeDateTimeText(earlier, now, tokyo, "en_GB"), "Today at 08:30");
 }
 
+TEST(RelativeDateText, DaysAroundAChangeOfTheClock) {
+    // Berlin moves its clocks from 02:00 to 03:00 on 29 March 2026: that day
+    // has 23 hours.
+    const Calendar berlin = *Calendar::gregorian("Europe/Berlin");
+    const TimePoint sunday = *berlin.date(2026, 3, 29, 12, 0);
+    const TimePoint monday = *berlin.date(2026, 3, 30, 10, 0);
+    const RelativeDateTimeFormatter onSunday(sunday, berlin, "en_GB");
+    const RelativeDateTimeFormatter onMonday(monday, berlin, "en_GB");
+    EXPECT_EQ(onSunday.text(*berlin.date(2026, 3, 29, 0, 30)), "Today at 00:30");
+    EXPECT_EQ(onSunday.text(*berlin.date(2026, 3, 29, 23, 59)), "Today at 23:59");
+    EXPECT_EQ(onSunday.text(*berlin.date(2026, 3, 28, 23, 59)), "Yesterday at 23:59");
+    EXPECT_EQ(onMonday.text(*berlin.date(2026, 3, 29, 0, 0)), "Yesterday at 00:00");
+    EXPECT_EQ(onMonday.text(*berlin.date(2026, 3, 29, 3, 30)), "Yesterday at 03:30");
+    EXPECT_EQ(onMonday.text(*berlin.date(2026, 3, 28, 23, 59)), "28 Mar at 23:59");
+    EXPECT_EQ(onMonday.text(*berlin.date(2025, 12, 31, 23, 59)), "31 Dec 2025 at 23:59");
+    EXPECT_EQ(onMonday.text(*berlin.date(2026, 1, 1, 0, 0)), "1 Jan at 00:00");
+}
+
 }  // namespace
 }  // namespace kel

@@ -76,12 +76,38 @@ DatabasePool::DatabasePool(FilePath path, PoolConfiguration configuration)
         return;
     }
     writer_ = openConnection(false);
+    checkpointer_ = std::make_unique<BackgroundCheckpointer>(path_);
+    // Replaces SQLite's automatic checkpoint, which copies the log inside
+    // the commit that passes the threshold.
+    sqlite3_wal_hook(writer_->handle(), &DatabasePool::logGrew, this);
 }
 
 DatabasePool::~DatabasePool() {
-    // Readers first: the writer's close may then checkpoint and remove the log.
+    // The checkpointer and the readers first: the writer's close may then
+    // checkpoint and remove the log.
+    checkpointer_.reset();
     readers_.clear();
     writer_.reset();
+}
+
+int DatabasePool::logGrew(void* pool, sqlite3*, const char*, int frames) {
+    auto* self = static_cast<DatabasePool*>(pool);
+    if (frames >= kCheckpointFrames && !self->checkpointsHeld_) self->requestCheckpoint();
+    return SQLITE_OK;
+}
+
+void DatabasePool::requestCheckpoint() {
+    if (!checkpointer_) return;
+    try {
+        checkpointer_->request();
+    } catch (const std::exception&) {
+        // No thread now: a later commit asks again, and the writer's close
+        // copies whatever is left.
+    }
+}
+
+void DatabasePool::waitForCheckpoints() {
+    if (checkpointer_) checkpointer_->drain();
 }
 
 std::unique_ptr<Connection> DatabasePool::openConnection(bool readOnly) {
@@ -122,7 +148,7 @@ void setWriterWatch(std::function<void()> watch) {
     poolWriterWatch() = std::move(watch);
 }
 
-DatabasePool::WriterGuard::WriterGuard(DatabasePool& pool) : pool_(pool) {
+DatabasePool::WriterGuard::WriterGuard(DatabasePool& pool, bool askNoCheckpoint) : pool_(pool) {
     if (writerHeldByThisThread(&pool_)) throw DatabaseError::nestedWrite();
     lock_ = std::unique_lock(pool_.writerMutex_);
     if (pool_.configuration_.readOnly) throw DatabaseError::readOnly();
@@ -132,9 +158,11 @@ DatabasePool::WriterGuard::WriterGuard(DatabasePool& pool) : pool_(pool) {
         if (poolWriterWatch()) poolWriterWatch()();
     }
     threadUses.push_back({&pool_, nullptr});
+    pool_.checkpointsHeld_ = askNoCheckpoint;
 }
 
 DatabasePool::WriterGuard::~WriterGuard() {
+    pool_.checkpointsHeld_ = false;
     forgetThreadUse(&pool_, nullptr);
 }
 

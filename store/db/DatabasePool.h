@@ -5,8 +5,16 @@
 //
 // - write: one BEGIN IMMEDIATE transaction on the writer, committed when the
 //   body returns and rolled back when it throws.
+// - writeWithoutCheckpoint: the same, but its commit asks for no checkpoint:
+//   a writer appending many transactions in a row asks on its own schedule.
 // - writeWithoutTransaction: the writer outside a transaction, for
-//   checkpoints and VACUUM (which cannot run inside one).
+//   checkpoints and VACUUM (which cannot run inside one). It begins once
+//   the background checkpoint has ended, and its commits ask for none.
+//
+// No commit copies the write-ahead log back into the database: once the
+// log holds kCheckpointFrames pages a commit asks the pool's background
+// checkpointer, which copies it on a connection of its own while writes go
+// on. A write on the main thread never waits for a checkpoint.
 // - read: one transaction on a reader; the snapshot is taken when the read
 //   begins, so everything the body reads is from one committed state.
 //
@@ -28,6 +36,7 @@
 #include <vector>
 
 #include "model/FilePath.h"
+#include "store/db/BackgroundCheckpointer.h"
 #include "store/db/Connection.h"
 
 namespace kel::db {
@@ -69,17 +78,29 @@ class DatabasePool {
     // with (the readers', and those of connections the caller keeps).
     const ConnectionOptions& readerOptions() const { return readerOptions_; }
 
+    // Log pages past which a commit asks for a checkpoint (SQLite's own
+    // automatic threshold).
+    static constexpr int kCheckpointFrames = 1000;
+
     template <class F>
     auto write(F&& body) -> std::invoke_result_t<F&, Connection&>;
     template <class F>
+    auto writeWithoutCheckpoint(F&& body) -> std::invoke_result_t<F&, Connection&>;
+    template <class F>
     auto writeWithoutTransaction(F&& body) -> std::invoke_result_t<F&, Connection&>;
+    // Asks the background checkpointer for a passive checkpoint; nothing
+    // for a read-only pool. Never throws.
+    void requestCheckpoint();
+    // Waits until the checkpoints asked for so far have run.
+    void waitForCheckpoints();
     template <class F>
     auto read(F&& body) -> std::invoke_result_t<F&, Connection&>;
 
   private:
+    // Holds the writer; with `askNoCheckpoint` its commits ask for none.
     class WriterGuard {
       public:
-        explicit WriterGuard(DatabasePool& pool);
+        WriterGuard(DatabasePool& pool, bool askNoCheckpoint);
         ~WriterGuard();
         Connection& connection() const { return *pool_.writer_; }
 
@@ -110,8 +131,13 @@ class DatabasePool {
     int maximumReaders_;
     ConnectionOptions readerOptions_;
 
+    // The writer's commit hook: asks for a checkpoint past the threshold.
+    static int logGrew(void* pool, sqlite3* db, const char* name, int frames);
+
     std::mutex writerMutex_;
     std::unique_ptr<Connection> writer_;
+    bool checkpointsHeld_ = false;                          // under writerMutex_
+    std::unique_ptr<BackgroundCheckpointer> checkpointer_;  // with the writer
 
     mutable std::mutex readersMutex_;
     std::condition_variable readerReturned_;
@@ -122,13 +148,22 @@ class DatabasePool {
 
 template <class F>
 auto DatabasePool::write(F&& body) -> std::invoke_result_t<F&, Connection&> {
-    WriterGuard guard(*this);
+    WriterGuard guard(*this, false);
+    return guard.connection().inTransaction(TransactionKind::immediate, body);
+}
+
+template <class F>
+auto DatabasePool::writeWithoutCheckpoint(F&& body) -> std::invoke_result_t<F&, Connection&> {
+    WriterGuard guard(*this, true);
     return guard.connection().inTransaction(TransactionKind::immediate, body);
 }
 
 template <class F>
 auto DatabasePool::writeWithoutTransaction(F&& body) -> std::invoke_result_t<F&, Connection&> {
-    WriterGuard guard(*this);
+    WriterGuard guard(*this, true);
+    // A checkpoint of the body's own is refused while another one holds
+    // the log; with the writer held no commit asks for a new one.
+    waitForCheckpoints();
     Connection& c = guard.connection();
     try {
         return body(c);

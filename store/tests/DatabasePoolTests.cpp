@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -90,6 +91,43 @@ TEST_F(DatabasePoolTest, AThrowingWriteRollsBackAndTheWriterStaysUsable) {
     pool->write([](Connection& c) { c.run("INSERT INTO t VALUES (5)"); });
     EXPECT_EQ(pool->read(count), 1);
     EXPECT_FALSE(pool->writeWithoutTransaction([](Connection& c) { return c.isInTransaction(); }));
+}
+
+// The database file's size: pages reach it only through a checkpoint.
+int64_t fileBytes(const FilePath& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path.bytes(), error);
+    return error ? -1 : static_cast<int64_t>(size);
+}
+
+// Fills about 2,000 pages of the log in one transaction.
+void fillLog(Connection& c) {
+    c.execute("CREATE TABLE IF NOT EXISTS blob (b BLOB)");
+    for (int i = 0; i < 2000; ++i) c.run("INSERT INTO blob VALUES (zeroblob(4000))");
+}
+
+TEST_F(DatabasePoolTest, TheLogIsCopiedBackOnTheCheckpointersThreadOnly) {
+    auto pool = makePool();
+    const int64_t empty = fileBytes(path);
+    // Its commit asks for nothing, and no commit copies the log itself.
+    pool->writeWithoutCheckpoint(fillLog);
+    pool->waitForCheckpoints();
+    EXPECT_EQ(fileBytes(path), empty);
+    pool->requestCheckpoint();
+    pool->waitForCheckpoints();
+    EXPECT_GT(fileBytes(path), empty + 2000 * 4000);
+
+    // A plain write past the threshold asks by itself.
+    const int64_t before = fileBytes(path);
+    pool->write(fillLog);
+    pool->waitForCheckpoints();
+    EXPECT_GT(fileBytes(path), before + 2000 * 4000);
+    // A checkpoint of the caller's own right after one was asked for finds
+    // the log free: the write waits for the background one to end.
+    pool->write(fillLog);
+    CheckpointResult r = pool->writeWithoutTransaction(
+        [](Connection& c) { return c.checkpoint(CheckpointMode::truncate); });
+    EXPECT_EQ(r.logFrames, 0);
 }
 
 TEST_F(DatabasePoolTest, CheckpointsAndVacuumRunOutsideATransaction) {

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "model/Text.h"
-#include "store/db/CheckpointPause.h"
 #include "store/format/StorePath.h"
 #include "store/types/ListStates.h"
 
@@ -76,18 +75,15 @@ void ListWriter::writeChangingMemory(const std::function<void(db::Connection&)>&
     try {
         // Between the writer's own checkpoints (after batches, and after
         // finishing) the log only grows.
-        store_->pool().writeWithoutTransaction([&](db::Connection& writer) {
-            db::CheckpointPause pause(writer);
-            writer.inTransaction(db::TransactionKind::immediate, [&](db::Connection& c) {
-                began = true;
-                // A list deleted while it is being written must not get rows
-                // that its purge has already passed: they would outlive it.
-                static const std::string live = "SELECT 1 FROM list WHERE id = ? AND state <> " +
-                                                std::to_string(kListStateDeleted);
-                if (!c.fetchOne<int64_t>(live, listID_.rawValue))
-                    throw FileStoreError::listNotFound(listID_);
-                body(c);
-            });
+        store_->pool().writeWithoutCheckpoint([&](db::Connection& c) {
+            began = true;
+            // A list deleted while it is being written must not get rows
+            // that its purge has already passed: they would outlive it.
+            static const std::string live =
+                "SELECT 1 FROM list WHERE id = ? AND state <> " + std::to_string(kListStateDeleted);
+            if (!c.fetchOne<int64_t>(live, listID_.rawValue))
+                throw FileStoreError::listNotFound(listID_);
+            body(c);
         });
     } catch (...) {
         if (began) failed_ = true;
@@ -232,6 +228,10 @@ void ListWriter::appendEncoded(const std::vector<std::span<const EncodedRow>>& s
     checkpointAfterBatch(rows);
 }
 
+void ListWriter::drainCheckpoints() {
+    store_->pool().waitForCheckpoints();
+}
+
 void ListWriter::checkpointAfterBatch(int64_t appended) {
     appendedSinceCheckpoint_ += appended;
     if (appendedSinceCheckpoint_ < kCheckpointInterval) return;
@@ -239,12 +239,7 @@ void ListWriter::checkpointAfterBatch(int64_t appended) {
     ++checkpointsRun_;
     // The copy runs beside the next batches rather than before them; a
     // checkpoint that can't run now runs after a later batch.
-    try {
-        if (!checkpointer_) checkpointer_ = std::make_unique<BackgroundCheckpointer>(store_->url());
-        checkpointer_->request();
-    } catch (const std::exception&) {
-        // Without a thread the log waits for the finishing checkpoint.
-    }
+    store_->pool().requestCheckpoint();
 }
 
 void ListWriter::updateAggregates() {
@@ -266,7 +261,6 @@ KelvaneInfo ListWriter::finish() {
         // A list that could not be finished (a full disk at commit) is not
         // whole: it goes, or stays scanning for the next writer's clean-up
         // when even the delete fails.
-        checkpointer_.reset();
         try {
             store_->performWrite([&](db::Connection& c) { cancelList(c, false); });
             store_->rootsCache().remove(listID_);
@@ -274,12 +268,7 @@ KelvaneInfo ListWriter::finish() {
         }
         throw;
     }
-    checkpointer_.reset();
-    try {
-        store_->pool().writeWithoutTransaction(
-            [](db::Connection& c) { FileStore::walCheckpoint(c, db::CheckpointMode::passive); });
-    } catch (const std::exception&) {
-    }
+    store_->pool().requestCheckpoint();
     return info;
 }
 
@@ -287,7 +276,6 @@ void ListWriter::cancel(bool keepRows) {
     std::lock_guard call(callMutex_);
     if (closed_) return;
     closed_ = true;
-    checkpointer_.reset();
     try {
         store_->performWrite([&](db::Connection& c) { cancelList(c, keepRows); });
     } catch (const db::DatabaseError&) {

@@ -26,11 +26,11 @@
 #include "model/Json.h"
 #include "model/ScanProfile.h"
 #include "model/TimePoint.h"
+#include "store/db/Connection.h"
 #include "store/format/Schema.h"
 #include "store/lists/ListRoots.h"
 #include "store/types/FileStoreError.h"
 #include "store/types/StoreTypes.h"
-#include "store/write/BackgroundCheckpointer.h"
 #include "store/write/OwnFileTotals.h"
 
 namespace kel {
@@ -127,9 +127,7 @@ class ListWriter {
     // Passive checkpoints asked for after batches (tests).
     int64_t checkpointsRun() const { return checkpointsRun_; }
     // Waits for the checkpoints asked for so far (tests).
-    void drainCheckpoints() {
-        if (checkpointer_) checkpointer_->drain();
-    }
+    void drainCheckpoints();
 
     // Rows appended between two passive checkpoints of the log.
     static constexpr int64_t kCheckpointInterval = 50000;
@@ -217,9 +215,6 @@ class ListWriter {
     int64_t totalBytes_ = 0;
     int64_t appendedSinceCheckpoint_ = 0;
     int64_t checkpointsRun_ = 0;
-    // Started by the first checkpoint a batch asks for; stopped before the
-    // list is closed.
-    std::unique_ptr<BackgroundCheckpointer> checkpointer_;
 };
 
 // A finished large list's own indexes, partial over its range of row ids:

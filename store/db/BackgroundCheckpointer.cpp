@@ -1,9 +1,9 @@
-#include "store/write/BackgroundCheckpointer.h"
+#include "store/db/BackgroundCheckpointer.h"
 
-namespace kel {
+namespace kel::db {
 
 BackgroundCheckpointer::BackgroundCheckpointer(FilePath database)
-    : database_(std::move(database)), thread_([this] { run(); }) {}
+    : database_(std::move(database)) {}
 
 BackgroundCheckpointer::~BackgroundCheckpointer() {
     {
@@ -11,12 +11,16 @@ BackgroundCheckpointer::~BackgroundCheckpointer() {
         stopping_ = true;
     }
     changed_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 void BackgroundCheckpointer::request() {
     {
         std::lock_guard lock(mutex_);
+        if (stopping_) return;
+        // May throw std::system_error when no thread can be made; the
+        // request is then dropped, and the caller's next one tries again.
+        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
         requested_ = true;
     }
     changed_.notify_all();
@@ -45,18 +49,18 @@ void BackgroundCheckpointer::run() {
 void BackgroundCheckpointer::checkpointOnce() {
     try {
         if (!connection_) {
-            db::ConnectionOptions options;
+            ConnectionOptions options;
             options.create = false;
             options.statementCacheCapacity = 0;
-            connection_ = db::Connection::open(database_, options);
+            connection_ = Connection::open(database_, options);
             // A connection learns that the file is in WAL mode only when it
             // first reads it; until then a checkpoint does nothing.
             connection_->execute("PRAGMA schema_version");
         }
-        connection_->checkpoint(db::CheckpointMode::passive);
+        connection_->checkpoint(CheckpointMode::passive);
     } catch (const std::exception&) {
         // Busy or unopenable now; a later checkpoint copies the rest.
     }
 }
 
-}  // namespace kel
+}  // namespace kel::db

@@ -1,7 +1,8 @@
 // Copies the write-ahead log back into the database on a thread and a
-// connection of its own while the list writer goes on appending. A passive
+// connection of its own while the writer goes on committing. A passive
 // checkpoint never blocks a writer, so the writer only asks for one and
-// goes on; the copying no longer stands between two of its batches.
+// goes on; the copying never stands between two of its transactions. The
+// thread starts with the first request.
 #pragma once
 
 #include <condition_variable>
@@ -13,7 +14,7 @@
 #include "model/FilePath.h"
 #include "store/db/Connection.h"
 
-namespace kel {
+namespace kel::db {
 
 class BackgroundCheckpointer {
   public:
@@ -25,10 +26,11 @@ class BackgroundCheckpointer {
 
     // Asks for a passive checkpoint; asking again before it has started
     // still gives one. Failures (a busy log, an unopenable file) are
-    // ignored: the next request or the writer's final checkpoint copies
-    // what this one could not.
+    // ignored: the next request copies what this one could not. Throws
+    // std::system_error when the thread cannot be made.
     void request();
-    // Waits until every checkpoint asked for so far has run (tests).
+    // Waits until every checkpoint asked for so far has run: a checkpoint
+    // of the caller's own is refused while this one holds the log.
     void drain();
 
   private:
@@ -36,7 +38,7 @@ class BackgroundCheckpointer {
     void checkpointOnce();
 
     const FilePath database_;
-    std::unique_ptr<db::Connection> connection_;  // opened on the thread, on first use
+    std::unique_ptr<Connection> connection_;  // opened on the thread, on first use
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     bool requested_ = false;
@@ -45,4 +47,4 @@ class BackgroundCheckpointer {
     std::thread thread_;
 };
 
-}  // namespace kel
+}  // namespace kel::db
