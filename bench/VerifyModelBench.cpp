@@ -118,7 +118,10 @@ int run(bool json) {
     const int64_t intact = checked ? checked->count(VerifyResult::Status::ok) : 0;
     checked.reset();
     const double checkAnon = anonymous.peakMB();
-    // The run's end, as far as the window sees it: a result to show.
+    // A second run's end, as far as the window sees it: a result to show.
+    // A run's start lets the last result go (startOver stands for it), so
+    // two never live at once.
+    model->startOver();
     std::shared_ptr<const VerifyResult> result = bench::verifyBenchResult(folder.path());
     int64_t version = model->rowsVersion();
     measure(

@@ -22,8 +22,24 @@ option(KELVANE_JEMALLOC "Link the programs with jemalloc when it is installed" O
 if(KELVANE_JEMALLOC AND NOT KELVANE_SANITIZE)
   find_library(KEL_JEMALLOC NAMES jemalloc libjemalloc.so.2)
 endif()
+# Its options, read from the program's own `malloc_conf`: pages freed stay
+# with the process for a second rather than ten before they go back to the
+# system, and a thread of jemalloc's gives them back, never the thread that
+# frees. The window lets go of a million rows' sets at a time; without this
+# the next set is built while the last one's pages are still held.
+set(KEL_JEMALLOC_OPTIONS "background_thread:true,dirty_decay_ms:1000")
+if(KEL_JEMALLOC)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/jemalloc/JemallocOptions.cpp
+       CONTENT "// Made by cmake/KelLinker.cmake: jemalloc's options for this program.
+extern \"C\" {
+extern const char* malloc_conf;
+const char* malloc_conf = \"@KEL_JEMALLOC_OPTIONS@\";
+}
+" @ONLY)
+endif()
 function(kel_link_jemalloc target)
   if(KEL_JEMALLOC)
+    target_sources(${target} PRIVATE ${CMAKE_BINARY_DIR}/jemalloc/JemallocOptions.cpp)
     target_link_libraries(${target} PRIVATE "-Wl,--push-state,--no-as-needed" ${KEL_JEMALLOC}
                           "-Wl,--pop-state")
   endif()

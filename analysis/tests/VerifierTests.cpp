@@ -158,6 +158,18 @@ TEST_F(VerifierTest, ItemsSortLikeTheFileManager) {
     EXPECT_EQ(r.items[2].path, "file10");
 }
 
+// Names with accents sort among plain ones by their letters, as they would
+// in the file manager; the plain ones keep their own comparison.
+TEST_F(VerifierTest, AccentedNamesSortAmongPlainOnes) {
+    for (const char* name : {"Zoo", "z\u00E8bre", "\u00E9crit", "eau", "\u00C9b\u00E8ne", "file2"})
+        write(name, name);
+    VerifyResult r = verify(manifestOf({}), true);
+    std::vector<std::string> paths;
+    for (const auto& item : r.items) paths.push_back(item.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"eau", "\u00C9b\u00E8ne", "\u00E9crit", "file2",
+                                               "z\u00E8bre", "Zoo"}));
+}
+
 // Workers finish their files in any order; the items are the same as one
 // worker's, names the file manager sorts alike keeping the manifest's order.
 TEST_F(VerifierTest, PresentFilesGiveTheSameItemsWhateverTheWorkers) {

@@ -197,28 +197,30 @@ bool isAbsence(int error) {
 }
 
 // Sorts the items by path as the file manager does (stable). An ASCII path
-// is its own comparison key, so only other paths get a key of their own;
-// the rest are views of the items' paths, which stay put in their arena.
+// is its own comparison key, so only other paths get a key of their own.
+// The places are sorted rather than (key, place) pairs: a million items
+// cost 16 MB (the places and the sort's buffer) where pairs cost 56.
 void sortByPath(VerifyItems& items) {
-    std::deque<std::string> ownKeys;  // a deque: its strings never move
-    std::vector<std::pair<std::string_view, size_t>> keys;
-    keys.reserve(items.size());
+    std::deque<std::string> ownKeys;
+    std::vector<uint32_t> keyOf;  // 1 + the index of an item's own key; 0: its path
     for (size_t i = 0; i < items.size(); ++i) {
         const std::string_view path = items.path(i);
-        if (isAscii(path)) {
-            keys.emplace_back(path, i);
-        } else {
-            ownKeys.push_back(textComparisonKey(path, false));
-            keys.emplace_back(ownKeys.back(), i);
-        }
+        if (isAscii(path)) continue;
+        if (keyOf.empty()) keyOf.assign(items.size(), 0);
+        ownKeys.push_back(textComparisonKey(path, false));
+        keyOf[i] = uint32_t(ownKeys.size());
     }
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
-        return compareTextKeys(a.first, b.first, false) < 0;
-    });
+    auto key = [&](size_t i) -> std::string_view {
+        if (!keyOf.empty() && keyOf[i] != 0) return ownKeys[keyOf[i] - 1];
+        return items.path(i);
+    };
     std::vector<size_t> from(items.size());  // from[i]: where the item for place i is now
-    for (size_t i = 0; i < keys.size(); ++i) from[i] = keys[i].second;
-    std::vector<std::pair<std::string_view, size_t>>().swap(keys);
+    for (size_t i = 0; i < from.size(); ++i) from[i] = i;
+    std::stable_sort(from.begin(), from.end(), [&](size_t a, size_t b) {
+        return compareTextKeys(key(a), key(b), false) < 0;
+    });
     ownKeys = {};
+    std::vector<uint32_t>().swap(keyOf);
     items.reorder(from);
 }
 
