@@ -10,13 +10,13 @@
 // - writeWithoutTransaction: the writer outside a transaction, for
 //   checkpoints and VACUUM (which cannot run inside one). It begins once
 //   the background checkpoint has ended, and its commits ask for none.
+// - read: one transaction on a reader; the snapshot is taken when the read
+//   begins, so everything the body reads is from one committed state.
 //
 // No commit copies the write-ahead log back into the database: once the
 // log holds kCheckpointFrames pages a commit asks the pool's background
 // checkpointer, which copies it on a connection of its own while writes go
-// on. A write on the main thread never waits for a checkpoint.
-// - read: one transaction on a reader; the snapshot is taken when the read
-//   begins, so everything the body reads is from one committed state.
+// on. Only writeWithoutTransaction ever waits for a checkpoint.
 //
 // A read-only pool has no writer: it never switches the journal mode or
 // creates the file, its readers open as ReadOnlyOpening.h chooses, and
