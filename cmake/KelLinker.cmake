@@ -24,10 +24,12 @@ if(KELVANE_JEMALLOC AND NOT KELVANE_SANITIZE)
 endif()
 # Its options, read from the program's own `malloc_conf`: pages freed stay
 # with the process for a second rather than ten before they go back to the
-# system, and a thread of jemalloc's gives them back, never the thread that
-# frees. The window lets go of a million rows' sets at a time; without this
-# the next set is built while the last one's pages are still held.
-set(KEL_JEMALLOC_OPTIONS "background_thread:true,dirty_decay_ms:1000")
+# system. The window lets go of a million rows' sets at a time; without this
+# the next set is built while the last one's pages are still held. (With
+# jemalloc's own purging thread as well, the window's main thread stalled
+# for 50 ms during a scan: the pages are given back by the threads that
+# free.)
+set(KEL_JEMALLOC_OPTIONS "dirty_decay_ms:1000")
 if(KEL_JEMALLOC)
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/jemalloc/JemallocOptions.cpp
        CONTENT "// Made by cmake/KelLinker.cmake: jemalloc's options for this program.
