@@ -199,7 +199,8 @@ class AppModel : public QObject {
     // reloads nothing waits on (the window coming to the front).
     void reloadListsInBackground();
     // The reload after writes that touched only `lists` and the lists of
-    // `folder` (a scan's start and end, the retention of its folder): those
+    // `folder` (a scan's start and end, the retention of its folder, the
+    // deletion of a list or a tracked folder): those
     // records are read again and take their places in lists(), the others
     // are not read; then the folders' summaries are read, as reloadLists()
     // reads them. A background reload still to come back is begun again

@@ -41,6 +41,11 @@ else
   if choose_in_panel "$panel_title" "$big"; then
     gate_reached "$gate" 1 || fail "stop: the scan never reached its gate"
     grep -q scanning <<<"$(list_field state)" || fail "stop: no list is scanning"
+    # The library holds the scan before the window does: Stop is there once
+    # the window has opened the scan's list (it takes the list's name) and
+    # laid out its status bar.
+    [[ -n $(visible_window big 20) ]] || fail "stop: the window never showed the scan"
+    wait_screen_settled 3
     shoot window-stop-scanning
     click "$main" "${stop[@]}"
     wait_log 30 "kelvane[scan] Stopping the scan" || fail "stop: the click on Stop didn't reach the scan"
