@@ -125,18 +125,18 @@ std::string_view typeFromContent(const FilePath& item, const mime::Database& typ
 }
 
 // The type of an item as file managers decide it: links and folders by
-// their inode types; an empty regular file is plain text; any other file by
-// its name when that gives one type, else by its first bytes. A quick scan,
-// or an item that is no regular file, goes by the name alone.
+// their inode types; a regular file by its name when that gives one type,
+// else by its first bytes (an empty one as text). A quick scan, or an item
+// that is no regular file, goes by the name alone.
 std::string typeOfItem(const FilePath& item, bool isDirectory, const Status& status, bool quickScan,
                        const mime::Database& types) {
     if (status.isSymbolicLink) return std::string(mime::kSymlinkType);
     if (isDirectory) return std::string(mime::kDirectoryType);
     const std::string_view name = item.lastComponent();
     if (quickScan || !status.isRegularFile) return std::string(mime::typeOfNameOnly(types, name));
-    if (status.size == 0) return std::string(mime::kPlainTextType);
     std::vector<std::string_view> nameTypes = types.typesOfName(name);
     if (nameTypes.size() == 1) return std::string(nameTypes.front());
+    if (status.size == 0) return std::string(types.typeOfEmptyFile(nameTypes));
     return std::string(typeFromContent(item, types, nameTypes));
 }
 

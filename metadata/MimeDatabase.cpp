@@ -268,6 +268,13 @@ std::string_view Database::typeOfNameTypesAndContent(const std::vector<std::stri
     return nameTypes.front();
 }
 
+std::string_view Database::typeOfEmptyFile(const std::vector<std::string_view>& nameTypes) const {
+    if (nameTypes.size() == 1) return nameTypes.front();
+    for (std::string_view type : nameTypes)
+        if (isA(type, kPlainTextType)) return type;
+    return kPlainTextType;
+}
+
 uint32_t Database::canonicalId(uint32_t type) const {
     for (const CacheFile& cache : caches_)
         if (auto target = cache.canonical(type)) return *target;

@@ -87,6 +87,12 @@ class Database {
     std::string_view typeOfNameTypesAndContent(const std::vector<std::string_view>& nameTypes,
                                                std::string_view head) const;
 
+    // The type of an empty file whose name gives `nameTypes`: the only one,
+    // else the first that is text, else text/plain. (GIO calls every empty
+    // file plain text, so that a new file opens in a text editor; a listing
+    // keeps what the name says of an empty "photo.jpg".)
+    std::string_view typeOfEmptyFile(const std::vector<std::string_view>& nameTypes) const;
+
     // The type of `head` by magic rules alone, with the rule's priority;
     // nothing when no rule matches.
     std::optional<std::pair<std::string_view, int>> typeOfContent(std::string_view head) const;

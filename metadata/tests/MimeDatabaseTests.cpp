@@ -368,6 +368,8 @@ TEST(MimeTyping, DefaultScanReadsTheHeadQuickScanDoesNot) {
     writeFile(dir / "noname", kPng);
     writeFile(dir / "Queue.pm", "package Queue;\n1;\n");
     writeFile(dir / "empty.png", "");
+    writeFile(dir / "empty", "");
+    writeFile(dir / "empty.pm", "");
     const auto db = systemDatabase();
     ExtractionContext context;
     context.mimeTypes = db.get();
@@ -384,8 +386,12 @@ TEST(MimeTyping, DefaultScanReadsTheHeadQuickScanDoesNot) {
         {"noname", true, "Unknown", FileKind::other},
         {"Queue.pm", false, "Perl script", FileKind::text},
         {"Queue.pm", true, "Perl script", FileKind::text},
-        {"empty.png", false, "Plain text document", FileKind::text},
+        // Empty: what the name says, else text.
+        {"empty.png", false, "PNG image", FileKind::image},
         {"empty.png", true, "PNG image", FileKind::image},
+        {"empty", false, "Plain text document", FileKind::text},
+        {"empty", true, "Unknown", FileKind::other},
+        {"empty.pm", false, "Perl script", FileKind::text},
     };
     for (const Row& r : rows) {
         ScanProfile profile;
