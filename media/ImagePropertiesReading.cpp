@@ -64,6 +64,10 @@ constexpr std::array kExifEntries = {
                 "Xmp.exif.FocalLength"},
     EntrySource{imagekey::dateTimeOriginal, EntryKind::text, "Exif.Photo.DateTimeOriginal",
                 "Xmp.exif.DateTimeOriginal"},
+    // XMP dates carry their zone in the date itself (xmpDateZone below).
+    EntrySource{imagekey::offsetTimeOriginal, EntryKind::text, "Exif.Photo.OffsetTimeOriginal",
+                nullptr},
+    EntrySource{imagekey::offsetTime, EntryKind::text, "Exif.Photo.OffsetTime", nullptr},
     EntrySource{imagekey::cameraOwnerName, EntryKind::text, "Exif.Photo.CameraOwnerName",
                 "Xmp.exifEX.CameraOwnerName"},
     EntrySource{imagekey::lensModel, EntryKind::text, "Exif.Photo.LensModel",
@@ -270,6 +274,39 @@ std::optional<std::string> exifDateFromXmp(std::string_view text) {
     out[7] = ':';
     out[10] = ' ';
     return out;
+}
+
+// The zone of an XMP date in the EXIF offset form ("+02:00"; "Z" is
+// "+00:00"): what follows the seconds and their fraction. Nothing for a
+// date without one.
+std::optional<std::string> xmpDateZone(std::string_view text) {
+    if (!exifDateFromXmp(text)) return std::nullopt;
+    size_t at = 19;
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    }
+    std::string_view zone = text.substr(at);
+    if (zone == "Z") return std::string("+00:00");
+    auto digit = [&](size_t i) { return zone[i] >= '0' && zone[i] <= '9'; };
+    if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') || !digit(1) || !digit(2) ||
+        zone[3] != ':' || !digit(4) || !digit(5))
+        return std::nullopt;
+    return std::string(zone);
+}
+
+// An EXIF block without the date's zone takes the zone of the XMP date,
+// when that date is the same wall-clock time (or the only date).
+void addXmpDateZone(const Exiv2::XmpData& data, PropertyDictionary& exif) {
+    if (exif.count(imagekey::offsetTimeOriginal)) return;
+    auto date = exif.find(imagekey::dateTimeOriginal);
+    if (date == exif.end() || !date->second.text()) return;
+    const Exiv2::Xmpdatum* datum = findXmp(data, "Xmp.exif.DateTimeOriginal");
+    if (!datum || datum->value().typeId() != Exiv2::xmpText) return;
+    std::string text = datum->value().toString();
+    if (exifDateFromXmp(text) != *date->second.text()) return;
+    if (auto zone = xmpDateZone(text))
+        exif.emplace(std::string(imagekey::offsetTimeOriginal), std::move(*zone));
 }
 
 std::optional<PropertyValue> xmpEntry(const Exiv2::XmpData& data, const EntrySource& source) {
@@ -532,8 +569,10 @@ PropertyDictionary buildProperties(Exiv2::Image& image, const ImageBytes& bytes)
 
     if (PropertyDictionary tiff = readEntries(image, kTiffEntries); !tiff.empty())
         out.emplace(std::string(imagekey::tiff), std::move(tiff));
-    if (PropertyDictionary exif = readEntries(image, kExifEntries); !exif.empty())
+    if (PropertyDictionary exif = readEntries(image, kExifEntries); !exif.empty()) {
+        addXmpDateZone(image.xmpData(), exif);
         out.emplace(std::string(imagekey::exif), std::move(exif));
+    }
     if (hasXmpPrefix(image.xmpData(), "Xmp.aux."))
         out.emplace(std::string(imagekey::exifAux), readEntries(image, kExifAuxEntries));
     if (auto iptc = readIptc(image)) out.emplace(std::string(imagekey::iptc), std::move(*iptc));

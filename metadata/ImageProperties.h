@@ -96,6 +96,10 @@ inline constexpr std::string_view lensMake = "LensMake";
 inline constexpr std::string_view lensSerialNumber = "LensSerialNumber";
 inline constexpr std::string_view bodySerialNumber = "BodySerialNumber";
 inline constexpr std::string_view isoSpeedRatings = "ISOSpeedRatings";
+// The zone of DateTimeOriginal ("+09:00"); an XMP date's own zone lands here
+// too when the EXIF block has none. OffsetTime is that of the modify date.
+inline constexpr std::string_view offsetTimeOriginal = "OffsetTimeOriginal";
+inline constexpr std::string_view offsetTime = "OffsetTime";
 
 // {ExifAux} (besides lensModel, lensMake and lensSerialNumber)
 inline constexpr std::string_view ownerName = "OwnerName";
