@@ -2,7 +2,8 @@
 // IPTC, XMP, ICC profile, pixel size) and the header readers (colour model,
 // alpha, resolution). EXIF and IPTC are the first source of every entry;
 // the equivalent XMP property fills an entry they do not have, as files
-// written by some editors carry only XMP.
+// written by some editors carry only XMP. A HEIF picture's size comes from
+// its own reader.
 #include <sys/stat.h>
 
 #include <array>
@@ -17,6 +18,7 @@
 
 #include "media/Exiv2.h"
 #include "media/ExivDescriptorIo.h"
+#include "media/HeifSize.h"
 #include "media/IccProfile.h"
 #include "media/ImageLibrary.h"
 #include "media/MediaReaders.h"
@@ -551,10 +553,20 @@ void addHeaderFacts(const ImageHeaderFacts& facts, PropertyDictionary& out) {
 
 PropertyDictionary buildProperties(Exiv2::Image& image, const ImageBytes& bytes) {
     PropertyDictionary out;
-    if (image.pixelWidth() > 0)
-        out.emplace(std::string(imagekey::pixelWidth), NumberValue::integer(image.pixelWidth()));
-    if (image.pixelHeight() > 0)
-        out.emplace(std::string(imagekey::pixelHeight), NumberValue::integer(image.pixelHeight()));
+    int64_t width = image.pixelWidth();
+    int64_t height = image.pixelHeight();
+#ifdef EXV_ENABLE_BMFF
+    // The metadata library gives the largest extent in the file, which may
+    // be a padded tile's.
+    if (image.imageType() == Exiv2::ImageType::bmff) {
+        if (std::optional<PictureSize> picture = heifPictureSize(bytes)) {
+            width = picture->width;
+            height = picture->height;
+        }
+    }
+#endif
+    if (width > 0) out.emplace(std::string(imagekey::pixelWidth), NumberValue::integer(width));
+    if (height > 0) out.emplace(std::string(imagekey::pixelHeight), NumberValue::integer(height));
 
     ImageHeaderFacts facts = headerFacts(image, bytes);
     std::optional<IccProfileFacts> icc;

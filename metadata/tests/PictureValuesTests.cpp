@@ -1,12 +1,17 @@
-// Values users check against exiftool: the date taken in the photo's own
-// zone, from the file to the item's columns.
+// Values users check against exiftool and identify: a HEIF picture's shown
+// size and the date taken in the photo's own zone, from the file to the
+// item's columns.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "media/Exiv2.h"
 #include "media/ImageLibrary.h"
 #include "metadata/ImageMetadataReader.h"
 #include "metadata/MetadataExtractor.h"
 #include "metadata/tests/ImageFixtures.h"
+#include "testing/PictureFiles.h"
 
 namespace kel {
 namespace {
@@ -14,6 +19,7 @@ namespace {
 namespace reader = ImageMetadataReader;
 using imagetest::ScratchFolder;
 using imagetest::ZoneScope;
+using testing::HeifItem;
 
 ExtractionOptions modernOptions() {
     ScanProfile profile;
@@ -37,6 +43,15 @@ ExtractedItem extracted(const std::string& path, const ExtractionOptions& option
     return extractItem(file, false, file.parent(), options);
 }
 
+std::string sizeOf(const std::optional<PropertyDictionary>& properties) {
+    if (!properties) return "no properties";
+    auto number = [&](std::string_view key) {
+        const PropertyValue* v = lookup(*properties, key);
+        return v && v->number() ? v->number()->description() : std::string("-");
+    };
+    return number(imagekey::pixelWidth) + " x " + number(imagekey::pixelHeight);
+}
+
 template <typename Edit>
 void editImage(const std::string& path, Edit edit) {
     initializeImageLibrary();
@@ -44,6 +59,91 @@ void editImage(const std::string& path, Edit edit) {
     image->readMetadata();
     edit(*image);
     image->writeMetadata();
+}
+
+// ---- HEIF
+
+TEST(PictureValues, HeifSizeIsThePrimaryItemsShownSize) {
+    using namespace testing;
+    struct Case {
+        const char* what;
+        uint32_t primary;
+        std::vector<HeifItem> items;
+        const char* size;
+    };
+    // Item 1 is a coded tile padded to whole blocks, item 2 the picture.
+    const Case cases[] = {
+        {"a padded tile listed first",
+         2,
+         {{1, {heifExtent(70, 64)}}, {2, {heifExtent(70, 46)}}},
+         "70 x 46"},
+        {"a tile one row taller",
+         2,
+         {{1, {heifExtent(100, 76)}}, {2, {heifExtent(100, 75)}}},
+         "100 x 75"},
+        {"the tile as the primary item",
+         1,
+         {{1, {heifExtent(70, 64)}}, {2, {heifExtent(70, 46)}}},
+         "70 x 64"},
+        {"a clean aperture",
+         1,
+         {{1, {heifExtent(80, 64), heifCleanAperture(70, 1, 46, 1)}}},
+         "70 x 46"},
+        {"a clean aperture of halves",
+         1,
+         {{1, {heifExtent(80, 64), heifCleanAperture(139, 2, 92, 2)}}},
+         "70 x 46"},
+        {"an aperture larger than the picture",
+         1,
+         {{1, {heifExtent(70, 46), heifCleanAperture(100, 1, 50, 1)}}},
+         "70 x 46"},
+        {"a quarter turn", 1, {{1, {heifExtent(70, 46), heifRotation(1)}}}, "46 x 70"},
+        {"a half turn", 1, {{1, {heifExtent(70, 46), heifRotation(2)}}}, "70 x 46"},
+        {"three quarter turns", 1, {{1, {heifExtent(70, 46), heifRotation(3)}}}, "46 x 70"},
+        {"cropped, then turned",
+         1,
+         {{1, {heifExtent(80, 64), heifCleanAperture(70, 1, 46, 1), heifRotation(3)}}},
+         "46 x 70"},
+    };
+    for (const Case& c : cases) {
+        for (bool wide : {false, true}) {
+            std::string file = heifHeader(c.primary, c.items, wide);
+            EXPECT_EQ(sizeOf(reader::propertiesOfBytes(file)), c.size)
+                << c.what << (wide ? " (long forms)" : "");
+        }
+    }
+}
+
+TEST(PictureValues, HeifSizeReachesTheColumnsReadInPlaceAsInMemory) {
+    ScratchFolder folder;
+    using namespace testing;
+    std::string header = heifHeader(2, {{1, {heifExtent(70, 64)}}, {2, {heifExtent(70, 46)}}});
+    // A picture above the whole-read limit is read in place.
+    std::string large = folder.file("large.heic");
+    writeFile(large, header + isoBox("mdat", std::string(reader::kWholeImageReadLimit, '\0')));
+    int fd = ::open(large.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(sizeOf(reader::propertiesOfOpenFile(fd)), "70 x 46");
+    ::close(fd);
+
+    std::string small = folder.file("IMG_0001.HEIC");
+    writeFile(small, header);
+    ExtractedItem item = extracted(small, modernOptions());
+    EXPECT_EQ(cellText(item, ColumnID::pixelWidth), "70");
+    EXPECT_EQ(cellText(item, ColumnID::pixelHeight), "46");
+    EXPECT_EQ(cellText(item, ColumnID::dimensions), "70 x 46");
+}
+
+TEST(PictureValues, DamagedHeifBoxesGiveTheLibrarysSizeOrNothing) {
+    using namespace testing;
+    std::string good = heifHeader(2, {{1, {heifExtent(70, 64)}}, {2, {heifExtent(70, 46)}}});
+    for (size_t cut = 0; cut < good.size(); ++cut) {
+        std::string damaged = good.substr(0, cut);
+        (void)reader::propertiesOfBytes(damaged);  // never throws nor reads past the end
+    }
+    // A primary item without a spatial extent: the library's answer stands.
+    std::string noExtent = heifHeader(3, {{1, {heifExtent(70, 64)}}, {2, {heifExtent(70, 46)}}});
+    EXPECT_EQ(sizeOf(reader::propertiesOfBytes(noExtent)), "70 x 64");
 }
 
 // ---- Date taken
