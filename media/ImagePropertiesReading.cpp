@@ -2,8 +2,8 @@
 // IPTC, XMP, ICC profile, pixel size) and the header readers (colour model,
 // alpha, resolution). EXIF and IPTC are the first source of every entry;
 // the equivalent XMP property fills an entry they do not have, as files
-// written by some editors carry only XMP. A HEIF picture's size comes from
-// its own reader.
+// written by some editors carry only XMP. A HEIF picture's size and an
+// SVG drawing's come from their own readers, PNG text chunks from theirs.
 #include <sys/stat.h>
 
 #include <array>
@@ -14,6 +14,7 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "media/Exiv2.h"
@@ -22,6 +23,8 @@
 #include "media/IccProfile.h"
 #include "media/ImageLibrary.h"
 #include "media/MediaReaders.h"
+#include "media/PngTexts.h"
+#include "media/SvgSize.h"
 #include "metadata/ImageHeader.h"
 #include "model/Text.h"
 
@@ -48,6 +51,7 @@ constexpr std::array kTiffEntries = {
     EntrySource{imagekey::model, EntryKind::text, "Exif.Image.Model", "Xmp.tiff.Model"},
     EntrySource{imagekey::orientation, EntryKind::number, "Exif.Image.Orientation",
                 "Xmp.tiff.Orientation"},
+    EntrySource{imagekey::artist, EntryKind::text, "Exif.Image.Artist", "Xmp.tiff.Artist"},
 };
 
 constexpr std::array kExifEntries = {
@@ -514,6 +518,19 @@ void tiffStructure(const Exiv2::ExifData& data, ImageHeaderFacts& facts) {
     facts.hasAlpha = findExif(data, "Exif.Image.ExtraSamples") != nullptr;
 }
 
+// The PNG text chunks of the fields that have columns; nothing without any.
+std::optional<PropertyDictionary> readPngTexts(const ImageBytes& bytes) {
+    static const std::vector<std::string_view> kKeywords = {imagekey::title, imagekey::author,
+                                                            imagekey::software};
+    PropertyDictionary out;
+    for (auto& [keyword, text] : pngTexts(bytes, kKeywords)) {
+        std::string value = metadataText(text);
+        if (!trimmed(value).empty()) out.emplace(keyword, std::move(value));
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
 ImageHeaderFacts headerFacts(const Exiv2::Image& image, const ImageBytes& bytes) {
     ImageHeaderFacts facts;
     std::optional<ImageHeaderFacts> read;
@@ -585,6 +602,9 @@ PropertyDictionary buildProperties(Exiv2::Image& image, const ImageBytes& bytes)
         addXmpDateZone(image.xmpData(), exif);
         out.emplace(std::string(imagekey::exif), std::move(exif));
     }
+    if (image.imageType() == Exiv2::ImageType::png) {
+        if (auto texts = readPngTexts(bytes)) out.emplace(std::string(imagekey::png), *texts);
+    }
     if (hasXmpPrefix(image.xmpData(), "Xmp.aux."))
         out.emplace(std::string(imagekey::exifAux), readEntries(image, kExifAuxEntries));
     if (auto iptc = readIptc(image)) out.emplace(std::string(imagekey::iptc), std::move(*iptc));
@@ -593,10 +613,23 @@ PropertyDictionary buildProperties(Exiv2::Image& image, const ImageBytes& bytes)
     return out;
 }
 
-// A GIF, which the metadata library does not open: only its header facts.
-std::optional<PropertyDictionary> gifProperties(const ImageBytes& bytes) {
+// An SVG drawing: the size it gives itself, when it gives one.
+std::optional<PropertyDictionary> svgProperties(const ImageBytes& bytes) {
+    std::optional<SvgSize> size = svgSize(bytes);
+    if (!size) return std::nullopt;
+    PropertyDictionary out;
+    if (size->width)
+        out.emplace(std::string(imagekey::pixelWidth), NumberValue::integer(*size->width));
+    if (size->height)
+        out.emplace(std::string(imagekey::pixelHeight), NumberValue::integer(*size->height));
+    return out;
+}
+
+// A GIF or an SVG, which the metadata library does not open: only what
+// their headers say.
+std::optional<PropertyDictionary> headerOnlyProperties(const ImageBytes& bytes) {
     std::optional<ImageHeaderFacts> facts = readGifHeader(bytes);
-    if (!facts) return std::nullopt;
+    if (!facts) return svgProperties(bytes);
     PropertyDictionary out;
     if (facts->pixelWidth > 0)
         out.emplace(std::string(imagekey::pixelWidth), NumberValue::integer(*facts->pixelWidth));
@@ -606,6 +639,17 @@ std::optional<PropertyDictionary> gifProperties(const ImageBytes& bytes) {
     return out;
 }
 
+// The metadata library's type of the bytes; none also when its checks
+// fail, as they do on files shorter than some formats' signatures.
+template <typename... Source>
+int libraryImageType(Source&&... source) {
+    try {
+        return Exiv2::ImageFactory::getType(std::forward<Source>(source)...);
+    } catch (...) {
+        return Exiv2::ImageType::none;
+    }
+}
+
 }  // namespace
 
 std::optional<PropertyDictionary> imagePropertiesOfBytes(std::string_view bytes) {
@@ -613,8 +657,8 @@ std::optional<PropertyDictionary> imagePropertiesOfBytes(std::string_view bytes)
     try {
         const auto* data = reinterpret_cast<const Exiv2::byte*>(bytes.data());
         const long size = long(bytes.size());
-        if (Exiv2::ImageFactory::getType(data, size) == Exiv2::ImageType::none)
-            return gifProperties(ImageBytes(bytes));
+        if (libraryImageType(data, size) == Exiv2::ImageType::none)
+            return headerOnlyProperties(ImageBytes(bytes));
         auto image = Exiv2::ImageFactory::open(data, size);
         if (!image.get() || !isStillImageType(image->imageType())) return std::nullopt;
         image->readMetadata();
@@ -633,8 +677,8 @@ std::optional<PropertyDictionary> imagePropertiesOfOpenFile(int fd) {
         struct stat st {};
         if (::fstat(fd, &st) != 0) return std::nullopt;
         Exiv2::BasicIo::AutoPtr io(new ExivDescriptorIo(fd, int64_t(st.st_size)));
-        if (Exiv2::ImageFactory::getType(*io) == Exiv2::ImageType::none)
-            return gifProperties(ImageBytes(fd));
+        if (libraryImageType(*io) == Exiv2::ImageType::none)
+            return headerOnlyProperties(ImageBytes(fd));
         auto image = Exiv2::ImageFactory::open(io);
         if (!image.get() || !isStillImageType(image->imageType())) return std::nullopt;
         image->readMetadata();

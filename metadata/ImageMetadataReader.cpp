@@ -210,6 +210,7 @@ void apply(const PropertyDictionary& properties, LegacyFile& file, bool modern) 
     const PropertyDictionary* exifAux = lookupDictionary(properties, imagekey::exifAux);
     const PropertyDictionary* iptc = lookupDictionary(properties, imagekey::iptc);
     const PropertyDictionary* gps = lookupDictionary(properties, imagekey::gps);
+    const PropertyDictionary* png = lookupDictionary(properties, imagekey::png);
 
     // 1. TIFF texts replace what was there.
     file.imageDescription = textEntry(tiff, imagekey::imageDescription);
@@ -217,6 +218,8 @@ void apply(const PropertyDictionary& properties, LegacyFile& file, bool modern) 
     file.software = textEntry(tiff, imagekey::software);
     file.cameraMake = textEntry(tiff, imagekey::make);
     file.cameraModelName = textEntry(tiff, imagekey::model);
+    // A PNG keeps the software that wrote it in a text chunk.
+    if (modern) fill(file.software, textEntry(png, imagekey::software));
 
     // 2. Pixel sizes: the EXIF ones first, then the image's own.
     fill(file.pixelWidth, numberEntry(exif, imagekey::pixelXDimension));

@@ -1,5 +1,9 @@
 #include "testing/PictureFiles.h"
 
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
 namespace kel::testing {
 namespace {
 
@@ -11,7 +15,93 @@ void put32(std::string& s, uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) s.push_back(char(v >> shift & 0xFF));
 }
 
+uint32_t crc32(std::string_view bytes) {
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+uint32_t adler32(std::string_view bytes) {
+    uint32_t a = 1, b = 0;
+    for (unsigned char c : bytes) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    return b << 16 | a;
+}
+
+// A zlib stream holding `data` in stored (uncompressed) deflate blocks.
+std::string storedZlib(std::string_view data) {
+    std::string out("\x78\x01", 2);
+    size_t at = 0;
+    do {
+        size_t n = std::min<size_t>(data.size() - at, 65535);
+        bool last = at + n == data.size();
+        out.push_back(last ? 1 : 0);
+        out.push_back(char(n & 0xFF));
+        out.push_back(char(n >> 8));
+        out.push_back(char(~n & 0xFF));
+        out.push_back(char(~n >> 8 & 0xFF));
+        out.append(data.substr(at, n));
+        at += n;
+    } while (at < data.size());
+    put32(out, adler32(data));
+    return out;
+}
+
 }  // namespace
+
+std::string pngChunk(std::string_view type, std::string_view data) {
+    std::string out;
+    put32(out, uint32_t(data.size()));
+    std::string typed(type);
+    typed.append(data);
+    out += typed;
+    put32(out, crc32(typed));
+    return out;
+}
+
+std::string pngTextChunk(PngTextKind kind, std::string_view keyword, std::string_view text) {
+    std::string data(keyword);
+    data.push_back('\0');
+    switch (kind) {
+        case PngTextKind::plain:
+            data.append(text);
+            return pngChunk("tEXt", data);
+        case PngTextKind::compressed:
+            data.push_back('\0');  // method: zlib
+            data += storedZlib(text);
+            return pngChunk("zTXt", data);
+        case PngTextKind::international:
+            data.append(std::string("\0\0\0\0", 4));  // uncompressed, method, language, keyword
+            data.append(text);
+            return pngChunk("iTXt", data);
+    }
+    return {};
+}
+
+std::string withPngChunks(std::string png, std::string_view chunks, bool afterImageData) {
+    if (afterImageData) {
+        size_t end = png.rfind("IEND");
+        if (end == std::string::npos || end < 4) throw std::invalid_argument("no end chunk");
+        png.insert(end - 4, chunks);
+        return png;
+    }
+    // Signature (8), IHDR length and type (8), 13 bytes of data, CRC (4).
+    if (png.size() < 33 || png.compare(12, 4, "IHDR") != 0)
+        throw std::invalid_argument("no header chunk");
+    png.insert(33, chunks);
+    return png;
+}
 
 std::string isoBox(std::string_view type, std::string_view body) {
     std::string out;

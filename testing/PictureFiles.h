@@ -1,6 +1,6 @@
-// Pieces of picture files made by the tests themselves: the header boxes
-// of a HEIF picture, whose sizes the tests choose. Plain functions; safe on
-// any thread.
+// Pieces of picture files made by the tests themselves: PNG chunks (text
+// chunks among them) and the header boxes of a HEIF picture, whose sizes
+// the tests choose. Plain functions; safe on any thread.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,23 @@
 #include <vector>
 
 namespace kel::testing {
+
+// ---- PNG
+
+// One chunk: the data's length, the type, the data and its CRC.
+std::string pngChunk(std::string_view type, std::string_view data);
+
+enum class PngTextKind {
+    plain,          // tEXt
+    compressed,     // zTXt (a zlib stream of stored blocks)
+    international,  // iTXt, uncompressed, no language
+};
+std::string pngTextChunk(PngTextKind kind, std::string_view keyword, std::string_view text);
+
+// `png` with `chunks` right after its header chunk, or just before its end
+// chunk (after the image data, where some writers put their texts). Throws
+// std::invalid_argument when `png` has no header or end chunk there.
+std::string withPngChunks(std::string png, std::string_view chunks, bool afterImageData = false);
 
 // ---- HEIF
 

@@ -1,6 +1,6 @@
 // Values users check against exiftool and identify: a HEIF picture's shown
-// size and the date taken in the photo's own zone, from the file to the
-// item's columns.
+// size, the date taken in the photo's own zone, an SVG drawing's size, the
+// PNG text chunks and the EXIF artist, from the file to the item's columns.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,6 +17,7 @@ namespace kel {
 namespace {
 
 namespace reader = ImageMetadataReader;
+using imagetest::fixturePath;
 using imagetest::ScratchFolder;
 using imagetest::ZoneScope;
 using testing::HeifItem;
@@ -218,6 +219,113 @@ TEST(PictureValues, LegacyModeKeepsTheMachinesZone) {
     const CellValue* taken = item.values.find(ColumnID::dateTimeOriginal);
     ASSERT_TRUE(taken && taken->dateValue());
     EXPECT_EQ(*taken->dateValue(), TimePoint::fromUnixSeconds(double(kUtcNewYearsEve)));
+}
+
+// ---- SVG
+
+TEST(PictureValues, SvgSizeFromItsRootElement) {
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* size;
+    };
+    const Case cases[] = {
+        {"plain numbers", R"(<svg xmlns="http://www.w3.org/2000/svg" width="120" height="80"/>)",
+         "120 x 80"},
+        {"after a declaration, a comment and a document type",
+         "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- drawn by hand -->\n"
+         "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"x.dtd\" [ <!ENTITY a \"b\"> ]>\n"
+         "<svg\n  version='1.1'\n  width = '64px' height='48px'><rect/></svg>",
+         "64 x 48"},
+        {"physical units at 96 to the inch", R"(<svg width="2in" height="10mm"></svg>)",
+         "192 x 38"},
+        {"points and picas", R"(<svg width="72pt" height="1pc"></svg>)", "96 x 16"},
+        {"fractions and exponents", R"(<svg width="12.4" height="1e2"></svg>)", "12 x 100"},
+        {"a prefixed root", R"(<svg:svg xmlns:svg="http://www.w3.org/2000/svg" width="5"
+          height="7"/>)",
+         "5 x 7"},
+        {"relative lengths", R"(<svg width="100%" height="2em"></svg>)", "- x -"},
+        {"a view box alone", R"(<svg viewBox="0 0 30 20"></svg>)", "- x -"},
+        {"one side", R"(<svg width="30"></svg>)", "30 x -"},
+        {"not a drawing", R"(<html width="30" height="20"></html>)", "no properties"},
+        {"a start tag cut off", R"(<svg width="30" height="20")", "no properties"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sizeOf(reader::propertiesOfBytes(c.text)), c.size) << c.what;
+
+    ScratchFolder folder;
+    std::string path = folder.file("logo.svg");
+    testing::writeFile(path, cases[1].text);
+    ExtractedItem item = extracted(path, modernOptions());
+    EXPECT_EQ(cellText(item, ColumnID::pixelWidth), "64");
+    EXPECT_EQ(cellText(item, ColumnID::pixelHeight), "48");
+    EXPECT_EQ(cellText(item, ColumnID::dimensions), "64 x 48");
+}
+
+// ---- Authors, title and software
+
+TEST(PictureValues, PngTextChunksFillTitleAuthorsAndSoftware) {
+    using testing::PngTextKind;
+    const std::string png = testing::readFile(fixturePath("alpha.png"));
+    struct Case {
+        const char* what;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"plain texts before the image data",
+         testing::withPngChunks(
+             png, testing::pngTextChunk(PngTextKind::plain, "Title", "Harbour at dusk") +
+                      testing::pngTextChunk(PngTextKind::plain, "Author", "Zo\xEB Kelvin") +
+                      testing::pngTextChunk(PngTextKind::plain, "Software", "KelPaint 2"))},
+        {"compressed and international texts after it",
+         testing::withPngChunks(
+             png,
+             testing::pngTextChunk(PngTextKind::compressed, "Title", "Harbour at dusk") +
+                 testing::pngTextChunk(PngTextKind::international, "Author", "Zoë Kelvin") +
+                 testing::pngTextChunk(PngTextKind::compressed, "Software", "KelPaint 2"),
+             true)},
+    };
+    ScratchFolder folder;
+    for (const Case& c : cases) {
+        std::string path = folder.file("texts.png");
+        testing::writeFile(path, c.file);
+        for (const ExtractionOptions& options : {modernOptions(), legacyOptions()}) {
+            ExtractedItem item = extracted(path, options);
+            EXPECT_EQ(cellText(item, ColumnID::title), "Harbour at dusk") << c.what;
+            EXPECT_EQ(cellText(item, ColumnID::authors), "Zoë Kelvin") << c.what;
+            EXPECT_EQ(cellText(item, ColumnID::pixelWidth), "4") << c.what;
+        }
+        // The previous version read no software from a PNG.
+        EXPECT_EQ(cellText(extracted(path, modernOptions()), ColumnID::software), "KelPaint 2")
+            << c.what;
+        EXPECT_EQ(cellText(extracted(path, legacyOptions()), ColumnID::software), "-") << c.what;
+    }
+    // Other keywords and empty texts fill nothing.
+    std::string other = folder.file("other.png");
+    testing::writeFile(other,
+                       testing::withPngChunks(
+                           png, testing::pngTextChunk(PngTextKind::plain, "Comment", "Harbour") +
+                                    testing::pngTextChunk(PngTextKind::plain, "Author", " ")));
+    ExtractedItem item = extracted(other, modernOptions());
+    EXPECT_EQ(cellText(item, ColumnID::title), "-");
+    EXPECT_EQ(cellText(item, ColumnID::authors), "-");
+}
+
+TEST(PictureValues, ExifArtistIsTheAuthor) {
+    ScratchFolder folder;
+    std::string path = folder.copyOf("photo.jpg", "artist.jpg");
+    editImage(path,
+              [](Exiv2::Image& image) { image.exifData()["Exif.Image.Artist"] = "Ada Lovelace"; });
+    for (const ExtractionOptions& options : {modernOptions(), legacyOptions()}) {
+        ExtractedItem item = extracted(path, options);
+        EXPECT_EQ(cellText(item, ColumnID::authors), "Ada Lovelace");
+        EXPECT_EQ(cellText(item, ColumnID::software), "Kelvane Tests 1.0");
+    }
+    // XMP alone, as some editors write it.
+    std::string xmp = folder.copyOf("plain-gray.jpg", "xmp-artist.jpg");
+    editImage(xmp,
+              [](Exiv2::Image& image) { image.xmpData()["Xmp.tiff.Artist"] = "Grace Hopper"; });
+    EXPECT_EQ(cellText(extracted(xmp, modernOptions()), ColumnID::authors), "Grace Hopper");
 }
 
 }  // namespace
