@@ -613,10 +613,11 @@ PropertyDictionary buildProperties(Exiv2::Image& image, const ImageBytes& bytes)
     return out;
 }
 
-// An SVG drawing: the size it gives itself, when it gives one.
+// An SVG drawing: the size it gives itself; nothing when it gives none, as
+// there is nothing else to tell of it.
 std::optional<PropertyDictionary> svgProperties(const ImageBytes& bytes) {
     std::optional<SvgSize> size = svgSize(bytes);
-    if (!size) return std::nullopt;
+    if (!size || (!size->width && !size->height)) return std::nullopt;
     PropertyDictionary out;
     if (size->width)
         out.emplace(std::string(imagekey::pixelWidth), NumberValue::integer(*size->width));

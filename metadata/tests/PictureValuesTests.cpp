@@ -244,8 +244,8 @@ TEST(PictureValues, SvgSizeFromItsRootElement) {
         {"a prefixed root", R"(<svg:svg xmlns:svg="http://www.w3.org/2000/svg" width="5"
           height="7"/>)",
          "5 x 7"},
-        {"relative lengths", R"(<svg width="100%" height="2em"></svg>)", "- x -"},
-        {"a view box alone", R"(<svg viewBox="0 0 30 20"></svg>)", "- x -"},
+        {"relative lengths", R"(<svg width="100%" height="2em"></svg>)", "no properties"},
+        {"a view box alone", R"(<svg viewBox="0 0 30 20"></svg>)", "no properties"},
         {"one side", R"(<svg width="30"></svg>)", "30 x -"},
         {"not a drawing", R"(<html width="30" height="20"></html>)", "no properties"},
         {"a start tag cut off", R"(<svg width="30" height="20")", "no properties"},
