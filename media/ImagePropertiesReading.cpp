@@ -2,7 +2,8 @@
 // IPTC, XMP, ICC profile, pixel size) and the header readers (colour model,
 // alpha, resolution). EXIF and IPTC are the first source of every entry;
 // the equivalent XMP property fills an entry they do not have, as files
-// written by some editors carry only XMP.
+// written by some editors carry only XMP. A HEIF picture's size and an
+// SVG drawing's come from their own readers, PNG text chunks from theirs.
 #include <sys/stat.h>
 
 #include <array>
@@ -13,13 +14,17 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "media/Exiv2.h"
 #include "media/ExivDescriptorIo.h"
+#include "media/HeifSize.h"
 #include "media/IccProfile.h"
 #include "media/ImageLibrary.h"
 #include "media/MediaReaders.h"
+#include "media/PngTexts.h"
+#include "media/SvgSize.h"
 #include "metadata/ImageHeader.h"
 #include "model/Text.h"
 
@@ -46,6 +51,7 @@ constexpr std::array kTiffEntries = {
     EntrySource{imagekey::model, EntryKind::text, "Exif.Image.Model", "Xmp.tiff.Model"},
     EntrySource{imagekey::orientation, EntryKind::number, "Exif.Image.Orientation",
                 "Xmp.tiff.Orientation"},
+    EntrySource{imagekey::artist, EntryKind::text, "Exif.Image.Artist", "Xmp.tiff.Artist"},
 };
 
 constexpr std::array kExifEntries = {
@@ -64,6 +70,10 @@ constexpr std::array kExifEntries = {
                 "Xmp.exif.FocalLength"},
     EntrySource{imagekey::dateTimeOriginal, EntryKind::text, "Exif.Photo.DateTimeOriginal",
                 "Xmp.exif.DateTimeOriginal"},
+    // XMP dates carry their zone in the date itself (xmpDateZone below).
+    EntrySource{imagekey::offsetTimeOriginal, EntryKind::text, "Exif.Photo.OffsetTimeOriginal",
+                nullptr},
+    EntrySource{imagekey::offsetTime, EntryKind::text, "Exif.Photo.OffsetTime", nullptr},
     EntrySource{imagekey::cameraOwnerName, EntryKind::text, "Exif.Photo.CameraOwnerName",
                 "Xmp.exifEX.CameraOwnerName"},
     EntrySource{imagekey::lensModel, EntryKind::text, "Exif.Photo.LensModel",
@@ -272,6 +282,39 @@ std::optional<std::string> exifDateFromXmp(std::string_view text) {
     return out;
 }
 
+// The zone of an XMP date in the EXIF offset form ("+02:00"; "Z" is
+// "+00:00"): what follows the seconds and their fraction. Nothing for a
+// date without one.
+std::optional<std::string> xmpDateZone(std::string_view text) {
+    if (!exifDateFromXmp(text)) return std::nullopt;
+    size_t at = 19;
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    }
+    std::string_view zone = text.substr(at);
+    if (zone == "Z") return std::string("+00:00");
+    auto digit = [&](size_t i) { return zone[i] >= '0' && zone[i] <= '9'; };
+    if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') || !digit(1) || !digit(2) ||
+        zone[3] != ':' || !digit(4) || !digit(5))
+        return std::nullopt;
+    return std::string(zone);
+}
+
+// An EXIF block without the date's zone takes the zone of the XMP date,
+// when that date is the same wall-clock time (or the only date).
+void addXmpDateZone(const Exiv2::XmpData& data, PropertyDictionary& exif) {
+    if (exif.count(imagekey::offsetTimeOriginal)) return;
+    auto date = exif.find(imagekey::dateTimeOriginal);
+    if (date == exif.end() || !date->second.text()) return;
+    const Exiv2::Xmpdatum* datum = findXmp(data, "Xmp.exif.DateTimeOriginal");
+    if (!datum || datum->value().typeId() != Exiv2::xmpText) return;
+    std::string text = datum->value().toString();
+    if (exifDateFromXmp(text) != *date->second.text()) return;
+    if (auto zone = xmpDateZone(text))
+        exif.emplace(std::string(imagekey::offsetTimeOriginal), std::move(*zone));
+}
+
 std::optional<PropertyValue> xmpEntry(const Exiv2::XmpData& data, const EntrySource& source) {
     const Exiv2::Xmpdatum* datum = findXmp(data, source.xmp);
     if (!datum) return std::nullopt;
@@ -475,6 +518,19 @@ void tiffStructure(const Exiv2::ExifData& data, ImageHeaderFacts& facts) {
     facts.hasAlpha = findExif(data, "Exif.Image.ExtraSamples") != nullptr;
 }
 
+// The PNG text chunks of the fields that have columns; nothing without any.
+std::optional<PropertyDictionary> readPngTexts(const ImageBytes& bytes) {
+    static const std::vector<std::string_view> kKeywords = {imagekey::title, imagekey::author,
+                                                            imagekey::software};
+    PropertyDictionary out;
+    for (auto& [keyword, text] : pngTexts(bytes, kKeywords)) {
+        std::string value = metadataText(text);
+        if (!trimmed(value).empty()) out.emplace(keyword, std::move(value));
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
 ImageHeaderFacts headerFacts(const Exiv2::Image& image, const ImageBytes& bytes) {
     ImageHeaderFacts facts;
     std::optional<ImageHeaderFacts> read;
@@ -514,10 +570,20 @@ void addHeaderFacts(const ImageHeaderFacts& facts, PropertyDictionary& out) {
 
 PropertyDictionary buildProperties(Exiv2::Image& image, const ImageBytes& bytes) {
     PropertyDictionary out;
-    if (image.pixelWidth() > 0)
-        out.emplace(std::string(imagekey::pixelWidth), NumberValue::integer(image.pixelWidth()));
-    if (image.pixelHeight() > 0)
-        out.emplace(std::string(imagekey::pixelHeight), NumberValue::integer(image.pixelHeight()));
+    int64_t width = image.pixelWidth();
+    int64_t height = image.pixelHeight();
+#ifdef EXV_ENABLE_BMFF
+    // The metadata library gives the largest extent in the file, which may
+    // be a padded tile's.
+    if (image.imageType() == Exiv2::ImageType::bmff) {
+        if (std::optional<PictureSize> picture = heifPictureSize(bytes)) {
+            width = picture->width;
+            height = picture->height;
+        }
+    }
+#endif
+    if (width > 0) out.emplace(std::string(imagekey::pixelWidth), NumberValue::integer(width));
+    if (height > 0) out.emplace(std::string(imagekey::pixelHeight), NumberValue::integer(height));
 
     ImageHeaderFacts facts = headerFacts(image, bytes);
     std::optional<IccProfileFacts> icc;
@@ -532,8 +598,13 @@ PropertyDictionary buildProperties(Exiv2::Image& image, const ImageBytes& bytes)
 
     if (PropertyDictionary tiff = readEntries(image, kTiffEntries); !tiff.empty())
         out.emplace(std::string(imagekey::tiff), std::move(tiff));
-    if (PropertyDictionary exif = readEntries(image, kExifEntries); !exif.empty())
+    if (PropertyDictionary exif = readEntries(image, kExifEntries); !exif.empty()) {
+        addXmpDateZone(image.xmpData(), exif);
         out.emplace(std::string(imagekey::exif), std::move(exif));
+    }
+    if (image.imageType() == Exiv2::ImageType::png) {
+        if (auto texts = readPngTexts(bytes)) out.emplace(std::string(imagekey::png), *texts);
+    }
     if (hasXmpPrefix(image.xmpData(), "Xmp.aux."))
         out.emplace(std::string(imagekey::exifAux), readEntries(image, kExifAuxEntries));
     if (auto iptc = readIptc(image)) out.emplace(std::string(imagekey::iptc), std::move(*iptc));
@@ -542,10 +613,24 @@ PropertyDictionary buildProperties(Exiv2::Image& image, const ImageBytes& bytes)
     return out;
 }
 
-// A GIF, which the metadata library does not open: only its header facts.
-std::optional<PropertyDictionary> gifProperties(const ImageBytes& bytes) {
+// An SVG drawing: the size it gives itself; nothing when it gives none, as
+// there is nothing else to tell of it.
+std::optional<PropertyDictionary> svgProperties(const ImageBytes& bytes) {
+    std::optional<SvgSize> size = svgSize(bytes);
+    if (!size || (!size->width && !size->height)) return std::nullopt;
+    PropertyDictionary out;
+    if (size->width)
+        out.emplace(std::string(imagekey::pixelWidth), NumberValue::integer(*size->width));
+    if (size->height)
+        out.emplace(std::string(imagekey::pixelHeight), NumberValue::integer(*size->height));
+    return out;
+}
+
+// A GIF or an SVG, which the metadata library does not open: only what
+// their headers say.
+std::optional<PropertyDictionary> headerOnlyProperties(const ImageBytes& bytes) {
     std::optional<ImageHeaderFacts> facts = readGifHeader(bytes);
-    if (!facts) return std::nullopt;
+    if (!facts) return svgProperties(bytes);
     PropertyDictionary out;
     if (facts->pixelWidth > 0)
         out.emplace(std::string(imagekey::pixelWidth), NumberValue::integer(*facts->pixelWidth));
@@ -555,6 +640,17 @@ std::optional<PropertyDictionary> gifProperties(const ImageBytes& bytes) {
     return out;
 }
 
+// The metadata library's type of the bytes; none also when its checks
+// fail, as they do on files shorter than some formats' signatures.
+template <typename... Source>
+int libraryImageType(Source&&... source) {
+    try {
+        return Exiv2::ImageFactory::getType(std::forward<Source>(source)...);
+    } catch (...) {
+        return Exiv2::ImageType::none;
+    }
+}
+
 }  // namespace
 
 std::optional<PropertyDictionary> imagePropertiesOfBytes(std::string_view bytes) {
@@ -562,8 +658,8 @@ std::optional<PropertyDictionary> imagePropertiesOfBytes(std::string_view bytes)
     try {
         const auto* data = reinterpret_cast<const Exiv2::byte*>(bytes.data());
         const long size = long(bytes.size());
-        if (Exiv2::ImageFactory::getType(data, size) == Exiv2::ImageType::none)
-            return gifProperties(ImageBytes(bytes));
+        if (libraryImageType(data, size) == Exiv2::ImageType::none)
+            return headerOnlyProperties(ImageBytes(bytes));
         auto image = Exiv2::ImageFactory::open(data, size);
         if (!image.get() || !isStillImageType(image->imageType())) return std::nullopt;
         image->readMetadata();
@@ -582,8 +678,8 @@ std::optional<PropertyDictionary> imagePropertiesOfOpenFile(int fd) {
         struct stat st {};
         if (::fstat(fd, &st) != 0) return std::nullopt;
         Exiv2::BasicIo::AutoPtr io(new ExivDescriptorIo(fd, int64_t(st.st_size)));
-        if (Exiv2::ImageFactory::getType(*io) == Exiv2::ImageType::none)
-            return gifProperties(ImageBytes(fd));
+        if (libraryImageType(*io) == Exiv2::ImageType::none)
+            return headerOnlyProperties(ImageBytes(fd));
         auto image = Exiv2::ImageFactory::open(io);
         if (!image.get() || !isStillImageType(image->imageType())) return std::nullopt;
         image->readMetadata();

@@ -220,7 +220,8 @@ void readPdf(const FilePath& item, AttributeMap& map) {
     map["kMDItemVersion"] = text(info->version);
 }
 
-// The image reader's header facts under the attribute names.
+// The image reader's header facts under the attribute names, and the
+// picture's author and title.
 void readImage(const FilePath& item, AttributeMap& map) {
     auto properties = ImageMetadataReader::properties(item);
     if (!properties) return;
@@ -251,6 +252,17 @@ void readImage(const FilePath& item, AttributeMap& map) {
         map["kMDItemColorSpace"] = text(*model);
     if (const std::string* profile = textOf(imagekey::profileName))
         map["kMDItemProfileName"] = text(*profile);
+    // Who made the picture and its title: the EXIF artist, the PNG texts.
+    auto nestedText = [&](std::string_view dictionary, std::string_view key) -> const std::string* {
+        const PropertyDictionary* nested = lookupDictionary(*properties, dictionary);
+        const PropertyValue* v = nested ? lookup(*nested, key) : nullptr;
+        return v && v->text() && !trimmed(*v->text()).empty() ? v->text() : nullptr;
+    };
+    const std::string* author = nestedText(imagekey::tiff, imagekey::artist);
+    if (!author) author = nestedText(imagekey::png, imagekey::author);
+    if (author) map["kMDItemAuthors"] = list({*author});
+    if (const std::string* title = nestedText(imagekey::png, imagekey::title))
+        map["kMDItemTitle"] = text(*title);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -100,6 +101,25 @@ bool ImageBytes::read(off_t offset, void* out, size_t size) const {
         offset += n;
     }
     return true;
+}
+
+size_t ImageBytes::readUpTo(off_t offset, void* out, size_t size) const {
+    if (offset < 0) return 0;
+    if (inMemory_) {
+        if (size_t(offset) >= memory_.size()) return 0;
+        size = std::min(size, memory_.size() - size_t(offset));
+        std::memcpy(out, memory_.data() + offset, size);
+        return size;
+    }
+    auto* p = static_cast<unsigned char*>(out);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pread(fd_, p + done, size - done, offset + off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    return done;
 }
 
 std::optional<ImageHeaderFacts> readJpegHeader(const ImageBytes& bytes) {

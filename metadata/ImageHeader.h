@@ -24,6 +24,9 @@ class ImageBytes {
 
     // Exactly `size` bytes from `offset` on; false when the file has fewer.
     bool read(off_t offset, void* out, size_t size) const;
+    // Up to `size` bytes from `offset` on: fewer at the end of the file, 0
+    // past it or when the read fails.
+    size_t readUpTo(off_t offset, void* out, size_t size) const;
 
   private:
     int fd_ = -1;

@@ -81,14 +81,14 @@ std::string exposureText(const NumberValue& seconds) {
     return "1/" + std::string(buffer) + " (" + numberText(seconds) + " sec)";
 }
 
-// EXIF date-time text as a wall-clock time of the machine's time zone. The
-// text must match the pattern whole; no EXIF offset entry is consulted.
-// The EXIF date format of this thread, in the current default time zone.
-// Making a date format costs far more than parsing with one, and images are
-// read on a few threads over and over.
-icu::SimpleDateFormat* exifDateFormat() {
-    thread_local std::unique_ptr<icu::SimpleDateFormat> format;
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+// The EXIF date format of this thread, in the current default time zone,
+// or in UTC. Making a date format costs far more than parsing with one, and
+// images are read on a few threads over and over.
+icu::SimpleDateFormat* exifDateFormat(bool utc) {
+    thread_local std::unique_ptr<icu::SimpleDateFormat> formats[2];
+    std::unique_ptr<icu::SimpleDateFormat>& format = formats[utc ? 1 : 0];
+    std::unique_ptr<icu::TimeZone> zone(utc ? icu::TimeZone::getGMT()->clone()
+                                            : icu::TimeZone::createDefault());
     if (!format) {
         UErrorCode status = U_ZERO_ERROR;
         auto made = std::make_unique<icu::SimpleDateFormat>(
@@ -101,14 +101,32 @@ icu::SimpleDateFormat* exifDateFormat() {
     return format.get();
 }
 
-std::optional<TimePoint> parseExifDate(const std::string& text) {
-    icu::SimpleDateFormat* format = exifDateFormat();
+// An EXIF time offset ("+09:00", "-05:30") in seconds east of UTC; nothing
+// for any other text (an unknown offset is written "   :  ").
+std::optional<int> exifOffsetSeconds(const Text& text) {
+    if (!text || text->size() != 6) return std::nullopt;
+    const std::string& t = *text;
+    auto digit = [&](size_t i) { return t[i] >= '0' && t[i] <= '9' ? t[i] - '0' : -1; };
+    if ((t[0] != '+' && t[0] != '-') || t[3] != ':') return std::nullopt;
+    int h1 = digit(1), h2 = digit(2), m1 = digit(4), m2 = digit(5);
+    if (h1 < 0 || h2 < 0 || m1 < 0 || m2 < 0) return std::nullopt;
+    int hours = h1 * 10 + h2, minutes = m1 * 10 + m2;
+    if (hours > 23 || minutes > 59) return std::nullopt;
+    int seconds = hours * 3600 + minutes * 60;
+    return t[0] == '-' ? -seconds : seconds;
+}
+
+// EXIF date-time text as a wall-clock time: of the zone `offset` seconds
+// east of UTC when given, else of the machine's time zone. The text must
+// match the pattern whole.
+std::optional<TimePoint> parseExifDate(const std::string& text, std::optional<int> offset) {
+    icu::SimpleDateFormat* format = exifDateFormat(offset.has_value());
     if (!format) return std::nullopt;
     icu::UnicodeString input = icu::UnicodeString::fromUTF8(text);
     icu::ParsePosition position(0);
     UDate date = format->parse(input, position);
     if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
-    return TimePoint::fromUnixSeconds(date / 1000.0);
+    return TimePoint::fromUnixSeconds(date / 1000.0 - offset.value_or(0));
 }
 
 std::string hexKey(uint64_t value, bool upperCase) {
@@ -192,6 +210,7 @@ void apply(const PropertyDictionary& properties, LegacyFile& file, bool modern) 
     const PropertyDictionary* exifAux = lookupDictionary(properties, imagekey::exifAux);
     const PropertyDictionary* iptc = lookupDictionary(properties, imagekey::iptc);
     const PropertyDictionary* gps = lookupDictionary(properties, imagekey::gps);
+    const PropertyDictionary* png = lookupDictionary(properties, imagekey::png);
 
     // 1. TIFF texts replace what was there.
     file.imageDescription = textEntry(tiff, imagekey::imageDescription);
@@ -199,6 +218,8 @@ void apply(const PropertyDictionary& properties, LegacyFile& file, bool modern) 
     file.software = textEntry(tiff, imagekey::software);
     file.cameraMake = textEntry(tiff, imagekey::make);
     file.cameraModelName = textEntry(tiff, imagekey::model);
+    // A PNG keeps the software that wrote it in a text chunk.
+    if (modern) fill(file.software, textEntry(png, imagekey::software));
 
     // 2. Pixel sizes: the EXIF ones first, then the image's own.
     fill(file.pixelWidth, numberEntry(exif, imagekey::pixelXDimension));
@@ -243,10 +264,18 @@ void apply(const PropertyDictionary& properties, LegacyFile& file, bool modern) 
         file.credit = textEntry(iptc, imagekey::credit);
     }
 
-    // 8. Date taken.
+    // 8. Date taken: in the photo's own zone when it gives one (the
+    // original date's offset, else the modify date's), else the machine's.
+    // The previous version always took the machine's.
     std::optional<TimePoint> taken;
-    if (Text original = textEntry(exif, imagekey::dateTimeOriginal))
-        taken = parseExifDate(*original);
+    if (Text original = textEntry(exif, imagekey::dateTimeOriginal)) {
+        std::optional<int> offset;
+        if (modern) {
+            offset = exifOffsetSeconds(textEntry(exif, imagekey::offsetTimeOriginal));
+            if (!offset) offset = exifOffsetSeconds(textEntry(exif, imagekey::offsetTime));
+        }
+        taken = parseExifDate(*original, offset);
+    }
     if (taken)
         file.dateTimeOriginal = taken;
     else if (!modern)

@@ -1,10 +1,11 @@
 // The image metadata reader: what an image file says about itself (pixel
 // size, resolution, colour model and profile, alpha, camera and exposure
-// fields, the date taken, lens and owner, IPTC keywords and captions, GPS
-// position) read into a property dictionary, and that dictionary applied to
-// an item's LegacyFile record with the texts users see for flash and
-// orientation. Also the legacy image checksum: the MD5 of the image
-// rewritten without its metadata, so that editing tags does not change it.
+// fields, the date taken and its zone, lens and owner, IPTC keywords and
+// captions, GPS position) read into a property dictionary, and that
+// dictionary applied to an item's LegacyFile record with the texts users
+// see for flash and orientation. Also the legacy image checksum: the MD5 of
+// the image rewritten without its metadata, so that editing tags does not
+// change it.
 //
 // Nothing here throws: an unreadable or damaged image gives no properties,
 // and a damaged metadata block gives no values.

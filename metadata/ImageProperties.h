@@ -64,6 +64,7 @@ inline constexpr std::string_view exif = "{Exif}";
 inline constexpr std::string_view exifAux = "{ExifAux}";
 inline constexpr std::string_view iptc = "{IPTC}";
 inline constexpr std::string_view gps = "{GPS}";
+inline constexpr std::string_view png = "{PNG}";
 
 inline constexpr std::string_view pixelWidth = "PixelWidth";
 inline constexpr std::string_view pixelHeight = "PixelHeight";
@@ -80,6 +81,7 @@ inline constexpr std::string_view software = "Software";
 inline constexpr std::string_view make = "Make";
 inline constexpr std::string_view model = "Model";
 inline constexpr std::string_view orientation = "Orientation";
+inline constexpr std::string_view artist = "Artist";
 
 // {Exif}
 inline constexpr std::string_view pixelXDimension = "PixelXDimension";
@@ -96,6 +98,10 @@ inline constexpr std::string_view lensMake = "LensMake";
 inline constexpr std::string_view lensSerialNumber = "LensSerialNumber";
 inline constexpr std::string_view bodySerialNumber = "BodySerialNumber";
 inline constexpr std::string_view isoSpeedRatings = "ISOSpeedRatings";
+// The zone of DateTimeOriginal ("+09:00"); an XMP date's own zone lands here
+// too when the EXIF block has none. OffsetTime is that of the modify date.
+inline constexpr std::string_view offsetTimeOriginal = "OffsetTimeOriginal";
+inline constexpr std::string_view offsetTime = "OffsetTime";
 
 // {ExifAux} (besides lensModel, lensMake and lensSerialNumber)
 inline constexpr std::string_view ownerName = "OwnerName";
@@ -106,6 +112,10 @@ inline constexpr std::string_view keywords = "Keywords";
 inline constexpr std::string_view captionAbstract = "Caption/Abstract";
 inline constexpr std::string_view category = "Category";
 inline constexpr std::string_view credit = "Credit";
+
+// {PNG}: the text chunks (besides software)
+inline constexpr std::string_view title = "Title";
+inline constexpr std::string_view author = "Author";
 
 // {GPS}
 inline constexpr std::string_view latitude = "Latitude";

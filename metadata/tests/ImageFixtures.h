@@ -1,6 +1,9 @@
-// Shared helpers of the image reader tests: the committed fixtures and a
-// scratch folder to copy them into.
+// Shared helpers of the image reader tests: the committed fixtures, a
+// scratch folder to copy them into, and the machine's time zone set for a
+// while.
 #pragma once
+
+#include <unicode/timezone.h>
 
 #include <string>
 
@@ -24,6 +27,21 @@ class ScratchFolder : public testing::TemporaryFolder {
         testing::writeFile(target, testing::readFile(fixturePath(fixture)));
         return target;
     }
+};
+
+// While alive, the time zone the date readers take as the machine's is
+// `zone` (an IANA name such as "Asia/Tokyo").
+class ZoneScope {
+  public:
+    explicit ZoneScope(const char* zone) : saved_(icu::TimeZone::createDefault()) {
+        icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(zone));
+    }
+    ~ZoneScope() { icu::TimeZone::adoptDefault(saved_); }
+    ZoneScope(const ZoneScope&) = delete;
+    ZoneScope& operator=(const ZoneScope&) = delete;
+
+  private:
+    icu::TimeZone* saved_;
 };
 
 }  // namespace kel::imagetest

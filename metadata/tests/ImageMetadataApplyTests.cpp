@@ -2,11 +2,13 @@
 #include <unicode/timezone.h>
 
 #include "metadata/ImageMetadataReader.h"
+#include "metadata/tests/ImageFixtures.h"
 
 namespace kel {
 namespace {
 
 namespace reader = ImageMetadataReader;
+using imagetest::ZoneScope;
 using Dict = PropertyDictionary;
 using List = PropertyValue::List;
 
@@ -262,17 +264,6 @@ TEST(ImageApply, IsoList) {
               "kept");
     EXPECT_EQ(applied(withExif({{"ISOSpeedRatings", integer(100)}}), true, before).iso, "kept");
 }
-
-class ZoneScope {
-  public:
-    explicit ZoneScope(const char* zone) : saved_(icu::TimeZone::createDefault()) {
-        icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(zone));
-    }
-    ~ZoneScope() { icu::TimeZone::adoptDefault(saved_); }
-
-  private:
-    icu::TimeZone* saved_;
-};
 
 TEST(ImageApply, DateTakenIsLocalWallClock) {
     Dict good = withExif({{"DateTimeOriginal", text("2023:07:14 18:03:22")}});
