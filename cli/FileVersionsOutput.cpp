@@ -58,10 +58,12 @@ int printFileVersions(FileStore& store, const TrackedFolder& folder, const std::
         return kExitSuccess;
     }
     std::printf("%-*s  %-9s  %10s  %s\n", kShownTimeWidth, "Scanned", "Change", "Size", "Path");
-    for (const FileVersion& v : versions) {
+    for (size_t i = 0; i < versions.size(); ++i) {
+        const FileVersion& v = versions[i];
         std::optional<int64_t> size = v.record ? v.record->size() : std::nullopt;
+        const std::string change = versionChangeWord(v, i ? &versions[i - 1] : nullptr);
         std::printf("%s  %-9s  %10s  %s\n", shownTimeColumn(v.snapshot.created).c_str(),
-                    v.change ? std::string(title(*v.change)).c_str() : "-",
+                    change.empty() ? "-" : change.c_str(),
                     size ? byteCountText(*size).c_str() : "-",
                     v.path ? shownPath(*v.path).c_str() : "-");
     }

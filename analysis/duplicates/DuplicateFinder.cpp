@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -228,10 +229,60 @@ class PathResolver {
     std::unordered_map<std::string, std::string> folders_;
 };
 
-bool isSymbolicLink(const FilePath& path) {
+// What lstat says of a candidate's name now: whether it is a link, and
+// the file, size and modification time it names.
+struct NameStatus {
+    bool known = false;  // lstat answered
+    bool link = false;
+    DuplicateGroup::FileIdentity file;
+    int64_t size = 0;
+    timespec modified{};
+};
+
+NameStatus statusOf(const FilePath& path) {
+    NameStatus s;
     struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    if (::lstat(path.c_str(), &st) != 0) return s;
+    s.known = true;
+    s.link = S_ISLNK(st.st_mode);
+    s.file = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
+    s.size = int64_t(st.st_size);
+    s.modified = st.st_mtim;
+    return s;
 }
+
+bool isHexDigest(std::string_view text) {
+    if (text.size() != 64) return false;
+    for (char ch : text)
+        if (!((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f'))) return false;
+    return true;
+}
+
+// The SHA-256 the scan stored for a file that still has the size and
+// modification time the list gives it; nothing otherwise. A file written
+// since the scan may keep its size, rarely its modification time.
+std::optional<std::string> storedDigest(const Candidate& c, const NameStatus& now) {
+    if (!now.known || now.link || now.size != c.size) return std::nullopt;
+    std::optional<CellValue> sha = c.record->value(ColumnID::sha256);
+    std::optional<CellValue> date = c.record->value(ColumnID::date);
+    if (!sha || !date) return std::nullopt;
+    std::optional<std::string_view> text = sha->stringValue();
+    std::optional<TimePoint> recorded = date->dateValue();
+    if (!text || !recorded || !isHexDigest(*text)) return std::nullopt;
+    const double seconds = double(now.modified.tv_sec) + double(now.modified.tv_nsec) / 1e9;
+    if (std::fabs(TimePoint::fromUnixSeconds(seconds).secondsSince(*recorded)) >= 1e-6)
+        return std::nullopt;
+    return std::string(*text);
+}
+
+// One file of a size bucket under every name the list gives it (hard
+// links): its contents are read, or taken from the list, once.
+struct DistinctFile {
+    const Candidate* first = nullptr;     // the name that is read
+    std::vector<const Candidate*> names;  // every name, the first included
+    DuplicateGroup::FileIdentity file;    // from lstat; a whole read replaces it
+    std::optional<std::string> stored;    // a digest of the list that still holds
+};
 
 DuplicateReport Run::run(const std::vector<FileRecord>& records,
                          std::optional<int64_t> filesConsidered) {
@@ -260,7 +311,7 @@ DuplicateReport Run::run(const std::vector<FileRecord>& records,
     // the link's own size, so reading it (which follows the link) can never
     // match that size: a record whose path is a link is left out here,
     // without being called unreadable. Records that reach one file through
-    // a linked folder or "." and ".." count once. The links are looked for
+    // a linked folder or "." and ".." count once. The names are looked at
     // on the pool, the status of every file being a system call.
     std::vector<const Candidate*> looked;
     for (const auto& bucket : buckets)
@@ -268,80 +319,119 @@ DuplicateReport Run::run(const std::vector<FileRecord>& records,
     if (!looked.empty())
         pool_ = std::make_unique<ReadPool>(
             int(std::min<size_t>(size_t(options_.maxConcurrentReads), looked.size())));
-    std::vector<char> isLink(looked.size(), 0);
+    std::vector<NameStatus> status(looked.size());
     if (!looked.empty()) {
         pool_->start(looked.size(), [&](size_t i, std::vector<unsigned char>&) {
-            isLink[i] = isSymbolicLink(looked[i]->record->url);
+            status[i] = statusOf(looked[i]->record->url);
         });
         pool_->wait();
     }
-    std::vector<const Candidate*> sizeCandidates;
+
+    // Hard links are one file: each is read under one of its names, and a
+    // size shared by names of a single file only needs no read at all. A
+    // name lstat can't see is a file of its own (its read will fail).
+    std::deque<DistinctFile> files;
+    std::vector<DistinctFile*> toRead;       // partial digests first
+    std::vector<DistinctFile*> toReadWhole;  // beside a file whose digest is known
+    std::vector<DistinctFile*> known;
     PathResolver resolver;
     size_t next = 0;
     for (const auto& bucket : buckets) {
         if (bucket.size() < 2) continue;
-        std::vector<const Candidate*> kept;
+        const size_t begin = files.size();
+        std::unordered_map<uint64_t, std::unordered_map<uint64_t, size_t>> fileOfInode;
         std::unordered_set<std::string> seen;
         for (const Candidate* c : bucket) {
-            if (isLink[next++]) continue;
+            const NameStatus& now = status[next++];
+            if (now.link) continue;
             if (!seen.insert(resolver.resolved(c->record->url)).second) {
                 ++stats.repeatedPaths;
                 continue;
             }
-            kept.push_back(c);
+            size_t index = files.size();
+            if (now.known) {
+                auto [it, added] = fileOfInode[now.file.device].emplace(now.file.inode, index);
+                index = it->second;
+            }
+            if (index == files.size()) files.push_back({c, {}, now.file, std::nullopt});
+            DistinctFile& file = files[index];
+            file.names.push_back(c);
+            if (!file.stored) file.stored = storedDigest(*c, now);
         }
-        if (kept.size() >= 2) sizeCandidates.insert(sizeCandidates.end(), kept.begin(), kept.end());
+        if (files.size() - begin < 2) {
+            files.resize(begin);
+            continue;
+        }
+        bool anyKnown = false;
+        for (size_t i = begin; i < files.size(); ++i) anyKnown |= files[i].stored.has_value();
+        for (size_t i = begin; i < files.size(); ++i) {
+            DistinctFile& file = files[i];
+            stats.sizeCandidates += int64_t(file.names.size());
+            // Partial digests can't be compared with a whole one: beside a
+            // known digest the others are read whole.
+            if (file.stored)
+                known.push_back(&file);
+            else
+                (anyKnown ? toReadWhole : toRead).push_back(&file);
+        }
     }
+    std::vector<NameStatus>().swap(status);
+    std::vector<const Candidate*>().swap(looked);
 
     stats.filesConsidered = filesConsidered ? *filesConsidered : int64_t(eligible.size());
-    stats.sizeCandidates = int64_t(sizeCandidates.size());
-    stats.partialHashed = stats.sizeCandidates;
+    stats.partialHashed = int64_t(toRead.size());
 
-    announce(Phase::partialHash, 0, stats.sizeCandidates, 0);
+    announce(Phase::partialHash, 0, stats.partialHashed, 0);
     cancel_.throwIfCancelled();
 
     CancellationRegistration linked = cancel_.onCancel([flag = flag_] { flag.cancel(); });
 
     using Key = std::pair<int64_t, std::string>;
-    std::map<Key, std::vector<const Candidate*>> whole;
-    std::map<Key, std::vector<const Candidate*>> partial;
-    std::vector<const Candidate*> unreadable;
-    std::unordered_map<const Candidate*, DuplicateGroup::FileIdentity> fileOf;
+    std::map<Key, std::vector<DistinctFile*>> whole;
+    std::map<Key, std::vector<DistinctFile*>> partial;
+    std::vector<DistinctFile*> unreadable;
+
+    for (DistinctFile* file : known) whole[{file->first->size, *file->stored}].push_back(file);
+
+    auto firstNames = [](const std::vector<DistinctFile*>& list) {
+        std::vector<const Candidate*> names;
+        names.reserve(list.size());
+        for (const DistinctFile* file : list) names.push_back(file->first);
+        return names;
+    };
 
     std::vector<std::optional<Digest>> first =
-        hashAll(sizeCandidates, Phase::partialHash, &partialPhaseDigest);
-    for (size_t i = 0; i < sizeCandidates.size(); ++i) {
-        const Candidate* c = sizeCandidates[i];
+        hashAll(firstNames(toRead), Phase::partialHash, &partialPhaseDigest);
+    for (size_t i = 0; i < toRead.size(); ++i) {
+        DistinctFile* file = toRead[i];
         if (!first[i]) {
-            unreadable.push_back(c);
+            unreadable.push_back(file);
         } else {
-            if (first[i]->final) fileOf[c] = first[i]->file;
-            Key key{c->size, std::move(first[i]->value)};
-            (first[i]->final ? whole : partial)[std::move(key)].push_back(c);
+            if (first[i]->final) file->file = first[i]->file;
+            Key key{file->first->size, std::move(first[i]->value)};
+            (first[i]->final ? whole : partial)[std::move(key)].push_back(file);
         }
     }
 
-    // The digests now live in the keys: the list of them goes, as does
-    // every list of candidates no longer needed, before the second pass.
+    // The digests now live in the keys: the list of them goes before the
+    // second pass.
     std::vector<std::optional<Digest>>().swap(first);
-    std::vector<const Candidate*>().swap(sizeCandidates);
-    std::vector<const Candidate*>().swap(looked);
 
-    std::vector<const Candidate*> fullList;
+    std::vector<DistinctFile*> fullList = std::move(toReadWhole);
     for (const auto& [key, list] : partial)
         if (list.size() >= 2) fullList.insert(fullList.end(), list.begin(), list.end());
     stats.fullHashed = int64_t(fullList.size());
 
     announce(Phase::fullHash, 0, stats.fullHashed, bytesRead_);
     std::vector<std::optional<Digest>> second =
-        hashAll(fullList, Phase::fullHash, &fullPhaseDigest);
+        hashAll(firstNames(fullList), Phase::fullHash, &fullPhaseDigest);
     for (size_t i = 0; i < fullList.size(); ++i) {
-        const Candidate* c = fullList[i];
+        DistinctFile* file = fullList[i];
         if (!second[i])
-            unreadable.push_back(c);
+            unreadable.push_back(file);
         else {
-            fileOf[c] = second[i]->file;
-            whole[{c->size, std::move(second[i]->value)}].push_back(c);
+            file->file = second[i]->file;
+            whole[{file->first->size, std::move(second[i]->value)}].push_back(file);
         }
     }
     std::vector<std::optional<Digest>>().swap(second);
@@ -352,13 +442,14 @@ DuplicateReport Run::run(const std::vector<FileRecord>& records,
         if (list.size() < 2) continue;
         DuplicateGroup group;
         group.digest = key.second;
-        group.fileSize = list.front()->size;
-        group.members.reserve(list.size());
-        for (const Candidate* c : list) {
-            std::optional<TimePoint> modified;
-            if (std::optional<CellValue> cell = c->record->value(ColumnID::date))
-                modified = cell->dateValue();
-            group.members.push_back({c->record->id, c->record->url, modified, fileOf.at(c)});
+        group.fileSize = list.front()->first->size;
+        for (const DistinctFile* file : list) {
+            for (const Candidate* c : file->names) {
+                std::optional<TimePoint> modified;
+                if (std::optional<CellValue> cell = c->record->value(ColumnID::date))
+                    modified = cell->dateValue();
+                group.members.push_back({c->record->id, c->record->url, modified, file->file});
+            }
         }
         // Hard links to one file are one file: they are no copies of it.
         if (group.distinctFiles() < 2) continue;
@@ -369,8 +460,9 @@ DuplicateReport Run::run(const std::vector<FileRecord>& records,
 
     stats.bytesRead = bytesRead_;
     std::vector<std::pair<std::string, FilePath>> keyed;
-    for (const Candidate* c : unreadable)
-        keyed.emplace_back(pathTextOrderKey(c->record->url), c->record->url);
+    for (const DistinctFile* file : unreadable)
+        for (const Candidate* c : file->names)
+            keyed.emplace_back(pathTextOrderKey(c->record->url), c->record->url);
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& [key, path] : keyed) stats.unreadable.push_back(std::move(path));

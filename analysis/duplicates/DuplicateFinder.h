@@ -8,6 +8,12 @@
 // they reach, and count once; a group whose members are all one file is no
 // group.
 //
+// Each file is read under one of its names, however many hard links the
+// list holds, and a size that only names of one file share is not read at
+// all. A record's SHA-256 cell stands for the whole-content digest when the
+// file still has the record's size and modification time (its date cell),
+// to the microsecond: such a file is not read.
+//
 // A file that cannot be read, or whose length no longer matches the list,
 // never fails the run: it is listed in the report's unreadable paths.
 //
@@ -76,7 +82,8 @@ class DuplicateFinder {
     const Options& options() const { return options_; }
 
     // The search over `records` (any order; they need id, url, isDirectory,
-    // isPackage and the size cell; the date cell is used when present).
+    // isPackage and the size cell; the date and sha256 cells are used when
+    // present).
     DuplicateReport findDuplicates(const std::vector<FileRecord>& records,
                                    const ProgressCallback& progress = {},
                                    const CancellationToken& cancel = {}) const;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/duplicates/ContentHasher.h"
 #include "analysis/duplicates/DuplicateFinder.h"
 #include "testing/TempTree.h"
 
@@ -207,6 +208,90 @@ TEST(DuplicateFinderTest, HardLinksAreOneFile) {
         EXPECT_EQ(r.wastedBytes(), int64_t(size));
         EXPECT_EQ(r.duplicateFiles(), 2);
     }
+}
+
+// Names of one file are read once: a size only they share needs no read,
+// and beside another file the linked one is read under one name.
+TEST(DuplicateFinderTest, HardLinksAreReadOnce) {
+    TempTree tree;
+    const std::string bytes = patterned(size_t(5 * kChunk), 4);
+    FilePath one = tree.file("one/0", bytes);
+    std::vector<FileRecord> alone{recordOf(1, one)};
+    for (int i = 1; i < 13; ++i) {
+        FilePath name = tree.path("one/" + std::to_string(i));
+        ASSERT_EQ(::link(one.c_str(), name.c_str()), 0);
+        alone.push_back(recordOf(i + 1, name));
+    }
+    DuplicateReport r = finder().findDuplicates(alone);
+    EXPECT_TRUE(r.groups.empty());
+    EXPECT_EQ(r.stats.bytesRead, 0);
+    EXPECT_EQ(r.stats.partialHashed, 0);
+    EXPECT_TRUE(r.stats.unreadable.empty());
+
+    std::vector<FileRecord> withCopy = alone;
+    withCopy.push_back(recordOf(20, tree.file("copy", bytes)));
+    r = finder().findDuplicates(withCopy);
+    ASSERT_EQ(r.groups.size(), 1u);
+    EXPECT_EQ(r.groups[0].members.size(), 14u);
+    EXPECT_EQ(r.groups[0].distinctFiles(), 2);
+    EXPECT_EQ(r.stats.partialHashed, 2);
+    EXPECT_EQ(r.stats.fullHashed, 2);
+    EXPECT_EQ(r.stats.bytesRead, 2 * 2 * kChunk + 2 * 5 * int64_t(kChunk));
+}
+
+// A SHA-256 the scan stored stands for the contents while the file keeps
+// its size and modification time; a file touched since is read again.
+TEST(DuplicateFinderTest, StoredDigestsOfUnchangedFilesAreUsed) {
+    const std::string bytes = patterned(size_t(5 * kChunk), 6);
+    const int64_t size = int64_t(bytes.size());
+    TempTree scratch;
+    const std::string digest = ContentHasher::sha256(scratch.file("x", bytes)).digest;
+    auto scanned = [&](int64_t id, const FilePath& path, bool withDigest) {
+        FileRecord r = recordOf(id, path);
+        struct stat st;
+        EXPECT_EQ(::lstat(path.c_str(), &st), 0);
+        r.setValue(ColumnID::date, CellValue::date(TimePoint::fromUnixSeconds(
+                                       double(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9)));
+        if (withDigest) r.setValue(ColumnID::sha256, CellValue::text(digest));
+        return r;
+    };
+    struct Case {
+        const char* name;
+        bool firstHasDigest, secondHasDigest, touchSecond;
+        int64_t bytesRead;
+        size_t groups;
+    };
+    const Case cases[] = {
+        {"both stored", true, true, false, 0, 1},
+        {"one stored, other read whole", true, false, false, size, 1},
+        {"none stored", false, false, false, 2 * 2 * kChunk + 2 * size, 1},
+        {"second touched since the scan", true, true, true, size, 1},
+    };
+    for (const Case& c : cases) {
+        TempTree tree;
+        FilePath a = tree.file("a", bytes);
+        FilePath b = tree.file("b", bytes);
+        std::vector<FileRecord> records{scanned(1, a, c.firstHasDigest),
+                                        scanned(2, b, c.secondHasDigest)};
+        if (c.touchSecond) {
+            const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, b.c_str(), times, 0), 0);
+        }
+        DuplicateReport r = finder().findDuplicates(records);
+        EXPECT_EQ(r.groups.size(), c.groups) << c.name;
+        EXPECT_EQ(r.stats.bytesRead, c.bytesRead) << c.name;
+        if (!r.groups.empty()) EXPECT_EQ(r.groups[0].digest, digest) << c.name;
+    }
+
+    // A stored digest that is not one (empty, as a scan stores for a file it
+    // couldn't read) is no digest.
+    TempTree tree;
+    FileRecord a = scanned(1, tree.file("a", bytes), true);
+    FileRecord b = scanned(2, tree.file("b", bytes), true);
+    b.setValue(ColumnID::sha256, CellValue::text(""));
+    DuplicateReport r = finder().findDuplicates({a, b});
+    ASSERT_EQ(r.groups.size(), 1u);
+    EXPECT_EQ(r.stats.bytesRead, size);
 }
 
 TEST(DuplicateFinderTest, ChangedFilesAreUnreadableAndNotCounted) {

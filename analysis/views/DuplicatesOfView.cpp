@@ -12,7 +12,7 @@ DuplicateReport findDuplicates(const DuplicateFinder& finder, FileStore& store,
                                const DuplicateFinder::ProgressCallback& progress,
                                const CancellationToken& cancel) {
     FileStore::SizeCandidates candidates =
-        store.duplicateSizeCandidates(view, {ColumnID::date}, cancel);
+        store.duplicateSizeCandidates(view, {ColumnID::date, ColumnID::sha256}, cancel);
     return finder.findDuplicates(candidates.records, candidates.count, progress, cancel);
 }
 

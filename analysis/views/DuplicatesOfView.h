@@ -17,7 +17,8 @@ class FileStore;
 // The finder's search over the view's plain files whose size above 0 some
 // other such file of the view shares (single-size files are never read),
 // with the view's count of plain files above 0 bytes as the files
-// considered. Passes on the finder's CancellationError.
+// considered; the SHA-256 a scan stored is handed over, for the files that
+// haven't changed since. Passes on the finder's CancellationError.
 DuplicateReport findDuplicates(const DuplicateFinder& finder, FileStore& store,
                                const ViewSpec& view,
                                const DuplicateFinder::ProgressCallback& progress = {},

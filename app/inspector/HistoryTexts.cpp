@@ -6,6 +6,7 @@
 #include "app/values/SizeChangeText.h"
 #include "app/values/ValueFormatter.h"
 #include "model/RelativeDateText.h"
+#include "model/Text.h"
 
 namespace kel {
 
@@ -62,7 +63,8 @@ std::string historyDetailText(const FileVersion& version, const FileVersion* pre
                 parts.push_back("modified");
                 break;
             case ChangeType::moved:
-                parts.push_back("moved");
+                // As the comparison says it: renamed within its folder, else moved.
+                parts.push_back(asciiLowercased(versionChangeWord(version, previous)));
                 break;
             case ChangeType::unchanged:
                 parts.push_back("unchanged");

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "store/FileStore.h"
 #include "store/diff/ResultBuilder.h"
@@ -202,6 +203,53 @@ struct ContentBucket {
 
 constexpr size_t kLinearBucket = 16;
 
+// The folders that moved files name, counted from the files' moves: a file
+// moved from "a/b/c/x" to "z/b/c/x" speaks for "a/b/c" → "z/b/c", "a/b" →
+// "z/b" and "a" → "z", each level up as long as the names below agree and
+// the folders differ. A base folder's choice is the one target folder all
+// its votes name, when no other base folder voted for that target.
+class FolderVotes {
+  public:
+    struct Choice {
+        std::string_view target;
+        bool byIdentity = false;  // some file of it was paired by identity
+    };
+
+    void vote(std::string_view oldKey, std::string_view newKey, bool byIdentity) {
+        std::string_view from = folderOfPath(oldKey), to = folderOfPath(newKey);
+        while (from != to) {
+            Tally& tally = byBase_[std::string(from)];
+            if (!tally.target)
+                tally.target = std::string(to);
+            else if (*tally.target != to)
+                tally.split = true;
+            tally.byIdentity |= byIdentity;
+            auto [it, added] = baseOfTarget_.try_emplace(std::string(to), std::string(from));
+            if (!added && it->second != from) sharedTargets_.insert(it->first);
+            if (from.empty() || to.empty() || nameOfPath(from) != nameOfPath(to)) break;
+            from = folderOfPath(from);
+            to = folderOfPath(to);
+        }
+    }
+
+    std::optional<Choice> choiceOf(std::string_view baseKey) const {
+        auto it = byBase_.find(std::string(baseKey));
+        if (it == byBase_.end() || it->second.split || !it->second.target) return {};
+        if (sharedTargets_.count(*it->second.target)) return {};
+        return Choice{*it->second.target, it->second.byIdentity};
+    }
+
+  private:
+    struct Tally {
+        std::optional<std::string> target;
+        bool split = false;
+        bool byIdentity = false;
+    };
+    std::unordered_map<std::string, Tally> byBase_;
+    std::unordered_map<std::string, std::string> baseOfTarget_;
+    std::unordered_set<std::string> sharedTargets_;
+};
+
 }  // namespace
 
 DiffResultPtr DiffEngine::compare(ListID baseID, ListID targetID) {
@@ -350,6 +398,7 @@ DiffResultPtr DiffEngine::compare(ListID baseID, ListID targetID) {
         for (size_t i = 0; i < targetItems.size(); ++i)
             targetInside[i] = isInsideUnreadable(targetItems[i].key(), unreadable);
 
+        FolderVotes folders;
         if (options_.detectMoves) {
             // By identity: both identities unique on their side.
             std::unordered_map<Ident, uint32_t, IdentHash> byIdentity;
@@ -380,6 +429,7 @@ DiffResultPtr DiffEngine::compare(ListID baseID, ListID targetID) {
                     targetConsumed[it->second] = true;
                     builder.recordMove(old, now, classifyPair(old, now, options_).second,
                                        ChangeDetail::matchedByIdentity);
+                    if (!old.isFolder) folders.vote(old.key(), now.key(), true);
                 }
             }
 
@@ -448,7 +498,31 @@ DiffResultPtr DiffEngine::compare(ListID baseID, ListID targetID) {
                     targetConsumed[t] = true;
                     builder.recordMove(old, now, classifyPair(old, now, options_).second,
                                        ChangeDetail::matchedByContent);
+                    folders.vote(old.key(), now.key(), false);
                 }
+            }
+
+            // Folders that went where their files went: a folder left
+            // unpaired in the older scan whose moved files all went to one
+            // folder left unpaired in the newer, which received moved files
+            // from it alone, is that folder renamed or moved.
+            std::unordered_map<std::string_view, uint32_t> targetFolders;
+            for (uint32_t i = 0; i < targetItems.size(); ++i)
+                if (targetItems[i].isFolder && !targetConsumed[i] && !targetInside[i])
+                    targetFolders.emplace(targetItems[i].key(), i);
+            for (size_t b = 0; b < baseItems.size() && !targetFolders.empty(); ++b) {
+                const Item& old = baseItems[b];
+                if (!old.isFolder || baseConsumed[b] || baseInside[b]) continue;
+                std::optional<FolderVotes::Choice> choice = folders.choiceOf(old.key());
+                if (!choice) continue;
+                auto it = targetFolders.find(choice->target);
+                if (it == targetFolders.end() || targetConsumed[it->second]) continue;
+                const Item& now = targetItems[it->second];
+                baseConsumed[b] = true;
+                targetConsumed[it->second] = true;
+                builder.recordMove(old, now, classifyPair(old, now, options_).second,
+                                   choice->byIdentity ? ChangeDetail::matchedByIdentity
+                                                      : ChangeDetail::matchedByContent);
             }
         }
 

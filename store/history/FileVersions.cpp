@@ -80,6 +80,46 @@ bool insideUnreadable(const std::string& path, const std::vector<std::string>& u
     return false;
 }
 
+// The row of the older snapshot that their comparison pairs with `row` as
+// moved, or none (no move found, or scans that can't be compared).
+std::optional<RowID> movedFrom(FileStore& store, const KelvaneInfo& older, const KelvaneInfo& newer,
+                               RowID row) {
+    try {
+        const DiffResultPtr diff = store.diff(older.id, newer.id, DiffOptions());
+        for (const ChangeEntry& e : diff->entries)
+            if (e.change == ChangeType::moved && e.target() == row) return e.base();
+    } catch (const HistoryError&) {
+        // Scans the comparison refuses show the file as they list it.
+    }
+    return std::nullopt;
+}
+
+// Follows the file of `rows` (found by path) back through the moves the
+// comparison of two snapshots finds where an older snapshot lacks it, so
+// that a file the comparison calls renamed is not new in its history.
+// Whether a move was followed.
+bool followMovesBack(FileStore& store, TrackedFolderID folder, std::vector<VersionRow>& rows) {
+    bool followed = false;
+    for (size_t i = rows.size(); i-- > 1;) {
+        if (!rows[i].row || rows[i - 1].row) continue;
+        const std::optional<RowID> before =
+            movedFrom(store, rows[i - 1].snapshot, rows[i].snapshot, *rows[i].row);
+        if (!before) continue;
+        const std::optional<FileRecord> old = store.record(*before);
+        if (!old) continue;
+        const std::string root = rootPathOf(rows[i - 1].snapshot, old->scanRoot);
+        const std::string relative = DiffEngine::relativePath(old->url.bytes(), root);
+        std::vector<VersionRow> earlier =
+            store.performRead([&](db::Connection& c) { return rowsByPath(c, folder, relative); });
+        // A snapshot made or deleted in between: the older rows stay as found.
+        if (earlier.size() != rows.size()) break;
+        for (size_t j = 0; j < i; ++j) rows[j].row = earlier[j].row;
+        rows[i - 1].row = *before;
+        followed = true;
+    }
+    return followed;
+}
+
 }  // namespace
 
 std::vector<VersionRow> rowsByPath(db::Connection& c, TrackedFolderID folder,
@@ -206,8 +246,34 @@ std::vector<FileVersion> fileVersions(FileStore& store, RowID row) {
                                       record->identity->volumeUUID, true);
     }
     const std::string root = rootPathOf(info, record->scanRoot);
-    return fileVersionsByPath(store, DiffEngine::relativePath(record->url.bytes(), root),
-                              *info.trackedFolderID);
+    const std::string relative = DiffEngine::relativePath(record->url.bytes(), root);
+    std::vector<VersionRow> rows = store.performRead(
+        [&](db::Connection& c) { return rowsByPath(c, *info.trackedFolderID, relative); });
+    const bool followed = followMovesBack(store, *info.trackedFolderID, rows);
+    return collectFileVersions(store, rows, followed);
+}
+
+std::string versionChangeWord(const FileVersion& version, const FileVersion* previous) {
+    if (!version.change) return {};
+    const bool bothRecorded = previous && previous->record && version.record;
+    switch (*version.change) {
+        case ChangeType::moved:
+            if (bothRecorded && previous->path && version.path &&
+                comparisonKey(folderOfPath(previous->path->bytes())) ==
+                    comparisonKey(folderOfPath(version.path->bytes())))
+                return "Renamed";
+            return "Moved";
+        case ChangeType::modified:
+            // Only the date changed, the contents are the same.
+            if (bothRecorded && previous->record->size() == version.record->size() &&
+                !lacksCell(*previous->record, ColumnID::sha256) &&
+                previous->record->value(ColumnID::sha256) ==
+                    version.record->value(ColumnID::sha256))
+                return "Touched";
+            return "Modified";
+        default:
+            return std::string(title(*version.change));
+    }
 }
 
 }  // namespace kel

@@ -59,7 +59,10 @@ struct VersionRow {
     bool operator==(const VersionRow&) const = default;
 };
 
-// The versions of the file of `row` (the inspector's entry).
+// The versions of the file of `row` (the inspector's entry). A file
+// followed by its path is followed back through the moves that comparing
+// two snapshots finds (by content), one comparison where an older snapshot
+// lacks the file, so that its history and the comparison agree.
 std::vector<FileVersion> fileVersions(FileStore& store, RowID row);
 // The versions of the file at `relativePath` inside the tracked folder (a
 // leading "/" is dropped, trailing ones are stripped). Moves are not
@@ -104,5 +107,12 @@ std::optional<ChangeType> versionChange(
     bool isFirst, const std::optional<FileRecord>& previous,
     const std::optional<FileRecord>& current, bool detectMoves,
     const std::function<std::vector<std::string>()>& unreadable);
+
+// The word a comparison of the two scans shows for the change of `version`
+// since `previous` (the version before, or none): "Renamed" for a move
+// within its folder, "Moved" for one to another, "Touched" for a modification
+// of the date alone (equal sizes and checksums), else the change's title;
+// empty without a change.
+std::string versionChangeWord(const FileVersion& version, const FileVersion* previous);
 
 }  // namespace kel

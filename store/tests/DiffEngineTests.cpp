@@ -367,6 +367,34 @@ TEST_F(DiffEngineTest, ContentMatchPrefersTheSameName) {
               (Lines{"new/a.bin moved 176 from old/x.bin", "new/y.bin moved 160 from old/y.bin"}));
 }
 
+// A folder whose files all went to one new folder is that folder renamed
+// or moved, as its files are; files that went to two folders leave theirs
+// removed, and the new ones added.
+TEST_F(DiffEngineTest, FolderGoesWhereItsMovedFilesWent) {
+    ListID base = scan({{folderRow("old"),
+                         {"old/x.bin", 10, 5, 1},
+                         folderRow("old/sub"),
+                         {"old/sub/y.bin", 20, 5, 2},
+                         folderRow("split"),
+                         {"split/1", 30, 5, 3},
+                         {"split/2", 40, 5, 4}}});
+    ListID target = scan({{folderRow("new"),
+                           {"new/x.bin", 10, 5, 1},
+                           folderRow("new/sub"),
+                           {"new/sub/y.bin", 20, 5, 2},
+                           folderRow("one"),
+                           {"one/1", 30, 5, 3},
+                           folderRow("two"),
+                           {"two/2", 40, 5, 4}}});
+    DiffResultPtr r = diff(base, target);
+    EXPECT_EQ(lines(*r), (Lines{"new moved 4240 from old", "new/sub moved 4256 from old/sub",
+                                "new/sub/y.bin moved 160 from old/sub/y.bin",
+                                "new/x.bin moved 160 from old/x.bin", "one added 4096",
+                                "one/1 moved 160 from split/1", "split removed 4096",
+                                "two added 4096", "two/2 moved 160 from split/2"}));
+    EXPECT_EQ(r->summary.totals.at(ChangeType::moved).count, 6);
+}
+
 TEST_F(DiffEngineTest, ManyFilesOfOneContent) {
     Scan older, newer;
     for (int i = 0; i < 40; ++i) {

@@ -1,12 +1,15 @@
 // A file followed through a tracked folder's snapshots: the identity route
-// (moves found), the path route (moves not followed), the change rules in
+// (moves found), the path route (moves followed where the comparison finds
+// them), the change rules in
 // their order, unreadable folders telling unknown from removed, paths that
 // are not UTF-8, the errors, and the per-snapshot identity index that keeps
 // the identity lookup off the snapshot's whole row range.
-#include "store/types/ListStates.h"
+#include "store/diff/ChangeWording.h"
+#include "store/diff/DiffEngine.h"
 #include "store/history/FileVersions.h"
 #include "store/history/IdentityIndex.h"
 #include "store/tests/SnapshotRowsSupport.h"
+#include "store/types/ListStates.h"
 
 namespace kel {
 namespace {
@@ -81,6 +84,34 @@ TEST_F(FileVersionTest, PathRouteDoesNotFollowMoves) {
 
     std::vector<FileVersion> a = fileVersionsByPath(*store, "/a.txt", tracked);
     EXPECT_EQ(changes(a), (Changes{std::nullopt, CT::removed, std::nullopt}));
+}
+
+// Without identities the path route follows a file back through the moves
+// the comparison finds by content, and words each change as the comparison
+// does.
+TEST_F(FileVersionTest, PathRouteFollowsTheMovesTheComparisonFinds) {
+    std::vector<ListID> lists = scans({
+        {{"a.txt", 10, 1, 5}},
+        {{"b.txt", 10, 1, 5}},
+        {{"d/b.txt", 10, 1, 5}},
+        {{"d/b.txt", 10, 2, 5}},
+        {{"d/b.txt", 12, 3, 6}},
+    });
+    std::vector<FileVersion> v = fileVersions(*store, RowID(lists[4], 0));
+    EXPECT_EQ(found(v), (std::vector<bool>{true, true, true, true, true}));
+    EXPECT_EQ(changes(v),
+              (Changes{std::nullopt, CT::moved, CT::moved, CT::modified, CT::modified}));
+    ASSERT_EQ(v.size(), 5u);
+    EXPECT_EQ(v[0].path->bytes(), "a.txt");
+    std::vector<std::string> words;
+    for (size_t i = 0; i < v.size(); ++i)
+        words.push_back(versionChangeWord(v[i], i ? &v[i - 1] : nullptr));
+    EXPECT_EQ(words, (std::vector<std::string>{"", "Renamed", "Moved", "Touched", "Modified"}));
+
+    // The comparison of the first two scans says the same.
+    DiffResultPtr diff = store->diff(lists[0], lists[1], DiffOptions());
+    ASSERT_EQ(diff->entries.size(), 1u);
+    EXPECT_EQ(changeBadge(diff->entries[0]), "Renamed");
 }
 
 TEST_F(FileVersionTest, RecordsThatDoNotAllowTheIdentityRouteTakeThePath) {

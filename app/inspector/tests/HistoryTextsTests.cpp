@@ -29,6 +29,8 @@ FileVersion version(std::optional<int64_t> size, std::optional<ChangeType> chang
 TEST(HistoryTexts, DetailLinesAndSymbols) {
     ValueFormatter formatter(SizeUnit::bytes, "en_US", "UTC");
     const FileVersion first = version(500, std::nullopt);
+    const FileVersion inAnotherFolder = version(500, std::nullopt, true, "/r/old/f", "old/f");
+    const FileVersion underAnotherName = version(500, std::nullopt, true, "/r/e", "e");
     struct Case {
         const char* what;
         FileVersion version;
@@ -44,8 +46,10 @@ TEST(HistoryTexts, DetailLinesAndSymbols) {
         {"added", version(500, ChangeType::added), nullptr, "500 bytes, added", "plus.circle"},
         {"unchanged, same size", version(500, ChangeType::unchanged), &first,
          "500 bytes, unchanged", "circle"},
-        {"moved", version(500, ChangeType::moved), &first, "500 bytes, moved",
+        {"moved", version(500, ChangeType::moved), &inAnotherFolder, "500 bytes, moved",
          "arrow.right.circle"},
+        {"renamed in its folder", version(500, ChangeType::moved), &underAnotherName,
+         "500 bytes, renamed", "arrow.right.circle"},
         {"not in the scan", version(std::nullopt, std::nullopt, false), nullptr, "Not in this scan",
          "circle.dashed"},
         {"removed", version(std::nullopt, ChangeType::removed, false), &first, "Removed",
