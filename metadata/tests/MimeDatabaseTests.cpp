@@ -36,7 +36,7 @@ const std::string kElf(
     "\x7f"
     "ELF\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x03\x00\x3e\x00",
     20);
-const std::string kPng("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR", 16);
+const std::string kPngSignature("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR", 16);
 
 // What `gio info -a standard::content-type` answers for small made files,
 // on the shared MIME database of the machines we build on. Ambiguous name
@@ -69,7 +69,7 @@ TEST(MimeDatabase, TypesFilesAsTheFileManagersDo) {
         {"index.d.mts", "export declare const x: number;\n", "video/mp2t"},
         {"picture.png", "not a picture\n", "image/png"},
         // Names of no type: the magic decides, else text or unknown.
-        {"noname", kPng, "image/png"},
+        {"noname", kPngSignature, "image/png"},
         {"noname", kElf, "application/x-executable"},
         {"noname", "plain words\n", "text/plain"},
         {"noname", std::string("a\x1b", 2), "application/octet-stream"},
@@ -365,7 +365,7 @@ TEST(MimeTyping, DefaultScanReadsTheHeadQuickScanDoesNot) {
     if (!haveSystemDatabase()) GTEST_SKIP() << "no shared MIME database";
     TemporaryFolder dir;
     writeFile(dir / "libfoo.so.1", "hello\n");
-    writeFile(dir / "noname", kPng);
+    writeFile(dir / "noname", kPngSignature);
     writeFile(dir / "Queue.pm", "package Queue;\n1;\n");
     writeFile(dir / "empty.png", "");
     writeFile(dir / "empty", "");

@@ -22,13 +22,13 @@ using imagetest::ScratchFolder;
 using imagetest::ZoneScope;
 using testing::HeifItem;
 
-ExtractionOptions modernOptions() {
+ExtractionOptions modernPictureOptions() {
     ScanProfile profile;
     profile.name = "Test";
     return extractionOptions(profile, MetadataMode::modern);
 }
 
-ExtractionOptions legacyOptions() {
+ExtractionOptions legacyPictureOptions() {
     return ExtractionOptions::legacy(false, false, false, false, false, false, false,
                                      LastOpenedSource::spotlight);
 }
@@ -129,7 +129,7 @@ TEST(PictureValues, HeifSizeReachesTheColumnsReadInPlaceAsInMemory) {
 
     std::string small = folder.file("IMG_0001.HEIC");
     writeFile(small, header);
-    ExtractedItem item = extracted(small, modernOptions());
+    ExtractedItem item = extracted(small, modernPictureOptions());
     EXPECT_EQ(cellText(item, ColumnID::pixelWidth), "70");
     EXPECT_EQ(cellText(item, ColumnID::pixelHeight), "46");
     EXPECT_EQ(cellText(item, ColumnID::dimensions), "70 x 46");
@@ -196,7 +196,7 @@ TEST(PictureValues, DateTakenIsInThePhotosOwnZone) {
         });
         for (const char* zone : {"UTC", "Asia/Tokyo"}) {
             ZoneScope scope(zone);
-            ExtractedItem item = extracted(path, modernOptions());
+            ExtractedItem item = extracted(path, modernPictureOptions());
             const CellValue* taken = item.values.find(ColumnID::dateTimeOriginal);
             ASSERT_TRUE(taken && taken->dateValue()) << c.what << " under " << zone;
             int64_t expected =
@@ -215,7 +215,7 @@ TEST(PictureValues, LegacyModeKeepsTheMachinesZone) {
         image.exifData()["Exif.Photo.OffsetTimeOriginal"] = "+09:00";
     });
     ZoneScope scope("UTC");
-    ExtractedItem item = extracted(path, legacyOptions());
+    ExtractedItem item = extracted(path, legacyPictureOptions());
     const CellValue* taken = item.values.find(ColumnID::dateTimeOriginal);
     ASSERT_TRUE(taken && taken->dateValue());
     EXPECT_EQ(*taken->dateValue(), TimePoint::fromUnixSeconds(double(kUtcNewYearsEve)));
@@ -256,7 +256,7 @@ TEST(PictureValues, SvgSizeFromItsRootElement) {
     ScratchFolder folder;
     std::string path = folder.file("logo.svg");
     testing::writeFile(path, cases[1].text);
-    ExtractedItem item = extracted(path, modernOptions());
+    ExtractedItem item = extracted(path, modernPictureOptions());
     EXPECT_EQ(cellText(item, ColumnID::pixelWidth), "64");
     EXPECT_EQ(cellText(item, ColumnID::pixelHeight), "48");
     EXPECT_EQ(cellText(item, ColumnID::dimensions), "64 x 48");
@@ -289,16 +289,16 @@ TEST(PictureValues, PngTextChunksFillTitleAuthorsAndSoftware) {
     for (const Case& c : cases) {
         std::string path = folder.file("texts.png");
         testing::writeFile(path, c.file);
-        for (const ExtractionOptions& options : {modernOptions(), legacyOptions()}) {
+        for (const ExtractionOptions& options : {modernPictureOptions(), legacyPictureOptions()}) {
             ExtractedItem item = extracted(path, options);
             EXPECT_EQ(cellText(item, ColumnID::title), "Harbour at dusk") << c.what;
             EXPECT_EQ(cellText(item, ColumnID::authors), "Zoë Kelvin") << c.what;
             EXPECT_EQ(cellText(item, ColumnID::pixelWidth), "4") << c.what;
         }
         // The previous version read no software from a PNG.
-        EXPECT_EQ(cellText(extracted(path, modernOptions()), ColumnID::software), "KelPaint 2")
+        EXPECT_EQ(cellText(extracted(path, modernPictureOptions()), ColumnID::software), "KelPaint 2")
             << c.what;
-        EXPECT_EQ(cellText(extracted(path, legacyOptions()), ColumnID::software), "-") << c.what;
+        EXPECT_EQ(cellText(extracted(path, legacyPictureOptions()), ColumnID::software), "-") << c.what;
     }
     // Other keywords and empty texts fill nothing.
     std::string other = folder.file("other.png");
@@ -306,7 +306,7 @@ TEST(PictureValues, PngTextChunksFillTitleAuthorsAndSoftware) {
                        testing::withPngChunks(
                            png, testing::pngTextChunk(PngTextKind::plain, "Comment", "Harbour") +
                                     testing::pngTextChunk(PngTextKind::plain, "Author", " ")));
-    ExtractedItem item = extracted(other, modernOptions());
+    ExtractedItem item = extracted(other, modernPictureOptions());
     EXPECT_EQ(cellText(item, ColumnID::title), "-");
     EXPECT_EQ(cellText(item, ColumnID::authors), "-");
 }
@@ -316,7 +316,7 @@ TEST(PictureValues, ExifArtistIsTheAuthor) {
     std::string path = folder.copyOf("photo.jpg", "artist.jpg");
     editImage(path,
               [](Exiv2::Image& image) { image.exifData()["Exif.Image.Artist"] = "Ada Lovelace"; });
-    for (const ExtractionOptions& options : {modernOptions(), legacyOptions()}) {
+    for (const ExtractionOptions& options : {modernPictureOptions(), legacyPictureOptions()}) {
         ExtractedItem item = extracted(path, options);
         EXPECT_EQ(cellText(item, ColumnID::authors), "Ada Lovelace");
         EXPECT_EQ(cellText(item, ColumnID::software), "Kelvane Tests 1.0");
@@ -325,7 +325,7 @@ TEST(PictureValues, ExifArtistIsTheAuthor) {
     std::string xmp = folder.copyOf("plain-gray.jpg", "xmp-artist.jpg");
     editImage(xmp,
               [](Exiv2::Image& image) { image.xmpData()["Xmp.tiff.Artist"] = "Grace Hopper"; });
-    EXPECT_EQ(cellText(extracted(xmp, modernOptions()), ColumnID::authors), "Grace Hopper");
+    EXPECT_EQ(cellText(extracted(xmp, modernPictureOptions()), ColumnID::authors), "Grace Hopper");
 }
 
 }  // namespace
