@@ -234,7 +234,8 @@ int runScan(const Arguments& args) {
 constexpr std::string_view kHelp =
     "options:\n"
     "  --name NAME            Names the new list (default: the folder's name).\n"
-    "  --quick                Reads names, sizes and dates only, no metadata.\n"
+    "  --quick                Reads names, sizes and dates only, no metadata; kinds come\n"
+    "                         from file names alone.\n"
     "  --hidden               Includes hidden files and folders.\n"
     "  --folders              Lists folders as rows of their own.\n"
     "  --checksums            Records a SHA-256 checksum of every file.\n"

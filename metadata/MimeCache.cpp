@@ -370,14 +370,25 @@ void CacheFile::globs(std::string_view name, bool caseSensitiveToo, std::vector<
 bool CacheFile::valueMatches(const Matchlet& m, std::string_view data) const {
     const char* value = bytes_.data() + m.value;
     const char* mask = m.mask ? bytes_.data() + m.mask : nullptr;
-    const uint64_t end = uint64_t(m.rangeStart) + m.rangeLength;
-    for (uint64_t at = m.rangeStart; at < end; ++at) {
-        if (at + m.valueLength > data.size()) return false;
-        const char* here = data.data() + at;
-        if (!mask) {
-            if (here[0] == value[0] && std::memcmp(here, value, m.valueLength) == 0) return true;
-            continue;
+    // Only the places where the whole value fits are tried (xdgmime stops
+    // at the first place where it does not).
+    if (m.rangeLength == 0 || data.size() < uint64_t(m.rangeStart) + m.valueLength) return false;
+    const uint64_t last =
+        std::min<uint64_t>(uint64_t(m.rangeStart) + m.rangeLength - 1, data.size() - m.valueLength);
+    if (!mask) {
+        // Ranges reach a few thousand bytes: find the first byte fast.
+        const char* at = data.data() + m.rangeStart;
+        const char* stop = data.data() + last + 1;
+        while (at < stop) {
+            at = static_cast<const char*>(std::memchr(at, value[0], size_t(stop - at)));
+            if (!at) return false;
+            if (std::memcmp(at, value, m.valueLength) == 0) return true;
+            ++at;
         }
+        return false;
+    }
+    for (uint64_t at = m.rangeStart; at <= last; ++at) {
+        const char* here = data.data() + at;
         bool same = true;
         for (uint32_t j = 0; j < m.valueLength && same; ++j)
             same = (here[j] & mask[j]) == (value[j] & mask[j]);

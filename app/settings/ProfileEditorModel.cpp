@@ -16,7 +16,8 @@ const std::vector<ProfileOptionInfo>& profileOptions() {
         {ProfileOption::includeHidden, "Include hidden files", ""},
         {ProfileOption::calculateFolderSizes, "Calculate folder sizes", ""},
         {ProfileOption::calculateChecksums, "Calculate checksums", ""},
-        {ProfileOption::quickScan, "Quick scan (file details only)", ""},
+        {ProfileOption::quickScan, "Quick scan (file details only)",
+         "Kinds come from file names alone: no file is opened."},
     };
     return options;
 }

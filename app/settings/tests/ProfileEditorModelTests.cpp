@@ -119,6 +119,8 @@ TEST(ProfileEditorModel, ChoicesAndTitles) {
     EXPECT_EQ(profileOptions()[1].subtitle,
               "Folders appear as rows next to their files, with their size when \"Calculate "
               "folder sizes\" is on.");
+    // A quick scan opens no file, so its kinds are those of the names.
+    EXPECT_EQ(profileOptions()[6].subtitle, "Kinds come from file names alone: no file is opened.");
 }
 
 }  // namespace
