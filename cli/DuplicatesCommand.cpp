@@ -52,7 +52,15 @@ struct Request {
 Request parse(const Arguments& args) {
     Request request;
     std::optional<std::string> list;
+    auto operand = [&](const std::string& a) {
+        if (list) throw UsageError("one LIST only");
+        list = a;
+    };
     for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--") {
+            while (++i < args.size()) operand(args[i]);
+            break;
+        }
         if (takeCommonOption(request.common, args, i)) continue;
         if (args[i] == "--jobs") {
             request.jobs =
@@ -71,10 +79,8 @@ Request parse(const Arguments& args) {
             request.yes = true;
         } else if (isOption(args[i])) {
             throw UsageError("unknown option " + args[i]);
-        } else if (!list) {
-            list = args[i];
         } else {
-            throw UsageError("one LIST only");
+            operand(args[i]);
         }
     }
     if (!list) throw UsageError("LIST is missing");

@@ -52,8 +52,16 @@ std::string trimmedFolderName(const std::string& name) {
 
 HistoryRequest parse(const Arguments& args) {
     HistoryRequest r;
+    auto operand = [&](const std::string& a) {
+        if (r.folder) throw UsageError("unexpected argument '" + a + "'");
+        r.folder = a;
+    };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (a == "--") {
+            while (++i < args.size()) operand(args[i]);
+            break;
+        }
         if (takeCommonOption(r.common, args, i)) continue;
         if (a == "--retention") {
             // A folder keeps at least its newest scan and the one before it,
@@ -74,10 +82,10 @@ HistoryRequest parse(const Arguments& args) {
             r.minimum = integerValue(a, optionValue(args, i));
         } else if (a == "--versions") {
             r.versions = optionValue(args, i);
-        } else if (isOption(a) || r.folder) {
+        } else if (isOption(a)) {
             throw UsageError("unexpected argument '" + a + "'");
         } else {
-            r.folder = a;
+            operand(a);
         }
     }
     if (int(r.retention.has_value()) + int(r.rename.has_value()) + int(r.forget) > 1)
