@@ -254,9 +254,7 @@ inline TrackedFolder folderArgument(FileStore& store, const std::string& text) {
     }
     const FilePath path = absolutePath(FilePath(text));
     std::vector<TrackedFolder> found = store.trackedFoldersAtPath(path);
-    if (found.empty())
-        throw CommandError(AutomationError::notFound().message(),
-                           "No tracked folder is at " + shownPath(path) + ".");
+    if (found.empty()) throw CommandError(AutomationError::noSuchItem(shownPath(path)).message());
     if (found.size() > 1) {
         std::string numbers;
         for (const TrackedFolder& folder : found)
