@@ -154,10 +154,13 @@ int runStats(const Arguments& args) {
         FolderStats stats = folderStatsOf(
             *store, view,
             FolderStats::Options(top, now, Calendar::current(), childrenOf, mediaLimit));
-        if (common.json)
-            printJson(stats.toJson());
-        else
+        if (common.json) {
+            Json json = stats.toJson();
+            giveDatesAsText(json, {"modified"});
+            printJson(json);
+        } else {
             printStats(stats);
+        }
         return kExitSuccess;
     });
 }
