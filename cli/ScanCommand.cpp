@@ -17,6 +17,7 @@
 #include "app/model/LibrarySettings.h"
 #include "cli/CommandLine.h"
 #include "cli/CommandRegistry.h"
+#include "cli/LeftOutItems.h"
 #include "cli/LibraryAccess.h"
 #include "cli/NumberText.h"
 #include "cli/ProgressLine.h"
@@ -234,6 +235,11 @@ int runScan(const Arguments& args) {
                        std::to_string(folder->id.rawValue) + " (" + shownPath(folder->path) + ")";
         }
         std::printf("%s.\n", summary.c_str());
+        // What the profile left out, from the listed folders' names: the
+        // list is kept by now, so Ctrl-C no longer cancels anything.
+        const std::string leftOut = leftOutSentence(
+            leftOutItems(*store, info, info.profile.value_or(request->profile), {}));
+        if (!leftOut.empty()) std::printf("%s\n", leftOut.c_str());
         return unreadableRootsStatus(*store, info, request->showUnreadable);
     } catch (const CancellationError&) {
         line.finish();
