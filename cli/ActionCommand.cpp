@@ -30,6 +30,7 @@
 #include "cli/CommandLine.h"
 #include "cli/LibraryAccess.h"
 #include "cli/NameSuggestion.h"
+#include "cli/NumberText.h"
 #include "cli/SignalCancellation.h"
 #include "platform/InstanceFolder.h"
 #include "platform/LineClient.h"
@@ -64,6 +65,16 @@ std::vector<std::string> formatNames() {
     std::vector<std::string> names;
     for (ExportFormat format : kAllExportFormats) names.emplace_back(rawValue(format));
     return names;
+}
+
+// Whether an ITEM or FOLDER as typed is a path rather than a name: it holds
+// a "/" (or is "." or "..") and names something on disk, so that a list
+// named "2023/24" is still found by its name.
+bool isTypedPath(const std::string& text) {
+    if (text != "." && text != ".." && text.find('/') == std::string::npos) return false;
+    if (text.starts_with('/')) return true;
+    struct stat st;
+    return ::stat(absolutePath(FilePath(text)).c_str(), &st) == 0;
 }
 
 Invocation parseInvocation(const Arguments& args) {
@@ -120,6 +131,10 @@ Invocation parseInvocation(const Arguments& args) {
             throw CommandError(AutomationError::notAFolder().message(),
                                "There is no folder at " + shownPath(path) + ".");
         invocation.request.argument = path.bytes();
+    } else if (*kind != ActionKind::items && argument && isTypedPath(*argument)) {
+        // A FOLDER or ITEM may be a tracked folder's path: made absolute
+        // here, as for scan-folder.
+        invocation.request.argument = absolutePath(FilePath(*argument)).bytes();
     } else {
         invocation.request.argument = argument.value_or("");
     }
@@ -199,6 +214,7 @@ ActionReply runHeadless(const Invocation& invocation, const CancellationToken& c
 
     Automation::Services automationServices;
     automationServices.cancel = cancel;
+    automationServices.count = &groupedDigits;
     const Automation automation(*model, automationServices);
     // Ctrl-C also stops a running scan (the automation stops the rest).
     QPointer<AppModel> weak(model.get());
@@ -278,9 +294,10 @@ constexpr std::string_view kHelp =
     "  items [TEXT]         Folder or List: the items (id, name, detail), or those whose\n"
     "                       name contains TEXT.\n"
     "\n"
-    "ITEM and FOLDER are an id as `kelvane action items` prints it (f3, l12) or a name: a\n"
-    "name that is one item's exactly (in any case), else the one item whose name contains\n"
-    "it; several are listed (exit 2). While the application runs, the action runs in it.\n"
+    "ITEM and FOLDER are an id as `kelvane action items` prints it (f3, l12), a tracked\n"
+    "folder's path, or a name: a name that is one item's exactly (in any case), else the\n"
+    "one item whose name contains it; several are listed (exit 2). While the application\n"
+    "runs, the action runs in it.\n"
     "\n"
     "options:\n"
     "  --format FORMAT  The export's format: xlsx, csv, tsv, json, markdown, html, pdf\n"
@@ -291,6 +308,7 @@ constexpr std::string_view kHelp =
     "examples:\n"
     "  kelvane action scan-folder ~/Pictures\n"
     "  kelvane action stats Pictures\n"
+    "  kelvane action scan-again ~/Pictures\n"
     "  kelvane action export f1 --format csv\n";
 
 const Registration registration({kName, kUsage,

@@ -53,18 +53,27 @@ int runBreakdown(const Arguments& args) {
         std::optional<std::string> listText;
         std::vector<ColumnID> columns;
         int64_t limit = kDefaultLimit;
+        auto operand = [&](const std::string& a) {
+            if (!listText) {
+                listText = a;
+                return;
+            }
+            const ColumnID column = columnArgument(a);
+            if (std::find(columns.begin(), columns.end(), column) == columns.end())
+                columns.push_back(column);
+        };
         for (size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == "--") {
+                while (++i < args.size()) operand(args[i]);
+                break;
+            }
             if (takeCommonOption(common, args, i)) continue;
             if (args[i] == "--limit") {
                 limit = integerValue("--limit", optionValue(args, i), 1);
             } else if (isOption(args[i])) {
                 throw UsageError("unknown option " + args[i]);
-            } else if (!listText) {
-                listText = args[i];
             } else {
-                const ColumnID column = columnArgument(args[i]);
-                if (std::find(columns.begin(), columns.end(), column) == columns.end())
-                    columns.push_back(column);
+                operand(args[i]);
             }
         }
         if (!listText) throw UsageError("LIST is missing");
@@ -112,7 +121,7 @@ constexpr std::string_view kHelp =
     "\n"
     "examples:\n"
     "  kelvane breakdown 3 kind\n"
-    "  kelvane breakdown 3 kind extension --limit 5\n";
+    "  kelvane breakdown 3 kind parentFolder --limit=5\n";
 
 const Registration registration({kName, kUsage,
                                  "Prints how the files of a list spread over the values of "

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <ctime>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -190,6 +192,36 @@ inline std::string shownTimeColumn(TimePoint when) {
     return paddedText(shownTime(when), kShownTimeWidth);
 }
 
+// A date as every --json of the tool gives it: ISO 8601 in UTC with its
+// zone, with milliseconds only where the instant has a fraction of a second
+// ("2023-05-25T15:54:35Z", "2023-05-25T15:54:35.250Z"), as the JSON export
+// writes dates.
+inline Json dateJson(TimePoint when) {
+    return KelDateCoding::formatISODate(when);
+}
+inline Json dateJson(const std::optional<TimePoint>& when) {
+    return when ? dateJson(*when) : Json();
+}
+
+// The document with every number under one of `keys`, at any depth, read as
+// seconds since 1 January 2001 (the form the stored documents keep) and
+// given as dateJson: for printing a stored form with --json.
+inline void giveDatesAsText(Json& json, std::initializer_list<std::string_view> keys) {
+    if (json.is_array()) {
+        for (Json& element : json) giveDatesAsText(element, keys);
+        return;
+    }
+    if (!json.is_object()) return;
+    for (auto it = json.begin(); it != json.end(); ++it) {
+        const bool date =
+            std::find(keys.begin(), keys.end(), std::string_view(it.key())) != keys.end();
+        if (date && it.value().is_number())
+            it.value() = dateJson(TimePoint::fromReferenceSeconds(it.value().get<double>()));
+        else
+            giveDatesAsText(it.value(), keys);
+    }
+}
+
 // Prints one JSON document on stdout, indented by two spaces.
 inline void printJson(const Json& json) {
     std::printf("%s\n", json.dump(2).c_str());
@@ -254,9 +286,7 @@ inline TrackedFolder folderArgument(FileStore& store, const std::string& text) {
     }
     const FilePath path = absolutePath(FilePath(text));
     std::vector<TrackedFolder> found = store.trackedFoldersAtPath(path);
-    if (found.empty())
-        throw CommandError(AutomationError::notFound().message(),
-                           "No tracked folder is at " + shownPath(path) + ".");
+    if (found.empty()) throw CommandError(AutomationError::noSuchItem(shownPath(path)).message());
     if (found.size() > 1) {
         std::string numbers;
         for (const TrackedFolder& folder : found)

@@ -7,7 +7,8 @@
 // print to stdout with exit 0; an unknown command or option is one sentence
 // with the nearest valid names on stderr, exit 2. A command's options are
 // read from its help text, so an option that help doesn't list is refused
-// before the command runs (and cannot be left out of the help).
+// before the command runs (and cannot be left out of the help), and every
+// option that takes a value takes it as "--name VALUE" or "--name=VALUE".
 #pragma once
 
 #include <algorithm>
@@ -123,41 +124,78 @@ inline void printUsage(std::string_view tool, FILE* out) {
                  tool.data());
 }
 
-// Checks the arguments against the options the command's help lists: true
-// when the command should run; otherwise its help was asked for (printed,
-// *status 0) or an option is unknown (said, *status 2). Arguments after
-// "--" and option values are not options.
+// Checks the arguments against the options the command's help lists and
+// reads them as getopt_long does: true when the command should run, with
+// *normalized holding the arguments the command reads; otherwise its help
+// was asked for (printed, *status 0) or an option is unknown or misused
+// (said, *status 2).
+//
+// In *normalized, "--name=value" of an option that takes a value is split
+// into "--name" and "value", and the options (each with its value) come
+// first in the order given, then the operands in theirs; "--" ends the
+// options (every later argument is an operand), and stands before the
+// operands when one of them starts with "-". An option value may start with
+// "-" ("--search -draft"). A command without a help text gets the arguments
+// as they are.
 inline bool checkOptions(std::string_view tool, const Command& c, const Arguments& args,
-                         int* status) {
-    if (c.help.empty()) return true;
+                         int* status, Arguments* normalized) {
+    if (c.help.empty()) {
+        *normalized = args;
+        return true;
+    }
     const std::vector<ListedOption> options = optionsOfHelp(c.help);
     std::vector<std::string> known;
     for (const ListedOption& option : options)
         for (const std::string& name : option.names) known.push_back(name);
+    auto refuse = [&](const std::string& sentence) {
+        std::fprintf(stderr, "%.*s %.*s: %s\nusage: %.*s %.*s %.*s\n", int(tool.size()),
+                     tool.data(), int(c.name.size()), c.name.data(), sentence.c_str(),
+                     int(tool.size()), tool.data(), int(c.name.size()), c.name.data(),
+                     int(c.usage.size()), c.usage.data());
+        *status = 2;
+        return false;
+    };
+    Arguments taken, operands;
+    bool dashOperand = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--") break;
+        if (a == "--") {
+            for (++i; i < args.size(); ++i) {
+                dashOperand = dashOperand || args[i].starts_with('-');
+                operands.push_back(args[i]);
+            }
+            break;
+        }
         if (a == "--help" || a == "-h") {
             printCommandHelp(tool, c, stdout);
             *status = 0;
             return false;
         }
         // "-" alone names standard input or output; "-5" is a number.
-        if (a.size() < 2 || a[0] != '-' || (a[1] >= '0' && a[1] <= '9')) continue;
+        if (a.size() < 2 || a[0] != '-' || (a[1] >= '0' && a[1] <= '9')) {
+            operands.push_back(a);
+            continue;
+        }
+        // "--name=value": the option is the part before the first "=".
+        const size_t equals = a.starts_with("--") ? a.find('=') : std::string::npos;
+        const std::string name = a.substr(0, equals);
         const ListedOption* found = nullptr;
         for (const ListedOption& option : options)
-            if (std::find(option.names.begin(), option.names.end(), a) != option.names.end())
+            if (std::find(option.names.begin(), option.names.end(), name) != option.names.end())
                 found = &option;
-        if (!found) {
-            std::fprintf(stderr, "%.*s %.*s: unknown option '%s'.%s\nusage: %.*s %.*s %.*s\n",
-                         int(tool.size()), tool.data(), int(c.name.size()), c.name.data(),
-                         a.c_str(), didYouMean(a, known).c_str(), int(tool.size()), tool.data(),
-                         int(c.name.size()), c.name.data(), int(c.usage.size()), c.usage.data());
-            *status = 2;
-            return false;
+        if (!found) return refuse("unknown option '" + name + "'." + didYouMean(name, known));
+        taken.push_back(name);
+        if (equals != std::string::npos) {
+            if (!found->takesValue) return refuse(name + " takes no value");
+            taken.push_back(a.substr(equals + 1));
+        } else if (found->takesValue && i + 1 < args.size()) {
+            // Left for the command to say when the value is missing.
+            taken.push_back(args[++i]);
         }
-        if (found->takesValue) ++i;
     }
+    if (dashOperand) taken.emplace_back("--");
+    taken.insert(taken.end(), operands.begin(), operands.end());
+    *normalized = std::move(taken);
     return true;
 }
 
@@ -187,9 +225,10 @@ inline int dispatch(std::string_view tool, int argc, char** argv, std::string_vi
         return 2;
     }
     if (const Command* c = commandNamed(first)) {
-        Arguments args(argv + 2, argv + argc);
+        const Arguments given(argv + 2, argv + argc);
+        Arguments args;
         int status = 0;
-        if (!checkOptions(tool, *c, args, &status)) return status;
+        if (!checkOptions(tool, *c, given, &status, &args)) return status;
         return c->run(args);
     }
     std::fprintf(stderr, "%.*s: unknown command '%s'.%s\n'%.*s help' lists the commands.\n",

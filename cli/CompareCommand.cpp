@@ -153,6 +153,10 @@ CompareRequest parse(const Arguments& args) {
     CompareRequest r;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (a == "--") {
+            r.lists.insert(r.lists.end(), args.begin() + i + 1, args.end());
+            break;
+        }
         if (takeCommonOption(r.common, args, i)) continue;
         if (takeChangesOption(r.changes, args, i)) continue;
         if (a == "--no-moves") {
@@ -427,7 +431,7 @@ constexpr std::string_view kHelp =
     "  --type T,...           added, removed, modified, moved, unknown, unchanged.\n"
     "  --kind KIND,...        Only files of these kinds.\n"
     "  --in FOLDER-PATH       Only changes inside this folder.\n"
-    "  --search TEXT          Only files whose name contains TEXT.\n"
+    "  --search TEXT          Only files whose path contains TEXT (any case).\n"
     "  --no-folder-rows       Leaves folder rows out of the changes.\n"
     "  --library FILE         Uses another library (default: the application's library).\n"
     "  --json                 Prints one JSON document instead of text.\n"

@@ -74,7 +74,7 @@ Policy policyOf(const std::string& text) {
 // options need the store).
 CommonOptions commonOptionsOf(const Arguments& args) {
     CommonOptions common;
-    for (size_t i = 0; i < args.size(); ++i) {
+    for (size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
         if (args[i] == "--library" || args[i] == "--json") takeCommonOption(common, args, i);
     }
     return common;
@@ -88,6 +88,10 @@ int runCopy(const Arguments& args) {
         CommonOptions common = commonOptionsOf(args);
         std::vector<std::string> positional;
         for (size_t i = 0; i < args.size() && positional.size() < 2; ++i) {
+            if (args[i] == "--") {
+                positional.insert(positional.end(), args.begin() + i + 1, args.end());
+                break;
+            }
             if (args[i] == "--library") {
                 ++i;
             } else if (!isOption(args[i])) {
@@ -112,6 +116,11 @@ int runCopy(const Arguments& args) {
         size_t seen = 0;
         for (size_t i = 0; i < args.size(); ++i) {
             const std::string& a = args[i];
+            if (a == "--") {
+                if (seen + (args.size() - i - 1) > 2)
+                    throw UsageError("unexpected argument '" + args.back() + "'");
+                break;
+            }
             if (takeCommonOption(common, args, i)) continue;
             if (a == "--verbose") {
                 verbose = true;

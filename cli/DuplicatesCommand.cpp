@@ -32,6 +32,13 @@
 namespace kel::cli {
 namespace {
 
+// The report, plan or result in its stored form with its dates as every
+// --json gives them.
+Json withDatesAsText(Json json) {
+    giveDatesAsText(json, {"modified", "expectedModified"});
+    return json;
+}
+
 constexpr std::string_view kName = "duplicates";
 constexpr std::string_view kUsage =
     "LIST [--jobs N] [--annotate] [--bin --keep newest|oldest|nearest [--yes]] [--library FILE] "
@@ -52,7 +59,15 @@ struct Request {
 Request parse(const Arguments& args) {
     Request request;
     std::optional<std::string> list;
+    auto operand = [&](const std::string& a) {
+        if (list) throw UsageError("one LIST only");
+        list = a;
+    };
     for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--") {
+            while (++i < args.size()) operand(args[i]);
+            break;
+        }
         if (takeCommonOption(request.common, args, i)) continue;
         if (args[i] == "--jobs") {
             request.jobs =
@@ -71,10 +86,8 @@ Request parse(const Arguments& args) {
             request.yes = true;
         } else if (isOption(args[i])) {
             throw UsageError("unknown option " + args[i]);
-        } else if (!list) {
-            list = args[i];
         } else {
-            throw UsageError("one LIST only");
+            operand(args[i]);
         }
     }
     if (!list) throw UsageError("LIST is missing");
@@ -238,7 +251,7 @@ int runDuplicates(const Arguments& args) {
         if (request.annotate) annotate(report, *store, view);
         if (!request.bin) {
             if (request.common.json)
-                printJson(report.toJson());
+                printJson(withDatesAsText(report.toJson()));
             else
                 printReport(report);
             return kExitSuccess;
@@ -255,7 +268,7 @@ int runDuplicates(const Arguments& args) {
                                "The list names a file outside its folders: " + shownPath(*stray));
         if (!request.yes) {
             if (request.common.json)
-                printJson(plan.toJson());
+                printJson(withDatesAsText(plan.toJson()));
             else
                 printPlan(plan);
             return kExitSuccess;
@@ -265,7 +278,7 @@ int runDuplicates(const Arguments& args) {
         // what went to the Trash before the command exits.
         const BinResult result = BinMover().confinedTo(info.roots).execute(plan, cancel.token());
         if (request.common.json)
-            printJson(result.toJson());
+            printJson(withDatesAsText(result.toJson()));
         else
             printResult(result);
         if (result.cancelled) {

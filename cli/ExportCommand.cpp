@@ -111,8 +111,16 @@ class ProgressSource : public ExportRecordSource {
 
 ExportRequest parseRequest(const Arguments& args) {
     ExportRequest request;
+    auto operand = [&](const std::string& a) {
+        if (!request.list.empty()) throw UsageError("unexpected argument '" + a + "'");
+        request.list = a;
+    };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (a == "--") {
+            while (++i < args.size()) operand(args[i]);
+            break;
+        }
         if (takeCommonOption(request.common, args, i)) continue;
         if (a == "--output" || a == "-o") {
             request.output = optionValue(args, i);
@@ -151,10 +159,8 @@ ExportRequest parseRequest(const Arguments& args) {
         } else if (a == "--files-only" || a == "--folders-first") {
         } else if (isOption(a)) {
             throw UsageError("unknown option " + a);
-        } else if (request.list.empty()) {
-            request.list = a;
         } else {
-            throw UsageError("unexpected argument '" + a + "'");
+            operand(a);
         }
     }
     if (request.list.empty()) throw UsageError("LIST is missing");
@@ -198,6 +204,7 @@ int runExport(const Arguments& args) {
         view.includeFolderRows = !info.profile || info.profile->includeFolders;
         for (size_t i = 0; i < args.size(); ++i) {
             const std::string& a = args[i];
+            if (a == "--") break;
             if (a == "--sort" || a == "--filter" || a == "--search" || a == "--scope" ||
                 a == "--files-only" || a == "--folders-first") {
                 takeViewOption(*store, view, args, i);
@@ -308,13 +315,13 @@ constexpr std::string_view kHelp =
     "  --thumbnails           xlsx: adds thumbnails.\n"
     "  --thumbnails-to-folder  xlsx: writes the thumbnails beside the workbook.\n"
     "  --thumbnail-prefix P   xlsx: the thumbnails' file name prefix.\n"
-    "  --thumbnail-size N     xlsx: the thumbnails' side in pixels (default: 200).\n"
-    VIEW_OPTIONS_HELP
+    "  --thumbnail-size N     xlsx: the thumbnails' side in pixels (default: "
+    "200).\n" VIEW_OPTIONS_HELP
     "  --library FILE         Uses another library (default: the application's library).\n"
     "  --json                 Prints one JSON document instead of text.\n"
     "\n"
     "examples:\n"
-    "  kelvane export 3 --format csv | wc -l\n"
+    "  kelvane export 3 --format=csv | wc -l\n"
     "  kelvane export 3 --output photos.xlsx --summary-sheet\n"
     "  kelvane export 3 --columns name,size,path --sort size,desc --output big.md\n";
 

@@ -26,7 +26,7 @@ std::optional<std::string> pathInFolder(const TrackedFolder& folder, const std::
 Json versionJson(const FileVersion& v) {
     Json out = Json::object();
     out["list"] = v.snapshot.id.rawValue;
-    out["scanned"] = v.snapshot.created.referenceSeconds();
+    out["scanned"] = dateJson(v.snapshot.created);
     out["row"] = v.row ? Json(v.row->rawValue) : Json();
     out["change"] = v.change ? Json(std::string(rawValue(*v.change))) : Json();
     std::optional<int64_t> size = v.record ? v.record->size() : std::nullopt;

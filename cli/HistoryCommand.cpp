@@ -52,8 +52,16 @@ std::string trimmedFolderName(const std::string& name) {
 
 HistoryRequest parse(const Arguments& args) {
     HistoryRequest r;
+    auto operand = [&](const std::string& a) {
+        if (r.folder) throw UsageError("unexpected argument '" + a + "'");
+        r.folder = a;
+    };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (a == "--") {
+            while (++i < args.size()) operand(args[i]);
+            break;
+        }
         if (takeCommonOption(r.common, args, i)) continue;
         if (a == "--retention") {
             // A folder keeps at least its newest scan and the one before it,
@@ -74,10 +82,10 @@ HistoryRequest parse(const Arguments& args) {
             r.minimum = integerValue(a, optionValue(args, i));
         } else if (a == "--versions") {
             r.versions = optionValue(args, i);
-        } else if (isOption(a) || r.folder) {
+        } else if (isOption(a)) {
             throw UsageError("unexpected argument '" + a + "'");
         } else {
-            r.folder = a;
+            operand(a);
         }
     }
     if (int(r.retention.has_value()) + int(r.rename.has_value()) + int(r.forget) > 1)
@@ -118,16 +126,20 @@ int printFolders(FileStore* store, bool json) {
     std::printf("%6s  %5s  %-*s  %11s  %10s  %-26s  %-20s  %s\n", "ID", "Scans", kShownTimeWidth,
                 "Newest scan", "Rows", "Storage", "Settings", "Name", "Path");
     for (const TrackedFolderSummary& s : summaries) {
-        std::string newest = s.latest ? shownTime(s.latest->created) : "-";
+        // A folder whose first scan never finished (one the application
+        // registered, say, before its scan was stopped) has no history yet.
+        const bool scanned = s.snapshotCount > 0;
+        std::string newest = s.latest ? shownTime(s.latest->created) : "not scanned yet";
+        const std::string scans = scanned ? groupedDigits(s.snapshotCount) : "-";
         std::string settings;
         for (const std::string& word : listingSettingWords(s.folder.profile))
             settings += (settings.empty() ? "" : ", ") + word;
-        std::printf(
-            "%6lld  %5lld  %s  %11s  %10s  %-26s  %-20s  %s\n",
-            static_cast<long long>(s.id().rawValue), static_cast<long long>(s.snapshotCount),
-            paddedText(newest, kShownTimeWidth).c_str(), groupedDigits(s.rowCount).c_str(),
-            byteCountText(s.storageBytes).c_str(), settings.empty() ? "-" : settings.c_str(),
-            shownText(s.folder.name).c_str(), shownPath(s.folder.path).c_str());
+        std::printf("%6lld  %5s  %s  %11s  %10s  %-26s  %-20s  %s\n",
+                    static_cast<long long>(s.id().rawValue), scans.c_str(),
+                    paddedText(newest, kShownTimeWidth).c_str(), groupedDigits(s.rowCount).c_str(),
+                    byteCountText(s.storageBytes).c_str(),
+                    settings.empty() ? "-" : settings.c_str(), shownText(s.folder.name).c_str(),
+                    shownPath(s.folder.path).c_str());
     }
     return kExitSuccess;
 }

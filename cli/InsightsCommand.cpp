@@ -23,16 +23,22 @@ int runInsights(const Arguments& args) {
         CommonOptions common;
         std::optional<std::string> listText;
         TimePoint now = TimePoint::now();
+        auto operand = [&](const std::string& a) {
+            if (listText) throw UsageError("one LIST only");
+            listText = a;
+        };
         for (size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == "--") {
+                while (++i < args.size()) operand(args[i]);
+                break;
+            }
             if (takeCommonOption(common, args, i)) continue;
             if (args[i] == "--now") {
                 now = dateValue("--now", optionValue(args, i));
             } else if (isOption(args[i])) {
                 throw UsageError("unknown option " + args[i]);
-            } else if (listText) {
-                throw UsageError("one LIST only");
             } else {
-                listText = args[i];
+                operand(args[i]);
             }
         }
         if (!listText) throw UsageError("LIST is missing");

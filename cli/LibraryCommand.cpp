@@ -5,6 +5,9 @@
 // says whether it is whole (exit 0) or damaged (exit 1, with what was
 // found); it writes nothing.
 #include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "cli/CommandLine.h"
 #include "cli/CommandRegistry.h"
@@ -22,6 +25,27 @@ constexpr std::string_view kUsage = "[--library FILE] [--json] [--compact | --ch
 constexpr int kMostProblems = 100;
 // Rows a purge step deletes at a time when compacting on request.
 constexpr int64_t kPurgeBatchSize = 8000;
+
+// The problems in SQLite's answers, one an entry: a row of the integrity
+// check may hold several, a line each, under a heading line ("*** in
+// database main ***") that is no problem. Empty lines and headings are
+// dropped; at most kMostProblems are kept.
+std::vector<std::string> problemLines(const std::vector<std::string>& rows) {
+    std::vector<std::string> lines;
+    for (const std::string& row : rows) {
+        size_t start = 0;
+        while (start <= row.size() && int(lines.size()) < kMostProblems) {
+            size_t end = row.find('\n', start);
+            if (end == std::string::npos) end = row.size();
+            std::string_view line = std::string_view(row).substr(start, end - start);
+            if (line.ends_with('\r')) line.remove_suffix(1);
+            const bool heading = line.starts_with("*** ") && line.ends_with(" ***");
+            if (!line.empty() && !heading) lines.emplace_back(line);
+            start = end + 1;
+        }
+    }
+    return lines;
+}
 
 Json storageJson(const StorageInfo& info) {
     return Json::object({{"fileBytes", info.fileBytes},
@@ -59,11 +83,11 @@ int runLibrary(const Arguments& args) {
             try {
                 std::shared_ptr<FileStore> store = openLibraryToRead(common, true);
                 file = store->url();
-                problems = store->integrityProblems(kMostProblems);
+                problems = problemLines(store->integrityProblems(kMostProblems));
             } catch (const db::DatabaseError& e) {
                 // Damage that keeps even the check from reading is damage.
                 if (!e.isCorrupt()) throw;
-                problems.push_back(e.sqliteMessage());
+                problems = problemLines({e.sqliteMessage()});
             }
             if (common.json) {
                 Json list = Json::array();
@@ -72,10 +96,11 @@ int runLibrary(const Arguments& args) {
             } else if (problems.empty()) {
                 std::printf("The library is whole.\n");
             } else {
-                std::printf("The library is damaged: SQLite found %s.\n",
-                            problems.size() == 1
-                                ? "1 problem"
-                                : (groupedDigits(int64_t(problems.size())) + " problems").c_str());
+                // The check stops after the most it reports: there may be more.
+                const auto count = int64_t(problems.size());
+                std::printf("The library is damaged: SQLite found %s%s.\n",
+                            count >= kMostProblems ? "at least " : "",
+                            countText(count, "problem", "problems").c_str());
                 for (const std::string& p : problems) std::printf("  %s\n", shownText(p).c_str());
                 std::printf("Use a backup copy of %s if you have one.\n", shownPath(file).c_str());
             }

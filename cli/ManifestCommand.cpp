@@ -30,6 +30,10 @@ ManifestRequest parse(const Arguments& args) {
     ManifestRequest request;
     std::vector<std::string> positional;
     for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--") {
+            positional.insert(positional.end(), args.begin() + i + 1, args.end());
+            break;
+        }
         if (takeCommonOption(request.common, args, i)) continue;
         if (args[i] == "--algorithm") {
             const std::string& name = optionValue(args, i);
@@ -99,14 +103,16 @@ int runManifest(const Arguments& args) {
 
 constexpr std::string_view kHelp =
     "options:\n"
-    "  --algorithm sha256|md5  The checksums to write (default: sha256).\n"
+    "  --algorithm sha256|md5  Which of the checksums the list recorded to write (default:\n"
+    "                         the ones most of its files have; a scan --checksums records\n"
+    "                         sha256).\n"
     "  --output FILE          Writes the checksum file to FILE (default: standard output).\n"
     "  --library FILE         Uses another library (default: the application's library).\n"
     "  --json                 Prints one JSON document instead of text.\n"
     "\n"
     "examples:\n"
     "  kelvane manifest 3 > photos.sha256\n"
-    "  kelvane manifest 3 --algorithm md5 --output photos.md5\n";
+    "  kelvane manifest 3 --output photos.sha256\n";
 
 const Registration registration({kName, kUsage,
                                  "Writes the checksums a list recorded as a checksum file.",

@@ -2,20 +2,12 @@
 
 #include "app/automation/ReportSentences.h"
 #include "model/ByteSize.h"
+#include "model/NumberText.h"
 
 namespace kel::cli {
 
 std::string groupedDigits(int64_t value) {
-    // Unsigned, so that the most negative value has a magnitude too.
-    uint64_t magnitude =
-        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    std::string digits = std::to_string(magnitude);
-    std::string out;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return value < 0 ? "-" + out : out;
+    return kel::groupedDigits(value);
 }
 
 std::string byteCountText(int64_t bytes) {

@@ -11,7 +11,7 @@ struct NumberTexts;
 
 namespace kel::cli {
 
-// 1234567 → "1,234,567".
+// 1234567 → "1,234,567" (model/NumberText.h's grouped digits).
 std::string groupedDigits(int64_t value);
 
 // The system's byte-size text (model/ByteSize.h, ByteSize::format): 0 →

@@ -17,6 +17,7 @@
 #include "app/model/LibrarySettings.h"
 #include "cli/CommandLine.h"
 #include "cli/CommandRegistry.h"
+#include "cli/LeftOutItems.h"
 #include "cli/LibraryAccess.h"
 #include "cli/NumberText.h"
 #include "cli/ProgressLine.h"
@@ -182,8 +183,21 @@ int runScan(const Arguments& args) {
     }
 
     ProgressLine line(stderr);
+    std::shared_ptr<FileStore> store;
+    // A folder registered by this scan: not kept when its first scan
+    // doesn't finish (a folder without a finished scan has no history).
+    std::optional<TrackedFolderID> registered;
+    auto forgetRegistered = [&] {
+        if (!store || !registered) return;
+        try {
+            store->deleteTrackedFolder(*registered, true, true);
+            store->waitForBackgroundPurge();
+        } catch (const std::exception&) {
+            // The folder stays; the next scan of it is its first.
+        }
+    };
     try {
-        std::shared_ptr<FileStore> store = openLockedLibrary(*lock);
+        store = openLockedLibrary(*lock);
         Scanner scanner(request->profile, MetadataMode::modern);
         // Let the scan run further ahead of the writer, which then takes the
         // waiting batches in larger writes.
@@ -194,6 +208,7 @@ int runScan(const Arguments& args) {
             // retention of a folder registered now.
             folder = store->trackFolder(*root, request->profile, std::nullopt, std::nullopt,
                                         newFolderRetention(request->keep));
+            if (store->snapshots(folder->id).empty()) registered = folder->id;
         }
         std::unique_ptr<ScanSession> session =
             folder ? std::make_unique<ScanSession>(store, scanner, *folder, request->name,
@@ -203,6 +218,7 @@ int runScan(const Arguments& args) {
         KelvaneInfo info = session->run(
             false, folder.has_value(), [&](const ScanSession::Progress& p) { line.show(p); }, {},
             cancel.token());
+        registered.reset();  // its first scan finished
         // Scans pruned by the folder's retention are gone before the tool ends.
         store->waitForBackgroundPurge();
         line.finish();
@@ -219,13 +235,20 @@ int runScan(const Arguments& args) {
                        std::to_string(folder->id.rawValue) + " (" + shownPath(folder->path) + ")";
         }
         std::printf("%s.\n", summary.c_str());
+        // What the profile left out, from the listed folders' names: the
+        // list is kept by now, so Ctrl-C no longer cancels anything.
+        const std::string leftOut = leftOutSentence(
+            leftOutItems(*store, info, info.profile.value_or(request->profile), {}));
+        if (!leftOut.empty()) std::printf("%s\n", leftOut.c_str());
         return unreadableRootsStatus(*store, info, request->showUnreadable);
     } catch (const CancellationError&) {
         line.finish();
+        forgetRegistered();
         std::fprintf(stderr, "Scan cancelled; no list was kept.\n");
         return 128 + (signals.signal() ? signals.signal() : SIGINT);
     } catch (const std::exception& e) {
         line.finish();
+        forgetRegistered();
         std::fprintf(stderr, "The scan stopped because of an error.\n%s\n", e.what());
         return 1;
     }
@@ -250,7 +273,7 @@ constexpr std::string_view kHelp =
     "\n"
     "examples:\n"
     "  kelvane scan ~/Pictures\n"
-    "  kelvane scan --quick --name \"Both disks\" /media/disk1 /media/disk2\n";
+    "  kelvane scan --quick --name \"Documents and notes\" ~/Documents ~/Notes.txt\n";
 
 const Registration registration(
     {"scan",

@@ -118,7 +118,15 @@ int runStats(const Arguments& args) {
         int64_t top = kDefaultTop;
         std::optional<int64_t> mediaLimit;
         TimePoint now = TimePoint::now();
+        auto operand = [&](const std::string& a) {
+            if (listText) throw UsageError("one LIST only");
+            listText = a;
+        };
         for (size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == "--") {
+                while (++i < args.size()) operand(args[i]);
+                break;
+            }
             if (takeCommonOption(common, args, i)) continue;
             if (args[i] == "--top") {
                 top = integerValue("--top", optionValue(args, i), 1);
@@ -130,10 +138,8 @@ int runStats(const Arguments& args) {
                 now = dateValue("--now", optionValue(args, i));
             } else if (isOption(args[i])) {
                 throw UsageError("unknown option " + args[i]);
-            } else if (listText) {
-                throw UsageError("one LIST only");
             } else {
-                listText = args[i];
+                operand(args[i]);
             }
         }
         if (!listText) throw UsageError("LIST is missing");
@@ -148,10 +154,13 @@ int runStats(const Arguments& args) {
         FolderStats stats = folderStatsOf(
             *store, view,
             FolderStats::Options(top, now, Calendar::current(), childrenOf, mediaLimit));
-        if (common.json)
-            printJson(stats.toJson());
-        else
+        if (common.json) {
+            Json json = stats.toJson();
+            giveDatesAsText(json, {"modified"});
+            printJson(json);
+        } else {
             printStats(stats);
+        }
         return kExitSuccess;
     });
 }

@@ -1,4 +1,5 @@
-// The JSON the tools print for the store's records (kelvane --json, kelprobe).
+// The JSON the tools print for the store's records (kelvane --json,
+// kelprobe), with dates as dateJson gives them.
 #pragma once
 
 #include "cli/CommandLine.h"
@@ -18,8 +19,8 @@ inline Json infoJson(const KelvaneInfo& info) {
     for (const FilePath& r : info.roots) roots.push_back(r.text());
     out["roots"] = roots;
     out["generator"] = info.generator ? Json(*info.generator) : Json();
-    out["created"] = info.created.referenceSeconds();
-    out["finished"] = info.finished ? Json(info.finished->referenceSeconds()) : Json();
+    out["created"] = dateJson(info.created);
+    out["finished"] = dateJson(info.finished);
     out["state"] = std::string(rawValue(info.state));
     out["isSaved"] = info.isSaved;
     out["rowCount"] = info.rowCount;
@@ -35,8 +36,8 @@ inline Json infoJson(const KelvaneInfo& info) {
 }
 
 // A list as `kelvane lists --json` prints it (and `kelprobe app-state`):
-// the creation date in seconds since 1 January 2001, as every --json
-// gives dates, and the count of folders its scan could not read.
+// the creation date as every --json gives dates (dateJson), and the count
+// of folders its scan could not read.
 inline Json listSummaryJson(const KelvaneInfo& info, int64_t unreadableFolders) {
     Json j = Json::object();
     j["id"] = info.id.rawValue;
@@ -46,7 +47,7 @@ inline Json listSummaryJson(const KelvaneInfo& info, int64_t unreadableFolders) 
     j["folderRows"] = info.folderRowCount;
     j["folders"] = info.folderCount;
     j["bytes"] = info.totalBytes;
-    j["created"] = info.created.referenceSeconds();
+    j["created"] = dateJson(info.created);
     Json roots = Json::array();
     for (const FilePath& root : info.roots) roots.push_back(root.text());
     j["roots"] = roots;
@@ -77,7 +78,7 @@ inline Json trackedFolderJson(const TrackedFolder& folder) {
                                    {"hidden", folder.profile.includeHidden},
                                    {"folderRows", folder.profile.includeFolders}});
     out["retention"] = folder.retention;
-    out["created"] = folder.created.referenceSeconds();
+    out["created"] = dateJson(folder.created);
     return out;
 }
 
@@ -108,10 +109,8 @@ inline Json folderJson(const FolderNode& node) {
     totals["totalFolders"] = a.totalFolders;
     totals["directBytes"] = a.directBytes;
     totals["totalBytes"] = a.totalBytes;
-    totals["newestModified"] =
-        a.newestModified ? Json(a.newestModified->referenceSeconds()) : Json();
-    totals["oldestModified"] =
-        a.oldestModified ? Json(a.oldestModified->referenceSeconds()) : Json();
+    totals["newestModified"] = dateJson(a.newestModified);
+    totals["oldestModified"] = dateJson(a.oldestModified);
     if (a.kindTotals) {
         Json kinds = Json::object();
         for (const auto& [kind, t] : *a.kindTotals)

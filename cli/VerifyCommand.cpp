@@ -62,6 +62,10 @@ VerifyRequest parse(const Arguments& args) {
     VerifyRequest request;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (a == "--") {
+            request.positional.insert(request.positional.end(), args.begin() + i + 1, args.end());
+            break;
+        }
         if (takeCommonOption(request.common, args, i)) continue;
         if (a == "--list") {
             request.list = optionValue(args, i);
@@ -142,6 +146,9 @@ struct Check {
     Manifest manifest;
     FilePath root;
     std::vector<FilePath> confinedTo;
+    // No manifest to check against, only one to write: the files are not
+    // reported one by one (they would all be new).
+    bool onlyWriting = false;
 };
 
 Check listCheck(const VerifyRequest& request) {
@@ -196,6 +203,7 @@ Check fileCheck(const VerifyRequest& request) {
             // Only a manifest to write: every file of the folder is new.
             check.manifest = Manifest({}, Manifest::Format::coreutils,
                                       std::string(check.root.lastComponent()), check.root);
+            check.onlyWriting = true;
             return check;
         }
         if (found.empty())
@@ -245,7 +253,7 @@ std::string byteProgress(int64_t done, int64_t total) {
 }
 
 void printHuman(const VerifyResult& result) {
-    std::printf("%s\n", verifyResultSentence(result).c_str());
+    std::printf("%s\n", verifyResultSentence(result, &groupedDigits).c_str());
     const VerifyItems& items = result.items;
     for (size_t i = 0; i < items.size(); ++i) {
         const VerifyResult::Status status = items.status(i);
@@ -309,6 +317,7 @@ int runVerify(const Arguments& args) {
         line.finish();
 
         const bool cancelled = token.isCancelled();
+        std::optional<int64_t> written;  // files in the manifest written
         if (!cancelled) {
             try {
                 if (request.report)
@@ -321,15 +330,25 @@ int runVerify(const Arguments& args) {
                                                  ? current.coreutilsText(*current.mainAlgorithm())
                                                  : std::string();
                     writeFileAtomically(absolutePath(*request.writeManifest), text);
+                    written =
+                        current.mainAlgorithm()
+                            ? int64_t(
+                                  current.entriesByAlgorithm().at(*current.mainAlgorithm()).size())
+                            : 0;
                 }
             } catch (const std::exception& e) {
                 throw CommandError("The file couldn’t be written.", e.what());
             }
         }
-        if (request.common.json)
+        if (request.common.json) {
             printJson(toJson(result));
-        else
-            printHuman(result);
+        } else {
+            if (!check.onlyWriting || cancelled) printHuman(result);
+            if (written)
+                std::printf("Wrote the checksums of %s to %s.\n",
+                            countText(*written, "file", "files").c_str(),
+                            shownPath(*request.writeManifest).c_str());
+        }
         if (cancelled) return 128 + (signals.signal() ? signals.signal() : SIGINT);
         return listedFilesMatch(result) ? kExitSuccess : kExitFailure;
     });
@@ -345,14 +364,15 @@ constexpr std::string_view kHelp =
     "  --hidden               Also looks at hidden files.\n"
     "  --jobs N               Files read at once (default: one per CPU).\n"
     "  --report FILE          Writes the report to FILE.\n"
-    "  --write-manifest FILE  Writes a checksum file of the folder to FILE.\n"
+    "  --write-manifest FILE  Writes a checksum file of the folder to FILE; with no\n"
+    "                         manifest to check, only that (no line per file).\n"
     "  --library FILE         Uses another library (default: the application's library).\n"
     "  --json                 Prints one JSON document instead of text.\n"
     "\n"
     "examples:\n"
-    "  kelvane verify ~/Pictures ~/Pictures.sha256\n"
     "  kelvane verify ~/Pictures --write-manifest ~/Pictures.sha256\n"
-    "  kelvane verify --list 3 /media/backup/Pictures\n";
+    "  kelvane verify ~/Pictures ~/Pictures.sha256\n"
+    "  kelvane verify --list 3 ~/Backup/Pictures\n";
 
 const Registration registration({kName, kUsage,
                                  "Checks a folder's files against their saved checksums.",

@@ -15,14 +15,15 @@
 
 // The view options' lines of a command's help, a string literal to splice
 // between the command's own lines.
-#define VIEW_OPTIONS_HELP \
+#define VIEW_OPTIONS_HELP                                                                      \
     "  --sort COLUMN[,asc|desc]  Sorts by a column (repeatable; default: the list's order).\n" \
-    "  --folders-first        Puts folders before files.\n" \
-    "  --files-only           Leaves out the folder rows.\n" \
-    "  --search TEXT          Keeps the rows whose name contains TEXT.\n" \
-    "  --filter JSON          Keeps the rows the filter matches, e.g.\n" \
-    "                         '{\"column\":\"size\",\"op\":\"gt\",\"value\":1000000}' or\n" \
-    "                         " \
+    "  --folders-first        Puts folders before files.\n"                                    \
+    "  --files-only           Leaves out the folder rows.\n"                                   \
+    "  --search TEXT          Keeps the rows of names with words starting with TEXT, as the\n" \
+    "                         window's search field does (each word of TEXT starts one).\n"    \
+    "  --filter JSON          Keeps the rows the filter matches, e.g.\n"                       \
+    "                         '{\"column\":\"size\",\"op\":\"gt\",\"value\":1000000}' or\n"    \
+    "                         "                                                                \
     "'{\"and\":[{\"kind\":[\"text\"]},{\"column\":\"size\",\"op\":\"gt\",\"value\":100}]}'.\n" \
     "  --scope FOLDER         Keeps the rows inside FOLDER, a path (relative to the current\n" \
     "                         folder) or a folder number of the list.\n"

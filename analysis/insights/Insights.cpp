@@ -3,21 +3,15 @@
 #include <algorithm>
 
 #include "model/ByteSize.h"
+#include "model/NumberText.h"
 
 namespace kel::Insights {
 namespace {
 
-// Digits grouped by threes with commas, as en_US writes them whatever the
-// user's locale: the card titles are fixed texts.
+// Digits grouped by threes with commas whatever the user's locale: the
+// card texts are fixed texts.
 std::string groupedCount(int64_t value) {
-    uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
-    std::string digits = std::to_string(magnitude);
-    std::string out;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return value < 0 ? "-" + out : out;
+    return groupedDigits(value);
 }
 
 const char* plural(int64_t count, const char* one, const char* many) {
@@ -124,8 +118,8 @@ std::vector<Insight> buildCards(bool imagesHaveMetadata, const TallyFunction& ta
         const std::string size = ByteSize::format(reclaimable);
         const int64_t sets = int64_t(t.groups.size());
         card(Insight::ID::duplicates, duplicates, t, size + " in duplicates",
-             std::to_string(t.count) + " " + plural(t.count, "file", "files") + " in " +
-                 std::to_string(sets) + " duplicate " + plural(sets, "set", "sets") +
+             groupedCount(t.count) + " " + plural(t.count, "file", "files") + " in " +
+                 groupedCount(sets) + " duplicate " + plural(sets, "set", "sets") +
                  ". Keeping one copy of each frees " + size + ".");
         cards.back().reclaimableBytes = reclaimable;
     }

@@ -146,8 +146,8 @@ std::string verifyResultSentence(const VerifyResult& result,
         sentence +=
             table ? " 1 row of the manifest was skipped." : " 1 line of the manifest was skipped.";
     else if (skipped > 1)
-        sentence += " " + std::to_string(skipped) + (table ? " rows" : " lines") +
-                    " of the manifest were skipped.";
+        sentence +=
+            " " + number(skipped) + (table ? " rows" : " lines") + " of the manifest were skipped.";
     if (result.wasStopped) sentence += " The check was stopped before the end.";
     return sentence;
 }

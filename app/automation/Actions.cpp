@@ -9,6 +9,7 @@
 #include "app/automation/LibraryItem.h"
 #include "app/model/AppModel.h"
 #include "app/model/AutomationError.h"
+#include "model/NumberText.h"
 #include "model/Text.h"
 #include "platform/Base64.h"
 #include "platform/LibraryLock.h"
@@ -45,10 +46,14 @@ class AmbiguousItemError : public std::runtime_error {
 };
 
 // The item the user named: an id as `items` prints it (a list's id also when
-// the list is no item, such as a folder's scan), else a name.
+// the list is no item, such as a folder's scan), else the path of a tracked
+// folder (an absolute one: the command line makes a typed path absolute),
+// else a name. An id of an item that is gone isn't in the library any more;
+// a path or name that nothing answers to is no item of the library.
 LibraryItem itemArgument(const Automation& automation, const std::string& text) {
     const AppModel& model = *automation.model();
-    const std::vector<LibraryItem> items = allItems(model, &automation.formatter());
+    const std::vector<LibraryItem> items =
+        allItems(model, &automation.formatter(), automation.numbers().count);
     if (trackedFolderOfItem(text) || listOfItem(text)) {
         for (const LibraryItem& item : items)
             if (item.id == text) return item;
@@ -57,9 +62,11 @@ LibraryItem itemArgument(const Automation& automation, const std::string& text) 
                 return {text, automation.displayName(*info), {}};
         throw AutomationError::notFound();
     }
-    std::vector<LibraryItem> found = itemsNamed(items, text);
+    std::vector<LibraryItem> found;
+    if (text.starts_with('/')) found = itemsAtPath(model, items, FilePath(text));
+    if (found.empty()) found = itemsNamed(items, text);
     if (found.empty()) found = itemsMatching(items, text);
-    if (found.empty()) throw AutomationError::notFound();
+    if (found.empty()) throw AutomationError::noSuchItem(lossyUtf8(text));
     if (found.size() > 1) throw AmbiguousItemError(text, std::move(found));
     return found.front();
 }
@@ -84,7 +91,8 @@ ActionReply succeeded(Json value, std::optional<std::string> dialog) {
 ActionReply scanReply(const Automation& automation, const KelvaneInfo& list) {
     if (!list.trackedFolderID) throw AutomationError::notFound();
     const std::string id = "f" + std::to_string(list.trackedFolderID->rawValue);
-    for (const LibraryItem& item : allItems(*automation.model(), &automation.formatter()))
+    for (const LibraryItem& item :
+         allItems(*automation.model(), &automation.formatter(), automation.numbers().count))
         if (item.id == id)
             return succeeded(item.toJson(), automation.scanSentence(item.name, list));
     throw AutomationError::notFound();
@@ -138,7 +146,8 @@ QFuture<ActionReply> perform(const Automation& automation, const ActionRequest& 
             return sentenceReply(
                 automation, automation.compareWithLastScan(folderArgument(automation, argument)));
         case ActionKind::items: {
-            std::vector<LibraryItem> items = allItems(model, &automation.formatter());
+            std::vector<LibraryItem> items =
+                allItems(model, &automation.formatter(), automation.numbers().count);
             if (!argument.empty()) items = itemsMatching(items, argument);
             Json value = Json::array();
             for (const LibraryItem& item : items) value.push_back(item.toJson());
@@ -324,7 +333,10 @@ void serveActionRequest(AppModel& model, const std::string& line,
         reply(jsonLine({{"ok", false}, {"otherLibrary", true}}));
         return;
     }
-    const Automation automation(model);
+    // The command line's sentences write counts as the tool does.
+    Automation::Services services;
+    services.count = &groupedDigits;
+    const Automation automation(model, std::move(services));
     const std::string name(specOf(request.kind).name);
     actions::whenFinished(runAction(automation, request, commandLineExportsFolder()), &model,
                           [reply, name](QFuture<ActionReply> done) {

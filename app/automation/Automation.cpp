@@ -86,7 +86,9 @@ const ValueFormatter& Automation::formatter() const {
 
 NumberTexts Automation::numbers() const {
     const ValueFormatter* bytes = &formatter();
-    return {&localeGroupedNumber, [bytes](int64_t count) { return bytes->byteCountText(count); }};
+    std::function<std::string(int64_t)> count = services_->count;
+    if (!count) count = &localeGroupedNumber;
+    return {std::move(count), [bytes](int64_t count) { return bytes->byteCountText(count); }};
 }
 
 std::string Automation::scanSentence(const std::string& name, const KelvaneInfo& list) const {

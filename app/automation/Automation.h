@@ -46,6 +46,10 @@ class Automation {
         // The byte counts of the sentences; ValueFormatter::shared() when
         // null.
         const ValueFormatter* formatter = nullptr;
+        // The counts of the sentences; the locale's grouping when empty.
+        // The actions the command line asks for pass the tool's grouped
+        // digits ("9,647"), whatever the locale.
+        std::function<std::string(int64_t)> count;
         // The present moment; TimePoint::now() when empty.
         std::function<TimePoint()> now;
         // Relative dates; the user's calendar when absent.
@@ -102,8 +106,10 @@ class Automation {
     // changeSummarySentence of the folder's newest finished scan against
     // the one before. Fails with notFound or noPreviousScan.
     QFuture<std::string> compareWithLastScan(TrackedFolderID folder) const;
-    // verifyResultSentence of the list's files against their checksums.
-    // Fails with notFound, noChecksums or noAccess.
+    // verifyResultSentence of the list's files against their checksums (a
+    // list of several folders: each file at its absolute path inside one of
+    // the list's folders). Fails with notFound, noChecksums or noAccess (a
+    // list of one folder that can't be reached).
     QFuture<std::string> verifySummary(ListID list) const;
 
     // The list's display name: its folder's, for a scan of a folder the
@@ -114,7 +120,8 @@ class Automation {
 
     // The formatter of byte counts.
     const ValueFormatter& formatter() const;
-    // Counts in the locale's grouping, byte counts by the formatter.
+    // Counts by the services' count (else in the locale's grouping), byte
+    // counts by the formatter.
     NumberTexts numbers() const;
     TimePoint now() const;
     Calendar calendar() const;

@@ -166,23 +166,33 @@ QFuture<std::string> Automation::verifySummary(ListID id) const {
         whenFinished(manifest, &model, [self, promise, list = *list, name](QFuture<Manifest> done) {
             try {
                 Manifest read = outcomeOf(done);
-                if (read.entries.empty() || !read.root) throw AutomationError::noChecksums(name);
+                if (read.entries.empty()) throw AutomationError::noChecksums(name);
+                // A list of several folders has no root: its entries are
+                // absolute, each checked at its own file inside one of the
+                // list's folders, as the Verify Files window and `kelvane
+                // verify --list` check them (a folder that can't be
+                // reached gives missing files, not a refusal).
+                const std::vector<FilePath> confinedTo =
+                    read.root ? std::vector<FilePath>() : list.roots;
+                if (!read.root && confinedTo.empty()) throw AutomationError::noChecksums(name);
                 AppModel& model = self.live();
                 std::optional<FilePath> url;
-                if (list.trackedFolderID)
+                if (list.trackedFolderID && read.root)
                     if (auto folder = model.folderSummary(*list.trackedFolderID))
                         url = self.folderAccessURL(folder->folder);
-                if (!url) url = model.folderAccess().resolvedURL(*read.root);
-                if (!url) throw AutomationError::noAccess(name);
+                const FilePath root = read.root ? *read.root : confinedTo.front();
+                if (!url) url = model.folderAccess().resolvedURL(root);
+                if (!url && read.root) throw AutomationError::noAccess(name);
+                if (!url) url = root;
                 const std::shared_ptr<ScanFolderAccess> access = model.scanServices().access;
                 const bool started = access && access->start(*url);
-                const FilePath root = *read.root;
                 QFuture<VerifyResult> result = inBackground(
                     model.jobs(), &model,
-                    [read = std::move(read), root, cancel = self.cancel()]() mutable {
-                        return Verifier::run(std::move(read), root,
-                                             Verifier::Options(true, false, kVerifyConcurrency), {},
-                                             [cancel] { return !cancel.isCancelled(); });
+                    [read = std::move(read), root, confinedTo, cancel = self.cancel()]() mutable {
+                        return Verifier::run(
+                            std::move(read), root,
+                            Verifier::Options(true, false, kVerifyConcurrency, confinedTo), {},
+                            [cancel] { return !cancel.isCancelled(); });
                     });
                 whenFinished(result, &model,
                              [self, promise, access, started, url](QFuture<VerifyResult> checked) {

@@ -58,7 +58,8 @@ std::optional<ListID> listOfItem(std::string_view id) {
     return std::nullopt;
 }
 
-std::vector<LibraryItem> allItems(const AppModel& model, const ValueFormatter* formatter) {
+std::vector<LibraryItem> allItems(const AppModel& model, const ValueFormatter* formatter,
+                                  const std::function<std::string(int64_t)>& count) {
     const ValueFormatter& bytes = formatter ? *formatter : ValueFormatter::shared();
     // The folders in the order they were first tracked: by id (the model
     // keeps them newest scan first).
@@ -72,7 +73,9 @@ std::vector<LibraryItem> allItems(const AppModel& model, const ValueFormatter* f
     for (const KelvaneInfo& list : model.lists()) {
         if (!list.isSaved || list.trackedFolderID) continue;
         items.push_back({"l" + std::to_string(list.id.rawValue), list.name,
-                         "Saved list, " + localeGroupedNumber(list.rowCount) + " items"});
+                         "Saved list, " +
+                             (count ? count(list.rowCount) : localeGroupedNumber(list.rowCount)) +
+                             " items"});
     }
     return items;
 }
@@ -90,6 +93,25 @@ std::vector<LibraryItem> itemsNamed(const std::vector<LibraryItem>& items, std::
     std::vector<LibraryItem> found;
     for (const LibraryItem& item : items)
         if (compareTexts(item.name, text, false) == 0) found.push_back(item);
+    return found;
+}
+
+std::vector<LibraryItem> itemsAtPath(const AppModel& model, const std::vector<LibraryItem>& items,
+                                     const FilePath& path) {
+    auto plain = [](const FilePath& p) {
+        std::string bytes = p.standardized().bytes();
+        while (bytes.size() > 1 && bytes.back() == '/') bytes.pop_back();
+        return bytes;
+    };
+    const std::string wanted = plain(path);
+    std::vector<LibraryItem> found;
+    for (const LibraryItem& item : items) {
+        const std::optional<TrackedFolderID> folder = trackedFolderOfItem(item.id);
+        if (!folder) continue;
+        for (const TrackedFolderSummary& summary : model.folders())
+            if (summary.id() == *folder && plain(summary.folder.path) == wanted)
+                found.push_back(item);
+    }
     return found;
 }
 

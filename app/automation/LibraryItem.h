@@ -9,11 +9,13 @@
 
 #include <QFuture>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "model/FilePath.h"
 #include "model/Json.h"
 #include "store/types/StoreIdentifiers.h"
 
@@ -45,14 +47,20 @@ std::optional<ListID> listOfItem(std::string_view id);
 
 // Every item: the folders in the order they were first tracked, then the
 // saved lists without a folder, newest first. Byte counts by `formatter`
-// (the shared one when null).
-std::vector<LibraryItem> allItems(const AppModel& model, const ValueFormatter* formatter = nullptr);
+// (the shared one when null), counts by `count` (the locale's grouping when
+// empty).
+std::vector<LibraryItem> allItems(const AppModel& model, const ValueFormatter* formatter = nullptr,
+                                  const std::function<std::string(int64_t)>& count = {});
 // The items whose name contains `text`, ignoring case and canonically
 // equivalent forms (the detail is not searched), in library order.
 std::vector<LibraryItem> itemsMatching(const std::vector<LibraryItem>& items,
                                        std::string_view text);
 // The items whose name is `text`, ignoring case, in library order.
 std::vector<LibraryItem> itemsNamed(const std::vector<LibraryItem>& items, std::string_view text);
+// The folder items of the folders tracked at `path` (an absolute path,
+// compared standardised, without a trailing "/"), in library order.
+std::vector<LibraryItem> itemsAtPath(const AppModel& model, const std::vector<LibraryItem>& items,
+                                     const FilePath& path);
 
 // The list an item stands for: a folder's newest finished scan, else (and
 // for "l" ids) any list the model holds, saved or not. Throws

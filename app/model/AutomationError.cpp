@@ -54,4 +54,9 @@ AutomationError AutomationError::notFound() {
     return {Kind::notFound, {}, "That folder or list isn\u2019t in your library any more."};
 }
 
+AutomationError AutomationError::noSuchItem(std::string name) {
+    std::string text = "No list or folder " + inQuotationMarks(name) + " in the library.";
+    return {Kind::noSuchItem, std::move(name), text};
+}
+
 }  // namespace kel

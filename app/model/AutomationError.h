@@ -22,6 +22,7 @@ class AutomationError : public std::runtime_error {
         compacting,
         notAFolder,
         notFound,
+        noSuchItem,  // the name or path asked for
     };
 
     static AutomationError notConnected(std::string name);
@@ -32,7 +33,10 @@ class AutomationError : public std::runtime_error {
     static AutomationError scanStopped();
     static AutomationError compacting();
     static AutomationError notAFolder();
+    // An item that was there (an id, a list) and is gone.
     static AutomationError notFound();
+    // A name or path that no folder or list of the library answers to.
+    static AutomationError noSuchItem(std::string name);
 
     Kind kind() const { return kind_; }
     // The folder or list name of the cases that carry one, else empty.

@@ -76,6 +76,21 @@ done
 grep -q -- "--filter JSON" "$work/export.help" && grep -q '{"column":"size","op":"gt"' "$work/export.help" ||
     fail "export's help shows the --filter JSON form"
 grep -q "kelvane columns" "$work/export.help" || fail "export's help points at kelvane columns"
+# --search is the window's name search, and its help says so.
+for cmd in export copy; do
+    grep -q -- "--search TEXT .*names with words starting with TEXT" "$work/$cmd.help" ||
+        fail "$cmd's help says how --search matches"
+done
+search=$work/search
+mkdir -p "$search"
+touch "$search/copyright.txt" "$search/My copy.doc" "$search/other.txt"
+"$kelvane" scan --library "$work/Search.sqlite" "$search" >/dev/null 2>&1 || fail "scan of search"
+for row in "copy:My copy.doc,copyright.txt" "opyright:" "COPYRIGHT:copyright.txt"; do
+    text=${row%%:*} expected=${row#*:}
+    found=$("$kelvane" export 1 --library "$work/Search.sqlite" --search "$text" --columns name 2>/dev/null |
+        tail -n +2 | LC_ALL=C sort | paste -sd, -)
+    [[ $found == "$expected" ]] || fail "--search $text finds '$found', not '$expected'"
+done
 
 # A list to export: three files, one of them in a subfolder.
 tree=$work/tree

@@ -130,6 +130,14 @@ status=0; k history 99 >/dev/null 2>"$work/err.txt" || status=$?
 status=0; k history --bogus >/dev/null 2>&1 || status=$?
 [[ $status == 2 ]] || fail "a wrong option exits 2, not $status"
 
+# A folder tracked without a scan (one whose first scan never finished in
+# the application) is "not scanned yet", not a folder with 0 scans.
+mkdir -p "$work/Unscanned"
+"$kelprobe" track "$work/Library.sqlite" "$work/Unscanned" >/dev/null || fail "kelprobe track"
+row=$(k history | grep -F "$work/Unscanned")
+[[ $row == *"not scanned yet"* ]] && [[ ! $row =~ ^\ +[0-9]+\ +0\  ]] ||
+    fail "a folder without scans: $row"
+
 if [[ $failures == 0 ]]; then
     echo "1 passed, 0 failed"
 else

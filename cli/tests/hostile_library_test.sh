@@ -88,6 +88,31 @@ code=$?
 set -e
 [[ $code == 1 ]] || fail "check of a damaged library: exit $code"
 grep -q "The library is damaged" <<<"$out" || fail "check of a damaged library: $out"
+# Damage that SQLite reports many problems of in one answer: the free
+# block pointer of pages in the middle of the file. The problems are
+# counted and listed one a line, none run together.
+"$kelvane" scan "$big" --library "$work/Freeblocks.sqlite" >/dev/null 2>&1 || fail "scan of the big folder"
+python3 - "$work/Freeblocks.sqlite" <<'PY'
+import sqlite3, sys
+path = sys.argv[1]
+con = sqlite3.connect(path)
+con.execute("PRAGMA wal_checkpoint(TRUNCATE)")
+size = con.execute("PRAGMA page_size").fetchone()[0]
+pages = con.execute("PRAGMA page_count").fetchone()[0]
+con.close()
+with open(path, "r+b") as f:
+    for page in range(pages * 2 // 5, pages * 3 // 5):
+        f.seek(page * size + 1)
+        f.write(b"\x00\x05")
+PY
+set +e
+out=$("$kelvane" library --check --library "$work/Freeblocks.sqlite" 2>&1)
+code=$?
+set -e
+said=$(sed -n 's/^The library is damaged: SQLite found \(at least \)\{0,1\}\([0-9,]*\) problems\{0,1\}\.$/\2/p' <<<"$out" | tr -d ,)
+listed=$(grep -c '^  ' <<<"$out")
+[[ $code == 1 && -n $said && $said -gt 1 && $said == "$listed" ]] || fail "check of a damaged library: says ${said:-no count}, lists $listed: $out"
+! grep -qF '\n' <<<"$out" || fail "check of a damaged library runs problems together: $out"
 
 # --- A full disk -----------------------------------------------------------------
 if [[ $(id -u) == 0 ]] && mkdir -p "$work/full" && mount -t tmpfs -o size=3m tmpfs "$work/full" 2>/dev/null; then

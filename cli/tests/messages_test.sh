@@ -82,13 +82,13 @@ grep -q "Settings" "$work/out" && grep -qE "^ +2 .* quick" "$work/out" &&
 "$kelvane" history --library "$library" --json >"$work/history.json" 2>/dev/null || fail "history --json"
 "$kelvane" lists --library "$library" --json >"$work/lists.json" 2>/dev/null || fail "lists --json"
 $py - "$work/history.json" "$work/lists.json" <<'PY' || fail "JSON settings and dates"
-import json, sys
+import json, re, sys
 folders = {f["id"]: f for f in json.load(open(sys.argv[1]))}
 assert folders[2]["listing"]["quick"] is True and folders[1]["listing"]["quick"] is False, folders
 assert set(folders[1]["listing"]) == {"quick", "hidden", "folderRows"}, folders[1]
 for entry in json.load(open(sys.argv[2])):
-    # Seconds since 1 January 2001: this century, a number.
-    assert isinstance(entry["created"], (int, float)) and entry["created"] > 7e8, entry
+    # ISO 8601 in UTC with the zone, as every --json gives dates.
+    assert re.fullmatch(r"20\d\d-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{3})?Z", entry["created"]), entry
 PY
 
 [[ $failures == 0 ]] || { echo "$failures failure(s)" >&2; exit 1; }

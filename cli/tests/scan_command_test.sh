@@ -66,7 +66,8 @@ if "$kelvane" scan --library "$library" "$work/nothing-here" >/dev/null 2>&1; th
 fi
 
 # Ctrl-C: a scan big enough to be caught running is interrupted once its
-# list appears, and its list is gone afterwards.
+# list appears, and its list is gone afterwards, and so is the folder it
+# was the first scan of.
 big=$work/big
 big_tree "$big" 60 1000
 cancel_library=$work/Cancel.sqlite
@@ -89,6 +90,15 @@ if [[ $caught == 1 ]]; then
     left=$("$kelvane" lists --library "$cancel_library" --json)
     [[ $(echo "$left" | python3 -c 'import json,sys; print(len(json.load(sys.stdin)))') == 0 ]] ||
         fail "a cancelled scan left a list: $left"
+    # The folder's first scan was the one cancelled: no folder is tracked
+    # without a finished scan.
+    tracked=$("$kelvane" history --library "$cancel_library" --json)
+    [[ $(echo "$tracked" | python3 -c 'import json,sys; print(len(json.load(sys.stdin)))') == 0 ]] ||
+        fail "a cancelled first scan left a tracked folder: $tracked"
+    # A first scan that finishes tracks its folder.
+    "$kelvane" scan --library "$cancel_library" "$big/d1" >/dev/null 2>&1 || fail "scan of d1"
+    [[ $("$kelvane" history --library "$cancel_library" --json | python3 -c 'import json,sys; print(len(json.load(sys.stdin)))') == 1 ]] ||
+        fail "a finished first scan tracks its folder"
 else
     echo "note: the scan ended before it could be interrupted" >&2
 fi

@@ -97,9 +97,11 @@ run "$kelvane" verify "$dir"
 [[ $status == 1 ]] && grep -qxF "No checksum manifest found in $dir." <<<"$err" &&
     grep -q "^Looked for SHA256SUMS" <<<"$err" || fail "no manifest found: $status $err"
 
-# A manifest of the folder as it is now: only new files, and a success.
+# A manifest of the folder as it is now: one sentence naming the file (no
+# line per file, every one of which would be new), and a success.
 run "$kelvane" verify "$dir" --write-manifest "$work/now.sha256"
-[[ $status == 0 && $(head -1 <<<"$out") == "7 new, 0 intact." ]] || fail "every file new: $status $out"
+[[ $status == 0 && $out == "Wrote the checksums of 7 files to $work/now.sha256." ]] ||
+    fail "every file new: $status $out"
 run "$kelvane" verify "$dir" "$work/now.sha256" --jobs 3
 [[ $status == 0 && $out == "All 7 files are intact." ]] || fail "refreshed: $status $out"
 # New files are reported and are no failure; a missing one is.

@@ -127,9 +127,12 @@ TEST(Actions, ItemsAreNamedByIdOrByName) {
     EXPECT_EQ(std::count(pics.detail.begin(), pics.detail.end(), '\n'), 1);
     EXPECT_NE(pics.detail.find("\tPics A\tFolder, 1 scan, "), std::string::npos) << pics.detail;
 
-    const std::string missing = f.run(ActionKind::stats, "nothing").error;
-    EXPECT_EQ(missing, "That folder or list isn\u2019t in your library any more.");
-    EXPECT_EQ(f.run(ActionKind::stats, "f99").error, missing);
+    // A name that nothing answers to is no item of the library; an id of
+    // an item that is gone isn't in the library any more.
+    EXPECT_EQ(f.run(ActionKind::stats, "nothing").error,
+              "No list or folder \u201Cnothing\u201D in the library.");
+    EXPECT_EQ(f.run(ActionKind::stats, "f99").error,
+              "That folder or list isn\u2019t in your library any more.");
 }
 
 TEST(Actions, ScanningAgainAndComparingTakeOnlyFolders) {
@@ -151,6 +154,16 @@ TEST(Actions, ScanningAgainAndComparingTakeOnlyFolders) {
     ASSERT_TRUE(again.ok) << again.error;
     EXPECT_EQ(*again.dialog, "Scanned Docs: 1 items, 1 byte. +0 items, +0 KB since the last scan.");
     EXPECT_TRUE(f.run(ActionKind::compare, "Docs").ok);
+    // A folder is also its path, as given or with a trailing "/"; a path
+    // that no folder is tracked at is no item.
+    for (const std::string& path :
+         {f.tree.path("Docs").bytes(), f.tree.path("Docs").bytes() + "/"}) {
+        const ActionReply byPath = f.run(ActionKind::scanAgain, path);
+        EXPECT_TRUE(byPath.ok) << path << ": " << byPath.error;
+        EXPECT_TRUE(f.run(ActionKind::compare, path).ok) << path;
+    }
+    EXPECT_EQ(f.run(ActionKind::scanAgain, f.tree.path("Other").bytes()).error,
+              "No list or folder \u201C" + f.tree.path("Other").bytes() + "\u201D in the library.");
 }
 
 TEST(Actions, AnUnpluggedDriveIsSaidAndMarked) {
