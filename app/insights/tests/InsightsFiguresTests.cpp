@@ -11,6 +11,7 @@
 #include "app/list/ListViewModel.h"
 #include "app/list/tests/ListViewTestSupport.h"
 #include "model/DateCoding.h"
+#include "model/JsonDates.h"
 #include "testing/Files.h"
 #include "testing/MediaFiles.h"
 #include "testing/StoreTestSupport.h"
@@ -108,7 +109,10 @@ class InsightsFiguresTest : public ::testing::Test {
         // The statistics, the folder map's folders included.
         const Json stats = kelvaneJson("stats " + listNumber + " --children '" + root.text() +
                                        "' --top 12 --media-limit 200" + at);
-        EXPECT_EQ(model->stats()->toJson().dump(), stats.dump());
+        // The tool prints the stored seconds as ISO 8601 dates.
+        Json shown = model->stats()->toJson();
+        giveDatesAsText(shown, {"modified"});
+        EXPECT_EQ(shown.dump(), stats.dump());
 
         // The cards.
         Json cards = Json::array();
