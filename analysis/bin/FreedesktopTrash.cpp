@@ -1,5 +1,6 @@
 #include "analysis/bin/FreedesktopTrash.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <set>
+#include <string_view>
 
 #include "model/MountTable.h"
 
@@ -91,7 +95,116 @@ struct TrashPlace {
     FilePath topFolder;  // Path= is relative to it; empty for the home trash
 };
 
+// The prefix of the .trashinfo texts being written in info/: no name
+// ending in ".trashinfo" starts with it, so no reader of the Trash lists
+// one.
+constexpr std::string_view kPendingPrefix = ".kelvane-pending-";
+
+// A .trashinfo written under a name of its own in info/ and then given its
+// final name without replacing anything, so that the Trash never shows an
+// info file without its text, even when the program is killed midway.
+class PendingInfo {
+  public:
+    explicit PendingInfo(FilePath info) : info_(std::move(info)) {}
+    ~PendingInfo() {
+        if (!path_.empty()) ::unlink(path_.c_str());
+    }
+    PendingInfo(const PendingInfo&) = delete;
+    PendingInfo& operator=(const PendingInfo&) = delete;
+
+    // Writes `text` into a new pending file unless one holds it already;
+    // 0 or the error number.
+    int write(const std::string& text) {
+        if (!path_.empty()) return 0;
+        std::string pattern = info_.appending(std::string(kPendingPrefix) + "XXXXXX").bytes();
+        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0) return errno;
+        path_ = pattern;
+        size_t written = 0;
+        int error = 0;
+        while (written < text.size()) {
+            ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                error = errno;
+                break;
+            }
+            written += size_t(n);
+        }
+        if (::close(fd) != 0 && !error) error = errno;
+        if (error) discard();
+        return error;
+    }
+
+    // Gives the pending file the name `infoFile`, never replacing one that
+    // exists (EEXIST then, the pending file kept for another name); 0 or
+    // the error number. A file system without hard links gets a rename
+    // that doesn't replace.
+    int publishAs(const FilePath& infoFile) {
+        if (::link(path_.c_str(), infoFile.c_str()) == 0) {
+            discard();
+            return 0;
+        }
+        if (errno == EEXIST) return EEXIST;
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK)
+            return errno;
+        if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, infoFile.c_str(), RENAME_NOREPLACE) ==
+            0) {
+            path_.clear();
+            return 0;
+        }
+        return errno;
+    }
+
+  private:
+    void discard() {
+        ::unlink(path_.c_str());
+        path_.clear();
+    }
+    FilePath info_;
+    std::string path_;
+};
+
+// How old a leftover must be before it is taken for one: a move of another
+// program may be between making its info file and writing it.
+constexpr time_t kStaleSeconds = 10;
+
 }  // namespace
+
+void FreedesktopTrash::removeStaleInfoFiles(const FilePath& info) {
+    // Once per info folder and process: a run of moves meets it once.
+    static std::mutex lock;
+    static std::set<std::string> swept;
+    {
+        std::lock_guard guard(lock);
+        if (!swept.insert(info.bytes()).second) return;
+    }
+    DIR* folder = ::opendir(info.c_str());
+    if (!folder) return;
+    const time_t now = ::time(nullptr);
+    const FilePath files = info.parent().appending("files");
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name(entry->d_name);
+        const bool pending = name.starts_with(kPendingPrefix);
+        if (!pending && !name.ends_with(".trashinfo")) continue;
+        struct stat st;
+        if (::fstatat(::dirfd(folder), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::getuid() || now - st.st_mtime < kStaleSeconds)
+            continue;
+        if (!pending) {
+            // An empty info file whose item never reached files/: a move
+            // that was stopped between the two.
+            if (st.st_size != 0) continue;
+            const std::string item(name.substr(0, name.size() - std::strlen(".trashinfo")));
+            struct stat moved;
+            if (::lstat(files.appending(item).c_str(), &moved) == 0) continue;
+        }
+        ::unlinkat(::dirfd(folder), entry->d_name, 0);
+    }
+    ::closedir(folder);
+}
+
+namespace {}  // namespace
 
 FreedesktopTrash::FreedesktopTrash() : homeTrash_(homeTrashFromEnvironment()), uid_(::getuid()) {}
 
@@ -206,41 +319,22 @@ FilePath FreedesktopTrash::trashAt(int folder, const std::string& itemName, cons
     constexpr size_t kLongestName = 255 - 10 - 8;
     std::string name(itemName);
     if (name.size() > kLongestName) name.resize(kLongestName);
+    removeStaleInfoFiles(info);
+    PendingInfo pending(info);
     for (int number = 1;; ++number) {
         if (number > 10000)
             throw TrashError("Cannot move " + path.text() + " to the Trash: no free name.");
         const std::string candidate = number == 1 ? name : numberedName(name, number);
         const FilePath infoFile = info.appending(candidate + ".trashinfo");
         const FilePath target = files.appending(candidate);
-        int fd =
-            ::open(infoFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            fail("Cannot move " + path.text() + " to the Trash", errno);
-        }
         // A file left in files/ without its .trashinfo still holds the name.
         struct stat taken;
-        if (::lstat(target.c_str(), &taken) == 0) {
-            ::close(fd);
-            ::unlink(infoFile.c_str());
-            continue;
-        }
-        size_t written = 0;
-        int writeError = 0;
-        while (written < text.size()) {
-            ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                writeError = errno;
-                break;
-            }
-            written += size_t(n);
-        }
-        if (::close(fd) != 0 && !writeError) writeError = errno;
-        if (writeError) {
-            ::unlink(infoFile.c_str());
-            fail("Cannot move " + path.text() + " to the Trash", writeError);
-        }
+        if (::lstat(target.c_str(), &taken) == 0) continue;
+        if (int error = pending.write(text); error != 0)
+            fail("Cannot move " + path.text() + " to the Trash", error);
+        const int published = pending.publishAs(infoFile);
+        if (published == EEXIST) continue;
+        if (published != 0) fail("Cannot move " + path.text() + " to the Trash", published);
         if (renameWithoutReplacing(folder, itemName, target) != 0) {
             const int error = errno;
             ::unlink(infoFile.c_str());

@@ -10,11 +10,16 @@
 // $topdir/.Trash-$uid. Trash folders are made 0700 when missing; a volume
 // trash must be a real folder owned by the user.
 //
-// A move first reserves its name by creating info/NAME.trashinfo
-// exclusively (a taken name gets a number), writes the original path and
-// the deletion date into it, then renames the file into files/NAME. A
-// rename that fails (another device included) removes the .trashinfo and
-// fails: files are never copied and deleted. Folders are refused unless
+// A move first reserves its name with info/NAME.trashinfo (a taken name
+// gets a number): the original path and the deletion date are written into
+// a file of its own in info/ that no reader lists, which is then linked
+// under that name without replacing one, so the Trash never holds an info
+// file without its text, however the program ends. Then the file is
+// renamed into files/NAME. A rename that fails (another device included)
+// removes the .trashinfo and fails: files are never copied and deleted.
+// The first move into a trash in a process removes what moves stopped by a
+// kill left there: empty info files whose item never reached files/, and
+// unfinished texts, once they are ten seconds old. Folders are refused unless
 // the caller asks for Folders::moved: then a folder is renamed whole, with
 // everything inside it, into the trash of its own device the same way.
 //
@@ -74,6 +79,10 @@ class FreedesktopTrash {
     static std::string numberedName(const std::string& name, int number);
 
   private:
+    // Removes the leftovers of stopped moves from the info folder `info`
+    // (see above); once per folder and process.
+    static void removeStaleInfoFiles(const FilePath& info);
+
     FilePath homeTrash_;
     uid_t uid_;
 };

@@ -1,10 +1,15 @@
 // The freedesktop.org Trash: folder layout and modes, names, .trashinfo
 // text, and failures that leave nothing behind.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +94,76 @@ TEST(TrashTest, AnOrphanInFilesStillHoldsItsName) {
     EXPECT_EQ(readAll(tree.path("Trash/files/x")), "orphan");
     struct stat st;
     EXPECT_NE(::lstat(tree.path("Trash/info/x.trashinfo").c_str(), &st), 0);
+}
+
+// The info file is written under a name no reader lists and only then
+// given its own: a move killed midway can't leave an empty one behind.
+TEST(TrashTest, TheInfoFileIsNeverWrittenUnderItsOwnName) {
+    TempTree tree;
+    tree.dir("Trash");
+    tree.dir("Trash/files");
+    FilePath info = tree.dir("Trash/info");
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, info.c_str(), IN_MODIFY | IN_CLOSE_WRITE), 0);
+    FreedesktopTrash trash(tree.path("Trash"), ::getuid());
+    trash.trash(tree.file("x.txt", "moved"));
+    alignas(inotify_event) char buffer[8192];
+    std::vector<std::string> written;
+    for (;;) {
+        const ssize_t n = ::read(watch, buffer, sizeof buffer);
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len) written.emplace_back(event->name);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watch);
+    EXPECT_FALSE(written.empty());  // the text was written in info/
+    for (const std::string& name : written) EXPECT_FALSE(name.ends_with(".trashinfo")) << name;
+    EXPECT_EQ(readAll(tree.path("Trash/info/x.txt.trashinfo")).rfind("[Trash Info]\n", 0), 0u);
+    // Nothing else is left in info/.
+    DIR* folder = ::opendir(info.c_str());
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(folder);
+    EXPECT_EQ(names, (std::vector<std::string>{"x.txt.trashinfo"}));
+}
+
+// What stopped moves left (an empty info file without its item, an
+// unfinished text) goes at the first move into that trash, once it is old
+// enough not to be another program's move in progress.
+TEST(TrashTest, LeftoversOfStoppedMovesAreRemoved) {
+    TempTree tree;
+    tree.dir("Trash");
+    tree.dir("Trash/files");
+    tree.dir("Trash/info");
+    auto aged = [&](const std::string& relative, const std::string& contents, bool old) {
+        FilePath path = tree.file(relative, contents);
+        if (old) {
+            const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+            EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        }
+        return path;
+    };
+    FilePath stale = aged("Trash/info/x.trashinfo", "", true);
+    FilePath unfinished = aged("Trash/info/.kelvane-pending-abc123", "[Trash", true);
+    FilePath young = aged("Trash/info/y.trashinfo", "", false);
+    tree.file("Trash/files/z", "kept");
+    FilePath withItem = aged("Trash/info/z.trashinfo", "", true);
+    FilePath written = aged("Trash/info/w.trashinfo", "[Trash Info]\n", true);
+
+    FreedesktopTrash trash(tree.path("Trash"), ::getuid());
+    EXPECT_EQ(trash.trash(tree.file("x", "new")), tree.path("Trash/files/x"));
+    struct stat st;
+    EXPECT_NE(::lstat(unfinished.c_str(), &st), 0);
+    for (const FilePath& kept : {young, withItem, written})
+        EXPECT_EQ(::lstat(kept.c_str(), &st), 0) << kept.bytes();
+    EXPECT_EQ(readAll(stale).rfind("[Trash Info]\n", 0), 0u);  // x's own info now
 }
 
 TEST(TrashTest, ALongNameIsCutToFitItsInfoFile) {

@@ -15,6 +15,7 @@
 #include "model/ExceptionText.h"
 #include "model/TestGate.h"
 #include "platform/Log.h"
+#include "store/lists/TrashJournal.h"
 
 namespace kel {
 
@@ -521,6 +522,17 @@ void DuplicatesModel::moveMarkedToBin() {
     }
     if (!plan) return;
     const std::vector<FilePath> roots = scanRoots();
+    // The copies about to move are written down first: a run the program
+    // doesn't live to finish is settled at the next start (TrashJournal).
+    TrashJournal journal;
+    journal.list = listID_;
+    journal.keepsRows = keepsRowsOfTrashedFiles(list_->info());
+    for (const KeepPlan::Group& group : plan->groups)
+        for (const DuplicateGroup::Member& m : group.remove)
+            journal.copies.push_back(
+                {RowID(listID_, uint32_t(m.recordID)), m.file ? m.file->inode : 0, m.path});
+    // A temporary library ends with the program: nothing to settle.
+    const FilePath library = app_.isTemporaryLibrary() ? FilePath() : app_.libraryPath();
     moveCancel_.emplace();
     setPhase(DuplicatesPhase::moving());
 
@@ -544,23 +556,31 @@ void DuplicatesModel::moveMarkedToBin() {
         pool_, this,
         [work = work_, store = list_->store(), list = listID_, roots, plan = std::move(*plan),
          report = report_, spec = annotatedSpec_.value_or(wholeListView()),
-         folders = app_.folderAccess(), token = moveCancel_->token(),
-         trasher = std::move(trasher)]() mutable {
+         folders = app_.folderAccess(), token = moveCancel_->token(), trasher = std::move(trasher),
+         journal = std::move(journal), library]() mutable {
             MoveOutcome outcome;
+            if (!library.empty()) journal.write(library);
             {
                 const std::vector<std::optional<FilePath>> rootsAsRoots(roots.begin(), roots.end());
                 ScopedAccess access(roots, rootsAsRoots, folders, work.access);
                 outcome.result = work.move(*store, list, plan, roots, std::move(trasher), token);
             }
-            // Whatever stopped the run, the copies in the Bin leave the list.
-            if (outcome.result.moved.empty()) return outcome;
+            // Whatever stopped the run, the copies in the Trash leave the
+            // list: their rows, or (a scan of a tracked folder, which keeps
+            // what it found) their sets.
+            if (outcome.result.moved.empty()) {
+                if (!library.empty()) TrashJournal::remove(library, list);
+                return outcome;
+            }
             auto [next, rows] = withoutMoved(*report, outcome.result.moved, list);
             outcome.figures = std::make_shared<const ReportFigures>(ReportFigures::of(*next));
             outcome.report = std::move(next);
             outcome.removedRows = std::move(rows);
             try {
-                store->removeRecords(outcome.removedRows);
+                if (!journal.keepsRows) store->removeRecords(outcome.removedRows);
                 work.annotate(*outcome.report, *store, spec);
+                // Settled: a failed update leaves the journal for the next start.
+                if (!library.empty()) TrashJournal::remove(library, list);
             } catch (...) {
                 outcome.storeError = exceptionText(std::current_exception());
             }

@@ -193,9 +193,13 @@ class DuplicatesModel : public QObject {
     // made from the marks now, each copy checked again and moved by the
     // trasher only when it is still identical to the kept copy, from
     // within the list's roots without following links. The moved rows
-    // then leave the list and the stored set numbers are rewritten, in the
-    // same job, before the phase returns to ready. Nothing unless idle or
-    // ready, the list open and writable, and a plan.
+    // then leave the list (a scan of a tracked folder keeps them: the
+    // copies only leave their sets) and the stored set numbers are
+    // rewritten, in the same job, before the phase returns to ready. The
+    // copies to move are written down beside the library first
+    // (TrashJournal), so that a run the program doesn't live to finish is
+    // settled at the next start. Nothing unless idle or ready, the list
+    // open and writable, and a plan.
     void moveMarkedToBin();
     // Stops a running move at its next file (quitting): what moved until
     // then is applied as after a finished move.

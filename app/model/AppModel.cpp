@@ -25,6 +25,7 @@
 #include "store/db/DatabaseError.h"
 #include "store/history/HistoryError.h"
 #include "store/history/ListedFolderSummaries.h"
+#include "store/lists/TrashJournal.h"
 
 namespace kel {
 namespace {
@@ -322,6 +323,18 @@ void AppModel::startLaunchWork() {
                             store->discardUnsavedLists(unsavedScansToKeep(lists, *prefs), true);
                             cleanup.cleanedUp = true;
                         } catch (const std::exception&) {
+                        }
+                        // A move to the Trash the last run didn't finish: its
+                        // list is brought to what it moved.
+                        try {
+                            for (ListID list : TrashJournal::settleAll(*store, library))
+                                log::info("duplicates",
+                                          "Settled the interrupted move to the Trash of list " +
+                                              std::to_string(list.rawValue) + ".");
+                        } catch (const std::exception& e) {
+                            log::info("duplicates", std::string("An interrupted move to the "
+                                                                "Trash stays to settle: ") +
+                                                        e.what());
                         }
                     }
                 }

@@ -18,6 +18,7 @@
 #include "app/window/Prompts.h"
 #include "model/ExceptionText.h"
 #include "store/FileStore.h"
+#include "store/lists/TrashJournal.h"
 
 namespace kel {
 
@@ -748,13 +749,17 @@ void RowActions::moveTargetsToBin(BinTargets targets, const std::string& noun,
         };
         std::vector<FilePath> roots;
         if (self.list_.info()) roots = self.list_.info()->roots;
+        // A scan of a tracked folder is the record of what its folder held:
+        // the files move, their rows stay for the comparisons and histories
+        // that read it; the next scan finds them gone.
+        const bool keepsRows = keepsRowsOfTrashedFiles(self.list_.info());
         // The targets are read, and the folders to open found, on the
         // pool a page at a time, as everything else a million targets
         // need: the folder access works on its own copy (it keeps nothing
         // but the thread-safe preferences).
         self.runJob(
             [held = std::move(held), store = self.list_.store(), list = self.list_.listID(),
-             roots = std::move(roots), trasher = self.services_.trasher,
+             roots = std::move(roots), keepsRows, trasher = self.services_.trasher,
              writes = self.services_.writes,
              folderAccess = std::make_shared<FolderAccess>(self.app_.folderAccess())] {
                 const BinTargets& bin = *held;
@@ -826,7 +831,7 @@ void RowActions::moveTargetsToBin(BinTargets targets, const std::string& noun,
                 ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
                 if (!ids.empty()) {
                     try {
-                        writes->remove(ids);
+                        if (!keepsRows) writes->remove(ids);
                         moved.ids = std::move(ids);
                     } catch (const std::exception& e) {
                         moved.removeFailure = e.what();

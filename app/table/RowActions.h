@@ -20,7 +20,9 @@
 // the items as the list's records describe them (ListedItems.h) and moves
 // each through BinMover::moveScanned: an item reached through a link, or
 // no longer what the scan saw, stays where it is, and the result alert
-// names it with its reason while the others move. Refusals
+// names it with its reason while the others move. The rows of what moved
+// leave the list, except in a scan of a tracked folder, which keeps what it
+// found (the next scan shows them removed). Refusals
 // (removal and the Bin while the list scans or is read-only, new lists
 // while it scans) do nothing and say nothing; failures are presented
 // through AppModel::presentError.

@@ -16,6 +16,7 @@
 #include "app/duplicates/DuplicatesCache.h"
 #include "app/duplicates/DuplicatesTexts.h"
 #include "app/duplicates/tests/support/DuplicatesFixture.h"
+#include "store/lists/TrashJournal.h"
 
 namespace kel {
 namespace {
@@ -169,6 +170,34 @@ TEST(DuplicatesMove, MovedCopiesLeaveTheReportTheMarksAndTheList) {
     EXPECT_FALSE(stored.count("b/one copy.txt"));
     EXPECT_TRUE(stored.count("a/big.bin"));
     EXPECT_TRUE(stored.count("c/caf\xe9.txt"));
+}
+
+// A scan of a tracked folder records what the folder held: a moved copy
+// keeps its row and leaves its set; a plain list loses the row. Either way
+// the move's journal is gone once the list shows what moved.
+TEST(DuplicatesMove, AScanOfATrackedFolderKeepsTheRowsOfMovedCopies) {
+    for (bool tracked : {true, false}) {
+        MoveFixture m;
+        AppModel& app = m.f.app();
+        const ListID list = m.list->listID();
+        ASSERT_TRUE(m.list->info() && m.list->info()->trackedFolderID) << "one folder scanned";
+        if (!tracked) {
+            app.store()->unlinkList(list);
+            app.reloadLists();
+            m.list->setInfo(app.listInfo(list));
+        }
+        const int64_t rows = app.listInfo(list)->rowCount;
+        const int64_t record = m.copyAt("b/one copy.txt").first.recordID;
+        m.mark("b/one copy.txt");
+        ASSERT_TRUE(m.moveAndWait());
+        ASSERT_EQ(m.bin.paths.size(), 1u) << tracked;
+        EXPECT_EQ(app.store()->record(RowID(list, uint32_t(record))).has_value(), tracked);
+        EXPECT_EQ(app.listInfo(list)->rowCount, tracked ? rows : rows - 1) << tracked;
+        EXPECT_FALSE(m.f.storedNumbers(list).count("b/one copy.txt")) << tracked;
+        EXPECT_FALSE(
+            std::filesystem::exists(TrashJournal::pathFor(app.libraryPath(), list).bytes()))
+            << tracked;
+    }
 }
 
 TEST(DuplicatesMove, MovingTheOnlyOtherCopyEndsTheSetAndMovesTheFocus) {

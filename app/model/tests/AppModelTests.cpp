@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "app/model/tests/support/AppHarness.h"
 #include "platform/LibraryLock.h"
+#include "store/lists/TrashJournal.h"
 
 namespace kel {
 namespace {
@@ -210,6 +213,29 @@ TEST_F(AppModelLaunch, KeepsTheThreeNewestUnsavedPlainLists) {
     pumpUntil([&] { return fakes.calls->back() == "compaction"; });
     EXPECT_EQ(fakes.calls->back(), "compaction");
     EXPECT_FALSE(model->presentedError());
+}
+
+// A move to the Trash the last run didn't live to finish: the launch takes
+// out of the list the copies no longer at their place, and only those.
+TEST_F(AppModelLaunch, AMoveToTheTrashTheLastRunDidntFinishIsSettled) {
+    const ListID list = writeList(store, specWith([&](ListSpec& s) {
+                                      s.saved = true;
+                                      s.files = 3;
+                                  }));
+    const FilePath present = folder.file("present.txt");
+    std::ofstream(present.bytes()) << "still here";
+    TrashJournal journal;
+    journal.list = list;
+    journal.copies = {{RowID(list, 1), 0, FilePath("/r/f1")}, {RowID(list, 2), 0, present}};
+    journal.write(library);
+    store.reset();
+
+    auto model = readyModel(fakes.make(library));
+    EXPECT_FALSE(model->store()->record(RowID(list, 1)).has_value());
+    EXPECT_TRUE(model->store()->record(RowID(list, 2)).has_value());
+    EXPECT_EQ(model->listInfo(list)->rowCount, 2);
+    struct stat st;
+    EXPECT_NE(::lstat(TrashJournal::pathFor(library, list).c_str(), &st), 0);
 }
 
 TEST_F(AppModelLaunch, AFailingListReadDeletesNothingAndPrunesNothing) {

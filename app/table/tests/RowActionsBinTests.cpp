@@ -180,6 +180,34 @@ TEST_F(RowActionsBinTest, TheBinMovesOnlyTheFolderAndTakesOutEveryRowBelowIt) {
     EXPECT_FALSE(app->presentedError());
 }
 
+// A scan of a tracked folder records what the folder held: the files move
+// to the Trash, their rows stay (for the comparison with the next scan and
+// the list's counts); the rows leave the view's selection all the same.
+TEST_F(RowActionsBinTest, AScanOfATrackedFolderKeepsTheRowsOfWhatMoved) {
+    const TrackedFolderID folder = app->store()->performWrite([&](db::Connection& c) {
+        c.run(
+            "INSERT INTO tracked_folder (name, path, profile, retention, created) "
+            "VALUES ('gbin', ?, ?, 10, 0)",
+            root, sortedJsonText(profileNamed("Default").toJson()));
+        return TrackedFolderID(c.lastInsertRowID());
+    });
+    app->store()->linkList(listID, folder);
+    app->reloadLists();
+    list->setInfo(app->listInfo(listID));
+    const int64_t before = rowsInStore();
+    const int64_t counted = app->listInfo(listID)->rowCount;
+    list->setSelection({RowID(listID, 2)});
+    answerMove();
+    actions->moveToBin({target(0, "d", true), target(4, "g4")});
+    settleJobs();
+    EXPECT_EQ(binned, (std::vector<std::string>{at("d").bytes(), at("g4").bytes()}));
+    EXPECT_FALSE(binTestExists(at("d")));
+    EXPECT_EQ(rowsInStore(), before);
+    EXPECT_EQ(app->listInfo(listID)->rowCount, counted);
+    EXPECT_TRUE(list->selection().empty());
+    EXPECT_FALSE(app->presentedError());
+}
+
 TEST_F(RowActionsBinTest, BinFailuresAreCountedInPlainDigitsAndNamed) {
     refuseBin = {at("g4").bytes(), at("g5").bytes()};
     answerMove();

@@ -8,15 +8,21 @@
 #   the scan (same size and date, other bytes). Find, Auto Select → "Keep
 #   the Newest Copy", "Move to Bin…" and Return in the sheet: the Trash's
 #   info files name exactly the copies that went, `kelvane lists` counts
-#   that many rows fewer, `kelvane export` carries the rewritten set
-#   numbers, the rewritten copy stays ("1 skipped because they changed
+#   the rows the scan found (a scan of a tracked folder keeps them), the
+#   copies that went have left their sets, `kelvane export` carries the
+#   rewritten set numbers, the rewritten copy stays ("1 skipped because they changed
 #   since the search."), the hard link stays ("1 skipped because they are
 #   the same file as the copy kept."), and the bytes freed are the sizes of
 #   the distinct files that went.
 # - 2,000 marked copies, the move held at its test gate after its first
 #   copy and the program sent SIGTERM there: after a restart, every path in
-#   the Trash's info files is gone from the list and every file still on
-#   disk is still listed.
+#   the Trash's info files has left its set, and every file the scan found
+#   is still listed.
+# - The same over a plain list of three folders, the program killed with
+#   SIGKILL at the gate: the restart settles the move the program didn't
+#   finish: every path in the Trash's info files is gone from the list,
+#   every file still on disk is listed, and the Trash holds no info file
+#   without its text.
 # - A folder replaced by a symbolic link to a folder outside after the
 #   scan: nothing moves, nothing outside the scanned folder changes.
 # - An older scan of a tracked folder: "Move to Bin…" stays disabled and
@@ -52,6 +58,8 @@ import os, sys, urllib.parse
 folder = sys.argv[1]
 if os.path.isdir(folder):
     for name in os.listdir(folder):
+        if not name.endswith(".trashinfo"):
+            continue
         for line in open(os.path.join(folder, name), "rb"):
             if line.startswith(b"Path="):
                 path = urllib.parse.unquote_to_bytes(line[5:].strip().decode("ascii"))
@@ -186,8 +194,8 @@ if find_in bin "$list"; then
 $(trashed_paths)
 not
 $expected"
-      [[ $(list_rows "$list") == $((rows_before - 2)) ]] ||
-        fail "bin: the list has $(list_rows "$list") rows, not $((rows_before - 2))"
+      [[ $(list_rows "$list") == "$rows_before" ]] ||
+        fail "bin: the scan has $(list_rows "$list") rows, not the $rows_before it found"
       grep -qF "Moved 2 copies of list $list to the Bin, 75000 bytes freed; skipped 2, failed 0." \
         <<<"$line" || fail "bin: the move did $line"
       [[ $(trashed_bytes) == 75000 ]] || fail "bin: the Trash holds $(trashed_bytes) bytes"
@@ -198,7 +206,7 @@ $expected"
       [[ -e $cafe && -e "$photos/c/big link.bin" && -e "$photos/a/IMG 1.jpg" &&
         -e "$photos/a/big.bin" ]] || fail "bin: a kept or skipped copy is gone"
       # The stored numbers: the two copies left of each set share one, b/
-      # is gone, the rest have none.
+      # has left its sets, the rest have none.
       stored_numbers "$list" | python3 -c '
 import sys
 photos = sys.argv[1]
@@ -212,9 +220,7 @@ for one, two in want_pairs:
 if rows.get(want_pairs[0][0]) == rows.get(want_pairs[1][0]):
     bad.append("both sets share one number")
 for path, number in rows.items():
-    if path.startswith(photos + "/b/"):
-        bad.append("%s is still listed" % path)
-    elif number != "-" and path not in sum(want_pairs, ()):
+    if number != "-" and path not in sum(want_pairs, ()):
         bad.append("%s=%s" % (path, number))
 for b in bad:
     print(b, file=sys.stderr)
@@ -274,23 +280,74 @@ if [[ -n $main ]] && find_in stop "$manylist" && keep_newest stop && open_sheet 
     kill -9 "$app_pid" 2>/dev/null
   fi
   gate_open "$gate" 1
-  # A restart: the list is what the disk holds.
+  # A restart: the scan lists what it found, and what is in the Trash has
+  # left its set.
   start_app
   main=$(visible_window Many)
   [[ -n $main ]] || fail "stop: no window after the restart"
-  listed=$(listed_paths "$manylist")
-  on_disk=$(find "$many" -type f | sort)
+  numbers=$(stored_numbers "$manylist")
   while IFS= read -r path; do
-    [[ -n $path ]] && grep -qxF -- "$path" <<<"$listed" && fail "stop: $path is in the Bin and still listed"
+    [[ -n $path ]] && ! grep -qxF -- "$path=-" <<<"$numbers" &&
+      fail "stop: $path is in the Bin and still in a set"
   done <<<"$(trashed_paths)"
-  missing=$(comm -23 <(printf '%s\n' "$on_disk") <(printf '%s\n' "$listed"))
-  [[ -z $missing ]] || fail "stop: files on disk no longer listed: $(head -3 <<<"$missing")"
-  [[ $(list_rows "$manylist") == $((manyrows - count)) ]] ||
-    fail "stop: the list has $(list_rows "$manylist") rows, not $((manyrows - count))"
+  [[ $(list_rows "$manylist") == "$manyrows" ]] ||
+    fail "stop: the scan has $(list_rows "$manylist") rows, not the $manyrows it found"
   [[ -n $main ]] && quit_app stop "$main"
 else
   fail "stop: no move to stop"
   [[ -n ${dups:-$main} ]] && quit_app stop "${dups:-$main}"
+fi
+
+# --- Killed midway ---------------------------------------------------------
+
+# The same 2,000 copies as one plain list of the three folders; the program
+# is killed with SIGKILL while its move waits at the gate.
+fresh_home kill
+many=$work/Many
+"$kelvane" scan --name Many "$many/one" "$many/two" "$many/three" >/dev/null 2>&1 ||
+  fail "kelvane scan of Many's folders failed"
+killlist=$(list_field id | head -1)
+killrows=$(list_rows "$killlist")
+start_on_list "$killlist"
+gate=$(gate_folder kill)
+export KEL_TEST_GATE_BIN=$gate
+start_app
+unset KEL_TEST_GATE_BIN
+main=$(visible_window Many)
+if [[ -n $main ]] && find_in kill "$killlist" && keep_newest kill && open_sheet kill; then
+  press "$sheet" Return
+  if gate_reached "$gate" 1; then
+    kill -9 "$app_pid"
+    wait_exit "$app_pid" 30
+  else
+    fail "kill: the move never reached its gate"
+    kill -9 "$app_pid" 2>/dev/null
+  fi
+  gate_open "$gate" 1
+  count=$(grep -c . <<<"$(trashed_paths)")
+  ((count >= 1 && count < 2000)) || fail "kill: $count copies went to the Bin, not some of 2,000"
+  # A restart settles the move: the list is what the disk holds.
+  start_app
+  main=$(visible_window Many)
+  [[ -n $main ]] || fail "kill: no window after the restart"
+  wait_log 60 "Settled the interrupted move to the Trash of list $killlist" ||
+    fail "kill: the restart didn't settle the move"
+  listed=$(listed_paths "$killlist")
+  on_disk=$(find "$many" -type f | sort)
+  while IFS= read -r path; do
+    [[ -n $path ]] && grep -qxF -- "$path" <<<"$listed" && fail "kill: $path is in the Bin and still listed"
+  done <<<"$(trashed_paths)"
+  missing=$(comm -23 <(printf '%s\n' "$on_disk") <(printf '%s\n' "$listed"))
+  [[ -z $missing ]] || fail "kill: files on disk no longer listed: $(head -3 <<<"$missing")"
+  [[ $(list_rows "$killlist") == $((killrows - count)) ]] ||
+    fail "kill: the list has $(list_rows "$killlist") rows, not $((killrows - count))"
+  for info in "$XDG_DATA_HOME"/Trash/info/*.trashinfo; do
+    [[ -s $info ]] || fail "kill: $info has no text"
+  done
+  [[ -n $main ]] && quit_app kill "$main"
+else
+  fail "kill: no move to stop"
+  [[ -n ${dups:-$main} ]] && quit_app kill "${dups:-$main}"
 fi
 
 # --- A folder turned into a link after the scan -------------------------

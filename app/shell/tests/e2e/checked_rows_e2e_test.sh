@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The breadcrumb and the checked rows' bar as a user meets them, under a
 # virtual X display, over a folder "deep" with a/b/c inside, scanned by
-# `kelvane scan` and opened at launch:
+# `kelvane scan`, no longer tracked (a plain list, which loses the rows of
+# what moves to the Trash) and opened at launch:
 # - a double click on the folder row "b" scopes the list to deep/a/b: the
 #   bar shows home, "deep", "a" and "b"; clicking "a" scopes to it, home
 #   shows the whole list and hides the bar;
@@ -91,6 +92,7 @@ printf 'a\n' >"$fixture/a/a1.txt"
 printf 'b\n' >"$fixture/a/b/b1.txt"
 for i in 1 2 3 4; do printf 'c%s\n' "$i" >"$fixture/a/b/c/c$i.txt"; done
 "$kelvane" scan "$fixture" >/dev/null 2>&1 || fail "kelvane scan failed"
+"$kelvane" history "$fixture" --forget >/dev/null 2>&1 || fail "kelvane history --forget failed"
 [[ $(newest_rows) == 12 ]] || fail "the fixture lists $(newest_rows) rows, not 12"
 start_on_list "$(list_field id | head -1)"
 start_app

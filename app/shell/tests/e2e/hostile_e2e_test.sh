@@ -4,8 +4,9 @@
 # - Bin: a folder "gbin" scanned, then its "sub" replaced by a link to a
 #   folder elsewhere holding its own target.txt; a.txt and sub/target.txt
 #   selected, Ctrl+Backspace, "Move to Bin": a.txt goes to the Trash, the
-#   other folder's file stays where it is (no .trashinfo names it), and the
-#   result alert names target.txt with "Changed since the scan: …";
+#   other folder's file stays where it is (no .trashinfo names it), the
+#   result alert names target.txt with "Changed since the scan: …", and the
+#   scan (of a tracked folder) keeps every row it found;
 # - FIFO: CSV exported onto a FIFO nobody reads waits, Cancel ends the job
 #   (a second export then reaches a reader), and Ctrl+Q during a third
 #   such wait ends the program within seconds; the next start shows its
@@ -112,9 +113,9 @@ else
   else
     shoot hostile-bin-question
     press "$question" Return
-    wait_rows $((rows - 1)) || fail "bin: the list has $(newest_rows) rows, not $((rows - 1))"
     wait_log 30 "Changed since the scan: a folder on its path is a symbolic link" ||
       fail "bin: no alert named target.txt with its reason"
+    [[ $(newest_rows) == "$rows" ]] || fail "bin: the scan has $(newest_rows) rows, not the $rows it found"
     wait_until 30 bin_refusal_shown || fail "bin: the result alert didn't show"
     wait_screen_settled 10
     shoot hostile-bin-refused

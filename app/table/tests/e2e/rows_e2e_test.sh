@@ -7,8 +7,8 @@
 # (row counts through `kelvane lists --json`), and Space for the preview
 # window; then a folder and a file inside it, Ctrl+Backspace and Return:
 # only the folder goes to $XDG_DATA_HOME/Trash (trash-list shows it when
-# installed) and the rows of both leave the list. Screenshots in
-# OUTPUT-DIR.
+# installed) and the scan keeps both rows (a scan of a tracked folder is the
+# record of what the folder held). Screenshots in OUTPUT-DIR.
 #
 #   bash app/table/tests/e2e/rows_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
 #
@@ -101,7 +101,8 @@ else
   shoot rows-preview
   press "$main" Escape
 
-  # The folder and the file inside it: only the folder moves; both rows go.
+  # The folder and the file inside it: only the folder moves; the scan
+  # keeps both rows.
   click "$main" "${table_row[@]}"
   press "$main" ctrl+End
   press "$main" shift+Up
@@ -113,7 +114,9 @@ else
   else
     shoot rows-bin-question
     press "$question" Return
-    wait_rows $((rows - 2)) || fail "bin: $(newest_rows) rows, not $((rows - 2))"
+    wait_until 30 test -d "$XDG_DATA_HOME/Trash/files/zz"
+    wait_screen_settled 10
+    [[ $(newest_rows) == "$rows" ]] || fail "bin: the scan has $(newest_rows) rows, not the $rows it found"
     [[ -d $XDG_DATA_HOME/Trash/files/zz && ! -e $fixture/zz ]] ||
       fail "bin: the folder isn't in the Trash"
     [[ -e $XDG_DATA_HOME/Trash/files/inner.txt ]] && fail "bin: the file was moved on its own"
