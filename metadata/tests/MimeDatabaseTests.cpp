@@ -276,6 +276,7 @@ TEST_F(PrivateDatabase, SnapshotOutlivesARewrite) {
 TEST_F(PrivateDatabase, CurrentReadsAgainAfterARewrite) {
     const std::string home = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
     const std::string dirs = std::getenv("XDG_DATA_DIRS") ? std::getenv("XDG_DATA_DIRS") : "";
+    Database::process();  // the process's own stays the system's
     TemporaryFolder none{"kel-mime-none"};
     ::setenv("XDG_DATA_HOME", dir.path().bytes().c_str(), 1);
     ::setenv("XDG_DATA_DIRS", none.path().bytes().c_str(), 1);

@@ -390,6 +390,8 @@ TEST(ExtractionRun, AScanTypesAllItsFilesWithTheDatabaseOfItsStart) {
     TempTree data, none, t;
     compileDatabase(data, "Kel file before");
     for (int i = 0; i < 6; ++i) t.file("f" + std::to_string(i) + ".kel", "x");
+    // The process's own database (the walk's kind filter) stays the system's.
+    mime::Database::process();
     const char* home = std::getenv("XDG_DATA_HOME");
     const char* dirs = std::getenv("XDG_DATA_DIRS");
     const std::string savedHome = home ? home : "", savedDirs = dirs ? dirs : "";
