@@ -64,7 +64,7 @@ std::vector<std::string> namesIn(const FilePath& folder) {
     return names;
 }
 
-std::string readAll(const FilePath& path) {
+std::string readWholeFile(const FilePath& path) {
     std::ifstream in(path.bytes(), std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -217,7 +217,7 @@ TEST_P(InterruptedTrashMoveTest, ListAndTrashAgree) {
     for (const std::string& name : namesIn(trash.appending("info"))) {
         if (!name.ends_with(".trashinfo")) continue;  // a text the kill left unfinished
         infos.push_back(name);
-        EXPECT_EQ(readAll(trash.appending("info/" + name)).rfind("[Trash Info]\nPath=", 0), 0u)
+        EXPECT_EQ(readWholeFile(trash.appending("info/" + name)).rfind("[Trash Info]\nPath=", 0), 0u)
             << name;
     }
     EXPECT_EQ(files.size(), inTrash.size());
