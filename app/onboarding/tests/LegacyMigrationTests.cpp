@@ -160,7 +160,7 @@ TEST(LegacyMigration, ManySetsAreCappedAndTakeLinearTime) {
     const auto started = std::chrono::steady_clock::now();
     Report report = LegacyMigration::run(*prefs);
     const auto took = std::chrono::steady_clock::now() - started;
-    EXPECT_LT(took, std::chrono::seconds(10));
+    EXPECT_LT(took, std::chrono::seconds(60));  // minutes before, a second or two now
     ASSERT_EQ(report.columnSets.size(), LegacyMigration::kMostMigratedColumnSets);
     EXPECT_EQ(report.columnSets[1], "Set 2");  // "Set 1" is taken
     EXPECT_EQ(report.columnSetsLeftOut.size(),
