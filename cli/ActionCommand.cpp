@@ -49,6 +49,9 @@ constexpr std::string_view kUsage =
 constexpr std::chrono::seconds kAnswerPatience{10};
 
 constexpr const char* kAppQuit = "Kelvane quit before the action ended.";
+// The application took the connection but said nothing within the patience
+// (or closed it): nothing is known about the item.
+constexpr const char* kNoAnswer = "Kelvane didn\u2019t answer.";
 
 struct Invocation {
     CommonOptions common;
@@ -163,7 +166,7 @@ std::optional<ActionReply> askApplication(const Invocation& invocation,
                                  actionRequestLine(invocation.request, library), patience, cancel))
         first = connection.client->readLine(patience, cancel);
     if (cancel.isCancelled()) throw CancellationError();
-    if (!first) throw AutomationError::notFound();
+    if (!first) throw CommandError(kNoAnswer);
 
     const Json taken = Json::parse(*first, nullptr, false);
     if (!taken.is_object() || !taken.value("accepted", false)) {

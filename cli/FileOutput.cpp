@@ -35,8 +35,9 @@ void requireTargetFolder(const FilePath& target) {
                            shownPath(target) + " was not written.");
 }
 
-void writeFileAtomically(const FilePath& target, std::string_view contents) {
-    writeOutputFile(target, contents);
+void writeFileAtomically(const FilePath& target, std::string_view contents,
+                         const CancellationToken& cancel) {
+    writeOutputFile(target, contents, cancel);
 }
 
 void writeOutput(const std::string& option, std::string_view contents) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/Cancellation.h"
 #include "model/FilePath.h"
 
 namespace kel::cli {
@@ -25,8 +26,10 @@ void requireTargetFolder(const FilePath& target);
 
 // Writes `contents` to `target` through OutputFile. Throws
 // std::system_error naming the target; the temporary file is removed on
-// failure.
-void writeFileAtomically(const FilePath& target, std::string_view contents);
+// failure. A FIFO nobody reads is waited for until `cancel` is set, then
+// CancellationError.
+void writeFileAtomically(const FilePath& target, std::string_view contents,
+                         const CancellationToken& cancel = {});
 
 // Writes `contents` to standard output for "-", else to the file the option
 // names (relative to the working folder) as writeFileAtomically does.

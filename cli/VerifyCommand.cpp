@@ -323,19 +323,22 @@ int runVerify(const Arguments& args) {
                 if (request.report)
                     writeFileAtomically(absolutePath(*request.report),
                                         result.csv({VerifyResult::allStatuses.begin(),
-                                                    VerifyResult::allStatuses.end()}));
+                                                    VerifyResult::allStatuses.end()}),
+                                        token);
                 if (request.writeManifest) {
                     const Manifest current = result.currentManifest();
                     const std::string text = current.mainAlgorithm()
                                                  ? current.coreutilsText(*current.mainAlgorithm())
                                                  : std::string();
-                    writeFileAtomically(absolutePath(*request.writeManifest), text);
+                    writeFileAtomically(absolutePath(*request.writeManifest), text, token);
                     written =
                         current.mainAlgorithm()
                             ? int64_t(
                                   current.entriesByAlgorithm().at(*current.mainAlgorithm()).size())
                             : 0;
                 }
+            } catch (const CancellationError&) {
+                throw;  // the file as it was
             } catch (const std::exception& e) {
                 throw CommandError("The file couldn’t be written.", e.what());
             }

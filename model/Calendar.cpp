@@ -78,6 +78,18 @@ Calendar Calendar::current() {
 }
 
 std::unique_ptr<icu::Calendar> Calendar::makeCalendar() const {
+    // Making an ICU calendar looks up its locale's data, which costs far more
+    // than the arithmetic asked of it (a start over many schedules spent most
+    // of its time there): each thread keeps the last one made and clones it.
+    struct Prototype {
+        std::string zone;
+        int firstWeekday = 0;
+        std::unique_ptr<icu::Calendar> calendar;
+    };
+    thread_local Prototype prototype;
+    if (prototype.calendar && prototype.zone == timeZoneID_ &&
+        prototype.firstWeekday == firstWeekday_ && prototype.calendar->getTimeZone() == *zone_)
+        return std::unique_ptr<icu::Calendar>(prototype.calendar->clone());
     UErrorCode status = U_ZERO_ERROR;
     auto calendar =
         std::make_unique<icu::GregorianCalendar>(zone_->clone(), icu::Locale::getRoot(), status);
@@ -88,6 +100,11 @@ std::unique_ptr<icu::Calendar> Calendar::makeCalendar() const {
     // by a DST gap means the instant after the gap.
     calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
     calendar->setSkippedWallTimeOption(UCAL_WALLTIME_LAST);
+    {
+        prototype.zone = timeZoneID_;
+        prototype.firstWeekday = firstWeekday_;
+        prototype.calendar.reset(calendar->clone());
+    }
     return calendar;
 }
 

@@ -260,17 +260,21 @@ void OutputFile::removeStaleTemporaries(const FilePath& folder) noexcept {
     ::close(fd);
 }
 
-void writeOutputFile(const FilePath& target, std::string_view contents) {
+void writeOutputFile(const FilePath& target, std::string_view contents,
+                     const CancellationToken& cancel) {
     auto fail = [](int error, const std::string& what) {
         throw std::system_error(error ? error : EIO, std::generic_category(), what);
     };
     std::optional<OutputFile> output;
     try {
-        output.emplace(OutputFile::open(target));
+        output.emplace(OutputFile::open(target, cancel));
     } catch (const std::system_error& e) {
         fail(e.code().value(), "can't create a file beside " + target.text());
     }
-    if (!writeAll(output->fd(), contents)) fail(errno, "can't write " + target.text());
+    if (!writeAll(output->fd(), contents, cancel)) {
+        if (errno == ECANCELED && cancel.isCancelled()) throw CancellationError();
+        fail(errno, "can't write " + target.text());
+    }
     try {
         output->commit();
     } catch (const std::system_error& e) {

@@ -93,8 +93,11 @@ class OutputFile {
 // device written directly). Throws std::system_error with the system's
 // error number and a what() naming the step and the target ("can't create
 // a file beside …", "can't write …", "can't replace …"); the target is
-// then as it was. The one way a finished text becomes a file.
-void writeOutputFile(const FilePath& target, std::string_view contents);
+// then as it was. The one way a finished text becomes a file. Once `cancel`
+// is set while a FIFO has no reader or takes nothing, CancellationError
+// (the target as it was; bytes a reader took stay taken).
+void writeOutputFile(const FilePath& target, std::string_view contents,
+                     const CancellationToken& cancel = {});
 
 // Locking of hidden temporary items, shared by every writer that leaves one
 // while it works: the writer holds an exclusive flock on the item's open

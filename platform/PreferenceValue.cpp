@@ -130,7 +130,15 @@ Json PreferenceValue::toJson() const {
     return Json();
 }
 
-std::optional<PreferenceValue> PreferenceValue::fromJson(const Json& json) {
+namespace {
+
+// Recursion is bounded by kMaxJsonDepth: a value nested deeper (a file from
+// outside) gives nothing at all instead of exhausting the stack.
+std::optional<PreferenceValue> boundedFromJson(const Json& json, int depth, bool& tooDeep) {
+    using Array = PreferenceValue::Array;
+    using Dictionary = PreferenceValue::Dictionary;
+    if (depth > kMaxJsonDepth) tooDeep = true;
+    if (tooDeep) return std::nullopt;
     switch (json.type()) {
         case Json::value_t::null:
         case Json::value_t::discarded:
@@ -155,7 +163,8 @@ std::optional<PreferenceValue> PreferenceValue::fromJson(const Json& json) {
         case Json::value_t::array: {
             Array out;
             for (const Json& element : json)
-                if (auto v = fromJson(element)) out.push_back(std::move(*v));
+                if (auto v = boundedFromJson(element, depth + 1, tooDeep))
+                    out.push_back(std::move(*v));
             return PreferenceValue(std::move(out));
         }
         case Json::value_t::object: {
@@ -169,17 +178,28 @@ std::optional<PreferenceValue> PreferenceValue::fromJson(const Json& json) {
                 if (it.key() == kDictionaryTag && it.value().is_object()) {
                     Dictionary out;
                     for (auto member = it.value().begin(); member != it.value().end(); ++member)
-                        if (auto v = fromJson(member.value())) out[member.key()] = std::move(*v);
+                        if (auto v = boundedFromJson(member.value(), depth + 1, tooDeep))
+                            out[member.key()] = std::move(*v);
                     return PreferenceValue(std::move(out));
                 }
             }
             Dictionary out;
             for (auto member = json.begin(); member != json.end(); ++member)
-                if (auto v = fromJson(member.value())) out[member.key()] = std::move(*v);
+                if (auto v = boundedFromJson(member.value(), depth + 1, tooDeep))
+                    out[member.key()] = std::move(*v);
             return PreferenceValue(std::move(out));
         }
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<PreferenceValue> PreferenceValue::fromJson(const Json& json) {
+    bool tooDeep = false;
+    auto value = boundedFromJson(json, 0, tooDeep);
+    if (tooDeep) return std::nullopt;
+    return value;
 }
 
 }  // namespace kel

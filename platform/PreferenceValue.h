@@ -70,8 +70,9 @@ class PreferenceValue {
     // starts with "$" is wrapped as {"$dict": {...}} so it can't be taken
     // for a tagged value.
     Json toJson() const;
-    // Nothing for JSON null (and for nothing else: every JSON value has a
-    // preference form).
+    // Nothing for JSON null and for a value nested deeper than
+    // kMaxJsonDepth (model/Json.h); every other JSON value has a preference
+    // form.
     static std::optional<PreferenceValue> fromJson(const Json& json);
 
     bool operator==(const PreferenceValue&) const = default;

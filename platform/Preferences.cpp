@@ -1,5 +1,6 @@
 #include "platform/Preferences.h"
 #include "model/WriteAll.h"
+#include "platform/Log.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 
 namespace kel {
@@ -18,11 +21,13 @@ namespace {
 constexpr const char* kFileName = "preferences.json";
 
 // What a preferences file holds: a dictionary, or nothing when the file is
-// missing; `unreadable` when it exists but is not a JSON object.
+// missing; `unreadable` when it exists but is not a JSON object (or nests
+// deeper than kMaxJsonDepth).
 struct FileContents {
     PreferenceValue::Dictionary values;
     bool exists = false;
     bool unreadable = false;
+    std::string reason;  // why it is unreadable
 };
 
 FileContents readFile(const FilePath& file) {
@@ -33,19 +38,35 @@ FileContents readFile(const FilePath& file) {
     std::ostringstream text;
     text << in.rdbuf();
     try {
-        Json json = Json::parse(text.str());
+        Json json = parseJson(text.str());
         if (!json.is_object()) {
             contents.unreadable = true;
+            contents.reason = "It doesn't hold a JSON object.";
             return contents;
         }
         for (auto it = json.begin(); it != json.end(); ++it)
             if (auto v = PreferenceValue::fromJson(it.value())) {
                 if (!v->isEmpty()) contents.values[it.key()] = std::move(*v);
             }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         contents.unreadable = true;
+        contents.reason = e.what();
     }
     return contents;
+}
+
+// Says once per process and file that the file is not used.
+void reportUnreadable(const FilePath& file, const std::string& reason) {
+    static std::mutex mutex;
+    static std::set<std::string> reported;
+    {
+        std::lock_guard lock(mutex);
+        if (!reported.insert(file.bytes()).second) return;
+    }
+    log::error("preferences", file.bytes() +
+                                  " couldn't be read; starting with the default "
+                                  "settings and keeping it aside as " +
+                                  file.bytes() + ".unreadable at the first change. " + reason);
 }
 
 void applyTo(PreferenceValue::Dictionary& values, const std::vector<Preferences::Change>& changes) {
@@ -77,6 +98,7 @@ FilePath Preferences::pathInFolder(const FilePath& folder) {
 
 std::shared_ptr<Preferences> Preferences::open(const FilePath& file) {
     FileContents contents = readFile(file);
+    if (contents.unreadable) reportUnreadable(file, contents.reason);
     return std::shared_ptr<Preferences>(new Preferences(file, std::move(contents.values)));
 }
 

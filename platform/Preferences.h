@@ -8,8 +8,10 @@
 // holds, and the result goes to a temporary file in the same folder that is
 // renamed over the old one. So the application and the kelvane tool never
 // lose each other's keys, and a crash mid-write leaves the old file whole.
-// A file that is not valid JSON is renamed to "preferences.json.unreadable"
-// before the first write replaces it; the store then starts empty.
+// A file that is not valid JSON (or not an object, or nested deeper than
+// kMaxJsonDepth) is renamed to "preferences.json.unreadable" before the
+// first write replaces it; the store then starts empty, and the log says so
+// once per process.
 //
 // A key whose value would be empty (empty text, data, array or dictionary)
 // is removed. Write failures are silent for the caller (preferences are a

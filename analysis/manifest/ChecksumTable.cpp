@@ -166,12 +166,20 @@ class TableBuilder {
 }  // namespace
 
 bool looksLikeChecksumTable(std::string_view text, bool latin1) {
-    for (std::string_view line : nonEmptyLines(text, latin1)) {
-        std::string lower = asciiLowercased(line);
-        bool separated =
-            lower.find(',') != std::string::npos || lower.find('\t') != std::string::npos;
-        return separated &&
-               (lower.find("md5") != std::string::npos || lower.find("sha") != std::string::npos);
+    // Only the first non-empty line counts: a manifest of millions of lines
+    // is not split into lines for it.
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = start;
+        while (end < text.size() && lineBreakLength(text, end, latin1) == 0) ++end;
+        if (end > start) {
+            std::string lower = asciiLowercased(text.substr(start, end - start));
+            bool separated =
+                lower.find(',') != std::string::npos || lower.find('\t') != std::string::npos;
+            return separated && (lower.find("md5") != std::string::npos ||
+                                 lower.find("sha") != std::string::npos);
+        }
+        start = end + lineBreakLength(text, end, latin1);
     }
     return false;
 }

@@ -233,6 +233,24 @@ TEST(ManifestRead, ChecksumTableIsRecognisedWithoutExtension) {
     EXPECT_EQ(Manifest::read(folder.file("report")).format, Manifest::Format::csv);
 }
 
+// Only the first non-empty line decides, whatever line breaks come before.
+TEST(ManifestRead, TheFirstNonEmptyLineTellsATable) {
+    struct Case {
+        std::string text;
+        bool table;
+    };
+    const Case cases[] = {
+        {"Path,SHA256 Checksum\n", true},
+        {"\r\n\n\rPath\tMD5\nx\n", true},
+        {"\n\n" + sha256Digest + "  a,b.txt\nPath,SHA256\n", false},
+        {"Path SHA256\nx,md5\n", false},
+        {"", false},
+        {"\n\r\n", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(manifest_reading::looksLikeChecksumTable(c.text, false), c.table) << c.text;
+}
+
 TEST(ManifestRead, JsonRows) {
     TemporaryFolder folder;
     writeBytes(folder.file("a.json"), "[{\"Path\": \"x\", \"MD5 Checksum\": \"" + md5Digest +

@@ -426,6 +426,30 @@ TEST_F(VerifierTest, ALinkedFolderInsideNeverLeadsOut) {
     EXPECT_EQ(r.filesRead, 1);
 }
 
+// A listed link that leads out of the folder is stated as such, never read
+// through: the Bin and the copy confine themselves likewise.
+TEST_F(VerifierTest, AListedLinkOutOfTheFolderIsNeverFollowed) {
+    TemporaryFolder other;
+    writeBytes(other.file("secret"), "s");
+    write("inside", "i");
+    ASSERT_EQ(::symlink(other.file("secret").c_str(), folder.file("absolute").c_str()), 0);
+    const std::string up = "../" + std::string(pathIn(other).lastComponent()) + "/secret";
+    ASSERT_EQ(::symlink(up.c_str(), folder.file("relative").c_str()), 0);
+    ASSERT_EQ(::symlink("absolute", folder.file("chain").c_str()), 0);
+    ASSERT_EQ(::symlink("inside", folder.file("near").c_str()), 0);
+    VerifyResult r = verify(manifestOf(
+        {entry("absolute", "s"), entry("relative", "s"), entry("chain", "s"), entry("near", "i")}));
+    for (const char* path : {"absolute", "relative", "chain"}) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(itemAt(r, path));
+        EXPECT_EQ(itemAt(r, path)->status, Status::unreadable);
+        EXPECT_EQ(itemAt(r, path)->problem, std::string(Verifier::kLinkOutsideProblem));
+        EXPECT_FALSE(itemAt(r, path)->actual);
+    }
+    EXPECT_EQ(itemAt(r, "near")->status, Status::ok) << "a link inside is read through";
+    EXPECT_EQ(r.filesRead, 1);
+}
+
 TEST_F(VerifierTest, PathWithANulByteIsNeverRead) {
     write("in", "i");
     VerifyResult r = verify(manifestOf({entry(std::string("in\0side", 7), "i")}));

@@ -19,6 +19,7 @@
 #include "metadata/FileHasher.h"
 #include "model/Cancellation.h"
 #include "model/ItemBeneath.h"
+#include "model/ReachablePath.h"
 #include "model/Text.h"
 #include "model/TextMatching.h"
 
@@ -190,6 +191,16 @@ int reachedWithoutLinks(const FilePath& file, const std::vector<FilePath>& allow
     return -1;
 }
 
+// Whether the symbolic link `link` leads to an item outside every folder
+// of `allowed` (resolved). A dangling link leads nowhere: reading it says
+// what is missing.
+bool leadsOutside(const FilePath& link, const std::vector<FilePath>& allowed) {
+    const std::optional<FilePath> target = resolvedPath(link);
+    if (!target) return false;
+    return std::none_of(allowed.begin(), allowed.end(),
+                        [&](const FilePath& folder) { return target->isWithin(folder); });
+}
+
 // Whether a failed lstat says that nothing is at the path (rather than
 // that the path could not be looked at).
 bool isAbsence(int error) {
@@ -272,7 +283,12 @@ VerifyResult runListed(const Listed& from, std::optional<ChecksumAlgorithm> main
     // Listed files: what becomes of each entry is decided first, while the
     // comparison forms look at the entries' paths; gone and refused ones
     // become items once the forms are no longer needed.
-    enum class Fate : uint8_t { repeated, outside, missing, cannotStat, job };
+    enum class Fate : uint8_t { repeated, outside, link, missing, cannotStat, job };
+    // A listed link is read through only while its target stays inside.
+    std::vector<FilePath> resolvedAllowed, resolvedRoot;
+    for (const FilePath& folder : allowed)
+        resolvedAllowed.push_back(resolvedPath(folder).value_or(folder));
+    resolvedRoot.push_back(resolvedPath(root).value_or(root));
     std::vector<Fate> fates(listed.size(), Fate::repeated);
     std::vector<std::pair<size_t, int>> statErrors;  // entry index, errno
     std::vector<Job> jobs;
@@ -320,6 +336,12 @@ VerifyResult runListed(const Listed& from, std::optional<ChecksumAlgorithm> main
                 fates[i] = Fate::cannotStat;
                 statErrors.emplace_back(i, errno);
             }
+            continue;
+        }
+        if (S_ISLNK(st.st_mode) &&
+            leadsOutside(FilePath(absolute),
+                         path.starts_with('/') ? resolvedAllowed : resolvedRoot)) {
+            fates[i] = Fate::link;
             continue;
         }
         fates[i] = Fate::job;
@@ -429,6 +451,8 @@ VerifyResult runListed(const Listed& from, std::optional<ChecksumAlgorithm> main
         VerifyResult::Status status = VerifyResult::Status::unreadable;
         if (fates[i] == Fate::outside) {
             problem = kOutsideProblem;
+        } else if (fates[i] == Fate::link) {
+            problem = kLinkOutsideProblem;
         } else if (fates[i] == Fate::cannotStat) {
             problem = std::strerror(statErrors[nextError++].second);
         } else {

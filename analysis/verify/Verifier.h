@@ -19,7 +19,10 @@
 // Paths are confined: an absolute entry outside the verified folder (or
 // outside every folder of `Options::confinedTo`) and an entry with a ".."
 // component are never opened; they become unreadable items with the
-// problem "The path lies outside the verified folder.".
+// problem "The path lies outside the verified folder.". A listed symbolic
+// link is read through while its target lies inside those folders; one
+// that leads out of them is never followed: an unreadable item with the
+// problem kLinkOutsideProblem.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +41,8 @@ namespace kel::Verifier {
 inline constexpr int64_t kBlockSize = 1048576;
 inline constexpr const char* kOutsideProblem = "The path lies outside the verified folder.";
 inline constexpr const char* kChangedWhileReadProblem = "The file changed while it was read.";
+inline constexpr const char* kLinkOutsideProblem =
+    "The path is a symbolic link to an item outside the verified folder.";
 
 struct Options {
     Options(bool findNewFiles, bool includeHiddenFiles, int64_t concurrency,

@@ -10,6 +10,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/AutomationError.h"
 #include "model/NumberText.h"
+#include "model/ReachablePath.h"
 #include "model/Text.h"
 #include "platform/Base64.h"
 #include "platform/LibraryLock.h"
@@ -332,6 +333,21 @@ void serveActionRequest(AppModel& model, const std::string& line,
     if (!asked || asked != resolvedLibrary(model.libraryPath())) {
         reply(jsonLine({{"ok", false}, {"otherLibrary", true}}));
         return;
+    }
+    if (request.kind == ActionKind::scanFolder) {
+        // The application's working folder means nothing to the sender, and
+        // ".." goes where the kernel takes it (above a link's target), not
+        // where the text says.
+        const FilePath folder(request.argument);
+        const std::optional<FilePath> resolved =
+            folder.isAbsolute() ? resolvedPath(folder) : std::nullopt;
+        if (!resolved) {
+            reply(jsonLine(
+                ActionReply::failure(std::make_exception_ptr(AutomationError::notAFolder()))
+                    .toJson()));
+            return;
+        }
+        request.argument = resolved->bytes();
     }
     // The command line's sentences write counts as the tool does.
     Automation::Services services;

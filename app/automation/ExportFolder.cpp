@@ -12,6 +12,7 @@
 #include <string>
 #include <system_error>
 
+#include "export/copy/FileCopyNaming.h"
 #include "model/Uuid.h"
 
 namespace kel {
@@ -127,16 +128,26 @@ FilePath makeExportSubfolder(const FilePath& base, TimePoint now) {
 }
 
 std::string exportFileName(std::string_view name, TimePoint now, ExportFormat format) {
-    std::string base(name);
-    for (char& c : base)
+    std::string raw(name);
+    for (char& c : raw)
         if (c == '/' || c == ':') c = '-';
+    // As a copy names its folders: no control or bidirectional formatting
+    // characters, and room left for the date and the extension.
+    std::string base = sanitizedFolderName(raw);
+    if (base.empty()) base = kUnknownFolderName;
     const std::time_t seconds = static_cast<std::time_t>(now.unixSeconds());
     std::tm utc{};
     ::gmtime_r(&seconds, &utc);
     char date[16];
     std::snprintf(date, sizeof date, "%04d-%02d-%02d", utc.tm_year + 1900, utc.tm_mon + 1,
                   utc.tm_mday);
-    return base + " " + date + "." + std::string(fileExtension(format));
+    const std::string tail = std::string(" ") + date + "." + std::string(fileExtension(format));
+    if (base.size() + tail.size() > kMaxFolderNameBytes) {
+        size_t end = kMaxFolderNameBytes - tail.size();
+        while (end > 0 && (static_cast<unsigned char>(base[end]) & 0xC0) == 0x80) --end;
+        base.resize(end);
+    }
+    return base + tail;
 }
 
 }  // namespace kel

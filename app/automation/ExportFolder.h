@@ -36,8 +36,11 @@ FilePath commandLineExportsFolder();
 // std::system_error naming the folder when making either fails.
 FilePath makeExportSubfolder(const FilePath& base, TimePoint now);
 
-// "NAME 2024-06-01.xlsx": the name with every "/" and ":" made "-", a
-// space, the UTC date of `now` and the format's extension.
+// "NAME 2024-06-01.xlsx": the name with every "/" and ":" made "-" and
+// then made a folder name as a copy makes them (sanitizedFolderName: no
+// control or bidirectional formatting characters; "Unknown" when nothing
+// is left), a space, the UTC date of `now` and the format's extension; cut
+// at a character boundary so that the whole is at most 255 bytes.
 std::string exportFileName(std::string_view name, TimePoint now, ExportFormat format);
 
 }  // namespace kel

@@ -6,6 +6,10 @@
 #include <unicode/timezone.h>
 
 #include <algorithm>
+#include <stdexcept>
+#include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "analysis/bin/FreedesktopTrash.h"
@@ -14,6 +18,8 @@
 #include "app/automation/ReportFile.h"
 #include "app/model/AppModel.h"
 #include "app/model/FolderAccess.h"
+#include "export/ExportError.h"
+#include "model/Cancellation.h"
 #include "model/ExceptionText.h"
 #include "model/IcuText.h"
 #include "platform/LibraryLock.h"
@@ -21,6 +27,42 @@
 #include "store/FileStore.h"
 
 namespace kel {
+
+namespace {
+
+// A report that could not be written: the scan itself succeeded, so the
+// run is done and its summary says which report wasn't saved and why.
+class ReportNotSaved : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// "The report “NAME” couldn’t be saved: REASON." for the file the report
+// was to become (never its hidden temporary name).
+std::exception_ptr reportNotSaved(const FilePath& report, std::exception_ptr error) {
+    std::string reason;
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+        return std::current_exception();
+    } catch (const ExportFileError& e) {
+        reason = e.errorNumber() ? std::generic_category().message(e.errorNumber()) : "";
+    } catch (const std::system_error& e) {
+        reason = e.code().message();
+    } catch (const std::exception& e) {
+        reason = e.what();
+    } catch (...) {
+    }
+    std::string sentence =
+        "The report \u201C" + std::string(report.lastComponent()) + "\u201D couldn\u2019t be saved";
+    if (!reason.empty()) {
+        while (!reason.empty() && reason.back() == '.') reason.pop_back();
+        sentence += ": " + reason;
+    }
+    return std::make_exception_ptr(ReportNotSaved(sentence + "."));
+}
+
+}  // namespace
 
 using namespace actions;
 
@@ -235,12 +277,18 @@ void ScheduleRunner::rescheduleOnce() {
     const TimePoint now = this->now();
     const Calendar calendar = this->calendar();
     const std::vector<Schedule> schedules = store_->schedules();
+    // Looked up once each, not searched: hundreds of thousands of stored
+    // schedules must not hold the window.
+    const std::unordered_map<Uuid, TimePoint> lastRuns = store_->lastRunStarts();
+    std::unordered_set<Uuid> queued(queue_.begin(), queue_.end());
     for (const Schedule& schedule : schedules) {
-        std::optional<TimePoint> lastRun = store_->lastRunStart(schedule.id);
+        const auto last = lastRuns.find(schedule.id);
+        const std::optional<TimePoint> lastRun =
+            last == lastRuns.end() ? std::nullopt : std::optional<TimePoint>(last->second);
         std::optional<TimePoint> floor = futureFloor(schedule, lastRun, now);
         if (!schedule.isDue(lastRun, now, calendar, floor)) continue;
         if (runningID_ == schedule.id) continue;
-        if (std::find(queue_.begin(), queue_.end(), schedule.id) != queue_.end()) continue;
+        if (!queued.insert(schedule.id).second) continue;
         queue_.push_back(schedule.id);
     }
     runNext();
@@ -451,6 +499,8 @@ QFuture<ScheduleRun> ScheduleRunner::performRun(const Schedule& schedule, AppMod
                          try {
                              state->reportPath = outcomeOf(done);
                              state->summary += " Report saved.";
+                         } catch (const ReportNotSaved& e) {
+                             state->summary += std::string(" ") + e.what();
                          } catch (...) {
                              return finish(std::current_exception());
                          }
@@ -525,7 +575,7 @@ QFuture<std::string> ScheduleRunner::writeReport(const Schedule& schedule, const
         file = ReportFile::reserve(*folder, fileName, extension);
     } catch (...) {
         stopAccess();
-        fail(*promise, std::current_exception());
+        fail(*promise, reportNotSaved(folder->appending(fileName), std::current_exception()));
         return promise->future();
     }
     QPointer<ScheduleRunner> self(this);
@@ -541,7 +591,7 @@ QFuture<std::string> ScheduleRunner::writeReport(const Schedule& schedule, const
             } catch (...) {
                 file.discard();
                 stopAccess();
-                return fail(*promise, std::current_exception());
+                return fail(*promise, reportNotSaved(file.target(), std::current_exception()));
             }
             if (!self || !weakModel) {
                 stopAccess();

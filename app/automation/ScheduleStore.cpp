@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/Log.h"
@@ -120,10 +121,16 @@ void ScheduleStore::deleteSchedule(const Uuid& id) {
 }
 
 void ScheduleStore::pruneMissingFolders(const std::set<int64_t>& folders) {
-    std::vector<Uuid> gone;
+    std::unordered_set<Uuid> gone;
     for (const Schedule& schedule : schedules_)
-        if (!folders.contains(schedule.folderID)) gone.push_back(schedule.id);
-    for (const Uuid& id : gone) deleteSchedule(id);
+        if (!folders.contains(schedule.folderID)) gone.insert(schedule.id);
+    if (gone.empty()) return;
+    std::erase_if(schedules_, [&](const Schedule& s) { return gone.contains(s.id); });
+    const size_t runsBefore = runs_.size();
+    std::erase_if(runs_, [&](const ScheduleRun& r) { return gone.contains(r.scheduleID); });
+    emit schedulesChanged();
+    if (runs_.size() != runsBefore) emit runsChanged();
+    save();
 }
 
 std::optional<Schedule> ScheduleStore::scheduleWithID(const Uuid& id) const {
@@ -143,6 +150,13 @@ std::optional<TimePoint> ScheduleStore::lastRunStart(const Uuid& id) const {
     for (const ScheduleRun& run : runs_)
         if (run.scheduleID == id) return run.started;
     return std::nullopt;
+}
+
+std::unordered_map<Uuid, TimePoint> ScheduleStore::lastRunStarts() const {
+    std::unordered_map<Uuid, TimePoint> starts;
+    for (const ScheduleRun& run : runs_)
+        starts.emplace(run.scheduleID, run.started);  // newest first
+    return starts;
 }
 
 void ScheduleStore::recordRun(ScheduleRun run) {

@@ -22,6 +22,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/automation/Schedule.h"
@@ -64,7 +65,8 @@ class ScheduleStore : public QObject {
     // Removes the schedule and every run of it; saves even when nothing
     // matched. Report files are not touched.
     void deleteSchedule(const Uuid& id);
-    // Deletes, one by one, every schedule whose folder is not in `folders`.
+    // Deletes every schedule whose folder is not in `folders`, with its
+    // runs, in one change and one save (nothing when none goes).
     void pruneMissingFolders(const std::set<int64_t>& folders);
 
     std::optional<Schedule> scheduleWithID(const Uuid& id) const;
@@ -72,6 +74,8 @@ class ScheduleStore : public QObject {
     std::vector<ScheduleRun> runsFor(const Uuid& id) const;
     // `started` of its newest run.
     std::optional<TimePoint> lastRunStart(const Uuid& id) const;
+    // The same for every schedule that has runs, in one pass.
+    std::unordered_map<Uuid, TimePoint> lastRunStarts() const;
 
     // Inserts the run first, keeps the newest 30 runs of every schedule,
     // saves.

@@ -1,4 +1,5 @@
 #include "app/duplicates/BinSheetContent.h"
+#include "model/ShownText.h"
 
 #include <algorithm>
 
@@ -39,7 +40,8 @@ std::vector<BinSheetRow> binSheetRows(const KeepPlan& plan,
     auto copyRow = [&](BinSheetRow::Kind kind, const DuplicateGroup::Member& m,
                        const char* suffix) {
         const std::string name = FilePath(std::string(m.path.lastComponent())).text();
-        rows.push_back({kind, label(m.path).text() + "/" + name + suffix, m.path.text()});
+        rows.push_back({kind, visibleFormatting(label(m.path).text() + "/" + name) + suffix,
+                        visibleFormatting(m.path.text())});
     };
     const size_t shown = std::min(plan.groups.size(), BinSheetTexts::kMostSets);
     for (size_t i = 0; i < shown; ++i) {

@@ -4,6 +4,7 @@
 
 #include "app/duplicates/DuplicatesTexts.h"
 #include "app/values/ValueFormatter.h"
+#include "model/ShownText.h"
 
 namespace kel {
 
@@ -66,9 +67,9 @@ QVariant DuplicateSetListModel::data(const QModelIndex& index, int role) const {
                                           duplicateSetWasted(*shown, formatter) + " " +
                                           duplicateSetStatus(markedCount(*shown), formatter));
         case Qt::ToolTipRole:
-            return shown->members.empty()
-                       ? QVariant()
-                       : QVariant(QString::fromStdString(shown->members.front().path.text()));
+            return shown->members.empty() ? QVariant()
+                                          : QVariant(QString::fromStdString(visibleFormatting(
+                                                shown->members.front().path.text())));
         case DetailsRole:
             return QString::fromStdString(duplicateSetDetails(*shown, formatter));
         case WastedRole:

@@ -1,4 +1,5 @@
 #include "app/duplicates/DuplicatesTexts.h"
+#include "model/ShownText.h"
 
 #include <algorithm>
 
@@ -63,7 +64,7 @@ std::string unreadableNoticeToolTip(const std::vector<FilePath>& paths,
     const size_t shown = std::min(paths.size(), DuplicatesTexts::kToolTipPaths);
     for (size_t i = 0; i < shown; ++i) {
         if (!text.empty()) text += '\n';
-        text += paths[i].text();
+        text += visibleFormatting(paths[i].text());
     }
     if (paths.size() > shown)
         text += "\nAnd " + formatter.groupedText(int64_t(paths.size() - shown)) + " more files.";
@@ -72,7 +73,7 @@ std::string unreadableNoticeToolTip(const std::vector<FilePath>& paths,
 
 std::string duplicateSetTitle(const DuplicateGroup& group) {
     if (group.members.empty()) return "Set " + std::to_string(group.number);
-    return group.members.front().path.name();
+    return visibleFormatting(group.members.front().path.name());
 }
 
 int64_t hardLinkCount(const DuplicateGroup& group) {
@@ -132,7 +133,7 @@ std::optional<std::string> moreCopiesText(size_t copies, const ValueFormatter& f
 }
 
 std::string copyRowAccessibleName(const DuplicateGroup::Member& copy, bool marked) {
-    return copy.path.name() + (marked ? ", marked for the Bin" : ", kept");
+    return visibleFormatting(copy.path.name()) + (marked ? ", marked for the Bin" : ", kept");
 }
 
 std::string copyModifiedText(const DuplicateGroup::Member& copy, const ValueFormatter& formatter) {
@@ -144,7 +145,7 @@ std::optional<std::string> sameFileCaption(const DuplicateGroup& group,
                                            const DuplicateGroup::Member& copy) {
     for (const DuplicateGroup::Member& other : group.members)
         if (other.recordID != copy.recordID && other.sameFile(copy))
-            return "Same file as " + other.path.name();
+            return "Same file as " + visibleFormatting(other.path.name());
     return std::nullopt;
 }
 

@@ -8,6 +8,7 @@
 #include "app/table/FileTableRoles.h"
 #include "app/values/ValueFormatter.h"
 #include "model/Column.h"
+#include "model/ShownText.h"
 #include "model/Text.h"
 #include "store/diff/ChangeWording.h"
 
@@ -17,8 +18,11 @@ namespace {
 
 constexpr std::string_view kChangesPrefix = "changes.";
 
+// Names and paths show their bidirectional formatting characters written
+// out, as the file table does.
 QString qtext(const std::string& text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    const std::string shown = visibleFormatting(text);
+    return QString::fromUtf8(shown.data(), qsizetype(shown.size()));
 }
 
 Qt::Alignment alignmentOf(ColumnValueType type) {

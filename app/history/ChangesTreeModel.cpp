@@ -12,6 +12,7 @@
 #include "app/layouts/TreeModel.h"
 #include "app/table/FileTableRoles.h"
 #include "model/Column.h"
+#include "model/ShownText.h"
 #include "model/Text.h"
 #include "store/diff/ChangeWording.h"
 
@@ -19,8 +20,11 @@ namespace kel {
 
 namespace {
 
+// Names and paths show their bidirectional formatting characters written
+// out, as the file table does.
 QString treeText(const std::string& text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    const std::string shown = visibleFormatting(text);
+    return QString::fromUtf8(shown.data(), qsizetype(shown.size()));
 }
 
 struct TreeColumn {

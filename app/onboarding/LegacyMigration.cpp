@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_set>
 
 #include "app/list/ColumnLayout.h"
 #include "app/list/ColumnLayoutStore.h"
@@ -13,6 +14,7 @@
 #include "app/onboarding/TableAutosave.h"
 #include "app/values/SmartFilter.h"
 #include "model/Text.h"
+#include "model/rules/RuleSummary.h"
 
 namespace kel::LegacyMigration {
 namespace {
@@ -130,7 +132,9 @@ bool isArrayOfDictionaries(const PreferenceValue::Array& array) {
 
 // Step 4: the previous column sets join "ColumnSets4". The saved sets are
 // kept as the JSON they are stored as, so a set this build can't read (one
-// of a newer build) is written back unchanged rather than lost.
+// of a newer build) is written back unchanged rather than lost. Names are
+// looked up in a hash set: a file of many sets takes linear time, and past
+// kMostMigratedColumnSets the sets are only named in the report.
 void mergeColumnSets(Preferences& preferences, Report& report) {
     auto previous = preferences.array(kOlderSetsKey);
     if (!previous || !isArrayOfDictionaries(*previous)) return;
@@ -142,6 +146,8 @@ void mergeColumnSets(Preferences& preferences, Report& report) {
         } catch (const std::exception&) {
         }
     }
+    std::unordered_set<std::string> names;
+    for (auto it = saved.begin(); it != saved.end(); ++it) names.insert(it.key());
     bool added = false;
     for (const PreferenceValue& element : *previous) {
         const PreferenceValue::Dictionary& set = *element.dictionary();
@@ -160,7 +166,12 @@ void mergeColumnSets(Preferences& preferences, Report& report) {
             std::any_of(extras.begin(), extras.end(),
                         [&](const ColumnLayout::NamedLayout& e) { return e.first == name; }))
             name += " (3.x)";
-        if (saved.contains(name)) continue;
+        if (names.contains(name)) continue;
+        if (report.columnSets.size() >= kMostMigratedColumnSets) {
+            report.columnSetsLeftOut.push_back(std::move(name));
+            continue;
+        }
+        names.insert(name);
         ColumnLayout layout;
         layout.columns = std::move(columns);
         saved[name] = layout.toJson();
@@ -223,6 +234,7 @@ Json Report::toJson() const {
     out["hiddenSkipped"] = hiddenSkipped;
     out["titleOverrides"] = titleOverrides;
     out["columnSets"] = columnSets;
+    if (!columnSetsLeftOut.empty()) out["columnSetsLeftOut"] = columnSetsLeftOut;
     out["profileCreated"] = profileCreated;
     if (kindFilter) out["kindFilter"] = *kindFilter;
     out["filterMigrated"] = filterMigrated;
@@ -245,6 +257,8 @@ Report Report::fromJson(const Json& value) {
     report.hiddenSkipped = json::requireInt64(value, "hiddenSkipped");
     report.titleOverrides = json::requireInt64(value, "titleOverrides");
     report.columnSets = texts("columnSets");
+    if (json::optional(value, "columnSetsLeftOut"))
+        report.columnSetsLeftOut = texts("columnSetsLeftOut");
     report.profileCreated = json::requireBool(value, "profileCreated");
     if (const Json* kind = json::optional(value, "kindFilter"))
         report.kindFilter = json::asInt64(*kind);
@@ -292,7 +306,11 @@ Report run(Preferences& preferences) {
     if (report.keepFilters != true) return report;
     auto text = preferences.string(kFilterKey);
     if (!text || trimmedWhiteSpace(*text) == "TRUEPREDICATE" || text->empty()) return report;
-    if (auto filter = convertPredicate(*text)) {
+    std::optional<QueryFilter> filter = convertPredicate(*text);
+    // A filter of very many conditions is more than the library's queries
+    // take ("Expression tree is too large"): it would show an empty list.
+    if (filter && conditionCount(*filter) > int64_t(kMostMigratedConditions)) filter.reset();
+    if (filter) {
         SmartFilter smart{migratedFilterID(), kFilterName, SmartFilter::kUserSymbol,
                           std::move(*filter), "",          std::nullopt};
         SmartFilterStore::upsertSaved(smart, preferences);

@@ -3,16 +3,16 @@
 // "Migrated3xVersion" is below 1. It carries over the column title
 // overrides and the file table's columns (as "ColumnLayout", only when none
 // is stored), the named column sets (into "ColumnSets4", never replacing a
-// set of this version), the scan options and kind selection (as the preset
-// "Migrated from 3.x") and the saved filter (as the smart filter "Filter
-// from 3.x"), then records "Migrated3xVersion" = 1 and a report of what it
-// did under "Migrated3xReport". It reads tolerantly (a value of the wrong
-// type counts as absent), changes none of the previous version's keys, and
-// writes each record only when it encodes. Only a preferences file copied
-// from elsewhere holds these keys on this platform.
+// set of this version, at most kMostMigratedColumnSets), the scan options and kind selection (as
+// the preset "Migrated from 3.x") and the saved filter (as the smart filter "Filter from 3.x"),
+// then records "Migrated3xVersion" = 1 and a report of what it did under "Migrated3xReport". It
+// reads tolerantly (a value of the wrong type counts as absent), changes none of the previous
+// version's keys, and writes each record only when it encodes. Only a preferences file copied from
+// elsewhere holds these keys on this platform.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +29,13 @@ inline constexpr const char* kVersionKey = "Migrated3xVersion";
 inline constexpr const char* kReportKey = "Migrated3xReport";
 inline constexpr const char* kPresetName = "Migrated from 3.x";
 inline constexpr const char* kFilterName = "Filter from 3.x";
+// The most column sets carried over; a menu of more is of no use, and a
+// file of hundreds of thousands would hold the start.
+inline constexpr size_t kMostMigratedColumnSets = 300;
+// The most conditions a migrated filter may hold; one of more is dropped
+// (the report says so): the library's queries take expressions of at most
+// 1,000 levels, and each condition joined by and/or adds one.
+inline constexpr size_t kMostMigratedConditions = 500;
 
 // What the migration did. Stored as JSON under "Migrated3xReport" with the
 // field names as keys, the optional fields only when present; nothing in
@@ -38,6 +45,9 @@ struct Report {
     int64_t hiddenSkipped = 0;            // known columns left out as hidden
     int64_t titleOverrides = 0;           // title overrides kept
     std::vector<std::string> columnSets;  // names added to the saved sets, in order
+    // Names of sets past kMostMigratedColumnSets, not added (stored only
+    // when there are any).
+    std::vector<std::string> columnSetsLeftOut;
     bool profileCreated = false;
     std::optional<int64_t> kindFilter;  // the preset's migrated kind (0 to 7)
     bool filterMigrated = false;

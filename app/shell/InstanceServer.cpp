@@ -75,7 +75,16 @@ void InstanceServer::takePending() {
         if (QLocalSocket* connection = server_.nextPendingConnection()) serve(connection);
 }
 
-bool InstanceServer::takeAction(const QByteArray& line, QLocalSocket* connection, QTimer* idle) {
+// One connection being served: its idle timer and the actions it waits
+// for. A connection waiting for actions only takes no place among those
+// served, so long actions don't keep others (a second start) out.
+struct InstanceServer::Served {
+    QTimer* idle = nullptr;
+    int awaiting = 0;
+};
+
+bool InstanceServer::takeAction(const QByteArray& line, QLocalSocket* connection,
+                                const std::shared_ptr<Served>& served) {
     if (!actionHandler_) return false;
     const QJsonDocument document = QJsonDocument::fromJson(line);
     if (!document.isObject() || document.object().value("request").toString() != "action")
@@ -83,13 +92,21 @@ bool InstanceServer::takeAction(const QByteArray& line, QLocalSocket* connection
     connection->write(jsonLine({{"ok", true}, {"accepted", true}}));
     // The tool waits silently while the action runs: the idle timeout
     // counts again from the answer.
-    idle->stop();
+    served->idle->stop();
+    if (served->awaiting++ == 0) {
+        --served_;
+        QTimer::singleShot(0, this, &InstanceServer::takePending);
+    }
     QPointer<QLocalSocket> alive(connection);
+    QPointer<InstanceServer> server(this);
     const int timeout = int(idleTimeout_.count());
-    actionHandler_(line.toStdString(), [alive, idle, timeout](const std::string& answer) {
-        if (!alive) return;
+    actionHandler_(line.toStdString(), [alive, server, served, timeout](const std::string& answer) {
+        if (!alive || !server) return;
         alive->write(QByteArray::fromStdString(answer) + '\n');
-        idle->start(timeout);
+        if (--served->awaiting == 0) {
+            ++server->served_;
+            served->idle->start(timeout);
+        }
     });
     return true;
 }
@@ -97,33 +114,41 @@ bool InstanceServer::takeAction(const QByteArray& line, QLocalSocket* connection
 void InstanceServer::serve(QLocalSocket* connection) {
     ++served_;
     connection->setReadBufferSize(kLongestLine + 1);
-    auto* idle = new QTimer(connection);
-    idle->setSingleShot(true);
-    idle->start(int(idleTimeout_.count()));
-    connect(idle, &QTimer::timeout, connection, [connection] {
+    auto served = std::make_shared<Served>();
+    served->idle = new QTimer(connection);
+    served->idle->setSingleShot(true);
+    served->idle->start(int(idleTimeout_.count()));
+    connect(served->idle, &QTimer::timeout, connection, [connection] {
         connection->abort();
         connection->deleteLater();
     });
     connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
-    connect(connection, &QObject::destroyed, this, [this] {
-        --served_;
+    connect(connection, &QObject::destroyed, this, [this, served] {
+        if (served->awaiting == 0) --served_;
+        served->awaiting = -1;  // answers that come later count nothing
         // Those waiting are taken once control is back in the event loop.
         QTimer::singleShot(0, this, &InstanceServer::takePending);
     });
-    connect(connection, &QLocalSocket::readyRead, connection, [this, connection, idle] {
-        while (connection->canReadLine()) {
-            QByteArray line = connection->readLine(kLongestLine + 1);
-            if (!line.endsWith('\n')) {
-                connection->abort();
-                return;
-            }
-            line.chop(1);
-            if (takeAction(line, connection, idle)) continue;
-            connection->write(answer(line));
-            idle->start(int(idleTimeout_.count()));
+    connect(connection, &QLocalSocket::readyRead, connection,
+            [this, connection, served] { readLines(connection, served); });
+    // A connection that waited for its place may have sent its request
+    // already: no readyRead comes for what is buffered.
+    readLines(connection, served);
+}
+
+void InstanceServer::readLines(QLocalSocket* connection, const std::shared_ptr<Served>& served) {
+    while (connection->canReadLine()) {
+        QByteArray line = connection->readLine(kLongestLine + 1);
+        if (!line.endsWith('\n')) {
+            connection->abort();
+            return;
         }
-        if (connection->bytesAvailable() > kLongestLine) connection->abort();
-    });
+        line.chop(1);
+        if (takeAction(line, connection, served)) continue;
+        connection->write(answer(line));
+        if (served->awaiting == 0) served->idle->start(int(idleTimeout_.count()));
+    }
+    if (connection->bytesAvailable() > kLongestLine) connection->abort();
 }
 
 }  // namespace kel

@@ -12,7 +12,8 @@
 // on. Without a handler "action" is an unknown request.
 //
 // Anyone of the user's processes may connect, so the server holds out
-// against a flood: it serves at most kMostConnections at once (the others
+// against a flood: it serves at most kMostConnections at once, not counting
+// those that only wait for their actions' answers (the others
 // wait in the socket's queue, taking no descriptor of ours), closes a
 // connection that sends no complete line within its idle timeout (counted
 // from the connection or its previous request), reads no more than one
@@ -30,6 +31,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -75,12 +77,16 @@ class InstanceServer : public QObject {
 
   private:
     void takePending();
+    struct Served;
     void serve(QLocalSocket* connection);
+    // Answers every complete line `connection` holds.
+    void readLines(QLocalSocket* connection, const std::shared_ptr<Served>& served);
     void listenAgain();
     // Takes an "action" request line: acknowledges it, holds the
     // connection's idle timer until the answer and hands the line to the
     // handler. False for any other line.
-    bool takeAction(const QByteArray& line, QLocalSocket* connection, QTimer* idle);
+    bool takeAction(const QByteArray& line, QLocalSocket* connection,
+                    const std::shared_ptr<Served>& served);
 
     QLocalServer server_;
     FilePath socket_;

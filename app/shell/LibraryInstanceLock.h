@@ -1,7 +1,8 @@
-// The instance claim when the instance folder can't be used (its folder is
-// not ours, or can't be made): a second start then can't reach the running
+// The library's instance claim, taken by every start after the instance
+// folder's claim: a start whose instance folder differs from the running
+// one's (another XDG_RUNTIME_DIR, or none usable) can't reach the running
 // instance, but it must never become a second writer of the library. The
-// instance is then whoever holds the lock file beside the library's real
+// instance is whoever holds the lock file beside the library's real
 // file, "Library.sqlite.instance" (the library's path resolved as its
 // writers' lock resolves it, so every spelling meets one lock); a start
 // that can't take it says that Kelvane is already running and ends.

@@ -343,6 +343,8 @@ void VerifyModel::endManifestAccess() {
 void VerifyModel::close() {
     closed_ = true;
     if (flag_) flag_->cancel();
+    // A file still waiting for its reader would hold the quit.
+    cancelSave();
     endManifestAccess();
 }
 

@@ -155,6 +155,12 @@ class VerifyModel : public QObject, public VerifySession {
     bool isLoading() const { return isLoading_; }
     // The stop flag of the running check, or null.
     const std::shared_ptr<CancellationSource>& flag() const { return flag_; }
+    // True while a report or checksum file is being written (a FIFO may
+    // wait for its reader): the window offers Cancel then.
+    bool isSaving() const { return saveCancel_ != nullptr; }
+    // Stops the file being written; the target is left as it was and no
+    // message shows.
+    void cancelSave();
     // The checksum file or folder whose access this model holds, or none.
     const std::optional<FilePath>& manifestAccess() const { return manifestAccess_; }
 
@@ -210,7 +216,8 @@ class VerifyModel : public QObject, public VerifySession {
     void exportVerifyReport();
     void saveChecksumFile();
     // Writes `text` to `target` through the shared writer, on the pool; a
-    // failure becomes the message line "“NAME” couldn’t be saved: …".
+    // failure becomes the message line "“NAME” couldn’t be saved: …". One
+    // save at a time: another asked for meanwhile is not started.
     void saveText(std::string text, const FilePath& target);
     // The same for a text that `build` makes on the pool.
     void saveBuiltText(std::function<std::string()> build, const FilePath& target);
@@ -237,7 +244,8 @@ class VerifyModel : public QObject, public VerifySession {
     void runStartedChanged();
     void isLoadingChanged();
     void isStartingChanged();
-    // A file was written, or failed to be (tests).
+    void isSavingChanged();
+    // A file was written, failed to be, or was cancelled (tests).
     void saveFinished();
 
   private:
@@ -301,6 +309,8 @@ class VerifyModel : public QObject, public VerifySession {
     bool closed_ = false;
 
     std::shared_ptr<CancellationSource> flag_;
+    // The save being written, or null.
+    std::shared_ptr<CancellationSource> saveCancel_;
     std::optional<FilePath> manifestAccess_;
     // Serials: the newest load, filter and run; an older job's answer is
     // dropped.

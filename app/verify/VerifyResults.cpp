@@ -138,19 +138,30 @@ void VerifyModel::saveText(std::string text, const FilePath& target) {
     saveBuiltText([text = std::move(text)] { return text; }, target);
 }
 
+void VerifyModel::cancelSave() {
+    if (saveCancel_) saveCancel_->cancel();
+}
+
 void VerifyModel::saveBuiltText(std::function<std::string()> build, const FilePath& target) {
-    if (!app_) return;
+    if (!app_ || saveCancel_) return;
+    saveCancel_ = std::make_shared<CancellationSource>();
+    emit isSavingChanged();
     runInBackground(
         app_->jobs(), this,
-        [build = std::move(build), target]() -> std::optional<std::string> {
+        [build = std::move(build), target,
+         cancel = saveCancel_->token()]() -> std::optional<std::string> {
             try {
-                writeOutputFile(target, build());
+                writeOutputFile(target, build(), cancel);
+            } catch (const CancellationError&) {
+                return std::nullopt;  // left as it was, as asked
             } catch (const std::system_error& e) {
                 return e.code().message();
             }
             return std::nullopt;
         },
         [this, target](BackgroundResult<std::optional<std::string>> failure) {
+            saveCancel_.reset();
+            emit isSavingChanged();
             if (failure.error)
                 setErrorText(saveFailedText(target, exceptionText(failure.error)));
             else if (failure.value && *failure.value)

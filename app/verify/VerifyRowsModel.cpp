@@ -8,6 +8,7 @@
 #include "app/verify/VerifyModel.h"
 #include "app/verify/VerifyStatusPresentation.h"
 #include "app/window/Desktop.h"
+#include "model/ShownText.h"
 #include "model/Text.h"
 
 namespace kel {
@@ -136,7 +137,7 @@ QVariant VerifyRowsModel::cellData(const VerifyResult::Item& item, int column, i
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     switch (column) {
         case pathColumn:
-            text = qText(lossyUtf8(item.path));
+            text = qText(visibleFormatting(lossyUtf8(item.path)));
             elide = Qt::ElideLeft;
             struck = item.status == VerifyResult::Status::missing;
             break;

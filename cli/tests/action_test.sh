@@ -205,7 +205,8 @@ lists_after=$("$kelvane" lists --json | $py -c 'import json, sys; l = json.load(
 
 # Listeners at the application's socket: one in a folder that isn't ours
 # (a link to another folder) is never asked; one of ours that takes the
-# request and says nothing for 10 s is no application.
+# request and says nothing for 10 s didn't answer (never "isn't in your
+# library": nothing is known about the item).
 listen() {
     $py - "$1" "$2" <<'PY' &
 import socket, sys
@@ -238,7 +239,7 @@ start=$SECONDS
 code=$?
 kill "$listener"
 rm -f "$XDG_RUNTIME_DIR/kelvane/app.socket"
-[[ $code == 1 && $(cat "$work/err") == "That folder or list isn’t in your library any more." ]] ||
+[[ $code == 1 && $(cat "$work/err") == "Kelvane didn’t answer." ]] ||
     fail "a silent listener: exit $code, $(cat "$work/err")"
 (( SECONDS - start >= 9 )) || fail "a silent listener was given up after $((SECONDS - start)) s"
 

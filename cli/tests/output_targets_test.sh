@@ -10,7 +10,9 @@
 #     export or copy into that folder, while the names of other makings stay;
 #   - copy --conflict overwrite never replaces a folder named like a file;
 #   - Ctrl-C during duplicates --bin --yes exits 130 after reporting every
-#     file it moved.
+#     file it moved;
+#   - verify --report and --write-manifest onto a FIFO nobody reads end at
+#     SIGTERM with 143, leaving the FIFO as it was and nothing beside it.
 #
 #   bash cli/tests/output_targets_test.sh PATH/TO/kelvane PATH/TO/kelprobe
 set -euo pipefail
@@ -58,6 +60,30 @@ timeout 60 "$kelvane" manifest "$list" --library "$library" --output "$out/pipe.
 timeout 10 tail --pid=$reader -f /dev/null || { fail "manifest reader waits"; kill "$reader" || true; }
 [[ -p $out/pipe.sha256 ]] || fail "the manifest FIFO was replaced"
 grep -q "one.txt" "$work/read.sha256" || fail "the manifest reader got nothing"
+
+# ---- A FIFO nobody reads ----
+(cd "$tree" && sha256sum one.txt sub/two.txt >"$work/tree.sha256")
+for option in --report --write-manifest; do
+    lone=$work/lone$option
+    mkdir -p "$lone"
+    mkfifo "$lone/pipe"
+    "$kelvane" verify "$tree" "$work/tree.sha256" "$option" "$lone/pipe" >/dev/null 2>&1 &
+    pid=$!
+    sleep 1
+    kill -TERM $pid
+    set +e
+    timeout 10 tail --pid=$pid -f /dev/null
+    ended=$?
+    if ((ended != 0)); then
+        fail "verify $option onto a FIFO without a reader ignored SIGTERM"
+        kill -KILL $pid 2>/dev/null
+    fi
+    wait $pid
+    status=$?
+    set -e
+    [[ $status == 143 ]] || fail "verify $option: SIGTERM exit status $status"
+    [[ -p $lone/pipe && $(ls -A "$lone") == pipe ]] || fail "verify $option left: $(ls -A "$lone")"
+done
 
 # A pipe reached through a descriptor link.
 piped=$(k export "$list" --output /dev/stdout --format csv 2>/dev/null | cat) || fail "export to /dev/stdout"

@@ -202,10 +202,17 @@ TEST(Preferences, AWriteKeepsKeysAnotherStoreWroteSinceOpening) {
     EXPECT_FALSE(first->contains("b"));  // read once, at opening
 }
 
+std::string nestedArrays(int depth) {
+    return std::string(size_t(depth), '[') + std::string(size_t(depth), ']');
+}
+
 TEST(Preferences, AnUnreadableFileIsKeptAside) {
     testing::TemporaryFolder folder;
     FilePath file = folder.file("preferences.json");
-    for (const std::string& garbage : {std::string("{not json"), std::string("[1, 2]")}) {
+    // Nested 30,000 deep, a file once overflowed the stack at every start.
+    const std::string tooDeep =
+        "{\"ColumnNameOverrides\": " + nestedArrays(30000) + ", \"ShowInspector\": true}";
+    for (const std::string& garbage : {std::string("{not json"), std::string("[1, 2]"), tooDeep}) {
         { std::ofstream(file.bytes()) << garbage; }
         std::filesystem::remove(file.bytes() + ".unreadable");
         auto prefs = Preferences::open(file);
@@ -215,6 +222,18 @@ TEST(Preferences, AnUnreadableFileIsKeptAside) {
         EXPECT_EQ(fileText(FilePath(file.bytes() + ".unreadable")), garbage);
         EXPECT_EQ(Preferences::open(file)->string("k"), "v");
     }
+}
+
+TEST(Preferences, ValuesNestedWithinTheLimitAreRead) {
+    testing::TemporaryFolder folder;
+    FilePath file = folder.file("preferences.json");
+    { std::ofstream(file.bytes()) << "{\"k\": " << nestedArrays(kMaxJsonDepth - 2) << "}"; }
+    EXPECT_TRUE(Preferences::open(file)->contains("k"));
+
+    // A value made in memory deeper than a file may hold gives nothing.
+    Json deep = Json::array();
+    for (int i = 0; i < kMaxJsonDepth + 10; ++i) deep = Json::array({std::move(deep)});
+    EXPECT_FALSE(PreferenceValue::fromJson(deep));
 }
 
 TEST(Preferences, DefaultPathFollowsXdgConfigHome) {

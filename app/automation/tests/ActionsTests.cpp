@@ -8,6 +8,7 @@
 #include "app/automation/ExportFolder.h"
 #include "app/automation/LibraryItem.h"
 #include "app/automation/tests/AutomationFixture.h"
+#include "model/ReachablePath.h"
 #include "platform/Base64.h"
 #include "testing/Files.h"
 
@@ -203,6 +204,41 @@ TEST(ActionRequests, TheRunningApplicationAnswersOnlyForItsOwnLibrary) {
     const Json answer = Json::parse(replies[2]);
     EXPECT_EQ(answer.at("ok"), true);
     EXPECT_EQ(answer.at("value"), Json::array());
+}
+
+// A raw client of the socket may send any text: a relative folder is
+// refused (the application's working folder means nothing to it), and ".."
+// goes where the kernel takes it, never where the text says.
+TEST(ActionRequests, TheSocketScansOnlyAbsoluteFoldersResolvedAsTheKernelDoes) {
+    ActionsFixture f;
+    f.tree.file("Docs/x.txt", "x");
+    f.tree.file("real/Docs/y.txt", "yy");
+    f.tree.file("real/inner/z.txt", "z");
+    f.tree.symlink("real/inner", "link");
+    f.make();
+    auto serve = [&](const std::string& folder) {
+        ActionRequest request;
+        request.kind = ActionKind::scanFolder;
+        request.argument = folder;
+        std::optional<std::string> answer;
+        serveActionRequest(*f.model, actionRequestLine(request, f.library.file("Library.sqlite")),
+                           [&](const std::string& line) { answer = line; });
+        EXPECT_TRUE(pumpUntil([&] { return answer.has_value(); }, std::chrono::seconds(60)));
+        return Json::parse(answer.value_or("{}"));
+    };
+    const std::string root = f.tree.root().bytes();
+    for (const std::string& refused :
+         {std::string("."), std::string("Docs"), root + "/missing\x01/../Docs"}) {
+        const Json answer = serve(refused);
+        EXPECT_EQ(answer.value("ok", true), false) << refused;
+        EXPECT_EQ(answer.value("error", ""), "Choose a folder to scan.") << refused;
+    }
+    EXPECT_TRUE(f.model->folders().empty());
+    const Json scanned = serve(root + "/link/../Docs");
+    ASSERT_EQ(scanned.value("ok", false), true) << scanned.dump();
+    ASSERT_EQ(f.model->folders().size(), 1u);
+    EXPECT_EQ(f.model->folders().front().folder.url().bytes(),
+              resolvedPath(f.tree.path("real/Docs"))->bytes() + "/");
 }
 
 }  // namespace

@@ -52,12 +52,24 @@ TEST(ExportFolder, FileNames) {
         {"Notes", afterMidnightInBerlin, ExportFormat::json, "Notes 2024-06-01.json"},
         {"Notes", june, ExportFormat::html, "Notes 2024-06-01.html"},
         {"Notes", june, ExportFormat::pdf, "Notes 2024-06-01.pdf"},
+        // No control or bidirectional formatting characters, at most 255
+        // bytes: a script can open what the tool prints.
+        {"line\nbreak\x1B[31m", june, ExportFormat::csv, "linebreak[31m 2024-06-01.csv"},
+        {"bidi\u202Egpj.exe", june, ExportFormat::csv, "bidigpjexe 2024-06-01.csv"},
+        {"\u202E\n", june, ExportFormat::csv, "Unknown 2024-06-01.csv"},
     };
     const char* zone = std::getenv("TZ");
     const std::string previous = zone ? zone : "";
     ::setenv("TZ", "Europe/Berlin", 1);
     ::tzset();
     for (const Row& row : rows) EXPECT_EQ(exportFileName(row.name, row.when, row.format), row.file);
+    // Cut at a character boundary: 150 + 2 × 50 bytes of name, room for 240.
+    std::string accents, kept;
+    for (int i = 0; i < 50; ++i) accents += "\u00E9";
+    for (int i = 0; i < 45; ++i) kept += "\u00E9";
+    EXPECT_EQ(exportFileName(std::string(150, 'a') + accents, june, ExportFormat::csv),
+              std::string(150, 'a') + kept + " 2024-06-01.csv");
+    EXPECT_EQ(exportFileName(std::string(300, 'b'), june, ExportFormat::xlsx).size(), 255u);
     if (zone)
         ::setenv("TZ", previous.c_str(), 1);
     else

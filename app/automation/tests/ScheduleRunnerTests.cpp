@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -137,6 +139,43 @@ TEST(ScheduleRunner, DueSchedulesQueueInStoreOrderWaitForABusyLibraryAndArmOneTi
     for (const ScheduleRun& run : runs)
         EXPECT_EQ(run.outcome, ScheduleRun::Outcome::done) << run.summary;
     (void)later;
+}
+
+// Hundreds of thousands of stored schedules once held the window for most
+// of a minute: the start prunes those of gone folders in one save and
+// queues the due ones looking each up once.
+TEST(ScheduleRunner, ManyStoredSchedulesStartInLinearTime) {
+    RunnerFixture f;
+    f.make();
+    const int64_t folder = f.trackedFolder();
+    const Schedule model = f.scheduleFor(folder, 9, f.at(3, 1, 12));
+    constexpr int kDue = 100000;
+    std::vector<Schedule> all;
+    std::vector<ScheduleRun> runs;
+    for (int i = 0; i < 2 * kDue; ++i) {
+        Schedule one = model;
+        one.id = Uuid::random();
+        if (i % 2) one.folderID = folder + 1000;  // a folder the library doesn't list
+        all.push_back(one);
+        if (i % 4 == 0) {
+            ScheduleRun run;
+            run.id = Uuid::random();
+            run.scheduleID = one.id;
+            run.started = f.at(3, 8, 9, 0, 1);
+            run.finished = run.started.advanced(5);
+            runs.push_back(run);
+        }
+    }
+    f.runner->store().setSchedules(all);
+    f.runner->store().setRuns(runs);
+    f.busy = true;
+    f.clock = f.at(3, 9, 9, 0, 1);
+    const auto started = std::chrono::steady_clock::now();
+    f.runner->start(*f.app.model);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+    EXPECT_EQ(f.runner->store().schedules().size(), size_t(kDue));
+    EXPECT_EQ(f.runner->store().runs().size(), size_t(kDue / 2));
+    EXPECT_EQ(f.runner->queue().size(), size_t(kDue));
 }
 
 TEST(ScheduleRunner, MissedSlotsRunOnceAndAClockSetBackRepeatsNothing) {
@@ -307,6 +346,42 @@ TEST(ScheduleRunner, AReportIsWrittenAndOlderOnesBeyondTheKeepCountGoToTheTrash)
     EXPECT_EQ(second.outcome, ScheduleRun::Outcome::done) << second.summary;
     EXPECT_NE(second.summary.find("+1 added"), std::string::npos) << second.summary;
     EXPECT_NE(second.summary.find(" Report saved."), std::string::npos);
+}
+
+// A report the folder won't take: the scan succeeded, and the summary says
+// which report wasn't saved, by its own name (never the hidden temporary).
+TEST(ScheduleRunner, AReportThatCantBeWrittenLeavesTheRunDoneAndSaysSo) {
+    RunnerFixture f;
+    f.make();
+    int64_t folder = f.trackedFolder("Photos");
+    const FilePath reports = f.app.tree.dir("Reports");
+    f.app.model->folderAccess().remember({reports});
+    Schedule s = f.scheduleFor(folder);
+    std::vector<Schedule> all = f.runner->store().schedules();
+    all[0].exportFormat = "csv";
+    all[0].destinationPath = reports.bytes();
+    f.runner->store().setSchedules(all);
+    s = all[0];
+    f.clock = f.at(3, 9, 9, 30);
+    ASSERT_EQ(::chmod(reports.c_str(), 0555), 0);
+    WithoutPermissionOverride ordinaryUser;
+    if (::faccessat(AT_FDCWD, reports.c_str(), W_OK, AT_EACCESS) == 0) {
+        ::chmod(reports.c_str(), 0755);
+        GTEST_SKIP() << "permissions can't be enforced here";
+    }
+    f.runner->runSchedule(s, *f.app.model);
+    ScheduleRun run = f.awaitRun();
+    ::chmod(reports.c_str(), 0755);
+    EXPECT_EQ(run.outcome, ScheduleRun::Outcome::done) << run.summary;
+    EXPECT_FALSE(run.reportPath);
+    const std::string said =
+        " The report \u201CPhotos 2026-03-09 0930.csv\u201D couldn\u2019t be saved: " +
+        std::generic_category().message(EACCES) + ".";
+    ASSERT_GE(run.summary.size(), said.size());
+    EXPECT_EQ(run.summary.substr(run.summary.size() - said.size()), said) << run.summary;
+    EXPECT_EQ(run.summary.find(".partial"), std::string::npos) << run.summary;
+    ASSERT_EQ(f.announcer->posted().size(), 1u);
+    EXPECT_EQ(f.announcer->posted()[0].title, "Photos scanned");
 }
 
 TEST(ScheduleRunner, FailuresAreRecordedAndAFailureAfterAFailureIsSilent) {

@@ -356,6 +356,15 @@ TEST_F(MarksTest, TheSheetListsTwoHundredSetsThenCountsTheRest) {
     KeepPlan big = planOf(1);
     big.groups[0].number = 12345;
     EXPECT_EQ(binSheetRows(big, label, formatter)[0].title, "Set 12345") << "no grouping";
+
+    // A name's bidirectional override shows written out: the kept copy
+    // doesn't read as "bidiexe.jpg".
+    KeepPlan bidi = planOf(1, {copy(2, "/r/b/bidi\u202Egpj.exe")});
+    bidi.groups[0].keep = copy(1, "/r/a/bidi\u202Egpj.exe", {}, 7);
+    const std::vector<BinSheetRow> shown = binSheetRows(bidi, label, formatter);
+    EXPECT_EQ(shown[1].title, "r/a/bidi\\u202Egpj.exe");
+    EXPECT_EQ(shown[1].toolTip, "/r/a/bidi\\u202Egpj.exe");
+    EXPECT_EQ(shown[2].title, "r/b/bidi\\u202Egpj.exe");
 }
 
 TEST_F(MarksTest, TheSheetTitleAndTheBytesItFrees) {

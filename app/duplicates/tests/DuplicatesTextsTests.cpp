@@ -170,6 +170,13 @@ TEST_F(DuplicatesTextsTest, SetRowsAndHeaders) {
     DuplicateGroup latin = group(5, 1, 2);
     latin.members[0].path = FilePath("/r/caf\xe9.txt");
     EXPECT_EQ(duplicateSetTitle(latin), "caf\uFFFD.txt");
+    // A bidirectional override shows written out, in the title, the
+    // accessible name and the same-file caption.
+    DuplicateGroup bidi = group(6, 1, 2, {5, 5});
+    bidi.members[0].path = FilePath("/r/bidi\u202Egpj.exe");
+    EXPECT_EQ(duplicateSetTitle(bidi), "bidi\\u202Egpj.exe");
+    EXPECT_EQ(copyRowAccessibleName(bidi.members[0], false), "bidi\\u202Egpj.exe, kept");
+    EXPECT_EQ(sameFileCaption(bidi, bidi.members[1]), "Same file as bidi\\u202Egpj.exe");
 }
 
 TEST_F(DuplicatesTextsTest, SetsAreOrderedByWasteThenReportPosition) {

@@ -11,6 +11,7 @@
 #include "app/duplicates/widgets/DuplicatesStyle.h"
 #include "app/model/ScopedAccess.h"
 #include "app/window/widgets/WindowIcons.h"
+#include "model/ShownText.h"
 
 namespace kel {
 
@@ -48,13 +49,13 @@ CopyRow::CopyRow(DuplicatesModel& model, std::shared_ptr<const DuplicateGroup> g
     names->setSpacing(2);
     name_ = new ElidedLabel(Qt::ElideMiddle, this);
     name_->setObjectName("copyName");
-    name_->setFullText(qt(this->member().path.name()));
+    name_->setFullText(qt(visibleFormatting(this->member().path.name())));
     names->addWidget(name_);
     folder_ = new ElidedLabel(Qt::ElideLeft, this);
     folder_->setObjectName("copyFolder");
     folder_->setFont(captionFont(font()));
-    folder_->setFullText(qt(model_.folderLabel(this->member().path).text()));
-    folder_->setToolTip(qt(this->member().path.parent().text()));
+    folder_->setFullText(qt(visibleFormatting(model_.folderLabel(this->member().path).text())));
+    folder_->setToolTip(qt(visibleFormatting(this->member().path.parent().text())));
     names->addWidget(folder_);
     // Shortened like the name above it, so that it never runs into the
     // dates beside it in a narrow window.

@@ -12,6 +12,7 @@
 #include "app/duplicates/widgets/DuplicatesPanels.h"
 #include "app/duplicates/widgets/DuplicatesStyle.h"
 #include "app/window/widgets/ElidedLabel.h"
+#include "model/ShownText.h"
 
 namespace kel {
 
@@ -190,7 +191,8 @@ void DuplicateSetDetail::followHeader() {
         if (previewed_ && m.recordID == *previewed_) shown = &m;
     if (!shown && !group_->members.empty()) shown = &group_->members.front();
     thumbnail_->setPath(shown ? shown->path.bytes() : std::string());
-    static_cast<ElidedLabel*>(name_)->setFullText(shown ? qt(shown->path.name()) : QString());
+    static_cast<ElidedLabel*>(name_)->setFullText(shown ? qt(visibleFormatting(shown->path.name()))
+                                                        : QString());
     const ValueFormatter& formatter = ValueFormatter::shared();
     copiesText_->setText(qt(setHeaderCopiesText(*group_, formatter)));
     int64_t marked = 0;

@@ -186,6 +186,17 @@ TEST_F(ChangesTreeModelTest, FolderAndChangeRows) {
     icu::Locale::setDefault(saved, status);
 }
 
+// A name's bidirectional override shows written out, as in the file table.
+TEST_F(ChangesTreeModelTest, NamesShowTheirFormattingCharacters) {
+    show({treeEntry(ChangeType::added, "bidi\u202Egpj.exe", 0, 5)});
+    const QModelIndex row = model->index(0, ChangesTreeModel::nameColumn);
+    ASSERT_TRUE(row.isValid());
+    EXPECT_EQ(model->data(row, Qt::DisplayRole).toString(),
+              QString::fromUtf8("bidi\\u202Egpj.exe"));
+    EXPECT_EQ(model->data(row, Qt::ToolTipRole).toString(),
+              QString::fromUtf8("bidi\\u202Egpj.exe"));
+}
+
 TEST_F(ChangesTreeModelTest, ANewFilteringWaitsForItsTree) {
     show({treeEntry(ChangeType::added, "a/x"), treeEntry(ChangeType::removed, "b/y")});
     QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);

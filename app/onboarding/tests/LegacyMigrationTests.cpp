@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 
 #include "app/list/ColumnLayoutStore.h"
@@ -144,6 +145,31 @@ TEST(LegacyMigration, AddsThePreviousColumnSetsUnderFreeNames) {
     EXPECT_FALSE(prefs->contains("ColumnSets4"));
 }
 
+// Two hundred thousand sets once took minutes before the window showed:
+// names are looked up in a hash set, and past the cap the sets are only
+// named in the report.
+TEST(LegacyMigration, ManySetsAreCappedAndTakeLinearTime) {
+    constexpr int kSets = 200000;
+    const D column{{"identifier", "size"}, {"width", 120}};
+    A previous;
+    previous.reserve(kSets);
+    for (int i = 0; i < kSets; ++i)
+        previous.push_back(D{{"name", "Set " + std::to_string(i)}, {"columns", A{column}}});
+    auto prefs = Preferences::inMemory(
+        {{"ColumnSets", previous}, {"ColumnSets4", PreferenceValue::data(R"({"Set 1":{}})")}});
+    const auto started = std::chrono::steady_clock::now();
+    Report report = LegacyMigration::run(*prefs);
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took, std::chrono::seconds(60));  // minutes before, a second or two now
+    ASSERT_EQ(report.columnSets.size(), LegacyMigration::kMostMigratedColumnSets);
+    EXPECT_EQ(report.columnSets[1], "Set 2");  // "Set 1" is taken
+    EXPECT_EQ(report.columnSetsLeftOut.size(),
+              size_t(kSets - 1) - LegacyMigration::kMostMigratedColumnSets);
+    EXPECT_EQ(report.columnSetsLeftOut.front(), "Set 301");
+    EXPECT_EQ(storedSets(*prefs).size(), LegacyMigration::kMostMigratedColumnSets + 1);
+    EXPECT_EQ(Report::fromJson(parseJson(*prefs->data("Migrated3xReport"))), report);
+}
+
 TEST(LegacyMigration, MakesAPresetOfTheScanOptions) {
     struct Row {
         const char* what;
@@ -256,7 +282,21 @@ TEST(LegacyMigration, MakesASmartFilterOfTheSavedFilter) {
         {"spaces only", {{"KeepFilters", true}, {"FilterPredicate", "   "}}, false, true, 2},
         {"not text", {{"KeepFilters", true}, {"FilterPredicate", 3}}, false, false, 1},
     };
-    for (const Row& row : rows) {
+    std::vector<Row> all(std::begin(rows), std::end(rows));
+    // More conditions than the library's queries take is dropped, not an
+    // empty list.
+    for (size_t conditions : {LegacyMigration::kMostMigratedConditions,
+                              LegacyMigration::kMostMigratedConditions + 1, size_t(1500)}) {
+        std::string text = "size > 0";
+        for (size_t i = 1; i < conditions; ++i) text += " OR size > " + std::to_string(i);
+        const bool fits = conditions <= LegacyMigration::kMostMigratedConditions;
+        all.push_back({fits ? "many conditions" : "too many conditions",
+                       {{"KeepFilters", true}, {"FilterPredicate", text}},
+                       fits,
+                       !fits,
+                       2});
+    }
+    for (const Row& row : all) {
         auto prefs = Preferences::inMemory(row.values);
         Report report = LegacyMigration::run(*prefs);
         EXPECT_EQ(report.filterMigrated, row.migrated) << row.what;

@@ -79,24 +79,25 @@ int main(int argc, char** argv) {
             say(kel::kInstanceUnresponsive);
             return 1;
         case kel::InstanceRole::failed:
-            // Without the folder no second start can reach this one, but
-            // the lock beside the library still keeps two instances from
-            // writing it both.
+            // Without the folder no second start can reach this one.
             kel::log::error("launch", claim.error);
-            try {
-                libraryClaim = kel::claimInstanceByLibrary(kel::FileStore::defaultLibraryPath());
-                if (!libraryClaim) {
-                    say(kel::kInstanceRunningUnreachable);
-                    return 1;
-                }
-            } catch (const std::exception& e) {
-                // Not even that lock: the library's own lock keeps writes
-                // apart, one at a time.
-                kel::log::error("launch", e.what());
-            }
             break;
         case kel::InstanceRole::primary:
             break;
+    }
+    // The lock beside the library keeps two instances from both writing it
+    // (and running its schedules), also when their runtime folders differ
+    // (a terminal without XDG_RUNTIME_DIR beside the desktop's session).
+    try {
+        libraryClaim = kel::claimInstanceByLibrary(kel::FileStore::defaultLibraryPath());
+        if (!libraryClaim) {
+            say(kel::kInstanceRunningUnreachable);
+            return 1;
+        }
+    } catch (const std::exception& e) {
+        // Not even that lock: the library's own lock keeps writes apart,
+        // one at a time.
+        kel::log::error("launch", e.what());
     }
 
     std::vector<QString> held;

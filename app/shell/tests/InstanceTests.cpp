@@ -396,5 +396,76 @@ TEST(InstanceServer, AnActionIsTakenAtOnceAndAnsweredWhenItEnds) {
     replies.back()(R"({"ok":true})");
 }
 
+// A connection that waited for a place has sent its request before it is
+// served: the request is answered, not left until the idle time-out.
+TEST(InstanceServer, ARequestSentWhileWaitingForAPlaceIsAnswered) {
+    testing::TemporaryFolder temp;
+    InstanceServer server;
+    server.setIdleTimeout(1s);
+    const FilePath socket = temp.file("app.socket");
+    ASSERT_EQ(server.listen(socket), std::nullopt);
+    std::vector<int> idle;
+    for (int i = 0; i < InstanceServer::kMostConnections; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_TRUE(connectIdle(fd, socket));
+        idle.push_back(fd);
+    }
+    const auto until = std::chrono::steady_clock::now() + 200ms;
+    while (std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(server.servedConnections(), InstanceServer::kMostConnections);
+    auto waiting = std::async(std::launch::async, [&] {
+        return exchangeRequest(socket, kReopen, std::chrono::steady_clock::now() + 10s);
+    });
+    const auto sent = std::chrono::steady_clock::now() + 300ms;
+    while (std::chrono::steady_clock::now() < sent)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    for (int fd : idle) ::close(fd);
+    while (waiting.wait_for(0ms) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(waiting.get().answer, std::optional<std::string>(R"({"ok":true})"));
+}
+
+// Forty tools at once, each waiting for its action's answer, all get it;
+// and while more than kMostConnections actions run, a second start is
+// still answered.
+TEST(InstanceServer, FortyActionsAtOnceAreAllAnswered) {
+    testing::TemporaryFolder temp;
+    InstanceServer server;
+    server.setIdleTimeout(1s);
+    const FilePath socket = temp.file("app.socket");
+    ASSERT_EQ(server.listen(socket), std::nullopt);
+    std::vector<std::function<void(const std::string&)>> replies;
+    server.setActionHandler([&](const std::string&, auto reply) { replies.push_back(reply); });
+    const std::string action = R"({"request":"action","action":{}})";
+    constexpr int kTools = 40;
+    std::vector<std::future<std::optional<std::string>>> tools;
+    for (int i = 0; i < kTools; ++i)
+        tools.push_back(std::async(std::launch::async, [&] {
+            LineClient::Connection connection = LineClient::connect(socket);
+            if (!connection.client) return std::optional<std::string>();
+            const auto deadline = LineClient::Clock::now() + 30s;
+            if (!connection.client->writeLine(action, deadline))
+                return std::optional<std::string>();
+            if (!connection.client->readLine(deadline)) return std::optional<std::string>();
+            return connection.client->readLine(deadline);
+        }));
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (replies.size() < size_t(kTools) && std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(replies.size(), size_t(kTools));
+    InstanceExchange start = whileServing(
+        [&] { return exchangeRequest(socket, kReopen, std::chrono::steady_clock::now() + 5s); });
+    EXPECT_EQ(start.answer, std::optional<std::string>(R"({"ok":true})"));
+    for (auto& reply : replies) reply(R"({"ok":true,"value":"done"})");
+    int answered = 0;
+    for (auto& tool : tools) {
+        while (tool.wait_for(0ms) != std::future_status::ready)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (tool.get() == std::optional<std::string>(R"({"ok":true,"value":"done"})")) ++answered;
+    }
+    EXPECT_EQ(answered, kTools);
+}
+
 }  // namespace
 }  // namespace kel

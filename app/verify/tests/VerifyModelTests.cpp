@@ -536,6 +536,25 @@ TEST_F(VerifyModelTest, AReadOnlyFolderSaysWhyAndALinkStaysALink) {
     EXPECT_EQ(testing::readFile(tree.path("real/target.sha256")), "new\n");
 }
 
+// A FIFO nobody reads holds the save until Cancel: then it ends without a
+// message, and the window can save again.
+TEST_F(VerifyModelTest, ASaveOntoAFifoNobodyReadsCanBeCancelled) {
+    ASSERT_EQ(::mkfifo(tree.path("pipe").c_str(), 0600), 0);
+    openApp();
+    makeModel();
+    const std::shared_ptr<int> saves = countSaves();
+    model->saveText("abc  x\n", tree.path("pipe"));
+    EXPECT_TRUE(model->isSaving());
+    ASSERT_FALSE(pumpUntil([&] { return *saves == 1; }, std::chrono::milliseconds(300)));
+    model->cancelSave();
+    ASSERT_TRUE(pumpUntil([&] { return *saves == 1; }));
+    EXPECT_FALSE(model->isSaving());
+    EXPECT_EQ(model->errorText(), std::nullopt);
+    model->saveText("abc  x\n", tree.path("saved.sha256"));
+    ASSERT_TRUE(pumpUntil([&] { return *saves == 2; }));
+    EXPECT_EQ(testing::readFile(tree.path("saved.sha256")), "abc  x\n");
+}
+
 TEST_F(VerifyModelTest, EveryFileRefusedGivesThePermissionNotice) {
     tree.dir("Private");
     put("Private/a.txt", "a");

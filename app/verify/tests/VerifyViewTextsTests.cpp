@@ -274,6 +274,18 @@ TEST_F(VerifyRowsTest, CellsTargetsRevealAndCopy) {
     EXPECT_TRUE(rows->revealPaths({0}).empty());
 }
 
+// A name's bidirectional override shows written out, as in the file table;
+// copying gives the path's own characters.
+TEST_F(VerifyRowsTest, PathsShowTheirFormattingCharacters) {
+    rows = std::make_unique<VerifyRowsModel>(*model, bytes);
+    model->setShownStatuses({Status::ok});
+    model->showResultForTesting(resultOf({item("a/bidi\u202Egpj.exe", Status::ok)}));
+    ASSERT_TRUE(testing::pumpUntil([&] { return rows->rowCount() == 1; }));
+    EXPECT_EQ(rows->data(rows->index(0, 1), Qt::DisplayRole).toString(),
+              QString::fromUtf8("a/bidi\\u202Egpj.exe"));
+    EXPECT_EQ(rows->copyText({0}), "a/bidi\u202Egpj.exe");
+}
+
 TEST_F(VerifyRowsTest, ToggleKeepsRowsAndNewRunResets) {
     rows = std::make_unique<VerifyRowsModel>(*model, bytes);
     model->setShownStatuses({Status::changed});

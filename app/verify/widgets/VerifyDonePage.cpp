@@ -127,6 +127,11 @@ VerifyDonePage::VerifyDonePage(VerifyModel& model, const ValueFormatter& bytes, 
             this, [this] { model_.saveChecksumFile(); });
     save_->setMenu(saveMenu);
     header->addWidget(save_, 0, Qt::AlignVCenter);
+    cancelSave_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelSave_->setObjectName("cancelSaveButton");
+    cancelSave_->setToolTip(QStringLiteral("Stop writing the file"));
+    connect(cancelSave_, &QPushButton::clicked, this, [this] { model_.cancelSave(); });
+    header->addWidget(cancelSave_, 0, Qt::AlignVCenter);
     newCheck_ = new QPushButton(QStringLiteral("New Check"), this);
     newCheck_->setObjectName("newCheckButton");
     newCheck_->setToolTip(QStringLiteral("Choose other checksums or another folder"));
@@ -190,12 +195,15 @@ VerifyDonePage::VerifyDonePage(VerifyModel& model, const ValueFormatter& bytes, 
     connect(&model_, &VerifyModel::shownStatusesChanged, this, &VerifyDonePage::refresh);
     connect(&model_, &VerifyModel::sourceChanged, this, &VerifyDonePage::refresh);
     connect(&model_, &VerifyModel::manifestChanged, this, &VerifyDonePage::refresh);
+    connect(&model_, &VerifyModel::isSavingChanged, this, &VerifyDonePage::refresh);
     connect(rows_, &QAbstractItemModel::modelReset, this, &VerifyDonePage::refreshResults);
     connect(rows_, &QAbstractItemModel::layoutChanged, this, &VerifyDonePage::refreshResults);
     refresh();
 }
 
 void VerifyDonePage::refresh() {
+    save_->setVisible(!model_.isSaving());
+    cancelSave_->setVisible(model_.isSaving());
     const std::shared_ptr<const VerifyResult>& result = model_.phase().result();
     if (!result) return;
     const VerifyOutcome outcome = verifyOutcome(*result);

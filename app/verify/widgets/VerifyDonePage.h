@@ -57,6 +57,8 @@ class VerifyDonePage : public QWidget {
     QLabel* title() const { return title_; }
     QLabel* detail() const { return detail_; }
     QPushButton* saveButton() const { return save_; }
+    // Shown instead of the save button while a file is being written.
+    QPushButton* cancelSaveButton() const { return cancelSave_; }
     QPushButton* newCheckButton() const { return newCheck_; }
     StatusTile* tile(VerifyResult::Status status) const { return tiles_[size_t(status)]; }
     QLabel* newFilesNote() const { return newFilesNote_; }
@@ -81,6 +83,7 @@ class VerifyDonePage : public QWidget {
     QLabel* title_;
     QLabel* detail_;
     QPushButton* save_;
+    QPushButton* cancelSave_;
     QPushButton* newCheck_;
     std::array<StatusTile*, VerifyResult::allStatuses.size()> tiles_{};
     QLabel* newFilesNote_;

@@ -112,6 +112,11 @@ VerifySetupPage::VerifySetupPage(VerifyModel& model, QWidget* parent)
         QStringLiteral("Save these checksums as a .sha256 or .md5 file, to verify with later"));
     connect(save_, &QPushButton::clicked, this, [this] { model_.saveChecksumFile(); });
     options->addWidget(save_);
+    cancelSave_ = new QPushButton(QStringLiteral("Cancel"));
+    cancelSave_->setObjectName("cancelSaveButton");
+    cancelSave_->setToolTip(QStringLiteral("Stop writing the checksum file"));
+    connect(cancelSave_, &QPushButton::clicked, this, [this] { model_.cancelSave(); });
+    options->addWidget(cancelSave_);
     verify_ = new QPushButton(QStringLiteral("Verify"));
     verify_->setObjectName("verifyButton");
     verify_->setIcon(verifyIcon("checkmark.seal"));
@@ -130,9 +135,10 @@ VerifySetupPage::VerifySetupPage(VerifyModel& model, QWidget* parent)
     column->addWidget(legend_, 0, Qt::AlignHCenter);
     column->addSpacing(8);
 
-    for (auto signal : {&VerifyModel::sourceChanged, &VerifyModel::manifestChanged,
-                        &VerifyModel::rootChanged, &VerifyModel::findNewFilesChanged,
-                        &VerifyModel::isLoadingChanged, &VerifyModel::isStartingChanged})
+    for (auto signal :
+         {&VerifyModel::sourceChanged, &VerifyModel::manifestChanged, &VerifyModel::rootChanged,
+          &VerifyModel::findNewFilesChanged, &VerifyModel::isLoadingChanged,
+          &VerifyModel::isStartingChanged, &VerifyModel::isSavingChanged})
         connect(&model_, signal, this, &VerifySetupPage::refresh);
     refresh();
 }
@@ -154,6 +160,8 @@ void VerifySetupPage::refresh() {
     newFiles_->setEnabled(!noNewFiles);
     newFiles_->setToolTip(qText(noNewFiles.value_or(kNewFilesHelp)));
     save_->setEnabled(manifest != nullptr);
+    save_->setVisible(!model_.isSaving());
+    cancelSave_->setVisible(model_.isSaving());
     verify_->setEnabled(manifest && model_.root());
     verify_->setToolTip(!manifest        ? QStringLiteral("Choose the checksums first")
                         : !model_.root() ? QStringLiteral("Choose the folder to check")

@@ -42,6 +42,8 @@ class VerifySetupPage : public QWidget {
     QPushButton* folderButton() const { return folderButton_; }
     QCheckBox* newFilesToggle() const { return newFiles_; }
     QPushButton* saveButton() const { return save_; }
+    // Shown instead of the save button while a file is being written.
+    QPushButton* cancelSaveButton() const { return cancelSave_; }
     QPushButton* verifyButton() const { return verify_; }
 
   private:
@@ -55,6 +57,7 @@ class VerifySetupPage : public QWidget {
     QPushButton* folderButton_;
     QCheckBox* newFiles_;
     QPushButton* save_;
+    QPushButton* cancelSave_;
     QPushButton* verify_;
     StatusLegend* legend_;
 };

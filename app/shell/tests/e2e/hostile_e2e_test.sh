@@ -18,7 +18,9 @@
 # - socket flood: 400 connections to app.socket with the descriptors
 #   limited to 300: a second start still hands over;
 # - no instance folder: a second start says Kelvane is already running
-#   and ends, leaving the first alone.
+#   and ends, leaving the first alone; so does a second start with a
+#   runtime folder of its own on the same library (a terminal without the
+#   session's XDG_RUNTIME_DIR).
 # `sqlite3 LIB 'PRAGMA integrity_check'` says ok after every path that
 # writes. Screenshots in OUTPUT-DIR.
 #
@@ -304,6 +306,26 @@ else
   kill -0 "$app_pid" 2>/dev/null || fail "no instance folder: the first instance ended"
   [[ $(visible_now Kelvane) == 1 ]] || fail "no instance folder: $(visible_now Kelvane) windows"
   quit_app noinstance "$main"
+fi
+
+# --- Two runtime folders, one library ------------------------------------------
+fresh_home tworuntimes
+launch_extras_seen
+start_app
+main=$(visible_window Kelvane)
+if [[ -z $main ]]; then
+  fail "two runtime folders: no window"; cat "$home/app.log" >&2
+else
+  other_runtime=$home/other-runtime
+  mkdir -m 0700 -p "$other_runtime"
+  XDG_RUNTIME_DIR=$other_runtime timeout 30 "$app" >/dev/null 2>"$work/second.log"
+  code=$?
+  [[ $code == 1 ]] || fail "two runtime folders: a second start ended with $code"
+  grep -q "Kelvane is already running" "$work/second.log" ||
+    fail "two runtime folders: the second start said: $(cat "$work/second.log")"
+  kill -0 "$app_pid" 2>/dev/null || fail "two runtime folders: the first instance ended"
+  [[ $(visible_now Kelvane) == 1 ]] || fail "two runtime folders: $(visible_now Kelvane) windows"
+  quit_app tworuntimes "$main"
 fi
 
 ((failures == 0)) && echo "hostile e2e passed; screenshots in $out"

@@ -16,6 +16,8 @@
 #include <QStyle>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -434,6 +436,30 @@ TEST_F(VerifyViewTest, Grabs) {
     grabAll("done-skipped-lines");
     showResult(resultOf({item("a", Status::ok)}, true));
     grabAll("done-stopped");
+}
+
+// A report saved onto a FIFO nobody reads: the page offers Cancel in the
+// save button's place until the save ends, and Cancel ends it.
+TEST_F(VerifyViewTest, ASaveWaitingForItsReaderOffersCancel) {
+    makeView();
+    showResult(resultOf(mixedItems()));
+    view->resize(860, 600);
+    view->show();
+    VerifyDonePage* done = view->donePage();
+    EXPECT_TRUE(done->saveButton()->isVisibleTo(done));
+    EXPECT_FALSE(done->cancelSaveButton()->isVisibleTo(done));
+    ASSERT_EQ(::mkfifo(tree.path("pipe").c_str(), 0600), 0);
+    prompts.saveAnswers.push_back(tree.path("pipe"));
+    model->exportVerifyReport();
+    ASSERT_TRUE(pumpUntil([&] { return model->isSaving(); }));
+    EXPECT_FALSE(done->saveButton()->isVisibleTo(done));
+    EXPECT_TRUE(done->cancelSaveButton()->isVisibleTo(done));
+    grabAll("done-saving");
+    QTest::mouseClick(done->cancelSaveButton(), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return !model->isSaving(); }));
+    EXPECT_TRUE(done->saveButton()->isVisibleTo(done));
+    EXPECT_FALSE(done->cancelSaveButton()->isVisibleTo(done));
+    EXPECT_EQ(model->errorText(), std::nullopt);
 }
 
 // The shell releases the model when the window closes and the window's
