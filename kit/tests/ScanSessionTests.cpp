@@ -145,9 +145,13 @@ TEST(ScanSession, BatchesWaitingForTheWriterGoInOneWrite) {
         session.run(false, false, [&](const ScanSession::Progress& p) { reports.push_back(p); });
     EXPECT_EQ(info.rowCount, 522);
     // The counters are saved by the structure, by each write and by the
-    // finish: the first two batches waited together, and the progress
-    // between keeps the third apart, so two writes.
-    EXPECT_EQ(trace.count("UPDATE list SET file_count"), 4u);
+    // finish: the first two batches waited together; the progress between
+    // them and the third holds nothing up, so the third goes with them
+    // when the writing thread has not begun yet, else in a write of its own.
+    EXPECT_GE(trace.count("UPDATE list SET file_count"), 3u);
+    EXPECT_LE(trace.count("UPDATE list SET file_count"), 4u);
+    // The progress counts the rows that came before it, whichever write
+    // carried them.
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0].rowsWritten, 512);
     EXPECT_EQ(reports[1].rowsWritten, 522);
