@@ -46,8 +46,8 @@ bool hasPrefix(std::string_view text, std::string_view prefix) {
 }
 
 // Conformance covers the type itself and all its ancestors.
-void addTypeFamilies(ExtensionTraits& t, std::string_view type) {
-    for (const std::string& name : mime::lineage(type)) {
+void addTypeFamilies(ExtensionTraits& t, std::string_view type, const mime::Database& types) {
+    for (const std::string& name : types.lineage(type)) {
         t.isImage |= hasPrefix(name, "image/");
         t.isMovie |= hasPrefix(name, "video/");
         t.isAudio |= hasPrefix(name, "audio/");
@@ -76,7 +76,7 @@ ExtensionTraits traitsFromTypeDatabase(std::string_view extension) {
 
     const std::optional<std::string> type = mime::typeForExtension(extension);
     if (!type) return t;
-    addTypeFamilies(t, *type);
+    addTypeFamilies(t, *type, mime::Database::process());
     return t;
 }
 
@@ -105,10 +105,6 @@ class Memo {
 // destructors at exit.
 Memo<ExtensionTraits>& traitsMemo() {
     static auto* memo = new Memo<ExtensionTraits>();
-    return *memo;
-}
-Memo<std::string>& kindTextMemo() {
-    static auto* memo = new Memo<std::string>();
     return *memo;
 }
 
@@ -183,8 +179,12 @@ FileKind kind(std::string_view extension, bool isDirectory) {
 }
 
 FileKind kindOfType(std::string_view type) {
+    return kindOfType(type, mime::Database::process());
+}
+
+FileKind kindOfType(std::string_view type, const mime::Database& types) {
     ExtensionTraits t;
-    addTypeFamilies(t, type);
+    addTypeFamilies(t, type, types);
     return kindOfTraits(t);
 }
 
@@ -217,17 +217,15 @@ bool matchesKindFilter(std::string_view extension, bool isDirectory, bool includ
 
 std::optional<std::string> kindText(const std::optional<std::string>& typeIdentifier,
                                     bool capitalized) {
+    return kindText(typeIdentifier, capitalized, mime::Database::process());
+}
+
+std::optional<std::string> kindText(const std::optional<std::string>& typeIdentifier,
+                                    bool capitalized, const mime::Database& types) {
     if (!typeIdentifier) return std::nullopt;
-    // Both styles of one identifier live side by side; U+0000 cannot occur
-    // in an identifier, so the keys never collide.
-    const std::string key = capitalized ? *typeIdentifier : std::string(1, '\0') + *typeIdentifier;
-    if (auto hit = kindTextMemo().find(key)) return hit;
-    const std::optional<std::string> description = mime::comment(*typeIdentifier);
+    const std::optional<std::string_view> description = types.comment(*typeIdentifier);
     if (!description) return std::nullopt;
-    std::string text =
-        capitalized ? capitalizedWords(*description) : sentenceCapitalized(*description);
-    kindTextMemo().store(key, text);
-    return text;
+    return capitalized ? capitalizedWords(*description) : sentenceCapitalized(*description);
 }
 
 }  // namespace FileClassifier

@@ -1,18 +1,20 @@
 // Decides an item's kind, whether it passes a scan's kind filter, and the
-// kind text stored for it, from its file-name extension and folder flag;
-// contents are never opened here (the extractor sniffs the first bytes of a
-// file whose name gives no type, and asks kindOfType for its answer).
-//
-// Answers come from the MIME database plus our own tables (application
-// bundles and other directory packages, which the database does not know).
-// Both are memoized for the life of the process, so after the first item of
-// an extension a classification costs one locked map lookup.
+// kind text stored for it. By extension (kind, traits, the kind filter):
+// from the process's MIME database plus our own tables (application bundles
+// and other directory packages, which the database does not know),
+// memoized for the life of the process, so after the first item of an
+// extension a classification costs one locked map lookup. By type
+// (kindOfType, kindText): from the lineage and comment a given database
+// holds for the type the extractor decided, by name and content; the
+// overloads without a database use the process's. Contents are never
+// opened here. Safe from any thread.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "metadata/MimeDatabase.h"
 #include "model/FileKind.h"
 #include "model/ScanProfile.h"
 
@@ -45,8 +47,10 @@ ExtensionTraits traits(std::string_view extension);
 // application and PDF its type belongs to, else other.
 FileKind kind(std::string_view extension, bool isDirectory);
 
-// The kind of a file of the MIME type `type`, by the same families as kind().
+// The kind of a file of the MIME type `type`, by the same families as kind():
+// the type's lineage in `types` (else the process's database).
 FileKind kindOfType(std::string_view type);
+FileKind kindOfType(std::string_view type, const mime::Database& types);
 
 // Whether an item passes `filter`. Folders are refused outright when
 // `includeFolders` is off, except application bundles.
@@ -57,9 +61,12 @@ bool matchesKindFilter(std::string_view extension, bool isDirectory, bool includ
 // description with the first letter of every word upper-cased and the rest
 // lower-cased when `capitalized` ("Jpeg Image"), else with only its first
 // letter upper-cased ("JPEG image", "Folder"). Nothing for no identifier or
-// one without a description; such misses are not memoized.
+// one without a description. The description is the comment `types` (else
+// the process's database) holds for the type.
 std::optional<std::string> kindText(const std::optional<std::string>& typeIdentifier,
                                     bool capitalized);
+std::optional<std::string> kindText(const std::optional<std::string>& typeIdentifier,
+                                    bool capitalized, const mime::Database& types);
 
 }  // namespace FileClassifier
 

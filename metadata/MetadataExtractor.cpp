@@ -5,6 +5,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <string_view>
@@ -20,8 +21,8 @@
 #include "metadata/LegacyFile.h"
 #include "metadata/MimeTypes.h"
 #include "metadata/PdfInfo.h"
-#include "metadata/SupplementalMetadata.h"
 #include "metadata/RegularFile.h"
+#include "metadata/SupplementalMetadata.h"
 #include "model/ReachablePath.h"
 #include "model/Text.h"
 
@@ -103,21 +104,40 @@ bool isDocumentExtension(std::string_view lowered) {
     return false;
 }
 
-// The type of a regular file from its name patterns and first bytes; nothing
-// when it can't be read or nothing answers. Opened as every reader here
-// opens (RegularFile: no final link followed, no waiting on a FIFO, the
-// access time kept where the kernel allows).
-std::optional<std::string> typeFromContent(const FilePath& item) {
+// The type of a regular file whose name gives no type or several, decided
+// by its first bytes; by its name alone when it can't be read. Opened as
+// every reader here opens (RegularFile: no final link followed, no waiting
+// on a FIFO, the access time kept where the kernel allows).
+std::string_view typeFromContent(const FilePath& item, const mime::Database& types,
+                                 const std::vector<std::string_view>& nameTypes) {
     auto opened = RegularFile::open(item, false);
     auto* file = std::get_if<RegularFile>(&opened);
-    if (!file) return std::nullopt;
-    char head[mime::kContentHeadSize];
-    ssize_t got;
-    do {
-        got = ::pread(file->fd(), head, sizeof head, 0);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) return std::nullopt;
-    return mime::typeOfNameAndContent(item.name(), std::string_view(head, size_t(got)));
+    char head[mime::kMaxSniffSize];
+    ssize_t got = -1;
+    if (file) {
+        const size_t want = std::min(sizeof head, types.sniffLength());
+        do {
+            got = ::pread(file->fd(), head, want, 0);
+        } while (got < 0 && errno == EINTR);
+    }
+    if (got < 0) return nameTypes.empty() ? mime::kUnknownType : nameTypes.front();
+    return types.typeOfNameTypesAndContent(nameTypes, std::string_view(head, size_t(got)));
+}
+
+// The type of an item as file managers decide it: links and folders by
+// their inode types; a regular file by its name when that gives one type,
+// else by its first bytes (an empty one as text). A quick scan, or an item
+// that is no regular file, goes by the name alone.
+std::string typeOfItem(const FilePath& item, bool isDirectory, const Status& status, bool quickScan,
+                       const mime::Database& types) {
+    if (status.isSymbolicLink) return std::string(mime::kSymlinkType);
+    if (isDirectory) return std::string(mime::kDirectoryType);
+    const std::string_view name = item.lastComponent();
+    if (quickScan || !status.isRegularFile) return std::string(mime::typeOfNameOnly(types, name));
+    std::vector<std::string_view> nameTypes = types.typesOfName(name);
+    if (nameTypes.size() == 1) return std::string(nameTypes.front());
+    if (status.size == 0) return std::string(types.typeOfEmptyFile(nameTypes));
+    return std::string(typeFromContent(item, types, nameTypes));
 }
 
 // The attribute source is asked in modern mode only where it can answer.
@@ -226,18 +246,14 @@ ExtractedItem extractItem(const FilePath& item, bool isDirectory, const FilePath
     Status status = readStatus(item);
     // The readers below, here and on the gate threads, reuse what is known.
     ExtractionScope scope(std::make_shared<ItemFacts>(item, status.known));
-    std::string type = mime::typeOfItem(item.lastComponent(), isDirectory, status.isSymbolicLink);
-    // A file whose name gives no type ("README", "copyright") is typed as
-    // file managers type it, from its first bytes; a quick scan reads only
-    // what the file system gives.
-    if (type == mime::kUnknownType && status.isRegularFile && status.size > 0 &&
-        !options.quickScan) {
-        if (std::optional<std::string> sniffed = typeFromContent(item)) {
-            type = std::move(*sniffed);
-            kind = FileClassifier::kindOfType(type);
-        }
-    }
-    record.type = FileClassifier::kindText(type, !modern);
+    const mime::Database& types =
+        context.mimeTypes ? *context.mimeTypes : mime::Database::process();
+    const std::string type = typeOfItem(item, isDirectory, status, options.quickScan, types);
+    // A regular file's kind follows its type; an application bundle's name
+    // makes it an application whatever its type.
+    if (status.isRegularFile && kind != FileKind::application)
+        kind = FileClassifier::kindOfType(type, types);
+    record.type = FileClassifier::kindText(type, !modern, types);
     record.date = status.modified;
     record.dateCreated = status.born;
     if (modern) record.audioBitDepth.reset();

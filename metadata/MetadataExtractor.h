@@ -9,6 +9,7 @@
 #include "metadata/FolderSizer.h"
 #include "metadata/LastOpened.h"
 #include "metadata/MediaGate.h"
+#include "metadata/MimeDatabase.h"
 #include "model/FilePath.h"
 
 namespace kel {
@@ -17,7 +18,8 @@ namespace kel {
 // optional: without gates reads run directly on the calling thread, without
 // a folder sizer each folder gets its own, without an attribute source the
 // built-in one is used, without last-opened sources the date last opened
-// comes from the item alone (no desktop record).
+// comes from the item alone (no desktop record), without a MIME database
+// the process's types the files.
 struct ExtractionContext {
     FolderSizer* folderSizer = nullptr;
     MediaGate* mediaGate = nullptr;
@@ -25,6 +27,7 @@ struct ExtractionContext {
     const ExtractionHooks* hooks = nullptr;
     AttributeSource* attributeSource = nullptr;
     const LastOpenedSources* lastOpened = nullptr;
+    const mime::Database* mimeTypes = nullptr;  // read once for the scan
     CancellationToken cancellation;
 };
 

@@ -212,6 +212,7 @@ ExtractionTotals extractAll(const ExtractionRequest& request) {
     context.options = &scanner.extractionOptions;
     context.extraction.folderSizer = request.folderSizer;
     context.extraction.lastOpened = request.lastOpened;
+    context.extraction.mimeTypes = request.mimeTypes;
     context.extraction.mediaGate = &mediaGate;
     context.extraction.blockingGate = &blockingGate;
     context.extraction.hooks = scanner.hooks ? &*scanner.hooks : nullptr;

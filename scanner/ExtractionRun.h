@@ -14,6 +14,7 @@
 
 #include "metadata/FolderSizer.h"
 #include "metadata/LastOpened.h"
+#include "metadata/MimeDatabase.h"
 #include "model/Cancellation.h"
 #include "scanner/CollectedItem.h"
 #include "scanner/EventBuffer.h"
@@ -46,9 +47,10 @@ struct ExtractionRequest {
     const std::vector<ScanRoot>* roots = nullptr;       // indexed by the items' rootIndex
     FolderSizer* folderSizer = nullptr;
     const LastOpenedSources* lastOpened = nullptr;  // read once for the scan
-    int64_t examined = 0;                  // carried into the reading progress
-    int64_t unreadableFolders = 0;         // carried into the reading progress
-    ProgressThrottle* throttle = nullptr;  // shared with the walk
+    const mime::Database* mimeTypes = nullptr;      // read once for the scan
+    int64_t examined = 0;                           // carried into the reading progress
+    int64_t unreadableFolders = 0;                  // carried into the reading progress
+    ProgressThrottle* throttle = nullptr;           // shared with the walk
     EventBuffer* buffer = nullptr;
     CancellationToken cancellation;
 };

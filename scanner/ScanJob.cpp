@@ -104,10 +104,14 @@ void ScanJob::run() {
         if (extraction.mode == MetadataMode::modern ||
             extraction.lastOpenedSource == LastOpenedSource::lastUsedDateAttribute)
             lastOpened.emplace(RecentlyUsed::read(RecentlyUsed::defaultFile()));
+        // The MIME database once for all items, so that a rewrite of it
+        // while the scan runs changes no type.
+        const std::shared_ptr<const mime::Database> mimeTypes = mime::Database::current();
 
         ExtractionRequest request;
         request.scanner = &scanner_;
         request.lastOpened = lastOpened ? &*lastOpened : nullptr;
+        request.mimeTypes = mimeTypes.get();
         request.items = &items;
         request.roots = &roots;
         request.folderSizer = &sizer;

@@ -194,7 +194,8 @@ TEST_F(ExtractorFixture, AVanishedItemKeepsItsPathValues) {
 }
 
 // A file whose name gives no type is typed by its name pattern or first
-// bytes, as file managers do; a quick scan leaves it unknown.
+// bytes, as file managers do; a quick scan reads no bytes, so a file that
+// only its bytes would type stays unknown.
 TEST_F(ExtractorFixture, FilesWithoutATypedNameAreTypedByTheirContent) {
     writeFile(dir.file("README"), "Read me first.\n");
     writeFile(dir.file("Makefile"), "all:\n\ttrue\n");
@@ -219,7 +220,7 @@ TEST_F(ExtractorFixture, FilesWithoutATypedNameAreTypedByTheirContent) {
         else
             EXPECT_NE(kindText, CellValue::text("Unknown")) << c.name;
     }
-    EXPECT_EQ(extract("copyright", false, modernOptions(false, false, true)).kind, FileKind::other);
+    EXPECT_EQ(extract("picture", false, modernOptions(false, false, true)).kind, FileKind::other);
 }
 
 TEST_F(ExtractorFixture, ACancellationWhileHashingReachesTheCaller) {

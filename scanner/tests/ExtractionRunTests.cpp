@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
@@ -361,6 +362,66 @@ TEST(ScanJobFolderSizes, HiddenEntriesCountInModernModeOnly) {
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->size(), mode == MetadataMode::modern ? 140 : 100) << int(mode);
     }
+}
+
+}  // namespace
+}  // namespace kel
+
+namespace kel {
+namespace {
+
+// A data folder whose MIME database types *.kel as `comment`.
+void compileDatabase(const TempTree& data, const std::string& comment) {
+    data.file("mime/packages/kel-test.xml",
+              "<?xml version=\"1.0\"?>\n"
+              "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">"
+              "<mime-type type=\"application/x-kel-test\"><comment>" +
+                  comment + "</comment><glob pattern=\"*.kel\"/></mime-type></mime-info>\n");
+    const std::string command =
+        "update-mime-database '" + data.path("mime").bytes() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+// A package install that rewrites the MIME database while a scan runs
+// changes none of that scan's kinds; the next scan sees the new database.
+TEST(ExtractionRun, AScanTypesAllItsFilesWithTheDatabaseOfItsStart) {
+    if (std::system("command -v update-mime-database >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "update-mime-database is not installed";
+    TempTree data, none, t;
+    compileDatabase(data, "Kel file before");
+    for (int i = 0; i < 6; ++i) t.file("f" + std::to_string(i) + ".kel", "x");
+    const char* home = std::getenv("XDG_DATA_HOME");
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    const std::string savedHome = home ? home : "", savedDirs = dirs ? dirs : "";
+    ::setenv("XDG_DATA_HOME", data.root().bytes().c_str(), 1);
+    ::setenv("XDG_DATA_DIRS", none.root().bytes().c_str(), 1);
+
+    Scanner scanner = quickScanner();
+    scanner.maxConcurrency = 1;
+    std::atomic<bool> rewritten{false};
+    ExtractionHooks hooks;
+    hooks.beforeExtract = [&](const FilePath&) {
+        if (!rewritten.exchange(true)) compileDatabase(data, "Kel file after");
+    };
+    scanner.hooks = hooks;
+    auto kinds = [](const Collected& c) {
+        std::vector<CellValue> out;
+        for (const FileRecord& r : c.records)
+            if (const CellValue* kind = r.values.find(ColumnID::kind)) out.push_back(*kind);
+        return out;
+    };
+    const std::vector<CellValue> during = kinds(collect(scanner, {t.root()}));
+    scanner.hooks.reset();
+    const std::vector<CellValue> next = kinds(collect(scanner, {t.root()}));
+
+    for (auto [name, saved] : {std::pair{"XDG_DATA_HOME", savedHome}, {"XDG_DATA_DIRS", savedDirs}})
+        if (saved.empty())
+            ::unsetenv(name);
+        else
+            ::setenv(name, saved.c_str(), 1);
+    EXPECT_TRUE(rewritten.load());
+    EXPECT_EQ(during, std::vector<CellValue>(6, CellValue::text("Kel file before")));
+    EXPECT_EQ(next, std::vector<CellValue>(6, CellValue::text("Kel file after")));
 }
 
 }  // namespace
