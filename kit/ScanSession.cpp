@@ -1,5 +1,7 @@
 #include "kit/ScanSession.h"
 
+#include <deque>
+
 #include "model/Hasher.h"
 #include "model/TestGate.h"
 #include "store/FileStore.h"
@@ -120,22 +122,52 @@ KelvaneInfo ScanSession::run(bool keepPartialOnCancel, bool applyingRetention,
         // the scan sends progress at every tick, so rows are never held back
         // longer than one tick, and each transaction carries many batches.
         ScanSessionWriter::Group pending;
+        int64_t rowsHanded = 0;
+        // A progress event waits here, with the count of the rows that came
+        // before it, until the writing thread has written them: the session
+        // goes on taking and encoding batches meanwhile, so the writing
+        // thread always has the next rows at hand.
+        struct WaitingProgress {
+            ScanProgress scan;
+            int64_t rows = 0;
+        };
+        std::deque<WaitingProgress> waiting;
         auto handPending = [&] {
             if (pending.rowCount == 0) return;
+            rowsHanded += static_cast<int64_t>(pending.rowCount);
             writing->hand(std::move(pending));
             pending = ScanSessionWriter::Group();
+        };
+        // Hands on the progress events whose rows are written; with
+        // `wait`, waits for all of them.
+        auto handWritten = [&](bool wait) {
+            if (waiting.empty()) return;
+            const int64_t written = wait ? writing->drain() : writing->written();
+            while (!waiting.empty() && waiting.front().rows <= written) {
+                last = std::move(waiting.front().scan);
+                rowsWritten = waiting.front().rows;
+                waiting.pop_front();
+                if (progress) progress(Progress{last, rowsWritten});
+            }
         };
         auto writeEverything = [&] {
             if (!writing) return;
             handPending();
+            handWritten(true);
             rowsWritten = writing->drain();
         };
         while (std::optional<ScanTreeEvent> event = stream.next(cancellation)) {
-            if (!std::holds_alternative<RecordBatch>(*event)) writeEverything();
             if (auto* p = std::get_if<ScanProgress>(&*event)) {
-                last = std::move(*p);
-                if (progress) progress(Progress{last, rowsWritten});
+                if (writing) {
+                    handPending();
+                    waiting.push_back(WaitingProgress{std::move(*p), rowsHanded});
+                    handWritten(false);
+                } else {
+                    last = std::move(*p);
+                    if (progress) progress(Progress{last, rowsWritten});
+                }
             } else if (auto* structure = std::get_if<ScanStructure>(&*event)) {
+                writeEverything();
                 writer_->addStructure(*structure);
             } else if (onBatch) {
                 // The caller watches every batch as it is stored: one write each.
@@ -147,6 +179,7 @@ KelvaneInfo ScanSession::run(bool keepPartialOnCancel, bool applyingRetention,
                 takeBatch(std::move(std::get<RecordBatch>(*event)), pending);
                 gatherWaitingBatches(stream, pending);
                 if (pending.rowCount >= kRowsPerWrite) handPending();
+                handWritten(false);
             }
             if (!gatePassed && rowsWritten > 0) {
                 gatePassed = true;

@@ -94,7 +94,10 @@ class ScanSession {
     // writes of kRowsPerWrite rows, written on a thread of their own while
     // the next ones gather; every row that arrived before a progress event
     // (or the structure, or the end) is written before it is handled, so
-    // the event carries them in its count. With a batch callback, each
+    // the event carries them in its count. A progress event waits for its
+    // rows without holding up the batches behind it: those are taken and
+    // encoded meanwhile, so the writing thread never waits for the session
+    // to wait for it. With a batch callback, each
     // batch is written (and then handed to the callback) on its own. Cancelling
     // `cancellation` ends the scan: the list is then kept as cancelled with
     // the rows written so far when `keepPartialOnCancel` is set, else

@@ -42,6 +42,14 @@ int64_t ScanSessionWriter::drain() {
     return rowsWritten_;
 }
 
+int64_t ScanSessionWriter::written() {
+    std::vector<Group> spent;
+    std::lock_guard lock(mutex_);
+    spent.swap(spent_);
+    throwFailure();
+    return rowsWritten_;
+}
+
 void ScanSessionWriter::stop(bool writeWaiting) {
     if (!thread_.joinable()) return;
     {

@@ -50,6 +50,9 @@ class ScanSessionWriter {
     // dropped) and returns the rows written in all. Throws the failure of a
     // write.
     int64_t drain();
+    // The rows written so far, without waiting. Throws the failure of a
+    // write.
+    int64_t written();
     // Ends the writing thread: the groups still waiting are written first
     // when `writeWaiting` is set, else dropped; a write already running is
     // always waited for. Never throws; a failure stays for drain.

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "kit/ScanSession.h"
@@ -145,9 +147,13 @@ TEST(ScanSession, BatchesWaitingForTheWriterGoInOneWrite) {
         session.run(false, false, [&](const ScanSession::Progress& p) { reports.push_back(p); });
     EXPECT_EQ(info.rowCount, 522);
     // The counters are saved by the structure, by each write and by the
-    // finish: the first two batches waited together, and the progress
-    // between keeps the third apart, so two writes.
-    EXPECT_EQ(trace.count("UPDATE list SET file_count"), 4u);
+    // finish: the first two batches waited together; the progress between
+    // them and the third holds nothing up, so the third goes with them
+    // when the writing thread has not begun yet, else in a write of its own.
+    EXPECT_GE(trace.count("UPDATE list SET file_count"), 3u);
+    EXPECT_LE(trace.count("UPDATE list SET file_count"), 4u);
+    // The progress counts the rows that came before it, whichever write
+    // carried them.
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0].rowsWritten, 512);
     EXPECT_EQ(reports[1].rowsWritten, 522);
@@ -282,6 +288,69 @@ TEST(ScanSession, AScannedTreeMatchesFindAndDu) {
     EXPECT_EQ(reports.back().scan.phase, ScanProgress::Phase::finished);
     EXPECT_EQ(reports.back().rowsWritten, info.rowCount);
     EXPECT_EQ(info.roots, std::vector<FilePath>{t.root()});
+}
+
+// The rows and events of one scan's stream, stored by the writing thread
+// (progress waiting for its rows while later batches are taken) and one
+// write a batch (progress handled at once): the same rows, with the same
+// numbers and values, and the same progress with the same row counts.
+TEST(ScanSession, TheWritingThreadStoresWhatOneWriteABatchStores) {
+    TempTree t;
+    for (const std::string& name :
+         {"B.txt", "a.txt", "file10", "file2", "file-1", "file.1", "caf\xC3\xA9", "cafe\xCC\x81 2",
+          "bad\xFF\xFEname", "\xE6\x97\xA5\xE6\x9C\xAC.md"})
+        t.file(name, name);
+    std::string deep = "d";
+    for (int i = 0; i < 40; ++i) deep += "/" + std::to_string(i % 7) + "x";
+    t.file(deep + "/leaf.txt", "leaf");
+    for (int i = 0; i < 60; ++i) t.file("many/" + std::to_string(i) + ".dat", "x");
+    t.dir("empty");
+
+    Scanner scanner = plainScanner();
+    scanner.batchSize = 3;
+    scanner.progressInterval = 0;  // a progress event between most batches
+    std::vector<ScanTreeEvent> events;
+    {
+        ScanTreeStream stream = scanner.scanTreeEvents({t.root()});
+        while (std::optional<ScanTreeEvent> event = stream.next()) events.push_back(*event);
+    }
+    size_t progressEvents = 0;
+    for (const ScanTreeEvent& e : events) progressEvents += std::holds_alternative<ScanProgress>(e);
+    ASSERT_GT(progressEvents, 10u);
+
+    struct Stored {
+        std::vector<ScanSession::Progress> reports;
+        std::vector<std::string> rows;
+        KelvaneInfo info;
+    };
+    auto store = [&](bool byBatch) {
+        testing::TemporaryFolder folder;
+        auto library = makeStore(folder);
+        ScanSession session(library, scanner, {t.root()});
+        feed(session, events);
+        Stored stored;
+        auto report = [&](const ScanSession::Progress& p) { stored.reports.push_back(p); };
+        stored.info = byBatch ? session.run(false, false, report, [](const RecordBatch&) {})
+                              : session.run(false, false, report);
+        stored.rows = library->performRead([](db::Connection& c) {
+            return c.fetchColumn<std::string>(
+                "SELECT id || '|' || root || '|' || kind || '|' || flags || '|' || "
+                "ifnull(folder_id, '') || '|' || hex(name_key) || '|' || hex(c_name) || '|' || "
+                "hex(c_path) || '|' || ifnull(c_size, '') || '|' || ifnull(c_date, '') FROM file "
+                "ORDER BY id");
+        });
+        return stored;
+    };
+    const Stored byThread = store(false);
+    const Stored byBatch = store(true);
+    EXPECT_EQ(byThread.rows, byBatch.rows);
+    EXPECT_EQ(byThread.reports, byBatch.reports);
+    EXPECT_EQ(byThread.info.rowCount, byBatch.info.rowCount);
+    EXPECT_EQ(byThread.info.folderCount, byBatch.info.folderCount);
+    EXPECT_EQ(byThread.info.totalBytes, byBatch.info.totalBytes);
+    EXPECT_EQ(byThread.reports.size(), progressEvents + 1);
+    // The rows are numbered 1… in the stream's order.
+    ASSERT_EQ(byThread.rows.size(), static_cast<size_t>(byThread.info.rowCount));
 }
 
 TEST(ScanSession, ACancelledRealScanLeavesNoList) {
