@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "analysis/stats/TextOrder.h"
+#include "metadata/LinkKind.h"
 #include "model/FileKindNames.h"
 #include "model/Hasher.h"
 #include "model/Text.h"
@@ -275,6 +276,10 @@ void FolderStats::Builder::add(const FileRecord& record) {
         return;
     }
     totals_.files += 1;
+    if (const CellValue* kind = record.values.find(ColumnID::kind))
+        if (std::optional<std::string_view> text = kind->stringValue();
+            text && isSymbolicLinkKind(*text))
+            totals_.links += 1;
     std::optional<int64_t> size = record.size();
     if (!size) totals_.filesWithoutSize += 1;
     const int64_t bytes = size.value_or(0);

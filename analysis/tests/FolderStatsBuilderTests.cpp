@@ -353,6 +353,23 @@ TEST(FolderStatsBuilderTest, HardLinksCountOnceInTotalsAndFolders) {
     EXPECT_EQ(s.largestFiles[1].bytes, 100);
 }
 
+// Symbolic links count among the files, and the totals say how many there
+// are, so that sentences can say "files and links".
+TEST(FolderStatsBuilderTest, SymbolicLinksAreCountedAmongTheFiles) {
+    auto kinded = [](int64_t id, const char* path, const char* kind) {
+        return with(statsFile(id, path, FileKind::other, 5, std::nullopt), ColumnID::kind,
+                    CellValue::text(kind));
+    };
+    FolderStats s =
+        folderStatsOf({kinded(1, "/r/a.so", "Symbolic link"),
+                       kinded(2, "/r/b.so", "Shared library"), kinded(3, "/r/c", "Symbolic Link")},
+                      options(3));
+    EXPECT_EQ(s.totals.files, 3);
+    EXPECT_EQ(s.totals.links, 2);
+    EXPECT_EQ(FolderStats::fromJson(s.toJson()), s);
+    EXPECT_EQ(filesNoun(3, 2), "files and links");
+}
+
 TEST(FolderStatsBuilderTest, NoRecords) {
     FolderStats s = folderStatsOf({}, options(3, std::nullopt, "/a"));
     EXPECT_EQ(s.totals, FolderStats::Totals{});
