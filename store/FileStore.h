@@ -43,6 +43,7 @@ struct DiffResult;
 struct FileQuery;
 struct FolderAccumulator;
 struct FolderRowShare;
+struct LinkedName;
 struct FolderIdentity;
 struct KelvaneDocument;
 class ListWriter;
@@ -196,9 +197,12 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // caller's write.
     static void computeFolderAggregates(db::Connection& c, ListID list);
     // The same from each folder's own files as the caller already knows
-    // them (folder identifier → totals of the files directly in it).
+    // them (folder identifier → totals of the files directly in it, every
+    // name counted) and the list's files with several names
+    // (store/folders/FolderLinks.h), which count once in each total.
     static void computeFolderAggregates(db::Connection& c, ListID list,
-                                        std::unordered_map<int64_t, FolderAccumulator> direct);
+                                        std::unordered_map<int64_t, FolderAccumulator> direct,
+                                        const std::vector<std::vector<LinkedName>>& links);
     // The node of one folder; folderNotFound when there is no such row.
     static FolderNode fetchFolder(db::Connection& c, FolderID folder);
     // The nodes of the given folders by identifier; missing ones are left out.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analysis/stats/TextOrder.h"
+#include "model/Hasher.h"
 #include "model/Text.h"
 #include "store/FileStore.h"
 
@@ -59,7 +60,17 @@ void Tally::count(Table& table, std::string_view key, int64_t bytes) {
 void Tally::add(const FileRecord& record) {
     if (record.isDirectory && !record.isPackage) return;
     counted_ = true;
-    const int64_t bytes = record.size().value_or(0);
+    int64_t bytes = record.size().value_or(0);
+    // A later name of a file met before (a hard link) counts, but its bytes
+    // are in the groups already: the groups share out the list's total.
+    if (record.identity) {
+        Hasher h;
+        h.feed(record.identity->volumeUUID.value_or(std::string()));
+        h.feed(record.identity->volumeUUID.has_value());
+        h.feed(record.identity->fileID);
+        h.feed(bytes);
+        if (!files_.insert(h.value()).second) bytes = 0;
+    }
     for (size_t i = 0; i < columns_.size(); ++i) {
         const CellValue* cell = record.values.find(columns_[i]);
         // A single-valued text cell is counted without copying it.

@@ -1,7 +1,10 @@
 // How the files of a view spread over the values of columns: per column,
 // groups of files by the column's value with their count and total size,
 // the largest groups first, the rest folded into "(other)" and the files
-// without a value in "(none)", which comes last. The insights screen shows
+// without a value in "(none)", which comes last. A file under several names
+// (hard links) counts once per name but adds its bytes once, under its
+// first name's groups, so the groups share out the list's total. The
+// insights screen shows
 // these and turns a click on a group into a filter, for which it uses the
 // keys and the set of multi-value columns declared here.
 //
@@ -16,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "analysis/stats/FolderStats.h"
@@ -69,6 +73,7 @@ class Tally {
 
     std::vector<ColumnID> columns_;
     std::vector<Table> tables_;
+    std::unordered_set<uint64_t> files_;  // the file identities met, hashed with their sizes
     bool counted_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "metadata/LinkKind.h"
 #include "model/ByteSize.h"
 #include "model/NumberText.h"
 
@@ -20,6 +21,16 @@ const char* plural(int64_t count, const char* one, const char* many) {
 
 QueryFilter notAFolder() {
     return QueryFilter::notOf(QueryFilter::kind({FileKind::folder}));
+}
+
+// Symbolic links are listed as themselves: a link's own size, dates and
+// emptiness say nothing of a file's, so these cards count regular files.
+QueryFilter notALink() {
+    std::vector<QueryFilter> kinds;
+    for (const std::string& kind : symbolicLinkKinds())
+        kinds.push_back(
+            QueryFilter::predicate(ColumnID::kind, QueryOperator::equals, QueryValue::text(kind)));
+    return QueryFilter::notOf(QueryFilter::orOf(std::move(kinds)));
 }
 
 QueryValue threeYearsAgo() {
@@ -74,7 +85,7 @@ FileQuery query(Insight::ID id) {
             break;
         case Insight::ID::notOpenedInYears:
             q.filter = QueryFilter::andOf(
-                {notAFolder(),
+                {notAFolder(), notALink(),
                  QueryFilter::orOf(
                      {QueryFilter::andOf(
                           {test(ColumnID::dateLastOpened, QueryOperator::isNotEmpty),
@@ -85,19 +96,20 @@ FileQuery query(Insight::ID id) {
             q.sort = {{ColumnID::size, false}};
             break;
         case Insight::ID::photosWithoutLocation:
-            q.filter = QueryFilter::andOf({QueryFilter::kind({FileKind::image}),
+            q.filter = QueryFilter::andOf({QueryFilter::kind({FileKind::image}), notALink(),
                                            test(ColumnID::latitude, QueryOperator::isEmpty)});
             q.sort = {{ColumnID::path, true}};
             break;
         case Insight::ID::largeFiles:
-            q.filter =
-                QueryFilter::andOf({notAFolder(), test(ColumnID::size, QueryOperator::gt,
-                                                       QueryValue::integer(largeFileThreshold))});
+            q.filter = QueryFilter::andOf(
+                {notAFolder(), notALink(),
+                 test(ColumnID::size, QueryOperator::gt, QueryValue::integer(largeFileThreshold))});
             q.sort = {{ColumnID::size, false}};
             break;
         case Insight::ID::emptyFiles:
-            q.filter = QueryFilter::andOf({notAFolder(), test(ColumnID::size, QueryOperator::equals,
-                                                              QueryValue::integer(0))});
+            q.filter = QueryFilter::andOf(
+                {notAFolder(), notALink(),
+                 test(ColumnID::size, QueryOperator::equals, QueryValue::integer(0))});
             q.sort = {{ColumnID::path, true}};
             break;
     }

@@ -3,7 +3,9 @@
 // drives, and empty files. The card builder reads no files: it is handed a
 // tally function that measures the rows matching a query, so the same
 // builder serves records in memory (derive below) and store views
-// (analysis/views/StoreAnalyses.h).
+// (analysis/views/StoreAnalyses.h). Symbolic links, listed as themselves,
+// are left out of the cards about files' use, size, emptiness and photos
+// (metadata/LinkKind.h): a link's own dates and size say nothing of a file.
 //
 // Everything here is synchronous and keeps no state; callers run it on a
 // background thread. The tally function is called on the caller's thread,

@@ -20,15 +20,14 @@ const std::array<std::string_view, 8> FolderStats::ageBucketKeys = {
     "0-1m", "1-6m", "6-12m", "1-2y", "2-3y", "3-5y", "5y+", "unknown"};
 
 const std::vector<ColumnID>& FolderStats::columnsRead() {
-    static const std::vector<ColumnID> columns = {ColumnID::size,        ColumnID::date,
-                                                  ColumnID::dateCreated, ColumnID::dateLastOpened,
-                                                  ColumnID::cameraMake,  ColumnID::cameraModelName,
-                                                  ColumnID::lensModel,   ColumnID::codecs};
+    static const std::vector<ColumnID> columns = {
+        ColumnID::size,           ColumnID::date,       ColumnID::dateCreated,
+        ColumnID::dateLastOpened, ColumnID::cameraMake, ColumnID::cameraModelName,
+        ColumnID::lensModel,      ColumnID::codecs,     ColumnID::kind};
     return columns;
 }
 
 namespace {
-
 
 template <class T>
 Json arrayOf(const std::vector<T>& items) {
@@ -91,6 +90,7 @@ Json FolderStats::Totals::toJson() const {
     j["folders"] = folders;
     j["bytes"] = bytes;
     j["filesWithoutSize"] = filesWithoutSize;
+    if (links != 0) j["links"] = links;
     Json list = Json::array();
     for (const std::string& root : roots) list.push_back(root);
     j["roots"] = list;
@@ -104,7 +104,10 @@ FolderStats::Totals FolderStats::Totals::fromJson(const Json& value) {
     t.folders = json::requireInt64(value, "folders");
     t.bytes = json::requireInt64(value, "bytes");
     t.filesWithoutSize = json::requireInt64(value, "filesWithoutSize");
-    for (const Json& root : json::requireArray(value, "roots")) t.roots.push_back(json::asString(root));
+    // Statistics written before links were told apart count none.
+    if (json::optional(value, "links")) t.links = json::requireInt64(value, "links");
+    for (const Json& root : json::requireArray(value, "roots"))
+        t.roots.push_back(json::asString(root));
     return t;
 }
 
@@ -208,6 +211,7 @@ uint64_t FolderStats::hash() const {
     h.feed(totals.folders);
     h.feed(totals.bytes);
     h.feed(totals.filesWithoutSize);
+    h.feed(totals.links);
     h.feed(uint64_t(totals.roots.size()));
     for (const std::string& root : totals.roots) h.feed(std::string_view(root));
     for (const auto* list : {&byKind, &byExtension, &byYearModified, &byYearCreated, &byTopFolder})
@@ -223,6 +227,12 @@ uint64_t FolderStats::hash() const {
     feed(h, newestFile);
     for (const auto* list : {&cameras, &lenses, &videoCodecs}) feed(h, *list);
     return h.value();
+}
+
+std::string_view filesNoun(int64_t files, int64_t links) {
+    if (links <= 0) return files == 1 ? "file" : "files";
+    if (links >= files) return files == 1 ? "link" : "links";
+    return "files and links";
 }
 
 }  // namespace kel

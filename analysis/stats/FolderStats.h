@@ -46,10 +46,13 @@ struct FolderStats {
     };
 
     struct Totals {
-        int64_t files = 0;               // everything but plain folders
-        int64_t folders = 0;             // plain folders (not packages)
-        int64_t bytes = 0;               // a file without a size adds 0
-        int64_t filesWithoutSize = 0;    //
+        int64_t files = 0;             // everything but plain folders
+        int64_t folders = 0;           // plain folders (not packages)
+        int64_t bytes = 0;             // a file without a size adds 0
+        int64_t filesWithoutSize = 0;  //
+        // Symbolic links, counted among the files too; left out of the
+        // JSON form when there are none.
+        int64_t links = 0;
         std::vector<std::string> roots;  // distinct scan-root paths, ascending
 
         bool operator==(const Totals&) const = default;
@@ -124,5 +127,10 @@ struct FolderStats {
     // The columns a computation reads, in the order the store is asked.
     static const std::vector<ColumnID>& columnsRead();
 };
+
+// The noun of a count of `files` of which `links` are symbolic links, for
+// the sentences that give it: "file" or "files"; "link" or "links" when
+// every one is a link; else "files and links" ("154,346 files and links").
+std::string_view filesNoun(int64_t files, int64_t links);
 
 }  // namespace kel

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "analysis/stats/TextOrder.h"
+#include "metadata/LinkKind.h"
 #include "model/FileKindNames.h"
+#include "model/Hasher.h"
 #include "model/Text.h"
 
 namespace kel {
@@ -218,11 +220,21 @@ uint32_t FolderStats::Builder::childNode(uint32_t parent, std::string_view name)
     return node;
 }
 
-void FolderStats::Builder::countTopAndFolders(const std::string& full, Root& root, int64_t bytes) {
+bool FolderStats::Builder::holdsAny(uint32_t node, const Places& earlier) const {
+    for (uint32_t place : earlier) {
+        for (uint32_t at = place; at != kOutside && at != kNoParent; at = nodes_[at].parent)
+            if (at == node) return true;
+    }
+    return false;
+}
+
+uint32_t FolderStats::Builder::countTopAndFolders(const std::string& full, Root& root,
+                                                  int64_t bytes, const Places* earlier) {
     if (full.size() <= root.prefix.size() ||
         full.compare(0, root.prefix.size(), root.prefix) != 0) {
-        outsideRoots_.count1(bytes);
-        return;
+        outsideRoots_.count += 1;
+        if (!earlier) outsideRoots_.bytes += bytes;
+        return kOutside;
     }
     std::string_view rest = std::string_view(full).substr(root.prefix.size());
     // Pieces between slashes; the last one is the file's own name.
@@ -234,16 +246,27 @@ void FolderStats::Builder::countTopAndFolders(const std::string& full, Root& roo
         start = slash + 1;
     }
     if (pieces.size() < 2) {
-        root.top[std::string(kTopLevel)].count1(bytes);
-        return;
+        ClassTotal& top = root.top[std::string(kTopLevel)];
+        top.count += 1;
+        // Only a name directly in the root shares this class.
+        if (!earlier || std::find(earlier->begin(), earlier->end(), root.node) == earlier->end())
+            top.bytes += bytes;
+        return root.node;
     }
-    root.top[std::string(pieces.front())].count1(bytes);
     uint32_t node = root.node;
+    bool counted = true;  // whether the file's bytes are counted in `node` already
     for (size_t i = 0; i + 1 < pieces.size(); ++i) {
         node = childNode(node, pieces[i]);
+        if (counted) counted = earlier && holdsAny(node, *earlier);
         nodes_[node].count += 1;
-        nodes_[node].bytes += bytes;
+        if (!counted) nodes_[node].bytes += bytes;
+        if (i == 0) {
+            ClassTotal& top = root.top[std::string(pieces.front())];
+            top.count += 1;
+            if (!counted) top.bytes += bytes;
+        }
     }
+    return node;
 }
 
 void FolderStats::Builder::add(const FileRecord& record) {
@@ -253,10 +276,30 @@ void FolderStats::Builder::add(const FileRecord& record) {
         return;
     }
     totals_.files += 1;
+    if (const CellValue* kind = record.values.find(ColumnID::kind))
+        if (std::optional<std::string_view> text = kind->stringValue();
+            text && isSymbolicLinkKind(*text))
+            totals_.links += 1;
     std::optional<int64_t> size = record.size();
     if (!size) totals_.filesWithoutSize += 1;
     const int64_t bytes = size.value_or(0);
-    totals_.bytes += bytes;
+    // A name of a file met before: its bytes are in the totals already.
+    Places* earlier = nullptr;
+    std::optional<uint64_t> file;
+    if (record.identity) {
+        Hasher h;
+        h.feed(record.identity->volumeUUID.value_or(std::string()));
+        h.feed(record.identity->volumeUUID.has_value());
+        h.feed(record.identity->fileID);
+        h.feed(bytes);
+        file = h.value();
+        auto found = names_.find(*file);
+        if (found != names_.end()) earlier = &found->second;
+    }
+    // The classes share out the total: a later name of a file adds itself
+    // to their counts but its bytes to none of them.
+    const int64_t share = earlier ? 0 : bytes;
+    totals_.bytes += share;
 
     std::optional<TimePoint> modified = dateCell(record, ColumnID::date);
     FileEntry entry{record.id, pathText(record.url), bytes, modified};
@@ -264,24 +307,28 @@ void FolderStats::Builder::add(const FileRecord& record) {
         needsStandardizing(record.url.bytes()) ? normalizedPath(record.url) : entry.path;
 
     size_t kindIndex = size_t(record.kind);
-    if (kindIndex < kind_.size()) kind_[kindIndex].count1(bytes);
+    if (kindIndex < kind_.size()) kind_[kindIndex].count1(share);
 
     std::string_view extension = record.url.extension();
     if (extension.empty())
-        ext_[std::string(kNoExtension)].count1(bytes);
+        ext_[std::string(kNoExtension)].count1(share);
     else
-        ext_[lowercaseText(extension)].count1(bytes);
+        ext_[lowercaseText(extension)].count1(share);
 
-    yearM_[yearKey(modified, 0)].count1(bytes);
-    yearC_[yearKey(dateCell(record, ColumnID::dateCreated), 1)].count1(bytes);
+    yearM_[yearKey(modified, 0)].count1(share);
+    yearC_[yearKey(dateCell(record, ColumnID::dateCreated), 1)].count1(share);
 
-    countTopAndFolders(full, root, bytes);
+    const uint32_t place = countTopAndFolders(full, root, bytes, earlier);
+    if (earlier)
+        earlier->push_back(place);
+    else if (file)
+        names_.emplace(*file, Places{place});
 
     std::optional<TimePoint> opened = dateCell(record, ColumnID::dateLastOpened);
     if (opened) ageFromOpened_ += 1;
     std::string_view age = ageKey(opened ? opened : modified);
     for (size_t i = 0; i < ageBucketKeys.size(); ++i)
-        if (ageBucketKeys[i] == age) age_[i].count1(bytes);
+        if (ageBucketKeys[i] == age) age_[i].count1(share);
 
     if (modified) {
         if (!oldest_ || *modified < *oldest_->modified ||
@@ -304,7 +351,7 @@ void FolderStats::Builder::add(const FileRecord& record) {
                     if (!piece.empty() &&
                         std::find(seen.begin(), seen.end(), piece) == seen.end()) {
                         seen.push_back(piece);
-                        codecs_[std::string(piece)].count1(bytes);
+                        codecs_[std::string(piece)].count1(share);
                     }
                     start = comma + 1;
                 }
@@ -314,9 +361,9 @@ void FolderStats::Builder::add(const FileRecord& record) {
         std::optional<std::string> camera =
             cameraName(trimmedText(record, ColumnID::cameraMake),
                        trimmedText(record, ColumnID::cameraModelName));
-        if (camera) cameras_[*camera].count1(bytes);
+        if (camera) cameras_[*camera].count1(share);
         std::string_view lens = trimmedText(record, ColumnID::lensModel);
-        if (!lens.empty()) lenses_[std::string(lens)].count1(bytes);
+        if (!lens.empty()) lenses_[std::string(lens)].count1(share);
     }
 
     largest_.add(std::move(entry));

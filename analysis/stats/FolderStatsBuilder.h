@@ -5,9 +5,14 @@
 // largest files, so its work per record is constant apart from one update
 // per folder level of the record's path.
 //
-// Records are read through id, url, kind, isDirectory, isPackage, scanRoot
-// and the cells of FolderStats::columnsRead(); a cell of the wrong type
-// counts as absent. A builder is a plain value for one thread at a time.
+// Records are read through id, url, kind, isDirectory, isPackage, scanRoot,
+// identity and the cells of FolderStats::columnsRead(); a cell of the wrong
+// type counts as absent. A file met under several names (hard links: one
+// identity and size) counts as a file each time, but its bytes count once:
+// in the totals and the classes (kinds, extensions, years, ...), which so
+// share out the total, and in each folder and top folder that holds any of
+// its names, as du counts; the largest files list each name with its size. A
+// builder is a plain value for one thread at a time.
 #pragma once
 
 #include <array>
@@ -85,9 +90,18 @@ class FolderStats::Builder {
 
     Root& rootOf(const FileRecord& record);
     uint32_t childNode(uint32_t parent, std::string_view name);
+    // The folder nodes where earlier names of one file lie (the root's node
+    // for a name directly in it, kOutside for one outside every root).
+    static constexpr uint32_t kOutside = UINT32_MAX;
+    using Places = std::vector<uint32_t>;
+    // Whether `node` or a folder below it holds one of `earlier`.
+    bool holdsAny(uint32_t node, const Places& earlier) const;
     // Counts a file at the normalised path `full` under its top folder and
-    // into every folder on its way below the root.
-    void countTopAndFolders(const std::string& full, Root& root, int64_t bytes);
+    // into every folder on its way below the root; `earlier` (none for a
+    // file met first) are the places of the file's names met before, whose
+    // folders have its bytes already. Returns the file's own place.
+    uint32_t countTopAndFolders(const std::string& full, Root& root, int64_t bytes,
+                                const Places* earlier);
 
     Options options_;
     Totals totals_;
@@ -104,6 +118,9 @@ class FolderStats::Builder {
     std::unordered_map<std::string, size_t> rootByPath_;  // root path → root
     std::optional<std::string> lastRootBytes_;            // one-entry cache of rootPathOf_
     size_t lastRoot_ = 0;
+
+    // Each file identity met (hashed with its size) → the places of its names.
+    std::unordered_map<uint64_t, Places> names_;
 
     std::vector<FolderNode> nodes_;
     std::unordered_map<std::string, uint32_t> children_;  // parent index bytes + name → node

@@ -93,6 +93,19 @@ TEST(ColumnBreakdownTest, FoldersAreSkippedPackagesCounted) {
     EXPECT_EQ(folders.buckets(3)[ColumnID::kind], (std::vector<B>{{"(none)", 1, 9}}));
 }
 
+// Names of one file (hard links) count as files, its bytes once: the
+// groups share out the list's total as the statistics do.
+TEST(ColumnBreakdownTest, HardLinksAddTheirBytesOnce) {
+    ColumnBreakdown::Tally tally({ColumnID::tags});
+    for (int64_t id : {1, 2, 3}) {
+        FileRecord r = tagged(id, 100, id == 3 ? "b" : "a");
+        r.identity = FileIdentity{7, std::string("V1"), true};
+        tally.add(r);
+    }
+    tally.add(tagged(4, 5, "b"));
+    EXPECT_EQ(tally.buckets(3)[ColumnID::tags], (std::vector<B>{{"a", 2, 100}, {"b", 2, 5}}));
+}
+
 class ColumnBreakdownStoreTest : public testing::ViewStoreTest {};
 
 TEST_F(ColumnBreakdownStoreTest, ComputeOverAView) {

@@ -167,11 +167,11 @@ TEST(FolderStatsBuilderTest, AFileDirectlyInTheRootOfSlash) {
 }
 
 TEST(FolderStatsBuilderTest, PathsAreStandardisedBeforeTheyAreSplit) {
-    FolderStats s = folderStatsOf(
-        {statsFile(1, "/r/a/./b//f.txt", FileKind::text, 3, std::nullopt, "/r/"),
-         statsFile(2, "/r/a/x/../g.txt", FileKind::text, 4, std::nullopt, "/r"),
-         statsFile(3, "/r/../s/h.txt", FileKind::text, 5, std::nullopt, "/r")},
-        options(12));
+    FolderStats s =
+        folderStatsOf({statsFile(1, "/r/a/./b//f.txt", FileKind::text, 3, std::nullopt, "/r/"),
+                       statsFile(2, "/r/a/x/../g.txt", FileKind::text, 4, std::nullopt, "/r"),
+                       statsFile(3, "/r/../s/h.txt", FileKind::text, 5, std::nullopt, "/r")},
+                      options(12));
     EXPECT_EQ(s.byTopFolder, (std::vector<B>{{"a", 2, 7}, {"(outside roots)", 1, 5}}));
     EXPECT_EQ(s.largestFolders, (std::vector<FE>{{"/r/a", 2, 7}, {"/r/a/b", 1, 3}}));
     // The largest files keep the path as listed.
@@ -324,6 +324,50 @@ TEST(FolderStatsBuilderTest, ChildFoldersOfAFolder) {
     FolderStats top = folderStatsOf(records, options(3, std::nullopt, "/"));
     EXPECT_EQ(*top.childFolders, std::vector<FE>{});  // "/a" is the root, not a folder
     EXPECT_EQ(top.filesInFolder, (B{"(files here)", 4, 75}));
+}
+
+// One 100-byte file under five names (hard links) counts as five files,
+// but once in the totals and in each folder that holds any of its names.
+TEST(FolderStatsBuilderTest, HardLinksCountOnceInTotalsAndFolders) {
+    auto linked = [](int64_t id, const char* path, int64_t size, uint64_t inode) {
+        FileRecord r = statsFile(id, path, FileKind::other, size, std::nullopt);
+        r.identity = FileIdentity{inode, std::string("V1"), true};
+        return r;
+    };
+    FileRecord elsewhere = linked(7, "/r/other/f.so", 100, 5);
+    elsewhere.identity->volumeUUID = "V2";  // another volume's inode 5: another file
+    FolderStats s =
+        folderStatsOf({linked(1, "/r/dri/a.so", 100, 5), linked(2, "/r/dri/b.so", 100, 5),
+                       linked(3, "/r/dri/sub/c.so", 100, 5), linked(4, "/r/other/d.so", 100, 5),
+                       linked(5, "/r/dri/e", 10, 6), linked(6, "/r/top.so", 100, 5), elsewhere},
+                      options(12));
+    EXPECT_EQ(s.totals.files, 7);
+    EXPECT_EQ(s.totals.bytes, 210);
+    EXPECT_EQ(s.largestFolders,
+              (std::vector<FE>{{"/r/other", 2, 200}, {"/r/dri", 4, 110}, {"/r/dri/sub", 1, 100}}));
+    EXPECT_EQ(s.byTopFolder,
+              (std::vector<B>{{"other", 2, 200}, {"dri", 4, 110}, {"(top level)", 1, 100}}));
+    // The classes share out the total; each name keeps its own size.
+    EXPECT_EQ(s.byKind, (std::vector<B>{{"other", 7, 210}}));
+    EXPECT_EQ(s.largestFiles.size(), 7u);
+    EXPECT_EQ(s.largestFiles[1].bytes, 100);
+}
+
+// Symbolic links count among the files, and the totals say how many there
+// are, so that sentences can say "files and links".
+TEST(FolderStatsBuilderTest, SymbolicLinksAreCountedAmongTheFiles) {
+    auto kinded = [](int64_t id, const char* path, const char* kind) {
+        return with(statsFile(id, path, FileKind::other, 5, std::nullopt), ColumnID::kind,
+                    CellValue::text(kind));
+    };
+    FolderStats s =
+        folderStatsOf({kinded(1, "/r/a.so", "Symbolic link"),
+                       kinded(2, "/r/b.so", "Shared library"), kinded(3, "/r/c", "Symbolic Link")},
+                      options(3));
+    EXPECT_EQ(s.totals.files, 3);
+    EXPECT_EQ(s.totals.links, 2);
+    EXPECT_EQ(FolderStats::fromJson(s.toJson()), s);
+    EXPECT_EQ(filesNoun(3, 2), "files and links");
 }
 
 TEST(FolderStatsBuilderTest, NoRecords) {

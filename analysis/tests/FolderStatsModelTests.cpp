@@ -35,11 +35,11 @@ TEST(FolderStatsModelTest, OptionsRaiseTheirLimits) {
 TEST(FolderStatsModelTest, Constants) {
     EXPECT_EQ(FolderStats::ageBucketKeys.front(), "0-1m");
     EXPECT_EQ(FolderStats::ageBucketKeys.back(), "unknown");
-    EXPECT_EQ(
-        FolderStats::columnsRead(),
-        (std::vector<ColumnID>{ColumnID::size, ColumnID::date, ColumnID::dateCreated,
-                               ColumnID::dateLastOpened, ColumnID::cameraMake,
-                               ColumnID::cameraModelName, ColumnID::lensModel, ColumnID::codecs}));
+    EXPECT_EQ(FolderStats::columnsRead(),
+              (std::vector<ColumnID>{ColumnID::size, ColumnID::date, ColumnID::dateCreated,
+                                     ColumnID::dateLastOpened, ColumnID::cameraMake,
+                                     ColumnID::cameraModelName, ColumnID::lensModel,
+                                     ColumnID::codecs, ColumnID::kind}));
 }
 
 TEST(FolderStatsModelTest, JsonKeysInFieldOrderAndRoundTrip) {

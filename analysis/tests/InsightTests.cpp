@@ -147,7 +147,7 @@ TEST(InsightTest, QueriesOfTheCards) {
     FileQuery large = Insights::query(Insight::ID::largeFiles);
     EXPECT_EQ(
         large.toJson().dump(),
-        R"({"filter":{"and":[{"not":{"kind":["folder"]}},{"column":"size","op":"gt","value":4294967295}]},"sort":[{"column":"size","ascending":false}]})");
+        R"({"filter":{"and":[{"not":{"kind":["folder"]}},{"not":{"or":[{"column":"kind","op":"equals","value":"symbolic link"}]}},{"column":"size","op":"gt","value":4294967295}]},"sort":[{"column":"size","ascending":false}]})");
     FileQuery duplicates = Insights::query(Insight::ID::duplicates);
     EXPECT_EQ(duplicates.filter, QueryFilter::duplicatesOnly());
     EXPECT_EQ(duplicates.sort,
@@ -237,6 +237,33 @@ TEST(InsightTest, CardsOfRecordsInMemory) {
     EXPECT_EQ(cards.front().count, 2);
     EXPECT_EQ(cards.front().bytes, 30);
     EXPECT_EQ(cards.front().reclaimableBytes, 20);
+}
+
+// A symbolic link is listed as itself, typed by its name's extension but
+// with the link's Kind: its own size and dates say nothing of a file's use,
+// size or emptiness, so the cards count regular files only.
+TEST(InsightTest, SymbolicLinksAreLeftOutOfTheFileCards) {
+    const TimePoint now = utcDate(2024, 6, 15, 12);
+    auto link = [](int64_t id, const char* path, FileKind kind, const char* kindText) {
+        return with(statsFile(id, path, kind, 0, utcDate(2010, 1, 1)), ColumnID::kind,
+                    CellValue::text(kindText));
+    };
+    std::vector<FileRecord> records = {
+        link(1, "/r/libfoo.so", FileKind::other, "Symbolic link"),
+        link(2, "/r/old.txt", FileKind::text, "Symbolic Link"),
+        link(3, "/r/p.jpg", FileKind::image, "symbolic link"),
+        with(statsFile(4, "/r/q.jpg", FileKind::image, 40, utcDate(2024, 1, 1)), ColumnID::latitude,
+             CellValue::real(52.5)),
+        with(statsFile(5, "/r/notes.txt", FileKind::text, 0, utcDate(2012, 1, 1)), ColumnID::kind,
+             CellValue::text("Plain text document")),
+    };
+    std::vector<Insight> cards = Insights::derive(records, now, Calendar::utc());
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cards[0].id, Insight::ID::notOpenedInYears);
+    EXPECT_EQ(cards[0].count, 1);  // notes.txt, not the three links
+    EXPECT_EQ(cards[0].title, "1 file not opened in 3 years");
+    EXPECT_EQ(cards[1].id, Insight::ID::emptyFiles);
+    EXPECT_EQ(cards[1].count, 1);
 }
 
 TEST(InsightTest, NothingToSuggest) {

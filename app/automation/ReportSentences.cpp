@@ -47,7 +47,8 @@ std::string_view kindWord(FileKind kind) {
 }
 
 std::string folderStatsSentence(const FolderStats& stats, const NumberTexts& numbers) {
-    std::string text = counted(numbers, stats.totals.files, "file", "files") + " in " +
+    std::string text = numbers.count(stats.totals.files) + " " +
+                       std::string(filesNoun(stats.totals.files, stats.totals.links)) + " in " +
                        counted(numbers, stats.totals.folders, "folder", "folders") + ", " +
                        numbers.bytes(stats.totals.bytes) + ".";
     if (!stats.byKind.empty()) {

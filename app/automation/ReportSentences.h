@@ -41,7 +41,8 @@ struct NumberTexts {
 // "other".
 std::string_view kindWord(FileKind kind);
 
-// "1,234 files in 56 folders, 7.8 GB.", then " Most of the space is images
+// "1,234 files in 56 folders, 7.8 GB." ("1,234 files and links" when some
+// are symbolic links, filesNoun), then " Most of the space is images
 // (5.1 GB)." when the first kind bucket names a kind, then " The largest
 // file is clip.mov (1.2 GB)." when there is a largest file. "1 file" and
 // "1 folder" for one; every other count, zero included, in the plural.

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "analysis/stats/FolderStats.h"
 #include "app/list/ListViewModel.h"
 #include "app/model/Posting.h"
 #include "app/values/ValueFormatter.h"
@@ -44,11 +45,12 @@ void openFolderAtPath(ListViewModel& list, const std::string& path,
 }
 
 std::string folderMapSentence(const std::optional<FolderNode>& scopeFolder, int64_t files,
-                              int64_t bytes) {
+                              int64_t bytes, int64_t links) {
     const ValueFormatter& formatter = ValueFormatter::shared();
     return (scopeFolder ? lossyUtf8(scopeFolder->name) : std::string("This folder")) +
-           " has no subfolders. Its " + formatter.groupedText(files) +
-           (files == 1 ? " file takes " : " files take ") + formatter.byteCountText(bytes) + ".";
+           " has no subfolders. Its " + formatter.groupedText(files) + " " +
+           std::string(filesNoun(files, links)) + (files == 1 ? " takes " : " take ") +
+           formatter.byteCountText(bytes) + ".";
 }
 
 }  // namespace kel

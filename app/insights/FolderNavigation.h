@@ -31,8 +31,9 @@ void openFolderAtPath(ListViewModel& list, const std::string& path,
                       std::function<void(bool moved)> done = {});
 
 // "Photos has no subfolders. Its 1,204 files take 3.2 GB." ("This folder"
-// without a scope folder; "1 file takes").
+// without a scope folder; "1 file takes"; "files and links" when `links`
+// of the files are symbolic links, filesNoun).
 std::string folderMapSentence(const std::optional<FolderNode>& scopeFolder, int64_t files,
-                              int64_t bytes);
+                              int64_t bytes, int64_t links = 0);
 
 }  // namespace kel

@@ -36,6 +36,11 @@ std::vector<SummaryTile> statTiles(const FolderStats& stats, const ValueFormatte
     SummaryTile files{"Files", formatter.groupedText(totals.files), "doc.on.doc", {}, {}};
     if (totals.filesWithoutSize >= 1)
         files.detail = formatter.groupedText(totals.filesWithoutSize) + " without a size";
+    // The count takes in symbolic links, listed as themselves.
+    if (totals.links >= 1)
+        files.detail = (files.detail ? *files.detail + ", " : std::string()) + "including " +
+                       formatter.groupedText(totals.links) +
+                       (totals.links == 1 ? " link" : " links");
     tiles.push_back(std::move(files));
 
     SummaryTile size{"Total size", formatter.byteCountText(totals.bytes), "internaldrive", {}, {}};

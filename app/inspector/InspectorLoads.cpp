@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "app/values/KindMix.h"
 #include "metadata/FolderSizer.h"
 #include "model/FileQuery.h"
+#include "model/Hasher.h"
 #include "model/QueryValue.h"
 #include "store/FileStore.h"
 #include "store/history/FileVersions.h"
@@ -90,37 +92,79 @@ bool isMultipleSelection(const InspectorKey& key) {
     return rows + folders >= 2 && !(folders == 1 && rows == 1);
 }
 
+namespace {
+
+// Whether `path` lies strictly below one of `folders`.
+bool liesInAny(const FilePath& path, const std::unordered_set<FilePath>& folders) {
+    for (FilePath at = path.parent(); !at.empty(); at = at.parent()) {
+        if (folders.contains(at)) return true;
+        if (at.isRoot()) break;
+    }
+    return false;
+}
+
+}  // namespace
+
 MultipleDetails loadMultipleTotals(FileStore& store, const InspectorKey& key,
                                    const CancellationToken& cancel) {
     MultipleDetails sums;
     std::vector<RowID> rows(key.rows->begin(), key.rows->end());
     std::sort(rows.begin(), rows.end());
     cancel.throwIfCancelled();
-    std::unordered_set<FilePath> folderPaths;
+    // The selected folders, as rows and as tree folders (one folder picked
+    // both ways is one folder), with their totals; the selected files by
+    // their folder, with their sizes and files (hashed identity; 0: none).
+    std::unordered_map<FilePath, int64_t> folderBytes;
+    std::unordered_set<FilePath> folderRows;
+    struct Sized {
+        int64_t bytes = 0;
+        uint64_t file = 0;
+    };
+    std::unordered_map<FilePath, std::vector<Sized>> filesIn;
     store.forEachRecordByID(rows, {ColumnID::size}, [&](FileRecord&& record) {
         if (cancel.isCancelled()) return false;
         if (isPlainFolder(record)) {
-            folderPaths.insert(record.url);
-        } else {
-            sums.files += 1;
-            sums.bytes += record.size().value_or(0);
+            folderRows.insert(std::move(record.url));
+            return true;
         }
+        sums.files += 1;
+        Sized sized{record.size().value_or(0), 0};
+        if (record.identity) {
+            Hasher h;
+            h.feed(record.identity->volumeUUID.value_or(std::string()));
+            h.feed(record.identity->volumeUUID.has_value());
+            h.feed(record.identity->fileID);
+            h.feed(sized.bytes);
+            sized.file = h.value() | 1;
+        }
+        filesIn[record.url.parent()].push_back(sized);
         return true;
     });
     cancel.throwIfCancelled();
-    for (const FilePath& path : folderPaths) {
+    for (const FilePath& path : folderRows) {
         cancel.throwIfCancelled();
-        sums.folders += 1;
-        if (std::optional<FolderNode> node = store.folderAtPath(key.list, path))
-            sums.bytes += totalBytesOf(*node);
+        std::optional<FolderNode> node = store.folderAtPath(key.list, path);
+        folderBytes.emplace(path, node ? totalBytesOf(*node) : 0);
     }
     for (FolderID id : key.folders) {
         const FolderNode node = store.folder(id);
-        // A folder row selected in the list and the same folder picked in
-        // the tree are one folder.
-        if (folderPaths.contains(node.path)) continue;
-        sums.folders += 1;
-        sums.bytes += totalBytesOf(node);
+        folderBytes.emplace(node.path, totalBytesOf(node));
+    }
+    cancel.throwIfCancelled();
+    std::unordered_set<FilePath> folders;
+    for (const auto& [path, bytes] : folderBytes) folders.insert(path);
+
+    // A file counts once: a folder's total holds the files below it, so a
+    // file or folder selected inside a selected folder adds nothing more,
+    // and names of one file (hard links) selected together add it once.
+    sums.folders = int64_t(folderBytes.size());
+    for (const auto& [path, bytes] : folderBytes)
+        if (!liesInAny(path, folders)) sums.bytes += bytes;
+    std::unordered_set<uint64_t> counted;
+    for (const auto& [parent, sized] : filesIn) {
+        if (folders.contains(parent) || liesInAny(parent, folders)) continue;
+        for (const Sized& file : sized)
+            if (file.file == 0 || counted.insert(file.file).second) sums.bytes += file.bytes;
     }
     cancel.throwIfCancelled();
     return sums;

@@ -86,6 +86,31 @@ PY
 empty=$("$kelvane" stats --library "$library" 2)
 [[ $empty == "0 files in 0 folders, 0 bytes." ]] || fail "empty list: $empty"
 
+# One file under three names (hard links) counts once in the total and in
+# each folder, as du counts them; a symbolic link is counted, and said.
+linked=$work/linked
+mkdir -p "$linked/a/deep" "$linked/b"
+head -c 100000 /dev/zero >"$linked/a/big.bin"
+ln "$linked/a/big.bin" "$linked/a/deep/again.bin"
+ln "$linked/a/big.bin" "$linked/b/more.bin"
+ln -s ../a/big.bin "$linked/b/link.bin"
+"$kelvane" scan --library "$library" --folders "$linked" >/dev/null 2>&1 || fail "scan linked"
+links=$("$kelvane" stats --library "$library" 3 --json)
+python3 - "$links" "$linked" <<'PY' || fail "hard links: $links"
+import json, sys
+s, root = json.loads(sys.argv[1]), sys.argv[2]
+assert s["totals"]["files"] == 4 and s["totals"]["links"] == 1, s["totals"]
+assert s["totals"]["bytes"] == 100000 + len("../a/big.bin"), s["totals"]
+assert s["largestFolders"] == [
+    {"path": root + "/b", "files": 2, "bytes": 100000 + len("../a/big.bin")},
+    {"path": root + "/a", "files": 2, "bytes": 100000},
+    {"path": root + "/a/deep", "files": 1, "bytes": 100000}], s["largestFolders"]
+PY
+first=$("$kelvane" stats --library "$library" 3 | head -1)
+[[ $first == "4 files and links in 3 folders, 100 KB."* ]] || fail "linked sentence: $first"
+listed=$("$kelvane" lists --library "$library" | awk '$1 == 3')
+[[ $listed == *"100 KB"* ]] || fail "linked list size: $listed"
+
 set +e
 "$kelvane" stats --library "$library" 99 >/dev/null 2>&1
 [[ $? == 1 ]] || fail "unknown list exit code"

@@ -9,6 +9,7 @@
 #include "store/FileStore.h"
 #include "store/folders/FolderExtremes.h"
 #include "store/folders/FolderHierarchy.h"
+#include "store/folders/FolderLinks.h"
 #include "store/folders/FolderTotals.h"
 #include "store/format/IdentifierList.h"
 #include "store/types/ListStates.h"
@@ -92,11 +93,12 @@ void FileStore::computeFolderAggregates(db::Connection& c, ListID list) {
         while (s.step()) addGroupedRow(direct, s.row());
     }
     if (keepsFolderExtremes(c)) countDirectExtremes(c, list, direct);
-    computeFolderAggregates(c, list, std::move(direct));
+    computeFolderAggregates(c, list, std::move(direct), readLinkedFiles(c, list));
 }
 
 void FileStore::computeFolderAggregates(db::Connection& c, ListID list,
-                                        std::unordered_map<int64_t, FolderAccumulator> direct) {
+                                        std::unordered_map<int64_t, FolderAccumulator> direct,
+                                        const LinkedFiles& links) {
     Hierarchy::Parents tree = Hierarchy::loadParents(c, list);
     for (int64_t id : tree.ids) {
         auto parent = tree.parent.find(id);
@@ -110,6 +112,7 @@ void FileStore::computeFolderAggregates(db::Connection& c, ListID list,
         FolderAccumulator child = total[id];
         total[parent->second].add(child);
     }
+    discountLinkedNames(links, tree, direct, total);
 
     const FolderAccumulator empty;
     const bool extremes = keepsFolderExtremes(c);

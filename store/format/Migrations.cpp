@@ -7,6 +7,7 @@
 #include "store/FileStore.h"
 #include "store/db/Migrator.h"
 #include "store/folders/FolderExtremes.h"
+#include "store/folders/FolderLinks.h"
 #include "store/format/Schema.h"
 #include "store/history/IdentityIndex.h"
 #include "store/types/ListStates.h"
@@ -163,6 +164,24 @@ void migrateNameIndexesDropped(db::Connection& c) {
     for (const std::string& name : names) c.execute("DROP INDEX \"" + name + "\"");
 }
 
+// The lists holding a file under several names (rows of one list with one
+// inode and volume; a row's list is its id's upper half).
+constexpr const char* kListsWithLinkedFilesSQL =
+    "SELECT DISTINCT owner FROM (SELECT id >> 32 AS owner FROM file WHERE flags & 4 = 0 AND inode "
+    "IS NOT NULL GROUP BY id >> 32, inode, vol HAVING count(*) > 1) JOIN list ON list.id = owner "
+    "WHERE list.state <> 3 ORDER BY owner";
+
+// Lists written before a file with several names counted once in the
+// totals: those holding such a file get their counts and folder totals
+// again from their rows; the others are left as they are.
+void migrateLinkedFileTotals(db::Connection& c, const FileStore::MigrationProgress& progress) {
+    migrateEachList(c, progress, schema::kMigrationLinkedFileTotals, kListsWithLinkedFilesSQL,
+                    [&](ListID list) {
+                        FileStore::recountList(c, list);
+                        FileStore::computeFolderAggregates(c, list);
+                    });
+}
+
 }  // namespace
 
 db::Migrator FileStore::migrator(bool trigramIndex, MigrationProgress progress) {
@@ -189,6 +208,8 @@ db::Migrator FileStore::migrator(bool trigramIndex, MigrationProgress progress) 
                         [progress](db::Connection& c) { migrateListAttributes(c, progress); });
     m.registerMigration(std::string(schema::kMigrationNameIndexesDropped),
                         migrateNameIndexesDropped);
+    m.registerMigration(std::string(schema::kMigrationLinkedFileTotals),
+                        [progress](db::Connection& c) { migrateLinkedFileTotals(c, progress); });
     return m;
 }
 

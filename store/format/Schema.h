@@ -59,6 +59,7 @@ inline constexpr std::string_view kMigrationListNames = "list-names";
 inline constexpr std::string_view kMigrationFolderRowIndex = "folder-row-index";
 inline constexpr std::string_view kMigrationListAttributes = "list-attributes";
 inline constexpr std::string_view kMigrationNameIndexesDropped = "name-indexes-dropped";
+inline constexpr std::string_view kMigrationLinkedFileTotals = "linked-file-totals";
 
 // The CREATE statements of the first migration.
 std::string createListTableSQL();

@@ -18,6 +18,7 @@
 
 #include "store/FileStore.h"
 #include "store/db/Value.h"
+#include "store/folders/FolderLinks.h"
 #include "store/folders/FolderTotals.h"
 #include "store/format/IdentifierList.h"
 #include "store/format/SizeSQL.h"
@@ -223,6 +224,8 @@ void FileStore::recountList(db::Connection& c, ListID list) {
                 bytes = saturatingAdd(bytes, row.int64(1));
         }
     }
+    // A file with several names counts once.
+    bytes = lessLinkedBytes(bytes, readLinkedFiles(c, list));
     c.run("UPDATE list SET file_count = ?, folder_row_count = ?, total_bytes = ? WHERE id = ?",
           rows, folderRows, bytes, list.rawValue);
 }
@@ -234,7 +237,9 @@ void FileStore::removeRows(db::Connection& c, const std::map<ListID, std::vector
     for (const auto& [list, ids] : groups) {
         const KelvaneInfo info = listInfo(c, list);  // missing or being deleted: listNotFound
         const std::string json = identifierArrayJSON(ids);
-        const bool follow = totalsFollowRows(c, info);
+        // A row that shares its file with another changes the totals by
+        // more or less than its size: only counting again tells.
+        const bool follow = totalsFollowRows(c, info) && !rowsShareAFile(c, list, json);
         const RowsShare share = follow ? shareOf(c, json) : RowsShare{};
         notePathOrderRemovals(c, list, ids);
         noteViewOrderRemovals(c, list, ids);
@@ -363,9 +368,10 @@ void FileStore::restoreRows(db::Connection& c, const RemovedRows& removed,
     }
     for (const auto& [list, info] : infos) {
         auto rows = back.find(list);
-        const bool follow = rows != back.end() && totalsFollowRows(c, info);
-        if (!follow || !followRows(c, info, shareOf(c, identifierArrayJSON(rows->second)), true))
-            countAgain(c, list);
+        const std::string json = rows != back.end() ? identifierArrayJSON(rows->second) : "[]";
+        const bool follow =
+            rows != back.end() && totalsFollowRows(c, info) && !rowsShareAFile(c, list, json);
+        if (!follow || !followRows(c, info, shareOf(c, json), true)) countAgain(c, list);
     }
 }
 

@@ -119,7 +119,7 @@ TEST(Library, MigrationsRunOnceAndTrigramIsAddedLater) {
                                   "folder-children-index", "snapshot-identity-index",
                                   "list-view-indexes", "list-view-orders", "folder-extremes",
                                   "list-names", "folder-row-index", "list-attributes",
-                                  "name-indexes-dropped", "trigram"}));
+                                  "name-indexes-dropped", "linked-file-totals", "trigram"}));
 }
 
 // Migrations that take out indexes older builds made: each runs once on a

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/TimePoint.h"
+#include "store/folders/FolderLinks.h"
 #include "store/folders/FolderTotals.h"
 #include "store/history/IdentityIndex.h"
 #include "store/types/ListStates.h"
@@ -57,10 +58,15 @@ std::string perListIndexStatement(ListID list, int which) {
 
 KelvaneInfo ListWriter::finishList(db::Connection& c, int64_t indexThreshold) {
     FileStore::listInfo(c, listID_);
+    // A file with several names counts once in the list's total and in
+    // each folder's, as du counts them.
+    const std::vector<int64_t> linked = ownFiles_.takeRowsSharingAnInode();
+    const LinkedFiles links = readLinkedFiles(c, listID_, linked);
+    totalBytes_ = lessLinkedBytes(totalBytes_, links);
     saveListState(c);
     // Every row came through this writer, and no batch failed (the writer
     // refuses to finish after one), so its own totals are the rows'.
-    FileStore::computeFolderAggregates(c, listID_, ownFiles_.accumulators());
+    FileStore::computeFolderAggregates(c, listID_, ownFiles_.accumulators(), links);
     const bool indexed = rowCount_ >= indexThreshold;
     if (indexed) {
         makePerListIndexes(c, listID_, 0);
@@ -98,6 +104,7 @@ void ListWriter::cancelList(db::Connection& c, bool keepRows) {
     }
     FileStore::listInfo(c, listID_);
     if (failed_) recountFromRows(c);
+    totalBytes_ = lessLinkedBytes(totalBytes_, readLinkedFiles(c, listID_));
     saveListState(c);
     FileStore::computeFolderAggregates(c, listID_);
     c.run("UPDATE list SET state = 2, finished = ? WHERE id = ?",

@@ -309,9 +309,12 @@ void ListWriter::insertRow(const EncodedRow& encoded, BatchStatements& statement
         if (id == ColumnID::date) date = {stored, value};
     }
     if (record.identity) {
+        const int64_t volume =
+            indexOfVolume(record.identity->volumeUUID, record.identity->isLocalVolume);
         row.bindInt64(parameter, static_cast<int64_t>(record.identity->fileID));
-        row.bindInt64(parameter + 1,
-                      indexOfVolume(record.identity->volumeUUID, record.identity->isLocalVolume));
+        row.bindInt64(parameter + 1, volume);
+        if (!(flags & row_flag::folderRow))
+            ownFiles_.addIdentity(rowID, record.identity->fileID, volume);
     }
     try {
         row.step();

@@ -1,7 +1,9 @@
 #include "store/write/OwnFileTotals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "store/format/CellCodec.h"
 
@@ -92,6 +94,30 @@ std::unordered_map<int64_t, FolderAccumulator> OwnFileTotals::accumulators() con
         a.oldestRows = f.oldestRows;
     }
     return out;
+}
+
+void OwnFileTotals::addIdentity(int64_t row, uint64_t inode, int64_t volume) {
+    identities_.push_back({inode, volume, row});
+}
+
+std::vector<int64_t> OwnFileTotals::takeRowsSharingAnInode() {
+    std::vector<Identity> all = std::move(identities_);
+    identities_ = {};
+    const auto key = [](const Identity& a) { return std::tie(a.inode, a.volume, a.row); };
+    std::sort(all.begin(), all.end(),
+              [&](const Identity& a, const Identity& b) { return key(a) < key(b); });
+    std::vector<int64_t> rows;
+    for (size_t i = 0; i < all.size();) {
+        size_t end = i + 1;
+        while (end < all.size() && all[end].inode == all[i].inode &&
+               all[end].volume == all[i].volume)
+            ++end;
+        if (end - i >= 2)
+            for (size_t j = i; j < end; ++j) rows.push_back(all[j].row);
+        i = end;
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 }  // namespace kel

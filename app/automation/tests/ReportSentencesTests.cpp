@@ -75,6 +75,17 @@ TEST_F(ReportSentences, FolderStatistics) {
     };
     for (const Row& row : rows)
         EXPECT_EQ(folderStatsSentence(row.stats, numbers.texts()), row.sentence);
+
+    // A count that takes in symbolic links says so.
+    const std::vector<std::pair<int64_t, int64_t>> linked{{154346, 6591}, {2, 2}, {1, 1}};
+    const std::vector<std::string> sentences{"154,346 files and links in 1 folder, 10 bytes.",
+                                             "2 links in 1 folder, 10 bytes.",
+                                             "1 link in 1 folder, 10 bytes."};
+    for (size_t i = 0; i < linked.size(); ++i) {
+        FolderStats stats = statsOf(linked[i].first, 1, 10);
+        stats.totals.links = linked[i].second;
+        EXPECT_EQ(folderStatsSentence(stats, numbers.texts()), sentences[i]);
+    }
 }
 
 TEST_F(ReportSentences, EveryKindHasItsWord) {

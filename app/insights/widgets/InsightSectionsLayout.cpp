@@ -705,7 +705,7 @@ void InsightSectionsLayout::updateTreemap(Slot& slot) {
         }
         const FolderStats::Totals& totals = model_->stats()->totals;
         slot.text->setText(QString::fromStdString(
-            folderMapSentence(list.scopeFolder(), totals.files, totals.bytes)));
+            folderMapSentence(list.scopeFolder(), totals.files, totals.bytes, totals.links)));
         return;
     }
     if (!slot.map) {

@@ -107,6 +107,52 @@ TEST_F(InspectorLoadsTest, AMultipleSelectionCountsEachFolderOnce) {
     EXPECT_EQ(sums.bytes, 900 + 5 + 450 + 70);
 }
 
+// A folder's total holds the files below it: a file or folder selected
+// inside a selected folder adds nothing more, and two names of one file
+// (hard links) selected together add it once.
+TEST_F(InspectorLoadsTest, AMultipleSelectionCountsEachFileOnce) {
+    const FolderID a = folderAt(list, "/r/a"), b = folderAt(list, "/r/b");
+    struct Case {
+        const char* what;
+        std::vector<int64_t> rows;
+        std::vector<FolderID> folders;
+        MultipleDetails sums;
+    };
+    const std::vector<Case> cases = {
+        {"everything", {0, 1, 2, 3, 4, 5, 6, 7}, {}, {6, 2, 1425}},
+        {"a folder and one of its files", {1, 2, 7}, {}, {2, 1, 450 + 5}},
+        {"tree folders and files in them", {3, 6}, {a, b}, {2, 2, 450 + 70}},
+        {"the root's tree folder and a folder below it",
+         {4},
+         {folderAt(list, "/r"), a},
+         {1, 2, 1425}},
+    };
+    for (const Case& c : cases) {
+        std::vector<RowID> rows;
+        for (int64_t r : c.rows) rows.push_back(row(list, r));
+        EXPECT_EQ(std::get<MultipleDetails>(
+                      loadInspectorContent(*store, keyOf(list, rows, c.folders), true)),
+                  c.sums)
+            << c.what;
+    }
+
+    auto named = [](int64_t id, const char* path, uint64_t inode) {
+        FileRecord r = fileRecord(id, path, "/s", 1000, FileKind::other);
+        r.identity = FileIdentity{inode, std::string("V1"), true};
+        return r;
+    };
+    const ListID linked = write({folderRecord(0, "/s", "/s"), named(1, "/s/x/one", 7),
+                                 named(2, "/s/y/two", 7), named(3, "/s/y/other", 8)},
+                                "/s");
+    EXPECT_EQ(std::get<MultipleDetails>(loadInspectorContent(
+                  *store, keyOf(linked, {row(linked, 1), row(linked, 2), row(linked, 3)}), true)),
+              (MultipleDetails{3, 0, 2000}));
+    // The folder's total counts the file once too.
+    EXPECT_EQ(std::get<MultipleDetails>(loadInspectorContent(
+                  *store, keyOf(linked, {row(linked, 0), row(linked, 1)}), true)),
+              (MultipleDetails{1, 1, 2000}));
+}
+
 TEST_F(InspectorLoadsTest, AFolderHasItsKindsLargestItemsAndScanSize) {
     const FolderDetails a = loadFolderDetails(*store, folderAt(list, "/r/a"), true);
     ASSERT_TRUE(a.record.has_value());
