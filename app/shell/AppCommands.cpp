@@ -221,7 +221,7 @@ MenuModel AppCommands::editGroup() const {
             withRowActions(weak, true, [](RowActions& actions) { actions.removeChecked(); });
         }));
     menu.push_back(appCommandItem(
-        checkedTitle("Move ", n, " to Bin\u2026"), "", n >= 1 && !locked, [this, weak] {
+        checkedTitle("Move ", n, " to Trash\u2026"), "", n >= 1 && !locked, [this, weak] {
             // The confirmation outlives the read of the targets, so this
             // one stays with its list.
             withRowActions(weak, false, [](RowActions& actions) { actions.moveCheckedToBin(); });

@@ -1,9 +1,9 @@
-// One copy of the shown set in the set detail: the keep/Bin switch, a
+// One copy of the shown set in the set detail: the keep/Trash switch, a
 // 32-pixel thumbnail, the file name (struck through while marked), the
 // folder label (its tool tip the folder's full path) with "Same file as …"
 // under it for a hard link, the modification and creation dates, and the
 // buttons "Show in File Manager" and "Open". Its context menu offers the
-// mark change ("Keep This Copy" / "Move This Copy to the Bin"), then the
+// mark change ("Keep This Copy" / "Move This Copy to the Trash"), then the
 // same two actions.
 //
 // Marks go through the model; a refused mark (the set's last kept copy)

@@ -95,7 +95,7 @@ TEST(AppShell, TheMenuBarHoldsTheStandardItems) {
     EXPECT_EQ(titlesOf(barMenu(bar, "&Edit")->actions()),
               QStringList({"Undo", "Redo", "Cut", "Copy", "Paste", "Select All", "Check All",
                            "Uncheck All", "New List from Checked\u2026", "Remove Checked from List",
-                           "Move Checked to Bin\u2026", "Settings\u2026"}));
+                           "Move Checked to Trash\u2026", "Settings\u2026"}));
     EXPECT_EQ(shell.closeWindowAction().shortcut(), QKeySequence("Ctrl+W"));
     EXPECT_TRUE(shell.quitAction().shortcuts().contains(QKeySequence("Ctrl+Q")));
     EXPECT_TRUE(shell.settingsAction().shortcuts().contains(QKeySequence("Ctrl+,")));
