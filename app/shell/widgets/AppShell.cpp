@@ -245,6 +245,9 @@ AppCommandHooks AppShell::appCommandHooks() {
         if (Prompts* prompts = promptsOf(main_->centralWidget()))
             chooseFoldersToScan(model_, *prompts);
     };
+    hooks.openSchedulesWindow = [this] {
+        if (auxiliary_) auxiliary_->openSchedulesWindow(std::nullopt, model_);
+    };
     hooks.openVerifyWindow = [this](std::optional<ListID> list) {
         if (auxiliary_) auxiliary_->openVerifyWindow(model_, list);
     };
