@@ -419,6 +419,7 @@ void AppShell::showSettings() {
     }
     // A window already open switches to the tab asked for as well.
     settings_->selectStoredTab();
+    if (!settings_->isVisible()) settings_->placeOver(main_);
     settings_->show();
     settings_->raise();
     settings_->activateWindow();
