@@ -12,6 +12,7 @@
 #include "app/duplicates/widgets/DuplicatesPanels.h"
 #include "app/duplicates/widgets/DuplicatesStyle.h"
 #include "app/window/widgets/ElidedLabel.h"
+#include "app/window/widgets/MenuButtonStyle.h"
 
 namespace kel {
 
@@ -70,8 +71,10 @@ DuplicateSetDetail::DuplicateSetDetail(DuplicatesModel& model, CopyThumbnailImag
     keepOne_ = new QToolButton(shown);
     keepOne_->setObjectName("keepOne");
     keepOne_->setText("Keep One");
-    keepOne_->setToolTip("Mark the other copies of this set for the Bin. One copy is always kept.");
+    keepOne_->setToolTip(
+        "Mark the other copies of this set for the Trash. One copy is always kept.");
     keepOne_->setPopupMode(QToolButton::InstantPopup);
+    giveMenuArrowRoom(keepOne_);
     auto* menu = new QMenu(keepOne_);
     const std::pair<const char*, KeepRule> rules[] = {
         {DuplicatesTexts::kKeepNewest, KeepRule::newest},

@@ -12,6 +12,7 @@
 #include "app/filters/widgets/FilterIcons.h"
 #include "app/list/ListViewModel.h"
 #include "app/values/KindTitles.h"
+#include "app/window/widgets/MenuButtonStyle.h"
 #include "model/Calendar.h"
 
 namespace kel {
@@ -24,6 +25,7 @@ QToolButton* filterBarMenuButton(const char* icon, const char* help, QWidget* pa
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
     button->setPopupMode(QToolButton::InstantPopup);
+    giveMenuArrowRoom(button);
     button->setToolTip(help);
     button->setFocusPolicy(Qt::StrongFocus);
     button->setMenu(new QMenu(button));
