@@ -182,7 +182,15 @@ void DuplicateSetDetail::setPreviewed(std::optional<int64_t> record) {
     if (!record || !list) return;
     const RowID row(list->listID(), uint32_t(*record));
     if (list->selection() != ListViewModel::RowSet{row}) list->setSelection({row});
+    selectedIn_ = list;
+    selectedRow_ = row;
     if (!list->selectedFolders().empty()) list->setSelectedFolders({});
+}
+
+DuplicateSetDetail::~DuplicateSetDetail() {
+    if (selectedIn_ && selectedRow_ &&
+        selectedIn_->selection() == ListViewModel::RowSet{*selectedRow_})
+        selectedIn_->setSelection({});
 }
 
 void DuplicateSetDetail::followHeader() {

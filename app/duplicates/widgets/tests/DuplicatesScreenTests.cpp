@@ -525,6 +525,12 @@ TEST(DuplicateSetDetail, CopyRowsMarkKeepOneAndPreview) {
     const RowID second(w.app().openList()->listID(),
                        uint32_t(report.groups[0].members[1].recordID));
     EXPECT_EQ(w.app().openList()->selection(), ListViewModel::RowSet{second});
+
+    // Leaving the screen leaves the list with nothing selected, so the
+    // inspector no longer shows the copy previewed here.
+    QTest::mouseClick(w.content->toolbar()->duplicatesDoneButton(), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return w.screen() == nullptr; }));
+    EXPECT_TRUE(w.app().openList()->selection().empty());
 }
 
 TEST(KeepBinToggle, BothStatesAskForTheOppositeMark) {
