@@ -42,8 +42,8 @@ class CopyRow : public QWidget {
     ElidedLabel* nameLabel() const { return name_; }
     ElidedLabel* folderLabel() const { return folder_; }
     ElidedLabel* sameFileLabel() const { return sameFile_; }
-    QLabel* modifiedLabel() const { return modified_; }
-    QLabel* createdLabel() const { return created_; }
+    ElidedLabel* modifiedLabel() const { return modified_; }
+    ElidedLabel* createdLabel() const { return created_; }
     QToolButton* revealButton() const { return reveal_; }
     QToolButton* openButton() const { return open_; }
 
@@ -57,6 +57,7 @@ class CopyRow : public QWidget {
   protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void follow();
@@ -73,8 +74,8 @@ class CopyRow : public QWidget {
     ElidedLabel* name_;
     ElidedLabel* folder_;
     ElidedLabel* sameFile_;
-    QLabel* modified_;
-    QLabel* created_;
+    ElidedLabel* modified_;
+    ElidedLabel* created_;
     QToolButton* reveal_;
     QToolButton* open_;
 };
