@@ -219,9 +219,13 @@ void FilterBar::fillSizeMenu() {
     QMenu* menu = size_->menu();
     menu->clear();
     menu->addSection("Larger Than");
+    // One preset at a time, or none: drawn as radio items.
+    auto* presets = new QActionGroup(menu);
+    presets->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (int64_t bytes : FilterBarModel::kSizePresets) {
         QAction* item = menu->addAction(qs(FilterBarModel::sizePresetTitle(bytes)));
         item->setCheckable(true);
+        presets->addAction(item);
         item->setChecked(model_->isSizePresetOn(bytes));
         connect(item, &QAction::toggled, model_,
                 [this, bytes](bool on) { model_->setSizePreset(bytes, on); });
@@ -238,9 +242,12 @@ void FilterBar::fillModifiedMenu() {
     QMenu* menu = modified_->menu();
     menu->clear();
     menu->addSection("Modified Before");
+    auto* presets = new QActionGroup(menu);
+    presets->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (const RelativeDate& date : FilterBarModel::datePresets()) {
         QAction* item = menu->addAction(qs(FilterBarModel::datePresetTitle(date)));
         item->setCheckable(true);
+        presets->addAction(item);
         item->setChecked(model_->isDatePresetOn(date));
         connect(item, &QAction::toggled, model_,
                 [this, date](bool on) { model_->setDatePreset(date, on); });
