@@ -5,7 +5,6 @@
 #include "app/history/SnapshotMenu.h"
 #include "app/history/widgets/HistoryStyle.h"
 #include "app/window/widgets/MenuBuilder.h"
-#include "app/window/widgets/MenuButtonStyle.h"
 
 namespace kel {
 
@@ -28,7 +27,6 @@ SnapshotTitle::SnapshotTitle(AppModel& app, const std::string& title, const std:
     button_->setAutoRaise(true);
     button_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button_->setPopupMode(QToolButton::InstantPopup);
-    giveMenuArrowRoom(button_);
     button_->setToolTip(SnapshotMenuTitles::kToolTip);
     button_->setAccessibleName(historyText(snapshotAccessibleName(subtitle, snapshots_.size())));
     makeSubheadline(button_);
