@@ -5,7 +5,7 @@
 //
 // With --bin --keep RULE it makes the keep plan (one copy of each set
 // stays, chosen by the rule) and shows what would be moved to the Trash;
-// with --yes as well, the Bin mover moves those copies that are still
+// with --yes as well, the Trash mover moves those copies that are still
 // identical to the kept copy, and the result is shown. With --annotate the
 // group numbers are written into the list's duplicate-group column, under
 // the library's lock, for the duplicates-only filter and insights.

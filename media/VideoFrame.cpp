@@ -29,6 +29,17 @@ QImage firstVideoFrame(int fd, int64_t size, const std::string& name, int width,
     const AVCodec* codec = nullptr;
     int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (stream < 0 || !codec) return {};
+    // Text is no video: FFmpeg's text-mode readers take any .txt (and
+    // text-mode art) and draw it as a terminal screen, light on black.
+    switch (codec->id) {
+        case AV_CODEC_ID_ANSI:
+        case AV_CODEC_ID_BINTEXT:
+        case AV_CODEC_ID_XBIN:
+        case AV_CODEC_ID_IDF:
+            return {};
+        default:
+            break;
+    }
     std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> context(
         avcodec_alloc_context3(codec), [](AVCodecContext* c) { avcodec_free_context(&c); });
     if (!context ||

@@ -24,13 +24,13 @@ int64_t planBytesFreed(const KeepPlan& plan) {
 std::string binSheetTitle(const KeepPlan& plan, const ValueFormatter& formatter) {
     const int64_t count = plan.filesToRemove();
     return "Move " + formatter.groupedText(count) + (count == 1 ? " copy" : " copies") +
-           " to the Bin?";
+           " to the Trash?";
 }
 
 std::string binSheetExplanation(const KeepPlan& plan, const ValueFormatter& formatter) {
     return "This frees " + formatter.byteCountText(planBytesFreed(plan)) +
            ". Each copy is checked against the copy that stays, and skipped if it changed "
-           "since the search. You can put files back from the Bin.";
+           "since the search. You can put files back from the Trash.";
 }
 
 std::vector<BinSheetRow> binSheetRows(const KeepPlan& plan,

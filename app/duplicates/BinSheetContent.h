@@ -1,4 +1,4 @@
-// What the Bin confirmation sheet shows for a keep plan: its title, its
+// What the Trash confirmation sheet shows for a keep plan: its title, its
 // explanation with the bytes the move frees, and its rows (a header per
 // set, the copy that stays, the copies that go), at most 200 sets and then
 // one line for the rest. The sheet (widgets/BinConfirmSheet) only draws
@@ -30,7 +30,7 @@ struct BinSheetRow {
 
 struct BinSheetTexts {
     static constexpr const char* kCancel = "Cancel";
-    static constexpr const char* kMoveToBin = "Move to Bin";
+    static constexpr const char* kMoveToBin = "Move to Trash";
     // How many sets the sheet lists.
     static constexpr size_t kMostSets = 200;
 };
@@ -39,7 +39,7 @@ struct BinSheetTexts {
 // file removed, none for a copy that is the kept file itself.
 int64_t planBytesFreed(const KeepPlan& plan);
 
-// "Move 1 copy to the Bin?" / "Move 2,010 copies to the Bin?".
+// "Move 1 copy to the Trash?" / "Move 2,010 copies to the Trash?".
 std::string binSheetTitle(const KeepPlan& plan, const ValueFormatter& formatter);
 // "This frees 1.2 MB. Each copy is checked …".
 std::string binSheetExplanation(const KeepPlan& plan, const ValueFormatter& formatter);

@@ -1,4 +1,4 @@
-// The rules behind the copies marked for the Bin, as plain functions over a
+// The rules behind the copies marked for the Trash, as plain functions over a
 // report and a set of marked record numbers: whether a copy may be marked,
 // the marks a keep rule or a folder to keep gives, the folders that hold
 // copies, the bytes the marked copies take, a copy's short folder label and

@@ -26,7 +26,7 @@ class DuplicateSetListModel : public QAbstractListModel {
         // Qt::DisplayRole: the title (the first copy's name).
         DetailsRole = Qt::UserRole + 1,  // "3 copies, 1.2 MB each"
         WastedRole,                      // the set's wasted bytes as text
-        StatusRole,                      // "wasted" or "2 to Bin"
+        StatusRole,                      // "wasted" or "2 to Trash"
         MarkedCountRole,                 // int
         FirstPathRole,                   // QByteArray: the first copy's path bytes
         NumberRole,                      // qint64: the set's number

@@ -465,7 +465,7 @@ FilePath DuplicatesModel::folderLabel(const FilePath& path) const {
     return marks::folderLabel(path, scanRoots());
 }
 
-// ---- Moving to the Bin ----
+// ---- Moving to the Trash ----
 
 std::optional<KeepPlan> DuplicatesModel::binPlan() const {
     return marks::planFromMarks(report_.get(), marked_);
@@ -537,14 +537,14 @@ void DuplicatesModel::moveMarkedToBin() {
     setPhase(DuplicatesPhase::moving());
 
     // A failed move after the first one stops the run at the next file:
-    // something is wrong with the Bin, and what moved is kept track of.
+    // something is wrong with the Trash, and what moved is kept track of.
     auto movedOnce = std::make_shared<std::atomic<bool>>(false);
     BinMover::FolderTrasher trasher = [trash = trasher_, movedOnce, cancel = *moveCancel_](
                                           int folder, const std::string& name,
                                           const FilePath& path) mutable {
         try {
             std::optional<FilePath> where = trash(folder, name, path);
-            // Tests hold the run here, one copy in the Bin, to stop it midway.
+            // Tests hold the run here, one copy in the Trash, to stop it midway.
             if (!movedOnce->exchange(true)) passTestGate("bin");
             return where;
         } catch (...) {
@@ -591,7 +591,7 @@ void DuplicatesModel::moveMarkedToBin() {
 
 void DuplicatesModel::stopMove() {
     if (!moveCancel_) return;
-    log::info("duplicates", "Stopping the move to the Bin of list " +
+    log::info("duplicates", "Stopping the move to the Trash of list " +
                                 std::to_string(listID_.rawValue) + " at its next file.");
     moveCancel_->cancel();
 }
@@ -608,7 +608,7 @@ void DuplicatesModel::finishMove(BackgroundResult<MoveOutcome> result) {
     // What the move did, in figures a reader can check, with the notice.
     const std::string figures =
         "Moved " + std::to_string(moved.moved.size()) + " copies of list " +
-        std::to_string(listID_.rawValue) + " to the Bin, " + std::to_string(moved.bytesFreed) +
+        std::to_string(listID_.rawValue) + " to the Trash, " + std::to_string(moved.bytesFreed) +
         " bytes freed; skipped " + std::to_string(moved.skipped.size()) + ", failed " +
         std::to_string(moved.failed.size()) + (moved.cancelled ? "; stopped before the end." : ".");
     if (moved.moved.empty()) {

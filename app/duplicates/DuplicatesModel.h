@@ -1,7 +1,7 @@
 // The state behind the duplicates screen of one open list: which rows the
 // next search covers, what the screen is doing, the sets found by the last
 // search (or read back from the list's duplicate-group column), the copies
-// marked for the Bin, the focused set and one notice line.
+// marked for the Trash, the focused set and one notice line.
 //
 // A search runs findDuplicates over the whole list or the list's current
 // view as a job on the cache's pool. The job holds copies (the store, the
@@ -83,13 +83,13 @@ class DuplicatesModel : public QObject {
 
     // Record numbers (a row's number within its list).
     using RecordSet = MarkedRecords;
-    // Moves one item to the Bin (BinMover::FolderTrasher).
+    // Moves one item to the Trash (BinMover::FolderTrasher).
     using Trasher = BinMover::FolderTrasher;
 
     static constexpr const char* kFindFailed = "Duplicates couldn't be found.";
     static constexpr const char* kSaveFailed =
         "The duplicate groups couldn't be saved in the list.";
-    static constexpr const char* kMoveFailed = "The copies couldn't be moved to the Bin.";
+    static constexpr const char* kMoveFailed = "The copies couldn't be moved to the Trash.";
     static constexpr const char* kUpdateFailed = "The list couldn't be updated after the move.";
 
     // The cached model of the open list `list` (DuplicatesCache::model).
@@ -185,11 +185,11 @@ class DuplicatesModel : public QObject {
     // The short label of the folder holding a copy, from the list's roots.
     FilePath folderLabel(const FilePath& path) const;
 
-    // ---- Moving to the Bin ----
+    // ---- Moving to the Trash ----
     // The plan the marks make (marks::planFromMarks): none without marks;
     // throws BinError::unsafePlan when a set would lose every copy.
     std::optional<KeepPlan> binPlan() const;
-    // Moves the marked copies to the Bin as a job on the pool: the plan
+    // Moves the marked copies to the Trash as a job on the pool: the plan
     // made from the marks now, each copy checked again and moved by the
     // trasher only when it is still identical to the kept copy, from
     // within the list's roots without following links. The moved rows

@@ -96,7 +96,7 @@ std::string setHeaderCopiesText(const DuplicateGroup& group, const ValueFormatte
 std::string setHeaderFreesText(const DuplicateGroup& group, int64_t markedCount,
                                int64_t markedBytes, const ValueFormatter& formatter) {
     if (markedCount >= 1)
-        return formatter.groupedText(markedCount) + " marked for the Bin, " +
+        return formatter.groupedText(markedCount) + " marked for the Trash, " +
                formatter.byteCountText(markedBytes) + ".";
     return "Keeping one copy frees " + formatter.byteCountText(group.wastedBytes()) + ".";
 }
@@ -107,7 +107,7 @@ std::string duplicateSetWasted(const DuplicateGroup& group, const ValueFormatter
 
 std::string duplicateSetStatus(int64_t markedCount, const ValueFormatter& formatter) {
     if (markedCount == 0) return "wasted";
-    return formatter.groupedText(markedCount) + " to Bin";
+    return formatter.groupedText(markedCount) + " to Trash";
 }
 
 std::string markedSummaryText(int64_t count, int64_t bytes, const ValueFormatter& formatter) {
@@ -133,7 +133,7 @@ std::optional<std::string> moreCopiesText(size_t copies, const ValueFormatter& f
 }
 
 std::string copyRowAccessibleName(const DuplicateGroup::Member& copy, bool marked) {
-    return visibleFormatting(copy.path.name()) + (marked ? ", marked for the Bin" : ", kept");
+    return visibleFormatting(copy.path.name()) + (marked ? ", marked for the Trash" : ", kept");
 }
 
 std::string copyModifiedText(const DuplicateGroup::Member& copy, const ValueFormatter& formatter) {
@@ -152,7 +152,7 @@ std::optional<std::string> sameFileCaption(const DuplicateGroup& group,
 std::string binNoticeText(const BinResult& result, const ValueFormatter& formatter) {
     using Kind = BinResult::SkipKind;
     const int64_t moved = int64_t(result.moved.size());
-    std::string text = counted(moved, "copy", "copies", formatter) + " moved to the Bin, " +
+    std::string text = counted(moved, "copy", "copies", formatter) + " moved to the Trash, " +
                        formatter.byteCountText(result.bytesFreed) + " freed.";
     auto add = [&](int64_t count, const char* rest) {
         if (count >= 1) text += " " + formatter.groupedText(count) + rest;

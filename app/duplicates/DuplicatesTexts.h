@@ -27,7 +27,7 @@ struct DuplicatesTexts {
     static constexpr const char* kScopeToolTip =
         "Search the whole list, or only what the list shows now (folder, filters and search)";
     static constexpr const char* kCancel = "Cancel";
-    static constexpr const char* kMoving = "Moving to the Bin\u2026";
+    static constexpr const char* kMoving = "Moving to the Trash\u2026";
     static constexpr const char* kShowInList = "Show in List";
     static constexpr const char* kShowInListToolTip =
         "Show only the duplicates in the list, grouped by set";
@@ -48,16 +48,16 @@ struct DuplicatesTexts {
     // The mark bar.
     static constexpr const char* kAutoSelect = "Auto Select";
     static constexpr const char* kAutoSelectToolTip =
-        "Mark copies to move to the Bin. One copy of every set is always kept.";
+        "Mark copies to move to the Trash. One copy of every set is always kept.";
     static constexpr const char* kKeepNewest = "Keep the Newest Copy";
     static constexpr const char* kKeepOldest = "Keep the Oldest Copy";
     static constexpr const char* kKeepNearestTop = "Keep the Copy Nearest the Top Folder";
     static constexpr const char* kKeepCopiesIn = "Keep Copies In";
     static constexpr const char* kChooseFolder = "Choose Folder\u2026";
     static constexpr const char* kClearSelection = "Clear Selection";
-    static constexpr const char* kMoveToBin = "Move to Bin\u2026";
+    static constexpr const char* kMoveToBin = "Move to Trash\u2026";
     static constexpr const char* kOlderScanToolTip =
-        "This is an older scan. Show the latest scan to move files to the Bin.";
+        "This is an older scan. Show the latest scan to move files to the Trash.";
     static constexpr const char* kKeepCopiesHere = "Keep Copies Here";
     static constexpr const char* kKeepCopiesHereMessage =
         "Copies in this folder are kept; the others in each set are marked.";
@@ -97,14 +97,14 @@ std::string unreadableNoticeToolTip(const std::vector<FilePath>& paths,
 
 // A set's row in the set list: the first copy's file name (or "Set 12"
 // without copies); "3 copies, 1.2 MB each", with ", 1 hard link" when
-// copies are one file; the wasted bytes; "wasted", or "2 to Bin" with
+// copies are one file; the wasted bytes; "wasted", or "2 to Trash" with
 // copies marked.
 std::string duplicateSetTitle(const DuplicateGroup& group);
 std::string duplicateSetDetails(const DuplicateGroup& group, const ValueFormatter& formatter);
 std::string duplicateSetWasted(const DuplicateGroup& group, const ValueFormatter& formatter);
 std::string duplicateSetStatus(int64_t markedCount, const ValueFormatter& formatter);
 // A set's header in its detail: "3 identical copies, 1.2 MB each"; then
-// "2 marked for the Bin, 2.4 MB." with marked copies (the bytes they free,
+// "2 marked for the Trash, 2.4 MB." with marked copies (the bytes they free,
 // markedBytesOf: hard links count once), else "Keeping one copy frees
 // 2.4 MB.".
 std::string setHeaderCopiesText(const DuplicateGroup& group, const ValueFormatter& formatter);
@@ -128,11 +128,11 @@ std::optional<std::string> moreCopiesText(size_t copies, const ValueFormatter& f
 // A copy row's words.
 struct CopyRowTexts {
     static constexpr const char* kKeepThisCopy = "Keep This Copy";
-    static constexpr const char* kMoveThisCopy = "Move This Copy to the Bin";
+    static constexpr const char* kMoveThisCopy = "Move This Copy to the Trash";
     static constexpr const char* kReveal = "Show in File Manager";
     static constexpr const char* kOpen = "Open";
 };
-// "report.pdf, marked for the Bin" / "report.pdf, kept".
+// "report.pdf, marked for the Trash" / "report.pdf, kept".
 std::string copyRowAccessibleName(const DuplicateGroup::Member& copy, bool marked);
 // "Modified " + the date as the list's date column shows it, or "unknown".
 std::string copyModifiedText(const DuplicateGroup::Member& copy, const ValueFormatter& formatter);
@@ -141,7 +141,7 @@ std::string copyModifiedText(const DuplicateGroup::Member& copy, const ValueForm
 std::optional<std::string> sameFileCaption(const DuplicateGroup& group,
                                            const DuplicateGroup::Member& copy);
 
-// What a move to the Bin did: "2 copies moved to the Bin, 1.2 MB freed.",
+// What a move to the Trash did: "2 copies moved to the Trash, 1.2 MB freed.",
 // then the skipped copies by reason ("1 skipped because they changed since
 // the search.", "… are the same file as the copy kept.", "… couldn't be
 // read."), the failed ones ("1 couldn't be moved.") and, for a run that

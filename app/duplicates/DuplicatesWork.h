@@ -1,6 +1,6 @@
 // The blocking work a duplicates model hands to its pool: the search of a
 // view, writing a report's set numbers into the list, reading them back,
-// moving a plan's copies to the Bin, and the start and stop of scoped
+// moving a plan's copies to the Trash, and the start and stop of scoped
 // folder access. The standard work is the
 // analyses' and the store's own; tests replace parts to hold, fail or watch
 // them.

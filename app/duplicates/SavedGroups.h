@@ -1,5 +1,5 @@
 // The duplicate sets a list's stored duplicate-group column makes: what an
-// earlier search wrote (and what a move to the Bin left), read back when
+// earlier search wrote (and what a move to the Trash left), read back when
 // the list's duplicates screen opens.
 //
 // Every file row carrying a number (a whole number, or a decimal rounded

@@ -20,7 +20,7 @@ namespace kel {
 struct HistoryBarTexts {
     static constexpr const char* kOlderScan = "Older scan";
     static constexpr const char* kOlderScanToolTip =
-        "An older scan shows the folder as it was. Remove from List, Move to Bin and Scan Again "
+        "An older scan shows the folder as it was. Remove from List, Move to Trash and Scan Again "
         "work on the latest scan.";
     static constexpr const char* kShowLatest = "Show Latest";
     static constexpr const char* kViewChanges = "View Changes";

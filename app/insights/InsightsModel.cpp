@@ -93,7 +93,13 @@ InsightsModel::~InsightsModel() {
 }
 
 std::optional<std::string> InsightsModel::folderMapFolder(const ListViewModel& list) {
-    if (list.scope() && list.scopeFolder()) return list.scopeFolder()->path.text();
+    // The list announces a new scope before its folder is loaded; the
+    // folder it still holds then is the previous one, and the statistics
+    // read the scope's own folder instead (start).
+    if (list.scope())
+        return list.scopeFolder() && list.scopeFolder()->id == *list.scope()
+                   ? std::optional(list.scopeFolder()->path.text())
+                   : std::nullopt;
     if (list.info() && list.info()->roots.size() == 1) return normalizedPath(list.info()->roots[0]);
     return std::nullopt;
 }
@@ -145,10 +151,14 @@ void InsightsModel::launch(const std::shared_ptr<Computation>& computation, cons
         pool, this,
         [jobs, inputs, now, token] {
             FolderStats stats = whileListExists(*inputs.store, inputs.view.list, [&] {
-                return jobs->statistics(*inputs.store, inputs.view,
-                                        FolderStats::Options(kTopCount, now, inputs.calendar,
-                                                             inputs.folderMap, kMediaLimit),
-                                        token);
+                const std::optional<std::string> folderMap =
+                    inputs.view.scope && !inputs.folderMap
+                        ? std::optional(inputs.store->folder(*inputs.view.scope).path.text())
+                        : inputs.folderMap;
+                return jobs->statistics(
+                    *inputs.store, inputs.view,
+                    FolderStats::Options(kTopCount, now, inputs.calendar, folderMap, kMediaLimit),
+                    token);
             });
             requireList(*inputs.store, inputs.view.list);
             return stats;

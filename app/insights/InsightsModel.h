@@ -114,7 +114,9 @@ class InsightsModel : public QObject {
 
     // The folder whose direct subfolders the statistics break down (the
     // folder map's): the scope folder's path, else the list's one root,
-    // normalised; nothing for an unscoped list of several roots.
+    // normalised; nothing for an unscoped list of several roots, or for a
+    // scope whose folder the list hasn't loaded yet (the statistics then
+    // read it from the store).
     static std::optional<std::string> folderMapFolder(const ListViewModel& list);
 
   signals:

@@ -14,8 +14,8 @@ const std::array<DuplicatesPictureBadge, DuplicatesTimeline::kCopies>&
 DuplicatesTimeline::badges() {
     static const std::array<DuplicatesPictureBadge, kCopies> badges = {{
         {"Keep", "checkmark", PictureTint::green},
-        {"Bin", "trash", PictureTint::red},
-        {"Bin", "trash", PictureTint::red},
+        {"Trash", "trash", PictureTint::red},
+        {"Trash", "trash", PictureTint::red},
     }};
     return badges;
 }

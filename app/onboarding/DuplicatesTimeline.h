@@ -1,6 +1,6 @@
 // The duplicates picture of the tour's fourth feature page: three copies
 // of one photo lying as a fanned stack spread out side by side, then the
-// decision badges ("Keep", "Bin", "Bin") pop up under them, then the
+// decision badges ("Keep", "Trash", "Trash") pop up under them, then the
 // summary of the space to free. With reduced motion the end state shows
 // at once. Mock data only.
 //

@@ -115,6 +115,13 @@ std::string storageDeleteTitle(const std::vector<StorageRow>& selected) {
     return "Delete " + naming + " and free about " + storageByteText(bytes) + "?";
 }
 
+std::string storageDeleteMessage(const std::vector<StorageRow>& selected) {
+    const bool one = selected.size() == 1 && selected.front().kind == StorageRow::Kind::list;
+    return std::string(one ? "It is" : "They are") +
+           " removed from your library and the space goes back to your computer. Files on disk "
+           "are not changed.";
+}
+
 std::string storageHeaderTitle(const std::optional<StorageInfo>& info) {
     if (!info) return "Library uses \u2026";
     return "Library uses " + storageByteText(usedBytes(*info));

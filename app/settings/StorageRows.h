@@ -81,9 +81,9 @@ std::string storageByteText(int64_t bytes);
 
 // "Delete “NAME” and free about SIZE?" or "Delete N items and free about SIZE?".
 std::string storageDeleteTitle(const std::vector<StorageRow>& selected);
-inline constexpr const char* kStorageDeleteMessage =
-    "They are removed from your library and the space goes back to your computer. Files on disk "
-    "are not changed.";
+// Below it: "It is removed from your library…" for one scan or list,
+// "They are removed…" for several or a folder's scans.
+std::string storageDeleteMessage(const std::vector<StorageRow>& selected);
 
 // Free space above this many bytes is worth a sentence of its own.
 inline constexpr int64_t kStorageFreeNoteThreshold = 16 * 1024 * 1024;

@@ -27,6 +27,23 @@ MenuEntry appCommandToggle(std::string title, std::string shortcut, bool enabled
     return entry;
 }
 
+// View ▸ "as Table", "as Tree", "as Grouped", "as Gallery", "as Insights".
+std::string layoutMenuTitle(ListViewModel::Layout layout) {
+    switch (layout) {
+        case ListViewModel::Layout::list:
+            return "as Table";
+        case ListViewModel::Layout::tree:
+            return "as Tree";
+        case ListViewModel::Layout::grouped:
+            return "as Grouped";
+        case ListViewModel::Layout::gallery:
+            return "as Gallery";
+        case ListViewModel::Layout::insights:
+            return "as Insights";
+    }
+    return {};
+}
+
 // "New List from Checked…" with no count, "New List from 1,234 Checked…"
 // with one.
 std::string checkedTitle(const std::string& head, size_t count, const std::string& tail) {
@@ -56,7 +73,7 @@ void AppCommands::followOpenList() {
                         &ListViewModel::isReadOnlyChanged, &ListViewModel::versionChanged,
                         &ListViewModel::scopeChanged, &ListViewModel::scopeFolderChanged,
                         &ListViewModel::foldersFirstChanged, &ListViewModel::orderedIDsChanged,
-                        &ListViewModel::infoChanged})
+                        &ListViewModel::infoChanged, &ListViewModel::layoutChanged})
         listConnections_[i++] = connect(list, signal, this, &AppCommands::changed);
 }
 
@@ -105,11 +122,14 @@ void AppCommands::setInspector(bool shown) {
 
 MenuModel AppCommands::windowGroup() const {
     auto reopen = hooks_.reopenMainWindow;
-    return {appCommandItem("Kelvane", "Ctrl+0", true,
-                           [reopen] {
-                               if (reopen) reopen();
-                           }),
-            MenuEntry::separator()};
+    auto schedules = hooks_.openSchedulesWindow;
+    MenuModel menu{appCommandItem("Kelvane", "Ctrl+0", true, [reopen] {
+        if (reopen) reopen();
+    })};
+    if (schedules)
+        menu.push_back(appCommandItem("Schedules", "", true, [schedules] { schedules(); }));
+    menu.push_back(MenuEntry::separator());
+    return menu;
 }
 
 // ---- File ----
@@ -173,6 +193,21 @@ MenuModel AppCommands::viewGroup() const {
     // The switches' handlers run later, when chosen, not during this read.
     AppCommands* self = const_cast<AppCommands*>(this);
     MenuModel menu;
+    // The five layouts, as a file manager's views are reached: Ctrl+1 to
+    // Ctrl+5. A choice is remembered as the toolbar's picker remembers it.
+    int key = 1;
+    for (ListViewModel::Layout layout : ListViewModel::allLayouts) {
+        menu.push_back(appCommandToggle(
+            layoutMenuTitle(layout), "Ctrl+" + std::to_string(key++), list != nullptr,
+            list && list->layout() == layout, [this, weak, app, layout] {
+                if (ListViewModel* open = current(weak)) {
+                    open->setLayout(layout);
+                    app->preferences().set("LastLayout",
+                                           std::string(ListViewModel::layoutRawValue(layout)));
+                }
+            }));
+    }
+    menu.push_back(MenuEntry::separator());
     menu.push_back(appCommandToggle("Folders First", "", list != nullptr,
                                     list && list->foldersFirst(), [this, weak] {
                                         if (ListViewModel* open = current(weak))
@@ -221,7 +256,7 @@ MenuModel AppCommands::editGroup() const {
             withRowActions(weak, true, [](RowActions& actions) { actions.removeChecked(); });
         }));
     menu.push_back(appCommandItem(
-        checkedTitle("Move ", n, " to Bin\u2026"), "", n >= 1 && !locked, [this, weak] {
+        checkedTitle("Move ", n, " to Trash\u2026"), "", n >= 1 && !locked, [this, weak] {
             // The confirmation outlives the read of the targets, so this
             // one stays with its list.
             withRowActions(weak, false, [](RowActions& actions) { actions.moveCheckedToBin(); });

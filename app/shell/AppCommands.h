@@ -32,6 +32,8 @@ class RowActions;
 struct AppCommandHooks {
     // Shows the main window again (Window ▸ Kelvane).
     std::function<void()> reopenMainWindow;
+    // The Schedules window (Window ▸ Schedules); empty: left out.
+    std::function<void()> openSchedulesWindow;
     // The open panel for folders and files to scan.
     std::function<void()> chooseFoldersToScan;
     // The Verify Files window, for the open list or for none.
@@ -56,11 +58,13 @@ class AppCommands : public QObject {
 
     AppCommands(AppModel& app, AppCommandHooks hooks, QObject* parent = nullptr);
 
-    // Window menu, before the list of windows: "Kelvane" and a separator.
+    // Window menu, before the list of windows: "Kelvane", "Schedules" (when
+    // the hook is given) and a separator.
     MenuModel windowGroup() const;
     // File menu, first: Choose Folder… to New List from Current View….
     MenuModel fileGroup() const;
-    // View menu, first: the toggles and Filter Rules….
+    // View menu, first: the layouts ("as Table" … "as Insights", Ctrl+1 …
+    // Ctrl+5, the open list's checked), the toggles and Filter Rules….
     MenuModel viewGroup() const;
     // Edit menu, after the clipboard items: the checked-row operations.
     MenuModel editGroup() const;
@@ -91,7 +95,7 @@ class AppCommands : public QObject {
 
     AppModel& app_;
     AppCommandHooks hooks_;
-    QMetaObject::Connection listConnections_[9];
+    QMetaObject::Connection listConnections_[10];
 };
 
 }  // namespace kel

@@ -4,15 +4,26 @@
 
 namespace kel {
 
-std::optional<LaunchOptions> parseLaunchArguments(const std::vector<std::string>& arguments) {
+std::optional<LaunchOptions> parseLaunchArguments(const std::vector<std::string>& arguments,
+                                                  const FilePath& currentFolder) {
     LaunchOptions options;
+    bool onlyPaths = false;
     for (const std::string& argument : arguments) {
-        if (argument == "--login") {
+        if (!onlyPaths && argument == "--") {
+            onlyPaths = true;
+        } else if (!onlyPaths && argument == "--login") {
             options.atLogin = true;
-        } else {
+        } else if ((!onlyPaths && argument.starts_with('-')) || argument.empty()) {
             return std::nullopt;
+        } else {
+            const FilePath path(argument);
+            options.paths.push_back(
+                path.isAbsolute()
+                    ? path.standardized()
+                    : FilePath(currentFolder.bytes() + "/" + argument).standardized());
         }
     }
+    if (options.atLogin && !options.paths.empty()) return std::nullopt;
     return options;
 }
 

@@ -51,7 +51,7 @@ const std::vector<Release>& releases() {
              "Your scans now live in the sidebar instead of being cleared. Excel files are .xlsx "
              "(the old .xls format is gone). Check boxes are a column you turn on by "
              "right-clicking the column headers (Check Column); Remove Checked from List and Move "
-             "Checked to Bin are in the Edit menu. Column sets can be for one list or for all.",
+             "Checked to Trash are in the Edit menu. Column sets can be for one list or for all.",
              ""},
             {"channel-secure", "Still private",
              "Everything stays on your computer. There's no account, and no data is collected.",

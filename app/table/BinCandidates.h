@@ -1,4 +1,4 @@
-// Which of the targets of a move to the Bin are moved: when folders are
+// Which of the targets of a move to the Trash are moved: when folders are
 // among them, the targets inside one of those folders go with their folder
 // and are dropped here. Paths compare as bytes, one trailing "/" ignored.
 #pragma once
@@ -10,7 +10,7 @@
 
 namespace kel {
 
-// The normalised paths of the folders a move to the Bin takes.
+// The normalised paths of the folders a move to the Trash takes.
 using BinFolders = std::unordered_set<std::string>;
 
 // The path with one trailing "/" removed when it is longer than "/".

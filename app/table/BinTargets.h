@@ -1,4 +1,4 @@
-// What a move to the Bin acts on and what its question says of it, held
+// What a move to the Trash acts on and what its question says of it, held
 // slim: the rows as RowTargetPages (a million checked rows as their ids),
 // the folders among them, and the few facts the question shows. Made on a
 // pool thread from one read of the rows; the job reads the targets again

@@ -67,7 +67,7 @@ RowTargets rowActionReadTargets(FileStore& store, ListID list, const std::vector
     return targets;
 }
 
-// Of the rows `ids` (ascending), what a move to the Bin asks about and
+// Of the rows `ids` (ascending), what a move to the Trash asks about and
 // holds: the first path, the folders' paths and the files' bytes into
 // `checked`, and the rows that still exist moved to the front of `ids`;
 // returns their count. One record at a time: a million
@@ -119,7 +119,7 @@ size_t rowActionCheckedFacts(FileStore& store, ListID list, std::vector<RowID>& 
     return kept;
 }
 
-// What a move to the Bin holds of the rows `ids` of `list` (in any
+// What a move to the Trash holds of the rows `ids` of `list` (in any
 // order, which is kept): their facts read side by side, the rows that are
 // gone left out. Rows in the order a view shows them are read by
 // ascending id, which the store reads several times faster; the first
@@ -711,7 +711,7 @@ void RowActions::registerRemovalUndo(RemovedRows removed) {
     services_.pushUndo(std::move(entry));
 }
 
-// ---- The Bin ----
+// ---- The Trash ----
 
 void RowActions::moveToBin(RowTargets targets, const std::string& noun,
                            std::optional<int64_t> totalBytes) {

@@ -10,20 +10,20 @@
 //   targetsOf(ids, done)           the targets of rows, read on the pool
 //   targetsOfRows(view, ranges, done)  the same for row ranges of a view
 //   selectedRows(view, ranges, done)   the rows of those ranges held slim
-//   checkedBinTargets(done)        the checked rows as a move to the Bin holds them
+//   checkedBinTargets(done)        the checked rows as a move to the Trash holds them
 //   checkedIDs(done)               the checked rows' ids, ascending
 //   removeFromList / moveToBin / newListFromItems / checkAll / uncheckAll
 // and the owner sets togglePreview, didRemoveRows and didChangeChecks.
 //
-// Store reads and writes and the moves to the Bin run on `pool`; their
-// results apply on the main thread while this object lives. The Bin takes
+// Store reads and writes and the moves to the Trash run on `pool`; their
+// results apply on the main thread while this object lives. The Trash takes
 // the items as the list's records describe them (ListedItems.h) and moves
 // each through BinMover::moveScanned: an item reached through a link, or
 // no longer what the scan saw, stays where it is, and the result alert
 // names it with its reason while the others move. The rows of what moved
 // leave the list, except in a scan of a tracked folder, which keeps what it
 // found (the next scan shows them removed). Refusals
-// (removal and the Bin while the list scans or is read-only, new lists
+// (removal and the Trash while the list scans or is read-only, new lists
 // while it scans) do nothing and say nothing; failures are presented
 // through AppModel::presentError.
 //
@@ -64,7 +64,7 @@ struct RowActionServices {
     // undoable.
     std::function<void(std::unique_ptr<RemovalUndo>)> pushUndo;
     // Moves the item `name` of the open folder `folder` (a folder with its
-    // contents too) into the Bin; throws with the reason. Runs on a pool
+    // contents too) into the Trash; throws with the reason. Runs on a pool
     // thread, called by BinMover once the item is checked. Empty:
     // FreedesktopTrash with folders moved.
     BinMover::FolderTrasher trasher;
@@ -145,10 +145,10 @@ class RowActions : public QObject {
     // time.
     void moveTargetsToBin(BinTargets targets, const std::string& noun = "items",
                           std::optional<int64_t> totalBytes = std::nullopt);
-    // Move to Bin over rows held slim: the question once they are read,
+    // Move to Trash over rows held slim: the question once they are read,
     // the job reading them a page at a time.
     void moveRowsToBin(RowTargetPages rows);
-    // Move Checked to Bin: the question once the checked rows are read.
+    // Move Checked to Trash: the question once the checked rows are read.
     void moveCheckedToBin();
     // Remove Checked from List.
     void removeChecked();
@@ -156,11 +156,11 @@ class RowActions : public QObject {
                           bool folderContents);
     // Both read the checks the list shares on the pool, so a million of
     // them cost the main thread nothing; rows come in ascending id order.
-    // The Bin's targets hold the ids of the rows that still exist, the
+    // The Trash's targets hold the ids of the rows that still exist, the
     // folders among them and the files' bytes, never a path per row.
     void checkedBinTargets(std::function<void(BinTargets)> done);
     void checkedIDs(std::function<void(std::vector<RowID>)> done);
-    // What a move to the Bin holds of `rows`, read on the pool: rows that
+    // What a move to the Trash holds of `rows`, read on the pool: rows that
     // are gone left out, the order kept, the targets handed over kept as
     // they are.
     void binTargetsOfRows(RowTargetPages rows, std::function<void(BinTargets)> done);

@@ -5,7 +5,7 @@
 //   Ctrl+Down      open the selection (one folder: it becomes the scope)
 //   Space          preview (no modifier)
 //   Backspace or Delete (no modifier)  remove from the list
-//   Ctrl+Backspace move to the Bin
+//   Ctrl+Backspace move to the Trash
 // Anything else, Ctrl+Delete and Shift+Space included, is not handled and
 // reaches the view.
 #pragma once

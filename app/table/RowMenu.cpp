@@ -57,7 +57,7 @@ std::vector<RowMenuItem> rowMenuItems(const RowMenuFacts& f) {
     items.push_back(rowMenuItem(RowCommand::remove, "Remove from List", true, f.anyRow && !locked,
                                 "Backspace"));
     items.push_back(
-        rowMenuItem(RowCommand::moveToBin, "Move to Bin\u2026", true, !locked, "Ctrl+Backspace"));
+        rowMenuItem(RowCommand::moveToBin, "Move to Trash\u2026", true, !locked, "Ctrl+Backspace"));
     items.push_back(rowMenuSeparator());
     items.push_back(
         rowMenuItem(RowCommand::newList,
@@ -68,8 +68,8 @@ std::vector<RowMenuItem> rowMenuItems(const RowMenuFacts& f) {
     items.push_back(rowMenuSeparator(anyChecked));
     items.push_back(rowMenuItem(RowCommand::removeChecked, "Remove " + n + " Checked from List",
                                 anyChecked, !locked));
-    items.push_back(rowMenuItem(RowCommand::moveCheckedToBin, "Move " + n + " Checked to Bin\u2026",
-                                anyChecked, !locked));
+    items.push_back(rowMenuItem(RowCommand::moveCheckedToBin,
+                                "Move " + n + " Checked to Trash\u2026", anyChecked, !locked));
     return items;
 }
 

@@ -9,8 +9,8 @@
 namespace kel::row_texts {
 
 std::string binQuestion(size_t count, const std::string& onlyName, const std::string& noun) {
-    if (count == 1) return "Move \u201C" + shownName(onlyName) + "\u201D to the Bin?";
-    return "Move " + localeGroupedNumber(int64_t(count)) + " " + noun + " to the Bin?";
+    if (count == 1) return "Move \u201C" + shownName(onlyName) + "\u201D to the Trash?";
+    return "Move " + localeGroupedNumber(int64_t(count)) + " " + noun + " to the Trash?";
 }
 
 std::string binInformativeText(std::optional<int64_t> totalBytes, bool anyFolder) {
@@ -18,12 +18,12 @@ std::string binInformativeText(std::optional<int64_t> totalBytes, bool anyFolder
     if (totalBytes && *totalBytes >= 1)
         text += "They take " + ValueFormatter::shared().byteCountText(*totalBytes) + ". ";
     if (anyFolder) text += "Folders are moved with everything inside them. ";
-    return text + "You can put items back from the Bin.";
+    return text + "You can put items back from the Trash.";
 }
 
 std::string binFailureMessage(size_t failures) {
-    if (failures == 1) return "An item couldn't be moved to the Bin.";
-    return std::to_string(failures) + " items couldn't be moved to the Bin.";
+    if (failures == 1) return "An item couldn't be moved to the Trash.";
+    return std::to_string(failures) + " items couldn't be moved to the Trash.";
 }
 
 std::string binRefusalsText(const std::vector<std::pair<std::string, std::string>>& refusals,

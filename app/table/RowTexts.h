@@ -1,7 +1,7 @@
-// The texts of the row actions: the Bin question, the new-list question
+// The texts of the row actions: the Trash question, the new-list question
 // and its default name, the undo action names, and the failure messages.
 // Counts are grouped by the user's locale (localeGroupedNumber), except
-// the Bin failure count, which is written in plain digits.
+// the Trash failure count, which is written in plain digits.
 #pragma once
 
 #include <cstdint>
@@ -18,24 +18,24 @@ inline constexpr const char* kRestoreFailed = "The rows couldn't be put back in 
 inline constexpr const char* kRestoreListGone = "The list these rows came from no longer exists.";
 inline constexpr const char* kCheckedReadFailed = "The checked rows couldn't be read.";
 inline constexpr const char* kSelectedReadFailed = "The selected rows couldn't be read.";
-inline constexpr const char* kBinFailed = "The items couldn't be moved to the Bin.";
-inline constexpr const char* kMoveToBinButton = "Move to Bin";
+inline constexpr const char* kBinFailed = "The items couldn't be moved to the Trash.";
+inline constexpr const char* kMoveToBinButton = "Move to Trash";
 inline constexpr const char* kCreateButton = "Create";
 inline constexpr const char* kCancelButton = "Cancel";
 inline constexpr const char* kNewListTitle = "New List";
 
-// "Move “a.txt” to the Bin?" for one item (its name), else
-// "Move 1,234 items to the Bin?" with `noun`.
+// "Move “a.txt” to the Trash?" for one item (its name), else
+// "Move 1,234 items to the Trash?" with `noun`.
 std::string binQuestion(size_t count, const std::string& onlyName, const std::string& noun);
 // "They take 12 KB." (from 1 byte on), "Folders are moved with everything
 // inside them." (when a folder is among them), then always "You can put
-// items back from the Bin.", joined by spaces.
+// items back from the Trash.", joined by spaces.
 std::string binInformativeText(std::optional<int64_t> totalBytes, bool anyFolder);
-// "An item couldn't be moved to the Bin." or "1234 items couldn't be moved
-// to the Bin."
+// "An item couldn't be moved to the Trash." or "1234 items couldn't be moved
+// to the Trash."
 std::string binFailureMessage(size_t failures);
 
-// The items the Bin left where they were, one line each: the name, ": ",
+// The items the Trash left where they were, one line each: the name, ": ",
 // the reason; at most kMostBinRefusalsListed lines, then "…and 12 more."
 // for the rest of `count`.
 inline constexpr size_t kMostBinRefusalsListed = 10;

@@ -29,11 +29,11 @@ inline constexpr const char* kExportCheckedTitle = "Export Checked\u2026";
 inline constexpr const char* kMoreTitle = "More";
 inline constexpr const char* kMoreHelp =
     "Make a new list of the checked rows, remove them from this list, or move the files to the "
-    "Bin";
+    "Trash";
 inline constexpr const char* kUncheckAllTitle = "Uncheck All";
 inline constexpr const char* kNewListFromCheckedTitle = "New List from Checked\u2026";
 inline constexpr const char* kRemoveCheckedTitle = "Remove Checked from List";
-inline constexpr const char* kMoveCheckedToBinTitle = "Move Checked to Bin\u2026";
+inline constexpr const char* kMoveCheckedToBinTitle = "Move Checked to Trash\u2026";
 
 // The row actions on the checked rows. Each is given the model and the
 // list of the moment the menu item ran; the row actions read the checked
@@ -48,7 +48,7 @@ struct CheckedRowHooks {
     // Removes the checked rows from the stored list, undoably, without
     // asking.
     std::function<void(AppModel&, ListViewModel&)> removeChecked;
-    // Asks, then moves the checked files to the Bin (noun "checked items").
+    // Asks, then moves the checked files to the Trash (noun "checked items").
     std::function<void(AppModel&, ListViewModel&)> moveCheckedToBin;
     // The export sheet for the checked rows; nothing while an export or
     // copy runs or one of the export sheets is shown.
@@ -59,7 +59,7 @@ struct CheckedRowHooks {
 std::string checkedCountText(size_t count);
 
 // "New List from Checked…", a separator, "Remove Checked from List",
-// "Move Checked to Bin…", with their enabled states for the list's state
+// "Move Checked to Trash…", with their enabled states for the list's state
 // now; the handlers hold the list weakly.
 MenuModel checkedMoreMenu(AppModel& app, ListViewModel& list, const CheckedRowHooks& hooks);
 

@@ -138,7 +138,7 @@ set -e
 [[ -f $dest/one.txt/precious ]] || fail "overwrite deleted a folder: $copied"
 [[ -f $dest/two.txt ]] || fail "overwrite copied nothing else: $copied"
 
-# ---- Ctrl-C during the Bin keeps its report ----
+# ---- Ctrl-C during the Trash keeps its report ----
 many=$work/many
 mkdir -p "$many/keep" "$many/copies"
 head -c 4096 /dev/urandom >"$many/keep/original.bin"
@@ -166,10 +166,10 @@ if [[ $code == 130 ]]; then
     [[ $reported == "$trashed" ]] || fail "$trashed files trashed, $reported reported: $(head -5 "$work/bin.out")"
     grep -q "^Moved $trashed files to the Trash" "$work/bin.out" || fail "no summary: $(head -3 "$work/bin.out")"
 elif [[ $code == 0 ]]; then
-    echo "the Bin run ended before Ctrl-C; its report is checked only" >&2
+    echo "the Trash run ended before Ctrl-C; its report is checked only" >&2
     [[ $reported == "$trashed" ]] || fail "$trashed files trashed, $reported reported"
 else
-    fail "Bin run exit $code: $(head -5 "$work/bin.out")"
+    fail "Trash run exit $code: $(head -5 "$work/bin.out")"
 fi
 
 if ((failures)); then

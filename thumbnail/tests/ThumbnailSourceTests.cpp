@@ -83,5 +83,20 @@ TEST(ThumbnailSource, AFifoIsNeverOpened) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
+// Text is no picture: FFmpeg would draw a text file (and text-mode art) as
+// a terminal screen, light letters on black; the row shows the file's icon
+// instead.
+TEST(ThumbnailSource, TextFilesGetNoPicture) {
+    testing::TemporaryFolder folder;
+    for (const char* name : {"notes.txt", "README.asc", "art.ans", "notes", "diz.diz"}) {
+        SCOPED_TRACE(name);
+        const FilePath text = folder.file(name);
+        std::string lines;
+        for (int i = 0; i < 40; ++i) lines += "Line " + std::to_string(i) + " of some notes\n";
+        testing::writeFile(text, lines);
+        EXPECT_FALSE(renderThumbnail(text, 100, 100, 1, ThumbnailFormat::png()));
+    }
+}
+
 }  // namespace
 }  // namespace kel

@@ -221,19 +221,19 @@ TEST_F(MarksTest, TheMoveNoticeCountsSkippedCopiesByReason) {
         const char* rest;   // after them
     };
     const Case cases[] = {
-        {{moved(1), {}, {}, 1000, false}, "1 copy moved to the Bin, ", " freed."},
-        {{moved(2), {}, {}, 2000, false}, "2 copies moved to the Bin, ", " freed."},
+        {{moved(1), {}, {}, 1000, false}, "1 copy moved to the Trash, ", " freed."},
+        {{moved(2), {}, {}, 2000, false}, "2 copies moved to the Trash, ", " freed."},
         {{moved(1), skipped({Kind::changed, Kind::outside}), {}, 5, false},
-         "1 copy moved to the Bin, ",
+         "1 copy moved to the Trash, ",
          " freed. 2 skipped because they changed since the search."},
         {{moved(3), skipped({Kind::sameFile, Kind::unreadable, Kind::changed}),
           skipped({Kind::other}), 0, false},
-         "3 copies moved to the Bin, ",
+         "3 copies moved to the Trash, ",
          " freed. 1 skipped because they changed since the search. 1 skipped because they are "
          "the same file as the copy kept. 1 skipped because they couldn't be read. 1 couldn't "
          "be moved."},
         {{moved(1), {}, {}, 10, true},
-         "1 copy moved to the Bin, ",
+         "1 copy moved to the Trash, ",
          " freed. The move was stopped before the end."},
     };
     for (const Case& c : cases)
@@ -302,7 +302,7 @@ TEST_F(MarksTest, CopyRowTexts) {
     const DuplicateGroup g = set(1, 10,
                                  {copy(1, "/p/report.pdf", 1746057600, 5),
                                   copy(2, "/q/old.pdf", {}, 5), copy(3, "/r/x.pdf", {}, 6)});
-    EXPECT_EQ(copyRowAccessibleName(g.members[0], true), "report.pdf, marked for the Bin");
+    EXPECT_EQ(copyRowAccessibleName(g.members[0], true), "report.pdf, marked for the Trash");
     EXPECT_EQ(copyRowAccessibleName(g.members[0], false), "report.pdf, kept");
     EXPECT_EQ(copyModifiedText(g.members[1], formatter), "Modified unknown");
     EXPECT_EQ(
@@ -368,9 +368,9 @@ TEST_F(MarksTest, TheSheetListsTwoHundredSetsThenCountsTheRest) {
 }
 
 TEST_F(MarksTest, TheSheetTitleAndTheBytesItFrees) {
-    EXPECT_EQ(binSheetTitle(planOf(1), formatter), "Move 1 copy to the Bin?");
-    EXPECT_EQ(binSheetTitle(planOf(2), formatter), "Move 2 copies to the Bin?");
-    EXPECT_EQ(binSheetTitle(planOf(1010), formatter), "Move 1,010 copies to the Bin?");
+    EXPECT_EQ(binSheetTitle(planOf(1), formatter), "Move 1 copy to the Trash?");
+    EXPECT_EQ(binSheetTitle(planOf(2), formatter), "Move 2 copies to the Trash?");
+    EXPECT_EQ(binSheetTitle(planOf(1010), formatter), "Move 1,010 copies to the Trash?");
     struct Case {
         std::vector<Member> remove;
         int64_t bytes;
@@ -385,7 +385,7 @@ TEST_F(MarksTest, TheSheetTitleAndTheBytesItFrees) {
     EXPECT_EQ(binSheetExplanation(planOf(3), formatter),
               "This frees " + formatter.byteCountText(3000) +
                   ". Each copy is checked against the copy that stays, and skipped if it "
-                  "changed since the search. You can put files back from the Bin.");
+                  "changed since the search. You can put files back from the Trash.");
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ TEST(DuplicateSetListModel, MarksRedrawTheStatusOfTheRows) {
     QSignalSpy changed(&sets, &QAbstractItemModel::dataChanged);
     m.model->setMarked({10, 11});
     ASSERT_EQ(changed.count(), 1);
-    EXPECT_EQ(sets.index(0).data(DuplicateSetListModel::StatusRole).toString(), "2 to Bin");
+    EXPECT_EQ(sets.index(0).data(DuplicateSetListModel::StatusRole).toString(), "2 to Trash");
     EXPECT_EQ(sets.index(0).data(DuplicateSetListModel::MarkedCountRole).toLongLong(), 2);
     EXPECT_EQ(sets.index(1).data(DuplicateSetListModel::StatusRole).toString(), "wasted");
     m.model->setMarked({});

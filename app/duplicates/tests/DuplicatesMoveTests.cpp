@@ -1,4 +1,4 @@
-// Marking copies of a searched folder and moving them to the Bin through
+// Marking copies of a searched folder and moving them to the Trash through
 // the model: refused marks, the marked bytes, copies moved, skipped by
 // reason and failed, a run stopped part-way, the list and the stored set
 // numbers afterwards, and the moves that never start.
@@ -24,7 +24,7 @@ namespace {
 using namespace kel::testing;
 using Member = DuplicateGroup::Member;
 
-// Removes what it is given (as the Bin would take it away) and remembers
+// Removes what it is given (as the Trash would take it away) and remembers
 // the paths; the calls listed in `failing` (counted from 1) throw.
 struct FakeBin {
     std::mutex lock;
@@ -37,7 +37,7 @@ struct FakeBin {
                       const FilePath& path) -> std::optional<FilePath> {
             std::lock_guard g(lock);
             if (std::find(failing.begin(), failing.end(), ++calls) != failing.end())
-                throw std::runtime_error("The Bin is full.");
+                throw std::runtime_error("The Trash is full.");
             if (::unlinkat(folder, name.c_str(), 0) != 0) throw std::runtime_error("unlink");
             paths.push_back(path.bytes());
             return std::nullopt;
@@ -156,7 +156,7 @@ TEST(DuplicatesMove, MovedCopiesLeaveTheReportTheMarksAndTheList) {
     EXPECT_EQ(m.binned(0), "b/big.bin");
     EXPECT_EQ(m.binned(1), "b/one copy.txt");
     EXPECT_EQ(m.model->notice(),
-              "2 copies moved to the Bin, " + ValueFormatter::shared().byteCountText(70014) +
+              "2 copies moved to the Trash, " + ValueFormatter::shared().byteCountText(70014) +
                   " freed. 1 skipped because they are the same file as the copy kept.");
     const DuplicateReport& report = *m.model->report();
     ASSERT_EQ(report.groups.size(), 2u) << "each set keeps two copies";
@@ -243,7 +243,7 @@ TEST(DuplicatesMove, AFailureAfterTheFirstMoveStopsTheRunAndKeepsItsRecord) {
     ASSERT_EQ(m.bin.paths.size(), 1u);
     EXPECT_EQ(m.binned(0), "b/big.bin");
     EXPECT_EQ(m.model->notice(),
-              "1 copy moved to the Bin, " + ValueFormatter::shared().byteCountText(70000) +
+              "1 copy moved to the Trash, " + ValueFormatter::shared().byteCountText(70000) +
                   " freed. 1 couldn't be moved. The move was stopped before the end.");
     const std::map<std::string, int64_t> stored = m.f.storedNumbers(m.list->listID());
     EXPECT_FALSE(stored.count("b/big.bin"));

@@ -144,17 +144,17 @@ TEST_F(DuplicatesTextsTest, SetRowsAndHeaders) {
     const std::vector<Case> cases = {
         {group(1, 1000000, 3), 0, "copy 0.jpg", "3 copies, 1 MB each", "2 MB", "wasted",
          "3 identical copies, 1 MB each", "Keeping one copy frees 2 MB."},
-        {group(2, 1000, 4), 2, "copy 0.jpg", "4 copies, 1 KB each", "3 KB", "2 to Bin",
-         "4 identical copies, 1 KB each", "2 marked for the Bin, 2 KB."},
+        {group(2, 1000, 4), 2, "copy 0.jpg", "4 copies, 1 KB each", "3 KB", "2 to Trash",
+         "4 identical copies, 1 KB each", "2 marked for the Trash, 2 KB."},
         {group(3, 1000, 3, {5, 5, 6}), 1, "copy 0.jpg", "3 copies, 1 KB each, 1 hard link", "1 KB",
-         "1 to Bin", "3 identical copies, 1 KB each", "1 marked for the Bin, 1 KB."},
+         "1 to Trash", "3 identical copies, 1 KB each", "1 marked for the Trash, 1 KB."},
         {group(4, 1000, 3, {5, 5, 5}), 0, "copy 0.jpg", "3 copies, 1 KB each, 2 hard links", "0 KB",
          "wasted", "3 identical copies, 1 KB each", "Keeping one copy frees 0 KB."},
         {empty, 0, "Set 12", "0 copies, 100 bytes each", "0 KB", "wasted",
          "0 identical copies, 100 bytes each", "Keeping one copy frees 0 KB."},
         {group(1234567, 10, 1500), 1200, "copy 0.jpg", "1,500 copies, 10 bytes each", "15 KB",
-         "1,200 to Bin", "1,500 identical copies, 10 bytes each",
-         "1,200 marked for the Bin, 12 KB."},
+         "1,200 to Trash", "1,500 identical copies, 10 bytes each",
+         "1,200 marked for the Trash, 12 KB."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.details);

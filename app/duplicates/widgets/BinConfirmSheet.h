@@ -1,11 +1,11 @@
-// The last step before marked copies go to the Bin: a window-modal dialog
+// The last step before marked copies go to the Trash: a window-modal dialog
 // of 520 × 460 pixels, opened with open(), with the plan's title ("Move 3
-// copies to the Bin?"), its explanation (the bytes it frees; wrapped,
+// copies to the Trash?"), its explanation (the bytes it frees; wrapped,
 // never cut), the sets it touches (BinSheetContent: the copy that stays
 // with a green check mark, the copies that go with a bin, at most 200 sets
-// and a line for the rest) and "Cancel" (Esc) and "Move to Bin" (Return).
+// and a line for the rest) and "Cancel" (Esc) and "Move to Trash" (Return).
 //
-// "Move to Bin" is disabled from its first press: it starts the model's
+// "Move to Trash" is disabled from its first press: it starts the model's
 // move and the sheet closes when the model's phase has left `moving`.
 // "Cancel" closes it at any time; a move that runs goes on.
 //

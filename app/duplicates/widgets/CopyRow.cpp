@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/duplicates/DuplicatesTexts.h"
 #include "app/duplicates/widgets/DuplicatesStyle.h"
 #include "app/model/ScopedAccess.h"
@@ -70,16 +72,18 @@ CopyRow::CopyRow(DuplicatesModel& model, std::shared_ptr<const DuplicateGroup> g
 
     auto* dates = new QVBoxLayout;
     dates->setSpacing(2);
-    modified_ = new QLabel(this);
+    // The dates give way to the name and the folder: they take at most a
+    // quarter of the row, shortened at their end beyond it (resizeEvent).
+    modified_ = new ElidedLabel(Qt::ElideRight, this);
     modified_->setObjectName("copyModified");
-    created_ = new QLabel(this);
+    created_ = new ElidedLabel(Qt::ElideRight, this);
     created_->setObjectName("copyCreated");
     for (QLabel* label : {modified_, created_}) {
         label->setFont(captionFont(font()));
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         dates->addWidget(label);
     }
-    modified_->setText(qt(copyModifiedText(this->member(), ValueFormatter::shared())));
+    modified_->setFullText(qt(copyModifiedText(this->member(), ValueFormatter::shared())));
     created_->hide();
     row->addLayout(dates);
 
@@ -105,7 +109,8 @@ void CopyRow::setRecord(std::optional<FileRecord> record) {
     if (record_) created = record_->value(ColumnID::dateCreated);
     created_->setVisible(created.has_value());
     if (created)
-        created_->setText(qt("Created " + ValueFormatter::shared().text(created, ColumnID::date)));
+        created_->setFullText(
+            qt("Created " + ValueFormatter::shared().text(created, ColumnID::date)));
 }
 
 std::optional<FilePath> CopyRow::scanRoot() const {
@@ -123,10 +128,16 @@ void CopyRow::follow() {
     name_->setFont(font);
     setTextColor(name_,
                  marked ? secondaryTextColor(palette()) : palette().color(QPalette::WindowText));
-    for (QLabel* label :
-         {static_cast<QLabel*>(folder_), static_cast<QLabel*>(sameFile_), modified_, created_})
+    for (QLabel* label : {static_cast<QLabel*>(folder_), static_cast<QLabel*>(sameFile_),
+                          static_cast<QLabel*>(modified_), static_cast<QLabel*>(created_)})
         setTextColor(label, secondaryTextColor(palette()));
     setAccessibleName(qt(copyRowAccessibleName(member(), marked)));
+}
+
+void CopyRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int most = std::max(1, width() / 4);
+    for (ElidedLabel* label : {modified_, created_}) label->setMaximumWidth(most);
 }
 
 void CopyRow::changeEvent(QEvent* event) {

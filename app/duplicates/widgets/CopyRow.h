@@ -1,9 +1,9 @@
-// One copy of the shown set in the set detail: the keep/Bin switch, a
+// One copy of the shown set in the set detail: the keep/Trash switch, a
 // 32-pixel thumbnail, the file name (struck through while marked), the
 // folder label (its tool tip the folder's full path) with "Same file as …"
 // under it for a hard link, the modification and creation dates, and the
 // buttons "Show in File Manager" and "Open". Its context menu offers the
-// mark change ("Keep This Copy" / "Move This Copy to the Bin"), then the
+// mark change ("Keep This Copy" / "Move This Copy to the Trash"), then the
 // same two actions.
 //
 // Marks go through the model; a refused mark (the set's last kept copy)
@@ -42,8 +42,8 @@ class CopyRow : public QWidget {
     ElidedLabel* nameLabel() const { return name_; }
     ElidedLabel* folderLabel() const { return folder_; }
     ElidedLabel* sameFileLabel() const { return sameFile_; }
-    QLabel* modifiedLabel() const { return modified_; }
-    QLabel* createdLabel() const { return created_; }
+    ElidedLabel* modifiedLabel() const { return modified_; }
+    ElidedLabel* createdLabel() const { return created_; }
     QToolButton* revealButton() const { return reveal_; }
     QToolButton* openButton() const { return open_; }
 
@@ -57,6 +57,7 @@ class CopyRow : public QWidget {
   protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void follow();
@@ -73,8 +74,8 @@ class CopyRow : public QWidget {
     ElidedLabel* name_;
     ElidedLabel* folder_;
     ElidedLabel* sameFile_;
-    QLabel* modified_;
-    QLabel* created_;
+    ElidedLabel* modified_;
+    ElidedLabel* created_;
     QToolButton* reveal_;
     QToolButton* open_;
 };

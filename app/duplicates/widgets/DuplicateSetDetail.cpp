@@ -12,6 +12,7 @@
 #include "app/duplicates/widgets/DuplicatesPanels.h"
 #include "app/duplicates/widgets/DuplicatesStyle.h"
 #include "app/window/widgets/ElidedLabel.h"
+#include "app/window/widgets/MenuButtonStyle.h"
 #include "model/ShownText.h"
 
 namespace kel {
@@ -71,8 +72,10 @@ DuplicateSetDetail::DuplicateSetDetail(DuplicatesModel& model, CopyThumbnailImag
     keepOne_ = new QToolButton(shown);
     keepOne_->setObjectName("keepOne");
     keepOne_->setText("Keep One");
-    keepOne_->setToolTip("Mark the other copies of this set for the Bin. One copy is always kept.");
+    keepOne_->setToolTip(
+        "Mark the other copies of this set for the Trash. One copy is always kept.");
     keepOne_->setPopupMode(QToolButton::InstantPopup);
+    giveMenuArrowRoom(keepOne_);
     auto* menu = new QMenu(keepOne_);
     const std::pair<const char*, KeepRule> rules[] = {
         {DuplicatesTexts::kKeepNewest, KeepRule::newest},
@@ -180,7 +183,15 @@ void DuplicateSetDetail::setPreviewed(std::optional<int64_t> record) {
     if (!record || !list) return;
     const RowID row(list->listID(), uint32_t(*record));
     if (list->selection() != ListViewModel::RowSet{row}) list->setSelection({row});
+    selectedIn_ = list;
+    selectedRow_ = row;
     if (!list->selectedFolders().empty()) list->setSelectedFolders({});
+}
+
+DuplicateSetDetail::~DuplicateSetDetail() {
+    if (selectedIn_ && selectedRow_ &&
+        selectedIn_->selection() == ListViewModel::RowSet{*selectedRow_})
+        selectedIn_->setSelection({});
 }
 
 void DuplicateSetDetail::followHeader() {

@@ -5,7 +5,9 @@
 // List to see them all."); "No Set Selected" without one.
 //
 // Selecting a copy previews it: the header shows it and the open list
-// selects its row (and clears its folder selection when it has one).
+// selects its row (and clears its folder selection when it has one). When
+// the detail goes (the screen is left), the list no longer selects the
+// copy it selected, so the inspector doesn't go on showing it.
 // Showing another set previews its first copy and reads the records of its
 // copies on the pool (CopyDetails); the rows take them when they arrive.
 //
@@ -14,6 +16,7 @@
 #pragma once
 
 #include <QListWidget>
+#include <QPointer>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QWidget>
@@ -32,6 +35,7 @@ class DuplicateSetDetail : public QWidget {
   public:
     DuplicateSetDetail(DuplicatesModel& model, CopyThumbnailImages& images, Desktop& desktop,
                        QWidget* parent = nullptr);
+    ~DuplicateSetDetail() override;
 
     // The shown set, none without one.
     const DuplicateGroup* shownGroup() const { return group_.get(); }
@@ -64,6 +68,9 @@ class DuplicateSetDetail : public QWidget {
     CopyDetails details_;
     std::shared_ptr<const DuplicateGroup> group_;
     std::optional<int64_t> previewed_;
+    // The list and row this detail selected, while that list lives.
+    QPointer<ListViewModel> selectedIn_;
+    std::optional<RowID> selectedRow_;
     QStackedLayout* pages_;
     CopyThumbnail* thumbnail_;
     QLabel* name_;

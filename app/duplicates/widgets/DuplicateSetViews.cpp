@@ -69,7 +69,7 @@ void DuplicateSetDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const int blockHeight = titleMetrics.height() + 2 + captionMetrics.height();
     const int top = cell.center().y() - blockHeight / 2 + 1;
 
-    // The trailing column: the wasted bytes over "wasted" or "n to Bin".
+    // The trailing column: the wasted bytes over "wasted" or "n to Trash".
     const QString wasted = index.data(DuplicateSetListModel::WastedRole).toString();
     const QString status = index.data(DuplicateSetListModel::StatusRole).toString();
     const bool marked = index.data(DuplicateSetListModel::MarkedCountRole).toLongLong() > 0;

@@ -3,7 +3,7 @@
 // most space first. A row shows the first copy's thumbnail (32 × 32), its
 // name (shortened in the middle), "3 copies, 1.2 MB each" (and the hard
 // links among them), the set's wasted bytes, and "wasted" or, in red, how
-// many of its copies go to the Bin.
+// many of its copies go to the Trash.
 //
 // The selection is the model's focused set, both ways: choosing a row
 // focuses its set, emptying the selection focuses none, and a focus set by

@@ -10,8 +10,8 @@
 // without sets, else the sets area (the set list at 0.34 of the width,
 // between 220 and 340 pixels, a divider, the set detail's place) over the
 // mark bar's place, which the set detail (DuplicateSetDetail) and the
-// mark bar (MarkBar) take (setDetail, setMarkBar). "Move to Bin…" opens
-// the Bin confirmation sheet over the window (confirmMove).
+// mark bar (MarkBar) take (setDetail, setMarkBar). "Move to Trash…" opens
+// the Trash confirmation sheet over the window (confirmMove).
 //
 // Ctrl+Shift+R starts a search (Find Duplicates / Find Again) wherever the
 // focus is in the window.
@@ -65,7 +65,7 @@ class DuplicatesContent : public QWidget {
     QWidget* markBarPlace() const { return markBarPlace_; }
     void setMarkBar(QWidget* bar);
 
-    // The mark bar below the sets, and the Bin confirmation it opened
+    // The mark bar below the sets, and the Trash confirmation it opened
     // (null when none is open).
     MarkBar* markBar() const { return markBar_; }
     DuplicateSetDetail* detail() const { return detail_; }

@@ -1,8 +1,8 @@
 // The duplicates screen's toolbar row, left to right: the scope picker
 // ("Whole list" | "Current view", for the next search); the Find button
 // ("Find Duplicates", "Find Again" once there is a report); while a search
-// runs its progress bar, text and "Cancel", while copies move to the Bin a
-// spinner and "Moving to the Bin…"; then, with sets, "Show in List".
+// runs its progress bar, text and "Cancel", while copies move to the Trash a
+// spinner and "Moving to the Trash…"; then, with sets, "Show in List".
 //
 // The picker and the Find button work only while the screen is idle or
 // showing a result, the Find button also only while the list isn't being

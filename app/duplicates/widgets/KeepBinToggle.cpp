@@ -10,8 +10,8 @@ namespace kel {
 
 namespace {
 
-constexpr const char* kMarkedToolTip = "Marked for the Bin. Click to keep this copy.";
-constexpr const char* kKeptToolTip = "Kept. Click to mark it for the Bin.";
+constexpr const char* kMarkedToolTip = "Marked for the Trash. Click to keep this copy.";
+constexpr const char* kKeptToolTip = "Kept. Click to mark it for the Trash.";
 constexpr int kSymbol = 11;
 
 QFont toggleFont(const QFont& base) {
@@ -26,7 +26,7 @@ KeepBinToggle::KeepBinToggle(QWidget* parent) : QAbstractButton(parent) {
     setObjectName("keepBinToggle");
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
-    setAccessibleDescription("Switches between keeping this copy and moving it to the Bin");
+    setAccessibleDescription("Switches between keeping this copy and moving it to the Trash");
     connect(this, &QAbstractButton::clicked, this, [this] { emit changeRequested(!marked_); });
     follow();
 }
@@ -38,9 +38,9 @@ void KeepBinToggle::setMarked(bool marked) {
 }
 
 void KeepBinToggle::follow() {
-    setText(marked_ ? "Bin" : "Keep");
+    setText(marked_ ? "Trash" : "Keep");
     setToolTip(marked_ ? kMarkedToolTip : kKeptToolTip);
-    setAccessibleName(marked_ ? "Marked for the Bin" : "Kept");
+    setAccessibleName(marked_ ? "Marked for the Trash" : "Kept");
     update();
 }
 

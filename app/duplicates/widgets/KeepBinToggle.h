@@ -1,5 +1,5 @@
-// The keep/Bin switch at the start of a copy row: a painted capsule 58
-// pixels wide, red at 0.85 with the bin symbol and "Bin" while the copy is
+// The keep/Trash switch at the start of a copy row: a painted capsule 58
+// pixels wide, red at 0.85 with the bin symbol and "Trash" while the copy is
 // marked, green at 0.75 with a check mark and "Keep" while it is kept,
 // white text in caption size, semibold. A click asks for the opposite
 // mark through `changeRequested`; the row decides and sets `marked`.

@@ -4,6 +4,7 @@
 
 #include "app/duplicates/DuplicatesTexts.h"
 #include "app/duplicates/widgets/DuplicatesStyle.h"
+#include "app/window/widgets/MenuButtonStyle.h"
 #include "model/ExceptionText.h"
 
 namespace kel {
@@ -21,6 +22,7 @@ MarkBar::MarkBar(DuplicatesModel& model, Prompts* prompts, Confirm onConfirm, QW
     autoSelect_->setToolTip(DuplicatesTexts::kAutoSelectToolTip);
     autoSelect_->setPopupMode(QToolButton::InstantPopup);
     autoSelect_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    giveMenuArrowRoom(autoSelect_);
     menu_ = new QMenu(autoSelect_);
     const std::pair<const char*, KeepRule> rules[] = {
         {DuplicatesTexts::kKeepNewest, KeepRule::newest},

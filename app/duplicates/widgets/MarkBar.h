@@ -3,12 +3,12 @@
 // the copies in one of the 12 folders holding most copies or in a folder
 // chosen in a panel; "Clear Selection"), a flexible space, the marked
 // summary ("3 copies marked, 1.2 MB") while copies are marked, and "Move to
-// Bin…", which hands the marks' plan to `onConfirm` (the confirmation
+// Trash…", which hands the marks' plan to `onConfirm` (the confirmation
 // sheet). A plan the marks can't make is reported as "These copies can't
 // be moved." with the reason.
 //
 // The bar keeps no state: it follows the model and the list. "Auto Select"
-// works while the screen is idle or showing a result; "Move to Bin…" also
+// works while the screen is idle or showing a result; "Move to Trash…" also
 // needs marks, a list not being scanned and not an older scan (its tool
 // tip then says so).
 //
@@ -47,7 +47,7 @@ class MarkBar : public QWidget {
 
     // The folder panel's answer, as "Choose Folder…" applies it.
     void keepChosenFolder(const OpenPanelAnswer& answer);
-    // "Move to Bin…": the plan to `onConfirm`, or the error.
+    // "Move to Trash…": the plan to `onConfirm`, or the error.
     void requestMove();
 
   private:

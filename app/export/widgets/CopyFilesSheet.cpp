@@ -105,6 +105,14 @@ CopyFilesSheet::CopyFilesSheet(ExportController& exports, ListViewModel& list, Q
     });
     connect(&list, &ListViewModel::checkedChanged, this, [this] { refresh(); });
     connect(&list, &ListViewModel::selectionChanged, this, [this] { refresh(); });
+    // It opens on what there is to copy.
+    CopyFilesSettings settings = exports_.copySettings();
+    const Files opening = copyFilesOpeningChoice(settings.files, int64_t(list.checked().size()),
+                                                 int64_t(list.selection().size()));
+    if (opening != settings.files) {
+        settings.files = opening;
+        exports_.setCopySettings(settings);
+    }
     refresh();
 }
 

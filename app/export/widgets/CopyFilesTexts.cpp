@@ -84,6 +84,15 @@ int64_t copyCountFor(CopyFilesSettings::Files files, int64_t checked, int64_t se
     return files == CopyFilesSettings::Files::selected ? selected : checked;
 }
 
+CopyFilesSettings::Files copyFilesOpeningChoice(CopyFilesSettings::Files kept, int64_t checked,
+                                                int64_t selected) {
+    using Files = CopyFilesSettings::Files;
+    const Files other = kept == Files::selected ? Files::checked : Files::selected;
+    if (copyCountFor(kept, checked, selected) == 0 && copyCountFor(other, checked, selected) > 0)
+        return other;
+    return kept;
+}
+
 std::string copyFilesFootnote(int64_t countToCopy, const CopyFilesSettings& settings) {
     if (countToCopy <= 0)
         return settings.files == CopyFilesSettings::Files::checked

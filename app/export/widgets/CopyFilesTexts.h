@@ -25,6 +25,11 @@ std::string copyFilesChoiceTitle(CopyFilesSettings::Files files, int64_t count);
 
 // The rows the sheet would copy: selected or checked, folders included.
 int64_t copyCountFor(CopyFilesSettings::Files files, int64_t checked, int64_t selected);
+// What the sheet opens on: the choice kept from last time, unless it holds
+// nothing and the other holds rows ("Selected items (3)", not "Checked
+// items (0)").
+CopyFilesSettings::Files copyFilesOpeningChoice(CopyFilesSettings::Files kept, int64_t checked,
+                                                int64_t selected);
 
 // The line under the pickers: what a copy does, or what to do first when
 // there is nothing to copy.

@@ -12,6 +12,7 @@
 #include "app/filters/widgets/FilterIcons.h"
 #include "app/list/ListViewModel.h"
 #include "app/values/KindTitles.h"
+#include "app/window/widgets/MenuButtonStyle.h"
 #include "model/Calendar.h"
 
 namespace kel {
@@ -24,6 +25,7 @@ QToolButton* filterBarMenuButton(const char* icon, const char* help, QWidget* pa
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
     button->setPopupMode(QToolButton::InstantPopup);
+    giveMenuArrowRoom(button);
     button->setToolTip(help);
     button->setFocusPolicy(Qt::StrongFocus);
     button->setMenu(new QMenu(button));
@@ -217,9 +219,13 @@ void FilterBar::fillSizeMenu() {
     QMenu* menu = size_->menu();
     menu->clear();
     menu->addSection("Larger Than");
+    // One preset at a time, or none: drawn as radio items.
+    auto* presets = new QActionGroup(menu);
+    presets->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (int64_t bytes : FilterBarModel::kSizePresets) {
         QAction* item = menu->addAction(qs(FilterBarModel::sizePresetTitle(bytes)));
         item->setCheckable(true);
+        presets->addAction(item);
         item->setChecked(model_->isSizePresetOn(bytes));
         connect(item, &QAction::toggled, model_,
                 [this, bytes](bool on) { model_->setSizePreset(bytes, on); });
@@ -236,9 +242,12 @@ void FilterBar::fillModifiedMenu() {
     QMenu* menu = modified_->menu();
     menu->clear();
     menu->addSection("Modified Before");
+    auto* presets = new QActionGroup(menu);
+    presets->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (const RelativeDate& date : FilterBarModel::datePresets()) {
         QAction* item = menu->addAction(qs(FilterBarModel::datePresetTitle(date)));
         item->setCheckable(true);
+        presets->addAction(item);
         item->setChecked(model_->isDatePresetOn(date));
         connect(item, &QAction::toggled, model_,
                 [this, date](bool on) { model_->setDatePreset(date, on); });

@@ -1,6 +1,5 @@
 #include "app/filters/widgets/RuleBuilderDialog.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -73,8 +72,9 @@ RuleBuilderDialog::RuleBuilderDialog(AppModel& app, RuleBuilderTarget target, Pr
     bottom->setSpacing(8);
     auto* counts = new QVBoxLayout;
     counts->setSpacing(2);
+    // In the window's own font, as every other count is.
     count_ = new QLabel(this);
-    count_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    count_->setObjectName("ruleCount");
     count_->setForegroundRole(QPalette::PlaceholderText);
     searchNote_ = new QLabel(this);
     QFont caption = searchNote_->font();

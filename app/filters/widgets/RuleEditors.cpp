@@ -8,6 +8,7 @@
 #include <QStandardItemModel>
 
 #include "app/values/KindTitles.h"
+#include "app/window/widgets/MenuButtonStyle.h"
 #include "model/rules/RuleSummary.h"
 
 namespace kel {
@@ -350,6 +351,7 @@ void RuleEditors::rebuildValue() {
         case Shape::kinds: {
             kinds_ = new QToolButton(value_);
             kinds_->setPopupMode(QToolButton::InstantPopup);
+            giveMenuArrowRoom(kinds_);
             kinds_->setToolTip(kKindsHelp);
             auto* menu = new QMenu(kinds_);
             for (FileKind k : menuKinds()) {

@@ -13,6 +13,7 @@
 #include "app/model/ComparisonModel.h"
 #include "app/values/ValueFormatter.h"
 #include "app/window/Prompts.h"
+#include "app/window/widgets/MenuButtonStyle.h"
 #include "app/window/widgets/WindowIcons.h"
 #include "export/Exporter.h"
 #include "kit/DiffRecordSource.h"
@@ -128,6 +129,7 @@ ChangesExportMenu::ChangesExportMenu(AppModel& app, ComparisonModel& comparison,
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setAutoRaise(true);
     setPopupMode(QToolButton::InstantPopup);
+    giveMenuArrowRoom(this);
     setToolTip(
         QStringLiteral("Export the changes shown, with the visible columns plus Change, "
                        "Previous Path and Size Change"));

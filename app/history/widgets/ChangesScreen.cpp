@@ -26,6 +26,7 @@
 #include "app/table/widgets/FileIcons.h"
 #include "app/table/widgets/IconCell.h"
 #include "app/table/widgets/Thumbnails.h"
+#include "app/values/ValueFormatter.h"
 
 namespace kel {
 
@@ -202,8 +203,16 @@ ChangesScreen::ChangesScreen(AppModel& app, ComparisonModel& comparison, SizeUni
                         &ComparisonModel::shownTypesChanged, &ComparisonModel::layoutChanged})
         connect(&comparison, signal, this, &ChangesScreen::updateResults);
     connect(&app.columns(), &ColumnLayoutStore::currentLayoutChanged, this,
-            [this, unit] { tableModel_->scheduleUpdate(app_.columns().currentLayout(), unit); });
+            [this] { tableModel_->scheduleUpdate(app_.columns().currentLayout(), unit_); });
     tableModel_->scheduleUpdate(app.columns().currentLayout(), unit);
+    // "Show sizes in" changed in Settings reaches an open screen too.
+    connect(&app, &AppModel::displaySettingsChanged, this, [this] {
+        const SizeUnit now = ValueFormatter::sizeUnitSetting(app_.preferences());
+        if (now == unit_) return;
+        unit_ = now;
+        tableModel_->scheduleUpdate(app_.columns().currentLayout(), unit_);
+        if (tree_) tree_->scheduleUpdate(unit_);
+    });
     updateState();
 }
 

@@ -39,7 +39,8 @@ class ChangesScreen : public QWidget {
     Q_OBJECT
 
   public:
-    // The desktop must outlive the screen.
+    // The desktop must outlive the screen. Sizes are shown in `unit` until
+    // "Show sizes in" changes (AppModel::displaySettingsChanged).
     ChangesScreen(AppModel& app, ComparisonModel& comparison, SizeUnit unit, Desktop& desktop,
                   QWidget* parent = nullptr);
 

@@ -10,6 +10,7 @@
 #include "app/values/ScanCoverage.h"
 #include "app/window/ChooseFoldersToScan.h"
 #include "app/window/widgets/MenuBuilder.h"
+#include "app/window/widgets/MenuButtonStyle.h"
 #include "app/window/widgets/WindowIcons.h"
 
 namespace kel {
@@ -31,6 +32,7 @@ QToolButton* makeScanAgainWithButton(AppModel& app, const TrackedFolder& folder,
     button->setObjectName("scanAgainWith");
     button->setPopupMode(QToolButton::InstantPopup);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    giveMenuArrowRoom(button);
     auto* menu = new QMenu(button);
     button->setMenu(menu);
     auto fill = [&app, folder, button, menu] {

@@ -41,6 +41,14 @@ QColor treemapAlpha(QColor color, double alpha) {
     return color;
 }
 
+// The fill of a block (and a chip's dot) of the files beside the folders:
+// the secondary text colour, stronger on a dark window, where a faint grey
+// disappears into the background.
+QColor treemapOtherFill(const QPalette& colors) {
+    const bool dark = colors.color(QPalette::Window).lightness() < 128;
+    return treemapAlpha(insightSecondaryColor(colors), dark ? 0.5 : 0.22);
+}
+
 QFont treemapDigitsFont(QFont font) {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
     font.setFeature(QFont::Tag("tnum"), 1);
@@ -130,7 +138,7 @@ class FolderTreemap::Area : public QWidget, public PaintedItems {
             shape.addRoundedRect(r, kBlockRadius, kBlockRadius);
             const double strength = map_->values_[i] / map_->largest_;
             painter.fillPath(shape, block.path ? treemapAlpha(accent, strength * 0.5 + 0.28)
-                                               : treemapAlpha(secondary, 0.22));
+                                               : treemapOtherFill(colors));
             if (map_->hovered_ && *map_->hovered_ == block.id) {
                 const double half = kOutlineWidth / 2;
                 painter.setPen(QPen(treemapAlpha(primary, 0.55), kOutlineWidth));
@@ -312,7 +320,7 @@ class FolderTreemap::Chip : public QWidget {
         painter.drawRoundedRect(QRectF(rect()), kChipRadius, kChipRadius);
         const int mid = height() / 2;
         painter.setBrush(block().path ? treemapAlpha(insightAccentColor(colors), 0.58)
-                                      : treemapAlpha(secondary, 0.22));
+                                      : treemapOtherFill(colors));
         painter.drawEllipse(QRectF(kChipSideInset, mid - kChipDot / 2.0, kChipDot, kChipDot));
         int x = kChipSideInset + kChipDot + kChipGap;
         const QFontMetrics names(font());

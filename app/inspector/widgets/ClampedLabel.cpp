@@ -2,9 +2,11 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QStringList>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kel {
 
@@ -32,26 +34,56 @@ QString ClampedLabel::clampedText(int width, bool* clamped) const {
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
-    int lines = 0;
+    // The lines as laid out here, joined by line breaks: the label draws
+    // them as they are, never wrapping a long name differently (at a word
+    // boundary only) and pushing its end past the last line.
+    QStringList shown;
     int lastStart = 0;
     while (true) {
         QTextLine line = layout.createLine();
         if (!line.isValid()) break;
         line.setLineWidth(width);
-        if (lines == maximumLines_) {
+        if (shown.size() == maximumLines_) {
             *clamped = true;
             break;
         }
         lastStart = line.textStart();
-        ++lines;
+        QString text = full_.mid(line.textStart(), line.textLength());
+        while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QChar::LineSeparator))
+            text.chop(1);
+        shown.append(text);
     }
     layout.endLayout();
-    if (!*clamped) return full_;
+    if (!*clamped) return shown.join(QLatin1Char('\n'));
     const QFontMetrics metrics(font());
     QString last = full_.mid(lastStart);
     last.replace(QLatin1Char('\n'), QLatin1Char(' '));
     // The last line keeps what fits and ends in "…"; it never wraps again.
-    return full_.left(lastStart) + metrics.elidedText(last + QChar(0x2026), Qt::ElideRight, width);
+    shown.back() = metrics.elidedText(last + QChar(0x2026), Qt::ElideRight, width);
+    return shown.join(QLatin1Char('\n'));
+}
+
+int ClampedLabel::linesHeight(int width) const {
+    // The lines as drawn: a line that holds CJK (or any script the font
+    // lacks) is set in a fallback font that may stand taller than the
+    // label's own, so its height comes from the laid-out line, not from
+    // the font's metrics, or its underscores and descenders are cut off.
+    const QString shown = text().isEmpty() ? QStringLiteral(" ") : text();
+    QTextLayout layout(shown, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal height = 0;
+    for (int lines = 0; lines < maximumLines_; ++lines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(std::max(width, 1));
+        height += line.height();
+    }
+    layout.endLayout();
+    const QFontMetrics metrics(font());
+    return std::max(int(std::ceil(height)), metrics.lineSpacing()) + 1;
 }
 
 void ClampedLabel::reclamp() {
@@ -63,16 +95,16 @@ void ClampedLabel::reclamp() {
 }
 
 int ClampedLabel::heightForWidth(int width) const {
-    const QFontMetrics metrics(font());
-    const int cap = metrics.lineSpacing() * maximumLines_ + 1;
     const QMargins m = contentsMargins();
-    return std::min(QLabel::heightForWidth(width), cap + m.top() + m.bottom());
+    const int inner = width - m.left() - m.right();
+    return linesHeight(inner) + m.top() + m.bottom();
 }
 
 QSize ClampedLabel::sizeHint() const {
     QSize hint = QLabel::sizeHint();
-    const QFontMetrics metrics(font());
-    hint.setHeight(std::min(hint.height(), metrics.lineSpacing() * maximumLines_ + 1));
+    const int shownWidth = contentsRect().width() > 0 ? width() : hint.width();
+    const QMargins m = contentsMargins();
+    hint.setHeight(linesHeight(shownWidth - m.left() - m.right()) + m.top() + m.bottom());
     return hint;
 }
 

@@ -1,6 +1,7 @@
 // A wrapping label that shows at most a number of lines: text that needs
 // more is cut at the end of the last line with "…". The full text stays
-// the label's tool tip when it was cut.
+// the label's tool tip when it was cut. Its height is that of its lines as
+// drawn, fallback fonts included (a name with CJK in it stands taller).
 //
 // Threading: main thread.
 #pragma once
@@ -33,6 +34,9 @@ class ClampedLabel : public QLabel {
     // The text shown at `width` and whether it was cut.
     QString clampedText(int width, bool* clamped) const;
     void reclamp();
+    // The height of the shown text's lines at `width`, as laid out in the
+    // fonts they are drawn in.
+    int linesHeight(int width) const;
 
     int maximumLines_;
     QString full_;

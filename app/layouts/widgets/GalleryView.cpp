@@ -31,6 +31,7 @@
 #include "app/window/FileDragData.h"
 #include "app/window/RowDrag.h"
 #include "app/window/widgets/ElidedLabel.h"
+#include "app/window/widgets/MenuButtonStyle.h"
 #include "app/window/widgets/WindowViews.h"
 #include "platform/Preferences.h"
 #include "platform/dbus/FileManagerReveal.h"
@@ -246,6 +247,7 @@ void GalleryView::buildBar(QWidget* bar) {
     menuButton_->setIcon(galleryFilterIcon());
     menuButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     menuButton_->setPopupMode(QToolButton::InstantPopup);
+    giveMenuArrowRoom(menuButton_);
     menuButton_->setAutoRaise(true);
     // Whole, like the count beside it (a tool button draws its text uncut
     // over its arrow).

@@ -2,6 +2,7 @@
 
 #include <unicode/locid.h>
 
+#include "app/model/LocaleNumber.h"
 #include "app/model/ScanIssueCounts.h"
 
 namespace kel {
@@ -21,6 +22,22 @@ class WithLocale {
   private:
     icu::Locale saved_;
 };
+
+// The window groups digits as the command line does, in a C or POSIX
+// locale too (LANG=C, C.UTF-8), where ICU would write plain digits.
+TEST(LocaleNumber, GroupsDigitsInEveryLocale) {
+    const std::pair<const char*, const char*> rows[] = {{"en_US", "9,647"},
+                                                        {"de_DE", "9.647"},
+                                                        {"en_US_POSIX", "9,647"},
+                                                        {"C", "9,647"},
+                                                        {"POSIX", "9,647"}};
+    for (const auto& [locale, text] : rows) {
+        SCOPED_TRACE(locale);
+        WithLocale scoped(locale);
+        EXPECT_EQ(localeGroupedNumber(9647), text);
+        EXPECT_EQ(localeCountText(9647, "item", "items"), std::string(text) + " items");
+    }
+}
 
 TEST(ScanIssueCounts, SummaryTexts) {
     struct Row {

@@ -117,10 +117,18 @@ TEST(StorageRows, SelectionTakesAFolderWholeAndTheTitleNamesIt) {
     std::vector<StorageRow> selected = selectedStorageRows(rows, {"folder.1", "list.2"});
     EXPECT_EQ(rowIds(selected), (std::vector<std::string>{"folder.1"}));
     EXPECT_EQ(storageDeleteTitle(selected), "Delete \u201CPhotos\u201D and free about 30 KB?");
+    // A folder's scans are several; one scan is one.
+    EXPECT_EQ(storageDeleteMessage(selected),
+              "They are removed from your library and the space goes back to your computer. "
+              "Files on disk are not changed.");
+    EXPECT_EQ(storageDeleteMessage(selectedStorageRows(rows, {"list.6"})),
+              "It is removed from your library and the space goes back to your computer. "
+              "Files on disk are not changed.");
 
     selected = selectedStorageRows(rows, {"list.3", "list.6"});
     EXPECT_EQ(rowIds(selected), (std::vector<std::string>{"list.6", "list.3"}));
     EXPECT_EQ(storageDeleteTitle(selected), "Delete 2 items and free about 1 MB?");
+    EXPECT_EQ(storageDeleteMessage(selected).substr(0, 16), "They are removed");
     EXPECT_TRUE(selectedStorageRows(rows, {"list.99"}).empty());
 }
 

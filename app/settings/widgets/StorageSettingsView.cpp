@@ -201,7 +201,7 @@ void StorageSettingsView::askToDelete() {
     confirming_ = true;
     Confirmation question;
     question.message = model_->deleteTitle();
-    question.informativeText = kStorageDeleteMessage;
+    question.informativeText = storageDeleteMessage(model_->selectedRows());
     question.confirmButton = "Delete";
     question.destructive = true;
     QPointer<StorageSettingsView> self(this);

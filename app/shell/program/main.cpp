@@ -1,10 +1,13 @@
 // kelvane-app: the desktop program. Before any Qt object exists it checks
 // its arguments, that there is a display at all, and whether it is the
-// user's one instance (a second start hands "reopen" to the first and
-// ends). The instance then makes the application, the one model, the
+// user's one instance (a second start hands "reopen", or its folders, to
+// the first and ends). The instance then makes the application, the one model, the
 // windows, and listens for later starts.
 #include <QApplication>
 #include <QString>
+#include <QTimer>
+
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -26,8 +29,11 @@
 #include "app/shell/widgets/AppShell.h"
 #include "app/shell/widgets/MainContent.h"
 #include "app/window/ScanAccessPanel.h"
+#include "app/window/WindowDrop.h"
 #include "app/window/widgets/DialogPrompts.h"
 #include "app/window/widgets/SystemDesktop.h"
+#include "model/Json.h"
+#include "platform/Base64.h"
 #include "platform/Log.h"
 #include "store/FileStore.h"
 
@@ -52,11 +58,41 @@ void holdWhileConnecting(QtMsgType type, const QMessageLogContext& context, cons
     if (heldMessages) heldMessages->push_back(qFormatLogMessage(type, context, text));
 }
 
+// The request a second start hands to the running instance: "reopen", or
+// with folders an "action" line that carries them (base64 of their bytes)
+// under "open", which the instance takes as a drop on its window.
+std::string handOverRequest(const kel::LaunchOptions& options) {
+    if (options.atLogin) return {};
+    if (options.paths.empty()) return R"({"request":"reopen"})";
+    kel::Json open = kel::Json::array();
+    for (const kel::FilePath& path : options.paths)
+        open.push_back(kel::base64Encoded(path.bytes()));
+    return kel::Json{{"request", "action"}, {"open", open}}.dump();
+}
+
+// The folders of a handed-over "open" line; none for any other line.
+std::optional<std::vector<kel::FilePath>> handedOverFolders(const std::string& line) {
+    const kel::Json json = kel::Json::parse(line, nullptr, false);
+    if (!json.is_object() || !json.contains("open") || !json["open"].is_array())
+        return std::nullopt;
+    std::vector<kel::FilePath> paths;
+    for (const kel::Json& item : json["open"]) {
+        if (!item.is_string()) return std::nullopt;
+        std::optional<std::string> bytes = kel::base64Decoded(item.get<std::string>());
+        if (!bytes) return std::nullopt;
+        paths.emplace_back(*bytes);
+    }
+    return paths;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    char* cwd = ::getcwd(nullptr, 0);
+    const kel::FilePath currentFolder(cwd ? cwd : "/");
+    std::free(cwd);
     const std::optional<kel::LaunchOptions> options =
-        kel::parseLaunchArguments(std::vector<std::string>(argv + 1, argv + argc));
+        kel::parseLaunchArguments(std::vector<std::string>(argv + 1, argv + argc), currentFolder);
     if (!options) {
         say(kel::kLaunchUsage);
         return 2;
@@ -69,9 +105,8 @@ int main(int argc, char** argv) {
     // A login start while the application already runs has nothing to show.
     const kel::InstanceFolder folder = kel::InstanceFolder::forSession();
     std::unique_ptr<kel::InstanceLock> libraryClaim;
-    kel::InstanceClaim claim =
-        kel::claimInstance(folder, options->atLogin ? "" : R"({"request":"reopen"})",
-                           std::chrono::seconds(3), std::chrono::seconds(20));
+    kel::InstanceClaim claim = kel::claimInstance(
+        folder, handOverRequest(*options), std::chrono::seconds(3), std::chrono::seconds(20));
     switch (claim.role) {
         case kel::InstanceRole::handedOver:
             return 0;
@@ -176,8 +211,15 @@ int main(int argc, char** argv) {
             kel::log::error("launch", *problem);
         QObject::connect(&server, &kel::InstanceServer::reopenRequested, &shell,
                          &kel::AppShell::reopenMainWindow);
-        // `kelvane action` runs its actions on this model while it runs.
-        server.setActionHandler([&model](const std::string& line, auto reply) {
+        // `kelvane action` runs its actions on this model while it runs; a
+        // second start's folders are taken as a drop on the window.
+        server.setActionHandler([&model, &shell](const std::string& line, auto reply) {
+            if (std::optional<std::vector<kel::FilePath>> paths = handedOverFolders(line)) {
+                shell.reopenMainWindow();
+                kel::acceptWindowDrop(*model, std::move(*paths));
+                reply(R"({"ok":true})");
+                return;
+            }
             kel::serveActionRequest(*model, line, std::move(reply));
         });
     }
@@ -187,6 +229,12 @@ int main(int argc, char** argv) {
     // but stays hidden until the user starts the application again.
     shell.startLaunchExtras(options->atLogin);
     if (!options->atLogin) shell.reopenMainWindow();
+    // Folders given on the command line (a file manager's "Open With") are
+    // scanned or opened as a drop on the window, once the loop runs.
+    if (!options->paths.empty())
+        QTimer::singleShot(0, &shell, [&model, paths = options->paths]() mutable {
+            kel::acceptWindowDrop(*model, std::move(paths));
+        });
     const int code = app.exec();
     // Quit cancelled the jobs; the model waits for them as it goes, but
     // never for longer than the grace period.

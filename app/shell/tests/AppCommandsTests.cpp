@@ -42,6 +42,7 @@ class AppCommandsTest : public ::testing::Test {
         ASSERT_TRUE(app);
         AppCommandHooks hooks;
         hooks.reopenMainWindow = [this] { calls.push_back("reopen"); };
+        hooks.openSchedulesWindow = [this] { calls.push_back("schedules"); };
         hooks.chooseFoldersToScan = [this] { calls.push_back("choose"); };
         hooks.openVerifyWindow = [this](std::optional<ListID> list) {
             calls.push_back(list ? "verify " + std::to_string(list->rawValue) : "verify none");
@@ -143,17 +144,19 @@ TEST_F(AppCommandsTest, GroupsInOrderWithTheirShortcuts) {
         return out;
     };
     using Texts = std::vector<std::string>;
-    EXPECT_EQ(shape(commands->windowGroup()), (Texts{"Kelvane Ctrl+0", "-"}));
+    EXPECT_EQ(shape(commands->windowGroup()), (Texts{"Kelvane Ctrl+0", "Schedules", "-"}));
     EXPECT_EQ(shape(commands->fileGroup()),
               (Texts{"Choose Folder\u2026 Ctrl+O", "-", "Scan Again Ctrl+R",
                      "Verify Files\u2026 Ctrl+Alt+V", "-", "New List from Current View\u2026"}));
     EXPECT_EQ(shape(commands->viewGroup()),
-              (Texts{"Folders First", "Show Thumbnails", "Show Inspector Ctrl+Alt+I", "-",
-                     "Filter Rules\u2026 Ctrl+Shift+F", "-"}));
+              (Texts{"as Table Ctrl+1", "as Tree Ctrl+2", "as Grouped Ctrl+3", "as Gallery Ctrl+4",
+                     "as Insights Ctrl+5", "-", "Folders First", "Show Thumbnails",
+                     "Show Inspector Ctrl+Alt+I", "-", "Filter Rules\u2026 Ctrl+Shift+F", "-"}));
     EXPECT_EQ(shape(commands->editGroup()),
               (Texts{"-", "Check All", "Uncheck All", "New List from Checked\u2026",
-                     "Remove Checked from List", "Move Checked to Bin\u2026"}));
-    EXPECT_EQ(shape(commands->goMenu()), (Texts{"Enclosing Folder Ctrl+Up; Alt+Up", "Top of List"}));
+                     "Remove Checked from List", "Move Checked to Trash\u2026"}));
+    EXPECT_EQ(shape(commands->goMenu()),
+              (Texts{"Enclosing Folder Ctrl+Up; Alt+Up", "Top of List"}));
     EXPECT_EQ(items()["New List from Current View\u2026"].toolTip, AppCommands::kCurrentViewHelp);
 }
 
@@ -173,19 +176,19 @@ TEST_F(AppCommandsTest, EnablementTable) {
           "Show Inspector"},
          {"Scan Again", "New List from Current View\u2026", "Folders First", "Filter Rules\u2026",
           "Check All", "Uncheck All", "New List from Checked\u2026", "Remove Checked from List",
-          "Move Checked to Bin\u2026", "Enclosing Folder", "Top of List"}},
+          "Move Checked to Trash\u2026", "Enclosing Folder", "Top of List"}},
         {"a list, none checked, whole list",
          [&] { open(plain); },
          {"New List from Current View\u2026", "Folders First", "Filter Rules\u2026", "Check All"},
          {"Uncheck All", "New List from Checked\u2026", "Remove Checked from List",
-          "Move Checked to Bin\u2026", "Enclosing Folder", "Top of List"}},
+          "Move Checked to Trash\u2026", "Enclosing Folder", "Top of List"}},
         {"rows checked",
          [&] {
              ListViewModel& list = open(plain);
              list.setChecked({list.orderedIDs().front()});
          },
          {"Uncheck All", "New List from 1 Checked\u2026", "Remove 1 Checked from List",
-          "Move 1 Checked to Bin\u2026"},
+          "Move 1 Checked to Trash\u2026"},
          {}},
         {"scanning",
          [&] {
@@ -195,7 +198,7 @@ TEST_F(AppCommandsTest, EnablementTable) {
          },
          {"Check All", "Uncheck All", "Filter Rules\u2026"},
          {"New List from Current View\u2026", "New List from 1 Checked\u2026",
-          "Remove 1 Checked from List", "Move 1 Checked to Bin\u2026"}},
+          "Remove 1 Checked from List", "Move 1 Checked to Trash\u2026"}},
         {"read-only",
          [&] {
              ListViewModel& list = open(plain);
@@ -203,7 +206,7 @@ TEST_F(AppCommandsTest, EnablementTable) {
              list.setIsReadOnly(true);
          },
          {"New List from 1 Checked\u2026", "New List from Current View\u2026"},
-         {"Remove 1 Checked from List", "Move 1 Checked to Bin\u2026"}},
+         {"Remove 1 Checked from List", "Move 1 Checked to Trash\u2026"}},
         {"an empty view",
          [&] {
              ListViewModel& list = open(plain);
@@ -240,7 +243,7 @@ TEST_F(AppCommandsTest, CheckedCountsAreWrittenAsTheLocaleWritesThem) {
     const Items now = items();
     EXPECT_TRUE(now["New List from 1,234 Checked\u2026"].enabled);
     EXPECT_TRUE(now["Remove 1,234 Checked from List"].enabled);
-    EXPECT_TRUE(now["Move 1,234 Checked to Bin\u2026"].enabled);
+    EXPECT_TRUE(now["Move 1,234 Checked to Trash\u2026"].enabled);
 }
 
 TEST_F(AppCommandsTest, OlderScanIsReadOnlyAndHasNoScanAgainWith) {
@@ -257,7 +260,7 @@ TEST_F(AppCommandsTest, OlderScanIsReadOnlyAndHasNoScanAgainWith) {
     const Items now = items();
     EXPECT_FALSE(now.has("Scan Again With"));
     EXPECT_FALSE(now["Remove 1 Checked from List"].enabled);
-    EXPECT_FALSE(now["Move 1 Checked to Bin\u2026"].enabled);
+    EXPECT_FALSE(now["Move 1 Checked to Trash\u2026"].enabled);
     EXPECT_EQ(now["Scan Again"].enabled, app->canRescan(older));
 }
 
@@ -336,6 +339,35 @@ TEST_F(AppCommandsTest, TheOtherItemsCallTheirOpeners) {
     EXPECT_TRUE(items()["Show Inspector"].checked);
     items()["Show Thumbnails"].run();
     EXPECT_TRUE(commands->thumbnails());
+    items()["Schedules"].run();
+    EXPECT_EQ(calls.back(), "schedules");
+}
+
+// View ▸ as Table … as Insights switch the open list's layout, check the
+// one shown, and are remembered for the next list; disabled with no list.
+TEST_F(AppCommandsTest, TheLayoutItemsSwitchTheOpenListsLayout) {
+    EXPECT_FALSE(items()["as Gallery"].enabled);
+    open(writeFolders(3));
+    QSignalSpy changed(commands.get(), &AppCommands::changed);
+    struct Row {
+        const char* title;
+        ListViewModel::Layout layout;
+    };
+    for (const Row& row : {Row{"as Tree", ListViewModel::Layout::tree},
+                           Row{"as Grouped", ListViewModel::Layout::grouped},
+                           Row{"as Gallery", ListViewModel::Layout::gallery},
+                           Row{"as Insights", ListViewModel::Layout::insights},
+                           Row{"as Table", ListViewModel::Layout::list}}) {
+        SCOPED_TRACE(row.title);
+        ASSERT_TRUE(items()[row.title].enabled);
+        items()[row.title].run();
+        EXPECT_EQ(app->openList()->layout(), row.layout);
+        EXPECT_TRUE(items()[row.title].checked);
+        EXPECT_EQ(app->preferences().string("LastLayout"),
+                  std::string(ListViewModel::layoutRawValue(row.layout)));
+    }
+    EXPECT_FALSE(items()["as Tree"].checked);
+    EXPECT_GE(changed.count(), 5);
 }
 
 TEST_F(AppCommandsTest, FollowsTheOpenListAndIgnoresOneThatWentAway) {

@@ -38,6 +38,7 @@
 #include "app/verify/VerifyModel.h"
 #include "app/verify/widgets/VerifyView.h"
 #include "app/window/ChooseFoldersToScan.h"
+#include "app/window/OpenFailure.h"
 #include "app/window/widgets/ContentView.h"
 #include "app/window/widgets/DialogPrompts.h"
 #include "app/window/widgets/ListLayoutView.h"
@@ -145,17 +146,15 @@ AppShell::AppShell(AppModel& model, std::vector<SettingsTab> settingsTabs)
     };
     main_->setContent(makeMainContent(model_, std::move(views)));
     desktop_ = std::make_unique<SystemDesktop>();
-    // An item that couldn't be opened is said in the main window, whichever
-    // screen asked for it.
+    // An item that couldn't be opened is said over the window that asked
+    // for it (Schedules, Verify Files), else over the main window.
     SystemDesktop::setOpenFailureReporter([this](const FilePath& item, const std::string& reason) {
-        Prompts* prompts = promptsOf(main_->centralWidget());
-        if (!prompts) return;
-        Alert alert;
-        alert.message = "\u201c" + item.name() + "\u201d couldn't be opened.";
-        alert.informativeText = reason;
-        alert.buttons = {"OK"};
-        alert.warning = true;
-        prompts->alert(alert, [](AlertAnswer) {});
+        QWidget* anchor = QApplication::activeWindow();
+        if (!anchor || !anchor->isVisible()) anchor = main_;
+        Desktop* desktop = desktop_.get();
+        DialogPrompts(anchor).alert(openFailureAlert(item, reason), [desktop, item](AlertAnswer a) {
+            if (desktop) answerOpenFailure(a, item, *desktop);
+        });
     });
     auxiliary_ = new AuxiliaryWindows(
         model_.preferences(), *desktop_, [this]() -> QWidget* { return main_; }, this);
@@ -245,6 +244,9 @@ AppCommandHooks AppShell::appCommandHooks() {
     hooks.chooseFoldersToScan = [this] {
         if (Prompts* prompts = promptsOf(main_->centralWidget()))
             chooseFoldersToScan(model_, *prompts);
+    };
+    hooks.openSchedulesWindow = [this] {
+        if (auxiliary_) auxiliary_->openSchedulesWindow(std::nullopt, model_);
     };
     hooks.openVerifyWindow = [this](std::optional<ListID> list) {
         if (auxiliary_) auxiliary_->openVerifyWindow(model_, list);
@@ -417,6 +419,7 @@ void AppShell::showSettings() {
     }
     // A window already open switches to the tab asked for as well.
     settings_->selectStoredTab();
+    if (!settings_->isVisible()) settings_->placeOver(main_);
     settings_->show();
     settings_->raise();
     settings_->activateWindow();

@@ -1,10 +1,15 @@
 #include "app/shell/widgets/SettingsWindow.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTabBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+#include "app/shell/AuxiliaryWindowSettings.h"
 
 namespace kel {
 
@@ -17,15 +22,22 @@ SettingsWindow::SettingsWindow(Preferences& preferences, const std::vector<Setti
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_);
     for (const SettingsTab& tab : tabs) {
-        tabs_->addTab(tab.make ? tab.make() : new QWidget, tab.icon, tab.title);
+        // A page taller than the window (a larger font, a small screen)
+        // scrolls inside it.
+        auto* scroll = new QScrollArea(tabs_);
+        scroll->setObjectName("settingsPage");
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(tab.make ? tab.make() : new QWidget);
+        tabs_->addTab(scroll, tab.icon, tab.title);
         ids_.push_back(tab.id);
-        heights_.push_back(tab.height);
+        tallest_ = std::max(tallest_, tab.height);
     }
     selectStoredTab();
-    fitToTab(tabs_->currentIndex());
+    fitToTabs(QGuiApplication::primaryScreen());
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
         if (index < 0 || index >= static_cast<int>(ids_.size())) return;
-        fitToTab(index);
         if (selecting_) return;
         preferences_.set(kTabKey, PreferenceValue(ids_[static_cast<size_t>(index)]));
     });
@@ -42,16 +54,32 @@ void SettingsWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
-void SettingsWindow::fitToTab(int index) {
-    if (index < 0 || index >= static_cast<int>(heights_.size())) return;
-    const int height = heights_[static_cast<size_t>(index)];
-    if (height <= 0) return;
-    // The content's size plus the tab bar and the frame around the pages.
+void SettingsWindow::fitToTabs(QScreen* screen) {
+    if (tallest_ <= 0) return;
+    // The tallest content plus the tab bar and the frame around the pages,
+    // no larger than the screen's free area.
     const QMargins margins = layout()->contentsMargins();
     const int chrome = tabs_->tabBar()->sizeHint().height() +
                        2 * tabs_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-    resize(kContentWidth + margins.left() + margins.right(),
-           height + chrome + margins.top() + margins.bottom());
+    QSize size(kContentWidth + margins.left() + margins.right(),
+               tallest_ + chrome + margins.top() + margins.bottom());
+    if (screen) size = size.boundedTo(screen->availableGeometry().size());
+    setFixedSize(size);
+}
+
+void SettingsWindow::placeOver(QWidget* parent) {
+    QScreen* screen =
+        parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+    fitToTabs(screen);
+    std::optional<QRect> available;
+    if (screen) available = screen->availableGeometry();
+    if (parent && parent->isVisible()) {
+        move(placeOverParent(frameGeometry().size(), parent->frameGeometry(), available));
+    } else if (available) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(available->center());
+        move(placeOverParent(frame.size(), frame, available));
+    }
 }
 
 void SettingsWindow::selectStoredTab() {

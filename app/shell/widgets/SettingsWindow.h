@@ -5,7 +5,9 @@
 // time the window is shown, so the window reopens on its last tab and code
 // elsewhere can ask for a tab by writing the preference before opening it
 // (or before calling selectStoredTab() on a window already open). The
-// window is as wide as its content; its height follows the tab shown.
+// window keeps one size whatever the tab: as wide as the content and as
+// tall as the tallest tab, within the screen's free area (a page taller
+// than that scrolls); placeOver puts it centred over the main window.
 //
 // Threading: main thread.
 #pragma once
@@ -13,6 +15,8 @@
 #include <QIcon>
 #include <QTabWidget>
 #include <QWidget>
+
+QT_FORWARD_DECLARE_CLASS(QScreen)
 
 #include <functional>
 #include <string>
@@ -28,7 +32,7 @@ struct SettingsTab {
     QString title;
     std::function<QWidget*()> make;
     QIcon icon;
-    // The height of the tab's content; 0 keeps the window's height.
+    // The height of the tab's content; the tallest tab's sets the window's.
     int height = 0;
 };
 
@@ -47,18 +51,21 @@ class SettingsWindow : public QWidget {
     QTabWidget& tabs() { return *tabs_; }
     // Shows the tab "SettingsTab" names; an unknown one leaves the current.
     void selectStoredTab();
+    // Centres the window over `parent` (over the screen when it is hidden
+    // or none), inside the free area of its screen. Called before it shows.
+    void placeOver(QWidget* parent);
 
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
-    void fitToTab(int index);
+    void fitToTabs(QScreen* screen);
     static constexpr int kContentWidth = 640;
 
     Preferences& preferences_;
     QTabWidget* tabs_;
     std::vector<std::string> ids_;
-    std::vector<int> heights_;
+    int tallest_ = 0;
     bool selecting_ = false;
 };
 

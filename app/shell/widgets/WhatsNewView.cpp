@@ -299,9 +299,11 @@ void WhatsNewView::changeEvent(QEvent* event) {
 namespace kel {
 
 // Return and Enter press the default button wherever the focus is in the
-// window (a focused button takes them itself).
+// window (a focused button takes them itself); Escape closes the window as
+// it closes About.
 void WhatsNewView::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+        event->key() == Qt::Key_Escape) {
         continue_->click();
         return;
     }

@@ -1,4 +1,4 @@
-// The row actions' move to the Bin over real files: the items are taken as
+// The row actions' move to the Trash over real files: the items are taken as
 // the list's records describe them and moved through the one confined,
 // re-checked mover; a folder replaced by a link, or a file changed since
 // the scan, stays where it is and the result alert names it with its
@@ -94,7 +94,7 @@ class RowActionsBinTest : public ::testing::Test {
         // Trash does from the folder the mover reached.
         s.trasher = [this](int folderFd, const std::string& name,
                            const FilePath& path) -> std::optional<FilePath> {
-            if (refuseBin.count(path.bytes())) throw std::runtime_error("No room in the Bin.");
+            if (refuseBin.count(path.bytes())) throw std::runtime_error("No room in the Trash.");
             const FilePath into = bin.appending(std::to_string(binned.size()) + "-" + name);
             if (::renameat(folderFd, name.c_str(), AT_FDCWD, into.c_str()) != 0)
                 throw std::runtime_error(std::strerror(errno));
@@ -168,11 +168,11 @@ TEST_F(RowActionsBinTest, TheBinMovesOnlyTheFolderAndTakesOutEveryRowBelowIt) {
     actions->moveToBin({target(0, "d", true), target(2, "d/f2")});
     settleJobs();
     ASSERT_EQ(prompts.alerts.size(), 1u);
-    EXPECT_EQ(prompts.alerts[0].message, "Move 2 items to the Bin?");
+    EXPECT_EQ(prompts.alerts[0].message, "Move 2 items to the Trash?");
     EXPECT_EQ(prompts.alerts[0].informativeText,
               "Folders are moved with everything inside them. You can put items back from the "
-              "Bin.");
-    EXPECT_EQ(prompts.alerts[0].buttons, (std::vector<std::string>{"Move to Bin", "Cancel"}));
+              "Trash.");
+    EXPECT_EQ(prompts.alerts[0].buttons, (std::vector<std::string>{"Move to Trash", "Cancel"}));
     EXPECT_TRUE(prompts.alerts[0].warning);
     EXPECT_EQ(binned, std::vector<std::string>{at("d").bytes()});
     EXPECT_FALSE(binTestExists(at("d")));
@@ -217,15 +217,16 @@ TEST_F(RowActionsBinTest, BinFailuresAreCountedInPlainDigitsAndNamed) {
     EXPECT_EQ(binned, std::vector<std::string>{at("g6").bytes()});
     EXPECT_EQ(rowsInStore(), before - 1);
     ASSERT_TRUE(app->presentedError());
-    EXPECT_EQ(app->presentedError()->message, "2 items couldn't be moved to the Bin.");
-    EXPECT_EQ(app->presentedError()->detail, "g4: No room in the Bin.\ng5: No room in the Bin.");
+    EXPECT_EQ(app->presentedError()->message, "2 items couldn't be moved to the Trash.");
+    EXPECT_EQ(app->presentedError()->detail,
+              "g4: No room in the Trash.\ng5: No room in the Trash.");
 }
 
 TEST_F(RowActionsBinTest, CancellingTheBinMovesNothing) {
     prompts.alertAnswers.push_back(AlertAnswer{AlertAnswer::kSecondButton, {}});
     actions->moveToBin({target(4, "g4")});
     settleJobs();
-    EXPECT_EQ(prompts.alerts[0].message, "Move \u201Cg4\u201D to the Bin?");
+    EXPECT_EQ(prompts.alerts[0].message, "Move \u201Cg4\u201D to the Trash?");
     EXPECT_TRUE(binned.empty());
     EXPECT_TRUE(binTestExists(at("g4")));
 }
@@ -253,14 +254,14 @@ TEST_F(RowActionsBinTest, AFolderReplacedByALinkNeverLeadsTheBinOutOfTheScannedF
     EXPECT_TRUE(binTestExists(at("g5")));
     EXPECT_EQ(rowsInStore(), before - 1);
     ASSERT_TRUE(app->presentedError());
-    EXPECT_EQ(app->presentedError()->message, "2 items couldn't be moved to the Bin.");
+    EXPECT_EQ(app->presentedError()->message, "2 items couldn't be moved to the Trash.");
     EXPECT_EQ(app->presentedError()->detail,
               "target.txt: Changed since the scan: a folder on its path is a symbolic link or no "
               "folder now.\n"
               "g5: Changed since the scan: it is another file now.");
 }
 
-// Move Checked to Bin holds the checked rows' ids and reads their targets
+// Move Checked to Trash holds the checked rows' ids and reads their targets
 // a page at a time: a checked folder still takes the checked file inside it
 // along (moved once, with the folder), and every row below it leaves.
 TEST_F(RowActionsBinTest, MoveCheckedToBinMovesTheCheckedFolderWithWhatIsInside) {
@@ -270,7 +271,7 @@ TEST_F(RowActionsBinTest, MoveCheckedToBinMovesTheCheckedFolderWithWhatIsInside)
     actions->moveCheckedToBin();
     settleJobs();
     ASSERT_EQ(prompts.alerts.size(), 1u);
-    EXPECT_EQ(prompts.alerts[0].message, "Move 3 checked items to the Bin?");
+    EXPECT_EQ(prompts.alerts[0].message, "Move 3 checked items to the Trash?");
     // The files' bytes: d/f2 and g4, not the folder.
     EXPECT_EQ(prompts.alerts[0].informativeText.rfind("They take 8 bytes. Folders are moved", 0),
               0u);
@@ -279,7 +280,7 @@ TEST_F(RowActionsBinTest, MoveCheckedToBinMovesTheCheckedFolderWithWhatIsInside)
     EXPECT_FALSE(app->presentedError());
 }
 
-// The selection's Move to Bin holds the selected rows' ids in the order
+// The selection's Move to Trash holds the selected rows' ids in the order
 // shown and reads their targets a page at a time: the folder selected
 // after a file inside it still takes that file along (moved once, with
 // the folder) and every row below it leaves; the package moves whole, as
@@ -294,10 +295,10 @@ TEST_F(RowActionsBinTest, TheSelectionMovesToTheBinFromItsRowIDs) {
         [&](RowActions::RowsDone done) { done(RowTargetPages(listID, shown)); }));
     settleJobs();
     ASSERT_EQ(prompts.alerts.size(), 1u);
-    EXPECT_EQ(prompts.alerts[0].message, "Move 3 items to the Bin?");
+    EXPECT_EQ(prompts.alerts[0].message, "Move 3 items to the Trash?");
     EXPECT_EQ(prompts.alerts[0].informativeText,
               "Folders are moved with everything inside them. You can put items back from the "
-              "Bin.");
+              "Trash.");
     EXPECT_EQ(binned, (std::vector<std::string>{at("app.pkg").bytes(), at("d").bytes()}));
     EXPECT_FALSE(binTestExists(at("app.pkg")));
     EXPECT_FALSE(binTestExists(at("d")));
@@ -312,8 +313,8 @@ TEST_F(RowActionsBinTest, OneSelectedPackageIsNamedInTheQuestion) {
     actions->moveRowsToBin(RowTargetPages(listID, {RowID(listID, 9)}));
     settleJobs();
     ASSERT_EQ(prompts.alerts.size(), 1u);
-    EXPECT_EQ(prompts.alerts[0].message, "Move \u201Capp.pkg\u201D to the Bin?");
-    EXPECT_EQ(prompts.alerts[0].informativeText, "You can put items back from the Bin.");
+    EXPECT_EQ(prompts.alerts[0].message, "Move \u201Capp.pkg\u201D to the Trash?");
+    EXPECT_EQ(prompts.alerts[0].informativeText, "You can put items back from the Trash.");
     EXPECT_TRUE(binned.empty());
 }
 

@@ -1,6 +1,6 @@
 // The row actions over a real library: open and reveal through the
 // desktop, copying, checks, removal with undo and redo against scans and
-// failures, and the new list (the Bin: RowActionsBinTests.cpp).
+// failures, and the new list (the Trash: RowActionsBinTests.cpp).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -277,7 +277,7 @@ TEST_F(RowActionsTest, ChecksAndCheckedTargets) {
     EXPECT_TRUE(list->checked().empty());
 }
 
-// The Bin's targets of the checked rows hold ids, not paths: what the
+// The Trash's targets of the checked rows hold ids, not paths: what the
 // question and the job need is read with them. A row gone from the list is
 // left out; the folder's path is kept, its size is not counted.
 TEST_F(RowActionsTest, CheckedBinTargetsKeepWhatTheBinNeeds) {

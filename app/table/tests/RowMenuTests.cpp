@@ -1,4 +1,4 @@
-// The row menu's decisions, the Bin candidates, the texts of the Bin and
+// The row menu's decisions, the Trash candidates, the texts of the Trash and
 // New List questions and the key table, each as a table of cases.
 #include <gtest/gtest.h>
 
@@ -54,35 +54,36 @@ TEST(RowMenuTest, TheRowsFollowTheTargetsTheLayoutAndTheListsState) {
          {.count = 1, .anyRow = true, .onlyTargetHasRow = true},
          "Open|Show in File Manager|Reveal in Tree|Preview@Space|-|Copy Name|Copy Path|Copy "
          "File|-|Check|Check All|(Uncheck All)|-|Remove from List@Backspace|Move to "
-         "Bin\u2026@Ctrl+Backspace|-|New List with This Item\u2026"},
+         "Trash\u2026@Ctrl+Backspace|-|New List with This Item\u2026"},
         {"a tree folder without a row",
          {.count = 1},
          "Open|Show in File Manager|Preview@Space|-|Copy Name|Copy Path|Copy File|-|(Check)|Check "
-         "All|(Uncheck All)|-|(Remove from List@Backspace)|Move to Bin\u2026@Ctrl+Backspace|-|New "
+         "All|(Uncheck All)|-|(Remove from List@Backspace)|Move to "
+         "Trash\u2026@Ctrl+Backspace|-|New "
          "List with This Item\u2026"},
         {"the tree layout",
          {.count = 1, .anyRow = true, .onlyTargetHasRow = true, .treeLayout = true},
          "Open|Show in File Manager|Preview@Space|-|Copy Name|Copy Path|Copy File|-|Check|Check "
-         "All|(Uncheck All)|-|Remove from List@Backspace|Move to Bin\u2026@Ctrl+Backspace|-|New "
+         "All|(Uncheck All)|-|Remove from List@Backspace|Move to Trash\u2026@Ctrl+Backspace|-|New "
          "List with This Item\u2026"},
         {"two targets, one checked",
          {.count = 2, .anyRow = true, .checkedCount = 1},
          "Open|Show in File Manager|Preview@Space|-|Copy Names|Copy Paths|Copy "
          "Files|-|Check|Check All|Uncheck All|-|Remove from List@Backspace|Move to "
-         "Bin\u2026@Ctrl+Backspace|-|New List from Selection\u2026|New List from 1 "
-         "Checked\u2026|-|Remove 1 Checked from List|Move 1 Checked to Bin\u2026"},
+         "Trash\u2026@Ctrl+Backspace|-|New List from Selection\u2026|New List from 1 "
+         "Checked\u2026|-|Remove 1 Checked from List|Move 1 Checked to Trash\u2026"},
         {"two targets, both checked, 1,234 checked, scanning",
          {.count = 2, .anyRow = true, .allChecked = true, .scanning = true, .checkedCount = 1234},
          "Open|Show in File Manager|Preview@Space|-|Copy Names|Copy Paths|Copy "
          "Files|-|Uncheck|Check All|Uncheck All|-|(Remove from List@Backspace)|(Move to "
-         "Bin\u2026@Ctrl+Backspace)|-|(New List from Selection\u2026)|(New List from 1,234 "
-         "Checked\u2026)|-|(Remove 1,234 Checked from List)|(Move 1,234 Checked to Bin\u2026)"},
+         "Trash\u2026@Ctrl+Backspace)|-|(New List from Selection\u2026)|(New List from 1,234 "
+         "Checked\u2026)|-|(Remove 1,234 Checked from List)|(Move 1,234 Checked to Trash\u2026)"},
         {"read-only keeps the new lists",
          {.count = 2, .anyRow = true, .readOnly = true, .checkedCount = 3},
          "Open|Show in File Manager|Preview@Space|-|Copy Names|Copy Paths|Copy "
          "Files|-|Check|Check All|Uncheck All|-|(Remove from List@Backspace)|(Move to "
-         "Bin\u2026@Ctrl+Backspace)|-|New List from Selection\u2026|New List from 3 "
-         "Checked\u2026|-|(Remove 3 Checked from List)|(Move 3 Checked to Bin\u2026)"},
+         "Trash\u2026@Ctrl+Backspace)|-|New List from Selection\u2026|New List from 3 "
+         "Checked\u2026|-|(Remove 3 Checked from List)|(Move 3 Checked to Trash\u2026)"},
     };
     for (const MenuCase& c : cases) EXPECT_EQ(shownMenu(c.facts), c.menu) << c.name;
 }
@@ -94,8 +95,8 @@ TEST(RowMenuTest, NoTargetsGiveNoRowsAndEveryCaseHasTwentyOne) {
 
 TEST(RowMenuTest, TheBinFailureCountIsNeverGrouped) {
     RowMenuLocale locale;
-    EXPECT_EQ(row_texts::binFailureMessage(1), "An item couldn't be moved to the Bin.");
-    EXPECT_EQ(row_texts::binFailureMessage(1234), "1234 items couldn't be moved to the Bin.");
+    EXPECT_EQ(row_texts::binFailureMessage(1), "An item couldn't be moved to the Trash.");
+    EXPECT_EQ(row_texts::binFailureMessage(1234), "1234 items couldn't be moved to the Trash.");
     EXPECT_EQ(row_texts::removalActionName(1), "Remove from List");
     EXPECT_EQ(row_texts::removalActionName(1234), "Remove 1,234 Rows from List");
 }
@@ -109,13 +110,13 @@ TEST(RowMenuTest, BinQuestionTexts) {
         bool folder;
         std::string message, informative;
     };
-    const std::string back = "You can put items back from the Bin.";
+    const std::string back = "You can put items back from the Trash.";
     const std::vector<Case> cases = {
-        {1, "items", std::nullopt, false, "Move \u201Ca.txt\u201D to the Bin?", back},
-        {2, "items", std::nullopt, true, "Move 2 items to the Bin?",
+        {1, "items", std::nullopt, false, "Move \u201Ca.txt\u201D to the Trash?", back},
+        {2, "items", std::nullopt, true, "Move 2 items to the Trash?",
          "Folders are moved with everything inside them. " + back},
-        {1500, "checked items", 0, false, "Move 1,500 checked items to the Bin?", back},
-        {3, "checked items", 1, false, "Move 3 checked items to the Bin?",
+        {1500, "checked items", 0, false, "Move 1,500 checked items to the Trash?", back},
+        {3, "checked items", 1, false, "Move 3 checked items to the Trash?",
          "They take 1 byte. " + back},
     };
     for (const Case& c : cases) {

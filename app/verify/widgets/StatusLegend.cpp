@@ -34,7 +34,7 @@ LegendEntry layOutEntry(VerifyResult::Status status, const QFont& base, int widt
                  width, 0, Qt::ElideNone);
     entry.description =
         wrapText(legendText(presentation.description), verifyFont(base, VerifyTextStyle::caption),
-                 width, 2, Qt::ElideRight);
+                 width, 0, Qt::ElideNone);
     return entry;
 }
 

@@ -126,7 +126,7 @@ TEST(CheckedSummary, MoreMenuStates) {
         EXPECT_EQ(menu[0].title, "New List from Checked\u2026");
         EXPECT_EQ(menu[1].kind, MenuEntry::Kind::separator);
         EXPECT_EQ(menu[2].title, "Remove Checked from List");
-        EXPECT_EQ(menu[3].title, "Move Checked to Bin\u2026");
+        EXPECT_EQ(menu[3].title, "Move Checked to Trash\u2026");
         EXPECT_EQ(menu[0].enabled, c.newList) << c.what;
         EXPECT_EQ(menu[2].enabled, c.remove) << c.what;
         EXPECT_EQ(menu[3].enabled, c.bin) << c.what;

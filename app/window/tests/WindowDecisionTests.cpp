@@ -1,5 +1,6 @@
 // The main window's decisions without widgets: what the detail column
-// shows, the search field's binding, drops, titles, the error alert.
+// shows, the search field's binding, drops, titles, the error alert, the
+// alert of an item the desktop couldn't open.
 #include <gtest/gtest.h>
 
 #include <unicode/locid.h>
@@ -7,6 +8,7 @@
 #include "app/window/DetailChoice.h"
 #include "app/window/ErrorAlertPresenter.h"
 #include "app/window/ListTitle.h"
+#include "app/window/OpenFailure.h"
 #include "app/window/RowDrag.h"
 #include "app/window/SearchBinding.h"
 #include "app/window/WindowDrop.h"
@@ -18,6 +20,50 @@ namespace kel {
 namespace {
 
 using namespace kel::testing;
+
+// Every failed open says what failed and why, in one sentence, and offers
+// the path: a folder xdg-open has no application for, a file, a gone item.
+TEST(OpenFailure, SaysWhatCouldntOpenAndOffersThePath) {
+    struct Row {
+        const char* path;
+        int status;
+        OpenedKind kind;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"/home/u/reports", 3, OpenedKind::folder,
+         "Couldn't open \u201creports\u201d: no application is set to open folders."},
+        {"/home/u/a.txt", 3, OpenedKind::file,
+         "Couldn't open \u201ca.txt\u201d: no application is set to open this kind of file."},
+        {"/home/u/gone", 2, OpenedKind::folder,
+         "Couldn't open \u201cgone\u201d: the folder no longer exists."},
+        {"/home/u/a.txt", 4, OpenedKind::file,
+         "Couldn't open \u201ca.txt\u201d: the application that opens this kind of file "
+         "couldn't open it."},
+        {"/home/u/reports", 1, OpenedKind::folder,
+         "Couldn't open \u201creports\u201d: the desktop couldn't open it."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.message);
+        const Alert alert =
+            openFailureAlert(FilePath(row.path), openFailureReason(row.status, row.kind));
+        EXPECT_EQ(alert.message, row.message);
+        EXPECT_EQ(alert.informativeText, row.path);
+        EXPECT_EQ(alert.buttons, (std::vector<std::string>{"OK", "Copy Path"}));
+        EXPECT_TRUE(alert.warning);
+    }
+    EXPECT_EQ(openFailureReason(0, OpenedKind::file), "");
+
+    FakeDesktop desktop;
+    AlertAnswer ok;
+    ok.button = AlertAnswer::kFirstButton;
+    answerOpenFailure(ok, FilePath("/home/u/reports"), desktop);
+    EXPECT_TRUE(desktop.calls.empty());
+    AlertAnswer copy;
+    copy.button = AlertAnswer::kSecondButton;
+    answerOpenFailure(copy, FilePath("/home/u/reports"), desktop);
+    EXPECT_EQ(desktop.calls, (std::vector<std::string>{"copy text /home/u/reports"}));
+}
 
 TEST(DetailChoice, FirstMatchWins) {
     const auto list = SidebarItem::list(ListID(1));

@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "app/window/widgets/MenuBuilder.h"
+#include "app/window/widgets/MenuButtonStyle.h"
 #include "app/window/widgets/WindowIcons.h"
 
 namespace kel {
@@ -51,6 +52,7 @@ CheckedSummaryView::CheckedSummaryView(AppModel& app, ListViewModel& list, Check
     more_->setText(kMoreTitle);
     more_->setToolTip(kMoreHelp);
     more_->setPopupMode(QToolButton::InstantPopup);
+    giveMenuArrowRoom(more_);
     menu_ = new QMenu(more_);
     more_->setMenu(menu_);
     row->addWidget(more_, 0, Qt::AlignVCenter);

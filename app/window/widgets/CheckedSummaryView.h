@@ -1,7 +1,7 @@
 // The status bar's summary of the checked rows, shown while any is
 // checked: a divider, "N checked" with the checked-square icon and its
 // help, "Export Checked…", the "More" menu (built when it opens: a new
-// list, removal from the list, the Bin) and the "Uncheck All" icon button.
+// list, removal from the list, the Trash) and the "Uncheck All" icon button.
 // Items are centred with 6 px between them; its texts stay on one line, so
 // in a narrow bar the status bar's issue labels shrink first. What each
 // item does is CheckedSummaryModel's; the export and the bulk actions run

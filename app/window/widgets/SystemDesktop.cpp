@@ -17,6 +17,7 @@
 
 #include "analysis/bin/FreedesktopTrash.h"
 #include "app/window/FileDragData.h"
+#include "app/window/OpenFailure.h"
 #include "platform/Log.h"
 #include "platform/dbus/FileManagerReveal.h"
 
@@ -48,37 +49,16 @@ void SystemDesktop::setOpenFailureReporter(OpenFailureReporter reporter) {
     openFailureReporter() = std::move(reporter);
 }
 
-std::string SystemDesktop::openFailureReason(int status) {
-    switch (status) {
-        case 0:
-            return {};
-        case 2:
-            return "The file no longer exists.";
-        case 3:
-            return "No application is set to open this kind of file.";
-        case 4:
-            return "The application that opens this kind of file couldn't open it.";
-        default:
-            return "The desktop couldn't open it.";
-    }
-}
+namespace {
 
-bool SystemDesktop::open(const FilePath& item) {
-    struct stat status {};
-    if (::stat(item.c_str(), &status) != 0) {
-        reportOpenFailure(item, errno == EACCES ? "You don't have permission to open it."
-                                                : "The file no longer exists.");
-        return false;
-    }
-    if (::access(item.c_str(), R_OK) != 0) {
-        reportOpenFailure(item, "You don't have permission to open it.");
-        return false;
-    }
-    // The URL keeps the name's exact bytes, percent-encoded.
+// Hands `item` to xdg-open; a failure it reports within the verdict time
+// is said through the reporter as one of `kind`.
+void startXdgOpen(const FilePath& item, OpenedKind kind) {
     // Owned by the application, so one still running at quit is ended with it.
     auto* process = new QProcess(QCoreApplication::instance());
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setProgram("xdg-open");
+    // The URL keeps the name's exact bytes, percent-encoded.
     process->setArguments({QString::fromLatin1(fileUrl(item).toEncoded())});
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
@@ -88,13 +68,13 @@ bool SystemDesktop::open(const FilePath& item) {
     QElapsedTimer started;
     started.start();
     QObject::connect(process, &QProcess::finished, process,
-                     [process, item, started](int exitCode, QProcess::ExitStatus exit) {
+                     [process, item, kind, started](int exitCode, QProcess::ExitStatus exit) {
                          process->deleteLater();
                          if (started.elapsed() > kOpenVerdictMs) return;
                          if (exit == QProcess::CrashExit)
-                             reportOpenFailure(item, openFailureReason(1));
+                             reportOpenFailure(item, openFailureReason(1, kind));
                          else if (exitCode != 0)
-                             reportOpenFailure(item, openFailureReason(exitCode));
+                             reportOpenFailure(item, openFailureReason(exitCode, kind));
                      });
     QObject::connect(
         process, &QProcess::errorOccurred, process, [process, item](QProcess::ProcessError error) {
@@ -103,6 +83,33 @@ bool SystemDesktop::open(const FilePath& item) {
             reportOpenFailure(item, "No program that opens files (xdg-open) was found.");
         });
     process->start();
+}
+
+// Opens `folder` in the file manager, saying so when it couldn't.
+void openFolder(const FilePath& folder) {
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0) {
+        reportOpenFailure(folder, errno == EACCES ? "You don't have permission to open it."
+                                                  : openFailureReason(2, OpenedKind::folder));
+        return;
+    }
+    startXdgOpen(folder, OpenedKind::folder);
+}
+
+}  // namespace
+
+bool SystemDesktop::open(const FilePath& item) {
+    struct stat status {};
+    if (::stat(item.c_str(), &status) != 0) {
+        reportOpenFailure(item, errno == EACCES ? "You don't have permission to open it."
+                                                : openFailureReason(2, OpenedKind::file));
+        return false;
+    }
+    if (::access(item.c_str(), R_OK) != 0) {
+        reportOpenFailure(item, "You don't have permission to open it.");
+        return false;
+    }
+    startXdgOpen(item, S_ISDIR(status.st_mode) ? OpenedKind::folder : OpenedKind::file);
     return true;
 }
 
@@ -118,12 +125,12 @@ bool SystemDesktop::openLink(const std::string& url) {
 
 void SystemDesktop::reveal(const FilePath& item) {
     if (showInFileManager(item)) return;
-    QDesktopServices::openUrl(fileUrl(item.parent()));
+    openFolder(item.parent());
 }
 
 void SystemDesktop::revealItems(const std::vector<FilePath>& items) {
     if (items.empty() || showInFileManager(items)) return;
-    QDesktopServices::openUrl(fileUrl(items.front().parent()));
+    openFolder(items.front().parent());
 }
 
 void SystemDesktop::revealAll(const std::vector<FilePath>& items) {
@@ -133,7 +140,7 @@ void SystemDesktop::revealAll(const std::vector<FilePath>& items) {
         const FilePath folder = item.parent();
         if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
         folders.push_back(folder);
-        QDesktopServices::openUrl(fileUrl(folder));
+        openFolder(folder);
         if (folders.size() == kMostRevealedFolders) break;
     }
 }

@@ -1,7 +1,7 @@
 // The desktop seam on this system: xdg-open opens (and its exit status says
 // whether a program took the file), the file manager's D-Bus call reveals
-// (else the parent folder opens), the freedesktop.org Trash takes items,
-// QClipboard copies.
+// (else the parent folder opens through xdg-open, whose failure is said as
+// an open's is), the freedesktop.org Trash takes items, QClipboard copies.
 //
 // Threading: main thread.
 #pragma once
@@ -17,15 +17,13 @@ class SystemDesktop : public Desktop {
   public:
     static constexpr size_t kMostRevealedFolders = 20;
 
-    // Told when an item couldn't be opened: the file is gone or unreadable,
-    // no program is set for its kind, or the program failed. `reason` is
+    // Told when an item couldn't be opened: the file or folder is gone or
+    // unreadable, no program is set for its kind, or the program failed. `reason` is
     // one sentence. xdg-open ends after open() returns, so this may come
     // later, on the main thread. One for the process; set by the window.
     using OpenFailureReporter =
         std::function<void(const FilePath& item, const std::string& reason)>;
     static void setOpenFailureReporter(OpenFailureReporter reporter);
-    // The sentence for xdg-open's exit status `status` (1 to 4); empty for 0.
-    static std::string openFailureReason(int status);
 
     bool open(const FilePath& item) override;
     bool openLink(const std::string& url) override;

@@ -17,6 +17,7 @@
 #include "app/window/RecentFolderLocation.h"
 #include "app/window/WindowDrop.h"
 #include "app/window/widgets/ElidedLabel.h"
+#include "app/window/widgets/MenuButtonStyle.h"
 #include "app/window/widgets/ScanProfileMenu.h"
 #include "app/window/widgets/WindowIcons.h"
 
@@ -116,6 +117,7 @@ WelcomeDropZone::WelcomeDropZone(AppModel& app, Prompts& prompts,
     profiles_->setToolTip(kProfileMenuHelp);
     profiles_->setAutoRaise(true);
     profiles_->setPopupMode(QToolButton::InstantPopup);
+    giveMenuArrowRoom(profiles_);
     profiles_->setMenu(
         new ScanProfileMenu(app_, prompts, kChooseFolder, std::move(openSettings), profiles_));
     welcomeScaleFont(profiles_, 0.92);

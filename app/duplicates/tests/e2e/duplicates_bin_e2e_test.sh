@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Moving marked copies to the Bin as a user does, under a virtual X
+# Moving marked copies to the Trash as a user does, under a virtual X
 # display.
 # - The folder "Photos", scanned by `kelvane scan`, holds three copies of a
 #   photo (one named with a Latin-1 byte), two copies of a larger file and
 #   a hard link to one of them, a unique file and a pair of which one copy
 #   is deleted after the scan; one copy of the photo is rewritten after
 #   the scan (same size and date, other bytes). Find, Auto Select → "Keep
-#   the Newest Copy", "Move to Bin…" and Return in the sheet: the Trash's
+#   the Newest Copy", "Move to Trash…" and Return in the sheet: the Trash's
 #   info files name exactly the copies that went, `kelvane lists` counts
 #   the rows the scan found (a scan of a tracked folder keeps them), the
 #   copies that went have left their sets, `kelvane export` carries the
@@ -25,7 +25,7 @@
 #   without its text.
 # - A folder replaced by a symbolic link to a folder outside after the
 #   scan: nothing moves, nothing outside the scanned folder changes.
-# - An older scan of a tracked folder: "Move to Bin…" stays disabled and
+# - An older scan of a tracked folder: "Move to Trash…" stays disabled and
 #   opens nothing.
 # Screenshots in OUTPUT-DIR.
 #
@@ -38,7 +38,7 @@ e2e_begin "app kelvane out" "python3" "$@"
 
 # Points in the window's own coordinates at its first size (1240 × 780,
 # the menu bar on top): the toolbar's "Find Duplicates"; the mark bar's
-# "Auto Select" (from the bottom edge) and "Move to Bin…" (from the bottom
+# "Auto Select" (from the bottom edge) and "Move to Trash…" (from the bottom
 # right corner).
 read -ra find_duplicates <<<"${KEL_E2E_FIND_DUPLICATES_AT:-873 37}"
 read -ra auto_select <<<"${KEL_E2E_AUTO_SELECT_AT:-280 -20}"
@@ -47,9 +47,9 @@ read -ra move_to_bin <<<"${KEL_E2E_MOVE_TO_BIN_AT:--60 -20}"
 # The program's log lines of one kind, counted.
 log_count() { grep -cF "$1" "$home/app.log" 2>/dev/null || true; }
 
-# The last move's log line ("Moved N copies of list L to the Bin, B bytes
+# The last move's log line ("Moved N copies of list L to the Trash, B bytes
 # freed; skipped S, failed F. NOTICE").
-moved_line() { grep -F "copies of list $1 to the Bin" "$home/app.log" | tail -1; }
+moved_line() { grep -F "copies of list $1 to the Trash" "$home/app.log" | tail -1; }
 
 # The original paths the Trash's info files name, one a line, sorted.
 trashed_paths() {
@@ -126,13 +126,13 @@ keep_newest() {
   wait_until 20 no_popup
 }
 
-sheet_title='Move [0-9,]+ cop(y|ies) to the Bin\?'
+sheet_title='Move [0-9,]+ cop(y|ies) to the Trash\?'
 
-# "Move to Bin…", then the confirmation sheet; its window id in $sheet.
+# "Move to Trash…", then the confirmation sheet; its window id in $sheet.
 open_sheet() {
   click "$dups" "${move_to_bin[@]}"
   sheet=$(visible_window "$sheet_title")
-  [[ -n $sheet ]] || { fail "$1: \"Move to Bin…\" showed no sheet"; return 1; }
+  [[ -n $sheet ]] || { fail "$1: \"Move to Trash…\" showed no sheet"; return 1; }
   wait_screen_settled 10
 }
 
@@ -183,7 +183,7 @@ if find_in bin "$list"; then
     if open_sheet bin; then
       shoot bin-sheet
       press "$sheet" Return
-      wait_log 120 "copies of list $list to the Bin" || fail "bin: the move didn't end"
+      wait_log 120 "copies of list $list to the Trash" || fail "bin: the move didn't end"
       wait_hidden "$sheet_title" 30 || fail "bin: the sheet stayed open"
       wait_screen_settled 10
       shoot bin-moved
@@ -196,7 +196,7 @@ not
 $expected"
       [[ $(list_rows "$list") == "$rows_before" ]] ||
         fail "bin: the scan has $(list_rows "$list") rows, not the $rows_before it found"
-      grep -qF "Moved 2 copies of list $list to the Bin, 75000 bytes freed; skipped 2, failed 0." \
+      grep -qF "Moved 2 copies of list $list to the Trash, 75000 bytes freed; skipped 2, failed 0." \
         <<<"$line" || fail "bin: the move did $line"
       [[ $(trashed_bytes) == 75000 ]] || fail "bin: the Trash holds $(trashed_bytes) bytes"
       grep -qF "1 skipped because they changed since the search." <<<"$line" ||
@@ -233,7 +233,7 @@ quit_app bin "${dups:-$main}"
 # --- Stopped midway --------------------------------------------------------
 
 # 1,000 sets of three copies: Keep the Newest Copy marks 2,000. The move
-# waits at its test gate once its first copy is in the Bin; the program is
+# waits at its test gate once its first copy is in the Trash; the program is
 # sent SIGTERM there, and goes on when it says it stops the move.
 fresh_home stop
 many=$work/Many
@@ -267,14 +267,14 @@ if [[ -n $main ]] && find_in stop "$manylist" && keep_newest stop && open_sheet 
     wait_screen_settled 10
     shoot stop-moving
     kill -TERM "$app_pid"
-    wait_log 60 "Stopping the move to the Bin of list $manylist" ||
+    wait_log 60 "Stopping the move to the Trash of list $manylist" ||
       fail "stop: SIGTERM didn't stop the move"
     gate_open "$gate" 1
     wait_exit "$app_pid" 120
     [[ $exit_code == 0 ]] || { fail "stop: SIGTERM ended the program with $exit_code"; tail -20 "$home/app.log" >&2; }
     trashed=$(trashed_paths)
     count=$(grep -c . <<<"$trashed")
-    ((count >= 1 && count < 2000)) || fail "stop: $count copies went to the Bin, not some of 2,000"
+    ((count >= 1 && count < 2000)) || fail "stop: $count copies went to the Trash, not some of 2,000"
   else
     fail "stop: the move never reached its gate"
     kill -9 "$app_pid" 2>/dev/null
@@ -288,7 +288,7 @@ if [[ -n $main ]] && find_in stop "$manylist" && keep_newest stop && open_sheet 
   numbers=$(stored_numbers "$manylist")
   while IFS= read -r path; do
     [[ -n $path ]] && ! grep -qxF -- "$path=-" <<<"$numbers" &&
-      fail "stop: $path is in the Bin and still in a set"
+      fail "stop: $path is in the Trash and still in a set"
   done <<<"$(trashed_paths)"
   [[ $(list_rows "$manylist") == "$manyrows" ]] ||
     fail "stop: the scan has $(list_rows "$manylist") rows, not the $manyrows it found"
@@ -371,10 +371,10 @@ if [[ -n $main ]] && find_in link "$linklist"; then
   ln -s "$outside/go" "$linked/go"
   if keep_newest link && open_sheet link; then
     press "$sheet" Return
-    wait_log 120 "copies of list $linklist to the Bin" || fail "link: the move didn't end"
+    wait_log 120 "copies of list $linklist to the Trash" || fail "link: the move didn't end"
     wait_screen_settled 10
     shoot link-moved
-    grep -qF "Moved 0 copies of list $linklist to the Bin, 0 bytes freed; skipped 1, failed 0." \
+    grep -qF "Moved 0 copies of list $linklist to the Trash, 0 bytes freed; skipped 1, failed 0." \
       <<<"$(moved_line "$linklist")" || fail "link: the move did $(moved_line "$linklist")"
     [[ -f $outside/go/x.bin && -f $linked/keep/x.bin ]] || fail "link: a file went"
     [[ -z $(trashed_paths) ]] || fail "link: the Trash holds $(trashed_paths)"
@@ -408,8 +408,8 @@ if [[ -n $main ]] && find_in older "$older" && keep_newest older; then
   shoot older-scan
   press "$dups" Escape
   main=$(visible_window Tracked 30)
-  [[ -n $main ]] || fail "older: the disabled \"Move to Bin…\" opened something"
-  none_visible "$sheet_title" || fail "older: the disabled \"Move to Bin…\" opened the sheet"
+  [[ -n $main ]] || fail "older: the disabled \"Move to Trash…\" opened something"
+  none_visible "$sheet_title" || fail "older: the disabled \"Move to Trash…\" opened the sheet"
   [[ $(list_rows "$older") == 2 ]] || fail "older: the older scan has $(list_rows "$older") rows"
   dups=
 else

@@ -374,7 +374,7 @@ TEST(MarkBar, FollowsTheMarksThePhaseAndTheList) {
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->autoSelectButton()->text(), "Auto Select");
     EXPECT_EQ(bar->autoSelectButton()->toolTip(),
-              "Mark copies to move to the Bin. One copy of every set is always kept.");
+              "Mark copies to move to the Trash. One copy of every set is always kept.");
     EXPECT_FALSE(bar->summaryLabel()->isVisible());
     EXPECT_FALSE(bar->moveButton()->isEnabled());
     EXPECT_FALSE(bar->clearSelectionAction()->isEnabled());
@@ -404,14 +404,14 @@ TEST(MarkBar, FollowsTheMarksThePhaseAndTheList) {
     // file: the header counts it once.
     ASSERT_TRUE(w.body()->detail());
     EXPECT_EQ(w.body()->detail()->freesLabel()->text().toStdString(),
-              "2 marked for the Bin, " + ValueFormatter::shared().byteCountText(70000) + ".");
+              "2 marked for the Trash, " + ValueFormatter::shared().byteCountText(70000) + ".");
     w.grab("duplicates-marked");
 
     // An older scan can't move; a scanning list neither, Auto Select can.
     w.app().openList()->setIsReadOnly(true);
     EXPECT_FALSE(bar->moveButton()->isEnabled());
     EXPECT_EQ(bar->moveButton()->toolTip(),
-              "This is an older scan. Show the latest scan to move files to the Bin.");
+              "This is an older scan. Show the latest scan to move files to the Trash.");
     w.app().openList()->setIsReadOnly(false);
     w.app().openList()->setIsScanning(true);
     EXPECT_FALSE(bar->moveButton()->isEnabled());
@@ -451,7 +451,7 @@ TEST(BinConfirmSheet, ReturnMovesOnceAndTheSheetClosesWhenTheMoveEnds) {
     pumpFor(std::chrono::milliseconds(20));
     EXPECT_EQ(sheet->size(), QSize(520, 460));
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(sheet->titleLabel()->text(), "Move 4 copies to the Bin?");
+    EXPECT_EQ(sheet->titleLabel()->text(), "Move 4 copies to the Trash?");
     EXPECT_TRUE(sheet->explanationLabel()->wordWrap());
     // The hard link to the kept a/big.bin frees nothing.
     EXPECT_TRUE(sheet->explanationLabel()->text().startsWith(QString::fromStdString(
@@ -466,7 +466,7 @@ TEST(BinConfirmSheet, ReturnMovesOnceAndTheSheetClosesWhenTheMoveEnds) {
     ASSERT_TRUE(pumpUntil([&] { return w.body()->confirmSheet() == nullptr; }));
     EXPECT_EQ(w.model().phase(), DuplicatesPhase::ready());
     EXPECT_EQ(binned.size(), 3u) << "the hard link stays";
-    EXPECT_EQ(w.model().notice()->rfind("3 copies moved to the Bin, ", 0), 0u);
+    EXPECT_EQ(w.model().notice()->rfind("3 copies moved to the Trash, ", 0), 0u);
 }
 
 TEST(BinConfirmSheet, EscClosesItWithoutMoving) {
@@ -510,7 +510,7 @@ TEST(DuplicateSetDetail, CopyRowsMarkKeepOneAndPreview) {
     EXPECT_FALSE(detail->rowAt(0)->toggle()->isMarked());
     EXPECT_EQ(w.model().notice(), "Each set keeps at least one copy.");
     EXPECT_EQ(detail->rowAt(1)->menuActions(detail)[0]->text(), "Keep This Copy");
-    EXPECT_EQ(detail->rowAt(0)->menuActions(detail)[0]->text(), "Move This Copy to the Bin");
+    EXPECT_EQ(detail->rowAt(0)->menuActions(detail)[0]->text(), "Move This Copy to the Trash");
     EXPECT_EQ(detail->rowAt(0)->revealButton()->toolTip(), "Show in File Manager");
     ASSERT_TRUE(pumpUntil([&] { return !detail->details().isLoading(); }));
     pumpFor(std::chrono::milliseconds(20));
@@ -525,6 +525,12 @@ TEST(DuplicateSetDetail, CopyRowsMarkKeepOneAndPreview) {
     const RowID second(w.app().openList()->listID(),
                        uint32_t(report.groups[0].members[1].recordID));
     EXPECT_EQ(w.app().openList()->selection(), ListViewModel::RowSet{second});
+
+    // Leaving the screen leaves the list with nothing selected, so the
+    // inspector no longer shows the copy previewed here.
+    QTest::mouseClick(w.content->toolbar()->duplicatesDoneButton(), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return w.screen() == nullptr; }));
+    EXPECT_TRUE(w.app().openList()->selection().empty());
 }
 
 TEST(KeepBinToggle, BothStatesAskForTheOppositeMark) {
@@ -535,16 +541,16 @@ TEST(KeepBinToggle, BothStatesAskForTheOppositeMark) {
     QObject::connect(&toggle, &KeepBinToggle::changeRequested,
                      [&](bool marked) { asked.push_back(marked); });
     EXPECT_EQ(toggle.text(), "Keep");
-    EXPECT_EQ(toggle.toolTip(), "Kept. Click to mark it for the Bin.");
+    EXPECT_EQ(toggle.toolTip(), "Kept. Click to mark it for the Trash.");
     EXPECT_EQ(toggle.accessibleName(), "Kept");
     QDir().mkpath(KEL_GRAB_DIR);
     EXPECT_TRUE(toggle.grab().save(QString(KEL_GRAB_DIR) + "/duplicates-toggle-keep.png"));
     toggle.click();
     EXPECT_FALSE(toggle.isMarked()) << "the row decides";
     toggle.setMarked(true);
-    EXPECT_EQ(toggle.text(), "Bin");
-    EXPECT_EQ(toggle.toolTip(), "Marked for the Bin. Click to keep this copy.");
-    EXPECT_EQ(toggle.accessibleName(), "Marked for the Bin");
+    EXPECT_EQ(toggle.text(), "Trash");
+    EXPECT_EQ(toggle.toolTip(), "Marked for the Trash. Click to keep this copy.");
+    EXPECT_EQ(toggle.accessibleName(), "Marked for the Trash");
     EXPECT_TRUE(toggle.grab().save(QString(KEL_GRAB_DIR) + "/duplicates-toggle-bin.png"));
     toggle.click();
     EXPECT_EQ(asked, (std::vector<bool>{true, false}));

@@ -118,6 +118,11 @@ TEST(CopyFilesTexts, Footnotes) {
     EXPECT_EQ(copyFilesChoiceTitle(Files::checked, 12345), "Checked items (12,345)");
     EXPECT_EQ(copyCountFor(Files::checked, 3, 1), 3);
     EXPECT_EQ(copyCountFor(Files::selected, 3, 1), 1);
+    // The sheet opens on what there is: the kept choice unless it is empty.
+    EXPECT_EQ(copyFilesOpeningChoice(Files::checked, 0, 3), Files::selected);
+    EXPECT_EQ(copyFilesOpeningChoice(Files::selected, 2, 0), Files::checked);
+    EXPECT_EQ(copyFilesOpeningChoice(Files::checked, 2, 3), Files::checked);
+    EXPECT_EQ(copyFilesOpeningChoice(Files::selected, 0, 0), Files::selected);
 }
 
 // An application model with one list of `files` real files in a folder.
@@ -285,11 +290,24 @@ TEST_F(CopyFilesSheetTest, GrabsOfTheSheetAndTheSummaryAlert) {
             saveGrab(sheetOver(window, sheet), "copy-sheet-checked", size);
         }
         {
+            // Nothing checked: it opens on the selected row.
             list->setChecked({});
+            model->exports().setCopySettings(settings);
+            CopyFilesSheet sheet(model->exports(), *list);
+            sheet.show();
+            EXPECT_EQ(model->exports().copySettings().files, Files::selected);
+            ASSERT_TRUE(sheet.chooseButton()->isEnabled());
+            saveGrab(sheetOver(window, sheet), "copy-sheet-opens-on-selected", size);
+        }
+        {
+            list->setChecked({});
+            list->setSelection({});
+            model->exports().setCopySettings(settings);
             CopyFilesSheet sheet(model->exports(), *list);
             sheet.show();
             ASSERT_FALSE(sheet.chooseButton()->isEnabled());
             saveGrab(sheetOver(window, sheet), "copy-sheet-nothing-to-copy", size);
+            list->setSelection({rows[3]});
         }
         {
             list->setChecked({rows[0], rows[1], rows[2]});

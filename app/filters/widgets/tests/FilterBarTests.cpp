@@ -4,6 +4,7 @@
 // size into the build folder.
 #include <gtest/gtest.h>
 
+#include <QActionGroup>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
@@ -98,6 +99,11 @@ TEST_F(FilterBarWindow, MenusOfferTheirChoicesWithTicks) {
     emit sizes->aboutToShow();
     EXPECT_EQ(actionTexts(sizes), (QStringList{"[Larger Than]", "1 MB", "10 MB", "100 MB", "1 GB",
                                                "-", "Custom Size…"}));
+    // The presets exclude each other: drawn as radio items, not check boxes.
+    for (int i = 1; i <= 4; ++i) {
+        ASSERT_TRUE(sizes->actions()[i]->actionGroup()) << i;
+        EXPECT_TRUE(sizes->actions()[i]->actionGroup()->isExclusive()) << i;
+    }
     sizes->actions()[2]->trigger();
     settle();
     emit sizes->aboutToShow();
@@ -111,6 +117,15 @@ TEST_F(FilterBarWindow, MenusOfferTheirChoicesWithTicks) {
     EXPECT_EQ(actionTexts(dates),
               (QStringList{"[Modified Before]", "1 month ago", "6 months ago", "1 year ago",
                            "2 years ago", "5 years ago", "-", "Custom Date…"}));
+    ASSERT_TRUE(dates->actions()[1]->actionGroup());
+    EXPECT_TRUE(dates->actions()[1]->actionGroup()->isExclusive());
+    // Another preset replaces the one ticked.
+    sizes->actions()[2]->trigger();
+    settle();
+    emit sizes->aboutToShow();
+    sizes->actions()[3]->trigger();
+    settle();
+    EXPECT_EQ(list->quickFilter().largerThan, FilterBarModel::kSizePresets[2]);
 }
 
 TEST_F(FilterBarWindow, EveryKindOfTokenAndClearAll) {

@@ -88,6 +88,8 @@ TEST_F(RuleBuilderDialogTest, OpensWithOneRuleAndClosesToNoTarget) {
     EXPECT_EQ(dialog->applyButton()->text(), "Apply");
     EXPECT_EQ(dialog->clearButton()->toolTip(), "Remove every rule");
     EXPECT_EQ(dialog->countLabel()->text(), "5 items match");
+    // The count is in the dialog's own font, not a typewriter one.
+    EXPECT_EQ(dialog->countLabel()->font().family(), dialog->font().family());
     ASSERT_EQ(dialog->rootItems()->rows().size(), 1u);
     RuleRow* row = firstRow();
     EXPECT_EQ(row->editors()->fieldChooser()->currentText(), "File Name");

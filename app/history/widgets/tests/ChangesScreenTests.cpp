@@ -172,6 +172,24 @@ TEST_F(ChangesScreenTest, NoChangesDisablesTheCards) {
     grab("no-changes");
 }
 
+// "Show sizes in" changed in Settings reaches an open changes screen.
+TEST_F(ChangesScreenTest, AChangedSizeUnitReachesTheOpenScreen) {
+    show(sampleResult(false, fixture.model->store()), true);
+    ASSERT_TRUE(pumpUntil([&] { return screen->table()->model()->rowCount() == 40; }));
+    ChangesTableModel* rows = screen->tableModel();
+    const auto& ids = rows->identifiers();
+    const auto sizeColumn = int(std::find(ids.begin(), ids.end(), "size") - ids.begin());
+    ASSERT_LT(size_t(sizeColumn), ids.size());
+    ASSERT_TRUE(
+        pumpUntil([&] { return rows->index(0, sizeColumn).data().toString() == "180 bytes"; }));
+    fixture.model->preferences().set("SizeFormat", PreferenceValue(int64_t(2)));  // KB
+    emit fixture.model->displaySettingsChanged();
+    EXPECT_TRUE(pumpUntil([&] {
+        return rows->index(0, sizeColumn).data().toString().endsWith(QStringLiteral("KB"));
+    })) << rows->index(0, sizeColumn).data().toString().toStdString();
+    fixture.model->preferences().remove("SizeFormat");
+}
+
 TEST_F(ChangesScreenTest, TableCardsAndNoResults) {
     show(sampleResult(false, fixture.model->store()), true);
     ASSERT_TRUE(pumpUntil([&] { return screen->table()->model()->rowCount() == 40; }));

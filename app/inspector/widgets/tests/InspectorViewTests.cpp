@@ -12,8 +12,10 @@
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTest>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <map>
 
 #include "app/inspector/InspectorLoads.h"
@@ -36,6 +38,47 @@ namespace {
 
 using namespace kel::testing;
 using Window = InspectorWindow;
+
+// A name or path is shown in the lines it is laid out in, the last cut with
+// "…", and the label stands as tall as those lines drawn in the fonts they
+// use: a line with CJK in it is set in a fallback font, and sized by the
+// label's own font its underscores would fall below the label's edge.
+TEST(ClampedLabel, ShowsItsLaidOutLinesAndStandsAsTallAsTheyAreDrawn) {
+    const QString cjk = QStringLiteral("IMG_0001 (2) \u5199\u771f_\u6771\u4eac.jpg");
+    ClampedLabel name(3);
+    name.setFullText(cjk);
+    name.resize(300, name.heightForWidth(300));
+    name.show();
+    QApplication::processEvents();
+    QTextLayout layout(cjk, name.font());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(300);
+    layout.endLayout();
+    EXPECT_GE(name.heightForWidth(300), int(std::ceil(line.height())));
+    EXPECT_EQ(name.text(), cjk);
+    EXPECT_FALSE(name.isClamped());
+
+    // A long path: three lines, each within the width, the last ending in
+    // "…" and the whole path in the tool tip.
+    const QString path = QStringLiteral(
+        "/tmp/kel-look-oOouEB/Photos/libstdc++_compiled_archive_version_12_and_more_of_it/"
+        "libstdc++_compiled_archive_version_12.a");
+    ClampedLabel value(3);
+    value.setFullText(path);
+    value.resize(170, 100);
+    value.show();
+    QApplication::processEvents();
+    const QStringList lines = value.text().split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.size(), 3);
+    const QFontMetrics metrics(value.font());
+    for (const QString& shown : lines)
+        EXPECT_LE(metrics.horizontalAdvance(shown), value.contentsRect().width())
+            << shown.toStdString();
+    EXPECT_TRUE(lines.back().endsWith(QChar(0x2026)));
+    EXPECT_TRUE(value.isClamped());
+    EXPECT_EQ(value.toolTip(), path);
+}
 
 TEST(InspectorView, EmptyStatesSayWhetherAListIsOpen) {
     Window w;

@@ -6,10 +6,10 @@
 # - a double click on the folder row "b" scopes the list to deep/a/b: the
 #   bar shows home, "deep", "a" and "b"; clicking "a" scopes to it, home
 #   shows the whole list and hides the bar;
-# - two files checked, "More" ▸ "Move Checked to Bin…" ▸ "Move to Bin": the
+# - two files checked, "More" ▸ "Move Checked to Trash…" ▸ "Move to Trash": the
 #   files are in $XDG_DATA_HOME/Trash/files with their .trashinfo entries
 #   and the list has two rows fewer (`kelvane lists --json`);
-# - two more checked, one of them deleted on disk first, moved to the Bin:
+# - two more checked, one of them deleted on disk first, moved to the Trash:
 #   the failure is reported and the other file still goes;
 # - "More" ▸ "Remove Checked from List", then Ctrl+Z: the rows come back;
 # - "Uncheck All" hides the bar.
@@ -47,7 +47,7 @@ check_rows() {
 
 # Opens "More" and picks its item after DOWN presses (the separator is
 # skipped: 1 New List from Checked…, 2 Remove Checked from List, 3 Move
-# Checked to Bin…).
+# Checked to Trash…).
 more_item() {
   open_popup click "$main" "${more[@]}" || { fail "\"More\" opened no menu"; return 1; }
   for _ in $(seq "$1"); do xdotool key Down; done
@@ -59,20 +59,20 @@ more_item() {
   wait_until 20 no_popup
 }
 
-# Confirms the Bin question titled TITLE with its "Move to Bin" button (the
+# Confirms the Trash question titled TITLE with its "Move to Trash" button (the
 # first, which has the focus), after a screenshot named SHOT.
 # confirm_bin TITLE SHOT
 confirm_bin() {
   local alert
   alert=$(visible_window "$1")
-  [[ -n $alert ]] || { fail "no Bin question titled \"$1\""; return 1; }
+  [[ -n $alert ]] || { fail "no Trash question titled \"$1\""; return 1; }
   wait_screen_settled 10
   shoot "$2"
   xdotool key space
-  wait_hidden "$1" || fail "the Bin question stayed open"
+  wait_hidden "$1" || fail "the Trash question stayed open"
 }
 
-# The message that a move to the Bin failed, once it shows (up to 30 s).
+# The message that a move to the Trash failed, once it shows (up to 30 s).
 bin_failure() {
   xdotool search --onlyvisible --name "item couldn|couldn.t be moved" 2>/dev/null | head -1
 }
@@ -122,7 +122,7 @@ wait_scope_change "$(session_scope)"
 wait_screen_settled 10
 shoot crumbs-home
 
-# --- The checked rows to the Bin ------------------------------------------------
+# --- The checked rows to the Trash ------------------------------------------------
 # Back into b: b1, c, c1, c2, c3, c4.
 double_click "$main" "$name_x" "$(row_at 5)"
 wait_scope_change None || fail "checked: no scope"
@@ -142,7 +142,7 @@ wait_until 20 no_popup
 wait_screen_settled 10
 shoot checked-two
 more_item 3 checked-more-menu
-if confirm_bin "Move 2 checked items to the Bin\\?" checked-bin-question; then
+if confirm_bin "Move 2 checked items to the Trash\\?" checked-bin-question; then
   wait_rows 10 || fail "bin: the list has $(newest_rows) rows, not 10"
   for name in c1.txt c2.txt; do
     in_trash "$name" || fail "bin: $name isn't in $trash with its .trashinfo"
@@ -159,7 +159,7 @@ shoot checked-binned
 check_rows 2 3
 rm -f "$fixture/a/b/c/c3.txt"
 more_item 3
-if confirm_bin "Move 2 checked items to the Bin\\?" checked-bin-question-2; then
+if confirm_bin "Move 2 checked items to the Trash\\?" checked-bin-question-2; then
   wait_until 30 bin_failure_shown
   failure=$(bin_failure)
   if [[ -z $failure ]]; then
@@ -170,7 +170,7 @@ if confirm_bin "Move 2 checked items to the Bin\\?" checked-bin-question-2; then
     xdotool key Return
     wait_until 20 window_unmapped "$failure" || fail "gone: Return left the failure message open"
   fi
-  in_trash c4.txt || fail "gone: c4.txt didn't go to the Bin"
+  in_trash c4.txt || fail "gone: c4.txt didn't go to the Trash"
   wait_rows 9 || fail "gone: the list has $(newest_rows) rows, not 9"
 fi
 

@@ -74,14 +74,15 @@ else
   click "$main" 300 127
   press "$main" ctrl+Down
   wait_until 20 test -s "$opened" || fail "open: xdg-open was not called"
-  alert=$(visible_window "“top.txt” couldn.t be opened\\." 20)
+  title="Couldn.t open “top\\.txt”: no application is set to open this kind of file\\."
+  alert=$(visible_window "$title" 20)
   if [[ -z $alert ]]; then
     fail "open: no alert after xdg-open failed"
   else
     wait_screen_settled 10
     shoot desktop-open-failed
     press "$alert" Return
-    wait_hidden "“top.txt” couldn.t be opened\\." || fail "open: the alert stayed"
+    wait_hidden "$title" || fail "open: the alert stayed"
   fi
   quit_app open "$main"
 fi

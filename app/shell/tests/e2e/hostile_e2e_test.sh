@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The window against what a hostile (or merely unlucky) user does to it,
 # under a virtual X display:
-# - Bin: a folder "gbin" scanned, then its "sub" replaced by a link to a
+# - Trash: a folder "gbin" scanned, then its "sub" replaced by a link to a
 #   folder elsewhere holding its own target.txt; a.txt and sub/target.txt
-#   selected, Ctrl+Backspace, "Move to Bin": a.txt goes to the Trash, the
+#   selected, Ctrl+Backspace, "Move to Trash": a.txt goes to the Trash, the
 #   other folder's file stays where it is (no .trashinfo names it), the
 #   result alert names target.txt with "Changed since the scan: …", and the
 #   scan (of a tracked folder) keeps every row it found;
@@ -82,7 +82,7 @@ export_csv_to() {
 }
 replace_asked() { (($(visible_now "Export as CSV") >= 2)); }
 
-# --- The Bin never leaves the scanned folder ----------------------------------
+# --- The Trash never leaves the scanned folder ----------------------------------
 fresh_home bin
 launch_extras_seen
 gbin=$work/gbin
@@ -109,7 +109,7 @@ else
   click "$main" "$name_x" "$(row_at 2)"
   xdotool keyup ctrl
   press "$main" ctrl+BackSpace
-  question=$(visible_window "Move 2 items to the Bin\\?")
+  question=$(visible_window "Move 2 items to the Trash\\?")
   if [[ -z $question ]]; then
     fail "bin: no question"
   else
@@ -129,7 +129,7 @@ else
       fail "bin: a.txt didn't go to the Trash"
     refusal=$(bin_refusal)
     [[ -n $refusal ]] && press "$refusal" Return
-    wait_until 20 none_visible "An item couldn.t be moved to the Bin\\."
+    wait_until 20 none_visible "An item couldn.t be moved to the Trash\\."
   fi
   quit_app bin "$main"
 fi

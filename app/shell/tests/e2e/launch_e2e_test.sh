@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # What opens by itself after a start, as a user meets it under a virtual X
 # display: the intro tour on a first start (What's New then never for this
-# release; Ctrl+W closes the tour), What's New after an update, nothing on
-# the next start, and the tour after a login start that shows no main
+# release; Ctrl+W closes the tour), What's New after an update (Return or
+# Escape closes it), nothing on the next start, and the tour after a login start that shows no main
 # window.
 #
 #   bash app/shell/tests/e2e/launch_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
@@ -75,6 +75,23 @@ start_app
 wait_log 60 "kelvane[launch] Opened after the start: nothing" || fail "update, again: the log doesn't say nothing opened"
 [[ $(visible_now "What's New") == 0 ]] || fail "update, again: What's New opened again"
 quit_app update-again
+
+# --- After an update, Escape closes What's New as it closes About ----------
+fresh_home escape
+mkdir -p "$XDG_CONFIG_HOME/Kelvane"
+printf '{"IntroShownVersion": "4", "KelWhatsNewShownVersion": "3.9"}\n' \
+  >"$XDG_CONFIG_HOME/Kelvane/preferences.json"
+start_app
+main=$(visible_window Kelvane)
+news=$(visible_window "What's New")
+if [[ -z $news ]]; then
+  fail "escape: What's New didn't open"
+else
+  press "$news" Escape
+  wait_hidden "What's New" || fail "escape: Escape left What's New open"
+fi
+wait_until 20 pref_is KelWhatsNewShownVersion 4.0 || fail "escape: KelWhatsNewShownVersion: $(prefs)"
+[[ -n $main ]] && quit_app escape "$main"
 
 # --- A login start: no main window, the tour all the same ------------------
 fresh_home login

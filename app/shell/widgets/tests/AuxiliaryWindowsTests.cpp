@@ -252,6 +252,14 @@ TEST(WhatsNewView, ContinueAndReturnClose) {
     EXPECT_TRUE(f.windows.window("more-apps"));
     f.closeWindow("more-apps");
     f.closeWindow("whats-new");
+
+    // Escape closes it as it closes About, wherever the focus is.
+    f.windows.showWhatsNew();
+    view = f.windows.window("whats-new")->findChild<WhatsNewView*>();
+    ASSERT_TRUE(view);
+    QTest::keyClick(view, Qt::Key_Escape);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(f.windows.window("whats-new"), nullptr);
 }
 
 TEST(MoreAppsView, RowsLinksAndDone) {

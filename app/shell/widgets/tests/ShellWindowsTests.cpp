@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUndoCommand>
@@ -95,7 +97,7 @@ TEST(AppShell, TheMenuBarHoldsTheStandardItems) {
     EXPECT_EQ(titlesOf(barMenu(bar, "&Edit")->actions()),
               QStringList({"Undo", "Redo", "Cut", "Copy", "Paste", "Select All", "Check All",
                            "Uncheck All", "New List from Checked\u2026", "Remove Checked from List",
-                           "Move Checked to Bin\u2026", "Settings\u2026"}));
+                           "Move Checked to Trash\u2026", "Settings\u2026"}));
     EXPECT_EQ(shell.closeWindowAction().shortcut(), QKeySequence("Ctrl+W"));
     EXPECT_TRUE(shell.quitAction().shortcuts().contains(QKeySequence("Ctrl+Q")));
     EXPECT_TRUE(shell.settingsAction().shortcuts().contains(QKeySequence("Ctrl+,")));
@@ -203,6 +205,44 @@ TEST(SettingsWindow, OpensOnGeneralThenOnTheTabLastChosenOrAsked) {
     window.show();
     EXPECT_EQ(window.currentTab(), "storage");
     EXPECT_EQ(preferences->string("SettingsTab"), "nonsense");
+}
+
+// One size whatever the tab (the tallest tab's), centred over the main
+// window, and inside the screen's free area however the main window lies.
+TEST(SettingsWindow, KeepsOneSizeAndOpensCentredOverTheMainWindowOnScreen) {
+    auto preferences = Preferences::inMemory();
+    std::vector<SettingsTab> tabs = threeTabs();
+    tabs[0].height = 200;
+    tabs[1].height = 260;
+    tabs[2].height = 300;
+    SettingsWindow window(*preferences, tabs);
+    const QSize size = window.size();
+    EXPECT_GT(size.height(), 300);
+    for (int i : {1, 2, 0}) {
+        window.tabs().setCurrentIndex(i);
+        EXPECT_EQ(window.size(), size) << i;
+    }
+    QWidget main;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    main.setGeometry(screen.x() + 20, screen.y() + 20, screen.width() - 60, screen.height() - 60);
+    main.show();
+    window.placeOver(&main);
+    window.show();
+    EXPECT_LE(std::abs(window.frameGeometry().center().x() - main.frameGeometry().center().x()), 2);
+    EXPECT_LE(std::abs(window.frameGeometry().center().y() - main.frameGeometry().center().y()), 2);
+    // The main window near the bottom right corner: the settings stay on
+    // the screen.
+    window.hide();
+    main.move(screen.right() - 300, screen.bottom() - 200);
+    window.placeOver(&main);
+    window.show();
+    EXPECT_TRUE(screen.contains(window.frameGeometry()))
+        << window.frameGeometry().x() << "," << window.frameGeometry().y();
+    // Without a main window shown: centred on the screen.
+    window.hide();
+    main.hide();
+    window.placeOver(&main);
+    EXPECT_LE(std::abs(window.frameGeometry().center().x() - screen.center().x()), 1);
 }
 
 TEST(AppShell, TheSettingsWindowIsMadeOnceAndSharesTheModelsPreferences) {

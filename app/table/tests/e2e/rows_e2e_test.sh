@@ -108,7 +108,7 @@ else
   press "$main" shift+Up
   rows=$(newest_rows)
   press "$main" ctrl+BackSpace
-  question=$(visible_window "Move 2 items to the Bin\\?")
+  question=$(visible_window "Move 2 items to the Trash\\?")
   if [[ -z $question ]]; then
     fail "bin: no question"
   else

@@ -1,5 +1,5 @@
 // The row actions' windows as a user sees them, grabbed at 1240 × 780 and
-// 900 × 560: the row menu with 1,234 checked rows, the Bin and New List
+// 900 × 560: the row menu with 1,234 checked rows, the Trash and New List
 // questions over the window, and the preview window with an image, a
 // text, a PDF and a FIFO. Also: the menu shows exactly the model's shown
 // rows with their keys, and a removal pushed on a stack undoes through it.
@@ -86,8 +86,8 @@ TEST(RowActionsGrabs, TheRowMenuShowsTheModelsShownRowsWithTheirKeys) {
     EXPECT_EQ(titles.join("|").toStdString(),
               "Open|Show in File Manager|Preview@Space|-|Copy Names|Copy Paths|Copy "
               "Files|-|Check|Check All|Uncheck All|-|Remove from List@Backspace|Move to "
-              "Bin\u2026@Ctrl+Backspace|-|New List from Selection\u2026|New List from 1,234 "
-              "Checked\u2026|-|Remove 1,234 Checked from List|Move 1,234 Checked to Bin\u2026");
+              "Trash\u2026@Ctrl+Backspace|-|New List from Selection\u2026|New List from 1,234 "
+              "Checked\u2026|-|Remove 1,234 Checked from List|Move 1,234 Checked to Trash\u2026");
     for (const QSize& size : kRowGrabSizes) {
         const QImage image = overWindow(*menu, size, QPoint(200, 120));
         EXPECT_TRUE(image.save(QString("%1/row-menu-%2x%3.png")

@@ -194,12 +194,15 @@ TEST(StatusLegend, FourEntriesThatFitNarrowWindows) {
               "OK: Same checksum as saved. Changed: Its contents changed, or went bad, since the "
               "checksum was saved. Missing: Has a checksum, but isn\u2019t in the folder. New: In "
               "the folder, with no checksum saved.");
-    // Where the names fit on a line, a description takes two lines at most.
-    const int tallest =
-        2 * StatusLegend::kInset +
-        QFontMetrics(verifyFont(legend.font(), VerifyTextStyle::calloutSemibold)).lineSpacing() +
-        2 * QFontMetrics(verifyFont(legend.font(), VerifyTextStyle::caption)).lineSpacing();
-    EXPECT_EQ(legend.heightForWidth(480), tallest);
+    // Where the names fit on a line, a description takes the lines it needs
+    // and is never cut ("since the che…"): at 480 pixels "Changed" takes
+    // three.
+    const int nameLine =
+        QFontMetrics(verifyFont(legend.font(), VerifyTextStyle::calloutSemibold)).lineSpacing();
+    const int captionLine =
+        QFontMetrics(verifyFont(legend.font(), VerifyTextStyle::caption)).lineSpacing();
+    const int tallest = 2 * StatusLegend::kInset + nameLine + 2 * captionLine;
+    EXPECT_GT(legend.heightForWidth(480), tallest);
     EXPECT_LT(legend.heightForWidth(2400), tallest);  // every description on one line
     // Names are never cut: a very narrow strip grows instead.
     EXPECT_GT(legend.heightForWidth(200), tallest);

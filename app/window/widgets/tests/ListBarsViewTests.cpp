@@ -199,7 +199,7 @@ TEST(CheckedSummaryView, ShowsWhileRowsAreCheckedAndActsThroughTheHooks) {
     ASSERT_EQ(items.size(), 4);
     EXPECT_EQ(items[0]->text(), "New List from Checked\u2026");
     EXPECT_TRUE(items[1]->isSeparator());
-    EXPECT_EQ(items[3]->text(), "Move Checked to Bin\u2026");
+    EXPECT_EQ(items[3]->text(), "Move Checked to Trash\u2026");
     for (QAction* item : items)
         if (!item->isSeparator()) item->trigger();
     ASSERT_TRUE(pumpUntil([&] { return calls.size() == 3; }));

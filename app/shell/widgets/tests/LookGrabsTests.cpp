@@ -1,0 +1,131 @@
+// The whole window as a user looks at it, over a real scan of a folder that
+// holds what went wrong before: text files (their thumbnails), names with
+// CJK beside underscores, drop-down buttons, duplicates with long names and
+// folders. Grabbed at the first and the minimum window size, light and
+// dark, into the build folder for people to look at.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
+
+#include <unicode/locid.h>
+
+#include "app/duplicates/DuplicatesModel.h"
+#include "app/duplicates/widgets/DuplicatesScreen.h"
+#include "app/export/ExportController.h"
+#include "app/inspector/widgets/ClampedLabel.h"
+#include "app/model/tests/support/AppHarness.h"
+#include "app/shell/widgets/AppShell.h"
+#include "app/window/ChooseFoldersToScan.h"
+#include "testing/Files.h"
+#include "testing/TemporaryFolder.h"
+
+namespace kel {
+namespace {
+
+QPalette darkPalette() {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    dark.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xe8));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
+    dark.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xe8));
+    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+    dark.setColor(QPalette::ButtonText, QColor(0xe8, 0xe8, 0xe8));
+    dark.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9a, 0x9a));
+    dark.setColor(QPalette::Mid, QColor(0x50, 0x50, 0x50));
+    dark.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
+    dark.setColor(QPalette::HighlightedText, QColor(0xff, 0xff, 0xff));
+    return dark;
+}
+
+void writePicture(const FilePath& path, QColor colour) {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(QString::fromStdString(path.text()), "JPG"));
+}
+
+void grabAt(QWidget& window, const std::string& name) {
+    QDir().mkpath(KEL_GRAB_DIR);
+    for (QSize size : {QSize(1240, 780), QSize(900, 560)}) {
+        window.resize(size);
+        testing::pumpFor(std::chrono::milliseconds(150));
+        const QString file = QString("%1/look-%2-%3x%4.png")
+                                 .arg(KEL_GRAB_DIR)
+                                 .arg(QString::fromStdString(name))
+                                 .arg(size.width())
+                                 .arg(size.height());
+        EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
+    }
+}
+
+TEST(LookGrabs, AScannedFolderInTheTableTheInspectorAndTheDuplicates) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en_US"), status);
+    testing::TemporaryFolder temp{"kel-look"};
+    const FilePath folder = temp.file("Photos");
+    QDir().mkpath(QString::fromStdString(folder.appending("libraries_and_archives").text()));
+    testing::writeFile(folder.appending("notes.txt").text(), "Shopping list\nmilk\nbread\n");
+    testing::writeFile(folder.appending("README_first.md").text(), "# Read me\nSome text.\n");
+    writePicture(folder.appending("IMG_0001 (2) \u5199\u771f.jpg"), QColor(200, 120, 60));
+    writePicture(folder.appending("IMG_0002_\u6771\u4eac.jpg"), QColor(60, 120, 200));
+    const std::string archive(4096, 'x');
+    const std::string library = "libstdc++_compiled_archive_version_12.a";
+    testing::writeFile(folder.appending(library).text(), archive);
+    testing::writeFile(folder.appending("libraries_and_archives").appending(library).text(),
+                       archive);
+
+    testing::FakeServices services{.makeExports = &ExportController::forModel};
+    services.preferences->set("ShowInspector", PreferenceValue(true));
+    services.preferences->set("ShowThumbnails", PreferenceValue(true));
+    auto model = testing::readyModel(services.make(temp.file("Library.sqlite")));
+    AppShell shell(*model, {});
+    shell.reopenMainWindow();
+    startScanOfChosen(*model, {folder});
+    ASSERT_TRUE(testing::pumpUntil(
+        [&] {
+            ListViewModel* list = model->openList();
+            return list && !list->isScanning() && !list->isRefreshing() &&
+                   list->orderedIDs().size() >= 7;
+        },
+        std::chrono::seconds(60)));
+    ListViewModel& list = *model->openList();
+    // The CJK-named picture selected, so the inspector shows its name.
+    const std::vector<RowID> ids = list.orderedIDs();
+    for (RowID id : ids) {
+        list.setSelection({id});
+        testing::pumpFor(std::chrono::milliseconds(200));
+        auto* name = shell.mainWindow().findChild<ClampedLabel*>("name");
+        if (name && name->isVisibleTo(&shell.mainWindow()) &&
+            name->fullText().contains(QStringLiteral("\u5199\u771f")))
+            break;
+    }
+    testing::pumpFor(std::chrono::milliseconds(300));
+
+    const QPalette light = QApplication::palette();
+    for (const auto& [tone, palette] :
+         {std::pair{"light", light}, std::pair{"dark", darkPalette()}}) {
+        QApplication::setPalette(palette);
+        testing::pumpFor(std::chrono::milliseconds(300));
+        grabAt(shell.mainWindow(), std::string("table-") + tone);
+        list.setLayout(ListViewModel::Layout::gallery);
+        testing::pumpFor(std::chrono::milliseconds(500));
+        grabAt(shell.mainWindow(), std::string("gallery-") + tone);
+        list.setLayout(ListViewModel::Layout::list);
+        model->setSidebarSelection(SidebarItem::duplicates(list.listID()));
+        testing::pumpFor(std::chrono::milliseconds(300));
+        if (auto* screen = shell.mainWindow().findChild<DuplicatesScreen*>())
+            if (DuplicatesModel* duplicates = screen->model()) duplicates->find();
+        testing::pumpFor(std::chrono::milliseconds(2000));
+        grabAt(shell.mainWindow(), std::string("duplicates-") + tone);
+        model->setSidebarSelection(SidebarItem::list(list.listID()));
+        testing::pumpFor(std::chrono::milliseconds(300));
+    }
+    QApplication::setPalette(light);
+}
+
+}  // namespace
+}  // namespace kel
