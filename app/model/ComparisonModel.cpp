@@ -319,12 +319,13 @@ ComparisonModel::TreePtr ComparisonModel::treeRoot() {
 }
 
 bool ComparisonModel::rootsDiffer() const {
-    if (!rootsDiffer_) {
-        rootsDiffer_ = !base_.roots.empty() && !target_.roots.empty() &&
-                       FolderAccess::normalizedPath(base_.roots.front()) !=
-                           FolderAccess::normalizedPath(target_.roots.front());
-    }
-    return *rootsDiffer_;
+    if (base_.roots.empty() || target_.roots.empty()) return false;
+    // The roots the application model resolved in the background: resolving
+    // them here could wait for good on a mount that stopped answering.
+    if (auto* app = qobject_cast<AppModel*>(app_.data()))
+        return app->rootFolder(base_) != app->rootFolder(target_);
+    return FolderAccess::standardizedPath(base_.roots.front()) !=
+           FolderAccess::standardizedPath(target_.roots.front());
 }
 
 std::optional<TrackedFolder> ComparisonModel::trackedFolder() const {

@@ -128,8 +128,9 @@ class ComparisonModel : public QObject {
     // The two scans' dates, joined by " to " (by " and " when the roots
     // differ).
     std::string subtitle() const;
-    // Both lists have a root and their first roots' normalised paths differ.
-    // Computed once.
+    // Both lists have a root and their first roots differ, as the
+    // application model resolved them off the main thread (standardised
+    // paths without one); never reaches the disk.
     bool rootsDiffer() const;
     std::optional<TrackedFolder> trackedFolder() const;
 
@@ -191,7 +192,6 @@ class ComparisonModel : public QObject {
     int64_t lastPageAsked_ = 0;
     std::optional<std::pair<int64_t, TreePtr>> tree_;
     std::optional<int64_t> treeBuilding_;
-    mutable std::optional<bool> rootsDiffer_;
 };
 
 // The text of a failed comparison: the sentences of the history errors the
