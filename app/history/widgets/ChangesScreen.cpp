@@ -26,6 +26,7 @@
 #include "app/table/widgets/FileIcons.h"
 #include "app/table/widgets/IconCell.h"
 #include "app/table/widgets/Thumbnails.h"
+#include "app/values/ValueFormatter.h"
 
 namespace kel {
 
@@ -202,8 +203,15 @@ ChangesScreen::ChangesScreen(AppModel& app, ComparisonModel& comparison, SizeUni
                         &ComparisonModel::shownTypesChanged, &ComparisonModel::layoutChanged})
         connect(&comparison, signal, this, &ChangesScreen::updateResults);
     connect(&app.columns(), &ColumnLayoutStore::currentLayoutChanged, this,
-            [this, unit] { tableModel_->scheduleUpdate(app_.columns().currentLayout(), unit); });
-    tableModel_->scheduleUpdate(app.columns().currentLayout(), unit);
+            [this] { tableModel_->scheduleUpdate(app_.columns().currentLayout(), unit_); });
+    // "Show sizes in" changed in Settings: the table and the tree show the
+    // sizes in the new unit at once, as the list's layouts do.
+    connect(&app, &AppModel::displaySettingsChanged, this, [this] {
+        unit_ = ValueFormatter::sizeUnitSetting(app_.preferences());
+        tableModel_->scheduleUpdate(app_.columns().currentLayout(), unit_);
+        if (tree_) tree_->scheduleUpdate(unit_);
+    });
+    tableModel_->scheduleUpdate(app.columns().currentLayout(), unit_);
     updateState();
 }
 
