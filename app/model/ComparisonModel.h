@@ -84,6 +84,13 @@ class ComparisonModel : public QObject {
     const DiffResultPtr& result() const { return result_; }
     // Why the comparison failed; empty otherwise.
     const std::string& errorText() const { return errorText_; }
+    // The newer scan's folder (its path as shown) once found to lie on a
+    // local volume without a UUID, the cause of a result's noFileIdentity
+    // warning; looked up on the pool after the result comes, and only for
+    // that warning. Nothing otherwise.
+    const std::optional<std::string>& volumeWithoutUUIDRoot() const {
+        return volumeWithoutUUIDRoot_;
+    }
 
     Layout layout() const { return layout_; }
     void setLayout(Layout layout);
@@ -161,9 +168,11 @@ class ComparisonModel : public QObject {
     // Rows [first, first + count) were read.
     void rowsFetched(int64_t first, int64_t count);
     void treeChanged();
+    void volumeWithoutUUIDRootChanged();
 
   private:
     void startComparison();
+    void checkTargetVolume();
     void refilter();
     void setFiltering(bool filtering);
     void fetchPage(int64_t page);
@@ -176,6 +185,7 @@ class ComparisonModel : public QObject {
     QThreadPool* pool_;
     DiffResultPtr result_;
     std::string errorText_;
+    std::optional<std::string> volumeWithoutUUIDRoot_;
     Layout layout_ = Layout::list;
     std::set<ChangeType> shownTypes_;
     std::string search_;

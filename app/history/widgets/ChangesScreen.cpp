@@ -197,7 +197,8 @@ ChangesScreen::ChangesScreen(AppModel& app, ComparisonModel& comparison, SizeUni
     resultsColumn->addLayout(status);
     states_->addWidget(resultsPage);
 
-    for (auto signal : {&ComparisonModel::resultChanged, &ComparisonModel::errorTextChanged})
+    for (auto signal : {&ComparisonModel::resultChanged, &ComparisonModel::errorTextChanged,
+                        &ComparisonModel::volumeWithoutUUIDRootChanged})
         connect(&comparison, signal, this, &ChangesScreen::updateState);
     for (auto signal : {&ComparisonModel::versionChanged, &ComparisonModel::isFilteringChanged,
                         &ComparisonModel::shownTypesChanged, &ComparisonModel::layoutChanged})
@@ -243,7 +244,8 @@ void ChangesScreen::updateState() {
         delete item->widget();
         delete item;
     }
-    for (const std::string& notice : changesNotices(summary)) {
+    for (const std::string& notice :
+         changesNotices(summary, comparison_->volumeWithoutUUIDRoot())) {
         auto* label = new QLabel(QStringLiteral("\u26A0 ") + qtext(notice), notices_);
         label->setWordWrap(true);
         label->setForegroundRole(QPalette::PlaceholderText);

@@ -12,6 +12,7 @@
 
 #include "app/model/tests/support/AppHarness.h"
 #include "app/model/tests/support/ScanFakes.h"
+#include "model/MountTable.h"
 #include "store/history/HistoryError.h"
 
 namespace kel {
@@ -278,6 +279,32 @@ TEST_F(ComparisonModelTest, TitlesCompareTheRootsTheApplicationResolved) {
     EXPECT_EQ(mainThreadCalls->load(), 0);
     gate->release();
     ASSERT_TRUE(pumpUntil([&] { return app->rootsResolved(); }));
+}
+
+// A result whose moves can't be recognized by identity: the newer scan's
+// folder is looked at on the pool, and named when its volume has no UUID
+// (as the system says for the temporary folder); without that warning
+// nothing is looked at.
+TEST_F(ComparisonModelTest, TheMovesWarningsCauseIsLookedUpOnThePool) {
+    TemporaryFolder folder;
+    const std::string root = folder.path().bytes();
+    auto warned = std::make_shared<DiffResult>();
+    warned->entries = {change(ChangeType::added, "a.txt")};
+    warned->summary.warnings = {DiffWarning::of(DiffWarning::Kind::noFileIdentity)};
+    ComparisonModel model(nullptr, nullptr, listNamed(1, "Old", root), listNamed(2, "New", root),
+                          warned, nullptr, &pool);
+    const bool withoutUUID = isOnLocalVolumeWithoutUUID(folder.path(), MountTable::read());
+    EXPECT_FALSE(model.volumeWithoutUUIDRoot());
+    ASSERT_TRUE(ready(model));
+    pool.waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.volumeWithoutUUIDRoot(), withoutUUID ? std::optional(root) : std::nullopt);
+
+    ComparisonModel quiet(nullptr, nullptr, listNamed(1, "Old", root), listNamed(2, "New", root),
+                          resultOf({}), nullptr, &pool);
+    pool.waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(quiet.volumeWithoutUUIDRoot());
 }
 
 TEST_F(ComparisonModelTest, ComparesOnThePoolOrSaysWhyNot) {
