@@ -224,17 +224,12 @@ std::pair<KelvaneInfo, KelvaneInfo> chooseLists(FileStore& store, const CompareR
     throw AutomationError::noPreviousScan(folder.name);
 }
 
-// Whether the scanned folder lies on a local volume that has no UUID,
+// The scanned folder when it lies on a local volume that has no UUID,
 // where no scan records file identities; nothing when that can't be told.
 std::optional<FilePath> localVolumeWithoutUUID(const KelvaneInfo& scan) {
     if (scan.roots.empty()) return std::nullopt;
     const FilePath& root = scan.roots.front();
-    struct stat st;
-    if (::stat(root.c_str(), &st) != 0) return std::nullopt;
-    const MountTable mounts = MountTable::read();
-    const MountEntry* mount = mounts.forFile(st.st_dev, root);
-    if (mount && isNetworkFileSystem(mount->fsType)) return std::nullopt;
-    if (volumeUUID(st.st_dev, mount)) return std::nullopt;
+    if (!isOnLocalVolumeWithoutUUID(root, MountTable::read())) return std::nullopt;
     return root;
 }
 
@@ -246,8 +241,7 @@ std::optional<std::string> shownNotice(const DiffResult& result, const DiffWarni
     if (warning.kind == DiffWarning::Kind::noFileIdentity) {
         if (!movesLookedFor) return std::nullopt;
         if (std::optional<FilePath> root = localVolumeWithoutUUID(result.target))
-            return "Moved files can't be recognized by identity: the volume of " +
-                   shownPath(*root) + " has no UUID, so some moves show as removed and added.";
+            return volumeWithoutUUIDNotice(shownPath(*root));
     }
     return warningNotice(warning, groupedDigits);
 }

@@ -179,4 +179,16 @@ std::optional<std::string> volumeUUID(dev_t device, const MountEntry* mount,
     return std::nullopt;
 }
 
+bool isOnLocalVolumeWithoutUUID(const FilePath& path, const MountTable& mounts,
+                                const FilePath& byUUIDFolder) {
+    if (const MountEntry* named = mounts.containing(path);
+        named && isNetworkFileSystem(named->fsType))
+        return false;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    const MountEntry* mount = mounts.forFile(st.st_dev, path);
+    if (mount && isNetworkFileSystem(mount->fsType)) return false;
+    return !volumeUUID(st.st_dev, mount, byUUIDFolder);
+}
+
 }  // namespace kel

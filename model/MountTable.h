@@ -64,4 +64,12 @@ bool isRemovableMountPoint(const FilePath& mountPoint);
 std::optional<std::string> volumeUUID(dev_t device, const MountEntry* mount,
                                       const FilePath& byUUIDFolder = FilePath("/dev/disk/by-uuid"));
 
+// Whether `path` lies on a local volume that has no UUID (where no scan
+// records file identities): not on a network file system, and no link of
+// `byUUIDFolder` names its volume. False when `path` can't be looked at. A
+// mount point of a network file system above `path` answers before `path`
+// is looked at, so a network mount that stopped answering isn't waited on.
+bool isOnLocalVolumeWithoutUUID(const FilePath& path, const MountTable& mounts,
+                                const FilePath& byUUIDFolder = FilePath("/dev/disk/by-uuid"));
+
 }  // namespace kel

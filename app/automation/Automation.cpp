@@ -226,12 +226,6 @@ QFuture<KelvaneInfo> Automation::scanFolderAgainAndWait(TrackedFolderID id) cons
     try {
         AppModel& model = live();
         if (model.activeScan()) throw AutomationError::scanRunning();
-        TrackedFolder folder;
-        try {
-            folder = model.store()->trackedFolder(id);
-        } catch (const std::exception&) {
-            throw AutomationError::notFound();
-        }
         Promise<KelvaneInfo> promise = makePromise<KelvaneInfo>();
         const Automation self = *this;
         auto scanLocated = [self, promise](const TrackedFolder& record) {
@@ -240,19 +234,23 @@ QFuture<KelvaneInfo> Automation::scanFolderAgainAndWait(TrackedFolderID id) cons
             whenFinished(self.scanAndWait(record, *url), self.model(),
                          [promise](QFuture<KelvaneInfo> scanned) { settle(promise, scanned); });
         };
-        if (!DriveLocator::isExternal(folder)) {
-            scanLocated(folder);
-            return promise->future();
-        }
-        // Whether the drive is there, on the pool; the model outlives the
-        // jobs of its pool.
+        // The folder's record, and whether its drive is there, on the pool:
+        // the main thread never waits on the library. The model outlives
+        // the jobs of its pool.
         AppModel* raw = &model;
         QFuture<Located> located =
-            inBackground(model.jobs(), &model, [raw, store = model.store(), folder] {
-                Located result{raw->driveLocation(folder), folder};
+            inBackground(model.jobs(), &model, [raw, store = model.store(), id] {
+                Located result;
+                try {
+                    result.folder = store->trackedFolder(id);
+                } catch (const std::exception&) {
+                    throw AutomationError::notFound();
+                }
+                if (!DriveLocator::isExternal(result.folder)) return result;
+                result.location = raw->driveLocation(result.folder);
                 if (result.location.kind == DriveLocation::Kind::moved) {
-                    store->setTrackedFolderPath(folder.id, result.location.path);
-                    result.folder = store->trackedFolder(folder.id);
+                    store->setTrackedFolderPath(id, result.location.path);
+                    result.folder = store->trackedFolder(id);
                 }
                 return result;
             });

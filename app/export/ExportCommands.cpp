@@ -27,7 +27,10 @@ bool ExportCommands::isEnabled(Command command, const State& state) {
         case Command::print:
             return canExport(state);
         case Command::exportFiles:
-            return canExport(state) && (state.checked > 0 || state.selected > 0);
+            return canExport(state) &&
+                   CopyFilesSettings::filesToCopy(CopyFilesSettings::Files::checked, state.checked,
+                                                  state.selected)
+                       .has_value();
         case Command::pageSetup:
             return true;
     }

@@ -136,6 +136,15 @@ void ExportController::showExportSheet(ListViewModel& list) {
 
 void ExportController::showCopyFilesSheet(ListViewModel& list) {
     if (job_ || sheet_) return;
+    // The sheet opens on files it can copy: the checked ones as last
+    // chosen, or the selected ones when nothing is checked (and back).
+    if (std::optional<CopyFilesSettings::Files> files = CopyFilesSettings::filesToCopy(
+            copySettings_.files, int64_t(list.checked().size()), int64_t(list.selection().size()));
+        files && *files != copySettings_.files) {
+        CopyFilesSettings changed = copySettings_;
+        changed.files = *files;
+        setCopySettings(changed);
+    }
     sheet_ = Sheet::copyFiles;
     sheetList_ = &list;
     emit sheetChanged();

@@ -122,6 +122,8 @@ class ExportController : public QObject {
     const std::optional<Sheet>& sheet() const { return sheet_; }
     ListViewModel* sheetList() const { return sheetList_.data(); }
     void showExportSheet(ListViewModel& list);
+    // Opens on the files it can copy (CopyFilesSettings::filesToCopy), the
+    // choice stored when it changes.
     void showCopyFilesSheet(ListViewModel& list);
     void presentExportSheet(ListViewModel& list, ExportRowScope scope);
     void dismissSheet();

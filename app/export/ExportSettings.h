@@ -95,6 +95,18 @@ struct CopyFilesSettings {
     Conflict conflict = Conflict::skip;
 
     bool operator==(const CopyFilesSettings&) const = default;
+    // What a copy of a list with `checked` checked and `selected` selected
+    // rows can take: the `preferred` files when there are some, else the
+    // other ones when there are some, else nothing (nothing to copy).
+    static std::optional<Files> filesToCopy(Files preferred, int64_t checked, int64_t selected) {
+        const auto count = [&](Files files) {
+            return files == Files::checked ? checked : selected;
+        };
+        if (count(preferred) > 0) return preferred;
+        const Files other = preferred == Files::checked ? Files::selected : Files::checked;
+        if (count(other) > 0) return other;
+        return std::nullopt;
+    }
     static bool usesDateFolders(Organize organize) {
         return organize == Organize::byDateModified || organize == Organize::byDateCreated ||
                organize == Organize::byDateAdded;

@@ -41,11 +41,16 @@ std::string changesCountText(const DiffSummary& summary, int64_t shown) {
     return localeGroupedNumber(shown) + " of " + count + " shown, " + sizes;
 }
 
-std::vector<std::string> changesNotices(const DiffSummary& summary) {
+std::vector<std::string> changesNotices(const DiffSummary& summary,
+                                        const std::optional<std::string>& volumeWithoutUUIDRoot) {
     std::vector<std::string> notices;
-    for (const DiffWarning& warning : summary.warnings)
-        if (std::optional<std::string> text = warningNotice(warning, localeGroupedNumber))
+    for (const DiffWarning& warning : summary.warnings) {
+        if (warning.kind == DiffWarning::Kind::noFileIdentity && volumeWithoutUUIDRoot) {
+            notices.push_back(volumeWithoutUUIDNotice(*volumeWithoutUUIDRoot));
+        } else if (std::optional<std::string> text = warningNotice(warning, localeGroupedNumber)) {
             notices.push_back(std::move(*text));
+        }
+    }
     return notices;
 }
 

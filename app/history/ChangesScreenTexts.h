@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,12 @@ struct ChangeCard {
 
 // "1 change, 10 KB to 12 KB", "2 of 3 changes shown, …", "No changes, 12 KB".
 std::string changesCountText(const DiffSummary& summary, int64_t shown);
-// The notices of the summary's warnings, in their order.
-std::vector<std::string> changesNotices(const DiffSummary& summary);
+// The notices of the summary's warnings, in their order. With
+// `volumeWithoutUUIDRoot` (the newer scan's folder lies on a local volume
+// without a UUID), the moves notice names that cause.
+std::vector<std::string> changesNotices(
+    const DiffSummary& summary,
+    const std::optional<std::string>& volumeWithoutUUIDRoot = std::nullopt);
 // Added, removed, modified, moved, and unknown when there is one.
 std::vector<ChangeCard> changeCards(const DiffSummary& summary);
 // "not compared" for unknown, else the signed size change or "same size".

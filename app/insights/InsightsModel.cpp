@@ -54,7 +54,7 @@ struct InsightsModel::Inputs {
     std::shared_ptr<FileStore> store;
     ViewSpec view;
     std::vector<ColumnID> columns;
-    std::optional<std::string> folderMap;
+    std::vector<FilePath> roots;  // the list's roots, for an unscoped view
     Calendar calendar;
 };
 
@@ -92,15 +92,19 @@ InsightsModel::~InsightsModel() {
     if (running_) running_->flag.cancel();
 }
 
-std::optional<std::string> InsightsModel::folderMapFolder(const ListViewModel& list) {
-    // The list announces a new scope before its folder is loaded; the
-    // folder it still holds then is the previous one, and the statistics
-    // read the scope's own folder instead (start).
-    if (list.scope())
-        return list.scopeFolder() && list.scopeFolder()->id == *list.scope()
-                   ? std::optional(list.scopeFolder()->path.text())
-                   : std::nullopt;
-    if (list.info() && list.info()->roots.size() == 1) return normalizedPath(list.info()->roots[0]);
+std::optional<std::string> InsightsModel::folderMapFolder(FileStore& store, const ViewSpec& view,
+                                                          const std::vector<FilePath>& roots) {
+    // The scope's own folder, never the list's loaded scope folder: that one
+    // still names the previous folder while the new scope is announced.
+    if (view.scope) {
+        try {
+            return store.folder(*view.scope).path.text();
+        } catch (const FileStoreError& error) {
+            if (error.kind() == FileStoreError::Kind::folderNotFound) return std::nullopt;
+            throw;
+        }
+    }
+    if (roots.size() == 1) return normalizedPath(roots[0]);
     return std::nullopt;
 }
 
@@ -128,7 +132,8 @@ void InsightsModel::start(ListViewModel& list, const Key& key) {
     setIsComputing(true);
     auto computation = std::make_shared<Computation>();
     running_ = computation;
-    Inputs inputs{list.store(), key.spec, key.columns, folderMapFolder(list), services_.calendar()};
+    Inputs inputs{list.store(), key.spec, key.columns,
+                  list.info() ? list.info()->roots : std::vector<FilePath>{}, services_.calendar()};
     // A scan's later computations follow each other at a pace.
     if (list.isScanning() && stats_) {
         pause_->start(kScanPause, [this, computation, inputs = std::move(inputs)] {
@@ -151,14 +156,12 @@ void InsightsModel::launch(const std::shared_ptr<Computation>& computation, cons
         pool, this,
         [jobs, inputs, now, token] {
             FolderStats stats = whileListExists(*inputs.store, inputs.view.list, [&] {
-                const std::optional<std::string> folderMap =
-                    inputs.view.scope && !inputs.folderMap
-                        ? std::optional(inputs.store->folder(*inputs.view.scope).path.text())
-                        : inputs.folderMap;
-                return jobs->statistics(
-                    *inputs.store, inputs.view,
-                    FolderStats::Options(kTopCount, now, inputs.calendar, folderMap, kMediaLimit),
-                    token);
+                std::optional<std::string> folderMap =
+                    folderMapFolder(*inputs.store, inputs.view, inputs.roots);
+                return jobs->statistics(*inputs.store, inputs.view,
+                                        FolderStats::Options(kTopCount, now, inputs.calendar,
+                                                             std::move(folderMap), kMediaLimit),
+                                        token);
             });
             requireList(*inputs.store, inputs.view.list);
             return stats;

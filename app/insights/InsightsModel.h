@@ -113,11 +113,12 @@ class InsightsModel : public QObject {
     void update(ListViewModel& list, std::vector<ColumnID> columns);
 
     // The folder whose direct subfolders the statistics break down (the
-    // folder map's): the scope folder's path, else the list's one root,
-    // normalised; nothing for an unscoped list of several roots, or for a
-    // scope whose folder the list hasn't loaded yet (the statistics then
-    // read it from the store).
-    static std::optional<std::string> folderMapFolder(const ListViewModel& list);
+    // folder map's): the path of `view`'s scope folder, read from `store`
+    // (a pool thread's read), else the list's one root of `roots`,
+    // normalised; nothing for a scope folder that is gone or an unscoped
+    // list of several roots.
+    static std::optional<std::string> folderMapFolder(FileStore& store, const ViewSpec& view,
+                                                      const std::vector<FilePath>& roots);
 
   signals:
     void statsChanged();

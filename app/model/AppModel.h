@@ -415,6 +415,10 @@ class AppModel : public QObject {
     // answers never holds up a menu.
     std::vector<KelvaneInfo> listsWithSameRoot(ListID list) const;
     std::vector<KelvaneInfo> listsOfOtherFolders(ListID list) const;
+    // The list's first root as those comparisons see it: normalised once
+    // the last reload's resolution is back, else standardised as stored;
+    // never reaches the disk.
+    FilePath rootFolder(const KelvaneInfo& list) const;
     // Whether every list's root of the last reload is resolved (tests).
     bool rootsResolved() const { return !resolvingRoots_; }
     void revealFolder(TrackedFolderID folder);
@@ -536,7 +540,6 @@ class AppModel : public QObject {
     bool findingRecentFolders_ = false;
     std::vector<RecentFoldersRequest> recentFoldersRequests_;
     void resolveRoots();
-    FilePath rootFolder(const KelvaneInfo& list) const;
     std::vector<KelvaneInfo> singleRootLists(ListID list, bool sameRoot) const;
     ScanProfile scanProfile_;
     std::optional<ListID> runningScan_;

@@ -56,30 +56,33 @@ void AppModel::checkDrives() {
         ++weak->scans_->driveChecksRun;
         const BookmarkEnvironment* environment = &environmentOf(weak->services_);
         std::shared_ptr<std::atomic<uint64_t>> current = weak->scans_->driveCheck;
-        weak->jobs_.start([weak, check, external, environment, current] {
+        weak->jobs_.start([weak, check, external, environment, current, store = weak->store_] {
             // Replaced while waiting for a worker: decide nothing.
             if (*current != check) return;
             std::vector<std::pair<TrackedFolderID, DriveLocation>> decisions;
             const DriveLocator locator(*environment);
             for (const TrackedFolder& folder : external)
                 decisions.emplace_back(folder.id, locator.locate(folder));
+            // A moved folder's new path is stored here too: the main thread
+            // never waits on the library.
+            bool stored = false;
+            for (const auto& [id, location] : decisions) {
+                if (location.kind != DriveLocation::Kind::moved) continue;
+                try {
+                    store->setTrackedFolderPath(id, location.path);
+                    stored = true;
+                } catch (const std::exception&) {
+                    // Checked again at the next start.
+                }
+            }
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [weak, check, decisions] {
+                [weak, check, decisions, stored] {
                     if (!weak || *weak->scans_->driveCheck != check) return;
                     AppModel& model = *weak;
                     std::set<TrackedFolderID> missing;
-                    bool stored = false;
-                    for (const auto& [id, location] : decisions) {
+                    for (const auto& [id, location] : decisions)
                         if (location.kind == DriveLocation::Kind::missing) missing.insert(id);
-                        if (location.kind != DriveLocation::Kind::moved) continue;
-                        try {
-                            model.store_->setTrackedFolderPath(id, location.path);
-                            stored = true;
-                        } catch (const std::exception&) {
-                            // Checked again at the next start.
-                        }
-                    }
                     if (missing != model.scans_->disconnectedFolders) {
                         model.scans_->disconnectedFolders = missing;
                         emit model.disconnectedFoldersChanged();

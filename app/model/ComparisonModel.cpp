@@ -10,6 +10,7 @@
 #include "app/model/FolderAccess.h"
 #include "app/model/Posting.h"
 #include "model/Calendar.h"
+#include "model/MountTable.h"
 #include "model/RelativeDateText.h"
 #include "model/Text.h"
 #include "model/TextMatching.h"
@@ -128,6 +129,7 @@ ComparisonModel::ComparisonModel(QObject* app, std::shared_ptr<FileStore> store,
       filterSerial_(std::make_shared<std::atomic<uint64_t>>(0)) {
     if (result) {
         result_ = std::move(result);
+        checkTargetVolume();
         refilter();
     } else {
         startComparison();
@@ -165,7 +167,27 @@ void ComparisonModel::startComparison() {
             }
             result_ = std::move(*outcome.value);
             emit resultChanged();
+            checkTargetVolume();
             refilter();
+        });
+}
+
+void ComparisonModel::checkTargetVolume() {
+    const std::vector<DiffWarning>& warnings = result_->summary.warnings;
+    const bool noIdentity =
+        std::any_of(warnings.begin(), warnings.end(), [](const DiffWarning& warning) {
+            return warning.kind == DiffWarning::Kind::noFileIdentity;
+        });
+    if (!noIdentity || target_.roots.empty()) return;
+    runInBackground(
+        *pool_, this,
+        [root = target_.roots.front()] {
+            return isOnLocalVolumeWithoutUUID(root, MountTable::read());
+        },
+        [this](BackgroundResult<bool> outcome) {
+            if (!outcome.value || !*outcome.value) return;
+            volumeWithoutUUIDRoot_ = lossyUtf8(rootPath(target_.roots.front()));
+            emit volumeWithoutUUIDRootChanged();
         });
 }
 
@@ -319,12 +341,13 @@ ComparisonModel::TreePtr ComparisonModel::treeRoot() {
 }
 
 bool ComparisonModel::rootsDiffer() const {
-    if (!rootsDiffer_) {
-        rootsDiffer_ = !base_.roots.empty() && !target_.roots.empty() &&
-                       FolderAccess::normalizedPath(base_.roots.front()) !=
-                           FolderAccess::normalizedPath(target_.roots.front());
-    }
-    return *rootsDiffer_;
+    if (base_.roots.empty() || target_.roots.empty()) return false;
+    // The roots the application model resolved in the background: resolving
+    // them here could wait for good on a mount that stopped answering.
+    if (auto* app = qobject_cast<AppModel*>(app_.data()))
+        return app->rootFolder(base_) != app->rootFolder(target_);
+    return FolderAccess::standardizedPath(base_.roots.front()) !=
+           FolderAccess::standardizedPath(target_.roots.front());
 }
 
 std::optional<TrackedFolder> ComparisonModel::trackedFolder() const {

@@ -84,6 +84,13 @@ class ComparisonModel : public QObject {
     const DiffResultPtr& result() const { return result_; }
     // Why the comparison failed; empty otherwise.
     const std::string& errorText() const { return errorText_; }
+    // The newer scan's folder (its path as shown) once found to lie on a
+    // local volume without a UUID, the cause of a result's noFileIdentity
+    // warning; looked up on the pool after the result comes, and only for
+    // that warning. Nothing otherwise.
+    const std::optional<std::string>& volumeWithoutUUIDRoot() const {
+        return volumeWithoutUUIDRoot_;
+    }
 
     Layout layout() const { return layout_; }
     void setLayout(Layout layout);
@@ -128,8 +135,9 @@ class ComparisonModel : public QObject {
     // The two scans' dates, joined by " to " (by " and " when the roots
     // differ).
     std::string subtitle() const;
-    // Both lists have a root and their first roots' normalised paths differ.
-    // Computed once.
+    // Both lists have a root and their first roots differ, as the
+    // application model resolved them off the main thread (standardised
+    // paths without one); never reaches the disk.
     bool rootsDiffer() const;
     std::optional<TrackedFolder> trackedFolder() const;
 
@@ -160,9 +168,11 @@ class ComparisonModel : public QObject {
     // Rows [first, first + count) were read.
     void rowsFetched(int64_t first, int64_t count);
     void treeChanged();
+    void volumeWithoutUUIDRootChanged();
 
   private:
     void startComparison();
+    void checkTargetVolume();
     void refilter();
     void setFiltering(bool filtering);
     void fetchPage(int64_t page);
@@ -175,6 +185,7 @@ class ComparisonModel : public QObject {
     QThreadPool* pool_;
     DiffResultPtr result_;
     std::string errorText_;
+    std::optional<std::string> volumeWithoutUUIDRoot_;
     Layout layout_ = Layout::list;
     std::set<ChangeType> shownTypes_;
     std::string search_;
@@ -191,7 +202,6 @@ class ComparisonModel : public QObject {
     int64_t lastPageAsked_ = 0;
     std::optional<std::pair<int64_t, TreePtr>> tree_;
     std::optional<int64_t> treeBuilding_;
-    mutable std::optional<bool> rootsDiffer_;
 };
 
 // The text of a failed comparison: the sentences of the history errors the

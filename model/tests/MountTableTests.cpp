@@ -5,6 +5,7 @@
 #include <sys/sysmacros.h>
 
 #include "model/MountTable.h"
+#include "testing/TemporaryFolder.h"
 
 namespace kel {
 namespace {
@@ -66,6 +67,27 @@ TEST(MountTable, TellsNetworkAndRemovableVolumes) {
     EXPECT_FALSE(isRemovableMountPoint(FilePath("/mnt")));
     EXPECT_FALSE(isRemovableMountPoint(FilePath("/mediafiles/x")));
     EXPECT_FALSE(isRemovableMountPoint(FilePath("/")));
+}
+
+// A folder on a network mount is answered by the mount's name without
+// looking at the folder; a local folder whose volume no UUID link names is
+// on a volume without a UUID; a path that isn't there tells nothing.
+TEST(MountTable, TellsALocalVolumeWithoutUUID) {
+    const MountTable named = MountTable::parse(kMountInfo);
+    EXPECT_FALSE(isOnLocalVolumeWithoutUUID(FilePath("/mnt/share/never/looked/at"), named));
+    testing::TemporaryFolder folder;
+    const FilePath noLinks = folder.file("by-uuid");
+    ASSERT_EQ(::mkdir(noLinks.c_str(), 0700), 0);
+    const FilePath scanned = folder.file("Photos");
+    ASSERT_EQ(::mkdir(scanned.c_str(), 0700), 0);
+    const MountTable system = MountTable::read();
+    struct stat st;
+    ASSERT_EQ(::stat(scanned.c_str(), &st), 0);
+    const MountEntry* mount = system.forFile(st.st_dev, scanned);
+    if (mount && isNetworkFileSystem(mount->fsType))
+        GTEST_SKIP() << "the temporary folder is on a network file system";
+    EXPECT_TRUE(isOnLocalVolumeWithoutUUID(scanned, system, noLinks));
+    EXPECT_FALSE(isOnLocalVolumeWithoutUUID(folder.file("gone"), system, noLinks));
 }
 
 // The system table is read as it stands; `/` need not be a mount point (a

@@ -79,6 +79,11 @@ std::optional<std::string> warningNotice(const DiffWarning& warning,
     return std::nullopt;
 }
 
+std::string volumeWithoutUUIDNotice(const std::string& shownRoot) {
+    return "Moved files can't be recognized by identity: the volume of " + shownRoot +
+           " has no UUID, so some moves show as removed and added.";
+}
+
 Json toJson(const DiffWarning& warning) {
     Json payload = Json::object();
     if (warning.kind == DiffWarning::Kind::settingsDiffer) {

@@ -71,6 +71,9 @@ std::string_view rawValue(DiffWarning::Kind kind);
 // (the locale's integer format); nothing for noChecksums.
 std::optional<std::string> warningNotice(const DiffWarning& warning,
                                          const std::function<std::string(int64_t)>& countText);
+// The noFileIdentity notice in its place when the newer scan's folder, shown
+// as `shownRoot`, lies on a local volume without a UUID (the cause then).
+std::string volumeWithoutUUIDNotice(const std::string& shownRoot);
 
 // JSON: a one-key object named after the case: {"settingsDiffer": [raw
 // values]}, {"unreadableFolders": {"base": n, "target": n}}, else {"case": {}}.

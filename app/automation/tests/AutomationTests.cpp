@@ -161,6 +161,31 @@ TEST(AutomationScans, ScanningAgainRefusesWhatCannotBeScanned) {
     EXPECT_FALSE(f.model->presentedError());
 }
 
+// The folder's record is read on the model's pool, never on the main
+// thread: with the pool's one worker busy the call returns unanswered, and
+// the answer comes once the worker is free.
+TEST(AutomationScans, TheFoldersRecordIsReadOnThePool) {
+    AutomationFixture f;
+    f.make();
+    const TrackedFolderID plain = insertFolder(f.model->store(), "/srv/plain", "Plain");
+    f.model->reloadLists();
+    f.model->jobs().setMaxThreadCount(1);
+    auto gate = std::make_shared<Gate>();
+    f.model->jobs().start([gate] {
+        gate->reached = true;
+        std::unique_lock held(gate->lock);
+        gate->changed.wait(held, [&] { return gate->open; });
+    });
+    ASSERT_TRUE(pumpUntil([&] { return gate->reached.load(); }));
+    QFuture<KelvaneInfo> unknown = f.automation().scanFolderAgainAndWait(TrackedFolderID(999));
+    QFuture<KelvaneInfo> known = f.automation().scanFolderAgainAndWait(plain);
+    EXPECT_FALSE(unknown.isFinished());
+    EXPECT_FALSE(known.isFinished());
+    gate->release();
+    EXPECT_EQ(await(unknown).error, kNotInLibrary);
+    EXPECT_NE(await(known).error.find("\u201CPlain\u201D"), std::string::npos);
+}
+
 TEST(AutomationScans, AFolderWhoseDriveMovedIsScannedAtItsNewPath) {
     AutomationFixture f;
     f.disks = std::make_unique<FakeDisks>();

@@ -317,6 +317,36 @@ TEST_F(ExportControllerTest, TheCheckedRowsSheetShowsUnlessBusy) {
     EXPECT_EQ(controller->settings().rows, ExportRowScope::checked);
 }
 
+// The copy sheet opens on files it can copy: the choice last made when it
+// has rows, else the other one; with neither, the last choice stays.
+TEST_F(ExportControllerTest, TheCopySheetOpensOnTheFilesItCanCopy) {
+    using Files = CopyFilesSettings::Files;
+    struct Row {
+        std::string name;
+        Files stored;
+        ListViewModel::RowSet checked, selected;
+        Files opened;
+    };
+    const std::vector<Row> rows = {
+        {"a selection, nothing checked", Files::checked, {}, {row(1)}, Files::selected},
+        {"checks, nothing selected", Files::selected, {row(1), row(3)}, {}, Files::checked},
+        {"both: the last choice", Files::checked, {row(1)}, {row(3)}, Files::checked},
+        {"both: the last choice", Files::selected, {row(1)}, {row(3)}, Files::selected},
+        {"neither: the last choice", Files::selected, {}, {}, Files::selected},
+    };
+    for (const Row& r : rows) {
+        CopyFilesSettings settings = controller->copySettings();
+        settings.files = r.stored;
+        controller->setCopySettings(settings);
+        list->setChecked(r.checked);
+        list->setSelection(r.selected);
+        controller->showCopyFilesSheet(*list);
+        EXPECT_EQ(controller->sheet(), ExportController::Sheet::copyFiles) << r.name;
+        EXPECT_EQ(controller->copySettings().files, r.opened) << r.name;
+        controller->dismissSheet();
+    }
+}
+
 // A list long enough to act on while its export runs: 200,000 rows.
 class LargeExportTest : public ExportControllerTest {
   protected:

@@ -64,8 +64,12 @@ bool ExportMenu::isEnabledFor(bool jobRuns, const std::optional<ViewTotals>& tot
 
 void ExportMenu::updateEnabled() {
     setEnabled(list_ && isEnabledFor(app_.exports().isBusy(), list_->totals()));
-    // Copying needs a checked or a selected row.
-    copyFiles_->setEnabled(list_ && (!list_->checked().empty() || !list_->selection().empty()));
+    // Copying needs files to copy, checked or selected.
+    copyFiles_->setEnabled(list_ &&
+                           CopyFilesSettings::filesToCopy(app_.exports().copySettings().files,
+                                                          int64_t(list_->checked().size()),
+                                                          int64_t(list_->selection().size()))
+                               .has_value());
 }
 
 }  // namespace kel

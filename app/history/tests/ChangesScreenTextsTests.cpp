@@ -27,6 +27,27 @@ TEST(ChangesScreenTexts, CountLine) {
     ValueFormatter::shared().setSizeUnit(SizeUnit::automatic);
 }
 
+// Two local scans on a volume without a UUID: the moves notice says so,
+// in the command line's sentence, and names no older scans or network drive.
+TEST(ChangesScreenTexts, TheMovesNoticeNamesAVolumeWithoutUUID) {
+    DiffSummary summary = summaryWith({{ChangeType::added, {1, 0, 0}}});
+    summary.warnings = {DiffWarning::of(DiffWarning::Kind::noFileIdentity)};
+    struct Row {
+        std::optional<std::string> root;
+        std::string notice;
+    };
+    const Row rows[] = {
+        {std::nullopt,
+         "Moved files can't be recognized by identity in these scans (older scans or a network "
+         "drive), so some moves show as removed and added."},
+        {"/home/me/Photos",
+         "Moved files can't be recognized by identity: the volume of /home/me/Photos has no UUID, "
+         "so some moves show as removed and added."},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(changesNotices(summary, row.root), std::vector<std::string>{row.notice});
+}
+
 TEST(ChangesScreenTexts, NoticesAndCards) {
     DiffSummary summary = summaryWith({{ChangeType::modified, {3, 0, 0}}});
     summary.modifiedContent = 2;

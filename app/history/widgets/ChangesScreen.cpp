@@ -197,22 +197,22 @@ ChangesScreen::ChangesScreen(AppModel& app, ComparisonModel& comparison, SizeUni
     resultsColumn->addLayout(status);
     states_->addWidget(resultsPage);
 
-    for (auto signal : {&ComparisonModel::resultChanged, &ComparisonModel::errorTextChanged})
+    for (auto signal : {&ComparisonModel::resultChanged, &ComparisonModel::errorTextChanged,
+                        &ComparisonModel::volumeWithoutUUIDRootChanged})
         connect(&comparison, signal, this, &ChangesScreen::updateState);
     for (auto signal : {&ComparisonModel::versionChanged, &ComparisonModel::isFilteringChanged,
                         &ComparisonModel::shownTypesChanged, &ComparisonModel::layoutChanged})
         connect(&comparison, signal, this, &ChangesScreen::updateResults);
     connect(&app.columns(), &ColumnLayoutStore::currentLayoutChanged, this,
             [this] { tableModel_->scheduleUpdate(app_.columns().currentLayout(), unit_); });
-    tableModel_->scheduleUpdate(app.columns().currentLayout(), unit);
-    // "Show sizes in" changed in Settings reaches an open screen too.
+    // "Show sizes in" changed in Settings: the table and the tree show the
+    // sizes in the new unit at once, as the list's layouts do.
     connect(&app, &AppModel::displaySettingsChanged, this, [this] {
-        const SizeUnit now = ValueFormatter::sizeUnitSetting(app_.preferences());
-        if (now == unit_) return;
-        unit_ = now;
+        unit_ = ValueFormatter::sizeUnitSetting(app_.preferences());
         tableModel_->scheduleUpdate(app_.columns().currentLayout(), unit_);
         if (tree_) tree_->scheduleUpdate(unit_);
     });
+    tableModel_->scheduleUpdate(app.columns().currentLayout(), unit_);
     updateState();
 }
 
@@ -244,7 +244,8 @@ void ChangesScreen::updateState() {
         delete item->widget();
         delete item;
     }
-    for (const std::string& notice : changesNotices(summary)) {
+    for (const std::string& notice :
+         changesNotices(summary, comparison_->volumeWithoutUUIDRoot())) {
         auto* label = new QLabel(QStringLiteral("\u26A0 ") + qtext(notice), notices_);
         label->setWordWrap(true);
         label->setForegroundRole(QPalette::PlaceholderText);

@@ -39,8 +39,8 @@ class ChangesScreen : public QWidget {
     Q_OBJECT
 
   public:
-    // The desktop must outlive the screen. Sizes are shown in `unit` until
-    // "Show sizes in" changes (AppModel::displaySettingsChanged).
+    // `unit` is the sizes' unit until "SizeFormat" changes (the application
+    // model's displaySettingsChanged). The desktop must outlive the screen.
     ChangesScreen(AppModel& app, ComparisonModel& comparison, SizeUnit unit, Desktop& desktop,
                   QWidget* parent = nullptr);
 

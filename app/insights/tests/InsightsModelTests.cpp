@@ -340,11 +340,17 @@ TEST_F(InsightsModelTest, WithoutColumnsTheBreakdownsAreEmpty) {
 
 TEST_F(InsightsModelTest, TheFolderMapsFolder) {
     auto open = this->open(list);
-    EXPECT_EQ(InsightsModel::folderMapFolder(*open), "/r");
+    const auto mapFolderOf = [&](ListViewModel& m) {
+        return InsightsModel::folderMapFolder(*store, m.viewSpec(), m.info()->roots);
+    };
+    EXPECT_EQ(mapFolderOf(*open), "/r");
     std::optional<FolderNode> folder = store->folderAtPath(list, FilePath("/r/d1"));
     ASSERT_TRUE(folder);
     open->setScope(folder->id);
-    EXPECT_EQ(InsightsModel::folderMapFolder(*open), "/r/d1");
+    EXPECT_EQ(mapFolderOf(*open), "/r/d1");
+    // A scope folder that is gone: no folder.
+    open->setScope(FolderID(RowID(list, 999999).rawValue));
+    EXPECT_EQ(mapFolderOf(*open), std::nullopt);
 
     // Two roots and no scope: no folder.
     auto writer = ListWriter::make(store, "Two", std::nullopt, {FilePath("/a/"), FilePath("/b")},
@@ -352,14 +358,39 @@ TEST_F(InsightsModelTest, TheFolderMapsFolder) {
     writer->appendBatch({fileRecord(0, "/a/x", "/a/", 1), fileRecord(1, "/b/y", "/b", 1)});
     const ListID two = writer->listID();
     writer->finish();
-    EXPECT_EQ(InsightsModel::folderMapFolder(*this->open(two)), std::nullopt);
+    EXPECT_EQ(mapFolderOf(*this->open(two)), std::nullopt);
     // One root is given without its trailing slash.
     auto one = ListWriter::make(store, "One", std::nullopt, {FilePath("/a/")}, std::nullopt,
                                 std::nullopt, TimePoint::now());
     one->appendBatch({fileRecord(0, "/a/x", "/a/", 1)});
     const ListID single = one->listID();
     one->finish();
-    EXPECT_EQ(InsightsModel::folderMapFolder(*this->open(single)), "/a");
+    EXPECT_EQ(mapFolderOf(*this->open(single)), "/a");
+}
+
+// The view asks as soon as the scope is announced, before the list has
+// loaded the new scope folder: the map still breaks down the new folder,
+// at each step down and back up again.
+TEST_F(InsightsModelTest, TheFolderMapFollowsTheScopeAskedForAtItsAnnouncement) {
+    auto open = this->open(list);
+    InsightsModel& m = makeModel();
+    QObject::connect(open.get(), &ListViewModel::viewSpecChanged, &m, [&] { m.update(*open, {}); });
+    m.update(*open, {});
+    ASSERT_TRUE(idle());
+    std::optional<FolderNode> d1 = store->folderAtPath(list, FilePath("/r/d1"));
+    std::optional<FolderNode> d2 = store->folderAtPath(list, FilePath("/r/d2"));
+    ASSERT_TRUE(d1 && d2);
+    struct Step {
+        std::optional<FolderID> scope;
+        std::string mapFolder;
+    };
+    const Step steps[] = {{d1->id, "/r/d1"}, {d2->id, "/r/d2"}, {std::nullopt, "/r"}};
+    for (const Step& step : steps) {
+        open->setScope(step.scope);
+        ASSERT_TRUE(settle(*open));
+        ASSERT_TRUE(idle());
+        EXPECT_EQ(gate->calls(Piece::statistics).back().folderMap, step.mapFolder);
+    }
 }
 
 TEST_F(InsightsModelTest, TheCacheKeepsTheLastFiveListsModels) {

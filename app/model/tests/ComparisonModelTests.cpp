@@ -4,9 +4,15 @@
 // texts of refused comparisons.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QSemaphore>
+#include <QThread>
+
+#include <atomic>
 
 #include "app/model/tests/support/AppHarness.h"
+#include "app/model/tests/support/ScanFakes.h"
+#include "model/MountTable.h"
 #include "store/history/HistoryError.h"
 
 namespace kel {
@@ -226,6 +232,79 @@ TEST_F(ComparisonModelTest, TitlesFollowTheRoots) {
     EXPECT_TRUE(other.rootsDiffer());
     EXPECT_EQ(other.title(), "Old and New");
     EXPECT_NE(other.subtitle().find(" and "), std::string::npos);
+}
+
+// The roots are compared as the application model resolved them in the
+// background: the title never resolves a path itself, so a link to the same
+// folder is the same folder, and a root on a mount that stopped answering
+// holds nothing up (its resolution never comes back; its path as stored
+// stands in).
+TEST_F(ComparisonModelTest, TitlesCompareTheRootsTheApplicationResolved) {
+    TemporaryFolder folder;
+    testing::FakeServices fakes;
+    AppServices services = fakes.make(folder.file("Library.sqlite"));
+    auto gate = std::make_shared<testing::Gate>();
+    auto mainThreadCalls = std::make_shared<std::atomic<int>>(0);
+    QThread* mainThread = QThread::currentThread();
+    services.normalizePath = [gate, mainThreadCalls, mainThread](const FilePath& path) {
+        if (QThread::currentThread() == mainThread) ++*mainThreadCalls;
+        if (path.bytes() == "/mnt/dead") {
+            std::unique_lock held(gate->lock);
+            gate->changed.wait(held, [&] { return gate->open; });
+        }
+        return FilePath(path.bytes() == "/data/link" ? "/data/Photos" : path.bytes());
+    };
+    std::unique_ptr<AppModel> app = testing::readyModel(std::move(services));
+    ListSpec spec;
+    spec.roots = {{"/data/Photos"}};
+    const ListID plain = writeList(app->store(), spec);
+    spec.roots = {{"/data/link"}};
+    const ListID viaLink = writeList(app->store(), spec);
+    app->reloadLists();
+    ASSERT_TRUE(pumpUntil([&] { return app->rootsResolved(); }));
+    ComparisonModel same(app.get(), nullptr, *app->listInfo(plain), *app->listInfo(viaLink),
+                         resultOf({}), nullptr, &pool);
+    EXPECT_FALSE(same.rootsDiffer());
+    EXPECT_EQ(same.title().rfind("Changes in ", 0), 0u) << same.title();
+
+    spec.roots = {{"/mnt/dead"}};
+    const ListID dead = writeList(app->store(), spec);
+    app->reloadLists();
+    QElapsedTimer clock;
+    clock.start();
+    ComparisonModel hanging(app.get(), nullptr, *app->listInfo(plain), *app->listInfo(dead),
+                            resultOf({}), nullptr, &pool);
+    EXPECT_TRUE(hanging.rootsDiffer());
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(mainThreadCalls->load(), 0);
+    gate->release();
+    ASSERT_TRUE(pumpUntil([&] { return app->rootsResolved(); }));
+}
+
+// A result whose moves can't be recognized by identity: the newer scan's
+// folder is looked at on the pool, and named when its volume has no UUID
+// (as the system says for the temporary folder); without that warning
+// nothing is looked at.
+TEST_F(ComparisonModelTest, TheMovesWarningsCauseIsLookedUpOnThePool) {
+    TemporaryFolder folder;
+    const std::string root = folder.path().bytes();
+    auto warned = std::make_shared<DiffResult>();
+    warned->entries = {change(ChangeType::added, "a.txt")};
+    warned->summary.warnings = {DiffWarning::of(DiffWarning::Kind::noFileIdentity)};
+    ComparisonModel model(nullptr, nullptr, listNamed(1, "Old", root), listNamed(2, "New", root),
+                          warned, nullptr, &pool);
+    const bool withoutUUID = isOnLocalVolumeWithoutUUID(folder.path(), MountTable::read());
+    EXPECT_FALSE(model.volumeWithoutUUIDRoot());
+    ASSERT_TRUE(ready(model));
+    pool.waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.volumeWithoutUUIDRoot(), withoutUUID ? std::optional(root) : std::nullopt);
+
+    ComparisonModel quiet(nullptr, nullptr, listNamed(1, "Old", root), listNamed(2, "New", root),
+                          resultOf({}), nullptr, &pool);
+    pool.waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(quiet.volumeWithoutUUIDRoot());
 }
 
 TEST_F(ComparisonModelTest, ComparesOnThePoolOrSaysWhyNot) {

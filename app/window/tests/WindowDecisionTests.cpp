@@ -7,6 +7,7 @@
 
 #include "app/window/DetailChoice.h"
 #include "app/window/ErrorAlertPresenter.h"
+#include "app/window/ListSelectionKeeper.h"
 #include "app/window/ListTitle.h"
 #include "app/window/OpenFailure.h"
 #include "app/window/RowDrag.h"
@@ -119,6 +120,65 @@ TEST(SearchBinding, FollowsComparisonThenListElseDropped) {
 
     app.setSidebarSelection(SidebarItem::duplicates(list.listID()));
     EXPECT_EQ(detailScreen(app), DetailScreen::duplicates);
+}
+
+// The changes and duplicates screens select the file they show in the
+// open list; once left, the list has its own selection back (and with it
+// the inspector), whichever way it is left; a file selected while leaving
+// (Show in List) stays selected.
+TEST(ListSelectionKeeper, LeavingTheChangesOrDuplicatesScreenGivesTheListItsSelectionBack) {
+    WindowFixture fixture;
+    AppModel& app = fixture.make();
+    ListViewModel& list = fixture.openList();
+    ASSERT_GE(list.orderedIDs().size(), 3u);
+    const RowID own = list.orderedIDs()[0], shown = list.orderedIDs()[1],
+                picked = list.orderedIDs()[2];
+    ListSelectionKeeper keeper(app);
+    const KelvaneInfo info = *list.info();
+    struct Path {
+        std::string name;
+        ListViewModel::RowSet before;
+        std::function<void()> enter, leave;
+        ListViewModel::RowSet after;
+    };
+    const std::vector<Path> paths = {
+        {"duplicates, nothing selected before",
+         {},
+         [&] { app.setSidebarSelection(SidebarItem::duplicates(list.listID())); },
+         [&] { app.setSidebarSelection(SidebarItem::list(list.listID())); },
+         {}},
+        {"duplicates, a file selected before",
+         {own},
+         [&] { app.setSidebarSelection(SidebarItem::duplicates(list.listID())); },
+         [&] { app.setSidebarSelection(SidebarItem::list(list.listID())); },
+         {own}},
+        {"changes",
+         {},
+         [&] {
+             app.setComparison(std::make_unique<ComparisonModel>(&app, app.store(), info, info));
+         },
+         [&] { app.setComparison(nullptr); },
+         {}},
+        {"changes, Show in List",
+         {own},
+         [&] {
+             app.setComparison(std::make_unique<ComparisonModel>(&app, app.store(), info, info));
+         },
+         [&] {
+             app.setComparison(nullptr);
+             list.setSelection({picked});
+         },
+         {picked}},
+    };
+    for (const Path& path : paths) {
+        list.setSelection(path.before);
+        path.enter();
+        ASSERT_NE(detailScreen(app), DetailScreen::list) << path.name;
+        list.setSelection({shown});  // what the screen shows
+        path.leave();
+        ASSERT_EQ(detailScreen(app), DetailScreen::list) << path.name;
+        EXPECT_EQ(list.selection(), path.after) << path.name;
+    }
 }
 
 TEST(WindowDrop, UriListKeepsLocalFilesAsBytes) {

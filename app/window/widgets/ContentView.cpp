@@ -9,6 +9,7 @@
 #include "app/values/ValueFormatter.h"
 #include "app/window/ChooseFoldersToScan.h"
 #include "app/window/DetailChoice.h"
+#include "app/window/ListSelectionKeeper.h"
 #include "app/window/WindowDrop.h"
 #include "app/window/widgets/LibraryHoldBanner.h"
 #include "app/window/widgets/ListScreen.h"
@@ -82,6 +83,9 @@ ContentView::ContentView(AppModel& app, Prompts& prompts, Desktop& desktop, Wind
     setInspectorShown(preferences.contains("ShowInspector") &&
                       preferences.boolean("ShowInspector"));
 
+    // The list's own selection comes back when the changes or duplicates
+    // screen is left.
+    new ListSelectionKeeper(app_, this);
     for (auto signal : {&AppModel::openListChanged, &AppModel::comparisonChanged,
                         &AppModel::sidebarSelectionChanged})
         connect(&app_, signal, this, &ContentView::showDetail);

@@ -272,6 +272,36 @@ TEST_F(ChangesScreenTest, TreeLayoutShowsFolders) {
     EXPECT_EQ(screen->findChild<QStackedWidget*>("changesArea")->currentWidget(), screen->table());
 }
 
+// "Show sizes in" changed in Settings while the screen is open: the table
+// and the tree show the new unit without the screen being made again.
+TEST_F(ChangesScreenTest, SizesFollowTheSizeUnitSetting) {
+    show(sampleResult(false, fixture.model->store()), true);
+    ASSERT_TRUE(pumpUntil([&] { return screen->table()->model()->rowCount() == 40; }));
+    ChangesTableModel* rows = screen->tableModel();
+    const auto& ids = rows->identifiers();
+    const auto sizeColumn = int(std::find(ids.begin(), ids.end(), "size") - ids.begin());
+    ASSERT_LT(size_t(sizeColumn), ids.size());
+    const auto tableSize = [&] { return rows->index(0, sizeColumn).data().toString(); };
+    ASSERT_TRUE(pumpUntil([&] { return tableSize() == "180 bytes"; })) << qPrintable(tableSize());
+    comparison->setLayout(ComparisonModel::Layout::tree);
+    ASSERT_NE(screen->treeView(), nullptr);
+    ChangesTreeModel* tree = screen->treeView()->model();
+    ASSERT_TRUE(pumpUntil([&] { return tree->rowCount() == 2; }));
+    const int photosRow = tree->node(tree->index(0, 0))->name == "Photos" ? 0 : 1;
+    const QModelIndex first = tree->index(0, 0, tree->index(photosRow, 0));
+    const auto treeSize = [&] {
+        return first.siblingAtColumn(ChangesTreeModel::sizeColumn).data().toString();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return treeSize() == "180 bytes"; })) << qPrintable(treeSize());
+
+    fixture.model->preferences().set("SizeFormat", PreferenceValue(int64_t(2)));  // KB
+    emit fixture.model->displaySettingsChanged();
+    EXPECT_TRUE(pumpUntil([&] { return treeSize() != "180 bytes"; })) << qPrintable(treeSize());
+    EXPECT_TRUE(treeSize().endsWith("KB")) << qPrintable(treeSize());
+    EXPECT_TRUE(pumpUntil([&] { return tableSize() != "180 bytes"; })) << qPrintable(tableSize());
+    EXPECT_TRUE(tableSize().endsWith("KB")) << qPrintable(tableSize());
+}
+
 TEST_F(ChangesScreenTest, ContextMenuActsOnTheChosenChanges) {
     show(sampleResult(false));
     ASSERT_TRUE(pumpUntil([&] { return comparison->version() == 1; }));
