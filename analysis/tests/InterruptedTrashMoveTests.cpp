@@ -19,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -162,7 +163,10 @@ TEST_P(InterruptedTrashMoveTest, ListAndTrashAgree) {
     int signals[2];
     ASSERT_EQ(::pipe(signals), 0);
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    // The child runs this one test whole: a shard's settings would leave it
+    // out of the child's shard.
+    for (char** e = environ; *e; ++e)
+        if (std::string_view(*e).rfind("GTEST_", 0) != 0) env.emplace_back(*e);
     env.push_back(std::string(kChildFolder) + "=" + tree.root().bytes());
     env.push_back(std::string(kChildPipe) + "=" + std::to_string(signals[1]));
     env.push_back("XDG_DATA_HOME=" + tree.path("data").bytes());

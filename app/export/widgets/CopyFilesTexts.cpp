@@ -86,11 +86,7 @@ int64_t copyCountFor(CopyFilesSettings::Files files, int64_t checked, int64_t se
 
 CopyFilesSettings::Files copyFilesOpeningChoice(CopyFilesSettings::Files kept, int64_t checked,
                                                 int64_t selected) {
-    using Files = CopyFilesSettings::Files;
-    const Files other = kept == Files::selected ? Files::checked : Files::selected;
-    if (copyCountFor(kept, checked, selected) == 0 && copyCountFor(other, checked, selected) > 0)
-        return other;
-    return kept;
+    return CopyFilesSettings::filesToCopy(kept, checked, selected).value_or(kept);
 }
 
 std::string copyFilesFootnote(int64_t countToCopy, const CopyFilesSettings& settings) {
