@@ -113,6 +113,32 @@ std::string grabName(ExportKind kind) {
     return name;
 }
 
+// A scan of a folder tracked twice, once with the "Full audit" profile, is
+// exported under the name the sidebar gives it, not the bare folder name.
+TEST_F(ExportSheetTest, AFolderTrackedTwiceIsNamedAfterItsProfile) {
+    ScanProfile audit = profileNamed("Full audit");
+    audit.includeHidden = audit.scanPackages = true;
+    const std::string root = folder.path().bytes() + "/Trip";
+    insertFolder(model->store(), root, "Trip", std::nullopt, profileNamed("Default"), 1);
+    const TrackedFolderID tracked =
+        insertFolder(model->store(), root, "Trip", std::nullopt, audit, 2);
+    model->store()->performWrite([&](db::Connection& c) {
+        c.run("UPDATE list SET tracked_folder_id = ? WHERE id = ?", tracked.rawValue,
+              list->listID().rawValue);
+    });
+    model->reloadLists();
+    ASSERT_TRUE(pumpUntil([&] { return model->folders().size() == 2; }));
+    ListViewModel audited(model->store(), list->listID(), model->store()->info(list->listID()),
+                          services.preferences);
+    EXPECT_EQ(ExportSheet::headerText(audited, model.get()),
+              QStringLiteral("Export \u201cTrip (Full audit)\u201d"));
+    EXPECT_EQ(ExportController::savePanelFor(ExportKind::xlsx, audited, model.get()).suggestedName,
+              "Trip (Full audit).xlsx");
+    EXPECT_EQ(exportTitle(audited, ExportSettings{}, model.get()), "Trip (Full audit)");
+    // Without the application model: the list's own name.
+    EXPECT_EQ(defaultExportFileName(audited), "Trip");
+}
+
 TEST_F(ExportSheetTest, GrabsOfEveryCardAndOverTheSmallestWindow) {
     QDir().mkpath(KEL_GRAB_DIR);
     for (ExportKind kind : kAllExportKinds) {
