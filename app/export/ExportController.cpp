@@ -16,6 +16,7 @@
 #include "app/list/ListViewModel.h"
 #include "app/model/AppModel.h"
 #include "app/window/Desktop.h"
+#include "app/window/PanelFolders.h"
 #include "export/Exporter.h"
 #include "export/contact/ContactSheetRenderer.h"
 #include "kit/StoreRecordSource.h"
@@ -240,9 +241,13 @@ void ExportController::exportWithSavePanel(const ExportSettings& settings, ListV
     QPointer<ExportController> self(this);
     QPointer<ListViewModel> target(&list);
     SavePanel panel = savePanelFor(settings.kind, list, qobject_cast<const AppModel*>(app_.data()));
+    if (preferences_)
+        panel.directory = rememberedPanelFolder(*preferences_, PanelFolderKind::exports);
     prompts_->chooseSaveLocation(
         panel, [self, target, settings, chosen = std::move(chosen)](SavePanelAnswer answer) {
             if (!answer || !self || !target) return;
+            if (self->preferences_)
+                rememberPanelFolder(*self->preferences_, PanelFolderKind::exports, *answer, false);
             if (chosen) chosen();
             // A job started meanwhile refuses this one, silently.
             self->startExport(settings, *answer, *target);

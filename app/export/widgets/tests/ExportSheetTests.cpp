@@ -139,6 +139,24 @@ TEST_F(ExportSheetTest, AFolderTrackedTwiceIsNamedAfterItsProfile) {
     EXPECT_EQ(defaultExportFileName(audited), "Trip");
 }
 
+// The export's save panel opens where the last export went, kept in the
+// preferences, whatever panel was used in between.
+TEST_F(ExportSheetTest, TheSavePanelOpensWhereTheLastExportWent) {
+    setKind(ExportKind::tsv);
+    const std::string out = folder.path().bytes() + "/Out";
+    QDir().mkpath(QString::fromStdString(out));
+    prompts.answer = FilePath(out + "/Trip.tsv");
+    model->exports().exportWithSavePanel(model->exports().settings(), *list);
+    ASSERT_EQ(prompts.panels.size(), 1u);
+    EXPECT_EQ(prompts.panels.back().directory, std::nullopt);
+    ASSERT_TRUE(pumpUntil([&] { return !model->exports().job(); }));
+    EXPECT_EQ(services.preferences->string("LastExportFolder"), out);
+    prompts.answer = std::nullopt;
+    model->exports().exportWithSavePanel(model->exports().settings(), *list);
+    ASSERT_EQ(prompts.panels.size(), 2u);
+    EXPECT_EQ(prompts.panels.back().directory, FilePath(out));
+}
+
 TEST_F(ExportSheetTest, GrabsOfEveryCardAndOverTheSmallestWindow) {
     QDir().mkpath(KEL_GRAB_DIR);
     for (ExportKind kind : kAllExportKinds) {
