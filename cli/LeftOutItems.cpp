@@ -60,8 +60,8 @@ std::string leftOutSentence(const LeftOutItems& items) {
                  (items.hidden == 1 ? "it)" : "them)");
     if (items.packages > 0)
         packages = "what " + groupedDigits(items.packages) +
-                   (items.packages == 1 ? " package holds" : " packages hold") +
-                   " (a scan preset that looks inside packages includes it)";
+                   (items.packages == 1 ? " bundle folder holds" : " bundle folders hold") +
+                   " (a scan preset that looks inside bundle folders includes it)";
     if (hidden.empty() && packages.empty()) return {};
     return "Left out " + hidden + (hidden.empty() || packages.empty() ? "" : " and ") + packages +
            ".";

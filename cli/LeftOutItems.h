@@ -33,10 +33,10 @@ LeftOutItems leftOutItems(FileStore& store, const KelvaneInfo& list, const ScanP
                           const CancellationToken& cancel);
 
 // One sentence, empty when nothing was left out: "Left out 761 hidden
-// items (--hidden includes them) and what 3 packages hold (a scan preset
-// that looks inside packages includes it).", each part only when its count
+// items (--hidden includes them) and what 3 bundle folders hold (a scan preset
+// that looks inside bundle folders includes it).", each part only when its count
 // is above 0; counts grouped by thousands, "1 hidden item (--hidden
-// includes it)", "what 1 package holds".
+// includes it)", "what 1 bundle folder holds".
 std::string leftOutSentence(const LeftOutItems& items);
 
 }  // namespace kel::cli

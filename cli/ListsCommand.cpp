@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/model/FolderDisplayName.h"
 #include "cli/CommandLine.h"
 #include "cli/CommandRegistry.h"
 #include "cli/LibraryAccess.h"
@@ -18,6 +19,18 @@ namespace kel::cli {
 namespace {
 
 constexpr const char* kUsage = "usage: kelvane lists [--library FILE] [--json]\n";
+
+// A tracked folder's scan named after its folder goes by the folder's name
+// as the sidebar shows it, told apart from the folder's namesakes ("tree
+// (Full audit)"); any other list by its own name.
+std::string shownListName(const KelvaneInfo& info,
+                          const std::vector<TrackedFolderSummary>& folders) {
+    if (info.trackedFolderID)
+        for (const TrackedFolderSummary& s : folders)
+            if (s.id() == *info.trackedFolderID && s.folder.name == info.name)
+                return folderDisplayName(s.folder, folders);
+    return info.name;
+}
 
 int runLists(const Arguments& args) {
     std::optional<std::string> libraryOption;
@@ -35,14 +48,18 @@ int runLists(const Arguments& args) {
     const FilePath library = libraryPath(libraryOption);
     std::vector<KelvaneInfo> lists;
     std::vector<int64_t> unreadable;  // folders that couldn't be read, per list
+    std::vector<std::string> names;   // as the window's sidebar names them, per list
     try {
         CommonOptions common;
         common.library = libraryOption;
         // A library that does not exist yet holds no lists; it is not created here.
         if (std::shared_ptr<FileStore> store = openLibraryToRead(common, false)) {
             lists = store->lists();
-            for (const KelvaneInfo& info : lists)
+            const std::vector<TrackedFolderSummary> folders = store->trackedFolderSummaries();
+            for (const KelvaneInfo& info : lists) {
                 unreadable.push_back(int64_t(store->unreadableFolders(info.id).size()));
+                names.push_back(shownListName(info, folders));
+            }
         }
     } catch (const CommandError& e) {
         std::fprintf(stderr, "%s\n", e.what());
@@ -74,7 +91,7 @@ int runLists(const Arguments& args) {
         std::printf("%6lld  %-9s  %11s  %10s  %s  %s\n", static_cast<long long>(info.id.rawValue),
                     state.c_str(), groupedDigits(info.rowCount).c_str(),
                     byteCountText(info.totalBytes).c_str(), shownTimeColumn(info.created).c_str(),
-                    shownText(info.name).c_str());
+                    shownText(names[i]).c_str());
         const std::string sentence = unreadableFoldersSentence(unreadable[i]);
         if (!sentence.empty()) std::printf("%6s  %s\n", "", sentence.c_str());
     }

@@ -16,6 +16,7 @@
 #include "app/list/ListViewModel.h"
 #include "app/model/AppModel.h"
 #include "app/window/Desktop.h"
+#include "app/window/PanelFolders.h"
 #include "export/Exporter.h"
 #include "export/contact/ContactSheetRenderer.h"
 #include "kit/StoreRecordSource.h"
@@ -214,8 +215,9 @@ void ExportController::endJob(const std::string& failureMessage, bool countsAsEx
     activity_.reset();
 }
 
-SavePanel ExportController::savePanelFor(ExportKind kind, const ListViewModel& list) {
-    std::string name = defaultExportFileName(list);
+SavePanel ExportController::savePanelFor(ExportKind kind, const ListViewModel& list,
+                                         const AppModel* app) {
+    std::string name = defaultExportFileName(list, app);
     std::replace(name.begin(), name.end(), '/', '-');
     if (kind == ExportKind::contactSheet) name += " Contact Sheet";
     SavePanel panel;
@@ -247,10 +249,14 @@ void ExportController::exportWithSavePanel(const ExportSettings& settings, ListV
     if (!prompts_) return;
     QPointer<ExportController> self(this);
     QPointer<ListViewModel> target(&list);
+    SavePanel panel = savePanelFor(settings.kind, list, qobject_cast<const AppModel*>(app_.data()));
+    if (preferences_)
+        panel.directory = rememberedPanelFolder(*preferences_, PanelFolderKind::exports);
     prompts_->chooseSaveLocation(
-        savePanelFor(settings.kind, list),
-        [self, target, settings, chosen = std::move(chosen)](SavePanelAnswer answer) {
+        panel, [self, target, settings, chosen = std::move(chosen)](SavePanelAnswer answer) {
             if (!answer || !self || !target) return;
+            if (self->preferences_)
+                rememberPanelFolder(*self->preferences_, PanelFolderKind::exports, *answer, false);
             if (chosen) chosen();
             // A job started meanwhile refuses this one, silently.
             self->startExport(settings, *answer, *target);
@@ -264,7 +270,8 @@ bool ExportController::startExport(const ExportSettings& settings, const FilePat
         services_.columns ? exportColumnLayout(*services_.columns, settings) : ColumnLayout{};
     static const std::shared_ptr<Preferences> kNoPreferences = Preferences::inMemory();
     ExportOptions options =
-        makeExportOptions(list, layout, settings, preferences_ ? *preferences_ : *kNoPreferences);
+        makeExportOptions(list, layout, settings, preferences_ ? *preferences_ : *kNoPreferences,
+                          qobject_cast<const AppModel*>(app_.data()));
     if (options.includeThumbnails) {
         // Spreadsheet previews: JPEG at 0.8, at least 480 pixels a side.
         const int64_t side = options.thumbnailsToFolder

@@ -154,7 +154,8 @@ class ExportController : public QObject {
     void exportWithSavePanel(const ExportSettings& settings, ListViewModel& list,
                              std::function<void()> chosen = {});
     // The save panel of an export of `kind` for `list`.
-    static SavePanel savePanelFor(ExportKind kind, const ListViewModel& list);
+    static SavePanel savePanelFor(ExportKind kind, const ListViewModel& list,
+                                  const AppModel* app = nullptr);
     // Runs the export job; false when it could not start (busy).
     bool startExport(const ExportSettings& settings, const FilePath& destination,
                      ListViewModel& list, std::function<void(Result<bool>)> done = {});

@@ -6,6 +6,7 @@
 #include "app/export/ExportController.h"
 #include "app/list/ColumnLayout.h"
 #include "app/list/ColumnLayoutStore.h"
+#include "app/model/AppModel.h"
 #include "export/Exporter.h"
 #include "kit/StoreRecordSource.h"
 #include "platform/Preferences.h"
@@ -31,9 +32,10 @@ void ExportController::preparePrintPages(ListViewModel& list,
         services_.columns ? exportColumnLayout(*services_.columns, once) : ColumnLayout{};
     static const std::shared_ptr<Preferences> kNoPreferences = Preferences::inMemory();
     ExportOptions options =
-        makeExportOptions(list, layout, once, preferences_ ? *preferences_ : *kNoPreferences);
+        makeExportOptions(list, layout, once, preferences_ ? *preferences_ : *kNoPreferences,
+                          qobject_cast<const AppModel*>(app_.data()));
     ExportRows rows = makeExportRows(list, ExportRowScope::view);
-    std::string name = defaultExportFileName(list);
+    std::string name = defaultExportFileName(list, qobject_cast<const AppModel*>(app_.data()));
     std::replace(name.begin(), name.end(), '/', '-');
     runJob<FilePath>(
         kPreparingPages, kPrintPreparationFailed, false,

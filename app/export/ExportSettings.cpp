@@ -5,6 +5,7 @@
 #include "app/list/ColumnLayout.h"
 #include "app/list/ColumnLayoutStore.h"
 #include "app/list/ListViewModel.h"
+#include "app/model/AppModel.h"
 #include "model/Json.h"
 #include "model/Text.h"
 #include "platform/Preferences.h"
@@ -206,29 +207,36 @@ ColumnLayout exportColumnLayout(const ColumnLayoutStore& layouts, const ExportSe
     return layout;
 }
 
-std::string defaultExportFileName(const ListViewModel& list) {
+std::string defaultExportFileName(const ListViewModel& list, const AppModel* app) {
     if (list.scopeFolder()) return lossyUtf8(list.scopeFolder()->name);
+    if (app && list.info() && list.info()->trackedFolderID)
+        if (std::optional<TrackedFolderSummary> summary =
+                app->folderSummary(*list.info()->trackedFolderID))
+            return app->folderDisplayName(summary->folder);
     if (list.info()) return list.info()->name;
     return "Kelvane";
 }
 
-std::string exportTitle(const ListViewModel& list, const ExportSettings& settings) {
+std::string exportTitle(const ListViewModel& list, const ExportSettings& settings,
+                        const AppModel* app) {
     const std::string_view blanks = " \t\n\r\v\f";
     const size_t first = settings.title.find_first_not_of(blanks);
-    if (first == std::string::npos) return defaultExportFileName(list);
+    if (first == std::string::npos) return defaultExportFileName(list, app);
     const size_t last = settings.title.find_last_not_of(blanks);
     return settings.title.substr(first, last - first + 1);
 }
 
 ExportOptions makeExportOptions(const ListViewModel& list, const ColumnLayout& layout,
-                                const ExportSettings& settings, const Preferences& preferences) {
-    return ExportOptions(
-        layout.columnIDs(), layout.headerOverrides(),
-        settings.sizeUnit.value_or(sizeFormatSetting(preferences)), exportTitle(list, settings),
-        ExportOptions::currentLocale(), ExportOptions::currentTimeZone(),
-        settings.thumbnails && settings.kind == ExportKind::xlsx, {}, false, false,
-        settings.freezeHeader, settings.autoFilter, settings.links == ExportLinks::namesAndPaths,
-        settings.summarySheet, settings.sheetPerKind, 200, false, "");
+                                const ExportSettings& settings, const Preferences& preferences,
+                                const AppModel* app) {
+    return ExportOptions(layout.columnIDs(), layout.headerOverrides(),
+                         settings.sizeUnit.value_or(sizeFormatSetting(preferences)),
+                         exportTitle(list, settings, app), ExportOptions::currentLocale(),
+                         ExportOptions::currentTimeZone(),
+                         settings.thumbnails && settings.kind == ExportKind::xlsx, {}, false, false,
+                         settings.freezeHeader, settings.autoFilter,
+                         settings.links == ExportLinks::namesAndPaths, settings.summarySheet,
+                         settings.sheetPerKind, 200, false, "");
 }
 
 ExportOptions copyListOptions(const ListViewModel& list, const ColumnLayout& layout,

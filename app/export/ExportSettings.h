@@ -20,6 +20,7 @@
 
 namespace kel {
 
+class AppModel;
 class ColumnLayoutStore;
 class ListViewModel;
 class Preferences;
@@ -128,12 +129,16 @@ SizeUnit sizeFormatSetting(const Preferences& preferences);
 // named saved set, else the named built-in set (exact names), with the
 // current layout's title overrides.
 ColumnLayout exportColumnLayout(const ColumnLayoutStore& layouts, const ExportSettings& settings);
-// The scope folder's name, else the list's name, else "Kelvane".
-std::string defaultExportFileName(const ListViewModel& list);
+// The scope folder's name, else the list's name, else "Kelvane". With the
+// application model, a tracked folder's scan is named as the sidebar names
+// its folder ("Photos (Full audit)" beside a namesake).
+std::string defaultExportFileName(const ListViewModel& list, const AppModel* app = nullptr);
 // The settings' title without surrounding white space, else the default name.
-std::string exportTitle(const ListViewModel& list, const ExportSettings& settings);
+std::string exportTitle(const ListViewModel& list, const ExportSettings& settings,
+                        const AppModel* app = nullptr);
 ExportOptions makeExportOptions(const ListViewModel& list, const ColumnLayout& layout,
-                                const ExportSettings& settings, const Preferences& preferences);
+                                const ExportSettings& settings, const Preferences& preferences,
+                                const AppModel* app = nullptr);
 ExportOptions copyListOptions(const ListViewModel& list, const ColumnLayout& layout,
                               const Preferences& preferences);
 

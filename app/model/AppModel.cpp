@@ -13,10 +13,10 @@
 #include <stdexcept>
 
 #include "app/model/AppModelScanState.h"
+#include "app/model/FolderDisplayName.h"
 #include "app/model/LibrarySettings.h"
 #include "app/model/Posting.h"
 #include "app/model/SavedSession.h"
-#include "app/values/ScanCoverage.h"
 #include "platform/LibraryLock.h"
 #include "platform/Log.h"
 #include "platform/MountWatch.h"
@@ -677,76 +677,8 @@ bool AppModel::canRescan(ListID list) const {
     return !isOlderScan(list);
 }
 
-namespace {
-
-// " (words…)", " (custom name)" or " (standard)" on `base`, telling
-// `folder` apart from `others`.
-std::string withProfileSuffix(const TrackedFolder& folder,
-                              const std::vector<const TrackedFolder*>& others,
-                              const std::string& base) {
-    std::vector<std::string> words = ScanCoverage::profileWords(folder.profile);
-    std::vector<std::vector<std::string>> otherWords;
-    for (const TrackedFolder* o : others)
-        otherWords.push_back(ScanCoverage::profileWords(o->profile));
-    std::vector<std::string> distinguishing;
-    for (const std::string& w : words) {
-        bool common = std::all_of(otherWords.begin(), otherWords.end(), [&](const auto& ws) {
-            return std::find(ws.begin(), ws.end(), w) != ws.end();
-        });
-        if (!common) distinguishing.push_back(w);
-    }
-    if (!distinguishing.empty()) {
-        std::string joined;
-        for (const std::string& w : distinguishing) joined += (joined.empty() ? "" : ", ") + w;
-        return base + " (" + joined + ")";
-    }
-    if (auto custom = ScanCoverage::customProfileName(folder.profile)) {
-        bool unique = std::none_of(others.begin(), others.end(), [&](const TrackedFolder* o) {
-            return ScanCoverage::customProfileName(o->profile) == custom;
-        });
-        if (unique) return base + " (" + *custom + ")";
-    }
-    return base + " (standard)";
-}
-
-}  // namespace
-
 std::string AppModel::folderDisplayName(const TrackedFolder& folder) const {
-    std::vector<const TrackedFolder*> namesakes;
-    for (const TrackedFolderSummary& s : folders_)
-        if (s.folder.path == folder.path && s.folder.name == folder.name && s.id() != folder.id)
-            namesakes.push_back(&s.folder);
-    if (namesakes.empty()) return folder.name;
-
-    bool otherDrive = folder.volumeUUID &&
-                      std::any_of(namesakes.begin(), namesakes.end(), [&](const TrackedFolder* n) {
-                          return n->volumeUUID && n->volumeUUID != folder.volumeUUID;
-                      });
-    if (!otherDrive) return withProfileSuffix(folder, namesakes, folder.name);
-
-    // Drives of this path, numbered by their first tracked folder; equal
-    // first dates go by the UUID text ("" for the folders without one).
-    std::map<std::string, TimePoint> firstDates;
-    for (const TrackedFolderSummary& s : folders_) {
-        if (s.folder.path != folder.path) continue;
-        const std::string uuid = s.folder.volumeUUID.value_or("");
-        auto [it, inserted] = firstDates.emplace(uuid, s.folder.created);
-        if (!inserted && s.folder.created < it->second) it->second = s.folder.created;
-    }
-    std::vector<std::pair<TimePoint, std::string>> drives;
-    for (const auto& [uuid, first] : firstDates) drives.emplace_back(first, uuid);
-    std::sort(drives.begin(), drives.end());
-    size_t number = 0;
-    for (size_t i = 0; i < drives.size(); ++i)
-        if (drives[i].second == *folder.volumeUUID) number = i + 1;
-    std::string base = folder.name;
-    if (number > 1) base += " (drive " + std::to_string(number) + ")";
-
-    std::vector<const TrackedFolder*> sameDrive;
-    for (const TrackedFolder* n : namesakes)
-        if (n->volumeUUID == folder.volumeUUID) sameDrive.push_back(n);
-    if (sameDrive.empty()) return base;
-    return withProfileSuffix(folder, sameDrive, base);
+    return kel::folderDisplayName(folder, folders_);
 }
 
 void AppModel::renameFolder(TrackedFolderID folder, const std::string& name) {

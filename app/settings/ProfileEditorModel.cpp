@@ -12,7 +12,9 @@ const std::vector<ProfileOptionInfo>& profileOptions() {
         {ProfileOption::includeFolders, "Show folders in the list",
          "Folders appear as rows next to their files, with their size when \"Calculate folder "
          "sizes\" is on."},
-        {ProfileOption::scanPackages, "Look inside packages", ""},
+        {ProfileOption::scanPackages, "Look inside bundle folders",
+         "Folders such as MyApp.app or Photos.photoslibrary, which another system shows as one "
+         "file, are listed with what they hold instead of as one row."},
         {ProfileOption::includeHidden, "Include hidden files", ""},
         {ProfileOption::calculateFolderSizes, "Calculate folder sizes", ""},
         {ProfileOption::calculateChecksums, "Calculate checksums", ""},

@@ -40,9 +40,11 @@ std::vector<Item> items(const ScanProfile& profile) {
         lines.push_back(
             {"eye.slash", "Hidden files (names starting with a dot, system files) are left out."});
     if (!profile.scanPackages)
-        lines.push_back({"shippingbox",
-                         "Packages such as apps and photo libraries are one row each; what they "
-                         "hold isn\u2019t listed or added to the total."});
+        lines.push_back(
+            {"shippingbox",
+             "Bundle folders (such as .app or .photoslibrary, which another system shows "
+             "as one file) are one row each; what they hold isn\u2019t listed or "
+             "added to the total."});
     return lines;
 }
 
@@ -51,7 +53,7 @@ std::vector<std::string> profileWords(const ScanProfile& profile) {
     if (profile.kindFilter != KindFilter::any)
         words.push_back(std::string(kindWord(profile.kindFilter)) + " only");
     if (!profile.includeSubfolders) words.push_back("top level only");
-    if (profile.scanPackages) words.push_back("packages included");
+    if (profile.scanPackages) words.push_back("bundle folders included");
     if (profile.includeHidden) words.push_back("hidden files");
     if (profile.quickScan) words.push_back("quick scan");
     return words;

@@ -30,7 +30,7 @@ std::vector<Item> items(const ScanProfile& profile);
 std::string_view kindWord(KindFilter filter);
 
 // In order, each when it applies: the kind's word + " only", "top level
-// only", "packages included", "hidden files", "quick scan".
+// only", "bundle folders included", "hidden files", "quick scan".
 std::vector<std::string> profileWords(const ScanProfile& profile);
 
 // The name trimmed of spaces and tabs; nothing when that is empty or

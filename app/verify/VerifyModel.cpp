@@ -9,6 +9,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/Posting.h"
 #include "app/verify/VerifyTexts.h"
+#include "app/window/PanelFolders.h"
 #include "app/window/Prompts.h"
 #include "app/window/RecentFolderLocation.h"
 #include "model/Calendar.h"
@@ -223,11 +224,17 @@ void VerifyModel::chooseChecksumFile() {
                           .chooseFolders = true,
                           .chooseFiles = true,
                           .multiple = false,
-                          .directory = std::nullopt};
+                          .directory = app_ ? rememberedPanelFolder(app_->preferences(),
+                                                                    PanelFolderKind::checksumFiles)
+                                            : std::nullopt};
     QPointer<VerifyModel> weak(this);
     prompts_->chooseItems(panel, [weak](OpenPanelAnswer answer) {
-        if (weak && answer && !answer->empty())
-            weak->useSource(VerifySource::ofFile(answer->front()));
+        if (!weak || !answer || answer->empty()) return;
+        // A bag folder too is remembered by the folder holding it.
+        if (weak->app_)
+            rememberPanelFolder(weak->app_->preferences(), PanelFolderKind::checksumFiles,
+                                answer->front(), false);
+        weak->useSource(VerifySource::ofFile(answer->front()));
     });
 }
 

@@ -8,6 +8,7 @@
 #include "app/model/Posting.h"
 #include "app/verify/VerifyModel.h"
 #include "app/verify/VerifyTexts.h"
+#include "app/window/PanelFolders.h"
 #include "app/window/Prompts.h"
 #include "model/ExceptionText.h"
 #include "model/OutputFile.h"
@@ -83,9 +84,14 @@ void VerifyModel::exportVerifyReport() {
     panel.title = "Export Report";
     panel.suggestedName = reportFileName(result->root);
     panel.extension = "csv";
+    if (app_)
+        panel.directory = rememberedPanelFolder(app_->preferences(), PanelFolderKind::reports);
     QPointer<VerifyModel> weak(this);
     prompts_->chooseSaveLocation(panel, [weak, result](SavePanelAnswer target) {
         if (!weak || !target) return;
+        if (weak->app_)
+            rememberPanelFolder(weak->app_->preferences(), PanelFolderKind::reports, *target,
+                                false);
         // Every item, whatever the table shows.
         weak->saveBuiltText(
             [result] {
@@ -123,11 +129,19 @@ void VerifyModel::askChecksumFile(std::shared_ptr<const Manifest> checksums,
     panel.title = "Save Checksum File";
     panel.suggestedName = checksumFileName(checksums->root, *algorithm);
     panel.extension = std::string(rawValue(*algorithm));
-    panel.directory = checksums->root;
+    // Never inside the folder it checks, where the next run would find it
+    // as a new file.
+    if (app_ && checksums->root)
+        panel.directory = checksumFileSaveFolder(app_->preferences(), *checksums->root);
+    else if (checksums->root)
+        panel.directory = checksums->root->parent();
     panel.message = checksumFileMessage(*algorithm);
     QPointer<VerifyModel> weak(this);
     prompts_->chooseSaveLocation(panel, [weak, checksums, algorithm](SavePanelAnswer target) {
         if (!weak || !target) return;
+        if (weak->app_)
+            rememberPanelFolder(weak->app_->preferences(), PanelFolderKind::checksumFiles, *target,
+                                false);
         // Entries of other algorithms are not written.
         weak->saveBuiltText([checksums, algorithm] { return checksums->coreutilsText(*algorithm); },
                             *target);

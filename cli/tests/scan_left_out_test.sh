@@ -25,10 +25,10 @@ touch "$plain/c.txt" "$plain/d.txt"
 
 # Each row: the scan's options and paths, " => ", and the sentence after
 # the summary ("-" for none).
-both="Left out 3 hidden items (--hidden includes them) and what 1 package holds (a scan preset that looks inside packages includes it)."
+both="Left out 3 hidden items (--hidden includes them) and what 1 bundle folder holds (a scan preset that looks inside bundle folders includes it)."
 cases=(
     "$tree => $both"
-    "--hidden $tree => Left out what 1 package holds (a scan preset that looks inside packages includes it)."
+    "--hidden $tree => Left out what 1 bundle folder holds (a scan preset that looks inside bundle folders includes it)."
     "$tree/2024 => Left out 1 hidden item (--hidden includes it)."
     "$tree/a.jpg $tree/2024 => Left out 1 hidden item (--hidden includes it)."
     "$plain => -"

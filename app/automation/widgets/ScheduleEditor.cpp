@@ -23,6 +23,7 @@
 #include "app/model/AppModel.h"
 #include "app/verify/widgets/VerifyStyle.h"
 #include "app/window/Desktop.h"
+#include "app/window/PanelFolders.h"
 #include "app/window/Prompts.h"
 #include "app/window/RecentFolderLocation.h"
 
@@ -452,9 +453,15 @@ void ScheduleEditor::chooseDestination() {
     panel.chooseFolders = true;
     panel.chooseFiles = false;
     panel.multiple = false;
+    if (services_.app)
+        panel.directory =
+            rememberedPanelFolder(services_.app->preferences(), PanelFolderKind::reportFolders);
     QPointer<ScheduleEditor> self(this);
     services_.prompts->chooseItems(panel, [self](OpenPanelAnswer answer) {
         if (!self || !answer || answer->empty()) return;
+        if (self->services_.app)
+            rememberPanelFolder(self->services_.app->preferences(), PanelFolderKind::reportFolders,
+                                answer->front(), true);
         self->model_->setDestination(answer->front());
     });
 }

@@ -72,7 +72,7 @@ ExportSheet::ExportSheet(AppModel& app, ListViewModel& list, QWidget* parent)
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(14);
 
-    auto* header = new QLabel(headerText(list), this);
+    auto* header = new QLabel(headerText(list, &app), this);
     QFont headerFont = header->font();
     headerFont.setPointSizeF(headerFont.pointSizeF() * 1.25);
     headerFont.setWeight(QFont::DemiBold);
@@ -179,9 +179,9 @@ ExportSheet::ExportSheet(AppModel& app, ListViewModel& list, QWidget* parent)
 
 ExportSheet::~ExportSheet() = default;
 
-QString ExportSheet::headerText(const ListViewModel& list) {
+QString ExportSheet::headerText(const ListViewModel& list, const AppModel* app) {
     return QStringLiteral("Export \u201c") +
-           QString::fromStdString(shownName(defaultExportFileName(list))) +
+           QString::fromStdString(shownName(defaultExportFileName(list, app))) +
            QStringLiteral("\u201d");
 }
 
@@ -229,7 +229,8 @@ QWidget* ExportSheet::makeCommonSection() {
     });
 
     title_ = new QLineEdit(section);
-    if (list_) title_->setPlaceholderText(QString::fromStdString(defaultExportFileName(*list_)));
+    if (list_)
+        title_->setPlaceholderText(QString::fromStdString(defaultExportFileName(*list_, &app_)));
     title_->setAccessibleName(QStringLiteral("Title"));
     common_->addRow(QStringLiteral("Title:"), title_);
     connect(title_, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -407,7 +408,7 @@ ExportPreviewScheduler::Job ExportSheet::makePreviewJob() {
     ExportPreviewRequest request;
     request.kind = settings.kind;
     request.scope = settings.rows;
-    request.options = makeExportOptions(*list_, layout, settings, app_.preferences());
+    request.options = makeExportOptions(*list_, layout, settings, app_.preferences(), &app_);
     request.contact = {request.options.title, settings.contactColumns, request.options.sizeUnit};
     ExportPreviewReads reads = ExportPreviewReads::ofList(*list_, settings.rows);
     return [request = std::move(request), reads = std::move(reads)] {

@@ -51,7 +51,7 @@ class ExportSheet : public QDialog {
     ~ExportSheet() override;
 
     // "Export “name”".
-    static QString headerText(const ListViewModel& list);
+    static QString headerText(const ListViewModel& list, const AppModel* app = nullptr);
     // The warning of the bottom bar, empty when there is none.
     static QString blockingWarning(const ExportSettings& settings, const ListViewModel& list);
 

@@ -12,6 +12,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/ComparisonModel.h"
 #include "app/values/ValueFormatter.h"
+#include "app/window/PanelFolders.h"
 #include "app/window/Prompts.h"
 #include "app/window/widgets/MenuButtonStyle.h"
 #include "app/window/widgets/WindowIcons.h"
@@ -154,12 +155,14 @@ void ChangesExportMenu::choose(ExportFormat format) {
     if (!comparison_ || app_.exports().job() || !comparison_->result()) return;
     QPointer<ComparisonModel> comparison = comparison_;
     AppModel* app = &app_;
-    prompts_.chooseSaveLocation(changesSavePanel(format, comparison_->title()),
-                                [app, comparison, layout, format](SavePanelAnswer answer) {
-                                    // A job started meanwhile refuses this one silently.
-                                    if (!answer || !comparison) return;
-                                    startChangesExport(*app, *comparison, layout, format, *answer);
-                                });
+    SavePanel panel = changesSavePanel(format, comparison_->title());
+    panel.directory = rememberedPanelFolder(app_.preferences(), PanelFolderKind::reports);
+    prompts_.chooseSaveLocation(panel, [app, comparison, layout, format](SavePanelAnswer answer) {
+        // A job started meanwhile refuses this one silently.
+        if (!answer || !comparison) return;
+        rememberPanelFolder(app->preferences(), PanelFolderKind::reports, *answer, false);
+        startChangesExport(*app, *comparison, layout, format, *answer);
+    });
 }
 
 }  // namespace kel

@@ -385,6 +385,8 @@ TEST_F(AppModelFolders, DisplayNames) {
     ScanProfile work = profileNamed("Work");
     ScanProfile workBlank = profileNamed(" Work\t");
     ScanProfile other = profileNamed("Other");
+    ScanProfile fullAudit = profileNamed("Full audit");
+    fullAudit.includeHidden = fullAudit.scanPackages = fullAudit.calculateChecksums = true;
     struct Folder {
         std::string name;
         std::optional<std::string> uuid;
@@ -413,6 +415,9 @@ TEST_F(AppModelFolders, DisplayNames) {
         {"a unique custom name",
          {{"Photos", std::nullopt, work, 1, "Photos (Work)"},
           {"Photos", std::nullopt, other, 2, "Photos (Other)"}}},
+        {"a named profile's entry is named after it, not its options",
+         {{"tree", "U1", profileNamed("Default"), 1, "tree (standard)"},
+          {"tree", "U1", fullAudit, 2, "tree (Full audit)"}}},
         {"words common to all are left out",
          {{"Photos", std::nullopt, images, 1, "Photos (standard)"},
           {"Photos", std::nullopt, hidden, 2, "Photos (hidden files)"}}},

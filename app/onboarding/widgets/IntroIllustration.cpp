@@ -19,21 +19,52 @@ void paintMiniWindowChrome(QPainter& painter, const QRectF& bar, const QString& 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const double cy = bar.center().y();
-    double x = bar.left() + 14;
-    for (PictureTint tint : {PictureTint::red, PictureTint::yellow, PictureTint::green}) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(faded(card::tint(tint), 0.85));
-        painter.drawEllipse(QRectF(x, cy - 4.5, 9, 9));
-        x += 9 + 6;
+    // The Linux desktops' buttons at the right end, close last: minimise
+    // (a bar), maximise (a square) and close (a cross on a round button),
+    // each a 9-point glyph in a 20-point slot.
+    constexpr double kSlot = 20;
+    constexpr double kGlyph = 9;
+    const double buttonsLeft = bar.right() - 10 - 3 * kSlot;
+    QPen glyphPen(card::secondary(), 1.4);
+    glyphPen.setCapStyle(Qt::RoundCap);
+    glyphPen.setJoinStyle(Qt::RoundJoin);
+    for (int button = 0; button < 3; ++button) {
+        const QPointF centre(buttonsLeft + kSlot * (button + 0.5), cy);
+        const QRectF glyph(centre.x() - kGlyph / 2, cy - kGlyph / 2, kGlyph, kGlyph);
+        painter.setBrush(Qt::NoBrush);
+        if (button == 2) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(card::tertiary());
+            painter.drawEllipse(centre, kSlot / 2 - 1, kSlot / 2 - 1);
+            painter.setBrush(Qt::NoBrush);
+        }
+        painter.setPen(glyphPen);
+        const QRectF mark = glyph.adjusted(1, 1, -1, -1);
+        switch (button) {
+            case 0:
+                painter.drawLine(QPointF(mark.left(), mark.bottom()),
+                                 QPointF(mark.right(), mark.bottom()));
+                break;
+            case 1:
+                painter.drawRect(mark);
+                break;
+            default:
+                painter.drawLine(mark.topLeft(), mark.bottomRight());
+                painter.drawLine(mark.topRight(), mark.bottomLeft());
+                break;
+        }
     }
-    // The title has 8 more points of space before it.
-    x += 8;
+    // The title in the middle of the bar, as the desktop's own title bars
+    // have it, kept clear of the buttons.
     const QFont font = textStyle(TextStyle::caption, QFont::DemiBold);
     const QFontMetricsF metrics(font);
+    const double room = 2 * std::max(0.0, buttonsLeft - 8 - bar.center().x());
+    const QString shown = metrics.elidedText(title, Qt::ElideRight, room);
     painter.setFont(font);
     painter.setPen(card::secondary());
-    painter.drawText(QPointF(x, cy - metrics.height() / 2 + metrics.ascent()),
-                     metrics.elidedText(title, Qt::ElideRight, bar.right() - 14 - x));
+    painter.drawText(QPointF(bar.center().x() - metrics.horizontalAdvance(shown) / 2,
+                             cy - metrics.height() / 2 + metrics.ascent()),
+                     shown);
     painter.restore();
 }
 

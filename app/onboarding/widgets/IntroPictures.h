@@ -27,7 +27,8 @@ namespace kel {
 
 class AppearanceSequence;
 
-// The mock title bar: three window buttons and a title, inset 14/10.
+// The mock title bar: the title in the middle and, at the right end, the
+// minimise, maximise and close buttons, inset 10.
 double miniWindowChromeHeight();
 void paintMiniWindowChrome(QPainter& painter, const QRectF& bar, const QString& title);
 // A picture's divider: a line across `width` at `y`.

@@ -123,5 +123,18 @@ TEST(ProfileEditorModel, ChoicesAndTitles) {
     EXPECT_EQ(profileOptions()[6].subtitle, "Kinds come from file names alone: no file is opened.");
 }
 
+// A Linux user reads "packages" as software packages: the option names the
+// folders it is about, the ones another system shows as one file.
+TEST(ProfileEditorModel, TheBundleOptionSaysWhatItLooksInside) {
+    const ProfileOptionInfo& bundles = profileOptions()[2];
+    EXPECT_EQ(bundles.option, ProfileOption::scanPackages);
+    EXPECT_EQ(bundles.title, "Look inside bundle folders");
+    EXPECT_NE(bundles.subtitle.find(".app"), std::string::npos);
+    for (const ProfileOptionInfo& info : profileOptions()) {
+        EXPECT_EQ(info.title.find("ackage"), std::string::npos) << info.title;
+        EXPECT_EQ(info.subtitle.find("ackage"), std::string::npos) << info.subtitle;
+    }
+}
+
 }  // namespace
 }  // namespace kel

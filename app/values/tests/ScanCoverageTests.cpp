@@ -31,8 +31,8 @@ TEST(ScanCoverage, ProfileWords) {
     every.includeHidden = true;
     every.quickScan = true;
     EXPECT_EQ(ScanCoverage::profileWords(every),
-              (std::vector<std::string>{"PDF files only", "top level only", "packages included",
-                                        "hidden files", "quick scan"}));
+              (std::vector<std::string>{"PDF files only", "top level only",
+                                        "bundle folders included", "hidden files", "quick scan"}));
 }
 
 TEST(ScanCoverage, CustomProfileName) {
@@ -61,9 +61,11 @@ TEST(ScanCoverage, Items) {
     const Item rows{"folder.badge.minus", "Folders aren\u2019t rows, only the files in them."};
     const Item hidden{"eye.slash",
                       "Hidden files (names starting with a dot, system files) are left out."};
-    const Item packages{"shippingbox",
-                        "Packages such as apps and photo libraries are one row each; what they "
-                        "hold isn\u2019t listed or added to the total."};
+    const Item packages{
+        "shippingbox",
+        "Bundle folders (such as .app or .photoslibrary, which another system shows "
+        "as one file) are one row each; what they hold isn\u2019t listed or "
+        "added to the total."};
     ScanProfile everything;
     everything.includeFolders = true;
     everything.includeHidden = true;
@@ -129,7 +131,7 @@ TEST(ScanCoverage, WordsAndNamesOfTypicalProfiles) {
         {"Quick", [](ScanProfile& p) { p.quickScan = true; }, {"quick scan"}, "Quick"},
         {"Full audit",
          [](ScanProfile& p) { p.includeHidden = p.scanPackages = p.calculateChecksums = true; },
-         {"packages included", "hidden files"},
+         {"bundle folders included", "hidden files"},
          "Full audit"},
         {"Hidden and quick",
          [](ScanProfile& p) { p.includeHidden = p.quickScan = true; },

@@ -495,7 +495,9 @@ TEST_F(VerifyModelTest, SavedChecksumFilePassesSha256sumAndTheReportHasItsHeader
     model->saveChecksumFile();
     ASSERT_TRUE(pumpUntil([&] { return *saves == 2; }));
     EXPECT_EQ(prompts.savePanels.back().suggestedName, "Photos.sha256");
-    EXPECT_EQ(prompts.savePanels.back().directory, folder);
+    // Proposed where the last checksum file went, never inside the folder
+    // it checks.
+    EXPECT_EQ(prompts.savePanels.back().directory, tree.root());
     EXPECT_EQ(std::system((cd + "sha256sum --quiet -c now.sha256 >/dev/null 2>&1").c_str()), 0);
     EXPECT_EQ(model->errorText(), std::nullopt);
 
@@ -507,6 +509,17 @@ TEST_F(VerifyModelTest, SavedChecksumFilePassesSha256sumAndTheReportHasItsHeader
     const std::string report = testing::readFile(tree.path("report.csv"));
     EXPECT_TRUE(report.starts_with("Status,Path,Algorithm,Expected,Actual,Size,Problem\n"))
         << report;
+
+    // The last checksum file went inside the folder: the next is proposed
+    // beside the folder; the next report where the last report went.
+    prompts.saveAnswers.push_back(std::nullopt);
+    model->saveChecksumFile();
+    ASSERT_TRUE(pumpUntil([&] { return prompts.savePanels.size() == 4; }));
+    EXPECT_EQ(prompts.savePanels.back().directory, tree.root());
+    EXPECT_EQ(app->preferences().string("LastChecksumFileFolder"), folder.bytes());
+    prompts.saveAnswers.push_back(std::nullopt);
+    model->exportVerifyReport();
+    EXPECT_EQ(prompts.savePanels.back().directory, tree.root());
 }
 
 TEST_F(VerifyModelTest, AReadOnlyFolderSaysWhyAndALinkStaysALink) {

@@ -113,6 +113,50 @@ std::string grabName(ExportKind kind) {
     return name;
 }
 
+// A scan of a folder tracked twice, once with the "Full audit" profile, is
+// exported under the name the sidebar gives it, not the bare folder name.
+TEST_F(ExportSheetTest, AFolderTrackedTwiceIsNamedAfterItsProfile) {
+    ScanProfile audit = profileNamed("Full audit");
+    audit.includeHidden = audit.scanPackages = true;
+    const std::string root = folder.path().bytes() + "/Trip";
+    insertFolder(model->store(), root, "Trip", std::nullopt, profileNamed("Default"), 1);
+    const TrackedFolderID tracked =
+        insertFolder(model->store(), root, "Trip", std::nullopt, audit, 2);
+    model->store()->performWrite([&](db::Connection& c) {
+        c.run("UPDATE list SET tracked_folder_id = ? WHERE id = ?", tracked.rawValue,
+              list->listID().rawValue);
+    });
+    model->reloadLists();
+    ASSERT_TRUE(pumpUntil([&] { return model->folders().size() == 2; }));
+    ListViewModel audited(model->store(), list->listID(), model->store()->info(list->listID()),
+                          services.preferences);
+    EXPECT_EQ(ExportSheet::headerText(audited, model.get()),
+              QStringLiteral("Export \u201cTrip (Full audit)\u201d"));
+    EXPECT_EQ(ExportController::savePanelFor(ExportKind::xlsx, audited, model.get()).suggestedName,
+              "Trip (Full audit).xlsx");
+    EXPECT_EQ(exportTitle(audited, ExportSettings{}, model.get()), "Trip (Full audit)");
+    // Without the application model: the list's own name.
+    EXPECT_EQ(defaultExportFileName(audited), "Trip");
+}
+
+// The export's save panel opens where the last export went, kept in the
+// preferences, whatever panel was used in between.
+TEST_F(ExportSheetTest, TheSavePanelOpensWhereTheLastExportWent) {
+    setKind(ExportKind::tsv);
+    const std::string out = folder.path().bytes() + "/Out";
+    QDir().mkpath(QString::fromStdString(out));
+    prompts.answer = FilePath(out + "/Trip.tsv");
+    model->exports().exportWithSavePanel(model->exports().settings(), *list);
+    ASSERT_EQ(prompts.panels.size(), 1u);
+    EXPECT_EQ(prompts.panels.back().directory, std::nullopt);
+    ASSERT_TRUE(pumpUntil([&] { return !model->exports().job(); }));
+    EXPECT_EQ(services.preferences->string("LastExportFolder"), out);
+    prompts.answer = std::nullopt;
+    model->exports().exportWithSavePanel(model->exports().settings(), *list);
+    ASSERT_EQ(prompts.panels.size(), 2u);
+    EXPECT_EQ(prompts.panels.back().directory, FilePath(out));
+}
+
 TEST_F(ExportSheetTest, GrabsOfEveryCardAndOverTheSmallestWindow) {
     QDir().mkpath(KEL_GRAB_DIR);
     for (ExportKind kind : kAllExportKinds) {

@@ -229,6 +229,37 @@ TEST(IntroView, GrabsOfTheScanAndExportPicturesOneSecondIn) {
     }
 }
 
+// The pictures' title bars are this desktop's: grey window buttons at the
+// right end (minimise, maximise, close), the title in the middle, and no
+// coloured dots at the left.
+TEST(IntroPictures, TheTitleBarHasTheDesktopsButtonsAtTheRight) {
+    const QSize size(400, int(miniWindowChromeHeight()));
+    QImage bar(size, QImage::Format_ARGB32_Premultiplied);
+    bar.fill(QColor(30, 30, 32));
+    {
+        QPainter painter(&bar);
+        paintMiniWindowChrome(painter, QRectF(QPointF(0, 0), QSizeF(size)), QStringLiteral("Tree"));
+    }
+    bar.save(grabPath(QStringLiteral("intro-title-bar")));
+    const QRgb background = QColor(30, 30, 32).rgb();
+    int leftInk = 0, rightInk = 0, middleInk = 0;
+    for (int y = 0; y < bar.height(); ++y)
+        for (int x = 0; x < bar.width(); ++x) {
+            const QColor pixel = bar.pixelColor(x, y);
+            EXPECT_LT(pixel.hsvSaturation(), 40) << x << "," << y;
+            if (pixel.rgb() == background) continue;
+            if (x < 100)
+                ++leftInk;
+            else if (x >= 330)
+                ++rightInk;
+            else
+                ++middleInk;
+        }
+    EXPECT_EQ(leftInk, 0);
+    EXPECT_GT(rightInk, 60);
+    EXPECT_GT(middleInk, 20);
+}
+
 // With reduced motion each picture shows its end state at once.
 TEST(IntroPictures, ReducedMotionShowsTheEndStateAtOnce) {
     auto inCard = [](IntroPage::Illustration illustration) {
