@@ -156,6 +156,15 @@ KelvaneInfo ScanSession::run(bool keepPartialOnCancel, bool applyingRetention,
             handWritten(true);
             rowsWritten = writing->drain();
         };
+        // The test gate is passed once the first rows are in the library,
+        // whichever thread wrote them.
+        auto passGateOnceWritten = [&] {
+            if (gatePassed) return;
+            const int64_t written = writing ? writing->written() : rowsWritten;
+            if (written <= 0 && rowsWritten <= 0) return;
+            gatePassed = true;
+            passTestGate("scan");
+        };
         while (std::optional<ScanTreeEvent> event = stream.next(cancellation)) {
             if (auto* p = std::get_if<ScanProgress>(&*event)) {
                 if (writing) {
@@ -181,13 +190,13 @@ KelvaneInfo ScanSession::run(bool keepPartialOnCancel, bool applyingRetention,
                 if (pending.rowCount >= kRowsPerWrite) handPending();
                 handWritten(false);
             }
-            if (!gatePassed && rowsWritten > 0) {
-                gatePassed = true;
-                passTestGate("scan");
-            }
+            passGateOnceWritten();
         }
         // Rows gathered before a cancellation matter only to a list kept.
         if (!cancellation.isCancelled() || keepPartialOnCancel) writeEverything();
+        // A scan whose rows were all written after its walk ended is held
+        // there, before the list is finished.
+        passGateOnceWritten();
         // A stream that ended because its consumer was cancelled is no
         // finished scan.
         cancellation.throwIfCancelled();

@@ -8,9 +8,9 @@
 # its run has lost its report path; the run was announced.
 #
 # With the report folder made read-only, the next start catches the missed
-# slot up: the run is recorded as failed with the export's sentence, the
-# new scan stays in the library, and it is announced; a failure after it is
-# recorded but announces nothing. (The program logs each run and whether it
+# slot up: the scan succeeded, so the run is done, its summary says that the
+# report (by its own name) couldn't be saved, the new scan stays in the
+# library, and it is announced. (The program logs each run and whether it
 # was announced; no notification service runs here.)
 # Screenshots in OUTPUT-DIR.
 #
@@ -163,41 +163,36 @@ grep -qF "\"reportPath\": \"${earlier[0]}\"" <<<"$(runs)" && fail "the recycled 
 shoot schedule-ran
 quit_app schedule "$main"
 
-# ---- A read-only report folder: failed, announced once ----
+# ---- A read-only report folder: the scan done, the report not saved ----
 
 # Starts the program on a slot it catches up at once and waits until run N
-# is recorded as failed.
-# failing_run N NAME
-failing_run() {
+# is recorded.
+# caught_up_run N NAME
+caught_up_run() {
   write_schedule caught-up
   start_app
   main=$(visible_window Kelvane)
   [[ -n $main ]] || { fail "$2: no window"; return 1; }
   wait_until 120 run_count_is "$1" || fail "$2: the missed slot wasn't caught up"
-  [[ $(newest outcome) == failed ]] || fail "$2: the run: $(newest outcome) $(newest summary)"
-  [[ $(newest reportPath) == None ]] || fail "$2: a failed run has a report"
 }
 
 if ((can_deny)); then
   app=$unprivileged_app
   lists_before=$(list_field id | wc -l)
   chmod 555 "$reports"
-  failing_run 5 read-only
+  caught_up_run 5 read-only
+  # The scan succeeded: the run is done, and its summary names the report
+  # that couldn't be saved, never the hidden file it was written to.
+  [[ $(newest outcome) == done ]] || fail "read-only: the run: $(newest outcome) $(newest summary)"
+  [[ $(newest reportPath) == None ]] || fail "read-only: a run without a report has one"
   summary=$(newest summary)
-  [[ -n $summary && $summary != *"Report saved."* && $summary != "No folder is chosen"* &&
-     $summary != "Kelvane can"* ]] || fail "failed run's summary: $summary"
+  [[ $summary == *"The report “Photos "*".csv” couldn’t be saved"* && $summary != *".partial"* ]] ||
+    fail "read-only: the run's summary: $summary"
   wait_scans_end 60
-  [[ $(list_field id | wc -l) == $((lists_before + 1)) ]] || fail "the failed run's scan is gone"
-  [[ $(log_count "failed, announced: Photos couldn") == 1 ]] || fail "the failure wasn't announced"
-  shoot schedule-failed
+  [[ $(list_field id | wc -l) == $((lists_before + 1)) ]] || fail "read-only: the run's scan is gone"
+  [[ $(log_count "done, announced: Photos scanned") == 2 ]] || fail "read-only: the run wasn't announced"
+  shoot schedule-report-not-saved
   quit_app read-only "$main"
-
-  failing_run 6 failed-again
-  [[ $(log_count "failed, not announced: Photos couldn") == 1 ]] ||
-    fail "the failure after a failure wasn't silent"
-  [[ $(log_count "failed, announced") == 1 ]] || fail "a failure after a failure was announced"
-  shoot schedule-failed-again
-  quit_app failed-again "$main"
   chmod 755 "$reports"
 fi
 

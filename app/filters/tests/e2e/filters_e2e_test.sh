@@ -33,8 +33,8 @@ e2e_begin "app kelvane out" "python3 convert" "$@"
 # section the new list adds above them).
 search=(-160 36)
 size_button=(340 77)
-clear_all_after_two=(895 77)
-clear_all_after_one=(745 77)
+clear_all_after_two=(936 77)
+clear_all_after_one=(786 77)
 # In the rule builder, from its bottom-right corner.
 save_button=(-267 -32)
 value_field=(443 105)
