@@ -149,11 +149,9 @@ std::optional<Manifest::Entry> bsdLine(std::string_view line) {
 
 namespace {
 
-// The lines of the text with their numbers, counting from 1.
+// The lines of the text with their numbers, counting on from `number`.
 template <class EachLine>
-void forEachLine(std::string_view text, bool bagMode, const EachLine& each) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    int64_t number = 0;
+void forEachLine(std::string_view text, bool bagMode, int64_t& number, const EachLine& each) {
     size_t start = 0;
     while (start < text.size()) {
         size_t end = bagMode ? text.find_first_of("\n\r", start) : text.find('\n', start);
@@ -171,41 +169,53 @@ void forEachLine(std::string_view text, bool bagMode, const EachLine& each) {
 
 }  // namespace
 
-ParsedLines parseChecksumLines(std::string_view text, bool bagMode) {
-    ParsedLines parsed;
+ChecksumLineParser::ChecksumLineParser(bool bagMode, size_t lines, size_t bytes)
+    : bagMode_(bagMode) {
     // One entry a line at most, and a line with an entry holds at least 35
     // bytes (32 digits, a separator, a name, a line break); an entry keeps
     // fewer bytes than its line. Reserved once, so a long manifest's
     // entries are not copied while they grow (the room no entry takes is
     // never touched, so it costs no memory).
-    const size_t lines = size_t(std::count(text.begin(), text.end(), '\n')) + 1;
-    parsed.entries.reserve(std::min(lines, text.size() / 35 + 1), text.size());
-    std::string scratch;
-    forEachLine(text, bagMode, [&](int64_t number, std::string_view raw) {
+    parsed_.entries.reserve(std::min(lines, bytes / 35 + 1), bytes);
+}
+
+void ChecksumLineParser::feed(std::string_view piece) {
+    if (!begun_ && piece.starts_with("\xEF\xBB\xBF")) piece.remove_prefix(3);
+    begun_ = true;
+    forEachLine(piece, bagMode_, number_, [&](int64_t number, std::string_view raw) {
         std::string_view line = raw;
         while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
             line.remove_prefix(1);
         if (line.empty() || line.front() == '#') return;
-        std::optional<LineFields> fields = coreutilsFields(line, bagMode, scratch);
+        std::optional<LineFields> fields = coreutilsFields(line, bagMode_, scratch_);
         bool bsd = false;
         if (!fields) {
-            fields = bsdFields(line, scratch);
+            fields = bsdFields(line, scratch_);
             bsd = fields.has_value();
         }
         if (!fields || !isUsableEntryPath(withoutLeadingDotSlashes(fields->path))) {
-            ++parsed.skippedLines;
-            if (parsed.skipped.size() < Manifest::kSkippedLinesKept)
-                parsed.skipped.push_back({number, std::string(raw)});
+            ++parsed_.skippedLines;
+            if (parsed_.skipped.size() < Manifest::kSkippedLinesKept)
+                parsed_.skipped.push_back({number, std::string(raw)});
             return;
         }
-        if (bsd) ++parsed.bsdLines;
-        parsed.entries.add(fields->path, fields->algorithm, fields->hash);
+        if (bsd) ++parsed_.bsdLines;
+        parsed_.entries.add(fields->path, fields->algorithm, fields->hash);
     });
-    return parsed;
 }
 
-Manifest manifestFromLines(std::string_view text, bool bagMode, const std::string& name) {
-    ParsedLines parsed = parseChecksumLines(text, bagMode);
+ParsedLines ChecksumLineParser::finish() {
+    return std::move(parsed_);
+}
+
+ParsedLines parseChecksumLines(std::string_view text, bool bagMode) {
+    const size_t lines = size_t(std::count(text.begin(), text.end(), '\n')) + 1;
+    ChecksumLineParser parser(bagMode, lines, text.size());
+    parser.feed(text);
+    return parser.finish();
+}
+
+Manifest manifestFromParsedLines(ParsedLines parsed, const std::string& name) {
     if (parsed.entries.empty()) throw Manifest::ReadError::noChecksums(name);
     const bool bsd = int64_t(parsed.entries.size()) < 2 * parsed.bsdLines;
     Manifest manifest(std::move(parsed.entries),
@@ -214,6 +224,10 @@ Manifest manifestFromLines(std::string_view text, bool bagMode, const std::strin
     manifest.skippedLines = parsed.skippedLines;
     manifest.skipped = std::move(parsed.skipped);
     return manifest;
+}
+
+Manifest manifestFromLines(std::string_view text, bool bagMode, const std::string& name) {
+    return manifestFromParsedLines(parseChecksumLines(text, bagMode), name);
 }
 
 }  // namespace kel::manifest_reading

@@ -49,9 +49,31 @@ struct ParsedLines {
 // an entry with a ".." component counts as a skipped line.
 ParsedLines parseChecksumLines(std::string_view text, bool bagMode);
 
+// The same parse of a text handed over in pieces, so that a long file is
+// never held whole: each piece but the last ends just after an LF (in bag
+// mode, after an LF or a CR not followed by an LF), and the pieces give
+// what parseChecksumLines gives for their concatenation. `lines` and
+// `bytes` (the text's LF count plus one, and its size) size the entries'
+// room once.
+class ChecksumLineParser {
+  public:
+    ChecksumLineParser(bool bagMode, size_t lines, size_t bytes);
+    void feed(std::string_view piece);
+    ParsedLines finish();
+
+  private:
+    bool bagMode_;
+    bool begun_ = false;
+    int64_t number_ = 0;
+    std::string scratch_;
+    ParsedLines parsed_;
+};
+
 // The manifest of checksum lines (format bsd when more than half of the
 // entries came from BSD lines, else coreutils; no root). Throws
 // ReadError::noChecksums(name) when no line gave an entry.
 Manifest manifestFromLines(std::string_view text, bool bagMode, const std::string& name);
+// The manifest of lines parsed so.
+Manifest manifestFromParsedLines(ParsedLines parsed, const std::string& name);
 
 }  // namespace kel::manifest_reading

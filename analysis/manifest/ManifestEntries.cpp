@@ -113,6 +113,18 @@ void ManifestEntries::setAlgorithm(size_t i, ChecksumAlgorithm algorithm) {
     records_[i].algorithm = uint32_t(algorithm);
 }
 
+ManifestEntries::TextPlace ManifestEntries::textPlace(size_t i) const {
+    const Record& r = records_[i];
+    return TextPlace{r.offset, r.pathLength, r.hashLength, r.packed != 0};
+}
+
+std::string ManifestEntries::takeTexts() {
+    std::string texts = std::move(arena_);
+    arena_ = {};
+    std::vector<Record>().swap(records_);
+    return texts;
+}
+
 ManifestEntry ManifestEntries::operator[](size_t i) const {
     return ManifestEntry(std::string(path(i)), algorithm(i), hash(i));
 }

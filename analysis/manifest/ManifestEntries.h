@@ -62,6 +62,21 @@ class ManifestEntries {
     size_t hashLength(size_t i) const;
     void setAlgorithm(size_t i, ChecksumAlgorithm algorithm);
 
+    // Where the texts of entry `i` lie in `texts()`: its path, then its
+    // hash, which is packed when kept as the bytes its hex text spells. A
+    // list that takes over the texts (`takeTexts`) finds each entry there.
+    struct TextPlace {
+        uint64_t offset = 0;
+        uint32_t pathLength = 0;
+        uint32_t hashLength = 0;  // bytes kept
+        bool packed = false;
+    };
+    TextPlace textPlace(size_t i) const;
+    std::string_view texts() const { return arena_; }
+    // Hands over the bytes `texts` shows, every `textPlace` still true of
+    // them, and leaves no entry.
+    std::string takeTexts();
+
     // The same entries in the same order.
     bool operator==(const ManifestEntries& other) const;
 

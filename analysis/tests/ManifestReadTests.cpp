@@ -315,6 +315,45 @@ TEST(ManifestRead, PathsWithNulBytesAreSkipped) {
     EXPECT_EQ(pathsOf(lines), (std::vector<std::string>{"c"}));
 }
 
+// A checksum file is read in pieces of a mebibyte, cut after a line break:
+// a file of many pieces, with lines of every kind on either side of the
+// cuts and a line longer than a piece, reads as its whole text parses.
+TEST(ManifestRead, LongChecksumFileReadsAsItsWholeText) {
+    TemporaryFolder folder;
+    std::string text;
+    for (int i = 0; text.size() < (size_t(5) << 20); ++i) {
+        const std::string name = "d" + std::to_string(i % 97) + "/file " + std::to_string(i);
+        switch (i % 7) {
+            case 0:
+                text += sha256Digest + "  " + name + "\r\n";
+                break;
+            case 1:
+                text += "SHA256 (" + name + ") = " + sha256Digest + "\n";
+                break;
+            case 2:
+                text += i % 5000 == 2 ? "junk line " + std::to_string(i) + "\n" : "\n";
+                break;
+            case 3:
+                text += "# comment\n  " + md5Digest + " *" + name + "\n";
+                break;
+            default:
+                text += sha256Digest + "  " + name + "\n";
+                break;
+        }
+        if (i == 40000) text += sha256Digest + "  " + std::string(size_t(3) << 19, 'x') + "\n";
+    }
+    text += md5Digest + "  caf\xe9 at the end";  // Latin-1, and no final line break
+    writeBytes(folder.file("long.sums"), text);
+
+    Manifest wanted = manifest_reading::manifestFromLines(text, false, "long.sums");
+    wanted.root = folder.path();
+    wanted.ownFiles.insert("long.sums");
+    const Manifest read = Manifest::read(folder.file("long.sums"));
+    EXPECT_GT(read.entries.size(), 40000u);
+    EXPECT_GT(read.skippedLines, 0);
+    EXPECT_EQ(read, wanted);
+}
+
 TEST(ManifestRead, FormatRawValues) {
     for (auto f : {Manifest::Format::coreutils, Manifest::Format::bsd, Manifest::Format::bagit,
                    Manifest::Format::csv, Manifest::Format::json, Manifest::Format::list})

@@ -95,5 +95,80 @@ TEST(VerifyItems, ReorderMovesWholeItems) {
     for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(list[i], items[order[i]]) << i;
 }
 
+// An entry's item reads the entry's texts, before and after the list takes
+// them over, and a changed file's digest is kept beside its own copy.
+TEST(VerifyItems, ItemsOfEntriesReadTheEntriesTexts) {
+    using std::nullopt;
+    struct EntryCase {
+        std::string path;
+        ChecksumAlgorithm algorithm;
+        std::string hash;  // as listed
+        Status status;
+        std::optional<std::string> actual;
+        std::optional<int64_t> size;
+        std::optional<std::string> problem;
+    };
+    const std::vector<EntryCase> cases = {
+        {"ok.txt", ChecksumAlgorithm::sha256, hexOf(64, 'e'), Status::ok, hexOf(64, 'e'), 12,
+         nullopt},
+        {"UPPER", ChecksumAlgorithm::md5, std::string(32, 'D'), Status::ok, hexOf(32, 'd'), 1,
+         nullopt},
+        {"changed", ChecksumAlgorithm::sha1, hexOf(40, '1'), Status::changed, hexOf(40, '2'), 3,
+         nullopt},
+        {"gone", ChecksumAlgorithm::sha512, hexOf(128, 'f'), Status::missing, nullopt, nullopt,
+         nullopt},
+        {"not hex", ChecksumAlgorithm::sha256, "zz", Status::ok, "zz", 2, nullopt},
+        {"odd", ChecksumAlgorithm::sha256, "abc", Status::changed, "abd", 2, nullopt},
+        {"../out", ChecksumAlgorithm::sha256, hexOf(64, 'b'), Status::unreadable, nullopt, nullopt,
+         "The path lies outside the verified folder."},
+        {std::string("caf\xe9\n\0x", 7), ChecksumAlgorithm::sha256, "00ff", Status::unreadable,
+         nullopt, 5, "Permission denied"},
+    };
+    ManifestEntries entries;
+    std::vector<VerifyItem> wanted;
+    for (const EntryCase& c : cases) {
+        entries.add(c.path, c.algorithm, c.hash);
+        const ManifestEntry entry = entries[entries.size() - 1];
+        wanted.push_back(
+            itemOf(entry.path, c.status, entry.hash, c.actual, c.size, c.problem, c.algorithm));
+    }
+    const VerifyItem newFile = itemOf("new", Status::newFile, nullopt, hexOf(64, '9'), 7, nullopt);
+
+    VerifyItems items;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        std::optional<std::string_view> actual, problem;
+        if (cases[i].actual) actual = *cases[i].actual;
+        if (cases[i].problem) problem = *cases[i].problem;
+        items.addListed(entries, i, cases[i].status, actual, cases[i].size, problem);
+        if (i == 2) items.add(newFile);
+    }
+    wanted.insert(wanted.begin() + 3, newFile);
+    auto expectWanted = [&](const VerifyItems& list) {
+        ASSERT_EQ(list.size(), wanted.size());
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            SCOPED_TRACE(wanted[i].path);
+            EXPECT_EQ(list[i], wanted[i]);
+            EXPECT_EQ(list.path(i), wanted[i].path);
+        }
+    };
+    expectWanted(items);
+    expectWanted(VerifyItems(items));
+
+    items.adoptTexts(entries);
+    EXPECT_TRUE(entries.empty());
+    EXPECT_TRUE(entries.texts().empty());
+    expectWanted(items);
+    const VerifyItems copyAfter = items;
+    items = {};
+    expectWanted(copyAfter);
+
+    VerifyItems reordered = copyAfter;
+    std::vector<size_t> from(wanted.size());
+    for (size_t i = 0; i < from.size(); ++i) from[i] = from.size() - 1 - i;
+    reordered.reorder(from);
+    for (size_t i = 0; i < wanted.size(); ++i)
+        EXPECT_EQ(reordered[i], wanted[wanted.size() - 1 - i]) << i;
+}
+
 }  // namespace
 }  // namespace kel

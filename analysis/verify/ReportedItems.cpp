@@ -24,6 +24,15 @@ void ReportedItems::add(size_t job, VerifyItem item) {
     reportedJobs_.push_back(job);
 }
 
+void ReportedItems::addListed(size_t job, const ManifestEntries& entries, size_t entry,
+                              VerifyStatus status, std::optional<std::string_view> actual,
+                              std::optional<int64_t> size,
+                              std::optional<std::string_view> problem) {
+    std::lock_guard lock(mutex_);
+    items_.addListed(entries, entry, status, actual, size, problem);
+    reportedJobs_.push_back(job);
+}
+
 size_t ReportedItems::finish() {
     std::lock_guard lock(mutex_);
     constexpr size_t kNotReported = std::numeric_limits<size_t>::max();

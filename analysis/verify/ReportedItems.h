@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "analysis/verify/VerifyItems.h"
@@ -28,6 +30,11 @@ class ReportedItems {
     // Adds the item of job `job` (below the job count, each job at most
     // once).
     void add(size_t job, VerifyItem item);
+    // The same for a job of entry `entry` of `entries`, whose item reads
+    // the entry's texts there (VerifyItems::addListed).
+    void addListed(size_t job, const ManifestEntries& entries, size_t entry, VerifyStatus status,
+                   std::optional<std::string_view> actual, std::optional<int64_t> size,
+                   std::optional<std::string_view> problem);
     // Orders the reported items as their jobs are ordered, after the items
     // the list held at the start, and releases the record of who came
     // when. Returns how many items were reported.

@@ -31,9 +31,9 @@ constexpr auto kReportInterval = std::chrono::milliseconds(200);
 
 constexpr size_t kNoEntry = SIZE_MAX;
 
-// The entries a run checks: its own, released as soon as every item holds
-// its texts, or ones its caller keeps showing. The entries are compact, so
-// a run holds them beside its items rather than taking their texts.
+// The entries a run checks: its own, whose texts its items read and end up
+// holding (no listed path or saved hash is copied), or ones its caller
+// keeps showing, whose texts each item copies.
 struct Listed {
     const ManifestEntries& entries;
     ManifestEntries* owned;  // the same entries when the run owns them; else null
@@ -433,15 +433,18 @@ VerifyResult runListed(const Listed& from, std::optional<ChecksumAlgorithm> main
     {
         size_t count = jobs.size();
         size_t bytes = 0;
+        // Items of owned entries take no text of their own, but a changed
+        // file's, which is rare.
         for (size_t i = 0; i < fates.size(); ++i) {
             if (fates[i] == Fate::repeated || fates[i] == Fate::job) continue;
             ++count;
-            bytes += itemBytes(listed.path(i), listed.hashLength(i), 0);
+            if (!from.owned) bytes += itemBytes(listed.path(i), listed.hashLength(i), 0);
         }
         for (const Job& job : jobs)
-            bytes += itemBytes(jobPath(job, listed, names),
-                               job.entry != kNoEntry ? listed.hashLength(job.entry) : 0,
-                               size_t(hexLength(job.algorithm)));
+            if (!from.owned || job.entry == kNoEntry)
+                bytes += itemBytes(jobPath(job, listed, names),
+                                   job.entry != kNoEntry ? listed.hashLength(job.entry) : 0,
+                                   size_t(hexLength(job.algorithm)));
         items.reserve(count, bytes);
     }
     size_t nextError = 0;
@@ -457,6 +460,10 @@ VerifyResult runListed(const Listed& from, std::optional<ChecksumAlgorithm> main
             problem = std::strerror(statErrors[nextError++].second);
         } else {
             status = VerifyResult::Status::missing;
+        }
+        if (from.owned) {
+            items.addListed(listed, i, status, std::nullopt, std::nullopt, problem);
+            continue;
         }
         std::string path(listed.path(i));
         std::string hash = listed.hash(i);
@@ -484,7 +491,15 @@ VerifyResult runListed(const Listed& from, std::optional<ChecksumAlgorithm> main
             }
             std::optional<VerifyResult::Item> item =
                 check(jobs[index], listed, names, prefix, state, shouldContinue);
-            if (item) reported.add(index, std::move(*item));
+            if (item && from.owned && jobs[index].entry != kNoEntry) {
+                std::optional<std::string_view> actual, problem;
+                if (item->actual) actual = *item->actual;
+                if (item->problem) problem = *item->problem;
+                reported.addListed(index, listed, jobs[index].entry, item->status, actual,
+                                   item->size, problem);
+            } else if (item) {
+                reported.add(index, std::move(*item));
+            }
             state.fileDone();
         }
     };
@@ -502,8 +517,8 @@ VerifyResult runListed(const Listed& from, std::optional<ChecksumAlgorithm> main
     const size_t jobCount = jobs.size();
     jobs = {};
     names = {};
-    // Every entry's texts are in the items now.
-    if (from.owned) *from.owned = {};
+    // The items hold the entries' texts from now on.
+    if (from.owned) items.adoptTexts(*from.owned);
     const size_t filled = reported.finish();
     sortByPath(items);
     const bool stopped = !searchRanToEnd || filled < jobCount;

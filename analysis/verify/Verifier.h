@@ -77,8 +77,9 @@ using ShouldContinue = std::function<bool()>;
 // Checks `root` against `manifest`. Never throws: every problem ends up in
 // an item or in `wasStopped`.
 // The manifest is taken by value (a caller done with it moves it in) and
-// ends up in the result without its entries, which are released as soon as
-// the items hold their paths and saved hashes.
+// ends up in the result without its entries: the items of listed files read
+// the entries' paths and saved hashes where the entries keep them, and the
+// result's items take those bytes over, so no listed text is copied.
 VerifyResult run(Manifest manifest, const FilePath& root, const Options& options,
                  const ProgressCallback& progress, const ShouldContinue& shouldContinue);
 // The same check of a manifest its caller keeps (a window goes on showing

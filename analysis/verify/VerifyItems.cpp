@@ -120,14 +120,62 @@ void VerifyItems::add(std::string& path, VerifyStatus status, ChecksumAlgorithm 
     records_.push_back(record);
 }
 
-std::string VerifyItems::readHash(uint64_t offset, uint32_t length, bool packed) const {
-    if (!packed) return arena_.substr(offset, length);
-    return hexText(arena_.data() + offset, length);
+void VerifyItems::addListed(const ManifestEntries& entries, size_t entry, VerifyStatus status,
+                            std::optional<std::string_view> actual, std::optional<int64_t> size,
+                            std::optional<std::string_view> problem) {
+    const ManifestEntries::TextPlace place = entries.textPlace(entry);
+    const bool actualIsExpected = actual && *actual == entries.hash(entry);
+    if ((lender_ && lender_ != &entries) || (!lender_ && !lentTexts_.empty()) ||
+        place.hashLength > kLongestItemHash || (actual && !actualIsExpected)) {
+        // A digest of its own (a changed file) is kept beside a copy of
+        // the entry's texts, as any item's.
+        std::string path(entries.path(entry));
+        std::string expected = entries.hash(entry);
+        add(path, status, entries.algorithm(entry), &expected, actual, size, problem);
+        return;
+    }
+    lender_ = &entries;
+    Record record;
+    uint8_t flags = kExpectedPresent;
+    if (place.packed) flags |= kExpectedPacked;
+    if (actualIsExpected) flags |= kActualPresent | kActualIsExpected;
+    record.offset = place.offset;
+    record.pathLength = place.pathLength;
+    record.expectedLength = place.hashLength;
+    record.status = uint32_t(status);
+    record.algorithm = uint32_t(entries.algorithm(entry));
+    record.lent = 1;
+    if (size) {
+        flags |= kSizePresent;
+        record.size = *size;
+    }
+    if (problem) record.problem = problemIndex(*problem);
+    record.flags = flags;
+    records_.push_back(record);
+}
+
+void VerifyItems::adoptTexts(ManifestEntries& entries) {
+    if (lender_ == &entries) {
+        lentTexts_ = entries.takeTexts();
+        lender_ = nullptr;
+    }
+    entries = {};
+}
+
+std::string_view VerifyItems::textsOf(const Record& record) const {
+    if (!record.lent) return arena_;
+    return lender_ ? lender_->texts() : std::string_view(lentTexts_);
+}
+
+std::string VerifyItems::readHash(std::string_view texts, uint64_t offset, uint32_t length,
+                                  bool packed) {
+    if (!packed) return std::string(texts.substr(offset, length));
+    return hexText(texts.data() + offset, length);
 }
 
 std::string_view VerifyItems::path(size_t i) const {
     const Record& r = records_[i];
-    return std::string_view(arena_).substr(r.offset, r.pathLength);
+    return textsOf(r).substr(r.offset, r.pathLength);
 }
 
 VerifyItem VerifyItems::operator[](size_t i) const {
@@ -136,14 +184,15 @@ VerifyItem VerifyItems::operator[](size_t i) const {
     item.path = std::string(path(i));
     item.status = VerifyStatus(r.status);
     item.algorithm = ChecksumAlgorithm(r.algorithm);
+    const std::string_view texts = textsOf(r);
     const uint64_t expectedAt = r.offset + r.pathLength;
     if (r.flags & kExpectedPresent)
-        item.expected = readHash(expectedAt, r.expectedLength, r.flags & kExpectedPacked);
+        item.expected = readHash(texts, expectedAt, r.expectedLength, r.flags & kExpectedPacked);
     if (r.flags & kActualIsExpected)
         item.actual = item.expected;
     else if (r.flags & kActualPresent)
         item.actual =
-            readHash(expectedAt + r.expectedLength, r.actualLength, r.flags & kActualPacked);
+            readHash(texts, expectedAt + r.expectedLength, r.actualLength, r.flags & kActualPacked);
     if (r.flags & kSizePresent) item.size = r.size;
     if (r.problem != 0) item.problem = problems_[r.problem - 1];
     return item;

@@ -3,8 +3,15 @@
 // strings each. Paths and saved and computed hashes live in one byte arena
 // (a hash in lower-case hexadecimal as its binary digest, half the size;
 // a computed hash equal to the saved one is not kept again);
-// the few distinct problem texts are kept once. An item is read back as a
-// plain `VerifyItem` value, equal to the one that was added.
+// the few distinct problem texts are kept once. The item of a manifest
+// entry whose file is intact, missing or refused copies no text at all: it
+// reads the entry's path and saved hash where the entries keep them, and
+// the list takes those bytes over once every such item is added. An item
+// is read back as a plain `VerifyItem` value, equal to the one that was
+// added.
+//
+// A plain value: copies are independent, and it may be handed between
+// threads. Views returned by `path` stay valid until the next change.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "analysis/manifest/ManifestEntries.h"
 #include "metadata/ChecksumAlgorithm.h"
 
 namespace kel {
@@ -51,6 +59,17 @@ class VerifyItems {
     void add(std::string& path, VerifyStatus status, ChecksumAlgorithm algorithm,
              std::string* expected, std::optional<std::string_view> actual,
              std::optional<int64_t> size, std::optional<std::string_view> problem);
+    // Adds the item of entry `entry` of `entries` (its path, algorithm and
+    // saved hash). Unless a digest other than the saved hash is given, the
+    // item copies none of the entry's texts but reads them from `entries`,
+    // which must stay alive and unchanged until `adoptTexts` takes them;
+    // every such item must come from the same entries.
+    void addListed(const ManifestEntries& entries, size_t entry, VerifyStatus status,
+                   std::optional<std::string_view> actual, std::optional<int64_t> size,
+                   std::optional<std::string_view> problem);
+    // Takes over the texts of `entries` that the items added by `addListed`
+    // read, and leaves no entry there.
+    void adoptTexts(ManifestEntries& entries);
 
     size_t size() const { return records_.size(); }
     bool empty() const { return records_.empty(); }
@@ -89,7 +108,8 @@ class VerifyItems {
   private:
     // Where an item's texts lie in the arena: the path, then the saved
     // hash, then the computed one. A hash flagged packed is stored as the
-    // bytes its lower-case hexadecimal text spells. 32 bytes an item.
+    // bytes its lower-case hexadecimal text spells. A lent item's path and
+    // saved hash lie in the entries' texts instead. 32 bytes an item.
     struct Record {
         uint64_t offset = 0;
         int64_t size = 0;
@@ -98,18 +118,25 @@ class VerifyItems {
         uint32_t expectedLength : 24 = 0;
         uint32_t status : 3 = 0;
         uint32_t algorithm : 2 = 0;
+        uint32_t lent : 1 = 0;  // the path and saved hash are in the entries' texts
         uint32_t actualLength : 24 = 0;
         uint32_t flags : 6 = 0;
     };
     static_assert(sizeof(Record) == 32);
 
     uint32_t appendHash(std::string_view hash, uint8_t& flags, uint8_t present, uint8_t packed);
-    std::string readHash(uint64_t offset, uint32_t length, bool packed) const;
+    std::string_view textsOf(const Record& record) const;
+    static std::string readHash(std::string_view texts, uint64_t offset, uint32_t length,
+                                bool packed);
     uint32_t problemIndex(std::string_view problem);
 
     std::vector<Record> records_;
     std::string arena_;
     std::vector<std::string> problems_;
+    // The entries lent items read until their texts are taken over, then
+    // those texts.
+    const ManifestEntries* lender_ = nullptr;
+    std::string lentTexts_;
     std::unordered_map<std::string, uint32_t> problemIndexes_;
 };
 
