@@ -5,6 +5,9 @@
 #include "app/history/ChangeTexts.h"
 #include "app/model/LocaleNumber.h"
 #include "app/values/ValueFormatter.h"
+#include "model/FilePath.h"
+#include "model/ShownText.h"
+#include "model/Text.h"
 
 namespace kel {
 
@@ -46,7 +49,8 @@ std::vector<std::string> changesNotices(const DiffSummary& summary,
     std::vector<std::string> notices;
     for (const DiffWarning& warning : summary.warnings) {
         if (warning.kind == DiffWarning::Kind::noFileIdentity && volumeWithoutUUIDRoot) {
-            notices.push_back(volumeWithoutUUIDNotice(*volumeWithoutUUIDRoot));
+            notices.push_back(volumeWithoutUUIDNotice(
+                "“" + shownName(lossyUtf8(FilePath(*volumeWithoutUUIDRoot).name())) + "”"));
         } else if (std::optional<std::string> text = warningNotice(warning, localeGroupedNumber)) {
             notices.push_back(std::move(*text));
         }

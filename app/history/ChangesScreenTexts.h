@@ -28,7 +28,9 @@ struct ChangeCard {
 std::string changesCountText(const DiffSummary& summary, int64_t shown);
 // The notices of the summary's warnings, in their order. With
 // `volumeWithoutUUIDRoot` (the newer scan's folder lies on a local volume
-// without a UUID), the moves notice names that cause.
+// without a UUID), the moves notice names that cause and the folder by its
+// name ("the volume of “Photos” has no UUID"), so that it keeps to one line
+// as the notice it replaces.
 std::vector<std::string> changesNotices(
     const DiffSummary& summary,
     const std::optional<std::string>& volumeWithoutUUIDRoot = std::nullopt);

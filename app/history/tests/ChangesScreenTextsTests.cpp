@@ -41,8 +41,8 @@ TEST(ChangesScreenTexts, TheMovesNoticeNamesAVolumeWithoutUUID) {
          "Moved files can't be recognized by identity in these scans (older scans or a network "
          "drive), so some moves show as removed and added."},
         {"/home/me/Photos",
-         "Moved files can't be recognized by identity: the volume of /home/me/Photos has no UUID, "
-         "so some moves show as removed and added."},
+         "Moved files can't be recognized by identity: the volume of “Photos” has no "
+         "UUID, so some moves show as removed and added."},
     };
     for (const Row& row : rows)
         EXPECT_EQ(changesNotices(summary, row.root), std::vector<std::string>{row.notice});
