@@ -10,14 +10,8 @@
 #   bash cli/tests/action_names_test.sh PATH/TO/kelvane
 set -uo pipefail
 kelvane=$(realpath "$1")
-work=$(mktemp -d "${TMPDIR:-/tmp}/kelactionnamestest-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
-export XDG_RUNTIME_DIR=$work/run TZ=UTC LANG=C.UTF-8
-mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
-. "$(dirname "$0")/isolated_preferences.sh"
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+test_name=actionnames
+. "$(dirname "$0")/isolated_home.sh"
 lq=$'\xE2\x80\x9C' rq=$'\xE2\x80\x9D'
 gone="That folder or list isn"$'\xE2\x80\x99'"t in your library any more."
 

@@ -9,14 +9,9 @@
 #   bash cli/tests/counts_test.sh PATH/TO/kelvane
 set -uo pipefail
 kelvane=$(realpath "$1")
-work=$(mktemp -d "${TMPDIR:-/tmp}/kelcountstest-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
-export XDG_RUNTIME_DIR=$work/run TZ=UTC LANG=C LC_ALL=C
-mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
-. "$(dirname "$0")/isolated_preferences.sh"
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+test_name=counts
+. "$(dirname "$0")/isolated_home.sh"
+export LANG=C LC_ALL=C
 
 # 1,200 files in 600 pairs of copies, in 2 folders, scanned with checksums.
 tree=$work/Many

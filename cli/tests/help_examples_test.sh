@@ -9,16 +9,11 @@
 #   bash cli/tests/help_examples_test.sh PATH/TO/kelvane
 set -uo pipefail
 kelvane=$(realpath "$1")
-work=$(mktemp -d "${TMPDIR:-/tmp}/kelexamplestest-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
-export XDG_RUNTIME_DIR=$work/run TZ=UTC LANG=C.UTF-8
-mkdir -p "$HOME" "$work/bin" && mkdir -m 700 "$XDG_RUNTIME_DIR"
-. "$(dirname "$0")/isolated_preferences.sh"
+test_name=examples
+. "$(dirname "$0")/isolated_home.sh"
+mkdir -p "$work/bin"
 ln -s "$kelvane" "$work/bin/kelvane"
 export PATH=$work/bin:$PATH
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 cd "$HOME"
 mkdir -p Documents Pictures/2024 Backup

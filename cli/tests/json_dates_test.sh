@@ -8,14 +8,8 @@
 #   bash cli/tests/json_dates_test.sh PATH/TO/kelvane
 set -uo pipefail
 kelvane=$(realpath "$1")
-work=$(mktemp -d "${TMPDIR:-/tmp}/keljsondatestest-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
-export XDG_RUNTIME_DIR=$work/run TZ=UTC LANG=C.UTF-8
-mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
-. "$(dirname "$0")/isolated_preferences.sh"
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+test_name=jsondates
+. "$(dirname "$0")/isolated_home.sh"
 py=/usr/bin/python3
 [[ -x $py ]] || py=python3
 

@@ -8,14 +8,9 @@
 #   bash cli/tests/lists_names_test.sh PATH/TO/kelvane
 set -uo pipefail
 kelvane=$(realpath "$1")
-work=$(mktemp -d "${TMPDIR:-/tmp}/kellistsnamestest-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
-export XDG_RUNTIME_DIR=$work/run TZ=UTC LANG=C LC_ALL=C
-mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
-. "$(dirname "$0")/isolated_preferences.sh"
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+test_name=listsnames
+. "$(dirname "$0")/isolated_home.sh"
+export LANG=C LC_ALL=C
 
 tree=$work/tree
 mkdir -p "$tree/sub"
