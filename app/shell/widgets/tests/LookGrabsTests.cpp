@@ -20,27 +20,12 @@
 #include "app/model/tests/support/AppHarness.h"
 #include "app/shell/widgets/AppShell.h"
 #include "app/window/ChooseFoldersToScan.h"
+#include "app/window/widgets/tests/support/DarkPalette.h"
 #include "testing/Files.h"
 #include "testing/TemporaryFolder.h"
 
 namespace kel {
 namespace {
-
-QPalette darkPalette() {
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
-    dark.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xe8));
-    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-    dark.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
-    dark.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xe8));
-    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
-    dark.setColor(QPalette::ButtonText, QColor(0xe8, 0xe8, 0xe8));
-    dark.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9a, 0x9a));
-    dark.setColor(QPalette::Mid, QColor(0x50, 0x50, 0x50));
-    dark.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
-    dark.setColor(QPalette::HighlightedText, QColor(0xff, 0xff, 0xff));
-    return dark;
-}
 
 void writePicture(const FilePath& path, QColor colour) {
     QImage image(64, 48, QImage::Format_RGB32);
@@ -107,7 +92,7 @@ TEST(LookGrabs, AScannedFolderInTheTableTheInspectorAndTheDuplicates) {
 
     const QPalette light = QApplication::palette();
     for (const auto& [tone, palette] :
-         {std::pair{"light", light}, std::pair{"dark", darkPalette()}}) {
+         {std::pair{"light", light}, std::pair{"dark", testing::darkTestPalette()}}) {
         QApplication::setPalette(palette);
         testing::pumpFor(std::chrono::milliseconds(300));
         grabAt(shell.mainWindow(), std::string("table-") + tone);
