@@ -5,6 +5,7 @@
 
 #include "app/window/StatusTexts.h"
 #include "app/window/widgets/CheckedSummaryView.h"
+#include "app/window/widgets/TextColor.h"
 #include "app/window/widgets/WindowIcons.h"
 
 namespace kel {
@@ -13,21 +14,13 @@ namespace {
 
 constexpr int kSpacing = 12;
 
-// The secondary text colour of the palette.
-void makeSecondary(QWidget* widget) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-    palette.setColor(QPalette::ButtonText, palette.color(QPalette::PlaceholderText));
-    widget->setPalette(palette);
-}
-
 }  // namespace
 
 StatusBarView::StatusBarView(AppModel& app, ListViewModel& list, const WindowViews& views,
                              QWidget* parent)
     : QWidget(parent), app_(app), list_(list), views_(views) {
     setObjectName("statusBar");
-    makeSecondary(this);
+    showMutedText(this);
     row_ = new QHBoxLayout(this);
     row_->setContentsMargins(kSpacing, 5, kSpacing, 5);
     row_->setSpacing(kSpacing);

@@ -9,6 +9,7 @@
 #include "app/window/DetailChoice.h"
 #include "app/window/ListTitle.h"
 #include "app/window/SearchBinding.h"
+#include "app/window/widgets/TextColor.h"
 #include "app/window/widgets/WindowIcons.h"
 
 namespace kel {
@@ -55,9 +56,7 @@ WindowToolbar::WindowToolbar(AppModel& app, Prompts& prompts, const WindowViews&
     QFont small = subtitle_->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     subtitle_->setFont(small);
-    QPalette secondary = subtitle_->palette();
-    secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
-    subtitle_->setPalette(secondary);
+    showMutedText(subtitle_);
     titleColumn->addWidget(title_);
     titleColumn->addWidget(subtitle_);
     row_->addWidget(titleBox_);

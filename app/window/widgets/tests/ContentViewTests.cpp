@@ -17,12 +17,16 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/window/RowDrag.h"
 #include "app/window/tests/support/FakePrompts.h"
 #include "app/window/tests/support/WindowHarness.h"
 #include "app/window/widgets/ContentView.h"
 #include "app/window/widgets/DialogPrompts.h"
 #include "app/window/widgets/ListScreen.h"
+#include "app/window/widgets/tests/support/DarkPalette.h"
 #include "testing/TempTree.h"
 
 namespace kel {
@@ -317,6 +321,70 @@ TEST(ContentView, DarkPalette) {
         w.grab("dark");
     }
     QApplication::setPalette(saved);
+}
+
+// The contrast of `text` on `background`, from 1 to 21, as the web's
+// accessibility guidelines measure it.
+double barTextContrast(const QColor& text, const QColor& background) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double a = luminance(text), b = luminance(background);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// The toolbar's "Scanned …" subtitle and the status bar's totals, in the
+// desktop's and a 12-pt font, light and then dark while the window is open:
+// both keep a readable contrast on the window, and the subtitle has its
+// whole line inside the toolbar.
+TEST(ContentView, TheSubtitleAndTheStatusTextFollowThePalette) {
+    const QPalette light = QApplication::palette();
+    const QFont desktopFont = QApplication::font();
+    QFont larger = desktopFont;
+    larger.setPointSize(12);
+    for (const auto& [fontName, font] : {std::pair{"", desktopFont}, std::pair{"-12pt", larger}}) {
+        QApplication::setFont(font);
+        Window w;
+        w.make({}, viewsWithStandIns());
+        w.fixture.openList("Holiday", 3);
+        pumpFor(std::chrono::milliseconds(20));
+        WindowToolbar* bar = w.content->toolbar();
+        QLabel* subtitle = bar->subtitleLabel();
+        QLabel* totals = w.content->listScreen()->statusBar()->totalsLabel();
+        ASSERT_TRUE(subtitle->text().startsWith("Scanned "));
+        ASSERT_EQ(totals->text(), "3 items, 30 bytes");
+        for (const auto& [tone, palette] :
+             {std::pair{"light", light}, std::pair{"dark", darkTestPalette()}}) {
+            QApplication::setPalette(palette);
+            pumpFor(std::chrono::milliseconds(20));
+            const std::string where = std::string(tone) + fontName;
+            const QColor window = palette.color(QPalette::Window);
+            const QColor subtitleText = subtitle->palette().color(subtitle->foregroundRole());
+            const QColor totalsText = totals->palette().color(totals->foregroundRole());
+            EXPECT_GE(barTextContrast(subtitleText, window), 4.5) << where;
+            EXPECT_GE(barTextContrast(totalsText, window), 4.5) << where;
+            // Secondary still: fainter than the title.
+            EXPECT_LT(barTextContrast(subtitleText, window),
+                      barTextContrast(palette.color(QPalette::WindowText), window))
+                << where;
+            for (QSize size : {QSize(1240, 780), QSize(900, 560)}) {
+                w.main->resize(size);
+                pumpFor(std::chrono::milliseconds(30));
+                const std::string at = where + " at " + std::to_string(size.width());
+                EXPECT_GE(subtitle->height(), subtitle->fontMetrics().height()) << at;
+                const QRect line(subtitle->mapTo(bar, QPoint(0, 0)), subtitle->size());
+                EXPECT_TRUE(bar->rect().contains(line)) << at;
+                EXPECT_LE(line.bottom(), bar->contentsRect().bottom() + 1) << at;
+            }
+            w.grab(std::string("bars-") + tone + fontName);
+        }
+        QApplication::setPalette(light);
+    }
+    QApplication::setFont(desktopFont);
 }
 
 TEST(DialogPrompts, ErrorAlertIsWindowModalAndDismissClearsIt) {
