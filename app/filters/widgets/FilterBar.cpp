@@ -13,6 +13,7 @@
 #include "app/list/ListViewModel.h"
 #include "app/values/KindTitles.h"
 #include "app/window/widgets/MenuButtonStyle.h"
+#include "app/window/widgets/MenuHeader.h"
 #include "model/Calendar.h"
 
 namespace kel {
@@ -218,7 +219,7 @@ void FilterBar::fillKindMenu() {
 void FilterBar::fillSizeMenu() {
     QMenu* menu = size_->menu();
     menu->clear();
-    menu->addSection("Larger Than");
+    addMenuHeader(menu, "Larger Than");
     // One preset at a time, or none: drawn as radio items.
     auto* presets = new QActionGroup(menu);
     presets->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
@@ -241,7 +242,7 @@ void FilterBar::fillSizeMenu() {
 void FilterBar::fillModifiedMenu() {
     QMenu* menu = modified_->menu();
     menu->clear();
-    menu->addSection("Modified Before");
+    addMenuHeader(menu, "Modified Before");
     auto* presets = new QActionGroup(menu);
     presets->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (const RelativeDate& date : FilterBarModel::datePresets()) {

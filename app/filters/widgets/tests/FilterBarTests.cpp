@@ -5,17 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QStyle>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 #include "app/filters/widgets/CustomFilterForms.h"
 #include "app/filters/widgets/FilterBar.h"
 #include "app/window/tests/support/FakePrompts.h"
 #include "app/window/tests/support/WindowHarness.h"
 #include "app/window/widgets/ContentView.h"
+#include "app/window/widgets/tests/support/DarkPalette.h"
 
 namespace kel {
 namespace {
@@ -67,9 +72,13 @@ struct FilterBarWindow : ::testing::Test {
 
 QStringList actionTexts(QMenu* menu) {
     QStringList out;
-    for (QAction* a : menu->actions())
-        out << (a->isSeparator() ? (a->text().isEmpty() ? "-" : "[" + a->text() + "]")
-                                 : a->text() + (a->isChecked() ? " ✓" : ""));
+    for (QAction* a : menu->actions()) {
+        if (qobject_cast<QWidgetAction*>(a))  // a section header
+            out << "[" + a->text() + "]";
+        else
+            out << (a->isSeparator() ? (a->text().isEmpty() ? "-" : "[" + a->text() + "]")
+                                     : a->text() + (a->isChecked() ? " ✓" : ""));
+    }
     return out;
 }
 
@@ -205,6 +214,70 @@ TEST_F(FilterBarWindow, CustomDateStartsAYearBackAndApplies) {
     ASSERT_TRUE(list->quickFilter().modifiedBefore);
     EXPECT_TRUE(list->quickFilter().modifiedBefore->fixedDate());
     grab("filterbar-custom-date-token");
+}
+
+// The Size menu opened under its button, in both palettes, with the
+// desktop's font and with a 12-pt one: its "Larger Than" header stands
+// wholly inside the menu, below its frame, with room above and below its
+// text. The menu is drawn over the window's grab where it opens.
+TEST_F(FilterBarWindow, TheSizeMenusHeaderHasItsFullHeightInsideTheMenu) {
+    QMenu* sizes = bar()->sizeButton()->menu();
+    const QFont desktopFont = QApplication::font();
+    const QPalette light = QApplication::palette();
+    QFont larger = desktopFont;
+    larger.setPointSize(12);
+    for (const auto& [fontName, font] : {std::pair{"", desktopFont}, std::pair{"-12pt", larger}})
+        for (const auto& [tone, palette] :
+             {std::pair{"light", light}, std::pair{"dark", darkTestPalette()}}) {
+            QApplication::setFont(font);
+            QApplication::setPalette(palette);
+            for (QSize size : {QSize(1240, 780), QSize(900, 560)}) {
+                main->resize(size);
+                pumpFor(std::chrono::milliseconds(30));
+                QToolButton* button = bar()->sizeButton();
+                sizes->popup(button->mapToGlobal(QPoint(0, button->height())));
+                ASSERT_TRUE(pumpUntil([&] { return sizes->isVisible(); }));
+                pumpFor(std::chrono::milliseconds(30));
+                const std::string where =
+                    std::string(tone) + fontName + " at " + std::to_string(size.width());
+                QAction* first = sizes->actions().value(0);
+                ASSERT_TRUE(first) << where;
+                EXPECT_EQ(first->text(), "Larger Than") << where;
+                const QRect header = sizes->actionGeometry(first);
+                const int frame =
+                    sizes->style()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, sizes);
+                QFont bold = sizes->font();
+                bold.setBold(true);
+                EXPECT_GE(header.top(), frame) << where;
+                EXPECT_GE(header.height(), QFontMetrics(bold).height() + 4) << where;
+                EXPECT_TRUE(sizes->rect().contains(header)) << where;
+                auto* label = sizes->findChild<QLabel*>("menuHeader");
+                ASSERT_TRUE(label) << where;
+                EXPECT_EQ(label->text(), "Larger Than") << where;
+                EXPECT_GE(label->height(), label->sizeHint().height()) << where;
+                EXPECT_GE(label->contentsRect().height(), label->fontMetrics().height()) << where;
+                EXPECT_EQ(label->geometry(), header) << where;
+                // The window with the menu where it opened.
+                QDir().mkpath(KEL_GRAB_DIR);
+                QPixmap picture = main->grab();
+                {
+                    QPainter painter(&picture);
+                    painter.drawPixmap(main->mapFromGlobal(sizes->pos()), sizes->grab());
+                }
+                const QString file = QString("%1/filterbar-size-menu-%2%3-%4x%5.png")
+                                         .arg(KEL_GRAB_DIR)
+                                         .arg(tone)
+                                         .arg(fontName)
+                                         .arg(size.width())
+                                         .arg(size.height());
+                EXPECT_TRUE(picture.save(file)) << file.toStdString();
+                sizes->hide();
+                pumpFor(std::chrono::milliseconds(20));
+            }
+        }
+    QApplication::setFont(desktopFont);
+    QApplication::setPalette(light);
+    main->resize(1240, 780);
 }
 
 }  // namespace
