@@ -92,6 +92,7 @@ void FileInspector::rebuild() {
             inspectorGrid(rows, 4, 4, true, nullptr), body);
         parts->addWidget(block);
     }
+    alignInspectorGrids(body);
     replaceInspectorBody(column_, body_, body);
 }
 

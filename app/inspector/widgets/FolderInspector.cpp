@@ -99,6 +99,7 @@ void FolderInspector::rebuild() {
         parts->addWidget(
             new InspectorSection("Modified", inspectorGrid(dates, 4, 2, false, nullptr), body));
     }
+    alignInspectorGrids(body);
     replaceInspectorBody(column_, body_, body);
 }
 

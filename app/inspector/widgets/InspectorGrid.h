@@ -2,6 +2,10 @@
 // secondary colour with their column aligned to the trailing edge, then
 // the values (at most `maximumLines` lines each, selectable when asked),
 // 10 px between the columns, aligned on the first line of each row.
+// `alignInspectorGrids` gives every grid under one inspector body one title
+// column, as wide as the widest title of them all (at most about 16
+// characters; a longer title wraps within it), so the values of all its
+// groups start at one edge.
 //
 // Threading: main thread.
 #pragma once
@@ -21,5 +25,8 @@ struct InspectorGridRow {
 
 QWidget* inspectorGrid(const std::vector<InspectorGridRow>& rows, int rowSpacing, int maximumLines,
                        bool selectable, QWidget* parent);
+
+// The grids under `body` with one title column; returns its width.
+int alignInspectorGrids(QWidget* body);
 
 }  // namespace kel

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "app/inspector/InspectorLoads.h"
 #include "app/inspector/widgets/ClampedLabel.h"
@@ -30,6 +31,7 @@
 #include "app/window/tests/support/FakePrompts.h"
 #include "app/window/tests/support/WindowHarness.h"
 #include "app/window/widgets/ContentView.h"
+#include "app/window/widgets/tests/support/DarkPalette.h"
 #include "testing/StoreTestSupport.h"
 #include "testing/TempTree.h"
 
@@ -230,6 +232,75 @@ TEST(InspectorView, AFolderInItsThreeOnDiskStates) {
     }));
     EXPECT_EQ(std::get<FolderDetails>(w.view()->model().content()).onDisk->files, 3);
     EXPECT_EQ(w.view()->folderInspector()->findChild<QPushButton*>("calculate"), nullptr);
+}
+
+// The left edges of the values of every titled group shown under `pane`
+// (in its coordinates), and the right edges of their titles.
+struct GridEdges {
+    std::set<int> values;
+    std::set<int> titlesRight;
+    int groups = 0;
+};
+GridEdges inspectorGridEdges(QWidget* pane) {
+    GridEdges edges;
+    for (QWidget* grid : pane->findChildren<QWidget*>("grid")) {
+        if (!grid->isVisibleTo(pane)) continue;
+        ++edges.groups;
+        for (QWidget* value : grid->findChildren<QWidget*>("value", Qt::FindDirectChildrenOnly))
+            edges.values.insert(value->mapTo(pane, QPoint(0, 0)).x());
+        for (QLabel* title : grid->findChildren<QLabel*>("title", Qt::FindDirectChildrenOnly))
+            edges.titlesRight.insert(title->mapTo(pane, QPoint(title->width(), 0)).x());
+    }
+    return edges;
+}
+
+// A file's groups (General, Image, Camera, Checksums) and a folder's
+// (Listed, On disk, Modified) each share one title column: every value
+// starts at one edge and every title ends at one, with the desktop's font
+// and a 12-pt one, light and dark.
+TEST(InspectorView, AllGroupsShareOneTitleColumn) {
+    TempTree tree;
+    const std::string root = tree.root().bytes();
+    tree.dir("Album");
+    tree.file("Album/one.jpg", std::string(2000, 'a'));
+    std::vector<FileRecord> records{folderRecord(0, root + "/Album", root)};
+    records[0].setValue(ColumnID::size, CellValue::integer(2000));
+    records[0].setValue(ColumnID::folderFilesCount, CellValue::integer(1));
+    records.push_back(photo(1, root + "/Album/one.jpg", root));
+    const QPalette light = QApplication::palette();
+    const QFont desktopFont = QApplication::font();
+    QFont larger = desktopFont;
+    larger.setPointSize(12);
+    for (const auto& [fontName, font] : {std::pair{"", desktopFont}, std::pair{"-12pt", larger}})
+        for (const auto& [tone, palette] :
+             {std::pair{"light", light}, std::pair{"dark", darkTestPalette()}}) {
+            QApplication::setFont(font);
+            QApplication::setPalette(palette);
+            const std::string where = std::string(tone) + fontName;
+            Window w;
+            w.make();
+            ListViewModel& list = w.open(records, root, true);
+            w.select(list, {1});
+            ASSERT_TRUE(w.waitFor(InspectorView::Page::file)) << where;
+            FileInspector* file = w.view()->fileInspector();
+            pumpFor(std::chrono::milliseconds(30));
+            const GridEdges fileEdges = inspectorGridEdges(file);
+            EXPECT_GE(fileEdges.groups, 3) << where;
+            EXPECT_EQ(fileEdges.values.size(), 1u) << where;
+            EXPECT_EQ(fileEdges.titlesRight.size(), 1u) << where;
+            w.grab("inspector-one-column-file-" + where);
+            w.select(list, {0});
+            ASSERT_TRUE(w.waitFor(InspectorView::Page::folder)) << where;
+            FolderInspector* folder = w.view()->folderInspector();
+            pumpFor(std::chrono::milliseconds(30));
+            const GridEdges folderEdges = inspectorGridEdges(folder);
+            EXPECT_GE(folderEdges.groups, 3) << where;
+            EXPECT_EQ(folderEdges.values.size(), 1u) << where;
+            EXPECT_EQ(folderEdges.titlesRight.size(), 1u) << where;
+            w.grab("inspector-one-column-folder-" + where);
+        }
+    QApplication::setFont(desktopFont);
+    QApplication::setPalette(light);
 }
 
 TEST(InspectorView, SeveralItemsShowTheirSums) {
