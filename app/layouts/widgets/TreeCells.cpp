@@ -36,10 +36,8 @@ void TreeNameCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
     if (opacity.isValid()) painter->setOpacity(painter->opacity() * opacity.toDouble());
     const QVariant artwork = index.data(ArtworkRole);
     if (artwork.isValid()) {
-        const QIcon icon = FileIcons::shared().fileIcon(artwork.value<RowArtwork>());
-        if (!icon.isNull())
-            icon.paint(painter, f.icon.toRect(), Qt::AlignCenter,
-                       isSelected(opt) ? QIcon::Selected : QIcon::Normal);
+        drawRowIcon(painter, FileIcons::shared().fileIcon(artwork.value<RowArtwork>()),
+                    f.icon.toRect(), opt);
     }
     painter->setFont(opt.font);
     painter->setPen(textColor(opt));

@@ -1,14 +1,73 @@
 #include "app/table/widgets/CellDrawing.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QStyle>
+
+#include <algorithm>
 
 namespace kel {
 
 namespace {
 constexpr qsizetype kMostEntries = 4096;
+constexpr qsizetype kMostOutlinedIcons = 512;
+
+struct OutlinedIconKey {
+    qint64 icon;
+    int side;
+    int ratioPercent;
+    QRgb color;
+    bool operator==(const OutlinedIconKey&) const = default;
+};
+
+size_t qHash(const OutlinedIconKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.icon, key.side, key.ratioPercent, key.color);
 }
+
+// The icon at `side` points, on a transparent square one point larger on
+// every edge, ringed with its shape in `color`.
+QPixmap outlinedIcon(const QIcon& icon, int side, qreal ratio, const QColor& color) {
+    const QPixmap picture = icon.pixmap(QSize(side, side), ratio);
+    const int ring = std::max(1, qRound(ratio));
+    const QSize pixels = QSize(side, side) * ratio;
+    QImage shape(pixels, QImage::Format_ARGB32_Premultiplied);
+    shape.fill(Qt::transparent);
+    {
+        QPainter painter(&shape);
+        // A picture smaller than asked stays its size, centred.
+        const QSizeF drawn = picture.deviceIndependentSize() * ratio;
+        painter.drawPixmap(
+            QPointF((pixels.width() - drawn.width()) / 2, (pixels.height() - drawn.height()) / 2),
+            picture);
+    }
+    // The shape in `color`, its soft edges made four times as opaque, so the
+    // ring reads as a line and not as a glow.
+    QImage silhouette(pixels, QImage::Format_ARGB32);
+    const QRgb solid = color.rgb();
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(shape.constScanLine(y));
+        auto* to = reinterpret_cast<QRgb*>(silhouette.scanLine(y));
+        for (int x = 0; x < pixels.width(); ++x)
+            to[x] = (solid & 0x00ffffffu) | (uint(std::min(255, qAlpha(from[x]) * 4)) << 24);
+    }
+    QImage out(pixels + QSize(2 * ring, 2 * ring), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    {
+        QPainter painter(&out);
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                if (dx || dy)
+                    painter.drawImage(QPoint(ring + dx * ring, ring + dy * ring), silhouette);
+        painter.drawImage(QPoint(ring, ring), shape);
+    }
+    QPixmap result = QPixmap::fromImage(out);
+    result.setDevicePixelRatio(ratio);
+    return result;
+}
+
+}  // namespace
 
 void drawCellBackground(QPainter* painter, const QStyleOptionViewItem& option) {
     QStyleOptionViewItem plain = option;
@@ -45,6 +104,29 @@ QColor textColor(const QStyleOptionViewItem& option) {
 QColor secondaryColor(const QStyleOptionViewItem& option) {
     return option.palette.color(colorGroup(option), isSelected(option) ? QPalette::HighlightedText
                                                                        : QPalette::PlaceholderText);
+}
+
+void drawRowIcon(QPainter* painter, const QIcon& icon, const QRect& rect,
+                 const QStyleOptionViewItem& option) {
+    if (icon.isNull() || rect.isEmpty()) return;
+    if (!isSelected(option)) {
+        icon.paint(painter, rect, Qt::AlignCenter, QIcon::Normal);
+        return;
+    }
+    static QHash<OutlinedIconKey, QPixmap> outlined;
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const int side = std::min(rect.width(), rect.height());
+    const QColor color = option.palette.color(colorGroup(option), QPalette::HighlightedText);
+    const OutlinedIconKey key{icon.cacheKey(), side, qRound(ratio * 100), color.rgba()};
+    auto found = outlined.constFind(key);
+    if (found == outlined.constEnd()) {
+        if (outlined.size() > kMostOutlinedIcons) outlined.clear();
+        found = outlined.insert(key, outlinedIcon(icon, side, ratio, color));
+    }
+    const QSizeF size = found->deviceIndependentSize();
+    const QPointF centre = QRectF(rect).center();
+    painter->drawPixmap(QPointF(centre.x() - size.width() / 2, centre.y() - size.height() / 2),
+                        *found);
 }
 
 void drawPlaceholder(QPainter* painter, const QStyleOptionViewItem& option, const QRectF& rect) {

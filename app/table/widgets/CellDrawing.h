@@ -1,7 +1,8 @@
 // What every cell painter shares: the row's background and selection drawn
 // by the style, the colours of text on a selected or plain row, the
-// placeholder of a row whose page is not read yet, and a cache of elided
-// texts per width, so painting measures each text once.
+// placeholder of a row whose page is not read yet, a row's file icon (kept
+// visible on the selection), and a cache of elided texts per width, so
+// painting measures each text once.
 //
 // Threading: main thread.
 #pragma once
@@ -10,6 +11,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QIcon>
 #include <QPainter>
 #include <QString>
 #include <QStyleOptionViewItem>
@@ -34,6 +36,14 @@ bool isSelected(const QStyleOptionViewItem& option);
 QColor textColor(const QStyleOptionViewItem& option);
 // Highlighted text on a selected row, else the placeholder-text colour.
 QColor secondaryColor(const QStyleOptionViewItem& option);
+
+// A file icon in `rect` as a row shows it: in its own colours; on a
+// selected row also ringed with a 1-point outline of its shape in the
+// highlighted text's colour, so a blue folder or a grey page stays visible
+// on the selection's accent, light or dark. The outlined pictures are kept
+// per icon, size, ratio and colour (emptied in bulk past a few hundred).
+void drawRowIcon(QPainter* painter, const QIcon& icon, const QRect& rect,
+                 const QStyleOptionViewItem& option);
 
 // A short rounded bar in the placeholder colour, left in `rect`.
 void drawPlaceholder(QPainter* painter, const QStyleOptionViewItem& option, const QRectF& rect);

@@ -52,7 +52,7 @@ void IconCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
             if (arrived) arrived(path);
         });
     }
-    icons_.fileIcon(artwork).paint(painter, frame.toRect());
+    drawRowIcon(painter, icons_.fileIcon(artwork), frame.toRect(), opt);
 }
 
 }  // namespace kel

@@ -51,7 +51,7 @@ void NameCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const Frames f = frames(cell, badge.isEmpty() ? 0 : badges_.width(small, badge));
     painter->save();
     const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
-    if (!icon.isNull()) icon.paint(painter, f.icon.toRect());
+    drawRowIcon(painter, icon, f.icon.toRect(), opt);
     painter->setFont(opt.font);
     painter->setPen(textColor(opt));
     painter->drawText(f.label, int(Qt::AlignLeft | Qt::AlignVCenter),

@@ -5,10 +5,14 @@
 // going to the budgeted expansion; and the grabs people look at.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QTest>
 #include <QUndoStack>
+
+#include <algorithm>
+#include <cmath>
 
 #include "app/layouts/widgets/TreeLayoutView.h"
 #include "app/list/ColumnLayoutStore.h"
@@ -17,9 +21,11 @@
 #include "app/model/AppModel.h"
 #include "app/model/FolderAccess.h"
 #include "app/table/DebugProbe.h"
+#include "app/table/widgets/NameCell.h"
 #include "app/table/widgets/RowActionHooks.h"
 #include "app/window/tests/support/FakePrompts.h"
 #include "app/window/widgets/WindowViews.h"
+#include "app/window/widgets/tests/support/DarkPalette.h"
 #include "store/FileStore.h"
 #include "testing/ViewTestSupport.h"
 
@@ -285,6 +291,61 @@ TEST_F(TreeLayoutViewTest, Grabs) {
                                      .arg(size.height());
             EXPECT_TRUE(view->grab().save(name)) << name.toStdString();
         }
+}
+
+// The contrast of `a` against `b`, from 1 to 21, as the web's accessibility
+// guidelines measure it.
+double treeIconContrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// Selected folders and files keep their icons visible on the selection's
+// accent, light and dark: at least the icon's side in pixels standing out
+// from the accent by 3:1, where the selected mode's blend of a blue folder
+// into a blue accent left none.
+TEST_F(TreeLayoutViewTest, ASelectedRowKeepsItsIconVisible) {
+    const QPalette light = QApplication::palette();
+    const QString dir = QStringLiteral(KEL_GRAB_DIR);
+    QDir().mkpath(dir);
+    for (const auto& [tone, palette] :
+         {std::pair{"light", light}, std::pair{"dark", darkTestPalette()}}) {
+        QApplication::setPalette(palette);
+        makeList(oneRoot);
+        makeView();
+        expand(rowNamed("Kelvane"));
+        const QModelIndexList rows{rowNamed("Kelvane"), rowNamed("src", rowNamed("Kelvane")),
+                                   rowNamed("README.md", rowNamed("Kelvane"))};
+        for (const QModelIndex& row : rows) ASSERT_TRUE(row.isValid()) << tone;
+        view->outline()->selectRows(rows);
+        pumpListFor(std::chrono::milliseconds(50));
+        const QImage image = view->outline()->viewport()->grab().toImage();
+        image.save(QStringLiteral("%1/tree-selected-icons-%2.png").arg(dir).arg(tone));
+        const QColor accent =
+            view->outline()->palette().color(QPalette::Active, QPalette::Highlight);
+        const int nameSection = *sectionOfIdentifier("name");
+        for (const QModelIndex& row : rows) {
+            const QModelIndex name = row.siblingAtColumn(nameSection);
+            const QRect cell = view->outline()->visualRect(name);
+            const QRect icon =
+                NameCell::frames(QRectF(cell), 0).icon.toAlignedRect().adjusted(-1, -1, 1, 1);
+            int standing = 0;
+            for (int y = icon.top(); y <= icon.bottom(); ++y)
+                for (int x = icon.left(); x <= icon.right(); ++x)
+                    if (image.rect().contains(x, y) &&
+                        treeIconContrast(image.pixelColor(x, y), accent) >= 3.0)
+                        ++standing;
+            EXPECT_GE(standing, 16) << tone << " " << name.data().toString().toStdString();
+        }
+    }
+    QApplication::setPalette(light);
 }
 
 }  // namespace

@@ -17,12 +17,17 @@
 #include <QTableView>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 
 #include "app/table/FileTableRoles.h"
+#include "app/table/widgets/CellDrawing.h"
 #include "app/table/widgets/CellPainters.h"
 #include "app/table/widgets/FileIcons.h"
+#include "app/table/widgets/IconCell.h"
+#include "app/table/widgets/NameCell.h"
 #include "app/table/widgets/Thumbnails.h"
 #include "app/values/ValueFormatter.h"
 
@@ -452,6 +457,120 @@ TEST(CellGrabs, ThumbnailsOnlyWhenShownAndOnlyForFiles) {
     EXPECT_EQ(loads, 1);
     EXPECT_TRUE(thumbnails.hasFailed("/pics/a.png"));
     EXPECT_FALSE(thumbnails.hasFailed("/pics"));
+}
+
+// The contrast of `a` against `b`, from 1 to 21, as the web's accessibility
+// guidelines measure it.
+double iconPixelContrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// The pixels of `rect` in `image` that stand out from `background` by a
+// contrast of `enough` or more.
+int pixelsStandingOut(const QImage& image, const QRect& rect, const QColor& background,
+                      double enough) {
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (iconPixelContrast(image.pixelColor(x, y), background) >= enough) ++count;
+    return count;
+}
+
+// A selected folder's and a selected page's icon, in the icon column and
+// beside the name, stand out from the selection's accent in a light and a
+// dark palette (and one whose accent is as light as a folder's blue), at
+// both icon sizes and pixel ratios: at least the icon's side in pixels that
+// stand out as the row's text does (3:1 at most), where a blue folder on a
+// blue accent had almost none.
+TEST(CellGrabs, ASelectedRowsIconsStayVisibleOnTheAccent) {
+    ValueFormatter formatter(SizeUnit::automatic, "en_US");
+    FileIcons icons;
+    QThreadPool pool;
+    Thumbnails thumbnails([](const FilePath&, double, double) { return ThumbnailBytes(); }, &pool);
+    const std::vector<RowArtwork> artworks{{"/home/ada/Pictures", "", true, false},
+                                           {"/home/ada/notes.txt", "txt", false, false},
+                                           {"/home/ada/data.bin", "bin", false, false}};
+    QStandardItemModel model(int(artworks.size()), 2);
+    for (int r = 0; r < int(artworks.size()); ++r) {
+        model.setData(model.index(r, 0), QVariant::fromValue(artworks[size_t(r)]), ArtworkRole);
+        model.setData(model.index(r, 1), QString::fromStdString(artworks[size_t(r)].path));
+        model.setData(model.index(r, 1), icons.fileIcon(artworks[size_t(r)]), Qt::DecorationRole);
+    }
+    QPalette accentDark = darkPalette();
+    // An accent as light as a folder icon's blue, as some dark themes have.
+    accentDark.setColor(QPalette::Highlight, QColor(0x62, 0xa0, 0xea));
+    QDir().mkpath(QStringLiteral(KEL_GRAB_DIR));
+    for (const auto& [tone, palette] :
+         {std::pair{"light", QApplication::style()->standardPalette()},
+          std::pair{"dark", darkPalette()}, std::pair{"dark-light-accent", accentDark}})
+        for (int rowHeight : {22, 34}) {
+            QTableView view;
+            view.setModel(&model);
+            view.verticalHeader()->hide();
+            view.horizontalHeader()->hide();
+            view.verticalHeader()->setDefaultSectionSize(rowHeight);
+            view.setShowGrid(false);
+            view.setSelectionBehavior(QAbstractItemView::SelectRows);
+            view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+            view.setPalette(palette);
+            auto* painters = new CellPainters(&view, formatter, icons, thumbnails);
+            painters->apply({"artwork", "name"});
+            view.setItemDelegateForColumn(1, painters->nameCell());
+            view.setColumnWidth(0, rowHeight > 26 ? 36 : 26);
+            view.setColumnWidth(1, 260);
+            view.resize(320, 140);
+            view.show();
+            view.activateWindow();
+            view.setFocus();
+            view.selectAll();
+            QCoreApplication::processEvents();
+            const QColor accent = palette.color(QPalette::Active, QPalette::Highlight);
+            // As far as the row's own text stands out, at most 3:1.
+            const double enough = std::min(
+                3.0, 0.9 * iconPixelContrast(
+                               palette.color(QPalette::Active, QPalette::HighlightedText), accent));
+            for (qreal ratio : {1.0, 2.0}) {
+                QPixmap target(QSize(320, 140) * ratio);
+                target.setDevicePixelRatio(ratio);
+                target.fill(Qt::transparent);
+                view.render(&target);
+                const QImage image = target.toImage();
+                const QString file = QStringLiteral("%1/table-selected-icons-%2-row%3-x%4.png")
+                                         .arg(KEL_GRAB_DIR)
+                                         .arg(tone)
+                                         .arg(rowHeight)
+                                         .arg(int(ratio));
+                EXPECT_TRUE(target.save(file)) << file.toStdString();
+                for (int r = 0; r < int(artworks.size()); ++r) {
+                    const std::string where = std::string(tone) + " row " + std::to_string(r) +
+                                              " height " + std::to_string(rowHeight) + " x" +
+                                              std::to_string(int(ratio));
+                    const QRect iconCell = view.visualRect(model.index(r, 0));
+                    const QRectF icon = IconCell::imageRect(QRectF(iconCell));
+                    const QRectF name =
+                        NameCell::frames(cellFrame(view.visualRect(model.index(r, 1))), 0).icon;
+                    for (const auto& [which, frame] :
+                         {std::pair{"icon column", icon}, std::pair{"name", name}}) {
+                        const QRect pixels =
+                            QRectF(frame.topLeft() * ratio, frame.size() * ratio)
+                                .toAlignedRect()
+                                .adjusted(-int(ratio), -int(ratio), int(ratio), int(ratio));
+                        EXPECT_GE(pixelsStandingOut(image, pixels, accent, enough),
+                                  int(frame.width() * ratio))
+                            << where << " " << which;
+                    }
+                }
+            }
+        }
+    pool.waitForDone();
 }
 
 }  // namespace
