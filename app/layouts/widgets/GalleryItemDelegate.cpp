@@ -68,16 +68,33 @@ void GalleryItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
 namespace {
 
+// The icon at half the area's side, or at its own size when it has no
+// larger picture (never enlarged), centred.
 void galleryDrawIcon(QPainter* painter, const QRect& area, const QIcon& icon) {
     const int side = std::max(16, area.width() / 2);
-    const QRect target(area.center().x() - side / 2, area.center().y() - side / 2, side, side);
-    icon.paint(painter, target, Qt::AlignCenter);
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QPixmap picture = icon.pixmap(QSize(side, side), ratio);
+    if (picture.isNull()) return;
+    QSizeF size = picture.deviceIndependentSize();
+    if (size.width() > side || size.height() > side) size.scale(side, side, Qt::KeepAspectRatio);
+    const QPointF centre = QRectF(area).center();
+    const QRectF target(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(),
+                        size.height());
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter->drawPixmap(target, picture, QRectF(picture.rect()));
+    painter->restore();
 }
 
-void galleryDrawImage(QPainter* painter, const QRect& area, const QImage& image) {
+// `whole`: the image is the whole picture, not a reduction of it (the
+// renderer never enlarges, so an image smaller than its bucket is whole);
+// such a picture smaller than the area is drawn at its own size, centred,
+// as a file manager shows a small icon file, not blown up and blurred.
+void galleryDrawImage(QPainter* painter, const QRect& area, const QImage& image, bool whole) {
     if (image.isNull()) return;
     QSizeF size = image.size();
-    size.scale(area.size(), Qt::KeepAspectRatio);
+    if (!whole || size.width() > area.width() || size.height() > area.height())
+        size.scale(area.size(), Qt::KeepAspectRatio);
     const QRectF target(area.left() + (area.width() - size.width()) / 2,
                         area.top() + (area.height() - size.height()) / 2, size.width(),
                         size.height());
@@ -127,7 +144,9 @@ void GalleryItemDelegate::paintPicture(QPainter* painter, const QRect& area,
     const GalleryThumbnails::Lookup lookup =
         thumbnails_.cachedImage(row, shown == GalleryPicture::kOtherBucket ? bucket : shown);
     if (lookup.image)
-        galleryDrawImage(painter, area, *lookup.image);
+        galleryDrawImage(
+            painter, area, *lookup.image,
+            lookup.image->width() < lookup.bucket && lookup.image->height() < lookup.bucket);
     else
         galleryDrawIcon(painter, area, GalleryThumbnails::placeholderIcon(*record));
 }

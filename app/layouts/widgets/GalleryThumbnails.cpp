@@ -28,13 +28,19 @@ QThreadPool* galleryLoadPool() {
     return pool;
 }
 
-// `source` drawn once into 128 and 256 px pictures for ratios 1 and 2.
+// `source` drawn once into 128 and 256 px pictures for ratios 1 and 2. A
+// theme whose largest picture of the icon is smaller keeps that picture at
+// its own size: blown up to 128 px it would only be blurred.
 QIcon galleryRasterizedIcon(const QIcon& source) {
     QIcon icon;
     for (int pixels : {128, 256}) {
         const qreal ratio = qreal(pixels) / 128;
         const QPixmap drawn = source.pixmap(QSize(128, 128), ratio);
         if (drawn.isNull()) continue;
+        if (drawn.width() < pixels && drawn.height() < pixels) {
+            icon.addPixmap(drawn);
+            continue;
+        }
         QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         {
@@ -105,12 +111,12 @@ GalleryThumbnails::~GalleryThumbnails() = default;
 
 GalleryThumbnails::Lookup GalleryThumbnails::cachedImage(RowID row, int bucket) {
     if (const QImage* exact = cache_.find(GalleryThumbnailQueue::cacheKey(row, bucket)))
-        return {*exact, true};
+        return {*exact, true, bucket};
     for (auto it = GalleryThumbnailQueue::kBuckets.rbegin();
          it != GalleryThumbnailQueue::kBuckets.rend(); ++it) {
         if (*it == bucket) continue;
         if (const QImage* other = cache_.find(GalleryThumbnailQueue::cacheKey(row, *it)))
-            return {*other, false};
+            return {*other, false, *it};
     }
     return {};
 }

@@ -49,6 +49,7 @@ class GalleryThumbnails : public QObject {
     struct Lookup {
         std::optional<QImage> image;
         bool exact = false;  // the image is of the bucket asked for
+        int bucket = 0;      // the bucket the image was made for
     };
 
     // Without a provider, a new one of capacity 64 over the default

@@ -7,6 +7,8 @@
 
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFile>
+#include <QIcon>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
@@ -333,6 +335,96 @@ TEST_F(GalleryViewTest, PicturesWithTransparencyShowTheViewBehindThem) {
         }
         view.reset();
     }
+}
+
+// A picture smaller than its tile (an icon file of 16 x 16, a 40 x 30
+// sketch) is drawn at its own size in the middle of the tile, light and
+// dark, not blown up to the tile and blurred.
+TEST_F(GalleryViewTest, TinyPicturesAreDrawnAtTheirOwnSize) {
+    const std::string root = pictures.path().text();
+    const struct {
+        QSize size;
+        QColor colour;
+    } tiny[] = {{{16, 16}, QColor(0xe0, 0x1b, 0x24)}, {{40, 30}, QColor(0x26, 0xa2, 0x69)}};
+    for (int i = 0; i < 2; ++i) {
+        QImage image(tiny[i].size, QImage::Format_RGB32);
+        image.fill(tiny[i].colour);
+        ASSERT_TRUE(image.save(
+            QString::fromStdString(root + "/Holiday photo " + std::to_string(100 + i) + ".png")));
+    }
+    const QString dir = QStringLiteral(KEL_GRAB_DIR);
+    QDir().mkpath(dir);
+    for (bool dark : {false, true})
+        for (const QSize size : {QSize(1240, 780), QSize(900, 560)}) {
+            const std::string where =
+                std::string(dark ? "dark" : "light") + " at " + std::to_string(size.width());
+            makeView(size);
+            if (dark) view->setPalette(galleryDarkPalette());
+            settleView();
+            const QImage shot = view->grab().toImage();
+            EXPECT_TRUE(shot.save(QString("%1/gallery-tiny-pictures-%2-%3x%4.png")
+                                      .arg(dir)
+                                      .arg(dark ? "dark" : "light")
+                                      .arg(size.width())
+                                      .arg(size.height())));
+            for (int i = 0; i < 2; ++i) {
+                // Sorted by path, the video comes first.
+                const QRect cell = view->grid()->visualRect(view->model().index(1 + i));
+                const QRect tile(view->grid()->viewport()->mapTo(view.get(), cell.topLeft()),
+                                 cell.size());
+                ASSERT_GT(tile.width() - 12, 2 * tiny[i].size.width()) << where;
+                QRect painted;
+                int count = 0;
+                for (int y = tile.top(); y <= tile.bottom(); ++y)
+                    for (int x = tile.left(); x <= tile.right(); ++x)
+                        if (shot.pixelColor(x, y) == tiny[i].colour) {
+                            ++count;
+                            painted |= QRect(x, y, 1, 1);
+                        }
+                const int own = tiny[i].size.width() * tiny[i].size.height();
+                EXPECT_LE(count, own) << where << " picture " << i;
+                EXPECT_GE(count, own * 8 / 10) << where << " picture " << i;
+                EXPECT_LE(painted.width(), tiny[i].size.width()) << where << " picture " << i;
+                // In the middle of the picture's square.
+                const QPoint middle =
+                    tile.topLeft() + QPoint(tile.width() / 2, 6 + (tile.width() - 12) / 2);
+                EXPECT_LE((painted.center() - middle).manhattanLength(), 3)
+                    << where << " picture " << i;
+            }
+            view.reset();
+        }
+}
+
+// An icon theme whose only picture of a type is 16 px: the gallery's
+// placeholder keeps it at 16 px instead of a 128-px enlargement.
+TEST(GalleryPlaceholderIcon, AThemesSmallIconKeepsItsSize) {
+    TemporaryFolder themes("kel-themes");
+    const QString base = QString::fromStdString(themes.path().text());
+    QDir().mkpath(base + "/kelvane-tiny/16x16/mimetypes");
+    {
+        QFile index(base + "/kelvane-tiny/index.theme");
+        ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+        index.write(
+            "[Icon Theme]\nName=kelvane-tiny\nDirectories=16x16/mimetypes\n\n"
+            "[16x16/mimetypes]\nSize=16\nType=Fixed\n");
+    }
+    QImage small(16, 16, QImage::Format_ARGB32);
+    small.fill(QColor(0xe0, 0x1b, 0x24));
+    ASSERT_TRUE(small.save(base + "/kelvane-tiny/16x16/mimetypes/application-octet-stream.png"));
+    const QStringList savedPaths = QIcon::themeSearchPaths();
+    const QString savedTheme = QIcon::themeName();
+    QIcon::setThemeSearchPaths({base});
+    QIcon::setThemeName("kelvane-tiny");
+    // An extension of its own, so no earlier test has its icon cached.
+    const FileRecord record =
+        fileRecord(1, "/home/ada/Sketch.kelvanetinyicon", "/home/ada", 10, FileKind::other);
+    const QIcon icon = GalleryThumbnails::placeholderIcon(record);
+    for (qreal ratio : {1.0, 2.0}) {
+        const QPixmap picture = icon.pixmap(QSize(128, 128), ratio);
+        EXPECT_EQ(picture.size(), QSize(16, 16)) << ratio;
+    }
+    QIcon::setThemeName(savedTheme);
+    QIcon::setThemeSearchPaths(savedPaths);
 }
 
 QPalette galleryDarkPalette() {
