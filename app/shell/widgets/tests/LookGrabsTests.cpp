@@ -1,8 +1,9 @@
 // The whole window as a user looks at it, over a real scan of a folder that
 // holds what went wrong before: text files (their thumbnails), names with
 // CJK beside underscores, drop-down buttons, duplicates with long names and
-// folders. Grabbed at the first and the minimum window size, light and
-// dark, into the build folder for people to look at.
+// folders; every row selected in the table and the tree. Grabbed at the
+// first and the minimum window size, light and dark, with the desktop's
+// font and a 12-pt one, into the build folder for people to look at.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -47,7 +48,10 @@ void grabAt(QWidget& window, const std::string& name) {
     }
 }
 
-TEST(LookGrabs, AScannedFolderInTheTableTheInspectorAndTheDuplicates) {
+// The window over the folder in the table (with one row selected, then
+// all of them), the tree (all selected), the gallery and the duplicates,
+// light and dark; `font` names the default font in the pictures' names.
+void lookAtTheScannedFolder(const std::string& font) {
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(icu::Locale("en_US"), status);
     testing::TemporaryFolder temp{"kel-look"};
@@ -95,21 +99,45 @@ TEST(LookGrabs, AScannedFolderInTheTableTheInspectorAndTheDuplicates) {
          {std::pair{"light", light}, std::pair{"dark", testing::darkTestPalette()}}) {
         QApplication::setPalette(palette);
         testing::pumpFor(std::chrono::milliseconds(300));
-        grabAt(shell.mainWindow(), std::string("table-") + tone);
+        grabAt(shell.mainWindow(), std::string("table-") + tone + font);
+        // Every row selected: the icons on the selection's accent.
+        const ListViewModel::RowSet before = list.selection();
+        const std::vector<RowID> rows = list.orderedIDs();
+        list.setSelection(ListViewModel::RowSet(rows.begin(), rows.end()));
+        list.scheduleRefresh();
+        testing::pumpFor(std::chrono::milliseconds(500));
+        grabAt(shell.mainWindow(), std::string("table-selected-") + tone + font);
+        list.setLayout(ListViewModel::Layout::tree);
+        testing::pumpFor(std::chrono::milliseconds(500));
+        grabAt(shell.mainWindow(), std::string("tree-selected-") + tone + font);
+        list.setSelection(before);
         list.setLayout(ListViewModel::Layout::gallery);
         testing::pumpFor(std::chrono::milliseconds(500));
-        grabAt(shell.mainWindow(), std::string("gallery-") + tone);
+        grabAt(shell.mainWindow(), std::string("gallery-") + tone + font);
         list.setLayout(ListViewModel::Layout::list);
         model->setSidebarSelection(SidebarItem::duplicates(list.listID()));
         testing::pumpFor(std::chrono::milliseconds(300));
         if (auto* screen = shell.mainWindow().findChild<DuplicatesScreen*>())
             if (DuplicatesModel* duplicates = screen->model()) duplicates->find();
         testing::pumpFor(std::chrono::milliseconds(2000));
-        grabAt(shell.mainWindow(), std::string("duplicates-") + tone);
+        grabAt(shell.mainWindow(), std::string("duplicates-") + tone + font);
         model->setSidebarSelection(SidebarItem::list(list.listID()));
         testing::pumpFor(std::chrono::milliseconds(300));
     }
     QApplication::setPalette(light);
+}
+
+TEST(LookGrabs, AScannedFolderInTheTableTheInspectorAndTheDuplicates) {
+    lookAtTheScannedFolder("");
+}
+
+TEST(LookGrabs, TheSameWithA12PointDefaultFont) {
+    const QFont desktop = QApplication::font();
+    QFont larger = desktop;
+    larger.setPointSize(12);
+    QApplication::setFont(larger);
+    lookAtTheScannedFolder("-12pt");
+    QApplication::setFont(desktop);
 }
 
 }  // namespace
