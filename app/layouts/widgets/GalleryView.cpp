@@ -32,6 +32,7 @@
 #include "app/window/RowDrag.h"
 #include "app/window/widgets/ElidedLabel.h"
 #include "app/window/widgets/MenuButtonStyle.h"
+#include "app/window/widgets/MenuHeader.h"
 #include "app/window/widgets/WindowViews.h"
 #include "platform/Preferences.h"
 #include "platform/dbus/FileManagerReveal.h"
@@ -258,7 +259,7 @@ void GalleryView::buildBar(QWidget* bar) {
         QStringLiteral("Choose what the Gallery shows and its captions"));
     menuButton_->setText(menuTitle(mediaOnly_));
     auto* menu = new QMenu(menuButton_);
-    menu->addSection(QStringLiteral("Show"));
+    addMenuHeader(menu, QStringLiteral("Show"));
     auto* shows = new QActionGroup(menu);
     showMedia_ = menu->addAction(QStringLiteral("Photos and Videos"));
     showAll_ = menu->addAction(QStringLiteral("All Items"));
@@ -269,7 +270,7 @@ void GalleryView::buildBar(QWidget* bar) {
     (mediaOnly_ ? showMedia_ : showAll_)->setChecked(true);
     connect(showMedia_, &QAction::triggered, this, [this] { setMediaOnly(true); });
     connect(showAll_, &QAction::triggered, this, [this] { setMediaOnly(false); });
-    menu->addSection(QStringLiteral("Captions"));
+    addMenuHeader(menu, QStringLiteral("Captions"));
     auto* captions = new QActionGroup(menu);
     for (GalleryCaption caption : kAllGalleryCaptions) {
         const std::string_view label = galleryCaptionLabel(caption);

@@ -1,5 +1,6 @@
 #include "app/window/widgets/MenuHeader.h"
 
+#include <QEvent>
 #include <QLabel>
 
 #include <QMenu>
@@ -29,10 +30,38 @@ int itemTextIndent(QMenu* menu) {
     return std::max(8, hMargin + check + 8);
 }
 
+// Disabled, so that the keyboard passes over it, yet in the colour of an
+// enabled muted text, taken again when the menu's palette changes.
+class MenuHeaderLabel : public QLabel {
+  public:
+    using QLabel::QLabel;
+    void follow() {
+        const QWidget* menu = parentWidget();
+        const QColor muted = mutedTextColor(menu ? menu->palette() : palette());
+        QPalette own = palette();
+        bool same = true;
+        for (QPalette::ColorGroup group :
+             {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            same = same && own.color(group, QPalette::WindowText) == muted;
+        if (same) return;
+        for (QPalette::ColorGroup group :
+             {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            own.setColor(group, QPalette::WindowText, muted);
+        setPalette(own);
+    }
+
+  protected:
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
+            follow();
+    }
+};
+
 }  // namespace
 
 QAction* addMenuHeader(QMenu* menu, const QString& title) {
-    auto* label = new QLabel(title, menu);
+    auto* label = new MenuHeaderLabel(title, menu);
     label->setObjectName("menuHeader");
     label->setTextFormat(Qt::PlainText);
     QFont bold = menu->font();
@@ -40,13 +69,7 @@ QAction* addMenuHeader(QMenu* menu, const QString& title) {
     label->setFont(bold);
     const int gap = std::max(3, label->fontMetrics().height() / 4);
     label->setContentsMargins(itemTextIndent(menu), gap, 8, gap / 2 + 1);
-    // Disabled, so that the keyboard passes over it, in the colour of an
-    // enabled muted text.
-    QPalette palette = label->palette();
-    const QColor muted = mutedTextColor(menu->palette());
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        palette.setColor(group, QPalette::WindowText, muted);
-    label->setPalette(palette);
+    label->follow();
     auto* action = new QWidgetAction(menu);
     action->setText(title);
     action->setDefaultWidget(label);

@@ -3,7 +3,8 @@
 // texts are, so it is never pressed against the menu's edge (the style's
 // own section line is exactly one text line high and starts at the frame).
 // The header is disabled, so it can't be chosen with the keyboard; its
-// text keeps the muted colour all the same.
+// text keeps the muted colour all the same, and takes it again from the
+// menu's palette when that changes (a switch to a dark palette).
 //
 // Threading: main thread.
 #pragma once

@@ -4,16 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStyle>
 #include <QTest>
 #include <QThread>
 #include <QToolButton>
@@ -335,6 +340,55 @@ TEST_F(GalleryViewTest, PicturesWithTransparencyShowTheViewBehindThem) {
         }
         view.reset();
     }
+}
+
+// The bar's menu opens with its "Show" header wholly inside it, below its
+// frame and with room around its text, and the header takes a readable
+// colour again when the palette turns dark while the menu exists.
+TEST_F(GalleryViewTest, TheMenusHeadersHaveRoomAndFollowThePalette) {
+    makeView();
+    QMenu* menu = view->menuButton()->menu();
+    ASSERT_TRUE(menu);
+    const QPalette light = QApplication::palette();
+    const QPalette dark = galleryDarkPalette();
+    for (const QPalette* tone : {&light, &dark}) {
+        const QPalette& palette = *tone;
+        QApplication::setPalette(palette);
+        menu->popup(view->menuButton()->mapToGlobal(QPoint(0, view->menuButton()->height())));
+        ASSERT_TRUE(pumpListUntil([&] { return menu->isVisible(); }));
+        pumpListFor(std::chrono::milliseconds(30));
+        QAction* first = menu->actions().value(0);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->text(), "Show");
+        const QRect header = menu->actionGeometry(first);
+        EXPECT_GE(header.top(),
+                  menu->style()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, menu));
+        QFont bold = menu->font();
+        bold.setBold(true);
+        EXPECT_GE(header.height(), QFontMetrics(bold).height() + 4);
+        const QList<QLabel*> headers = menu->findChildren<QLabel*>("menuHeader");
+        ASSERT_EQ(headers.size(), 2);
+        for (QLabel* label : headers) {
+            // Between the menu's text and its background: muted, readable.
+            const QColor text = label->palette().color(QPalette::Disabled, QPalette::WindowText);
+            const QColor window = menu->palette().color(QPalette::Window);
+            const QColor full = menu->palette().color(QPalette::WindowText);
+            const auto distance = [](QColor a, QColor b) {
+                return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                       std::abs(a.blue() - b.blue());
+            };
+            EXPECT_LT(distance(text, full), distance(window, full)) << label->text().toStdString();
+            EXPECT_GT(distance(text, window), distance(window, full) / 2)
+                << label->text().toStdString();
+        }
+        QDir().mkpath(QStringLiteral(KEL_GRAB_DIR));
+        EXPECT_TRUE(menu->grab().save(QStringLiteral("%1/gallery-menu-%2.png")
+                                          .arg(KEL_GRAB_DIR)
+                                          .arg(tone == &light ? "light" : "dark")));
+        menu->hide();
+        pumpListFor(std::chrono::milliseconds(20));
+    }
+    QApplication::setPalette(light);
 }
 
 // A picture smaller than its tile (an icon file of 16 x 16, a 40 x 30
