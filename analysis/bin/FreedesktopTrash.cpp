@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "model/MountTable.h"
+#include "model/XdgFolders.h"
 
 namespace kel {
 
@@ -209,10 +210,7 @@ namespace {}  // namespace
 FreedesktopTrash::FreedesktopTrash() : homeTrash_(homeTrashFromEnvironment()), uid_(::getuid()) {}
 
 FilePath FreedesktopTrash::homeTrashFromEnvironment() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && *data == '/') return FilePath(data).appending("Trash");
-    const char* home = std::getenv("HOME");
-    return FilePath(home && *home ? home : "/").appending(".local/share/Trash");
+    return xdgUserFolder(XdgVariable::dataHome).appending("Trash");
 }
 
 std::string FreedesktopTrash::percentEncoded(const std::string& bytes) {
