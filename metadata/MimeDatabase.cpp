@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "metadata/MimeComments.h"
+#include "model/TrailingSlashes.h"
 #include "model/XdgFolders.h"
 
 namespace kel::mime {
@@ -116,7 +117,7 @@ std::string cachePath(const std::string& folder) {
 Database::Sources Database::Sources::ofEnvironment() {
     Sources sources;
     auto add = [&sources](std::string folder) {
-        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        folder.resize(withoutTrailingSlashes(folder).size());
         if (folder.empty()) return;
         for (const std::string& f : sources.dataFolders)
             if (f == folder) return;
