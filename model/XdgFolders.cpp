@@ -4,45 +4,39 @@
 
 namespace kel {
 
+namespace {
+
+struct XdgVariableEntry {
+    XdgVariable variable;
+    const char* name;
+    const char* belowHome;  // nullptr: no user folder
+};
+
+constexpr XdgVariableEntry kXdgVariableEntries[] = {
+    {XdgVariable::dataHome, "XDG_DATA_HOME", ".local/share"},
+    {XdgVariable::configHome, "XDG_CONFIG_HOME", ".config"},
+    {XdgVariable::cacheHome, "XDG_CACHE_HOME", ".cache"},
+    {XdgVariable::runtimeDir, "XDG_RUNTIME_DIR", nullptr},
+    {XdgVariable::dataDirs, "XDG_DATA_DIRS", nullptr},
+};
+
+const XdgVariableEntry& xdgVariableEntry(XdgVariable variable) {
+    for (const XdgVariableEntry& entry : kXdgVariableEntries)
+        if (entry.variable == variable) return entry;
+    return kXdgVariableEntries[0];
+}
+
+}  // namespace
+
 std::optional<std::string> xdgValue(XdgVariable variable) {
-    const char* value = nullptr;
-    switch (variable) {
-        case XdgVariable::dataHome:
-            value = std::getenv("XDG_DATA_HOME");
-            break;
-        case XdgVariable::configHome:
-            value = std::getenv("XDG_CONFIG_HOME");
-            break;
-        case XdgVariable::cacheHome:
-            value = std::getenv("XDG_CACHE_HOME");
-            break;
-        case XdgVariable::runtimeDir:
-            value = std::getenv("XDG_RUNTIME_DIR");
-            break;
-        case XdgVariable::dataDirs:
-            value = std::getenv("XDG_DATA_DIRS");
-            break;
-    }
+    const char* value = std::getenv(xdgVariableEntry(variable).name);
     if (!value || !*value) return std::nullopt;
     return std::string(value);
 }
 
 FilePath xdgUserFolder(XdgVariable variable) {
-    const char* below = nullptr;
-    switch (variable) {
-        case XdgVariable::dataHome:
-            below = ".local/share";
-            break;
-        case XdgVariable::configHome:
-            below = ".config";
-            break;
-        case XdgVariable::cacheHome:
-            below = ".cache";
-            break;
-        case XdgVariable::runtimeDir:
-        case XdgVariable::dataDirs:
-            return {};
-    }
+    const char* below = xdgVariableEntry(variable).belowHome;
+    if (!below) return {};
     if (std::optional<std::string> value = xdgValue(variable); value && value->front() == '/')
         return FilePath(std::move(*value));
     const char* home = std::getenv("HOME");

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Some small helpers have one home each, and the rest of the tree calls it:
 #   - the XDG base-directory variables are read in model/XdgFolders.cpp
-#     (a line with getenv("XDG_ anywhere else fails);
+#     (a line naming one, "XDG_…" in quotes, anywhere else fails: the sign
+#     of another getenv("XDG_…") or qEnvironmentVariable("XDG_…"));
 #   - the plural kind names ("Images", … "Applications", …) are written in
 #     model/FileKindNames.cpp (a line returning "Applications", or pairing
 #     it with FileKind::application or KindFilter::application, anywhere
@@ -50,7 +51,7 @@ check() {
     fi
 }
 
-check model/XdgFolders.cpp "an XDG variable is read" 'getenv\("XDG_'
+check model/XdgFolders.cpp "an XDG variable is read" '"XDG_'
 check model/FileKindNames.cpp "plural kind names are written" 'return "Applications"'
 check model/FileKindNames.cpp "plural kind names are written" '"Applications"' \
     '(FileKind|KindFilter)::application'

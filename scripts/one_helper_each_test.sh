@@ -37,6 +37,7 @@ expect() {
     rm "$tree/app/values/$1"
 }
 expect Xdg.cpp '    const char* data = std::getenv("XDG_DATA_HOME");'
+expect QtXdg.cpp '    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");'
 expect Switch.cpp '            return "Applications";'
 expect Table.cpp '    {FileKind::application, "Applications"},'
 expect Filters.cpp '    {KindFilter::application, "Applications"},'
