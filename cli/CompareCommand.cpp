@@ -24,6 +24,7 @@
 #include "app/automation/ReportSentences.h"
 #include "cli/CommandLine.h"
 #include "cli/ExportArguments.h"
+#include "cli/ExportFailure.h"
 #include "cli/FileOutput.h"
 #include "cli/LibraryAccess.h"
 #include "cli/NameSuggestion.h"
@@ -345,28 +346,12 @@ void exportChanges(const std::shared_ptr<FileStore>& store, const DiffResult& re
     if (!toStandardOutput) requireTargetFolder(target);
     ProgressLine line(stderr);
     line.show("Exporting " + groupedDigits(source.count()) + " changes");
-    try {
+    exportReportingFailures(line, shown, "The export could not be saved.", [&] {
         if (toStandardOutput)
             Exporter(options).exportToDescriptor(source, *r.format, STDOUT_FILENO, token);
         else
             Exporter(options).exportFile(source, *r.format, target, token);
-    } catch (const CancellationError&) {
-        line.finish();
-        std::fprintf(stderr, "Export cancelled; %s was left as it was.\n", shown.c_str());
-        throw;
-    } catch (const ExportFileError& e) {
-        line.finish();
-        throw CommandError("The export could not be saved.", e.what());
-    } catch (const TextWriteError& e) {
-        line.finish();
-        throw CommandError("The export could not be written to standard output.", e.what());
-    } catch (const ExportFormatUnavailable& e) {
-        line.finish();
-        throw CommandError(e.what());
-    } catch (const ExportError& e) {
-        line.finish();
-        throw CommandError("The export could not be saved.", e.what());
-    }
+    });
     line.finish();
     if (json) {
         const Json summary = Json::object({{"changes", source.count()},

@@ -15,6 +15,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/ExportArguments.h"
+#include "cli/ExportFailure.h"
 #include "cli/FileOutput.h"
 #include "cli/LibraryAccess.h"
 #include "cli/NameSuggestion.h"
@@ -237,7 +238,9 @@ int runExport(const Arguments& args) {
         ProgressSource source(rows, line, rows.count());
         const bool toStandardOutput = isStandardOutput(*request.output);
         std::string shownTarget = "standard output";
-        try {
+        const std::string otherFailure = toStandardOutput ? "The export stopped before its end."
+                                                          : "The export could not be saved.";
+        exportReportingFailures(line, shownTarget, otherFailure, [&] {
             if (toStandardOutput) {
                 exporter.exportToDescriptor(source, *request.format, STDOUT_FILENO, cancel.token());
             } else {
@@ -246,25 +249,7 @@ int runExport(const Arguments& args) {
                 requireTargetFolder(target);
                 exporter.exportFile(source, *request.format, target, cancel.token());
             }
-        } catch (const CancellationError&) {
-            line.finish();
-            std::fprintf(stderr, "Export cancelled; %s was left as it was.\n", shownTarget.c_str());
-            throw;
-        } catch (const ExportFileError& e) {
-            line.finish();
-            throw CommandError("The export could not be saved.", e.what());
-        } catch (const TextWriteError& e) {
-            line.finish();
-            throw CommandError("The export could not be written to standard output.", e.what());
-        } catch (const ExportFormatUnavailable& e) {
-            line.finish();
-            throw CommandError(e.what());
-        } catch (const ExportError& e) {
-            line.finish();
-            throw CommandError(toStandardOutput ? "The export stopped before its end."
-                                                : "The export could not be saved.",
-                               e.what());
-        }
+        });
         line.finish();
         // A PDF page holds so many columns; the ones past its edge are named
         // here as in the document, so that missing data never goes unsaid.

@@ -17,8 +17,8 @@ namespace {
 std::optional<std::string> pathInFolder(const TrackedFolder& folder, const std::string& path) {
     const std::string root = storepath::stripTrailingSlashes(folder.path.bytes());
     const FilePath full(path.starts_with("/") ? path : root + "/" + path);
-    std::string relative = DiffEngine::relativePath(
-        storepath::stripTrailingSlashes(full.standardized().bytes()), root);
+    // A standardized path ends in no slash ("/" alone excepted).
+    std::string relative = DiffEngine::relativePath(full.standardized().bytes(), root);
     if (relative.empty() || relative.starts_with('\x01')) return std::nullopt;
     return relative;
 }

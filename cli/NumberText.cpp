@@ -2,13 +2,8 @@
 
 #include "app/automation/ReportSentences.h"
 #include "model/ByteSize.h"
-#include "model/NumberText.h"
 
 namespace kel::cli {
-
-std::string groupedDigits(int64_t value) {
-    return kel::groupedDigits(value);
-}
 
 std::string byteCountText(int64_t bytes) {
     return ByteSize::format(bytes);

@@ -1,18 +1,18 @@
 // Numbers as the tool prints them for people: digits grouped by thousands
-// with commas, byte counts as the rest of the system shows them.
+// with commas (groupedDigits of model/NumberText.h, included here: 1234567
+// → "1,234,567"), byte counts as the rest of the system shows them.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "model/NumberText.h"
 
 namespace kel {
 struct NumberTexts;
 }
 
 namespace kel::cli {
-
-// 1234567 → "1,234,567" (model/NumberText.h's grouped digits).
-std::string groupedDigits(int64_t value);
 
 // The system's byte-size text (model/ByteSize.h, ByteSize::format): 0 →
 // "0 bytes", 1 → "1 byte", 999 → "999 bytes", 56700000 → "56.7 MB",

@@ -8,6 +8,8 @@
 #include <mutex>
 
 #include "metadata/MimeComments.h"
+#include "model/TrailingSlashes.h"
+#include "model/XdgFolders.h"
 
 namespace kel::mime {
 namespace {
@@ -115,20 +117,21 @@ std::string cachePath(const std::string& folder) {
 Database::Sources Database::Sources::ofEnvironment() {
     Sources sources;
     auto add = [&sources](std::string folder) {
-        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        folder.resize(withoutTrailingSlashes(folder).size());
         if (folder.empty()) return;
         for (const std::string& f : sources.dataFolders)
             if (f == folder) return;
         sources.dataFolders.push_back(std::move(folder));
     };
-    const char* home = std::getenv("XDG_DATA_HOME");
-    if (home && *home) {
-        add(home);
+    // Unlike the user's own folders (xdgUserFolder), any value counts here,
+    // a relative one too, and without a HOME no user folder is searched.
+    if (std::optional<std::string> home = xdgValue(XdgVariable::dataHome)) {
+        add(std::move(*home));
     } else if (const char* user = std::getenv("HOME"); user && *user) {
         add(std::string(user) + "/.local/share");
     }
-    const char* dirs = std::getenv("XDG_DATA_DIRS");
-    std::string_view list = dirs && *dirs ? dirs : "/usr/local/share/:/usr/share/";
+    const std::optional<std::string> dirs = xdgValue(XdgVariable::dataDirs);
+    std::string_view list = dirs ? std::string_view(*dirs) : "/usr/local/share/:/usr/share/";
     while (!list.empty()) {
         const size_t colon = list.find(':');
         add(std::string(list.substr(0, colon)));

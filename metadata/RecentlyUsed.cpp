@@ -7,6 +7,7 @@
 #include "metadata/RegularFile.h"
 #include "model/Calendar.h"
 #include "model/DateCoding.h"
+#include "model/XdgFolders.h"
 
 namespace kel {
 namespace {
@@ -43,15 +44,7 @@ std::optional<TimePoint> timeAttribute(const QXmlStreamAttributes& attributes, c
 }  // namespace
 
 FilePath RecentlyUsed::defaultFile() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    FilePath base;
-    if (data && data[0] == '/') {
-        base = FilePath(data);
-    } else {
-        const char* home = std::getenv("HOME");
-        base = FilePath(home && home[0] ? home : "/").appending(".local").appending("share");
-    }
-    return base.appending("recently-used.xbel");
+    return xdgUserFolder(XdgVariable::dataHome).appending("recently-used.xbel");
 }
 
 RecentlyUsed RecentlyUsed::read(const FilePath& file) {

@@ -48,6 +48,28 @@ std::string_view fileKindDisplayName(FileKind kind) {
     return "Other";
 }
 
+std::string_view fileKindPluralName(FileKind kind) {
+    switch (kind) {
+        case FileKind::other:
+            return "Other";
+        case FileKind::image:
+            return "Images";
+        case FileKind::video:
+            return "Videos";
+        case FileKind::audio:
+            return "Audio";
+        case FileKind::text:
+            return "Text";
+        case FileKind::application:
+            return "Applications";
+        case FileKind::pdf:
+            return "PDF";
+        case FileKind::folder:
+            return "Folders";
+    }
+    return "Other";
+}
+
 std::optional<FileKind> fileKindNamed(std::string_view text) {
     std::string word = lowercased(trimmedSpacesAndTabs(text));
     if (auto number = parseInt64(word)) {

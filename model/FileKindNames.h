@@ -17,6 +17,11 @@ std::string_view fileKindName(FileKind kind);
 // "Folder": the singular name a kind shows under in summaries and menus.
 std::string_view fileKindDisplayName(FileKind kind);
 
+// "Other", "Images", "Videos", "Audio", "Text", "Applications", "PDF",
+// "Folders": the plural name that stands for all files of a kind, in the
+// kind menus, the kinds bar, the cards and the workbook's sheets.
+std::string_view fileKindPluralName(FileKind kind);
+
 // Trimmed of spaces and tabs and lower-cased: a kind's number ("3" is audio),
 // its name, or one of its plural and synonym forms ("Pictures", "docs",
 // "apps"); nothing otherwise.

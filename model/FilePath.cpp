@@ -1,6 +1,7 @@
 #include "model/FilePath.h"
 
 #include "model/Text.h"
+#include "model/TrailingSlashes.h"
 
 namespace kel {
 
@@ -9,8 +10,7 @@ std::string FilePath::text() const {
 }
 
 std::string_view FilePath::lastComponent() const {
-    std::string_view s = bytes_;
-    while (s.size() > 1 && s.back() == '/') s.remove_suffix(1);
+    const std::string_view s = withoutTrailingSlashes(bytes_);
     if (s == "/") return {};
     size_t slash = s.rfind('/');
     return slash == std::string_view::npos ? s : s.substr(slash + 1);
@@ -28,14 +28,11 @@ std::string_view FilePath::extension() const {
 }
 
 FilePath FilePath::parent() const {
-    std::string_view s = bytes_;
-    while (s.size() > 1 && s.back() == '/') s.remove_suffix(1);
+    const std::string_view s = withoutTrailingSlashes(bytes_);
     size_t slash = s.rfind('/');
     if (slash == std::string_view::npos) return FilePath(".");
     if (slash == 0) return FilePath("/");
-    s = s.substr(0, slash);
-    while (s.size() > 1 && s.back() == '/') s.remove_suffix(1);
-    return FilePath(std::string(s));
+    return FilePath(std::string(withoutTrailingSlashes(s.substr(0, slash))));
 }
 
 FilePath FilePath::appending(std::string_view component) const {

@@ -223,9 +223,8 @@ uint64_t KelvaneDocument::hash() const {
 }
 
 std::string normalizedPath(const FilePath& path) {
-    std::string text = path.standardized().text();
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
-    return text;
+    // A standardized path ends in no slash ("/" alone excepted).
+    return path.standardized().text();
 }
 
 namespace {

@@ -7,11 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/XdgFolders.h"
+
 namespace kel {
 
 InstanceFolder InstanceFolder::forSession() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    return forRuntimeDir(runtime ? std::optional<std::string>(runtime) : std::nullopt, ::getuid());
+    return forRuntimeDir(xdgValue(XdgVariable::runtimeDir), ::getuid());
 }
 
 InstanceFolder InstanceFolder::forRuntimeDir(const std::optional<std::string>& runtimeDir,

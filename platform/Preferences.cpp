@@ -1,5 +1,6 @@
 #include "platform/Preferences.h"
 #include "model/WriteAll.h"
+#include "model/XdgFolders.h"
 #include "platform/Log.h"
 
 #include <fcntl.h>
@@ -81,15 +82,7 @@ void applyTo(PreferenceValue::Dictionary& values, const std::vector<Preferences:
 }  // namespace
 
 FilePath Preferences::defaultPath() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::string folder;
-    if (config && config[0] == '/') {
-        folder = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        folder = std::string(home && home[0] ? home : "/") + "/.config";
-    }
-    return pathInFolder(FilePath(folder + "/Kelvane"));
+    return pathInFolder(xdgUserFolder(XdgVariable::configHome).appending("Kelvane"));
 }
 
 FilePath Preferences::pathInFolder(const FilePath& folder) {

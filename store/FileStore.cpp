@@ -13,6 +13,7 @@
 
 #include "model/Hasher.h"
 #include "model/Uuid.h"
+#include "model/XdgFolders.h"
 #include "store/db/Migrator.h"
 #include "store/db/ReadOnlyOpening.h"
 #include "store/format/CellCodec.h"
@@ -196,20 +197,13 @@ std::shared_ptr<FileStore> FileStore::temporary(const Options& options) {
 }
 
 FilePath FileStore::defaultLibraryPath() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    FilePath base;
-    if (data && data[0] == '/') {
-        base = FilePath(data);
-    } else {
-        const char* home = std::getenv("HOME");
-        base = FilePath(home && home[0] ? home : "/").appending(".local").appending("share");
-    }
-    return base.appending("Kelvane").appending("Library.sqlite");
+    return xdgUserFolder(XdgVariable::dataHome).appending("Kelvane").appending("Library.sqlite");
 }
 
 FilePath FileStore::temporaryFolder() {
     std::string base;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::optional<std::string> runtimeValue = xdgValue(XdgVariable::runtimeDir);
+    const char* runtime = runtimeValue ? runtimeValue->c_str() : nullptr;
     struct stat st;
     if (runtime && runtime[0] == '/' && ::lstat(runtime, &st) == 0 && S_ISDIR(st.st_mode) &&
         st.st_uid == ::geteuid() && (st.st_mode & 077) == 0) {

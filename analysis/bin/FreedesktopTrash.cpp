@@ -14,6 +14,8 @@
 #include <string_view>
 
 #include "model/MountTable.h"
+#include "model/TrailingSlashes.h"
+#include "model/XdgFolders.h"
 
 namespace kel {
 
@@ -209,10 +211,7 @@ namespace {}  // namespace
 FreedesktopTrash::FreedesktopTrash() : homeTrash_(homeTrashFromEnvironment()), uid_(::getuid()) {}
 
 FilePath FreedesktopTrash::homeTrashFromEnvironment() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && *data == '/') return FilePath(data).appending("Trash");
-    const char* home = std::getenv("HOME");
-    return FilePath(home && *home ? home : "/").appending(".local/share/Trash");
+    return xdgUserFolder(XdgVariable::dataHome).appending("Trash");
 }
 
 std::string FreedesktopTrash::percentEncoded(const std::string& bytes) {
@@ -262,9 +261,7 @@ FilePath FreedesktopTrash::volumeTrashFolder(const FilePath& topFolder, uid_t ui
 
 FilePath FreedesktopTrash::trash(const FilePath& given, Folders folders) const {
     // A folder given as "/a/b/" is the item "b" of "/a".
-    std::string bytes = absolute(given).bytes();
-    while (bytes.size() > 1 && bytes.back() == '/') bytes.pop_back();
-    const FilePath path(bytes);
+    const FilePath path(std::string(withoutTrailingSlashes(absolute(given).bytes())));
     if (path.isRoot()) throw TrashError("Cannot move / to the Trash.");
     const int folder = ::open(path.parent().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) fail("Cannot move " + path.text() + " to the Trash", errno);

@@ -9,12 +9,6 @@
 namespace kel::Insights {
 namespace {
 
-// Digits grouped by threes with commas whatever the user's locale: the
-// card texts are fixed texts.
-std::string groupedCount(int64_t value) {
-    return groupedDigits(value);
-}
-
 const char* plural(int64_t count, const char* one, const char* many) {
     return count == 1 ? one : many;
 }
@@ -130,8 +124,8 @@ std::vector<Insight> buildCards(bool imagesHaveMetadata, const TallyFunction& ta
         const std::string size = ByteSize::format(reclaimable);
         const int64_t sets = int64_t(t.groups.size());
         card(Insight::ID::duplicates, duplicates, t, size + " in duplicates",
-             groupedCount(t.count) + " " + plural(t.count, "file", "files") + " in " +
-                 groupedCount(sets) + " duplicate " + plural(sets, "set", "sets") +
+             groupedDigits(t.count) + " " + plural(t.count, "file", "files") + " in " +
+                 groupedDigits(sets) + " duplicate " + plural(sets, "set", "sets") +
                  ". Keeping one copy of each frees " + size + ".");
         cards.back().reclaimableBytes = reclaimable;
     }
@@ -139,7 +133,7 @@ std::vector<Insight> buildCards(bool imagesHaveMetadata, const TallyFunction& ta
     const FileQuery notOpened = query(Insight::ID::notOpenedInYears);
     if (Tally t = tally(notOpened); t.count >= 1)
         card(Insight::ID::notOpenedInYears, notOpened, t,
-             groupedCount(t.count) + " " + plural(t.count, "file", "files") + " not opened in " +
+             groupedDigits(t.count) + " " + plural(t.count, "file", "files") + " not opened in " +
                  std::to_string(notOpenedYears) + " years",
              ByteSize::format(t.bytes) +
                  " in total. Uses Date Last Opened, or Date Modified for files never opened.");
@@ -148,7 +142,7 @@ std::vector<Insight> buildCards(bool imagesHaveMetadata, const TallyFunction& ta
         const FileQuery photos = query(Insight::ID::photosWithoutLocation);
         if (Tally t = tally(photos); t.count >= 1)
             card(Insight::ID::photosWithoutLocation, photos, t,
-                 groupedCount(t.count) + " " + plural(t.count, "photo has", "photos have") +
+                 groupedDigits(t.count) + " " + plural(t.count, "photo has", "photos have") +
                      " no location",
                  "Images without GPS latitude in their metadata (" + ByteSize::format(t.bytes) +
                      ").");
@@ -157,14 +151,14 @@ std::vector<Insight> buildCards(bool imagesHaveMetadata, const TallyFunction& ta
     const FileQuery large = query(Insight::ID::largeFiles);
     if (Tally t = tally(large); t.count >= 1)
         card(Insight::ID::largeFiles, large, t,
-             groupedCount(t.count) + " " + plural(t.count, "file", "files") + " larger than " +
+             groupedDigits(t.count) + " " + plural(t.count, "file", "files") + " larger than " +
                  ByteSize::format(largeFileThreshold),
              ByteSize::format(t.bytes) + " in total. Files this size do not fit on FAT32 drives.");
 
     const FileQuery empty = query(Insight::ID::emptyFiles);
     if (Tally t = tally(empty); t.count >= 1)
         card(Insight::ID::emptyFiles, empty, t,
-             groupedCount(t.count) + " empty " + plural(t.count, "file", "files"),
+             groupedDigits(t.count) + " empty " + plural(t.count, "file", "files"),
              "Files with a size of zero bytes.");
     return cards;
 }

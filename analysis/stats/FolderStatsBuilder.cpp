@@ -8,6 +8,7 @@
 #include "model/FileKindNames.h"
 #include "model/Hasher.h"
 #include "model/Text.h"
+#include "model/TrailingSlashes.h"
 
 namespace kel {
 namespace {
@@ -470,8 +471,7 @@ FolderStats FolderStats::Builder::build() const {
     s.videoCodecs = sortedAndCut(bucketsOf(codecs_), countOrder, mediaLimit);
 
     if (options_.childrenOf) {
-        std::string base = *options_.childrenOf;
-        while (base.size() > 1 && base.back() == '/') base.pop_back();
+        const std::string base(withoutTrailingSlashes(*options_.childrenOf));
         const std::string prefix = base == "/" ? "/" : base + "/";
         std::vector<FolderEntry> children;
         int64_t childFiles = 0, childBytes = 0;

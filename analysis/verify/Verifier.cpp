@@ -22,6 +22,7 @@
 #include "model/ReachablePath.h"
 #include "model/Text.h"
 #include "model/TextMatching.h"
+#include "model/TrailingSlashes.h"
 
 namespace kel::Verifier {
 namespace {
@@ -248,8 +249,7 @@ int64_t workerCount(int64_t jobs, int64_t concurrency) {
 }
 
 std::string rootPrefix(const FilePath& root) {
-    std::string path = root.bytes();
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    std::string path(withoutTrailingSlashes(root.bytes()));
     if (path == "/") return path;
     return path + "/";
 }
@@ -381,7 +381,7 @@ VerifyResult runListed(const Listed& from, std::optional<ChecksumAlgorithm> main
         SearchRequest request;
         std::string folder =
             manifest.contentFolder.empty() ? prefix : prefix + manifest.contentFolder + "/";
-        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        folder.resize(withoutTrailingSlashes(folder).size());
         request.folder = FilePath(folder);
         request.rootPrefix = prefix;
         request.packages = manifest.discovery.packageContents;

@@ -14,6 +14,7 @@
 
 #include "export/copy/FileCopyNaming.h"
 #include "model/Uuid.h"
+#include "model/XdgFolders.h"
 
 namespace kel {
 namespace {
@@ -104,15 +105,9 @@ void removeOldEntries(const FilePath& base, TimePoint now) {
 }  // namespace
 
 FilePath commandLineExportsFolder() {
-    FilePath cache;
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
-    if (xdg && xdg[0] == '/') {
-        cache = FilePath(xdg);
-    } else {
-        const char* home = std::getenv("HOME");
-        cache = FilePath(home && home[0] ? home : "/").appending(".cache");
-    }
-    return cache.appending("Kelvane").appending(kCommandLineExportsFolder);
+    return xdgUserFolder(XdgVariable::cacheHome)
+        .appending("Kelvane")
+        .appending(kCommandLineExportsFolder);
 }
 
 FilePath makeExportSubfolder(const FilePath& base, TimePoint now) {

@@ -99,9 +99,8 @@ std::vector<LibraryItem> itemsNamed(const std::vector<LibraryItem>& items, std::
 std::vector<LibraryItem> itemsAtPath(const AppModel& model, const std::vector<LibraryItem>& items,
                                      const FilePath& path) {
     auto plain = [](const FilePath& p) {
-        std::string bytes = p.standardized().bytes();
-        while (bytes.size() > 1 && bytes.back() == '/') bytes.pop_back();
-        return bytes;
+        // A standardized path ends in no slash ("/" alone excepted).
+        return p.standardized().bytes();
     };
     const std::string wanted = plain(path);
     std::vector<LibraryItem> found;

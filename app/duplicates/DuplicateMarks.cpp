@@ -4,6 +4,7 @@
 #include <map>
 
 #include "analysis/bin/BinError.h"
+#include "model/TrailingSlashes.h"
 
 namespace kel::marks {
 
@@ -135,8 +136,7 @@ int64_t markedBytesOf(const DuplicateGroup& group, const MarkedRecords& marked) 
 FilePath folderLabel(const FilePath& path, const std::vector<FilePath>& roots) {
     const FilePath parent = path.parent();
     for (const FilePath& root : roots) {
-        std::string rootPath = root.bytes();
-        while (rootPath.size() > 1 && rootPath.back() == '/') rootPath.pop_back();
+        const std::string rootPath(withoutTrailingSlashes(root.bytes()));
         const std::string name(FilePath(rootPath).lastComponent());
         if (parent.bytes() == rootPath) return FilePath(name);
         const std::string below = rootPath == "/" ? rootPath : rootPath + "/";

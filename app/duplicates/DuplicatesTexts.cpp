@@ -1,5 +1,6 @@
 #include "app/duplicates/DuplicatesTexts.h"
 #include "model/ShownText.h"
+#include "model/TrailingSlashes.h"
 
 #include <algorithm>
 
@@ -121,9 +122,7 @@ std::string copyFolderItemTitle(const std::string& label, int64_t copies,
 }
 
 FilePath keptFolderPath(const FilePath& chosen) {
-    std::string bytes = chosen.bytes();
-    while (bytes.size() > 1 && bytes.back() == '/') bytes.pop_back();
-    return FilePath(std::move(bytes));
+    return FilePath(std::string(withoutTrailingSlashes(chosen.bytes())));
 }
 
 std::optional<std::string> moreCopiesText(size_t copies, const ValueFormatter& formatter) {

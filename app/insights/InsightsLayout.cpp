@@ -73,25 +73,7 @@ std::vector<InsightsBlock> insightsBlocks(const std::vector<InsightSection>& vis
 }
 
 std::string_view kindLabel(FileKind kind) {
-    switch (kind) {
-        case FileKind::image:
-            return "Images";
-        case FileKind::video:
-            return "Videos";
-        case FileKind::audio:
-            return "Audio";
-        case FileKind::text:
-            return "Text";
-        case FileKind::application:
-            return "Applications";
-        case FileKind::pdf:
-            return "PDF";
-        case FileKind::folder:
-            return "Folders";
-        case FileKind::other:
-            break;
-    }
-    return "Other";
+    return fileKindPluralName(kind);
 }
 
 std::vector<BreakdownRow> kindRows(const std::vector<FolderStats::Bucket>& orderedKinds,

@@ -7,6 +7,7 @@
 #include "app/list/ColumnLayout.h"
 #include "app/model/LocaleNumber.h"
 #include "app/values/ValueFormatter.h"
+#include "model/TrailingSlashes.h"
 
 namespace kel {
 
@@ -70,7 +71,7 @@ std::string copiesText(int64_t otherCopies) {
 }
 
 std::string copyRelativePath(std::string_view path, std::string_view scanRoot) {
-    while (scanRoot.size() > 1 && scanRoot.back() == '/') scanRoot.remove_suffix(1);
+    scanRoot = withoutTrailingSlashes(scanRoot);
     if (path.size() > scanRoot.size() + 1 && path.substr(0, scanRoot.size()) == scanRoot &&
         path[scanRoot.size()] == '/')
         return std::string(path.substr(scanRoot.size() + 1));

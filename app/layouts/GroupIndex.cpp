@@ -10,6 +10,7 @@
 
 #include "app/values/KindMix.h"
 #include "model/Text.h"
+#include "model/TrailingSlashes.h"
 #include "store/FileStore.h"
 
 namespace kel {
@@ -128,8 +129,7 @@ std::string GroupIndex::extensionOf(std::string_view path) {
 }
 
 std::string GroupIndex::folderTitle(std::string_view folder, std::string_view scanRoot) {
-    std::string_view root = scanRoot;
-    while (root.size() > 1 && root.back() == '/') root.remove_suffix(1);
+    const std::string_view root = withoutTrailingSlashes(scanRoot);
     std::string rootName;
     if (root == "/") {
         rootName = "/";

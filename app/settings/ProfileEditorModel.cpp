@@ -2,6 +2,7 @@
 
 #include "app/list/ColumnLayoutStore.h"
 #include "app/model/ProfileStore.h"
+#include "model/FileKindNames.h"
 #include "model/Text.h"
 
 namespace kel {
@@ -70,25 +71,10 @@ const std::vector<std::string>& ProfileEditorModel::iconChoices() {
 }
 
 std::string ProfileEditorModel::kindTitle(KindFilter kind) {
-    switch (kind) {
-        case KindFilter::any:
-            return "Any kind";
-        case KindFilter::image:
-            return "Images";
-        case KindFilter::video:
-            return "Videos";
-        case KindFilter::audio:
-            return "Audio";
-        case KindFilter::text:
-            return "Text";
-        case KindFilter::application:
-            return "Applications";
-        case KindFilter::pdf:
-            return "PDF";
-        case KindFilter::folder:
-            return "Folders";
-    }
-    return "Any kind";
+    // Each filter but `any` has the number of its FileKind.
+    const std::optional<FileKind> one =
+        kind == KindFilter::any ? std::nullopt : fileKindFromRawValue(rawValue(kind));
+    return one ? std::string(fileKindPluralName(*one)) : "Any kind";
 }
 
 ProfileEditorModel::ProfileEditorModel(ProfileStore& profiles, ColumnLayoutStore& columns,

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "model/XdgFolders.h"
+
 namespace kel {
 
 namespace {
@@ -17,10 +19,11 @@ QString qPath(const FilePath& path) {
 }  // namespace
 
 LoginItem LoginItem::forUser() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
+    // Unlike the user's own folders (xdgUserFolder), any value counts here,
+    // a relative one too, and an unset HOME stands for an empty one.
+    const std::optional<std::string> config = xdgValue(XdgVariable::configHome);
     const char* home = std::getenv("HOME");
-    FilePath folder =
-        config && *config ? FilePath(config) : FilePath(home ? home : "").appending(".config");
+    FilePath folder = config ? FilePath(*config) : FilePath(home ? home : "").appending(".config");
     return {folder.appending("autostart").appending("kelvane.desktop")};
 }
 

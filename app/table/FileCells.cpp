@@ -4,6 +4,7 @@
 #include "app/list/TableColumnPlan.h"
 #include "app/values/ValueFormatter.h"
 #include "model/ShownText.h"
+#include "model/TrailingSlashes.h"
 
 namespace kel {
 
@@ -60,8 +61,7 @@ PathParts FileCells::pathParts(const FileRecord& record) {
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string parent;
     if (slash != std::string::npos) parent = slash == 0 ? "/" : path.substr(0, slash);
-    std::string root = record.scanRoot.bytes();
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    const std::string root(withoutTrailingSlashes(record.scanRoot.bytes()));
     std::string part;
     if (parent == root)
         part.clear();

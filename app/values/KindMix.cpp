@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/values/ValueFormatter.h"
+#include "model/FileKindNames.h"
 
 namespace kel {
 
@@ -35,25 +36,7 @@ std::string KindMix::text(const ValueFormatter& formatter) const {
 }
 
 std::string_view kindDisplayName(FileKind kind) {
-    switch (kind) {
-        case FileKind::other:
-            return "Other";
-        case FileKind::image:
-            return "Images";
-        case FileKind::video:
-            return "Videos";
-        case FileKind::audio:
-            return "Audio";
-        case FileKind::text:
-            return "Text";
-        case FileKind::application:
-            return "Applications";
-        case FileKind::pdf:
-            return "PDF";
-        case FileKind::folder:
-            return "Folders";
-    }
-    return "Other";
+    return fileKindPluralName(kind);
 }
 
 }  // namespace kel

@@ -1,12 +1,11 @@
 #include "app/values/KindTitles.h"
 
-#include "app/values/KindMix.h"
 #include "model/FileKindNames.h"
 
 namespace kel {
 
 std::string kindTitle(FileKind kind) {
-    return std::string(kindDisplayName(kind));
+    return std::string(fileKindPluralName(kind));
 }
 
 std::string kindName(FileKind kind) {

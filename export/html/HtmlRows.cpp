@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "model/Text.h"
+#include "model/TrailingSlashes.h"
 #include "store/format/StorePath.h"
 
 namespace kel {
@@ -172,8 +173,7 @@ FilePath HTMLRows::recordPath(const FileRecord& record) {
 std::string HTMLRows::linkFor(const FileRecord& record) const {
     FilePath path = recordPath(record);
     if (path.empty()) return {};
-    std::string bytes = path.bytes();
-    while (bytes.size() > 1 && bytes.back() == '/') bytes.pop_back();
+    std::string bytes(withoutTrailingSlashes(path.bytes()));
     bool folder = record.isDirectory || record.isPackage;
     if (!folder && legacy_) folder = isFolderOnDisk(FilePath(bytes));
     if (folder && bytes != "/") bytes += '/';

@@ -9,6 +9,7 @@
 #include "export/html/HtmlRows.h"
 #include "export/xlsx/XlsxLimits.h"
 #include "model/Text.h"
+#include "model/TrailingSlashes.h"
 #include "store/format/StorePath.h"
 
 namespace kel::xlsx {
@@ -124,8 +125,7 @@ double columnWidth(ColumnID column) {
 std::optional<std::string> hyperlinkTarget(const FileRecord& record) {
     FilePath path = HTMLRows::recordPath(record);
     if (path.empty()) return std::nullopt;
-    std::string bytes = path.bytes();
-    while (bytes.size() > 1 && bytes.back() == '/') bytes.pop_back();
+    std::string bytes(withoutTrailingSlashes(path.bytes()));
     if ((record.isDirectory || record.isPackage) && bytes != "/") bytes += '/';
     return storepath::fileURLText(FilePath(std::move(bytes)));
 }

@@ -46,25 +46,9 @@ std::string sanitizedSheetName(std::string_view title, std::set<std::string>& us
 }
 
 std::string_view sheetTitle(FileKind kind) {
-    switch (kind) {
-        case FileKind::image:
-            return "Images";
-        case FileKind::video:
-            return "Videos";
-        case FileKind::audio:
-            return "Audio";
-        case FileKind::text:
-            return "Text";
-        case FileKind::application:
-            return "Applications";
-        case FileKind::pdf:
-            return "PDFs";
-        case FileKind::folder:
-            return "Folders";
-        case FileKind::other:
-            break;
-    }
-    return "Other";
+    // The sheet of PDF documents is "PDFs", where the menus say "PDF".
+    if (kind == FileKind::pdf) return "PDFs";
+    return fileKindPluralName(kind);
 }
 
 std::string_view summaryKindName(FileKind kind) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "model/TrailingSlashes.h"
 #include "store/FileStore.h"
 #include "store/folders/FolderHierarchy.h"
 #include "store/types/FileStoreError.h"
@@ -31,8 +32,7 @@ FolderNode FileStore::folder(FolderID folder) {
 
 std::optional<FolderNode> FileStore::folderAtPath(ListID list, const FilePath& path) {
     // Stored folder paths never end in a separator ("/" alone excepted).
-    std::string normalised = path.bytes();
-    while (normalised.size() > 1 && normalised.back() == '/') normalised.pop_back();
+    std::string normalised(withoutTrailingSlashes(path.bytes()));
     static const std::string sql = folderSelect("list_id = ? AND path = ?");
     return performRead([&](db::Connection& c) -> std::optional<FolderNode> {
         db::StatementLease s = c.query(sql, list.rawValue, FilePath(std::move(normalised)));

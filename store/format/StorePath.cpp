@@ -1,13 +1,13 @@
 #include "store/format/StorePath.h"
 
 #include "model/Text.h"
+#include "model/TrailingSlashes.h"
 
 namespace kel::storepath {
 
 std::string stripTrailingSlashes(std::string_view path) {
     if (path.empty()) return "/";
-    while (path.size() >= 2 && path.back() == '/') path.remove_suffix(1);
-    return std::string(path);
+    return std::string(withoutTrailingSlashes(path));
 }
 
 std::string parentPath(std::string_view path) {

@@ -115,6 +115,10 @@ TEST(ProfileEditorModel, ChoicesAndTitles) {
     EXPECT_EQ(ProfileEditorModel::iconChoices().back(), "clock.arrow.circlepath");
     EXPECT_EQ(ProfileEditorModel::kindTitle(KindFilter::any), "Any kind");
     EXPECT_EQ(ProfileEditorModel::kindTitle(KindFilter::folder), "Folders");
+    const char* filterTitles[] = {"Any kind", "Images",       "Videos", "Audio",
+                                  "Text",     "Applications", "PDF",    "Folders"};
+    for (int64_t raw = 0; raw < int64_t(kKindFilterCount); ++raw)
+        EXPECT_EQ(ProfileEditorModel::kindTitle(*kindFilterFromRawValue(raw)), filterTitles[raw]);
     ASSERT_EQ(profileOptions().size(), 7u);
     EXPECT_EQ(profileOptions()[1].subtitle,
               "Folders appear as rows next to their files, with their size when \"Calculate "
