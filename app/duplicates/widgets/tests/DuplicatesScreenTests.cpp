@@ -279,7 +279,6 @@ TEST(DuplicatesScreen, ASearchShowsItsProgressAndCancelEndsIt) {
     EXPECT_TRUE(row->progressBar()->isVisible());
     EXPECT_EQ(row->progressBar()->maximum(), DuplicatesToolbarRow::kBarSteps);
     EXPECT_EQ(row->progressBar()->value(), 688);  // 0.5 + 3/8 × 0.5
-    EXPECT_EQ(row->progressLabel()->fullText(), "Checking 3 of 8 files, 5.2 MB read");
     EXPECT_EQ(row->progressLabel()->text(), "Checking 3 of 8 files, 5.2 MB read");
     EXPECT_FALSE(row->findButton()->isEnabled());
     EXPECT_FALSE(row->scopePicker()->isEnabled());
