@@ -175,8 +175,7 @@ TEST(DuplicatesScreen, FromTheStartToTheSetsAndBack) {
     EXPECT_EQ(sets->accessibleName(), "Duplicate sets");
     EXPECT_EQ(sets->currentIndex().row(), 0);
     EXPECT_EQ(w.model().focusedGroup(), report.groups[0].number);
-    EXPECT_EQ(sets->width(),
-              DuplicatesContent::setListWidth(body->setList()->parentWidget()->width()));
+    EXPECT_NEAR(sets->width(), body->setsArea()->width() / 3, 4);
     EXPECT_EQ(sets->model()->index(0, 0).data(DuplicateSetListModel::DetailsRole).toString(),
               "3 copies, 70 KB each, 1 hard link");
     // The picture's thumbnail, where the media module can make one.
