@@ -72,8 +72,9 @@ CopyRow::CopyRow(DuplicatesModel& model, std::shared_ptr<const DuplicateGroup> g
 
     auto* dates = new QVBoxLayout;
     dates->setSpacing(2);
-    // The dates give way to the name and the folder: they take at most a
-    // quarter of the row, shortened at their end beyond it (fitToWidth).
+    // The dates give way to the name and the folder: they take what those
+    // leave, at most a quarter of the row beside a shortened name, and are
+    // shortened at their end beyond it (fitToWidth).
     modified_ = new ElidedLabel(Qt::ElideRight, this);
     modified_->setObjectName("copyModified");
     created_ = new ElidedLabel(Qt::ElideRight, this);
@@ -162,13 +163,15 @@ void CopyRow::fitToWidth() {
     const int room = width() - margins.left() - margins.right() - toggle_->sizeHint().width() -
                      reveal_->sizeHint().width() - open_->sizeHint().width() - 3 * spacing;
     // Very long names leave half the row to the rest.
-    const int names = std::min(std::max(namesRoom_, namesWidth()), width() / 2);
+    const int wanted = std::max(namesRoom_, namesWidth());
+    const int names = std::min(wanted, width() / 2);
     const int picture = thumbnail_->sizeHint().width() + spacing;
     const bool pictureShown = room - picture >= names;
     const int left = room - (pictureShown ? picture : 0) - names - spacing;
     int dates = modified_->sizeHint().width();
     if (hasCreated_) dates = std::max(dates, created_->sizeHint().width());
-    dates = std::min({dates, width() / 4, left});
+    // Beside a shortened name the dates take at most a quarter of the row.
+    dates = std::min({dates, left, names < wanted ? width() / 4 : left});
     const int readable =
         std::min(modified_->sizeHint().width(), modified_->fontMetrics().averageCharWidth() * 14);
     datesShown_ = dates >= readable;

@@ -49,9 +49,10 @@ class CopyRow : public QWidget {
 
     // How wide the name and the folder lines want to be, and the room the
     // row keeps for them (the widest of its set's rows): the names take
-    // their room first, the dates what is left of it (at most a quarter of
-    // the row; left out, and told in the row's tool tip, where that is too
-    // little to read), and the thumbnail goes where even the names lack it.
+    // their room first (at most half the row), the dates what is left (at
+    // most a quarter of the row beside a shortened name; left out, and told
+    // in the row's tool tip, where that is too little to read), and the
+    // thumbnail goes where even the names lack room.
     int namesWidth() const;
     void setNamesRoom(int width);
 

@@ -194,7 +194,8 @@ void duplicatesLookAt(const std::string& fontName, std::optional<double> points)
                 SCOPED_TRACE(row->nameLabel()->fullText().toStdString());
                 if (size.width() == 1240 && !points)
                     EXPECT_EQ(row->nameLabel()->text(), row->nameLabel()->fullText());
-                if (row->modifiedLabel()->isVisible())
+                if (row->modifiedLabel()->isVisible() &&
+                    row->nameLabel()->text() != row->nameLabel()->fullText())
                     EXPECT_LE(row->modifiedLabel()->width(), row->width() / 4 + 1);
                 EXPECT_GE(row->nameLabel()->width(),
                           std::min(row->namesWidth(), row->width() / 2) - 12);
