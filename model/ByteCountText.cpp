@@ -108,7 +108,7 @@ std::string ByteCountText::string(int64_t n) const {
             }
             break;
     }
-    return n < 0 ? "-" + text : text;
+    return n < 0 ? minusSign + text : text;
 }
 
 }  // namespace kel

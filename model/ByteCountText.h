@@ -23,6 +23,10 @@ struct ByteCountText {
     // Exports write zero in words ("Zero KB"); the screens write the number
     // like any other count ("0 bytes", "0 KB", "0 MB").
     bool zeroInWords = true;
+    // Before a negative count. Exports write the ASCII hyphen-minus that
+    // spreadsheets and scripts read; the screens write the minus sign
+    // (U+2212), as they do before every size change.
+    std::string minusSign = "-";
 
     ByteCountText() = default;
     ByteCountText(SizeUnit unit, std::string decimalSeparator, std::string groupingSeparator)
@@ -35,7 +39,8 @@ struct ByteCountText {
     static ByteCountText forLocale(SizeUnit unit, std::string_view locale);
 
     // "Zero bytes" / "Zero KB" for 0 (in words), "1 byte", "12,345 bytes", "1.2 MB",
-    // "-9.22 EB". Never fails, for every count including the most negative.
+    // "-9.22 EB" (minusSign first). Never fails, for every count including
+    // the most negative.
     std::string string(int64_t byteCount) const;
 
     // The digits of v, grouped by threes from the right when the grouping

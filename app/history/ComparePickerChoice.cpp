@@ -10,6 +10,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/LocaleNumber.h"
+#include "app/values/SizeChangeText.h"
 #include "app/window/SidebarTexts.h"
 #include "model/ByteCountText.h"
 
@@ -139,8 +140,7 @@ std::string ComparePickerChoice::summary() const {
     if (bytes == 0)
         text += "same size";
     else
-        text += (bytes > 0 ? "+" : "-") +
-                fileStyleBytes(bytes == INT64_MIN ? INT64_MAX : std::llabs(bytes));
+        text += sizeChangeText(bytes, fileStyleBytes);
     return text + ".";
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/model/LocaleNumber.h"
+#include "app/values/SizeChangeText.h"
 #include "app/values/ValueFormatter.h"
 #include "app/window/SidebarTexts.h"
 #include "model/RelativeDateText.h"
@@ -16,10 +17,7 @@ namespace kel {
 
 std::string signedByteDeltaText(int64_t delta, const ValueFormatter& formatter) {
     if (delta == 0) return std::string(kNoChangeText);
-    // The magnitude of the smallest 64-bit number does not fit: one byte
-    // less changes no text.
-    const int64_t magnitude = delta > 0 ? delta : delta == INT64_MIN ? INT64_MAX : -delta;
-    return (delta > 0 ? "+" : "-") + formatter.byteCountText(magnitude);
+    return sizeChangeText(delta, [&](int64_t bytes) { return formatter.byteCountText(bytes); });
 }
 
 std::string signedByteDeltaText(int64_t delta) {

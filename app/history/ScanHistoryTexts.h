@@ -28,7 +28,7 @@ class ValueFormatter;
 
 inline constexpr std::string_view kNoChangeText = "No change";
 
-// "+1.2 MB", "-340 KB", "No change".
+// "+1.2 MB", "−340 KB" (the minus sign, U+2212), "No change".
 std::string signedByteDeltaText(int64_t delta, const ValueFormatter& formatter);
 std::string signedByteDeltaText(int64_t delta);
 // "+1,234", "-5", "No change".

@@ -51,6 +51,7 @@ ValueFormatter::ValueFormatter(SizeUnit unit, std::string_view localeName,
                                std::string_view timeZone)
     : bytes_(ByteCountText::forLocale(unit, localeNamed(localeName).getName())) {
     bytes_.zeroInWords = false;
+    bytes_.minusSign = "\u2212";
     const icu::Locale locale = localeNamed(localeName);
     grouped_ = numberFormat(locale, false);
     if (grouped_) {

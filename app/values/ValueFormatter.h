@@ -57,8 +57,8 @@ class ValueFormatter {
     // Every later byte text is in `unit`.
     void setSizeUnit(SizeUnit unit) { bytes_.unit = unit; }
 
-    // "12.3 MB"; 0 reads "0 KB" with the automatic unit and "0 bytes" with
-    // the unit bytes.
+    // "12.3 MB", "−1.5 MB" (the minus sign, U+2212); 0 reads "0 KB" with
+    // the automatic unit and "0 bytes" with the unit bytes.
     std::string byteCountText(int64_t bytes) const;
 
     // The display text of one column's value, UTF-8; empty for an absent

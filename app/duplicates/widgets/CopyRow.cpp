@@ -72,8 +72,9 @@ CopyRow::CopyRow(DuplicatesModel& model, std::shared_ptr<const DuplicateGroup> g
 
     auto* dates = new QVBoxLayout;
     dates->setSpacing(2);
-    // The dates give way to the name and the folder: they take at most a
-    // quarter of the row, shortened at their end beyond it (resizeEvent).
+    // The dates give way to the name and the folder: they take what those
+    // leave, at most a quarter of the row beside a shortened name, and are
+    // shortened at their end beyond it (fitToWidth).
     modified_ = new ElidedLabel(Qt::ElideRight, this);
     modified_->setObjectName("copyModified");
     created_ = new ElidedLabel(Qt::ElideRight, this);
@@ -107,10 +108,12 @@ void CopyRow::setRecord(std::optional<FileRecord> record) {
     record_ = std::move(record);
     std::optional<CellValue> created;
     if (record_) created = record_->value(ColumnID::dateCreated);
-    created_->setVisible(created.has_value());
+    hasCreated_ = created.has_value();
+    created_->setVisible(hasCreated_ && datesShown_);
     if (created)
         created_->setFullText(
             qt("Created " + ValueFormatter::shared().text(created, ColumnID::date)));
+    fitToWidth();
 }
 
 std::optional<FilePath> CopyRow::scanRoot() const {
@@ -136,8 +139,49 @@ void CopyRow::follow() {
 
 void CopyRow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const int most = std::max(1, width() / 4);
-    for (ElidedLabel* label : {modified_, created_}) label->setMaximumWidth(most);
+    fitToWidth();
+}
+
+int CopyRow::namesWidth() const {
+    int widest = std::max(name_->sizeHint().width(), folder_->sizeHint().width());
+    if (!sameFile_->isHidden()) widest = std::max(widest, sameFile_->sizeHint().width());
+    return widest;
+}
+
+void CopyRow::setNamesRoom(int width) {
+    if (width == namesRoom_) return;
+    namesRoom_ = width;
+    fitToWidth();
+}
+
+void CopyRow::fitToWidth() {
+    const QHBoxLayout* row = static_cast<QHBoxLayout*>(layout());
+    const int spacing = row->spacing();
+    const QMargins margins = row->contentsMargins();
+    // The room beside the switch and the two buttons, with a space between
+    // each two of them.
+    const int room = width() - margins.left() - margins.right() - toggle_->sizeHint().width() -
+                     reveal_->sizeHint().width() - open_->sizeHint().width() - 3 * spacing;
+    // Very long names leave half the row to the rest.
+    const int wanted = std::max(namesRoom_, namesWidth());
+    const int names = std::min(wanted, width() / 2);
+    const int picture = thumbnail_->sizeHint().width() + spacing;
+    const bool pictureShown = room - picture >= names;
+    const int left = room - (pictureShown ? picture : 0) - names - spacing;
+    int dates = modified_->sizeHint().width();
+    if (hasCreated_) dates = std::max(dates, created_->sizeHint().width());
+    // Beside a shortened name the dates take at most a quarter of the row.
+    dates = std::min({dates, left, names < wanted ? width() / 4 : left});
+    const int readable =
+        std::min(modified_->sizeHint().width(), modified_->fontMetrics().averageCharWidth() * 14);
+    datesShown_ = dates >= readable;
+    thumbnail_->setVisible(pictureShown);
+    modified_->setVisible(datesShown_);
+    created_->setVisible(datesShown_ && hasCreated_);
+    for (ElidedLabel* label : {modified_, created_}) label->setMaximumWidth(std::max(1, dates));
+    QString dateLines = modified_->fullText();
+    if (hasCreated_) dateLines += "\n" + created_->fullText();
+    setToolTip(datesShown_ ? QString() : dateLines);
 }
 
 void CopyRow::changeEvent(QEvent* event) {

@@ -47,6 +47,15 @@ class CopyRow : public QWidget {
     QToolButton* revealButton() const { return reveal_; }
     QToolButton* openButton() const { return open_; }
 
+    // How wide the name and the folder lines want to be, and the room the
+    // row keeps for them (the widest of its set's rows): the names take
+    // their room first (at most half the row), the dates what is left (at
+    // most a quarter of the row beside a shortened name; left out, and told
+    // in the row's tool tip, where that is too little to read), and the
+    // thumbnail goes where even the names lack room.
+    int namesWidth() const;
+    void setNamesRoom(int width);
+
     // The switch's and the menu's mark change.
     void changeMark(bool marked);
     void reveal();
@@ -60,6 +69,7 @@ class CopyRow : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    void fitToWidth();
     void follow();
     std::optional<FilePath> scanRoot() const;
     bool isMarked() const;
@@ -78,6 +88,9 @@ class CopyRow : public QWidget {
     ElidedLabel* created_;
     QToolButton* reveal_;
     QToolButton* open_;
+    int namesRoom_ = 0;
+    bool hasCreated_ = false;
+    bool datesShown_ = true;
 };
 
 }  // namespace kel

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "app/duplicates/DuplicatesCache.h"
@@ -67,6 +68,12 @@ DuplicateSetDetail::DuplicateSetDetail(DuplicatesModel& model, CopyThumbnailImag
     for (QLabel* label : {name_, copiesText_, frees_}) {
         label->setTextFormat(Qt::PlainText);
         lines->addWidget(label);
+    }
+    // Where the header is narrow the sentences wrap beside "Keep One"
+    // rather than run under it.
+    for (QLabel* label : {copiesText_, frees_}) {
+        label->setWordWrap(true);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }
     header->addLayout(lines, 1);
     keepOne_ = new QToolButton(shown);
@@ -154,6 +161,7 @@ void DuplicateSetDetail::showFocusedSet() {
         item->setSizeHint(QSize(copies_->viewport()->width(), row->sizeHint().height()));
         copies_->setItemWidget(item, row);
     }
+    fitRowsToWidth();
     if (std::optional<std::string> more =
             moreCopiesText(group_->members.size(), ValueFormatter::shared())) {
         auto* item = new QListWidgetItem(qt(*more), copies_);
@@ -240,14 +248,29 @@ bool DuplicateSetDetail::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void DuplicateSetDetail::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The picture gives way first, where the name and the sentences beside
+    // it would have less than about 24 characters.
+    const int text = fontMetrics().averageCharWidth() * 24;
+    thumbnail_->setVisible(width() >= 2 * 16 + 2 * 14 + thumbnail_->sizeHint().width() + text +
+                                          keepOne_->sizeHint().width());
+}
+
 void DuplicateSetDetail::fitRowsToWidth() {
     // A list lays its items out at least as wide as their size hints, and
     // keeps an item widget as wide as its item: the rows follow the
-    // viewport, so their dates and buttons stay in sight.
+    // viewport, so their dates and buttons stay in sight. Their names and
+    // folders line up: every row keeps room for the widest of them.
     const int width = copies_->viewport()->width();
+    int names = 0;
+    for (int i = 0; i < copies_->count(); ++i)
+        if (CopyRow* row = rowAt(i)) names = std::max(names, row->namesWidth());
     for (int i = 0; i < copies_->count(); ++i) {
         QListWidgetItem* item = copies_->item(i);
-        if (!copies_->itemWidget(item)) continue;
+        auto* row = qobject_cast<CopyRow*>(copies_->itemWidget(item));
+        if (!row) continue;
+        row->setNamesRoom(names);
         const QSize hint = item->sizeHint();
         if (hint.width() != width) item->setSizeHint(QSize(width, hint.height()));
     }

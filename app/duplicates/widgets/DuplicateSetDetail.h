@@ -1,5 +1,6 @@
 // The set detail beside the set list: for the focused set a header (an
-// 88-pixel thumbnail of the previewed copy; its name, "3 identical copies,
+// 88-pixel thumbnail of the previewed copy, left out where the header is
+// narrow; its name, "3 identical copies,
 // 1.2 MB each" and what the marks free; the "Keep One" menu) over the list
 // of its copies (CopyRow, at most 500, then "And 3 more copies. Show in
 // List to see them all."); "No Set Selected" without one.
@@ -55,6 +56,7 @@ class DuplicateSetDetail : public QWidget {
   protected:
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void fitRowsToWidth();

@@ -107,19 +107,6 @@ void DuplicateSetDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 
 // ---- The list ----
 
-void DuplicateSetList::setPreferredWidth(int width) {
-    if (width == preferredWidth_) return;
-    preferredWidth_ = width;
-    setMaximumWidth(width);
-    updateGeometry();
-}
-
-QSize DuplicateSetList::sizeHint() const {
-    QSize hint = QListView::sizeHint();
-    if (preferredWidth_ > 0) hint.setWidth(preferredWidth_);
-    return hint;
-}
-
 DuplicateSetList::DuplicateSetList(DuplicatesModel& model, CopyThumbnailImages& images,
                                    QWidget* parent)
     : QListView(parent), model_(model), sets_(new DuplicateSetListModel(model, this)) {

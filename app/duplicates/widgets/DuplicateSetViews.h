@@ -53,12 +53,6 @@ class DuplicateSetList : public QListView {
 
     DuplicateSetListModel& sets() const { return *sets_; }
 
-    // The width the list asks of its layout, and the most it takes: a
-    // share of the room beside it that its layout may give less of, down
-    // to the list's minimum, where the window is narrow.
-    void setPreferredWidth(int width);
-    QSize sizeHint() const override;
-
   protected:
     void showEvent(QShowEvent* event) override;
 
@@ -72,7 +66,6 @@ class DuplicateSetList : public QListView {
     DuplicatesModel& model_;
     DuplicateSetListModel* sets_;
     bool following_ = false;
-    int preferredWidth_ = 0;
 };
 
 }  // namespace kel

@@ -1,9 +1,10 @@
 #include "app/duplicates/widgets/DuplicatesScreen.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QResizeEvent>
+#include <QSplitter>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -33,8 +34,10 @@ QFrame* divider(Qt::Orientation orientation, QWidget* parent) {
 
 // ---- The body ----
 
-int DuplicatesContent::setListWidth(int width) {
-    return std::clamp(int(std::lround(0.34 * width)), 220, 340);
+int DuplicatesContent::setListMinimumWidth(const QFont& font) {
+    // A set's thumbnail, its paddings and its trailing size, and about
+    // twelve characters of its name.
+    return 32 + 3 * 10 + QFontMetrics(font).averageCharWidth() * 20;
 }
 
 DuplicatesContent::DuplicatesContent(AppModel& app, DuplicatesModel& model, QWidget* parent)
@@ -78,24 +81,40 @@ DuplicatesContent::DuplicatesContent(AppModel& app, DuplicatesModel& model, QWid
     auto* setsColumn = new QVBoxLayout(sets_);
     setsColumn->setContentsMargins(0, 0, 0, 0);
     setsColumn->setSpacing(0);
-    setsArea_ = new QWidget(sets_);
+    // The set list and the set detail share the width a third to two
+    // thirds, both growing with the window; the divider between them moves.
+    setsArea_ = new QSplitter(Qt::Horizontal, sets_);
     setsArea_->setObjectName("setsArea");
-    auto* setsRow = new QHBoxLayout(setsArea_);
-    setsRow->setContentsMargins(0, 0, 0, 0);
-    setsRow->setSpacing(0);
+    setsArea_->setChildrenCollapsible(false);
+    setsArea_->setHandleWidth(3);
     setList_ = new DuplicateSetList(model_, *thumbnails_, setsArea_);
-    // Its width follows the area's, never holding the window wider.
-    setList_->setMinimumWidth(setListWidth(0));
-    setList_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    setsRow->addWidget(setList_);
-    setsRow->addWidget(divider(Qt::Vertical, setsArea_));
-    detailPlace_ = new QWidget(setsArea_);
+    setList_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setsArea_->addWidget(setList_);
+    auto* detailSide = new QWidget(setsArea_);
+    detailRow_ = new QBoxLayout(QBoxLayout::LeftToRight, detailSide);
+    auto* detailRow = detailRow_;
+    detailRow->setContentsMargins(0, 0, 0, 0);
+    detailRow->setSpacing(0);
+    setsDivider_ = divider(Qt::Vertical, detailSide);
+    detailRow->addWidget(setsDivider_);
+    detailPlace_ = new QWidget(detailSide);
     detailPlace_->setObjectName("detailPlace");
-    detailPlace_->setMinimumWidth(0);
     auto* detailFill = new QVBoxLayout(detailPlace_);
     detailFill->setContentsMargins(0, 0, 0, 0);
-    setsRow->addWidget(detailPlace_, 1);
+    detailRow->addWidget(detailPlace_, 1);
+    detailSide->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setsArea_->addWidget(detailSide);
+    setsArea_->setStretchFactor(0, 1);
+    setsArea_->setStretchFactor(1, 2);
     setsArea_->installEventFilter(this);
+    // A moved divider keeps its share as the window changes.
+    connect(setsArea_, &QSplitter::splitterMoved, this, [this] {
+        const QList<int> sizes = setsArea_->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        if (total <= 0) return;
+        const double share = double(sizes.value(0)) / total;
+        (setsArea_->orientation() == Qt::Horizontal ? setListShare_ : setListHeightShare_) = share;
+    });
     setsColumn->addWidget(setsArea_, 1);
     markBarDivider_ = divider(Qt::Horizontal, sets_);
     setsColumn->addWidget(markBarDivider_);
@@ -120,6 +139,7 @@ DuplicatesContent::DuplicatesContent(AppModel& app, DuplicatesModel& model, QWid
     connect(&model_, &DuplicatesModel::reportChanged, this, &DuplicatesContent::follow);
     connect(&model_, &DuplicatesModel::noticeChanged, this, &DuplicatesContent::followNotice);
     restyle();
+    fitToFont();
     follow();
     followNotice();
 }
@@ -172,15 +192,46 @@ void DuplicatesContent::confirmMove(KeepPlan plan) {
 }
 
 bool DuplicatesContent::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == setsArea_ && event->type() == QEvent::Resize)
-        setList_->setPreferredWidth(
-            setListWidth(static_cast<QResizeEvent*>(event)->size().width()));
+    if (watched == setsArea_ && event->type() == QEvent::Resize) shareSetsArea();
     return QWidget::eventFilter(watched, event);
+}
+
+void DuplicatesContent::shareSetsArea() {
+    // Side by side where the area is three narrowest set lists wide; where
+    // it is narrower the list goes above the detail, so that the names in
+    // both have the whole width.
+    const bool sideBySide = setsArea_->width() >= 3 * setList_->minimumWidth();
+    const Qt::Orientation orientation = sideBySide ? Qt::Horizontal : Qt::Vertical;
+    if (setsArea_->orientation() != orientation) {
+        setsArea_->setOrientation(orientation);
+        detailRow_->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        setsDivider_->setFrameShape(sideBySide ? QFrame::VLine : QFrame::HLine);
+    }
+    const int total =
+        (sideBySide ? setsArea_->width() : setsArea_->height()) - setsArea_->handleWidth();
+    if (total <= 0) return;
+    if (!sideBySide) {
+        const int list = std::clamp(int(std::lround(setListHeightShare_ * total)),
+                                    std::min(total, 2 * 44), total);
+        const QList<int> sizes{list, total - list};
+        if (setsArea_->sizes() != sizes) setsArea_->setSizes(sizes);
+        return;
+    }
+    const int most = total - setsArea_->widget(1)->minimumSizeHint().width();
+    const int list = std::clamp(int(std::lround(setListShare_ * total)), setList_->minimumWidth(),
+                                std::max(setList_->minimumWidth(), most));
+    const QList<int> sizes{list, total - list};
+    if (setsArea_->sizes() != sizes) setsArea_->setSizes(sizes);
 }
 
 void DuplicatesContent::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) restyle();
+    if (event->type() == QEvent::FontChange) fitToFont();
+}
+
+void DuplicatesContent::fitToFont() {
+    setList_->setMinimumWidth(setListMinimumWidth(setList_->font()));
 }
 
 void DuplicatesContent::restyle() {

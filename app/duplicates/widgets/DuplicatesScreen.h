@@ -7,8 +7,9 @@
 // DuplicatesContent, top to bottom: a header (the toolbar row, the results
 // header while there are sets, the notice line), a divider, and the body:
 // the start state while there is no report, "No Duplicates" for a report
-// without sets, else the sets area (the set list at 0.34 of the width,
-// between 220 and 340 pixels, a divider, the set detail's place) over the
+// without sets, else the sets area (the set list and the set detail's
+// place, sharing the width a third to two thirds by a splitter, or the list
+// above the detail where the area is narrow) over the
 // mark bar's place, which the set detail (DuplicateSetDetail) and the
 // mark bar (MarkBar) take (setDetail, setMarkBar). "Move to Trash…" opens
 // the Trash confirmation sheet over the window (confirmMove).
@@ -20,9 +21,12 @@
 // the screen; the model may go first (the cache drops it with its list).
 #pragma once
 
+#include <QBoxLayout>
+#include <QFrame>
 #include <QLabel>
 #include <QPointer>
 #include <QShortcut>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QWidget>
 
@@ -73,14 +77,21 @@ class DuplicatesContent : public QWidget {
     // Opens the confirmation sheet for `plan` over the window.
     void confirmMove(KeepPlan plan);
 
-    // The set list's width in a sets area `width` pixels wide.
-    static int setListWidth(int width);
+    // The splitter between the set list and the set detail's place.
+    QSplitter* setsArea() const { return setsArea_; }
+    // The narrowest the set list gets in `font`.
+    static int setListMinimumWidth(const QFont& font);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
   private:
+    void fitToFont();
+    // The set list's share of the sets area: beside the detail its share
+    // (at least its minimum, the detail's at least its own), above it a
+    // third of the height.
+    void shareSetsArea();
     void follow();
     void followNotice();
     void restyle();
@@ -95,7 +106,13 @@ class DuplicatesContent : public QWidget {
     DuplicatesStartState* start_;
     EmptyContentPanel* noDuplicates_;
     QWidget* sets_;
-    QWidget* setsArea_;
+    QSplitter* setsArea_;
+    QBoxLayout* detailRow_;
+    QFrame* setsDivider_;
+    // A third of the width beside the detail, of the height above it, until
+    // the divider is moved.
+    double setListShare_ = 1.0 / 3;
+    double setListHeightShare_ = 1.0 / 3;
     DuplicateSetList* setList_;
     QWidget* detailPlace_;
     QWidget* markBarDivider_;

@@ -2,34 +2,25 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 
 #include <cmath>
 
 #include "app/duplicates/DuplicatesTexts.h"
 #include "app/duplicates/widgets/DuplicatesStyle.h"
-#include "app/window/widgets/ElidedLabel.h"
 
 namespace kel {
-
-namespace {
-
-// A progress text that asks for the width of a long one, so that the
-// row's layout keeps Cancel in one place while the text changes; it is
-// shortened where the row has no room for it.
-class ProgressText : public ElidedLabel {
-  public:
-    explicit ProgressText(QWidget* parent) : ElidedLabel(Qt::ElideRight, parent) {}
-    QSize sizeHint() const override { return {maximumWidth(), ElidedLabel::sizeHint().height()}; }
-};
-
-}  // namespace
 
 DuplicatesToolbarRow::DuplicatesToolbarRow(DuplicatesModel& model, QWidget* parent)
     : QWidget(parent), model_(model) {
     setObjectName("duplicatesToolbar");
-    auto* row = new QHBoxLayout(this);
+    auto* lines = new QVBoxLayout(this);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(8);
+    auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
+    lines->addLayout(row);
 
     // The scope of the next search: two segments, one checked.
     scope_ = new QWidget(this);
@@ -70,19 +61,19 @@ DuplicatesToolbarRow::DuplicatesToolbarRow(DuplicatesModel& model, QWidget* pare
     bar_->setTextVisible(false);
     bar_->setAccessibleName("Progress");
     findingRow->addWidget(bar_);
-    // As wide as a long text where there is room, shortened where there
-    // isn't: the text changes with every report, Cancel stays where it is.
-    progressText_ = new ProgressText(finding_);
+    // The line's width whatever its length, wrapped where the line is
+    // narrow: the text changes with every report, Cancel stays at the end.
+    progressText_ = new QLabel(finding_);
     progressText_->setObjectName("findProgressText");
+    progressText_->setTextFormat(Qt::PlainText);
+    progressText_->setWordWrap(true);
     progressText_->setFont(calloutFont(font()));
-    progressText_->setMaximumWidth(progressText_->fontMetrics().horizontalAdvance(
-        QStringLiteral("Comparing 888,888 of 888,888 files, 888.8 MB read")));
-    findingRow->addWidget(progressText_);
+    progressText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    findingRow->addWidget(progressText_, 1);
     cancel_ = new QPushButton(DuplicatesTexts::kCancel, finding_);
     cancel_->setObjectName("cancelFind");
     cancel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    findingRow->addWidget(cancel_);
-    row->addWidget(finding_);
+    findingRow->addWidget(cancel_, 0, Qt::AlignVCenter);
     connect(cancel_, &QPushButton::clicked, &model_, &DuplicatesModel::cancelFind);
 
     moving_ = new QWidget(this);
@@ -104,6 +95,7 @@ DuplicatesToolbarRow::DuplicatesToolbarRow(DuplicatesModel& model, QWidget* pare
     showInList_->setObjectName("showInList");
     showInList_->setToolTip(DuplicatesTexts::kShowInListToolTip);
     row->addWidget(showInList_);
+    lines->addWidget(finding_);
     connect(showInList_, &QPushButton::clicked, &model_, &DuplicatesModel::showInList);
 
     for (auto signal : {&DuplicatesModel::scopeChanged, &DuplicatesModel::phaseChanged,
@@ -143,7 +135,7 @@ void DuplicatesToolbarRow::follow() {
         } else {
             bar_->setRange(0, 0);
         }
-        progressText_->setFullText(QString::fromStdString(
+        progressText_->setText(QString::fromStdString(
             duplicatesProgressText(phase.progress, ValueFormatter::shared())));
         cancel_->setEnabled(model_.hasFindTask());
     }

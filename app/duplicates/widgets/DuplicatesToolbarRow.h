@@ -1,8 +1,10 @@
 // The duplicates screen's toolbar row, left to right: the scope picker
 // ("Whole list" | "Current view", for the next search); the Find button
-// ("Find Duplicates", "Find Again" once there is a report); while a search
-// runs its progress bar, text and "Cancel", while copies move to the Trash a
-// spinner and "Moving to the Trash…"; then, with sets, "Show in List".
+// ("Find Duplicates", "Find Again" once there is a report); while copies
+// move to the Trash a spinner and "Moving to the Trash…"; then, with sets,
+// "Show in List". While a search runs, a line of its own below the row
+// holds its progress bar, its text (wrapped, never cut) and "Cancel" at the
+// line's end, which stays put while the text changes.
 //
 // The picker and the Find button work only while the screen is idle or
 // showing a result, the Find button also only while the list isn't being
@@ -20,7 +22,6 @@
 #include <QWidget>
 
 #include "app/duplicates/DuplicatesModel.h"
-#include "app/window/widgets/ElidedLabel.h"
 
 namespace kel {
 
@@ -37,7 +38,8 @@ class DuplicatesToolbarRow : public QWidget {
     QToolButton* scopeButton(DuplicatesModel::Scope scope) const;
     QPushButton* findButton() const { return find_; }
     QProgressBar* progressBar() const { return bar_; }
-    ElidedLabel* progressLabel() const { return progressText_; }
+    QLabel* progressLabel() const { return progressText_; }
+    QWidget* progressRow() const { return finding_; }
     QPushButton* cancelButton() const { return cancel_; }
     QWidget* movingRow() const { return moving_; }
     QPushButton* showInListButton() const { return showInList_; }
@@ -55,7 +57,7 @@ class DuplicatesToolbarRow : public QWidget {
     QPushButton* find_;
     QWidget* finding_;
     QProgressBar* bar_;
-    ElidedLabel* progressText_;
+    QLabel* progressText_;
     QPushButton* cancel_;
     QWidget* moving_;
     QLabel* movingText_;

@@ -262,11 +262,11 @@ TEST(ComparePicker, Summaries) {
     const Row rows[] = {
         {"en_US", finishedScan(1, 100, 5000000, 1000),
          finishedScan(2, 112, 3800000, 1000 + 2 * day + 3 * 3600),
-         "2 days, 3 hours apart: +12 items, -1.2 MB."},
+         "2 days, 3 hours apart: +12 items, \u22121.2 MB."},
         {"en_US", finishedScan(1, 100, 5000, 1000), finishedScan(2, 100, 5000, 1000 + 45 * 60 + 20),
          "45 minutes apart: the same number of items, same size."},
         {"en_US", finishedScan(1, 100, 840000, 1000), finishedScan(2, 97, 500000, 1030),
-         "0 minutes apart: -3 items, -340 KB."},
+         "0 minutes apart: -3 items, \u2212340 KB."},
         {"en_US", finishedScan(1, 100, 1000, 1000), finishedScan(2, 101, 2000, 1000 + day + 59),
          "1 day apart: +1 item, +1 KB."},
         // Dated by their creation when unfinished.
@@ -274,7 +274,7 @@ TEST(ComparePicker, Summaries) {
          "1 hour, 2 minutes apart: the same number of items, same size."},
         {"de_DE", finishedScan(1, 1000, 5000000, 1000),
          finishedScan(2, 2200, 3800000, 1000 + 2 * day + 3 * 3600),
-         "2 Tage, 3 Stunden apart: +1.200 items, -1,2 MB."},
+         "2 Tage, 3 Stunden apart: +1.200 items, \u22121,2 MB."},
     };
     for (const Row& row : rows) {
         SheetsLocale locale(row.locale);

@@ -246,9 +246,9 @@ TEST(ScanHistoryTexts, SignedBytesAndChangeTypes) {
         const char* text;
     };
     const Row signedRows[] = {
-        {"en_US", 0, "No change"},     {"en_US", 1200000, "+1.2 MB"},
-        {"en_US", -340000, "-340 KB"}, {"de_DE", 1200000, "+1,2 MB"},
-        {"de_DE", -340000, "-340 KB"}, {"en_US", INT64_MIN, "-9.22 EB"},
+        {"en_US", 0, "No change"},          {"en_US", 1200000, "+1.2 MB"},
+        {"en_US", -340000, "\u2212340 KB"}, {"de_DE", 1200000, "+1,2 MB"},
+        {"de_DE", -340000, "\u2212340 KB"}, {"en_US", INT64_MIN, "\u22129.22 EB"},
     };
     for (const Row& row : signedRows) {
         const ValueFormatter bytes(SizeUnit::automatic, row.locale, "UTC");
@@ -267,7 +267,7 @@ TEST(ScanHistoryTexts, SignedBytesAndChangeTypes) {
         {ChangeType::removed, 3200000, -3200000, "3.2 MB removed", "3,2 MB removed"},
         {ChangeType::modified, 5000, 0, "same size", "same size"},
         {ChangeType::modified, 5000, 1200000, "+1.2 MB in size", "+1,2 MB in size"},
-        {ChangeType::modified, 5000, -340000, "-340 KB in size", "-340 KB in size"},
+        {ChangeType::modified, 5000, -340000, "\u2212340 KB in size", "\u2212340 KB in size"},
         {ChangeType::moved, 3200000, 0, "3.2 MB", "3,2 MB"},
         {ChangeType::unknown, 1200000, 0, "1.2 MB", "1,2 MB"},
         {ChangeType::unchanged, 340000, 0, "340 KB", "340 KB"},
@@ -412,7 +412,7 @@ TEST(GrowthChartModel, TextsByMeasure) {
     EXPECT_EQ(chart.cardDateText(2), "Today at 12:13\u202fPM");
     EXPECT_EQ(chart.cardFiguresText(1), "1,234 items, 5.2 MB");
     EXPECT_FALSE(chart.cardChangeText(0)) << "the first scan has no change line";
-    EXPECT_EQ(chart.cardChangeText(2), "-200 KB from the scan before");
+    EXPECT_EQ(chart.cardChangeText(2), "\u2212200 KB from the scan before");
     EXPECT_EQ(chart.accessibleLabel(), "The folder\u2019s size across 3 scans");
     EXPECT_EQ(chart.accessibleValue(),
               "May 7 at 12:13\u202fPM: 4 MB, Yesterday at 12:13\u202fPM: 5.2 MB, Today at "

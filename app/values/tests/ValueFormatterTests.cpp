@@ -126,7 +126,7 @@ TEST(ValueFormatter, ByteUnits) {
         {SizeUnit::gb, 1'500'000, "0 GB", "0 GB"},
         {SizeUnit::gb, 2'500'000'000, "2.5 GB", "2,5 GB"},
         {SizeUnit::gb, 1'234'560'000'000, "1,234.56 GB", "1.234,56 GB"},
-        {SizeUnit::automatic, -1'500'000, "-1.5 MB", "-1,5 MB"},
+        {SizeUnit::automatic, -1'500'000, "\u22121.5 MB", "\u22121,5 MB"},
     };
     for (const char* locale : {"en_US", "de_DE"}) {
         const bool german = std::string(locale) == "de_DE";
@@ -135,6 +135,39 @@ TEST(ValueFormatter, ByteUnits) {
             EXPECT_EQ(formatter.byteCountText(c.count), german ? c.german : c.english)
                 << locale << " " << c.count;
         }
+    }
+}
+
+// A negative size on screen takes the minus sign (U+2212) in every unit and
+// locale, and a size change reads the same through either helper; exports
+// keep the hyphen-minus that spreadsheets read.
+TEST(ValueFormatter, NegativeSizesTakeTheMinusSign) {
+    struct Case {
+        SizeUnit unit;
+        int64_t count;
+        const char* locale;
+        const char* screen;
+        const char* exported;
+    };
+    const Case cases[] = {
+        {SizeUnit::automatic, -1, "en_US", "\u22121 byte", "-1 byte"},
+        {SizeUnit::automatic, -999, "en_US", "\u2212999 bytes", "-999 bytes"},
+        {SizeUnit::automatic, -340'000, "en_US", "\u2212340 KB", "-340 KB"},
+        {SizeUnit::automatic, -1'500'000, "de_DE", "\u22121,5 MB", "-1,5 MB"},
+        {SizeUnit::bytes, -1'500'000, "en_US", "\u22121,500,000 bytes", "-1,500,000 bytes"},
+        {SizeUnit::kb, -1'234'567, "en_US", "\u22121,235 KB", "-1,235 KB"},
+        {SizeUnit::mb, -1'500'000, "en_US", "\u22121.5 MB", "-1.5 MB"},
+        {SizeUnit::gb, -2'500'000'000, "de_DE", "\u22122,5 GB", "-2,5 GB"},
+        {SizeUnit::automatic, std::numeric_limits<int64_t>::min(), "en_US", "\u22129.22 EB",
+         "-9.22 EB"},
+    };
+    for (const Case& c : cases) {
+        const ValueFormatter formatter(c.unit, c.locale, "UTC");
+        EXPECT_EQ(formatter.byteCountText(c.count), c.screen) << c.locale << " " << c.count;
+        EXPECT_EQ(formatter.text(CellValue::integer(c.count), ColumnID::size), c.screen)
+            << c.locale << " " << c.count;
+        EXPECT_EQ(ByteCountText::forLocale(c.unit, c.locale).string(c.count), c.exported)
+            << c.locale << " " << c.count;
     }
 }
 

@@ -123,6 +123,11 @@ void DialogPrompts::confirm(const Confirmation& question, std::function<void(boo
     ask(alert, [done = std::move(done)](AlertAnswer answer) {
         done(answer.button == AlertAnswer::kFirstButton);
     });
+    // The title bar names the action ("Delete List"), which fits where the
+    // question with a long name in it was cut; the question stays the
+    // dialog's first line.
+    if (open_ && !question.confirmButton.empty())
+        open_->setWindowTitle(qText(question.confirmButton));
     if (question.destructive && open_) {
         // The destructive button is never the one Return presses: a focused
         // push button in a dialog takes Return unless it is not auto-default,

@@ -40,14 +40,14 @@ e2e_begin "app kelvane out" "python3" "$@"
 # Points in the window's own coordinates at its first size (1240 × 780,
 # the menu bar on top): the toolbar's "Find Duplicates"; on the duplicates
 # screen the scope's "Whole list" and "Current view", the progress's
-# "Cancel" while the Find button reads "Find Again" (the progress text
-# keeps its width, so Cancel stays put) and "Show in List" (from the right
+# "Cancel" at the end of the progress line under them (from the right edge,
+# where it stays while the text changes) and "Show in List" (from the right
 # edge); the sidebar's rows of the folders "Other" (below Photos and its
 # scan) and "Photos".
 read -ra find_duplicates <<<"${KEL_E2E_FIND_DUPLICATES_AT:-873 37}"
 read -ra whole_list <<<"${KEL_E2E_WHOLE_LIST_AT:-274 80}"
 read -ra current_view <<<"${KEL_E2E_CURRENT_VIEW_AT:-359 80}"
-read -ra cancel_search <<<"${KEL_E2E_CANCEL_AT:-970 80}"
+read -ra cancel_search <<<"${KEL_E2E_CANCEL_AT:--54 111}"
 read -ra show_in_list <<<"${KEL_E2E_SHOW_IN_LIST_AT:--54 80}"
 read -ra other_row <<<"${KEL_E2E_OTHER_ROW_AT:-60 175}"
 read -ra photos_row <<<"${KEL_E2E_PHOTOS_ROW_AT:-60 102}"

@@ -175,8 +175,7 @@ TEST(DuplicatesScreen, FromTheStartToTheSetsAndBack) {
     EXPECT_EQ(sets->accessibleName(), "Duplicate sets");
     EXPECT_EQ(sets->currentIndex().row(), 0);
     EXPECT_EQ(w.model().focusedGroup(), report.groups[0].number);
-    EXPECT_EQ(sets->width(),
-              DuplicatesContent::setListWidth(body->setList()->parentWidget()->width()));
+    EXPECT_NEAR(sets->width(), body->setsArea()->width() / 3, 4);
     EXPECT_EQ(sets->model()->index(0, 0).data(DuplicateSetListModel::DetailsRole).toString(),
               "3 copies, 70 KB each, 1 hard link");
     // The picture's thumbnail, where the media module can make one.
@@ -279,7 +278,6 @@ TEST(DuplicatesScreen, ASearchShowsItsProgressAndCancelEndsIt) {
     EXPECT_TRUE(row->progressBar()->isVisible());
     EXPECT_EQ(row->progressBar()->maximum(), DuplicatesToolbarRow::kBarSteps);
     EXPECT_EQ(row->progressBar()->value(), 688);  // 0.5 + 3/8 × 0.5
-    EXPECT_EQ(row->progressLabel()->fullText(), "Checking 3 of 8 files, 5.2 MB read");
     EXPECT_EQ(row->progressLabel()->text(), "Checking 3 of 8 files, 5.2 MB read");
     EXPECT_FALSE(row->findButton()->isEnabled());
     EXPECT_FALSE(row->scopePicker()->isEnabled());

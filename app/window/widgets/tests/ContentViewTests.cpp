@@ -21,6 +21,7 @@
 #include <cmath>
 
 #include "app/window/RowDrag.h"
+#include "app/window/SidebarController.h"
 #include "app/window/tests/support/FakePrompts.h"
 #include "app/window/tests/support/WindowHarness.h"
 #include "app/window/widgets/ContentView.h"
@@ -438,6 +439,49 @@ TEST(DialogPrompts, ReturnNeverConfirmsADestructiveQuestion) {
         ASSERT_TRUE(answer.has_value()) << key.toStdString();
         EXPECT_EQ(*answer, key == "space") << key.toStdString();
     }
+}
+
+// The delete question's title bar names the action, which fits where the
+// question itself, with the list's name in it, was cut ("Delete “To… —
+// Kelvane"); the question stays whole in the dialog, with the standard and a
+// 12-point font.
+TEST(DialogPrompts, TheDeleteQuestionsTitleFitsItsTitleBar) {
+    WindowFixture fixture;
+    AppModel& app = fixture.make();
+    fixture.openList("Tour Photos and the Summer Trip");
+    const QFont standard = QApplication::font();
+    for (double points : {standard.pointSizeF(), 12.0}) {
+        QFont font = standard;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+        QWidget main;
+        main.resize(900, 560);
+        main.show();
+        DialogPrompts prompts(&main);
+        SidebarController sidebar(app, prompts, {});
+        sidebar.askToDelete(*app.listInfo(app.openList()->listID()));
+        QDialog* dialog = prompts.openDialog();
+        ASSERT_NE(dialog, nullptr);
+        pumpFor(std::chrono::milliseconds(20));
+        EXPECT_EQ(dialog->windowTitle(), "Delete List");
+        auto* message = dialog->findChild<QLabel*>("message");
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->text(), "Delete \u201CTour Photos and the Summer Trip\u201D?");
+        EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+        // A title bar's buttons take about three of its heights; the title
+        // and the program's name take the rest.
+        const QFontMetrics metrics(QApplication::font());
+        const int buttons = 3 * 2 * metrics.height();
+        EXPECT_LE(metrics.horizontalAdvance(dialog->windowTitle() + " \u2014 Kelvane") + buttons,
+                  dialog->width())
+            << points;
+        QDir().mkpath(KEL_GRAB_DIR);
+        EXPECT_TRUE(dialog->grab().save(
+            QString("%1/delete-question-%2pt.png").arg(KEL_GRAB_DIR).arg(points)));
+        dialog->close();
+        pumpFor(std::chrono::milliseconds(20));
+    }
+    QApplication::setFont(standard);
 }
 
 TEST(DialogPrompts, OpenPanelTakesATypedPathAsItsBytes) {
