@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds the project with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test. The benchmarks are built
-# too (not run), so that a change that breaks one is caught here. The
+# too (not run), so that a change that breaks one is caught here. Among the
+# tests are the script checks: the folders' include layers and the sources'
+# formatting (scripts/format_check.sh, test Sources.Format). The
 # libraries and tests compile as unity builds, the tests without optimisation,
 # and each test program runs as four processes rather than one a test, which
 # keeps the whole command within CI's time on two cores (bench/ci_budget.sh).
