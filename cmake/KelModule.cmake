@@ -7,20 +7,36 @@ function(kel_unity target)
   endif()
 endfunction()
 
-# kel_test_build(<target>): how a test executable compiles. In sanitized
-# builds its own sources compile without optimisation and without the
-# undefined-behaviour checks: the code under test lives in the libraries
-# (optimised and fully sanitized), while test bodies are long runs of
-# assertion macros that take most of the optimiser's and the checks' time
-# and gain nothing from them; AddressSanitizer stays, since a test's own
-# buffers are handed to the code under test. GoogleTest's header is
-# precompiled once a target; with KELVANE_UNITY the sources compile a few
-# at a time, as the libraries' do (the same rule on anonymous namespaces).
-function(kel_test_build target)
+# kel_test_options(<target>): the options a test executable compiles with.
+#   In sanitized builds its own sources compile without optimisation and
+#   without the undefined-behaviour checks: the code under test lives in the
+#   libraries (optimised and fully sanitized), while test bodies are long
+#   runs of assertion macros that take most of the optimiser's and the
+#   checks' time and gain nothing from them; AddressSanitizer stays, since a
+#   test's own buffers are handed to the code under test. Position-
+#   independent code, as Qt asks of its users, so that every test program
+#   compiles alike and shares one precompiled header (cmake/KelPrecompiled.cmake).
+function(kel_test_options target)
   if(KELVANE_SANITIZE)
     target_compile_options(${target} PRIVATE -O0 -fno-sanitize=undefined)
   endif()
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <string> <vector> <memory>)
+  target_compile_options(${target} PRIVATE -fPIC)
+endfunction()
+
+# kel_test_build(<target> [<main>]): how a test executable compiles: with
+#   the test options, the test programs' precompiled header (GoogleTest, the
+#   standard library, JSON; with <main> "core" or "widgets" Qt's headers
+#   too), and with KELVANE_UNITY a few sources at a time, as the libraries'
+#   do (the same rule on anonymous namespaces).
+function(kel_test_build target)
+  kel_test_options(${target})
+  set(pch KelTestPch)
+  if(ARGV1 STREQUAL "core")
+    set(pch KelQtTestPch)
+  elseif(ARGV1 STREQUAL "widgets")
+    set(pch KelQtWidgetsTestPch)
+  endif()
+  kel_reuse_pch(${target} ${pch})
   if(KELVANE_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   endif()
@@ -131,7 +147,7 @@ function(kel_add_tests target test_dir main libs)
     endif()
   endif()
   target_compile_definitions(${target}Tests PRIVATE KEL_TEST_DATA_DIR="${test_dir}/data")
-  kel_test_build(${target}Tests)
+  kel_test_build(${target}Tests "${main}")
   kel_gtests(${target}Tests 300)
 endfunction()
 
@@ -152,6 +168,11 @@ function(kel_module target)
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
   kel_unity(${target})
+  if("Qt6::Core" IN_LIST ARG_LIBS AND target MATCHES "^KelApp")
+    kel_program_pch(${target} KelQtPch)
+  elseif("Qt6::Core" IN_LIST ARG_LIBS)
+    kel_program_pch(${target} KelProgramPch)
+  endif()
   if(KELVANE_TESTS)
     set(main "")
     if(ARG_QT_TEST_MAIN)
@@ -168,6 +189,7 @@ function(kel_module target)
     target_include_directories(${widgets} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${widgets} PUBLIC ${target} Qt6::Widgets ${ARG_WIDGETS_LIBS})
     kel_unity(${widgets})
+    kel_program_pch(${widgets} KelQtWidgetsPch)
     if(KELVANE_TESTS)
       kel_add_tests(${widgets} ${CMAKE_CURRENT_SOURCE_DIR}/widgets/tests widgets
                     "Qt6::Test;${ARG_WIDGETS_TEST_LIBS}")
