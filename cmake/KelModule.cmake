@@ -7,41 +7,59 @@ function(kel_unity target)
   endif()
 endfunction()
 
-# kel_test_build(<target>): how a test executable compiles. In sanitized
-# builds its own sources compile without optimisation and without the
-# undefined-behaviour checks: the code under test lives in the libraries
-# (optimised and fully sanitized), while test bodies are long runs of
-# assertion macros that take most of the optimiser's and the checks' time
-# and gain nothing from them; AddressSanitizer stays, since a test's own
-# buffers are handed to the code under test. GoogleTest's header is
-# precompiled once a target; with KELVANE_UNITY the sources compile a few
-# at a time, as the libraries' do (the same rule on anonymous namespaces).
-function(kel_test_build target)
+# kel_test_options(<target>): the options a test executable compiles with.
+#   In sanitized builds its own sources compile without optimisation and
+#   without the undefined-behaviour checks: the code under test lives in the
+#   libraries (optimised and fully sanitized), while test bodies are long
+#   runs of assertion macros that take most of the optimiser's and the
+#   checks' time and gain nothing from them; AddressSanitizer stays, since a
+#   test's own buffers are handed to the code under test. Position-
+#   independent code, as Qt asks of its users, so that every test program
+#   compiles alike and shares one precompiled header (cmake/KelPrecompiled.cmake).
+function(kel_test_options target)
   if(KELVANE_SANITIZE)
     target_compile_options(${target} PRIVATE -O0 -fno-sanitize=undefined)
   endif()
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <string> <vector> <memory>)
+  target_compile_options(${target} PRIVATE -fPIC)
+endfunction()
+
+# kel_test_build(<target> [<main>]): how a test executable compiles: with
+#   the test options, the test programs' precompiled header (GoogleTest, the
+#   standard library, JSON; with <main> "core" or "widgets" Qt's headers
+#   too), and with KELVANE_UNITY a few sources at a time, as the libraries'
+#   do (the same rule on anonymous namespaces).
+function(kel_test_build target)
+  kel_test_options(${target})
+  set(pch KelTestPch)
+  if(ARGV1 STREQUAL "core")
+    set(pch KelQtTestPch)
+  elseif(ARGV1 STREQUAL "widgets")
+    set(pch KelQtWidgetsTestPch)
+  endif()
+  kel_reuse_pch(${target} ${pch})
   if(KELVANE_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   endif()
 endfunction()
 
-# kel_module(<target> LIBS <libs...> [TEST_LIBS <libs...>] [OWN_TEST_MAIN]
+# kel_module(<target> LIBS <libs...> [TEST_LIBS <libs...>] [QT_TEST_MAIN]
 #            [WIDGETS_LIBS <libs...>] [WIDGETS_TEST_LIBS <libs...>])
 #   Builds every .cpp of the calling folder and its subfolders (tests/ and
 #   widgets/ excluded) into a static library named <target>, with the
 #   repository root on the include path, and every tests/*.cpp into one
-#   GoogleTest executable <target>Tests. With OWN_TEST_MAIN the tests bring
-#   their own main() instead of gtest_main. Tests link the test support
-#   library (testing/, KelTesting).
+#   GoogleTest executable <target>Tests. With QT_TEST_MAIN the tests run
+#   under the Qt test main (a QCoreApplication, testing/qt/TestMain.cpp)
+#   instead of gtest_main. Tests link the test support library (testing/,
+#   KelTesting).
 #   The target joins the global property KEL_MODULES, which the benchmarks
 #   link; the command-line tools list the targets they call.
 #
 #   A folder's views live in its widgets/ subfolder: its .cpp files become
 #   the sibling library <target>Widgets (KelApp<Sub>Widgets), which links
 #   <target>, Qt Widgets and WIDGETS_LIBS, and its widgets/tests/*.cpp the
-#   executable <target>WidgetsTests. Widget tests always bring their own
-#   main(), since a QApplication must exist before any widget. Widgets
+#   executable <target>WidgetsTests. Widget tests always run under the Qt
+#   test main's QApplication, since one must exist before any widget
+#   (kel_test_main sets a program's options). Widgets
 #   targets join KEL_WIDGETS_MODULES, never KEL_MODULES.
 #
 #   The split is enforced: a QtCore target may not link Qt Widgets nor a
@@ -85,7 +103,27 @@ function(kel_gtests program timeout)
   endif()
 endfunction()
 
-function(kel_add_tests target test_dir own_main libs)
+# kel_test_main(<program> [ENGLISH] [PROGRAM]): the options of a program's
+#   Qt test main (testing/qt/TestMain.cpp): ENGLISH reads counts and sizes
+#   as in English whatever the machine's locale; PROGRAM names and versions
+#   the application as kelvane-app and keeps it running when its last window
+#   closes.
+function(kel_test_main program)
+  cmake_parse_arguments(ARG "ENGLISH;PROGRAM" "" "" ${ARGN})
+  if(ARG_ENGLISH)
+    target_compile_definitions(${program} PRIVATE KEL_TEST_MAIN_ENGLISH)
+  endif()
+  if(ARG_PROGRAM)
+    target_compile_definitions(${program} PRIVATE KEL_TEST_MAIN_PROGRAM="${PROJECT_VERSION}")
+  endif()
+endfunction()
+
+# kel_add_tests(<target> <test dir> <main> <libs>): the test program
+#   <target>Tests of every .cpp in <test dir>. <main> is its main(): empty
+#   for GoogleTest's, "core" or "widgets" for the Qt test main
+#   (testing/qt/TestMain.cpp) under a QCoreApplication or, for widget
+#   tests, an offscreen QApplication.
+function(kel_add_tests target test_dir main libs)
   file(GLOB tests CONFIGURE_DEPENDS ${test_dir}/*.cpp)
   if(NOT tests)
     return()
@@ -96,16 +134,25 @@ function(kel_add_tests target test_dir own_main libs)
     target_link_libraries(${target}Tests PRIVATE KelTesting)
   endif()
   target_link_libraries(${target}Tests PRIVATE ${target} ${libs} GTest::gtest GTest::gmock)
-  if(NOT own_main)
+  if(NOT main)
     target_link_libraries(${target}Tests PRIVATE GTest::gtest_main)
+  else()
+    target_sources(${target}Tests PRIVATE ${CMAKE_SOURCE_DIR}/testing/qt/TestMain.cpp)
+    target_link_libraries(${target}Tests PRIVATE KelStore)
+    if(main STREQUAL "widgets")
+      target_compile_definitions(${target}Tests PRIVATE KEL_TEST_MAIN_WIDGETS)
+      target_link_libraries(${target}Tests PRIVATE Qt6::Widgets)
+    else()
+      target_link_libraries(${target}Tests PRIVATE Qt6::Core)
+    endif()
   endif()
   target_compile_definitions(${target}Tests PRIVATE KEL_TEST_DATA_DIR="${test_dir}/data")
-  kel_test_build(${target}Tests)
+  kel_test_build(${target}Tests "${main}")
   kel_gtests(${target}Tests 300)
 endfunction()
 
 function(kel_module target)
-  cmake_parse_arguments(ARG "OWN_TEST_MAIN" "" "LIBS;TEST_LIBS;WIDGETS_LIBS;WIDGETS_TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT_TEST_MAIN" "" "LIBS;TEST_LIBS;WIDGETS_LIBS;WIDGETS_TEST_LIBS" ${ARGN})
   kel_check_core_links(${target} ${ARG_LIBS})
   set_property(GLOBAL APPEND PROPERTY KEL_MODULES ${target})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp)
@@ -121,8 +168,17 @@ function(kel_module target)
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
   kel_unity(${target})
+  if("Qt6::Core" IN_LIST ARG_LIBS AND target MATCHES "^KelApp")
+    kel_program_pch(${target} KelQtPch)
+  elseif("Qt6::Core" IN_LIST ARG_LIBS)
+    kel_program_pch(${target} KelProgramPch)
+  endif()
   if(KELVANE_TESTS)
-    kel_add_tests(${target} ${CMAKE_CURRENT_SOURCE_DIR}/tests "${ARG_OWN_TEST_MAIN}" "${ARG_TEST_LIBS}")
+    set(main "")
+    if(ARG_QT_TEST_MAIN)
+      set(main core)
+    endif()
+    kel_add_tests(${target} ${CMAKE_CURRENT_SOURCE_DIR}/tests "${main}" "${ARG_TEST_LIBS}")
   endif()
 
   file(GLOB widget_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/widgets/*.cpp)
@@ -133,8 +189,9 @@ function(kel_module target)
     target_include_directories(${widgets} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${widgets} PUBLIC ${target} Qt6::Widgets ${ARG_WIDGETS_LIBS})
     kel_unity(${widgets})
+    kel_program_pch(${widgets} KelQtWidgetsPch)
     if(KELVANE_TESTS)
-      kel_add_tests(${widgets} ${CMAKE_CURRENT_SOURCE_DIR}/widgets/tests TRUE
+      kel_add_tests(${widgets} ${CMAKE_CURRENT_SOURCE_DIR}/widgets/tests widgets
                     "Qt6::Test;${ARG_WIDGETS_TEST_LIBS}")
     endif()
   endif()

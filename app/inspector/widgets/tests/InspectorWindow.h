@@ -17,6 +17,7 @@
 #include "app/window/tests/support/WindowHarness.h"
 #include "app/window/widgets/ContentView.h"
 #include "testing/StoreTestSupport.h"
+#include "testing/qt/WindowGrabs.h"
 
 namespace kel::testing {
 
@@ -81,21 +82,7 @@ struct InspectorWindow {
     }
 
     // Both sizes, as NAME-1240x780.png and NAME-900x560.png.
-    void grab(const std::string& name) {
-        QDir().mkpath(KEL_GRAB_DIR);
-        for (QSize size : {QSize(1240, 780), QSize(900, 560)}) {
-            main->resize(size);
-            pumpFor(std::chrono::milliseconds(30));
-            const QString file = QString("%1/%2-%3x%4.png")
-                                     .arg(KEL_GRAB_DIR)
-                                     .arg(QString::fromStdString(name))
-                                     .arg(size.width())
-                                     .arg(size.height());
-            EXPECT_TRUE(main->grab().save(file)) << file.toStdString();
-        }
-        main->resize(1240, 780);
-        pumpFor(std::chrono::milliseconds(10));
-    }
+    void grab(const std::string& name) { grabAtBothSizes(*main, name); }
 };
 
 template <class T>

@@ -1,11 +1,10 @@
-// The headless harness of the application model: event-loop pumping, fake
-// services that record their calls, a model made through the application's
-// own initialiser over a temporary library, and helpers that write lists
-// and tracked folders into a library.
+// The headless harness of the application model: event-loop pumping
+// (testing/qt/EventLoop.h), fake services that record their calls, a model
+// made through the application's own initialiser over a temporary library,
+// and helpers that write lists and tracked folders into a library.
 #pragma once
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <chrono>
 #include <functional>
@@ -17,28 +16,9 @@
 #include "app/model/ScanController.h"
 #include "store/write/ListWriter.h"
 #include "testing/HistoryTestSupport.h"
+#include "testing/qt/EventLoop.h"
 
 namespace kel::testing {
-
-// Runs the event loop until `condition` holds or `timeout` passes; whether
-// it held.
-inline bool pumpUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeout.count()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-inline void pumpFor(std::chrono::milliseconds duration) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < duration.count())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 // Services whose hooks record their names in `calls`. Tests above the model
 // that need its export controller set `makeExports`

@@ -20,6 +20,7 @@
 #include "app/window/widgets/ListScreen.h"
 #include "app/window/widgets/SidebarView.h"
 #include "testing/TempTree.h"
+#include "testing/qt/WindowGrabs.h"
 
 namespace kel {
 namespace {
@@ -74,21 +75,7 @@ struct BarsWindow {
     AppModel& app() { return *fixture.model; }
     ListScreen* screen() { return content->listScreen(); }
     BreadcrumbBar* breadcrumb() { return main->findChild<BreadcrumbBar*>(); }
-    void grab(const std::string& name) {
-        QDir().mkpath(KEL_GRAB_DIR);
-        for (QSize size : {QSize(1240, 780), QSize(900, 560)}) {
-            main->resize(size);
-            pumpFor(std::chrono::milliseconds(30));
-            const QString file = QString("%1/bars-%2-%3x%4.png")
-                                     .arg(KEL_GRAB_DIR)
-                                     .arg(QString::fromStdString(name))
-                                     .arg(size.width())
-                                     .arg(size.height());
-            EXPECT_TRUE(main->grab().save(file)) << file.toStdString();
-        }
-        main->resize(1240, 780);
-        pumpFor(std::chrono::milliseconds(10));
-    }
+    void grab(const std::string& name) { grabAtBothSizes(*main, "bars-" + name); }
 };
 
 TEST(BreadcrumbBar, ScopingIntoAFolderAndBack) {

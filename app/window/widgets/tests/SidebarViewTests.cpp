@@ -17,6 +17,7 @@
 #include "app/window/widgets/NameSheet.h"
 #include "app/window/widgets/RenameField.h"
 #include "app/window/widgets/SidebarView.h"
+#include "testing/qt/WindowGrabs.h"
 
 namespace kel {
 namespace {
@@ -62,21 +63,7 @@ struct SidebarWindow {
     }
     SidebarView& sidebar() { return *qobject_cast<SidebarView*>(content->sidebar()); }
 
-    void grab(const std::string& name) {
-        QDir().mkpath(KEL_GRAB_DIR);
-        for (QSize size : {QSize(1240, 780), QSize(900, 560)}) {
-            main->resize(size);
-            pumpFor(std::chrono::milliseconds(30));
-            const QString file = QString("%1/sidebar-%2-%3x%4.png")
-                                     .arg(KEL_GRAB_DIR)
-                                     .arg(QString::fromStdString(name))
-                                     .arg(size.width())
-                                     .arg(size.height());
-            EXPECT_TRUE(main->grab().save(file)) << file.toStdString();
-        }
-        main->resize(1240, 780);
-        pumpFor(std::chrono::milliseconds(10));
-    }
+    void grab(const std::string& name) { grabAtBothSizes(*main, "sidebar-" + name); }
 };
 
 TEST(SidebarView, ListsAndTheSelectionBothWays) {
