@@ -32,7 +32,9 @@ std::optional<GalleryCaption> galleryCaptionFromRawValue(std::string_view text);
 GalleryCaption galleryCaptionSetting(const std::optional<std::string>& stored);
 // "No Captions", "Names", "Names and Details".
 std::string_view galleryCaptionLabel(GalleryCaption caption);
-// 4, 22 or 36 device-independent pixels.
+// 4, 22 or 36 device-independent pixels: the strip whose name and detail
+// lines are 16 and 14 pixels tall. The view adds what its fonts' lines
+// stand taller than that.
 double galleryCaptionHeight(GalleryCaption caption);
 
 }  // namespace kel

@@ -38,6 +38,11 @@ void GalleryGridView::relayout() {
     emit visibleAreaChanged();
 }
 
+void GalleryGridView::changeEvent(QEvent* event) {
+    QAbstractItemView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) emit fontChanged();
+}
+
 QRect GalleryGridView::contentRect(const QRectF& frame) const {
     return frame.toAlignedRect().translated(0, -verticalOffset());
 }

@@ -63,6 +63,9 @@ class GalleryGridView : public QAbstractItemView, public RowViewCallbacks {
   signals:
     // The visible area moved or changed size.
     void visibleAreaChanged();
+    // The view's font changed (the desktop's default font, say): the
+    // caption lines, and so the cells, are to be measured again.
+    void fontChanged();
 
   protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
@@ -75,6 +78,7 @@ class GalleryGridView : public QAbstractItemView, public RowViewCallbacks {
     void scrollContentsBy(int dx, int dy) override;
 
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;

@@ -16,9 +16,14 @@ GalleryItemDelegate::GalleryItemDelegate(GalleryModel& model, GalleryThumbnails&
       thumbnails_(thumbnails),
       bucket_(std::move(bucket)) {}
 
-QSize GalleryItemDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+const GalleryCaptionLines& GalleryItemDelegate::captionLines(const QFont& font) const {
+    if (!lines_ || lines_->first != font) lines_.emplace(font, GalleryCaptionLines::forFont(font));
+    return lines_->second;
+}
+
+QSize GalleryItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
     const int side = int(model_.side());
-    return {side, side + int(model_.captionHeight())};
+    return {side, side + int(captionLines(option.font).stripHeight(model_.caption()))};
 }
 
 void GalleryItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -39,28 +44,22 @@ void GalleryItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
     const GalleryCaption caption = model_.caption();
     if (caption != GalleryCaption::none) {
-        QFont nameFont = option.font;
-        nameFont.setWeight(QFont::Medium);
-        painter->setFont(nameFont);
+        const GalleryCaptionLines& lines = captionLines(option.font);
+        painter->setFont(lines.nameFont);
         painter->setPen(palette.color(QPalette::Text));
-        const QRect nameRect(cell.left() + 4, cell.top() + w, w - 8, 16);
+        const QRect nameRect(cell.left() + 4, cell.top() + w, w - 8, lines.nameHeight);
         const QString name = index.data(GalleryModel::NameRole).toString();
         painter->drawText(
             nameRect, Qt::AlignCenter,
-            QFontMetrics(nameFont).elidedText(name, Qt::ElideMiddle, nameRect.width()));
+            QFontMetrics(lines.nameFont).elidedText(name, Qt::ElideMiddle, nameRect.width()));
         if (caption == GalleryCaption::details) {
-            QFont metaFont = option.font;
-            if (metaFont.pointSizeF() > 0)
-                metaFont.setPointSizeF(metaFont.pointSizeF() - 1);
-            else
-                metaFont.setPixelSize(std::max(6, metaFont.pixelSize() - 1));
-            painter->setFont(metaFont);
+            painter->setFont(lines.detailFont);
             painter->setPen(palette.color(QPalette::PlaceholderText));
-            const QRect metaRect(cell.left() + 4, cell.top() + w + 16, w - 8, 14);
+            const QRect metaRect(cell.left() + 4, nameRect.bottom() + 1, w - 8, lines.detailHeight);
             const QString meta = index.data(GalleryModel::DetailRole).toString();
             painter->drawText(
                 metaRect, Qt::AlignCenter,
-                QFontMetrics(metaFont).elidedText(meta, Qt::ElideMiddle, metaRect.width()));
+                QFontMetrics(lines.detailFont).elidedText(meta, Qt::ElideMiddle, metaRect.width()));
         }
     }
     painter->restore();

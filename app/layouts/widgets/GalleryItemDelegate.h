@@ -1,7 +1,8 @@
 // Draws one gallery cell: the square picture with a margin of 6, and below
 // it the caption strip with the name line (medium weight) and the detail
 // line (one point smaller, in the placeholder-text colour), both elided in
-// the middle. A selected cell, or one inside a rubber band, has a rounded
+// the middle, each as tall as GalleryCaptionLines measures it for the
+// view's font. A selected cell, or one inside a rubber band, has a rounded
 // tint of 25% of the highlight colour with a 2-pixel highlight border.
 //
 // The picture of an item is decided when it is first drawn after coming on
@@ -18,6 +19,10 @@
 #include <QStyledItemDelegate>
 
 #include <functional>
+#include <optional>
+#include <utility>
+
+#include "app/layouts/widgets/GalleryCaptionLines.h"
 
 namespace kel {
 
@@ -36,11 +41,14 @@ class GalleryItemDelegate : public QStyledItemDelegate {
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
   private:
+    // The caption's lines for the view's font, measured once per font.
+    const GalleryCaptionLines& captionLines(const QFont& font) const;
     void paintPicture(QPainter* painter, const QRect& area, const QModelIndex& index) const;
 
     GalleryModel& model_;
     GalleryThumbnails& thumbnails_;
     std::function<int()> bucket_;
+    mutable std::optional<std::pair<QFont, GalleryCaptionLines>> lines_;
 };
 
 }  // namespace kel

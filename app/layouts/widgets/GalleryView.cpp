@@ -15,6 +15,7 @@
 
 #include <cmath>
 
+#include "app/layouts/widgets/GalleryCaptionLines.h"
 #include "app/layouts/widgets/GalleryItemDelegate.h"
 #include "app/layouts/widgets/GalleryThumbnails.h"
 #include "app/list/ListViewModel.h"
@@ -119,6 +120,7 @@ GalleryView::GalleryView(ListViewModel& list, Preferences& preferences, FolderAc
     }
 
     connect(model_, &GalleryModel::layoutValuesChanged, this, &GalleryView::applyLayoutValues);
+    connect(grid_, &GalleryGridView::fontChanged, this, &GalleryView::applyLayoutValues);
     connect(model_, &GalleryModel::visibleItemsChanged, this, &GalleryView::reconfigureVisible);
     connect(model_, &GalleryModel::selectionWanted, this, &GalleryView::showWantedSelection);
     connect(model_, &GalleryModel::scrollWanted, this, &GalleryView::scrollToItem);
@@ -364,7 +366,8 @@ int GalleryView::currentBucket() const {
 void GalleryView::applyLayoutValues() {
     GalleryLayout& layout = grid_->galleryLayout();
     layout.setThumbnailSide(model_->side());
-    layout.setCaptionHeight(model_->captionHeight());
+    layout.setCaptionHeight(
+        GalleryCaptionLines::forFont(grid_->font()).stripHeight(model_->caption()));
     grid_->relayout();
 }
 

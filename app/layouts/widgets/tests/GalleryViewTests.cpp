@@ -18,11 +18,13 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <QTest>
 #include <QThread>
 #include <QToolButton>
 
+#include "app/layouts/GalleryModel.h"
 #include "app/layouts/widgets/GalleryThumbnails.h"
 #include "app/layouts/widgets/GalleryView.h"
 #include "app/list/tests/ListViewTestSupport.h"
@@ -447,6 +449,108 @@ TEST_F(GalleryViewTest, TinyPicturesAreDrawnAtTheirOwnSize) {
             }
             view.reset();
         }
+}
+
+// The first and last rows of `image` holding ink of one colour: pixels
+// that lean to blue (`blue`) or to red; -1 for both when there are none.
+std::pair<int, int> galleryInkRows(const QImage& image, bool blue) {
+    std::pair<int, int> rows{-1, -1};
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if ((blue ? c.blue() - c.red() : c.red() - c.blue()) <= 64) continue;
+            if (rows.first < 0) rows.first = y;
+            rows.second = y;
+            break;
+        }
+    return rows;
+}
+
+// How many rows the ink of `text` in `font` spans drawn with nothing to
+// cut it.
+int galleryFreeInkHeight(const QString& text, const QFont& font, bool blue) {
+    const QFontMetrics metrics(font);
+    QImage image(metrics.horizontalAdvance(text) + 40, 4 * metrics.height(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(blue ? Qt::blue : Qt::red);
+    painter.drawText(QPointF(20, 2 * metrics.height()), text);
+    painter.end();
+    const auto [first, last] = galleryInkRows(image, blue);
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// A caption's lines stand as tall as their fonts set them, the fallback a
+// CJK name is partly drawn in included, in the desktop's font and after a
+// change to a 12-pt one while the gallery is open: the cells grow with
+// them, the name keeps its underscores and descenders, and it stays above
+// the details instead of running into them.
+TEST_F(GalleryViewTest, CaptionLinesStandAsTallAsTheirFontsSetThem) {
+    const QString name = QStringLiteral("IMG_0001 (2) \u5199\u771f.jpg");
+    const QString details = QStringLiteral("64 \u00d7 48 \u00b7 jpg_2 KB");
+    QStandardItemModel items(1, 1);
+    items.setData(items.index(0, 0), name, GalleryModel::NameRole);
+    items.setData(items.index(0, 0), details, GalleryModel::DetailRole);
+    const QFont desktopFont = QApplication::font();
+    QFont larger = desktopFont;
+    larger.setPointSize(12);
+    makeView();
+    for (const auto& [fontName, font] :
+         {std::pair{"desktop", desktopFont}, std::pair{"12pt", larger}}) {
+        QApplication::setFont(font);
+        settleView();
+        const QFont viewFont = view->grid()->font();
+        ASSERT_EQ(viewFont.pointSizeF(), font.pointSizeF()) << fontName;
+        QFont nameFont = viewFont;
+        nameFont.setWeight(QFont::Medium);
+        QFont detailFont = viewFont;
+        detailFont.setPointSizeF(viewFont.pointSizeF() - 1);
+        const GalleryLayout& layout = view->grid()->galleryLayout();
+        EXPECT_GE(layout.captionHeight(),
+                  6 + QFontMetrics(nameFont).lineSpacing() + QFontMetrics(detailFont).lineSpacing())
+            << fontName;
+        if (font == desktopFont) EXPECT_EQ(layout.captionHeight(), 36);
+        EXPECT_EQ(layout.cellSize().height(), layout.cellSize().width() + layout.captionHeight())
+            << fontName;
+
+        // One cell drawn by the view's delegate: the name in blue, the
+        // details in red, on white.
+        const QSize size = layout.cellSize().toSize();
+        QImage cell(size, QImage::Format_RGB32);
+        cell.fill(Qt::white);
+        QStyleOptionViewItem option;
+        option.rect = QRect(QPoint(0, 0), size);
+        option.font = viewFont;
+        option.palette.setColor(QPalette::Text, Qt::blue);
+        option.palette.setColor(QPalette::PlaceholderText, Qt::red);
+        QPainter painter(&cell);
+        view->grid()->itemDelegate()->paint(&painter, option, items.index(0, 0));
+        painter.end();
+        QDir().mkpath(QStringLiteral(KEL_GRAB_DIR));
+        cell.save(QStringLiteral("%1/gallery-caption-lines-%2.png").arg(KEL_GRAB_DIR, fontName));
+
+        const int textWidth = size.width() - 8;
+        const QString shownName =
+            QFontMetrics(nameFont).elidedText(name, Qt::ElideMiddle, textWidth);
+        const QString shownDetails =
+            QFontMetrics(detailFont).elidedText(details, Qt::ElideMiddle, textWidth);
+        const auto [nameTop, nameBottom] = galleryInkRows(cell, true);
+        const auto [detailTop, detailBottom] = galleryInkRows(cell, false);
+        ASSERT_GE(nameTop, 0) << fontName;
+        ASSERT_GE(detailTop, 0) << fontName;
+        EXPECT_GE(nameTop, size.width() - 6) << fontName << ": the name is below the picture";
+        EXPECT_LT(nameBottom, detailTop) << fontName << ": the name runs into the details";
+        // Nothing of either line cut off (a row's tolerance for where the
+        // centred baseline falls).
+        EXPECT_GE(nameBottom - nameTop + 1, galleryFreeInkHeight(shownName, nameFont, true) - 1)
+            << fontName;
+        EXPECT_GE(detailBottom - detailTop + 1,
+                  galleryFreeInkHeight(shownDetails, detailFont, false) - 1)
+            << fontName;
+        EXPECT_LT(detailBottom, size.height() - 1) << fontName;
+    }
+    QApplication::setFont(desktopFont);
 }
 
 // An icon theme whose only picture of a type is 16 px: the gallery's
