@@ -19,7 +19,6 @@
 #include "analysis/bin/KeepPlan.h"
 #include "analysis/duplicates/DuplicateFinder.h"
 #include "analysis/views/DuplicatesOfView.h"
-#include "app/automation/ReportSentences.h"
 #include "cli/CommandLine.h"
 #include "cli/LibraryAccess.h"
 #include "cli/NameSuggestion.h"
@@ -28,6 +27,7 @@
 #include "cli/SignalCancellation.h"
 #include "model/ByteSize.h"
 #include "store/views/ViewSpec.h"
+#include "usecases/ReportSentences.h"
 
 namespace kel::cli {
 namespace {

@@ -13,13 +13,13 @@
 #include "app/automation/ActionFutures.h"
 #include "app/automation/Automation.h"
 #include "app/list/ColumnLayout.h"
-#include "app/model/AutomationError.h"
 #include "app/model/ScopedAccess.h"
 #include "app/values/ValueFormatter.h"
 #include "export/Exporter.h"
 #include "kit/StoreRecordSource.h"
 #include "store/FileStore.h"
 #include "store/diff/DiffEngine.h"
+#include "usecases/AutomationError.h"
 
 namespace kel {
 
