@@ -20,6 +20,7 @@
 #include "store/FileStore.h"
 #include "store/diff/DiffEngine.h"
 #include "usecases/AutomationError.h"
+#include "usecases/ComparisonOptions.h"
 
 namespace kel {
 
@@ -135,9 +136,7 @@ QFuture<std::string> Automation::compareWithLastScan(TrackedFolderID id) const {
             throw AutomationError::noPreviousScan(model.folderDisplayName(summary->folder));
         const KelvaneInfo base = finished[1];
         const KelvaneInfo target = finished[0];
-        // The comparison's defaults: no unchanged entries, dates compared
-        // exactly, other settings allowed, moves looked for, folder rows in.
-        const DiffOptions options;
+        const DiffOptions options = scanComparisonOptions();
         QFuture<std::shared_ptr<const DiffResult>> diff =
             inBackground(model.jobs(), &model, [store = model.store(), base, target, options] {
                 return store->diff(base.id, target.id, options);
