@@ -1,18 +1,12 @@
 // kelvane action SUBCOMMAND …: the automation actions from the command line
-// (app/automation/Actions.h). While the application runs and its instance
+// (usecases/ActionRequests.h). While the application runs and its instance
 // socket answers, the action runs on the application's model (its scans
-// are quiet ones, shown in its sidebar); otherwise the tool makes a model of
-// its own over the library, holding the library's lock for as long as it
-// runs.
+// are quiet ones, shown in its sidebar); otherwise the tool runs it on a
+// model of its own (cli/HeadlessAction.h).
 //
 // Ctrl-C ends the tool with 130: an action of the tool's own model is
 // cancelled cleanly (a scan is stopped, an export leaves no file), one in
 // the application runs on there.
-#include <QCoreApplication>
-#include <QFutureWatcher>
-#include <QMetaObject>
-#include <QPointer>
-
 #include <sys/stat.h>
 
 #include <chrono>
@@ -21,21 +15,15 @@
 #include <optional>
 #include <string>
 
-#include "app/automation/ActionFutures.h"
-#include "app/automation/Actions.h"
-#include "app/automation/Automation.h"
-#include "app/automation/ExportFolder.h"
-#include "app/model/AppModel.h"
-#include "app/model/AutomationError.h"
 #include "cli/CommandLine.h"
+#include "cli/HeadlessAction.h"
 #include "cli/LibraryAccess.h"
 #include "cli/NameSuggestion.h"
-#include "cli/NumberText.h"
 #include "cli/SignalCancellation.h"
 #include "platform/InstanceFolder.h"
 #include "platform/LineClient.h"
-#include "platform/Preferences.h"
-#include "store/lists/InterruptedScans.h"
+#include "usecases/ActionRequests.h"
+#include "usecases/AutomationError.h"
 
 namespace kel::cli {
 namespace {
@@ -182,72 +170,6 @@ std::optional<ActionReply> askApplication(const Invocation& invocation,
     return ActionReply::fromJson(reply.is_object() ? reply : Json::object());
 }
 
-// The action run on a model of the tool's own, holding the library's lock.
-ActionReply runHeadless(const Invocation& invocation, const CancellationToken& cancel) {
-    const FilePath library = libraryPath(invocation.common.library);
-    std::unique_ptr<LibraryLock> lock;
-    try {
-        ensureLibraryFolder(library);
-        lock = LibraryLock::tryAcquire(library);
-    } catch (const std::exception& e) {
-        if (isReadOnlyPlace(e)) throw CommandError(readOnlySentence(library), e.what());
-        throw CommandError("The library " + shownPath(library) + " can\u2019t be used.", e.what());
-    }
-    if (!lock) throw AutomationError::scanRunning();
-
-    int argc = 1;
-    char program[] = "kelvane";
-    char* argv[] = {program, nullptr};
-    QCoreApplication application(argc, argv);
-    FileStore::designateMainThread();
-
-    AppServices services;
-    services.preferences = Preferences::open(Preferences::defaultPath());
-    services.libraryPath = lock->library();
-    services.scans.libraryLockHeld = true;
-    std::unique_ptr<AppModel> model = AppModel::create(std::move(services));
-    if (model->isTemporaryLibrary()) {
-        const std::optional<PresentedError>& error = model->presentedError();
-        throw CommandError("The library " + shownPath(library) + " couldn\u2019t be opened.",
-                           error ? error->detail : std::string());
-    }
-    // The lock's holder knows no other writer runs: half lists of writers
-    // that died go.
-    discardInterruptedScans(*model->store());
-
-    Automation::Services automationServices;
-    automationServices.cancel = cancel;
-    automationServices.count = &groupedDigits;
-    const Automation automation(*model, automationServices);
-    // Ctrl-C also stops a running scan (the automation stops the rest).
-    QPointer<AppModel> weak(model.get());
-    CancellationRegistration stopScan = cancel.onCancel([weak] {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [weak] {
-                if (weak) weak->cancelScan();
-            },
-            Qt::QueuedConnection);
-    });
-
-    QFuture<ActionReply> reply =
-        kel::runAction(automation, invocation.request, commandLineExportsFolder());
-    QFutureWatcher<ActionReply> watcher;
-    QObject::connect(&watcher, &QFutureWatcherBase::finished, &application,
-                     &QCoreApplication::quit);
-    watcher.setFuture(reply);
-    if (!reply.isFinished()) QCoreApplication::exec();
-    ActionReply answer;
-    try {
-        answer = actions::outcomeOf(reply);
-    } catch (...) {
-        answer = ActionReply::failure(std::current_exception());
-    }
-    stopScan.reset();
-    model.reset();  // waits for the model's jobs
-    return answer;
-}
-
 int printReply(const Invocation& invocation, const ActionReply& reply) {
     if (reply.cancelled) throw CancellationError();
     if (!reply.ok) throw CommandError(reply.error, reply.detail, reply.exitCode);
@@ -276,7 +198,8 @@ int runActionCommand(const Arguments& args) {
         CancellationSource cancel;
         SignalCancellation interrupts(cancel);
         std::optional<ActionReply> reply = askApplication(invocation, cancel.token());
-        if (!reply) reply = runHeadless(invocation, cancel.token());
+        if (!reply)
+            reply = runHeadlessAction(invocation.request, invocation.common, cancel.token());
         // Interrupted: whatever the action answered is not printed.
         if (interrupts.signal() != 0) throw CancellationError();
         return printReply(invocation, *reply);

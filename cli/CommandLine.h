@@ -29,7 +29,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/model/AutomationError.h"
 #include "cli/CommandRegistry.h"
 #include "cli/SignalCancellation.h"
 #include "model/BidiFormatting.h"
@@ -46,6 +45,7 @@
 #include "store/history/HistoryError.h"
 #include "store/history/TrackedFolder.h"
 #include "store/types/FileStoreError.h"
+#include "usecases/AutomationError.h"
 
 namespace kel::cli {
 

@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "app/automation/ReportSentences.h"
 #include "cli/CommandLine.h"
 #include "cli/ExportArguments.h"
 #include "cli/ExportFailure.h"
@@ -39,6 +38,7 @@
 #include "store/diff/ChangeWording.h"
 #include "store/diff/DiffEngine.h"
 #include "store/format/StorePath.h"
+#include "usecases/ReportSentences.h"
 
 namespace kel::cli {
 namespace {

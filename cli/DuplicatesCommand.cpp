@@ -19,7 +19,6 @@
 #include "analysis/bin/KeepPlan.h"
 #include "analysis/duplicates/DuplicateFinder.h"
 #include "analysis/views/DuplicatesOfView.h"
-#include "app/automation/ReportSentences.h"
 #include "cli/CommandLine.h"
 #include "cli/LibraryAccess.h"
 #include "cli/NameSuggestion.h"
@@ -28,6 +27,8 @@
 #include "cli/SignalCancellation.h"
 #include "model/ByteSize.h"
 #include "store/views/ViewSpec.h"
+#include "usecases/ListedTrash.h"
+#include "usecases/ReportSentences.h"
 
 namespace kel::cli {
 namespace {
@@ -274,9 +275,12 @@ int runDuplicates(const Arguments& args) {
             return kExitSuccess;
         }
         // Files move only from inside the list's folders, reached without
-        // links. A Ctrl-C ends the moves but not the report: the user learns
-        // what went to the Trash before the command exits.
-        const BinResult result = BinMover().confinedTo(info.roots).execute(plan, cancel.token());
+        // links, and only while each is still what the list recorded. A
+        // Ctrl-C ends the moves but not the report: the user learns what
+        // went to the Trash before the command exits.
+        const BinResult result =
+            ListedTrash(*store, info.id, info.roots, BinMover::defaultTrasher())
+                .moveCopies(plan, cancel.token());
         if (request.common.json)
             printJson(withDatesAsText(result.toJson()));
         else

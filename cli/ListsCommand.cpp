@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "app/model/FolderDisplayName.h"
 #include "cli/CommandLine.h"
 #include "cli/CommandRegistry.h"
 #include "cli/LibraryAccess.h"
@@ -14,6 +13,7 @@
 #include "cli/UnreadableFolders.h"
 #include "model/Json.h"
 #include "store/FileStore.h"
+#include "usecases/FolderDisplayName.h"
 
 namespace kel::cli {
 namespace {

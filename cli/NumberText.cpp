@@ -1,7 +1,8 @@
 #include "cli/NumberText.h"
 
-#include "app/automation/ReportSentences.h"
 #include "model/ByteSize.h"
+#include "model/NumberText.h"
+#include "usecases/ReportSentences.h"
 
 namespace kel::cli {
 

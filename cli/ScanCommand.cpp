@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "app/model/LibrarySettings.h"
 #include "cli/CommandLine.h"
 #include "cli/CommandRegistry.h"
 #include "cli/LeftOutItems.h"
@@ -27,6 +26,7 @@
 #include "kit/ScanSession.h"
 #include "metadata/FileClassifier.h"
 #include "model/ReachablePath.h"
+#include "usecases/LibrarySettings.h"
 
 namespace kel::cli {
 namespace {

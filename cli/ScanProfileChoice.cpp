@@ -1,6 +1,6 @@
 #include "cli/ScanProfileChoice.h"
 
-#include "app/model/ProfileStore.h"
+#include "usecases/ProfileStore.h"
 
 namespace kel::cli {
 

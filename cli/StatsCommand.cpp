@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "analysis/views/FolderStatsOfView.h"
-#include "app/automation/ReportSentences.h"
 #include "cli/CommandLine.h"
 #include "cli/LibraryAccess.h"
 #include "cli/NumberText.h"
 #include "model/DateCoding.h"
 #include "model/FileKindNames.h"
 #include "store/views/ViewSpec.h"
+#include "usecases/ReportSentences.h"
 
 namespace kel::cli {
 namespace {

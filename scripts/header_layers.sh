@@ -15,19 +15,28 @@
 # widgets/ folder, or a Qt Widgets header: any <QtWidgets/…>, and with
 # --qt-widgets the headers in that folder.
 #
+# With --not-on DIR it fails when a file of TOP/ includes a header of the
+# module DIR/, which stands above TOP (the command line is not on the
+# application); --except FILE leaves one file out of that rule.
+#
 # On success prints the folders bottom up.
 #
 #   bash scripts/header_layers.sh REPOSITORY-ROOT TOP [--sources] [--qt-widgets DIR]
+#                                 [--not-on DIR]... [--except FILE]...
 set -euo pipefail
 cd "$1"
 top=$2
 shift 2
 names=(-name '*.h')
 qt_widgets=
+above=()
+excepted=()
 while [ $# -gt 0 ]; do
     case $1 in
         --sources) names=(\( -name '*.h' -o -name '*.cpp' \)) ;;
         --qt-widgets) qt_widgets=$2; shift ;;
+        --not-on) above+=("$2"); shift ;;
+        --except) excepted+=("$2"); shift ;;
         *) echo "unknown option $1" >&2; exit 2 ;;
     esac
     shift
@@ -74,6 +83,20 @@ if [ -n "$bad_widgets" ]; then
     echo "$bad_widgets" >&2
     status=1
 fi
+
+# A module above TOP: nothing of TOP includes its headers.
+for module in "${above[@]}"; do
+    upward=$(echo "$includes" | awk -F'\t' -v module="$module" '
+        $2 == "\"" && index($3, module "/") == 1 { print "  " $1 " includes " $3 }')
+    for file in "${excepted[@]}"; do
+        upward=$(grep -v "^  $file includes " <<<"$upward" || true)
+    done
+    if [ -n "$upward" ]; then
+        echo "FAIL: $top/ stands below $module/, but includes it:" >&2
+        echo "$upward" >&2
+        status=1
+    fi
+done
 
 # tsort orders the folders with every included folder first, or names the
 # folders of a loop; a folder nothing crosses into or out of is left out.

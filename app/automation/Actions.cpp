@@ -5,16 +5,16 @@
 
 #include "app/automation/ActionFutures.h"
 #include "app/automation/Automation.h"
-#include "app/automation/ExportFolder.h"
 #include "app/automation/LibraryItem.h"
 #include "app/model/AppModel.h"
-#include "app/model/AutomationError.h"
 #include "model/NumberText.h"
 #include "model/ReachablePath.h"
 #include "model/Text.h"
 #include "platform/Base64.h"
 #include "platform/LibraryLock.h"
 #include "platform/Log.h"
+#include "usecases/AutomationError.h"
+#include "usecases/ExportFolder.h"
 
 namespace kel {
 
@@ -22,29 +22,6 @@ using actions::outcomeOf;
 using actions::then;
 
 namespace {
-
-constexpr std::array<ActionSpec, 8> kActionSpecs{{
-    {ActionKind::scanFolder, "scan-folder", "FOLDER", "Scan Folder"},
-    {ActionKind::scanAgain, "scan-again", "FOLDER", "Scan Folder Again"},
-    {ActionKind::exportItem, "export", "ITEM", "Export Kelvane"},
-    {ActionKind::stats, "stats", "ITEM", "Get Folder Stats"},
-    {ActionKind::duplicates, "duplicates", "ITEM", "Find Duplicates"},
-    {ActionKind::compare, "compare", "FOLDER", "Compare With Last Scan"},
-    {ActionKind::verify, "verify", "ITEM", "Verify Files"},
-    {ActionKind::items, "items", "[TEXT]", "Folder or List"},
-}};
-
-constexpr const char* kUnknownRequest = "Kelvane doesn\u2019t know this request.";
-
-// A name that several items answer to.
-class AmbiguousItemError : public std::runtime_error {
-  public:
-    AmbiguousItemError(const std::string& text, std::vector<LibraryItem> matches)
-        : std::runtime_error("\u201C" + lossyUtf8(text) +
-                             "\u201D names several folders and lists; name one by its id."),
-          matches(std::move(matches)) {}
-    std::vector<LibraryItem> matches;
-};
 
 // The item the user named: an id as `items` prints it (a list's id also when
 // the list is no item, such as a folder's scan), else the path of a tracked
@@ -68,7 +45,13 @@ LibraryItem itemArgument(const Automation& automation, const std::string& text) 
     if (found.empty()) found = itemsNamed(items, text);
     if (found.empty()) found = itemsMatching(items, text);
     if (found.empty()) throw AutomationError::noSuchItem(lossyUtf8(text));
-    if (found.size() > 1) throw AmbiguousItemError(text, std::move(found));
+    if (found.size() > 1) {
+        std::string listing;
+        for (const LibraryItem& item : found)
+            listing +=
+                (listing.empty() ? "" : "\n") + item.id + "\t" + item.name + "\t" + item.detail;
+        throw AmbiguousItemError(text, std::move(listing));
+    }
     return found.front();
 }
 
@@ -160,11 +143,6 @@ QFuture<ActionReply> perform(const Automation& automation, const ActionRequest& 
     throw std::logic_error("unknown action");
 }
 
-// A JSON line as the socket carries it: bytes that are not UTF-8 replaced.
-std::string jsonLine(const Json& json) {
-    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 // The library's path with links resolved, for telling two spellings of one
 // library apart from two libraries.
 std::optional<FilePath> resolvedLibrary(const FilePath& library) {
@@ -176,102 +154,6 @@ std::optional<FilePath> resolvedLibrary(const FilePath& library) {
 }
 
 }  // namespace
-
-const std::array<ActionSpec, 8>& actionSpecs() {
-    return kActionSpecs;
-}
-
-const ActionSpec& specOf(ActionKind kind) {
-    for (const ActionSpec& spec : kActionSpecs)
-        if (spec.kind == kind) return spec;
-    throw std::logic_error("unknown action");
-}
-
-std::optional<ActionKind> actionNamed(std::string_view name) {
-    for (const ActionSpec& spec : kActionSpecs)
-        if (spec.name == name) return spec.kind;
-    return std::nullopt;
-}
-
-Json ActionRequest::toJson() const {
-    Json json = Json::object();
-    json["name"] = std::string(specOf(kind).name);
-    json["argument"] = base64Encoded(argument);
-    json["format"] = std::string(rawValue(format));
-    return json;
-}
-
-ActionRequest ActionRequest::fromJson(const Json& json) {
-    if (!json.is_object()) throw std::invalid_argument("an action is an object");
-    const auto text = [&](const char* key) -> std::string {
-        auto it = json.find(key);
-        if (it == json.end() || !it->is_string())
-            throw std::invalid_argument(std::string("no text under ") + key);
-        return it->get<std::string>();
-    };
-    ActionRequest request;
-    std::optional<ActionKind> kind = actionNamed(text("name"));
-    std::optional<std::string> argument = base64Decoded(text("argument"));
-    std::optional<ExportFormat> format = exportFormatFromRawValue(text("format"));
-    if (!kind || !argument || !format) throw std::invalid_argument("not an action");
-    request.kind = *kind;
-    request.argument = *argument;
-    request.format = *format;
-    return request;
-}
-
-Json ActionReply::toJson() const {
-    Json json = Json::object();
-    json["ok"] = ok;
-    if (ok) {
-        json["value"] = value;
-        json["dialog"] = dialog ? Json(*dialog) : Json();
-    } else {
-        json["error"] = error;
-        json["detail"] = detail;
-        json["exit"] = exitCode;
-        json["cancelled"] = cancelled;
-    }
-    return json;
-}
-
-ActionReply ActionReply::fromJson(const Json& json) {
-    ActionReply reply;
-    if (!json.is_object()) throw std::invalid_argument("a reply is an object");
-    reply.ok = json.value("ok", false);
-    if (reply.ok) {
-        reply.value = json.value("value", Json());
-        if (auto it = json.find("dialog"); it != json.end() && it->is_string())
-            reply.dialog = it->get<std::string>();
-        return reply;
-    }
-    reply.error = json.value("error", std::string(kUnknownRequest));
-    reply.detail = json.value("detail", std::string());
-    reply.exitCode = json.value("exit", 1);
-    reply.cancelled = json.value("cancelled", false);
-    return reply;
-}
-
-ActionReply ActionReply::failure(std::exception_ptr error) {
-    ActionReply reply;
-    try {
-        std::rethrow_exception(error);
-    } catch (const AmbiguousItemError& e) {
-        reply.error = e.what();
-        for (const LibraryItem& item : e.matches)
-            reply.detail += (reply.detail.empty() ? "" : "\n") + item.id + "\t" + item.name + "\t" +
-                            item.detail;
-        reply.exitCode = 2;
-    } catch (const CancellationError& e) {
-        reply.error = e.what();
-        reply.cancelled = true;
-    } catch (const std::exception& e) {
-        reply.error = e.what();
-    } catch (...) {
-        reply.error = "The action stopped because of an error.";
-    }
-    return reply;
-}
 
 QFuture<ActionReply> runAction(const Automation& automation, const ActionRequest& request,
                                const FilePath& exportsFolder) {
@@ -306,14 +188,6 @@ QFuture<ActionReply> runAction(const Automation& automation, const ActionRequest
     return promise->future();
 }
 
-std::string actionRequestLine(const ActionRequest& request, const FilePath& library) {
-    Json line = Json::object();
-    line["request"] = "action";
-    line["library"] = base64Encoded(library.bytes());
-    line["action"] = request.toJson();
-    return jsonLine(line);
-}
-
 void serveActionRequest(AppModel& model, const std::string& line,
                         std::function<void(const std::string& line)> reply) {
     ActionRequest request;
@@ -324,14 +198,14 @@ void serveActionRequest(AppModel& model, const std::string& line,
         request = ActionRequest::fromJson(json.at("action"));
     } catch (const std::exception&) {
         ActionReply unknown;
-        unknown.error = kUnknownRequest;
-        reply(jsonLine(unknown.toJson()));
+        unknown.error = kUnknownActionRequest;
+        reply(actionJsonLine(unknown.toJson()));
         return;
     }
     const std::optional<FilePath> asked =
         library ? resolvedLibrary(FilePath(*library)) : std::nullopt;
     if (!asked || asked != resolvedLibrary(model.libraryPath())) {
-        reply(jsonLine({{"ok", false}, {"otherLibrary", true}}));
+        reply(actionJsonLine({{"ok", false}, {"otherLibrary", true}}));
         return;
     }
     if (request.kind == ActionKind::scanFolder) {
@@ -342,7 +216,7 @@ void serveActionRequest(AppModel& model, const std::string& line,
         const std::optional<FilePath> resolved =
             folder.isAbsolute() ? resolvedPath(folder) : std::nullopt;
         if (!resolved) {
-            reply(jsonLine(
+            reply(actionJsonLine(
                 ActionReply::failure(std::make_exception_ptr(AutomationError::notAFolder()))
                     .toJson()));
             return;
@@ -359,7 +233,7 @@ void serveActionRequest(AppModel& model, const std::string& line,
                               const ActionReply answer = outcomeOf(done);
                               log::info("automation", "The command line's " + name + ": " +
                                                           (answer.ok ? "done" : answer.error));
-                              reply(jsonLine(answer.toJson()));
+                              reply(actionJsonLine(answer.toJson()));
                           });
 }
 

@@ -5,13 +5,13 @@
 
 #include "app/automation/ActionFutures.h"
 #include "app/automation/LibraryItem.h"
-#include "app/model/AutomationError.h"
-#include "app/model/LibrarySettings.h"
 #include "app/model/LocaleNumber.h"
-#include "app/model/ScanPreset.h"
 #include "app/values/ValueFormatter.h"
 #include "platform/LibraryLock.h"
 #include "store/FileStore.h"
+#include "usecases/AutomationError.h"
+#include "usecases/LibrarySettings.h"
+#include "usecases/ScanPreset.h"
 
 namespace kel {
 

@@ -27,7 +27,6 @@
 #include <optional>
 #include <string>
 
-#include "app/automation/ReportSentences.h"
 #include "app/model/AppModel.h"
 #include "export/ExportFormat.h"
 #include "model/Calendar.h"
@@ -35,6 +34,7 @@
 #include "model/FilePath.h"
 #include "model/ScanProfile.h"
 #include "model/TimePoint.h"
+#include "usecases/ReportSentences.h"
 
 namespace kel {
 

@@ -13,13 +13,14 @@
 #include "app/automation/ActionFutures.h"
 #include "app/automation/Automation.h"
 #include "app/list/ColumnLayout.h"
-#include "app/model/AutomationError.h"
 #include "app/model/ScopedAccess.h"
 #include "app/values/ValueFormatter.h"
 #include "export/Exporter.h"
 #include "kit/StoreRecordSource.h"
 #include "store/FileStore.h"
 #include "store/diff/DiffEngine.h"
+#include "usecases/AutomationError.h"
+#include "usecases/ComparisonOptions.h"
 
 namespace kel {
 
@@ -135,9 +136,7 @@ QFuture<std::string> Automation::compareWithLastScan(TrackedFolderID id) const {
             throw AutomationError::noPreviousScan(model.folderDisplayName(summary->folder));
         const KelvaneInfo base = finished[1];
         const KelvaneInfo target = finished[0];
-        // The comparison's defaults: no unchanged entries, dates compared
-        // exactly, other settings allowed, moves looked for, folder rows in.
-        const DiffOptions options;
+        const DiffOptions options = scanComparisonOptions();
         QFuture<std::shared_ptr<const DiffResult>> diff =
             inBackground(model.jobs(), &model, [store = model.store(), base, target, options] {
                 return store->diff(base.id, target.id, options);

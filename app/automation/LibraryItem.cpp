@@ -8,10 +8,10 @@
 
 #include "app/automation/ActionFutures.h"
 #include "app/model/AppModel.h"
-#include "app/model/AutomationError.h"
 #include "app/model/LocaleNumber.h"
 #include "app/values/ValueFormatter.h"
 #include "model/TextMatching.h"
+#include "usecases/AutomationError.h"
 
 namespace kel {
 namespace {

@@ -45,7 +45,7 @@ struct DuplicatesWork {
 
     // findDuplicates with the application's options (the default
     // concurrency, 64 KiB partial chunks), annotate, readSavedGroups and
-    // BinMover over the listed items.
+    // ListedTrash::moveCopies.
     static DuplicatesWork standard();
 };
 

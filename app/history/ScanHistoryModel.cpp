@@ -4,6 +4,7 @@
 #include "app/model/Posting.h"
 #include "platform/Log.h"
 #include "store/FileStore.h"
+#include "usecases/ComparisonOptions.h"
 
 namespace kel {
 
@@ -20,17 +21,6 @@ ScanHistoryModel::ScanHistoryModel(Compare compare, QObject* parent)
         compare_ = [](FileStore& store, ListID base, ListID target, const DiffOptions& options) {
             return store.diff(base, target, options);
         };
-}
-
-DiffOptions ScanHistoryModel::comparisonOptions() {
-    DiffOptions options;
-    options.includeUnchanged = false;
-    options.compareModificationDates = true;
-    options.dateTolerance = 0;
-    options.allowSettingsMismatch = true;
-    options.detectMoves = true;
-    options.includeFolderRows = true;
-    return options;
 }
 
 std::string ScanHistoryModel::pairKey(ListID base, ListID target) {
@@ -81,7 +71,7 @@ void ScanHistoryModel::load(ListID base, ListID target, AppModel& app) {
         app.jobs(), this,
         [compare = compare_, store, base, target]() -> DiffResultPtr {
             if (!store) return nullptr;
-            return compare(*store, base, target, comparisonOptions());
+            return compare(*store, base, target, scanComparisonOptions());
         },
         [this, key](BackgroundResult<DiffResultPtr> outcome) {
             const auto it = states_.find(key);

@@ -65,8 +65,6 @@ class ScanHistoryModel : public QObject {
     // Tests make their own, with a comparison of their choosing.
     explicit ScanHistoryModel(Compare compare = {}, QObject* parent = nullptr);
 
-    // The options every comparison of the model is made with.
-    static DiffOptions comparisonOptions();
     static std::string pairKey(ListID base, ListID target);
 
     const std::map<std::string, State>& states() const { return states_; }

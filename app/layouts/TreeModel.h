@@ -57,8 +57,8 @@
 #include "app/list/ListViewModel.h"
 #include "app/table/FileCells.h"
 #include "app/table/RowSource.h"
-#include "app/table/RowTarget.h"
 #include "model/SizeUnit.h"
+#include "usecases/RowTarget.h"
 
 class QThreadPool;
 

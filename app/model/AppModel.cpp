@@ -13,9 +13,8 @@
 #include <stdexcept>
 
 #include "app/model/AppModelScanState.h"
-#include "app/model/FolderDisplayName.h"
-#include "app/model/LibrarySettings.h"
 #include "app/model/Posting.h"
+#include "app/model/PresetColumnSets.h"
 #include "app/model/SavedSession.h"
 #include "platform/LibraryLock.h"
 #include "platform/Log.h"
@@ -26,6 +25,8 @@
 #include "store/history/HistoryError.h"
 #include "store/history/ListedFolderSummaries.h"
 #include "store/lists/TrashJournal.h"
+#include "usecases/FolderDisplayName.h"
+#include "usecases/LibrarySettings.h"
 
 namespace kel {
 namespace {
@@ -207,8 +208,7 @@ AppModel::AppModel(std::shared_ptr<FileStore> store, std::unique_ptr<FolderAcces
       scans_(std::make_unique<ScanState>()) {
     // Stores first, in this order: columns, insights, exports, profiles,
     // smart filters.
-    columns_ =
-        std::make_unique<ColumnLayoutStore>(services_.preferences, ScanPreset::extraColumnSets());
+    columns_ = std::make_unique<ColumnLayoutStore>(services_.preferences, presetExtraColumnSets());
     insightSections_ = std::make_unique<InsightSectionStore>(services_.preferences);
     if (services_.makeExports) exports_ = services_.makeExports(*this, services_, jobs_);
     profiles_ = std::make_unique<ProfileStore>(services_.preferences);

@@ -43,7 +43,6 @@
 #include "app/model/DriveLocation.h"
 #include "app/model/FolderAccess.h"
 #include "app/model/InsightSectionStore.h"
-#include "app/model/ProfileStore.h"
 #include "app/model/RuleBuilderTarget.h"
 #include "app/model/ScanController.h"
 #include "app/model/ScanIssueCounts.h"
@@ -53,6 +52,7 @@
 #include "store/history/StorageInfo.h"
 #include "store/history/TrackedFolder.h"
 #include "store/types/StoreTypes.h"
+#include "usecases/ProfileStore.h"
 
 namespace kel {
 

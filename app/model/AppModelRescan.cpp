@@ -8,8 +8,8 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/AppModelScanState.h"
-#include "app/model/LibrarySettings.h"
 #include "store/FileStore.h"
+#include "usecases/LibrarySettings.h"
 
 namespace kel {
 

@@ -9,13 +9,13 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/AppModelScanState.h"
-#include "app/model/AutomationError.h"
-#include "app/model/LibrarySettings.h"
 #include "app/model/ListNotices.h"
 #include "model/ExceptionText.h"
 #include "model/ReachablePath.h"
 #include "platform/Log.h"
 #include "scanner/ScanRoot.h"
+#include "usecases/AutomationError.h"
+#include "usecases/LibrarySettings.h"
 
 namespace kel {
 namespace {

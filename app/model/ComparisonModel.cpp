@@ -16,6 +16,7 @@
 #include "model/TextMatching.h"
 #include "store/FileStore.h"
 #include "store/history/HistoryError.h"
+#include "usecases/ComparisonOptions.h"
 
 namespace kel {
 
@@ -141,23 +142,12 @@ ComparisonModel::~ComparisonModel() {
     filterSerial_->fetch_add(1);
 }
 
-DiffOptions ComparisonModel::comparisonOptions() {
-    DiffOptions options;
-    options.includeUnchanged = false;
-    options.compareModificationDates = true;
-    options.dateTolerance = 0;
-    options.allowSettingsMismatch = true;
-    options.detectMoves = true;
-    options.includeFolderRows = true;
-    return options;
-}
-
 void ComparisonModel::startComparison() {
     if (!store_) return;
     runInBackground(
         *pool_, this,
         [store = store_, base = base_.id, target = target_.id] {
-            return store->diff(base, target, comparisonOptions());
+            return store->diff(base, target, scanComparisonOptions());
         },
         [this](BackgroundResult<DiffResultPtr> outcome) {
             if (outcome.error || !outcome.value || !*outcome.value) {

@@ -73,9 +73,6 @@ class ComparisonModel : public QObject {
                     QThreadPool* pool = nullptr);
     ~ComparisonModel() override;
 
-    // What every comparison of this screen asks the store for.
-    static DiffOptions comparisonOptions();
-
     QObject* app() const { return app_.data(); }
     const std::shared_ptr<FileStore>& store() const { return store_; }
     const KelvaneInfo& base() const { return base_; }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/model/AppModel.h"
-#include "app/model/LibrarySettings.h"
+#include "usecases/LibrarySettings.h"
 
 namespace kel {
 namespace {

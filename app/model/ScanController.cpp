@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "app/model/AppModel.h"
-#include "app/model/AutomationError.h"
 #include "platform/LibraryLock.h"
 #include "store/FileStore.h"
+#include "usecases/AutomationError.h"
 
 namespace kel {
 namespace {

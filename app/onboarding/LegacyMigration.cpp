@@ -7,14 +7,15 @@
 
 #include "app/list/ColumnLayout.h"
 #include "app/list/ColumnLayoutStore.h"
-#include "app/model/ProfileStore.h"
-#include "app/model/ScanPreset.h"
+#include "app/model/PresetColumnSets.h"
 #include "app/model/SmartFilterStore.h"
 #include "app/onboarding/PredicateConversion.h"
 #include "app/onboarding/TableAutosave.h"
 #include "app/values/SmartFilter.h"
 #include "model/Text.h"
 #include "model/rules/RuleSummary.h"
+#include "usecases/ProfileStore.h"
+#include "usecases/ScanPreset.h"
 
 namespace kel::LegacyMigration {
 namespace {
@@ -161,7 +162,7 @@ void mergeColumnSets(Preferences& preferences, Report& report) {
             continue;
         std::vector<ColumnLayout::Column> columns = setColumns(*columnsValue->second.array());
         if (columns.empty()) continue;
-        const auto& extras = ScanPreset::extraColumnSets();
+        const auto& extras = presetExtraColumnSets();
         if (ColumnLayoutStore::isPresetName(name) ||
             std::any_of(extras.begin(), extras.end(),
                         [&](const ColumnLayout::NamedLayout& e) { return e.first == name; }))

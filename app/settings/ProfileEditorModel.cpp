@@ -1,9 +1,10 @@
 #include "app/settings/ProfileEditorModel.h"
 
 #include "app/list/ColumnLayoutStore.h"
-#include "app/model/ProfileStore.h"
+#include "app/model/PresetColumnSets.h"
 #include "model/FileKindNames.h"
 #include "model/Text.h"
+#include "usecases/ProfileStore.h"
 
 namespace kel {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/model/ScanPreset.h"
 #include "model/FileKind.h"
+#include "usecases/ScanPreset.h"
 
 namespace kel {
 

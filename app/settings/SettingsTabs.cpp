@@ -1,6 +1,6 @@
 #include "app/settings/SettingsTabs.h"
 
-#include "app/model/LibrarySettings.h"
+#include "usecases/LibrarySettings.h"
 
 namespace kel {
 

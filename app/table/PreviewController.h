@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/model/ScopedAccess.h"
-#include "app/table/RowTarget.h"
+#include "usecases/RowTarget.h"
 
 namespace kel {
 

@@ -10,8 +10,6 @@
 #include "app/model/AppModel.h"
 #include "app/model/Posting.h"
 #include "app/model/ScopedAccess.h"
-#include "app/table/BinCandidates.h"
-#include "app/table/ListedItems.h"
 #include "app/table/RowKeys.h"
 #include "app/table/RowTexts.h"
 #include "app/window/Desktop.h"
@@ -19,6 +17,8 @@
 #include "model/ExceptionText.h"
 #include "store/FileStore.h"
 #include "store/lists/TrashJournal.h"
+#include "usecases/BinCandidates.h"
+#include "usecases/ListedTrash.h"
 
 namespace kel {
 
@@ -762,77 +762,21 @@ void RowActions::moveTargetsToBin(BinTargets targets, const std::string& noun,
              roots = std::move(roots), keepsRows, trasher = self.services_.trasher,
              writes = self.services_.writes,
              folderAccess = std::make_shared<FolderAccess>(self.app_.folderAccess())] {
-                const BinTargets& bin = *held;
-                const BinMover mover(trasher);
+                const ListedTrash trash(*store, list, roots, trasher);
+                ListedTrash::Moved taken = trash.moveRows(
+                    *held,
+                    [&folderAccess](const RowTargets& page) -> std::shared_ptr<void> {
+                        return std::make_shared<ScopedAccess>(rowActionPaths(page),
+                                                              rowActionRoots(page), *folderAccess);
+                    },
+                    row_texts::kMostBinRefusalsListed);
                 Moved moved;
-                std::vector<RowID> ids;
-                std::vector<std::string> movedFolders;
-                auto refuse = [&](const FilePath& path, std::string reason) {
-                    if (moved.refused++ < row_texts::kMostBinRefusalsListed)
-                        moved.refusals.emplace_back(
-                            FilePath(std::string(path.lastComponent())).text(), std::move(reason));
-                };
-                for (size_t page = 0; page < bin.rows.pageCount(); ++page) {
-                    const RowTargets candidates =
-                        binCandidates(bin.rows.page(*store, page), bin.folders);
-                    if (candidates.empty()) continue;
-                    ScopedAccess access(rowActionPaths(candidates), rowActionRoots(candidates),
-                                        *folderAccess);
-                    const std::vector<ListedItem> listed = listedItemsOf(*store, candidates, roots);
-                    for (size_t i = 0; i < candidates.size(); ++i) {
-                        const RowTarget& target = candidates[i];
-                        const ListedItem& item = listed[i];
-                        if (!item.item) {
-                            if (item.refusal) refuse(target.url, *item.refusal);
-                            continue;
-                        }
-                        const BinResult result = mover.moveScanned({*item.item});
-                        if (result.moved.empty()) {
-                            for (const BinResult::Skipped& s : result.skipped)
-                                refuse(s.path, s.reason);
-                            for (const BinResult::Skipped& f : result.failed)
-                                refuse(f.path, f.reason);
-                            continue;
-                        }
-                        if (target.rowID) ids.push_back(*target.rowID);
-                        if (!target.isFolder) continue;
-                        movedFolders.push_back(normalisedBinPath(target.url));
-                        try {
-                            std::optional<FolderID> folder = target.folderID;
-                            if (!folder)
-                                if (auto node = store->folderAtPath(list, target.url))
-                                    folder = node->id;
-                            if (folder) {
-                                const std::vector<RowID> under =
-                                    rowActionRowsUnder(*store, list, *folder);
-                                ids.insert(ids.end(), under.begin(), under.end());
-                            }
-                        } catch (...) {
-                            // Rows that can't be read stay listed.
-                        }
-                    }
-                    access.stop();
-                }
-                // The rows below a moved folder left the list with it, the
-                // targets dropped as its candidates' included.
-                for (size_t page = 0; !movedFolders.empty() && page < bin.rows.pageCount();
-                     ++page) {
-                    for (const RowTarget& target : bin.rows.page(*store, page)) {
-                        if (!target.rowID) continue;
-                        const std::string path = normalisedBinPath(target.url);
-                        for (const std::string& folder : movedFolders)
-                            if (isBelowBinFolder(path, folder)) {
-                                ids.push_back(*target.rowID);
-                                break;
-                            }
-                    }
-                }
-                std::sort(ids.begin(), ids.end());
-                ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-                if (!ids.empty()) {
+                moved.refusals = std::move(taken.refusals);
+                moved.refused = taken.refused;
+                if (!taken.ids.empty()) {
                     try {
-                        if (!keepsRows) writes->remove(ids);
-                        moved.ids = std::move(ids);
+                        if (!keepsRows) writes->remove(taken.ids);
+                        moved.ids = std::move(taken.ids);
                     } catch (const std::exception& e) {
                         moved.removeFailure = e.what();
                     }

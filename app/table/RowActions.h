@@ -43,11 +43,11 @@
 #include <vector>
 
 #include "analysis/bin/BinMover.h"
-#include "app/table/BinTargets.h"
 #include "app/table/RowMenu.h"
 #include "app/table/RowRemoval.h"
-#include "app/table/RowTarget.h"
 #include "model/FileQuery.h"
+#include "usecases/BinTargets.h"
+#include "usecases/RowTarget.h"
 
 namespace kel {
 

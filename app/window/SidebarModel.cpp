@@ -4,10 +4,10 @@
 #include <cassert>
 #include <limits>
 
-#include "app/model/LibrarySettings.h"
 #include "app/model/Posting.h"
 #include "model/ShownText.h"
 #include "store/history/FolderIdentity.h"
+#include "usecases/LibrarySettings.h"
 
 namespace kel {
 

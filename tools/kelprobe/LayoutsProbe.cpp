@@ -5,8 +5,9 @@
 #include <string>
 
 #include "app/list/ColumnLayoutStore.h"
-#include "app/model/ScanPreset.h"
+#include "app/model/PresetColumnSets.h"
 #include "cli/CommandRegistry.h"
+#include "usecases/ScanPreset.h"
 
 namespace kel::cli {
 namespace {
@@ -25,7 +26,7 @@ int probeLayouts(const Arguments& args) {
         }
     }
     auto prefs = prefsFile ? Preferences::open(FilePath(*prefsFile)) : Preferences::inMemory();
-    ColumnLayoutStore store(prefs, ScanPreset::extraColumnSets());
+    ColumnLayoutStore store(prefs, presetExtraColumnSets());
     Json out = Json::object();
     if (!prefsFile) {
         Json sets = Json::array();

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/model/ProfileStore.h"
 #include "cli/CommandRegistry.h"
 #include "store/FileStore.h"
+#include "usecases/ProfileStore.h"
 
 namespace kel::cli {
 namespace {

@@ -5,12 +5,12 @@
 #include <sys/stat.h>
 
 #include "app/automation/Actions.h"
-#include "app/automation/ExportFolder.h"
 #include "app/automation/LibraryItem.h"
 #include "app/automation/tests/AutomationFixture.h"
 #include "model/ReachablePath.h"
 #include "platform/Base64.h"
 #include "testing/Files.h"
+#include "usecases/ExportFolder.h"
 
 namespace kel {
 namespace {

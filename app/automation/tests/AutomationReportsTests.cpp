@@ -9,9 +9,9 @@
 
 #include "app/automation/tests/AutomationFixture.h"
 #include "app/list/ColumnLayoutOwner.h"
-#include "app/model/AutomationError.h"
 #include "model/RelativeDateText.h"
 #include "testing/Files.h"
+#include "usecases/AutomationError.h"
 
 namespace kel {
 namespace {

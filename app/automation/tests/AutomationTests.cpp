@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 
 #include "app/automation/tests/AutomationFixture.h"
-#include "app/model/AutomationError.h"
 #include "app/model/FolderAccess.h"
-#include "app/model/ScanPreset.h"
 #include "platform/LibraryLock.h"
+#include "usecases/AutomationError.h"
+#include "usecases/ScanPreset.h"
 
 namespace kel {
 namespace {

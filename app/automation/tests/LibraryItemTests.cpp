@@ -4,7 +4,7 @@
 
 #include "app/automation/LibraryItem.h"
 #include "app/automation/tests/AutomationFixture.h"
-#include "app/model/AutomationError.h"
+#include "usecases/AutomationError.h"
 
 namespace kel {
 

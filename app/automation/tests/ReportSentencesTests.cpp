@@ -3,10 +3,10 @@
 #include <unicode/locid.h>
 
 #include "analysis/verify/VerifyResult.h"
-#include "app/automation/ReportSentences.h"
 #include "app/model/LocaleNumber.h"
 #include "app/values/ValueFormatter.h"
 #include "model/RelativeDateText.h"
+#include "usecases/ReportSentences.h"
 
 namespace kel {
 namespace {

@@ -16,6 +16,7 @@
 #include "app/model/tests/support/ScanFakes.h"
 #include "app/values/ValueFormatter.h"
 #include "testing/TempTree.h"
+#include "usecases/ComparisonOptions.h"
 
 namespace kel {
 namespace {
@@ -75,7 +76,7 @@ bool isFailed(const std::optional<ScanHistoryModel::State>& state) {
 
 TEST(ScanHistoryModel, KeysAndOptions) {
     EXPECT_EQ(ScanHistoryModel::pairKey(ListID(12), ListID(15)), "12-15");
-    const DiffOptions options = ScanHistoryModel::comparisonOptions();
+    const DiffOptions options = scanComparisonOptions();
     EXPECT_FALSE(options.includeUnchanged);
     EXPECT_TRUE(options.compareModificationDates);
     EXPECT_EQ(options.dateTolerance, 0);

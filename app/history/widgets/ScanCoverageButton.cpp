@@ -7,11 +7,11 @@
 #include "app/history/CoverageTexts.h"
 #include "app/history/ScanAgainWithMenu.h"
 #include "app/history/widgets/HistoryStyle.h"
-#include "app/values/ScanCoverage.h"
 #include "app/window/ChooseFoldersToScan.h"
 #include "app/window/widgets/MenuBuilder.h"
 #include "app/window/widgets/MenuButtonStyle.h"
 #include "app/window/widgets/WindowIcons.h"
+#include "usecases/ScanCoverage.h"
 
 namespace kel {
 

@@ -3,7 +3,8 @@
 #include <thread>
 
 #include "app/list/ColumnLayoutStore.h"
-#include "app/model/ScanPreset.h"
+#include "app/model/PresetColumnSets.h"
+#include "usecases/ScanPreset.h"
 
 namespace kel {
 namespace {
@@ -65,7 +66,7 @@ TEST(ScanPreset, TheSevenBuiltIns) {
 
 TEST(ScanPreset, ExtraColumnSets) {
     using C = ColumnID;
-    const auto& sets = ScanPreset::extraColumnSets();
+    const auto& sets = presetExtraColumnSets();
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_EQ(sets[0].first, "Documents");
     EXPECT_EQ(sets[0].second,
@@ -110,7 +111,7 @@ TEST(ScanPreset, ColumnSetNames) {
     const std::vector<std::string> base = {"Basic", "Photographer", "Auditor",
                                            "Music", "Video",        "Documents"};
     auto prefs = Preferences::inMemory();
-    ColumnLayoutStore columns(prefs, ScanPreset::extraColumnSets());
+    ColumnLayoutStore columns(prefs, presetExtraColumnSets());
     EXPECT_EQ(presetColumnSetNames(columns), base);
 
     columns.saveColumnSet("zeta");

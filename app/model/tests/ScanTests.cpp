@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/model/AutomationError.h"
 #include "app/model/ListNotices.h"
 #include "app/model/tests/support/AppHarness.h"
 #include "app/model/tests/support/ScanFakes.h"
@@ -16,6 +15,7 @@
 #include "store/db/WriterWatch.h"
 #include "store/history/HistoryError.h"
 #include "testing/TempTree.h"
+#include "usecases/AutomationError.h"
 
 namespace kel {
 namespace {

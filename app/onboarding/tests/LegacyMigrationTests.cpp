@@ -4,9 +4,9 @@
 #include <set>
 
 #include "app/list/ColumnLayoutStore.h"
-#include "app/model/ProfileStore.h"
 #include "app/model/SmartFilterStore.h"
 #include "app/onboarding/LegacyMigration.h"
+#include "usecases/ProfileStore.h"
 
 namespace kel {
 namespace {

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/list/ColumnLayoutStore.h"
-#include "app/model/ProfileStore.h"
+#include "app/model/PresetColumnSets.h"
 #include "app/settings/ProfileEditorModel.h"
+#include "usecases/ProfileStore.h"
 
 namespace kel {
 namespace {
@@ -10,7 +11,7 @@ namespace {
 struct EditorFixture {
     std::shared_ptr<Preferences> preferences = Preferences::inMemory();
     ProfileStore profiles{preferences};
-    ColumnLayoutStore columns{preferences, ScanPreset::extraColumnSets()};
+    ColumnLayoutStore columns{preferences, presetExtraColumnSets()};
 
     ScanPreset stored(const Uuid& id) const { return *profiles.preset(id); }
     const ScanPreset& photos() const { return profiles.presets()[1]; }

@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 
 #include "app/list/ColumnLayoutStore.h"
-#include "app/model/ProfileStore.h"
 #include "app/settings/ProfileEditorModel.h"
 #include "app/settings/widgets/SettingsLook.h"
+#include "usecases/ProfileStore.h"
 
 namespace kel {
 

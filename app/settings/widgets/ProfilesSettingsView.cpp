@@ -13,13 +13,13 @@
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
-#include "app/model/ProfileStore.h"
 #include "app/settings/ProfileEditorModel.h"
 #include "app/settings/widgets/ProfileEditor.h"
 #include "app/settings/widgets/SettingsLook.h"
 #include "app/window/Prompts.h"
 #include "app/window/widgets/DialogPrompts.h"
 #include "app/window/widgets/WindowIcons.h"
+#include "usecases/ProfileStore.h"
 
 namespace kel {
 

@@ -4,10 +4,10 @@
 
 #include <unicode/locid.h>
 
-#include "app/table/BinCandidates.h"
 #include "app/table/RowKeys.h"
 #include "app/table/RowMenu.h"
 #include "app/table/RowTexts.h"
+#include "usecases/BinCandidates.h"
 
 namespace kel {
 namespace {

@@ -27,11 +27,11 @@
 #include "app/list/ListViewModel.h"
 #include "app/table/PreviewController.h"
 #include "app/table/RowActions.h"
-#include "app/table/RowTarget.h"
 #include "app/table/widgets/PreviewPanel.h"
 #include "app/table/widgets/RecordTableSync.h"
 #include "model/FileQuery.h"
 #include "model/SizeUnit.h"
+#include "usecases/RowTarget.h"
 
 class QItemSelectionModel;
 class QMimeData;

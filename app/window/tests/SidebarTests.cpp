@@ -5,7 +5,6 @@
 
 #include <unicode/locid.h>
 
-#include "app/model/LibrarySettings.h"
 #include "app/values/NameRules.h"
 #include "app/window/RowDrag.h"
 #include "app/window/ScanAccessPanel.h"
@@ -16,6 +15,7 @@
 #include "app/window/tests/support/WindowHarness.h"
 #include "model/RelativeDayText.h"
 #include "testing/TempTree.h"
+#include "usecases/LibrarySettings.h"
 
 namespace kel {
 namespace {

@@ -25,13 +25,13 @@
 #include "app/history/widgets/HistoryViews.h"
 #include "app/history/widgets/ScanCoverageButton.h"
 #include "app/history/widgets/SnapshotTitle.h"
-#include "app/values/ScanCoverage.h"
 #include "app/window/tests/support/FakePrompts.h"
 #include "app/window/tests/support/WindowHarness.h"
 #include "app/window/widgets/ContentView.h"
 #include "app/window/widgets/ListScreen.h"
 #include "app/window/widgets/tests/support/DarkPalette.h"
 #include "testing/TempTree.h"
+#include "usecases/ScanCoverage.h"
 
 namespace kel {
 namespace {

@@ -18,7 +18,6 @@
 #include <QToolButton>
 #include <QTreeView>
 
-#include "app/model/ProfileStore.h"
 #include "app/model/tests/support/AppHarness.h"
 #include "app/settings/ProfileEditorModel.h"
 #include "app/settings/StorageModel.h"
@@ -30,6 +29,7 @@
 #include "app/settings/widgets/StorageSettingsView.h"
 #include "app/window/tests/support/FakePrompts.h"
 #include "testing/TemporaryFolder.h"
+#include "usecases/ProfileStore.h"
 
 namespace kel {
 namespace {

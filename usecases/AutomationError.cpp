@@ -1,4 +1,4 @@
-#include "app/model/AutomationError.h"
+#include "usecases/AutomationError.h"
 
 namespace kel {
 namespace {

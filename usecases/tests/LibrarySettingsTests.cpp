@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/model/LibrarySettings.h"
+#include "usecases/LibrarySettings.h"
 
 namespace kel {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/automation/ReportSentences.h"
+#include "usecases/ReportSentences.h"
 
 #include <algorithm>
 #include <vector>

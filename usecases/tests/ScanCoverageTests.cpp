@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "app/values/ScanCoverage.h"
+#include "usecases/ScanCoverage.h"
 
 namespace kel {
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/table/RowTarget.h"
 #include "model/ScannedItem.h"
+#include "usecases/RowTarget.h"
 
 namespace kel {
 

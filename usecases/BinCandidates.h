@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "app/table/RowTarget.h"
+#include "usecases/RowTarget.h"
 
 namespace kel {
 

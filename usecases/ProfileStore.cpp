@@ -1,4 +1,4 @@
-#include "app/model/ProfileStore.h"
+#include "usecases/ProfileStore.h"
 
 #include <algorithm>
 #include <limits>

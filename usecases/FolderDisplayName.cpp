@@ -1,9 +1,9 @@
-#include "app/model/FolderDisplayName.h"
+#include "usecases/FolderDisplayName.h"
 
 #include <algorithm>
 #include <map>
 
-#include "app/values/ScanCoverage.h"
+#include "usecases/ScanCoverage.h"
 
 namespace kel {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/table/RowTargetPages.h"
+#include "usecases/RowTargetPages.h"
 
 #include <algorithm>
 #include <span>

@@ -1,10 +1,8 @@
-#include "app/model/ScanPreset.h"
+#include "usecases/ScanPreset.h"
 
 #include <array>
 #include <cassert>
 #include <cstdio>
-
-#include "app/list/ColumnLayoutStore.h"
 
 namespace kel {
 namespace {
@@ -78,15 +76,6 @@ std::optional<size_t> ScanPreset::builtInPosition(const Uuid& id) {
     return std::nullopt;
 }
 
-const std::vector<ColumnLayout::NamedLayout>& ScanPreset::extraColumnSets() {
-    using C = ColumnID;
-    static const std::vector<ColumnLayout::NamedLayout> sets = {
-        {"Documents",
-         ColumnLayout::presetColumns({C::name, C::kind, C::numberOfPages, C::authors, C::title,
-                                      C::size, C::date, C::dateCreated, C::path})}};
-    return sets;
-}
-
 Json ScanPreset::toJson() const {
     Json out = Json::object();
     out["id"] = id.text();
@@ -112,21 +101,6 @@ ScanPreset ScanPreset::fromJson(const Json& value) {
     p.symbol = json::requireString(value, "symbol");
     p.isBuiltIn = json::requireBool(value, "isBuiltIn");
     return p;
-}
-
-std::vector<std::string> presetColumnSetNames(const ColumnLayoutStore& columns) {
-    std::vector<std::string> names;
-    for (const auto& [name, layout] : ColumnLayout::presets()) names.push_back(name);
-    std::vector<std::string> extras;
-    for (const auto& [name, layout] : ScanPreset::extraColumnSets()) extras.push_back(name);
-    names.insert(names.end(), extras.begin(), extras.end());
-    // The saved sets are a map by bytes: UTF-8 byte order is code point order.
-    for (const auto& [name, layout] : columns.savedSets()) {
-        bool listed = false;
-        for (const std::string& extra : extras) listed = listed || extra == name;
-        if (!listed) names.push_back(name);
-    }
-    return names;
 }
 
 }  // namespace kel

@@ -3,10 +3,10 @@
 // gone left out, the order kept.
 #include <gtest/gtest.h>
 
-#include "app/table/RowTargetPages.h"
 #include "store/FileStore.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/ViewTestSupport.h"
+#include "usecases/RowTargetPages.h"
 
 namespace kel {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/model/ProfileStore.h"
+#include "usecases/ProfileStore.h"
 
 namespace kel {
 namespace {

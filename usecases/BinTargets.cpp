@@ -1,4 +1,4 @@
-#include "app/table/BinTargets.h"
+#include "usecases/BinTargets.h"
 
 namespace kel {
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "app/table/BinCandidates.h"
-#include "app/table/RowTargetPages.h"
+#include "usecases/BinCandidates.h"
+#include "usecases/RowTargetPages.h"
 
 namespace kel {
 

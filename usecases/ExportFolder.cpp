@@ -1,4 +1,4 @@
-#include "app/automation/ExportFolder.h"
+#include "usecases/ExportFolder.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "app/values/ScanCoverage.h"
+#include "usecases/ScanCoverage.h"
 
 #include "model/Text.h"
 

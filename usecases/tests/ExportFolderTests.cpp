@@ -7,11 +7,11 @@
 
 #include <cstdlib>
 
-#include "app/automation/ExportFolder.h"
 #include "model/Calendar.h"
 #include "model/Uuid.h"
 #include "testing/Files.h"
 #include "testing/TempTree.h"
+#include "usecases/ExportFolder.h"
 
 namespace kel {
 namespace {

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/table/RowTarget.h"
+#include "usecases/RowTarget.h"
 
 namespace kel {
 

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "app/model/ScanPreset.h"
 #include "platform/Preferences.h"
+#include "usecases/ScanPreset.h"
 
 namespace kel {
 

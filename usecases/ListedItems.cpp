@@ -1,4 +1,4 @@
-#include "app/table/ListedItems.h"
+#include "usecases/ListedItems.h"
 
 #include <unordered_map>
 

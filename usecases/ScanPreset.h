@@ -11,14 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "app/list/ColumnLayout.h"
 #include "model/Json.h"
 #include "model/ScanProfile.h"
 #include "model/Uuid.h"
 
 namespace kel {
-
-class ColumnLayoutStore;
 
 struct ScanPreset {
     Uuid id;
@@ -41,8 +38,6 @@ struct ScanPreset {
     // "Default", "Photos", "Videos", "Music", "Documents", "Quick inventory",
     // "Full audit".
     static const std::vector<ScanPreset>& builtIns();
-    // Sets the presets add to the built-in column sets: "Documents".
-    static const std::vector<ColumnLayout::NamedLayout>& extraColumnSets();
     // The position of `id` among the built-ins, if it is one.
     static std::optional<size_t> builtInPosition(const Uuid& id);
 
@@ -52,10 +47,5 @@ struct ScanPreset {
     Json toJson() const;
     static ScanPreset fromJson(const Json& value);
 };
-
-// The column-set names a preset may take, in the order the profile editor
-// lists them: the built-in sets, the extra sets, then the store's saved
-// sets sorted by code point (a saved "Documents" is listed once).
-std::vector<std::string> presetColumnSetNames(const ColumnLayoutStore& columns);
 
 }  // namespace kel

@@ -1,4 +1,4 @@
-#include "app/table/BinCandidates.h"
+#include "usecases/BinCandidates.h"
 
 namespace kel {
 

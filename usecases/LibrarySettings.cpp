@@ -1,4 +1,4 @@
-#include "app/model/LibrarySettings.h"
+#include "usecases/LibrarySettings.h"
 
 #include <algorithm>
 
