@@ -6,8 +6,9 @@
 # folder for comparison.
 #
 # The folder holds COUNT hard links (1,000 per subfolder) to 16 files of
-# 4 KiB each, so every listed file is opened and read and every check is
-# ok, while the disk holds only 16 files' contents. The manifest lists the
+# 4 KiB each (one more for every 60,000 links past 960,000), so every
+# listed file is opened and read and every check is ok, while the disk
+# holds only those files' contents. The manifest lists the
 # links' true SHA-256 checksums, except that every 10,000th listed file has
 # other contents (changed) and every 10,000th (one further) is not there
 # (missing); every 1,000th name has a letter outside ASCII, so the report's
@@ -42,7 +43,9 @@ python3 - "$work" "$count" <<'PY'
 import hashlib, os, sys
 work, count = sys.argv[1], int(sys.argv[2])
 sources, sums = [], []
-for i in range(16):
+# A file takes at most 65,000 links on ext4: 16 files, or more for a longer
+# manifest.
+for i in range(max(16, -(-count // 60000))):
     data = os.urandom(4096)
     path = os.path.join(work, "source%02d" % i)
     with open(path, "wb") as f:
@@ -61,8 +64,8 @@ with open(os.path.join(work, "files.sha256"), "w", encoding="utf-8") as manifest
             with open(target, "wb") as f:
                 f.write(b"changed %d\n" % i)
         elif i % 10000 != 8:
-            os.link(sources[i % 16], target)
-        manifest.write("%s  %s\n" % (sums[i % 16], name))
+            os.link(sources[i % len(sources)], target)
+        manifest.write("%s  %s\n" % (sums[i % len(sources)], name))
 PY
 
 # Runs COMMAND… under GNU time and prints NAME, wall seconds and peak RSS in
