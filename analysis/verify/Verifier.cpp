@@ -319,8 +319,8 @@ VerifyResult runListed(const Listed& from, std::optional<ChecksumAlgorithm> main
     // keeps names that differ only in Unicode normalisation apart, as two
     // files); only an entry whose name is not on disk is matched, after
     // all exact matches, to a name on disk of the same normalised form
-    // that no entry names exactly. The exact forms are views of the
-    // entries' paths.
+    // that no entry names exactly. The exact forms are read where the
+    // entries keep them: the table holds entry indexes.
     ExactNames exactNames(listed);
     std::vector<size_t> absent;  // entries whose exact name is not on disk
     for (size_t i = 0; i < listed.size(); ++i) {
