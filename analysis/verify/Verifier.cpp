@@ -79,6 +79,12 @@ Job jobOf(size_t entry, int64_t size, size_t name, ChecksumAlgorithm algorithm) 
     return job;
 }
 
+// Lets go of a container's memory, which assigning it `{}` would keep.
+template <class Container>
+void releaseHeldMemory(Container& held) {
+    Container().swap(held);
+}
+
 // The path an item of `job` carries: the entry's, or a new file's own.
 std::string_view jobPath(const Job& job, const ManifestEntries& listed,
                          const std::vector<std::string>& names) {
@@ -322,7 +328,7 @@ VerifyResult runListed(const Listed& from, std::optional<ChecksumAlgorithm> main
     // that no entry names exactly. The exact forms are read where the
     // entries keep them: the table holds entry indexes.
     ExactNames exactNames(listed);
-    std::vector<size_t> absent;  // entries whose exact name is not on disk
+    std::vector<uint32_t> absent;  // entries whose exact name is not on disk
     for (size_t i = 0; i < listed.size(); ++i) {
         const std::string_view path = listed.path(i);
         if (!exactNames.insert(i)) continue;
@@ -349,7 +355,7 @@ VerifyResult runListed(const Listed& from, std::optional<ChecksumAlgorithm> main
             // that may not be searched hides a file that may well be there.
             if (isAbsence(errno)) {
                 fates[i] = Fate::missing;
-                absent.push_back(i);
+                absent.push_back(uint32_t(i));
             } else {
                 fates[i] = Fate::cannotStat;
                 statErrors.emplace_back(i, errno);
@@ -374,7 +380,7 @@ VerifyResult runListed(const Listed& from, std::optional<ChecksumAlgorithm> main
         names.push_back(std::move(onDisk));
         jobs.push_back(jobOf(index, size, names.size(), listed.algorithm(index)));
     };
-    std::vector<size_t> unmatched;  // absent entries no composed name on disk took
+    std::vector<uint32_t> unmatched;  // absent entries no composed name on disk took
     for (size_t index : absent) {
         const std::string_view path = exactForm(listed.path(index));
         if (!isValidUtf8(path)) continue;
@@ -390,7 +396,7 @@ VerifyResult runListed(const Listed& from, std::optional<ChecksumAlgorithm> main
         }
         unmatched.push_back(index);
     }
-    absent = {};
+    releaseHeldMemory(absent);
 
     bool searchRanToEnd = true;
     if (options.findNewFiles && !manifest.discovery.noNewFilesBecause) {
@@ -444,7 +450,8 @@ VerifyResult runListed(const Listed& from, std::optional<ChecksumAlgorithm> main
     }
 
     exactNames.clear();
-    claimed = {};
+    releaseHeldMemory(claimed);
+    releaseHeldMemory(unmatched);
     // Room for every item at once: the listed ones that became no job now,
     // and a place for each job's, so the list never grows by copying.
     VerifyItems items;
@@ -533,8 +540,8 @@ VerifyResult runListed(const Listed& from, std::optional<ChecksumAlgorithm> main
     for (std::thread& thread : workers) thread.join();
 
     const size_t jobCount = jobs.size();
-    jobs = {};
-    names = {};
+    releaseHeldMemory(jobs);
+    releaseHeldMemory(names);
     // The items hold the entries' texts from now on.
     if (from.owned) items.adoptTexts(*from.owned);
     ReportedItems::Finished finished = reported.finish();
