@@ -47,24 +47,61 @@ DecodingError DecodingError::dataCorrupted(std::string message) {
     return DecodingError(Kind::dataCorrupted, std::move(message));
 }
 
+namespace {
+
+// Whether `text` holds a value (a key, a scalar or an array or object)
+// inside more than kMaxJsonDepth arrays and objects, read by its brackets
+// outside strings in one pass. (A parse callback that counts the levels
+// makes the parser search an array's or object's members each time one of
+// them ends: a long array of objects took minutes.)
+bool nestsTooDeep(std::string_view text) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+            case ' ':
+            case '\t':
+            case '\n':
+            case '\r':
+            case ',':
+            case ':':
+                break;
+            case ']':
+            case '}':
+                --depth;
+                break;
+            default:
+                if (depth > kMaxJsonDepth) return true;
+                if (c == '[' || c == '{') ++depth;
+                if (c == '"') inString = true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 Json parseJson(std::string_view text) {
     // Values are copied, compared and printed recursively, so nesting from
     // outside is bounded here, once for every reader.
-    bool tooDeep = false;
-    const Json::parser_callback_t limitDepth = [&tooDeep](int depth, Json::parse_event_t, Json&) {
-        if (depth > kMaxJsonDepth) tooDeep = true;
-        return !tooDeep;
-    };
-    Json value;
+    if (nestsTooDeep(text))
+        throw DecodingError::dataCorrupted("The given data nests deeper than " +
+                                           std::to_string(kMaxJsonDepth) + " levels.");
     try {
-        value = Json::parse(text.begin(), text.end(), limitDepth);
+        return Json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::exception&) {
         throw DecodingError::dataCorrupted("The given data was not valid JSON.");
     }
-    if (tooDeep)
-        throw DecodingError::dataCorrupted("The given data nests deeper than " +
-                                           std::to_string(kMaxJsonDepth) + " levels.");
-    return value;
 }
 
 std::string sortedJsonText(const Json& value) {

@@ -1,5 +1,6 @@
 // The items of a run's jobs: each joins the compact list the moment it is
-// reported, whichever worker reports it, and the list ends in job order.
+// reported, whichever worker reports it, and the order finish gives puts
+// it in job order.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,7 +41,10 @@ TEST(ReportedItems, EachItemIsInTheListOnceReportedAndTheListEndsInJobOrder) {
         ASSERT_EQ(items.size(), 2 + i);
         EXPECT_EQ(items[items.size() - 1], checkedItem(order[i]));
     }
-    EXPECT_EQ(reported.finish(), 3u);
+    ReportedItems::Finished finished = reported.finish();
+    EXPECT_EQ(finished.reported, 3u);
+    EXPECT_EQ(finished.from, (std::vector<uint32_t>{0, 2, 1, 3}));
+    items.reorder(finished.from);
     ASSERT_EQ(items.size(), 4u);
     EXPECT_EQ(items[0], gone);
     EXPECT_EQ(items[1], checkedItem(0));
@@ -62,7 +66,9 @@ TEST(ReportedItems, WorkersReportingAtOnceLoseNothing) {
                 reported.add(job, checkedItem(job));
         });
     for (std::thread& worker : workers) worker.join();
-    EXPECT_EQ(reported.finish(), kJobs);
+    ReportedItems::Finished finished = reported.finish();
+    EXPECT_EQ(finished.reported, kJobs);
+    items.reorder(finished.from);
     ASSERT_EQ(items.size(), kJobs);
     for (size_t job = 0; job < kJobs; ++job) ASSERT_EQ(items[job], checkedItem(job)) << job;
 }

@@ -86,11 +86,11 @@ TEST(VerifyItems, AddingFromTextsReleasesThem) {
 TEST(VerifyItems, ReorderMovesWholeItems) {
     const std::vector<VerifyItem> items = assortedItems();
     VerifyItems list(items);
-    std::vector<size_t> from(items.size());
+    std::vector<uint32_t> from(items.size());
     // A permutation while the count (15 items) is no multiple of 7.
     ASSERT_NE(from.size() % 7, 0u);
-    for (size_t i = 0; i < from.size(); ++i) from[i] = (i * 7 + 3) % from.size();
-    const std::vector<size_t> order = from;
+    for (size_t i = 0; i < from.size(); ++i) from[i] = uint32_t((i * 7 + 3) % from.size());
+    const std::vector<uint32_t> order = from;
     list.reorder(from);
     for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(list[i], items[order[i]]) << i;
 }
@@ -163,8 +163,8 @@ TEST(VerifyItems, ItemsOfEntriesReadTheEntriesTexts) {
     expectWanted(copyAfter);
 
     VerifyItems reordered = copyAfter;
-    std::vector<size_t> from(wanted.size());
-    for (size_t i = 0; i < from.size(); ++i) from[i] = from.size() - 1 - i;
+    std::vector<uint32_t> from(wanted.size());
+    for (size_t i = 0; i < from.size(); ++i) from[i] = uint32_t(from.size() - 1 - i);
     reordered.reorder(from);
     for (size_t i = 0; i < wanted.size(); ++i)
         EXPECT_EQ(reordered[i], wanted[wanted.size() - 1 - i]) << i;

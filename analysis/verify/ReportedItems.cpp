@@ -3,12 +3,15 @@
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 
 namespace kel {
 
 ReportedItems::ReportedItems(VerifyItems& items, size_t jobs)
     : items_(items), first_(items.size()), jobs_(jobs) {
+    if (first_ + jobs >= std::numeric_limits<uint32_t>::max())
+        throw std::length_error("Too many files to check in one run.");
     reportedJobs_.reserve(jobs);
 }
 
@@ -21,7 +24,7 @@ void ReportedItems::add(size_t job, VerifyItem item) {
     // goes with `item`.
     items_.add(item.path, item.status, item.algorithm, item.expected ? &*item.expected : nullptr,
                actual, item.size, problem);
-    reportedJobs_.push_back(job);
+    reportedJobs_.push_back(uint32_t(job));
 }
 
 void ReportedItems::addListed(size_t job, const ManifestEntries& entries, size_t entry,
@@ -30,24 +33,25 @@ void ReportedItems::addListed(size_t job, const ManifestEntries& entries, size_t
                               std::optional<std::string_view> problem) {
     std::lock_guard lock(mutex_);
     items_.addListed(entries, entry, status, actual, size, problem);
-    reportedJobs_.push_back(job);
+    reportedJobs_.push_back(uint32_t(job));
 }
 
-size_t ReportedItems::finish() {
+ReportedItems::Finished ReportedItems::finish() {
     std::lock_guard lock(mutex_);
-    constexpr size_t kNotReported = std::numeric_limits<size_t>::max();
-    std::vector<size_t> placeOfJob(jobs_, kNotReported);
-    const size_t reported = reportedJobs_.size();
-    for (size_t i = 0; i < reported; ++i) placeOfJob[reportedJobs_[i]] = first_ + i;
-    std::vector<size_t>().swap(reportedJobs_);
-    std::vector<size_t> from(items_.size());
-    std::iota(from.begin(), from.begin() + ptrdiff_t(first_), size_t(0));
+    constexpr uint32_t kNotReported = std::numeric_limits<uint32_t>::max();
+    Finished finished;
+    finished.reported = reportedJobs_.size();
+    // The place of each job's item, then the places in job order.
+    std::vector<uint32_t> placeOfJob(jobs_, kNotReported);
+    for (size_t i = 0; i < finished.reported; ++i)
+        placeOfJob[reportedJobs_[i]] = uint32_t(first_ + i);
+    std::vector<uint32_t>().swap(reportedJobs_);
+    finished.from.resize(items_.size());
+    std::iota(finished.from.begin(), finished.from.begin() + ptrdiff_t(first_), uint32_t(0));
     size_t next = first_;
-    for (size_t place : placeOfJob)
-        if (place != kNotReported) from[next++] = place;
-    std::vector<size_t>().swap(placeOfJob);
-    items_.reorder(from);
-    return reported;
+    for (uint32_t place : placeOfJob)
+        if (place != kNotReported) finished.from[next++] = place;
+    return finished;
 }
 
 }  // namespace kel

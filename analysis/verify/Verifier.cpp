@@ -9,11 +9,13 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "analysis/verify/ExactNames.h"
 #include "analysis/verify/NewFileSearch.h"
 #include "analysis/verify/ReportedItems.h"
 #include "metadata/FileHasher.h"
@@ -30,7 +32,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kReportInterval = std::chrono::milliseconds(200);
 
-constexpr size_t kNoEntry = SIZE_MAX;
+constexpr uint32_t kNoEntry = UINT32_MAX;
+// A job's name is an index of 30 bits: no search finds a billion new files.
+constexpr size_t kMostJobNames = (size_t(1) << 30) - 1;
 
 // The entries a run checks: its own, whose texts its items read and end up
 // holding (no listed path or saved hash is copied), or ones its caller
@@ -53,13 +57,34 @@ std::string absolutePath(std::string_view path, const std::string& prefix) {
 // file found by the search. The few jobs with a name of their own (a new
 // file's path, or the name read for an entry whose listed name is not on
 // disk but one differing only in Unicode normalisation is) keep it among
-// the run's names, so every job is a small fixed record.
+// the run's names, so every job is a record of 16 bytes.
 struct Job {
-    size_t entry = kNoEntry;  // the listed entry's index; kNoEntry for a new file
+    uint32_t entry = kNoEntry;  // the listed entry's index; kNoEntry for a new file
+    uint32_t name : 30 = 0;     // 0: none; else 1 + the index of its name among the run's names
+    uint32_t algorithm : 2 = 0;
     int64_t size = 0;
-    size_t name = 0;  // 0: none; else 1 + the index of its name among the run's names
-    ChecksumAlgorithm algorithm = ChecksumAlgorithm::sha256;
+
+    ChecksumAlgorithm checksumAlgorithm() const { return ChecksumAlgorithm(algorithm); }
 };
+static_assert(sizeof(Job) == 16);
+
+// The job of entry `entry` (kNoEntry: a new file) whose file has `size`
+// bytes, with the name `name` (as Job::name) of its own.
+Job jobOf(size_t entry, int64_t size, size_t name, ChecksumAlgorithm algorithm) {
+    if (name > kMostJobNames) throw std::length_error("Too many new files to check in one run.");
+    Job job;
+    job.entry = uint32_t(entry);
+    job.name = uint32_t(name);
+    job.algorithm = uint32_t(algorithm);
+    job.size = size;
+    return job;
+}
+
+// Lets go of a container's memory, which assigning it `{}` would keep.
+template <class Container>
+void releaseHeldMemory(Container& held) {
+    Container().swap(held);
+}
 
 // The path an item of `job` carries: the entry's, or a new file's own.
 std::string_view jobPath(const Job& job, const ManifestEntries& listed,
@@ -138,11 +163,11 @@ std::optional<VerifyResult::Item> check(const Job& job, const ManifestEntries& l
     } else {
         item.path = std::move(names[job.name - 1]);
     }
-    item.algorithm = job.algorithm;
+    item.algorithm = job.checksumAlgorithm();
     item.size = job.size;
     try {
         std::string digest =
-            FileHasher::checksumOfFile(file, job.algorithm, kBlockSize, shouldContinue,
+            FileHasher::checksumOfFile(file, job.checksumAlgorithm(), kBlockSize, shouldContinue,
                                        [&](int64_t bytes) { state.addBytes(bytes); });
         if (!item.expected)
             item.status = VerifyResult::Status::newFile;
@@ -208,11 +233,13 @@ bool isAbsence(int error) {
     return error == ENOENT || error == ENOTDIR;
 }
 
-// Sorts the items by path as the file manager does (stable). An ASCII path
-// is its own comparison key, so only other paths get a key of their own.
-// The places are sorted rather than (key, place) pairs: a million items
-// cost 16 MB (the places and the sort's buffer) where pairs cost 56.
-void sortByPath(VerifyItems& items) {
+// Sorts the items by path as the file manager does, items of one key in
+// the order `from` gives them (from[i]: the item at place i before the
+// sort), with one move of the items. An ASCII path is its own comparison
+// key, so only other paths get a key of their own. The places are sorted
+// rather than (key, place) pairs: a million items cost 8 MB (the places
+// and the sort's buffer) where pairs cost 56.
+void sortByPath(VerifyItems& items, std::vector<uint32_t> from) {
     std::deque<std::string> ownKeys;
     std::vector<uint32_t> keyOf;  // 1 + the index of an item's own key; 0: its path
     for (size_t i = 0; i < items.size(); ++i) {
@@ -226,9 +253,7 @@ void sortByPath(VerifyItems& items) {
         if (!keyOf.empty() && keyOf[i] != 0) return ownKeys[keyOf[i] - 1];
         return items.path(i);
     };
-    std::vector<size_t> from(items.size());  // from[i]: where the item for place i is now
-    for (size_t i = 0; i < from.size(); ++i) from[i] = i;
-    std::stable_sort(from.begin(), from.end(), [&](size_t a, size_t b) {
+    std::stable_sort(from.begin(), from.end(), [&](uint32_t a, uint32_t b) {
         return compareTextKeys(key(a), key(b), false) < 0;
     });
     ownKeys = {};
@@ -300,14 +325,13 @@ VerifyResult runListed(const Listed& from, std::optional<ChecksumAlgorithm> main
     // keeps names that differ only in Unicode normalisation apart, as two
     // files); only an entry whose name is not on disk is matched, after
     // all exact matches, to a name on disk of the same normalised form
-    // that no entry names exactly. The exact forms are views of the
-    // entries' paths.
-    std::unordered_set<std::string_view> exactNames;
-    exactNames.reserve(listed.size());
-    std::vector<size_t> absent;  // entries whose exact name is not on disk
+    // that no entry names exactly. The exact forms are read where the
+    // entries keep them: the table holds entry indexes.
+    ExactNames exactNames(listed);
+    std::vector<uint32_t> absent;  // entries whose exact name is not on disk
     for (size_t i = 0; i < listed.size(); ++i) {
         const std::string_view path = listed.path(i);
-        if (!exactNames.insert(exactForm(path)).second) continue;
+        if (!exactNames.insert(i)) continue;
         if (!isConfined(path, allowed)) {
             fates[i] = Fate::outside;
             continue;
@@ -331,7 +355,7 @@ VerifyResult runListed(const Listed& from, std::optional<ChecksumAlgorithm> main
             // that may not be searched hides a file that may well be there.
             if (isAbsence(errno)) {
                 fates[i] = Fate::missing;
-                absent.push_back(i);
+                absent.push_back(uint32_t(i));
             } else {
                 fates[i] = Fate::cannotStat;
                 statErrors.emplace_back(i, errno);
@@ -345,7 +369,7 @@ VerifyResult runListed(const Listed& from, std::optional<ChecksumAlgorithm> main
             continue;
         }
         fates[i] = Fate::job;
-        jobs.push_back({i, int64_t(st.st_size), 0, listed.algorithm(i)});
+        jobs.push_back(jobOf(i, int64_t(st.st_size), 0, listed.algorithm(i)));
     }
 
     // Each name on disk is claimed by one entry at most.
@@ -354,9 +378,9 @@ VerifyResult runListed(const Listed& from, std::optional<ChecksumAlgorithm> main
         fates[index] = Fate::job;
         claimed.insert(onDisk);
         names.push_back(std::move(onDisk));
-        jobs.push_back({index, size, names.size(), listed.algorithm(index)});
+        jobs.push_back(jobOf(index, size, names.size(), listed.algorithm(index)));
     };
-    std::vector<size_t> unmatched;  // absent entries no composed name on disk took
+    std::vector<uint32_t> unmatched;  // absent entries no composed name on disk took
     for (size_t index : absent) {
         const std::string_view path = exactForm(listed.path(index));
         if (!isValidUtf8(path)) continue;
@@ -372,7 +396,7 @@ VerifyResult runListed(const Listed& from, std::optional<ChecksumAlgorithm> main
         }
         unmatched.push_back(index);
     }
-    absent = {};
+    releaseHeldMemory(absent);
 
     bool searchRanToEnd = true;
     if (options.findNewFiles && !manifest.discovery.noNewFilesBecause) {
@@ -421,12 +445,13 @@ VerifyResult runListed(const Listed& from, std::optional<ChecksumAlgorithm> main
         for (size_t i = 0; i < unlisted.size(); ++i)
             if (!taken[i]) {
                 names.push_back(std::move(unlisted[i].path));
-                jobs.push_back({kNoEntry, unlisted[i].size, names.size(), algorithm});
+                jobs.push_back(jobOf(kNoEntry, unlisted[i].size, names.size(), algorithm));
             }
     }
 
-    exactNames = {};
-    claimed = {};
+    exactNames.clear();
+    releaseHeldMemory(claimed);
+    releaseHeldMemory(unmatched);
     // Room for every item at once: the listed ones that became no job now,
     // and a place for each job's, so the list never grows by copying.
     VerifyItems items;
@@ -444,7 +469,7 @@ VerifyResult runListed(const Listed& from, std::optional<ChecksumAlgorithm> main
             if (!from.owned || job.entry == kNoEntry)
                 bytes += itemBytes(jobPath(job, listed, names),
                                    job.entry != kNoEntry ? listed.hashLength(job.entry) : 0,
-                                   size_t(hexLength(job.algorithm)));
+                                   size_t(hexLength(job.checksumAlgorithm())));
         items.reserve(count, bytes);
     }
     size_t nextError = 0;
@@ -515,12 +540,13 @@ VerifyResult runListed(const Listed& from, std::optional<ChecksumAlgorithm> main
     for (std::thread& thread : workers) thread.join();
 
     const size_t jobCount = jobs.size();
-    jobs = {};
-    names = {};
+    releaseHeldMemory(jobs);
+    releaseHeldMemory(names);
     // The items hold the entries' texts from now on.
     if (from.owned) items.adoptTexts(*from.owned);
-    const size_t filled = reported.finish();
-    sortByPath(items);
+    ReportedItems::Finished finished = reported.finish();
+    const size_t filled = finished.reported;
+    sortByPath(items, std::move(finished.from));
     const bool stopped = !searchRanToEnd || filled < jobCount;
     const Progress done = state.snapshot();
     return VerifyResult(std::move(manifest), root, std::move(items), done.filesDone, done.bytesDone,

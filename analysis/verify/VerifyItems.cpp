@@ -198,14 +198,14 @@ VerifyItem VerifyItems::operator[](size_t i) const {
     return item;
 }
 
-void VerifyItems::reorder(std::vector<size_t>& from) {
+void VerifyItems::reorder(std::vector<uint32_t>& from) {
     // Follows the permutation's cycles, so no second list of records is made.
-    for (size_t start = 0; start < from.size(); ++start) {
+    for (uint32_t start = 0; start < from.size(); ++start) {
         if (from[start] == start) continue;
         const Record held = records_[start];
-        size_t place = start;
+        uint32_t place = start;
         while (from[place] != start) {
-            const size_t next = from[place];
+            const uint32_t next = from[place];
             records_[place] = records_[next];
             from[place] = place;
             place = next;

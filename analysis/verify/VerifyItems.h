@@ -80,7 +80,7 @@ class VerifyItems {
     // Puts the items in a new order: the item at place i is the one that
     // was at from[i]. `from` must be a permutation of 0…size()-1; it is
     // consumed.
-    void reorder(std::vector<size_t>& from);
+    void reorder(std::vector<uint32_t>& from);
 
     class Iterator {
       public:

@@ -2,6 +2,9 @@
 // recursing through the stack in whatever copies, compares or prints it.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+
 #include "model/FileQuery.h"
 #include "model/Json.h"
 #include "model/ListDocument.h"
@@ -27,6 +30,34 @@ TEST(DeepJson, NestingIsBoundedForEveryReader) {
         EXPECT_THROW(FileQuery::fromJson(parseJson(nested(depth, "{\"not\":", "}"))),
                      DecodingError);
     }
+}
+
+// The levels are counted by brackets outside strings: brackets in strings,
+// escaped quotes and empty containers count as they should.
+TEST(DeepJson, BracketsInStringsAreNoLevels) {
+    const std::string deepText = "\"" + std::string(2000, '[') + "\\\"" + "\"";
+    EXPECT_NO_THROW(parseJson("[" + deepText + ", {\"" + std::string(2000, '{') + "\": 1}]"));
+    EXPECT_NO_THROW(parseJson(nested(kMaxJsonDepth - 1, "[", "]") + " "));
+    EXPECT_NO_THROW(parseJson(nested(kMaxJsonDepth, "[", "]")));
+    EXPECT_THROW(parseJson("[" + nested(kMaxJsonDepth, "{\"k\":", "}") + "]"), DecodingError);
+    EXPECT_THROW(parseJson("[1, " + nested(kMaxJsonDepth + 1, "[", "]") + "]"), DecodingError);
+    // An unclosed text is still no JSON.
+    EXPECT_THROW(parseJson("[\"a\\\"]"), DecodingError);
+}
+
+// A long array of objects (a preferences file of 300,000 column sets) once
+// took minutes, the parser searching the array each time an object ended.
+TEST(DeepJson, ALongArrayOfObjectsParsesInLinearTime) {
+    std::string text = "[";
+    for (int i = 0; i < 300000; ++i)
+        text += (i ? ",{\"name\":\"Set " : "{\"name\":\"Set ") + std::to_string(i) +
+                "\",\"columns\":[{\"w\":90}]}";
+    text += "]";
+    const auto started = std::chrono::steady_clock::now();
+    const Json value = parseJson(text);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    ASSERT_EQ(value.size(), 300000u);
+    EXPECT_EQ(value[299999]["name"], "Set 299999");
 }
 
 }  // namespace

@@ -12,12 +12,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/automation/Actions.h"
 #include "app/automation/ScheduleRunner.h"
 #include "app/model/AppModel.h"
+#include "app/onboarding/LegacyMigration.h"
 #include "app/settings/widgets/SettingsView.h"
 #include "app/shell/InstanceClaim.h"
 #include "app/shell/InstanceServer.h"
@@ -28,6 +30,7 @@
 #include "app/shell/QuitWatchdog.h"
 #include "app/shell/widgets/AppShell.h"
 #include "app/shell/widgets/MainContent.h"
+#include "app/shell/widgets/MigrationNote.h"
 #include "app/window/ScanAccessPanel.h"
 #include "app/window/WindowDrop.h"
 #include "app/window/widgets/DialogPrompts.h"
@@ -161,6 +164,21 @@ int main(int argc, char** argv) {
     services.scans.askForScanAccess =
         kel::scanAccessHook([&windowPrompts] { return windowPrompts; });
     services.scans.revealInFileManager = &kel::SystemDesktop::revealItems;
+    // The one-time migration of the previous version's settings runs before
+    // the library opens, as ever, but in the background: a long one shows a
+    // note instead of no window at all.
+    if (services.migrate && services.preferences->integer(kel::LegacyMigration::kVersionKey) < 1) {
+        std::function<void(kel::Preferences&)> migrate = std::move(services.migrate);
+        services.migrate = nullptr;
+        try {
+            kel::migrateShowingNote(
+                [migrate, preferences = services.preferences] { migrate(*preferences); },
+                std::chrono::milliseconds(300));
+        } catch (const std::exception& e) {
+            // Its mark is not written: the next start tries again.
+            kel::log::error("launch", std::string("The settings migration failed: ") + e.what());
+        }
+    }
     std::unique_ptr<kel::AppModel> model;
     try {
         model = kel::AppModel::create(std::move(services));

@@ -11,7 +11,9 @@
 # selected, the sidebar lists the smart filter "Filter from 3.x"; the file
 # holds "Migrated3xVersion" 1 and the report. A second start migrates
 # nothing: the preferences file stays byte for byte but for where the
-# windows stood. Screenshots in OUTPUT-DIR.
+# windows stood. A start with 300,000 column sets of the previous version
+# shows "Moving your settings from the previous version…" while they are
+# carried over, then the window. Screenshots in OUTPUT-DIR.
 #
 #   bash app/onboarding/tests/e2e/migration_e2e_test.sh KELVANE-APP KELVANE OUTPUT-DIR
 #
@@ -157,6 +159,51 @@ PY
    "$(without_frames "$XDG_CONFIG_HOME/Kelvane/preferences.json")" ]] ||
   fail "the second start changed the preferences file: $(diff "$work/after-first.json" \
     "$XDG_CONFIG_HOME/Kelvane/preferences.json" | cut -c1-300 | head -6)"
+
+# --- A long migration: a note shows while it runs, then the window ---------
+# 300,000 column sets of the previous version (a 20 MB file) take seconds
+# to carry over; the note shows meanwhile, and the window after it.
+fresh_home long-migration
+mkdir -p "$XDG_CONFIG_HOME/Kelvane"
+python3 - >"$XDG_CONFIG_HOME/Kelvane/preferences.json" <<'PY'
+import json
+sets = [{"name": "Set %d" % i, "columns": [{"identifier": "size", "visible": 1, "width": 90}]}
+        for i in range(300000)]
+print(json.dumps({"IntroShownVersion": "4", "KelWhatsNewShownVersion": "4.0",
+                  "ColumnSets": sets}))
+PY
+# The note: a window of the program far narrower than the main window.
+note_window() {
+  local id
+  for id in $(xdotool search --onlyvisible --name "$(title_pattern Kelvane)" 2>/dev/null); do
+    local width
+    width=$(xdotool getwindowgeometry --shell "$id" 2>/dev/null | sed -n 's/^WIDTH=//p')
+    [[ -n $width ]] && ((width < 700)) && { printf '%s\n' "$id"; return 0; }
+  done
+  return 1
+}
+note_shown() { [[ -n $(note_window) ]]; }
+not_note_shown() { ! note_shown; }
+migrated() { [[ $(pref Migrated3xVersion) == 1 ]]; }
+start_app
+if wait_until 60 note_shown; then
+  shoot long-migration-note
+  echo "e2e-long-migration-note.png should show \"Moving your settings from the previous version…\""
+  wait_until 120 migrated || fail "the long migration wrote no mark"
+  wait_until 30 not_note_shown || fail "the note stayed after the migration"
+else
+  fail "no note showed while 300,000 column sets were carried over"
+fi
+main=$(visible_window Kelvane)
+if [[ -z $main ]]; then
+  fail "the long migration's start showed no main window"
+else
+  wait_pref Migrated3xReport '(len(value["columnSets"]) == 300 and
+      len(value["columnSetsLeftOut"]) == 299700)' || fail "the long migration's report is wrong"
+  wait_screen_settled 20
+  shoot long-migration-window
+  quit_app long-migration "$main"
+fi
 
 [[ $failures -eq 0 ]] && echo "migration e2e: ok"
 exit $((failures > 0))
