@@ -4,7 +4,8 @@
 // list. Counted by reading the names in the listed folders once more, after
 // the scan (no entry is examined beyond its name and type).
 //
-// Threading: the calling thread.
+// Threading: called on one thread, which reads the folders with a few
+// threads of its own and returns once they have ended.
 #pragma once
 
 #include <cstdint>

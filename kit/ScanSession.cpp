@@ -2,6 +2,8 @@
 
 #include <deque>
 
+#include "kit/ScanSessionFolders.h"
+
 #include "model/Hasher.h"
 #include "model/TestGate.h"
 #include "store/FileStore.h"
@@ -114,9 +116,23 @@ KelvaneInfo ScanSession::run(bool keepPartialOnCancel, bool applyingRetention,
     KelvaneInfo info;
     // Without a batch callback, rows are written on the writing thread.
     std::optional<ScanSessionWriter> writing;
+    // The scanner's own scan writes its folders while it walks; the feed
+    // outlives the stream, whose thread tells it the folders.
+    std::optional<ScanSessionFolders> folders;
     try {
-        ScanTreeStream stream =
-            events_ ? events_(scanner_, roots_) : scanner_.scanTreeEvents(roots_);
+        std::optional<ScanTreeStream> opened;
+        if (events_) {
+            opened.emplace(events_(scanner_, roots_));
+        } else {
+            ScanSessionFolders& feed = folders.emplace(*writer_);
+            Scanner feeding = scanner_;
+            feeding.structureRootsFound = [&feed](const std::vector<ScanStructure::Root>& roots) {
+                feed.roots(roots);
+            };
+            feeding.structureFolderFound = [&feed](const ScannedFolder& f) { feed.folder(f); };
+            opened.emplace(feeding.scanTreeEvents(roots_));
+        }
+        ScanTreeStream& stream = *opened;
         if (!onBatch) writing.emplace(*writer_, kRowsPerWrite);
         // Batches wait here until a write is full or another event comes:
         // the scan sends progress at every tick, so rows are never held back
@@ -177,6 +193,7 @@ KelvaneInfo ScanSession::run(bool keepPartialOnCancel, bool applyingRetention,
                 }
             } else if (auto* structure = std::get_if<ScanStructure>(&*event)) {
                 writeEverything();
+                if (folders) folders->end();
                 writer_->addStructure(*structure);
             } else if (onBatch) {
                 // The caller watches every batch as it is stored: one write each.
@@ -206,7 +223,8 @@ KelvaneInfo ScanSession::run(bool keepPartialOnCancel, bool applyingRetention,
         std::exception_ptr error = std::current_exception();
         const bool cancelled = isCancellation(error) || cancellation.isCancelled();
         // Rows already handed over are written first only for a list kept;
-        // the writing thread ends before the list is closed.
+        // the writing threads end before the list is closed.
+        if (folders) folders->stop();
         if (writing) writing->stop(cancelled && keepPartialOnCancel);
         try {
             writer_->cancel(cancelled && keepPartialOnCancel);

@@ -161,8 +161,10 @@ class Walk {
                 if (reported_.insert(entry.path.bytes()).second)
                     result_.unreadableFolders.push_back(entry.path);
             }
-            if (r_.folders && !(entry.isPackage && !profile.scanPackages))
+            if (r_.folders && !(entry.isPackage && !profile.scanPackages)) {
                 r_.folders->push_back(ScannedFolder{entry.path, r_.rootIndex, entry.isPackage});
+                if (r_.folderFound) r_.folderFound(r_.folders->back());
+            }
         }
         std::string_view extension = extensionOf(entry.path);
         if (matches(extension, entry.isDirectory)) {

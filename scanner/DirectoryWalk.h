@@ -45,7 +45,10 @@ struct WalkRequest {
     int64_t rootIndex = 0;
     ScanProfile profile;
     WalkClassifier classifier;
-    std::vector<ScannedFolder>* folders = nullptr;      // the structure's list, when wanted
+    std::vector<ScannedFolder>* folders = nullptr;  // the structure's list, when wanted
+    // With `folders`: called on the walk's thread with each folder right
+    // after it is added there.
+    std::function<void(const ScannedFolder&)> folderFound;
     ProgressThrottle* throttle = nullptr;               // shared with the rest of the scan
     std::function<void(const ScanProgress&)> progress;  // called when the throttle allows
     WalkTotals before;

@@ -46,6 +46,12 @@ void ScanJob::run() {
     buffer.offer(progressOf(ScanProgress::Phase::searching, 0, 0, 0, 0));
     Totals totals;
     try {
+        if (folders && scanner_.structureRootsFound) {
+            std::vector<ScanStructure::Root> found;
+            for (const ScanRoot& root : roots)
+                found.push_back(ScanStructure::Root{root.path, root.isDirectory});
+            scanner_.structureRootsFound(found);
+        }
         for (size_t index = 0; index < roots.size(); ++index) {
             cancellation_.throwIfCancelled();
             WalkRequest request;
@@ -54,6 +60,7 @@ void ScanJob::run() {
             request.profile = scanner_.profile;
             request.classifier = scanner_.classifier;
             request.folders = folders ? &*folders : nullptr;
+            if (folders) request.folderFound = scanner_.structureFolderFound;
             request.throttle = &throttle;
             request.progress = [&buffer](const ScanProgress& p) { buffer.offer(p); };
             request.before = WalkTotals{totals.examined, static_cast<int64_t>(totals.items.size()),

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "metadata/ExtractionHooks.h"
 #include "metadata/ExtractionOptions.h"
@@ -27,6 +29,12 @@ struct ScannerSettings {
     // What the walk asks of file classification (by default the metadata
     // module's file classifier).
     WalkClassifier classifier;
+    // A scan that reports its structure tells these, on its own thread,
+    // what the structure will hold, ahead of it: the roots once resolved,
+    // before the walk, then each folder as the walk finds it, in the
+    // structure's order. Unset: nothing is told.
+    std::function<void(const std::vector<ScanStructure::Root>&)> structureRootsFound;
+    std::function<void(const ScannedFolder&)> structureFolderFound;
 
     // Settings of `profile` whose extraction options derive from it and `mode`.
     ScannerSettings(ScanProfile profile, MetadataMode mode);

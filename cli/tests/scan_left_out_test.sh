@@ -22,6 +22,13 @@ touch "$tree/Viewer.app/Contents/x" "$tree/Viewer.app/.inside"
 plain=$work/Plain
 mkdir -p "$plain"
 touch "$plain/c.txt" "$plain/d.txt"
+# Many folders, read by several threads at once: 300 hidden files and 300
+# packages, one of each in every folder, all counted once.
+many=$work/Many
+for ((i = 0; i < 300; i++)); do
+    mkdir -p "$many/f$i/Tool$i.app"
+    touch "$many/f$i/.hidden" "$many/f$i/Tool$i.app/inside"
+done
 
 # Each row: the scan's options and paths, " => ", and the sentence after
 # the summary ("-" for none).
@@ -32,6 +39,7 @@ cases=(
     "$tree/2024 => Left out 1 hidden item (--hidden includes it)."
     "$tree/a.jpg $tree/2024 => Left out 1 hidden item (--hidden includes it)."
     "$plain => -"
+    "$many => Left out 300 hidden items (--hidden includes them) and what 300 bundle folders hold (a scan preset that looks inside bundle folders includes it)."
 )
 n=0
 for row in "${cases[@]}"; do

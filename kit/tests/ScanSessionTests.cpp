@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "kit/ScanSession.h"
+#include "kit/ScanSessionFolders.h"
 #include "store/history/HistoryError.h"
 #include "store/history/TrackedFolder.h"
 #include "store/types/FileStoreError.h"
@@ -351,6 +353,110 @@ TEST(ScanSession, TheWritingThreadStoresWhatOneWriteABatchStores) {
     EXPECT_EQ(byThread.reports.size(), progressEvents + 1);
     // The rows are numbered 1… in the stream's order.
     ASSERT_EQ(byThread.rows.size(), static_cast<size_t>(byThread.info.rowCount));
+}
+
+// Everything a list of `store` keeps of its folders, and its own row's
+// structure columns.
+std::vector<std::string> storedFolders(FileStore& store, ListID list) {
+    return store.performRead([&](db::Connection& c) {
+        std::vector<std::string> rows = c.fetchColumn<std::string>(
+            "SELECT id || '|' || ifnull(parent_id, '') || '|' || ifnull(row_id, '') || '|' || root "
+            "|| '|' || hex(name) || '|' || hex(name_key) || '|' || depth || '|' || hex(path) || '|' "
+            "|| hex(rel_path) || '|' || hex(order_key) || '|' || flags || '|' || "
+            "ifnull(total_files, '') || '|' || ifnull(total_folders, '') || '|' || "
+            "ifnull(total_bytes, '') FROM folder WHERE list_id = " +
+            std::to_string(list.rawValue) + " ORDER BY id");
+        rows.push_back(*c.fetchOne<std::string>(
+            "SELECT roots || '|' || ifnull(unreadable, '') || '|' || file_count || '|' || "
+            "folder_count || '|' || folder_row_count FROM list WHERE id = ?",
+            list.rawValue));
+        return rows;
+    });
+}
+
+// The scanner's own scan writes its folders while it walks (more than one
+// write's worth of them here); a scan of the same events handed in whole
+// writes them when the structure arrives. Both store the same folders with
+// the same numbers, and the same rows.
+TEST(ScanSession, FoldersWrittenDuringTheWalkAreThoseTheStructureMakes) {
+    TempTree t;
+    t.dir("wide");
+    for (size_t i = 0; i < ScanSessionFolders::kFoldersPerWrite + 300; ++i)
+        t.dir("wide/" + std::to_string(i % 97) + "-" + std::to_string(i));
+    std::string deep = "deep";
+    for (int i = 0; i < 30; ++i) deep += "/" + std::to_string(i % 5) + ".d";
+    t.file(deep + "/leaf.txt", "leaf");
+    for (const std::string& name : {"caf\xC3\xA9/a.txt", "cafe\xCC\x81 2/b.txt", "bad\xFF\xFE/c",
+                                    "Tool.app/Contents/x", "lib/x.so", "lib.so", "lib-2/y"})
+        t.file(name, "x");
+    ScanProfile profile;
+    profile.includeFolders = true;
+    const Scanner scanner(profile, MetadataMode::modern);
+
+    struct Stored {
+        std::vector<std::string> folders;
+        std::vector<std::string> rows;
+    };
+    auto storeOnce = [&](bool whileWalking) {
+        testing::TemporaryFolder folder;
+        auto library = makeStore(folder);
+        ScanSession session(library, scanner, {t.root()});
+        if (!whileWalking) {
+            std::vector<ScanTreeEvent> events;
+            ScanTreeStream stream = scanner.scanTreeEvents({t.root()});
+            while (std::optional<ScanTreeEvent> event = stream.next()) events.push_back(*event);
+            feed(session, events);
+        }
+        session.run(false, false);
+        Stored stored;
+        stored.folders = storedFolders(*library, session.listID());
+        stored.rows = library->performRead([](db::Connection& c) {
+            return c.fetchColumn<std::string>(
+                "SELECT id || '|' || flags || '|' || ifnull(folder_id, '') || '|' || hex(c_path) "
+                "FROM file ORDER BY id");
+        });
+        return stored;
+    };
+    const Stored walking = storeOnce(true);
+    const Stored whole = storeOnce(false);
+    ASSERT_GT(walking.folders.size(), ScanSessionFolders::kFoldersPerWrite + 300);
+    EXPECT_EQ(walking.folders, whole.folders);
+    EXPECT_EQ(walking.rows, whole.rows);
+}
+
+// A scan cancelled during its walk and kept has no folders and no roots,
+// though some of its folders were written already.
+TEST(ScanSession, AListKeptWhenCancelledDuringTheWalkHasNoFolders) {
+    TempTree t;
+    for (int i = 0; i < 3000; ++i) t.dir("f" + std::to_string(i));
+    testing::TemporaryFolder folder;
+    auto store = makeStore(folder);
+    Scanner scanner = plainScanner();
+    scanner.progressInterval = 0;
+    CancellationSource task;
+    ScanSession session(store, scanner, {t.root()});
+    const std::vector<std::string> before = storedFolders(*store, session.listID());
+    auto foldersWritten = [&] {
+        return store->performRead([&](db::Connection& c) {
+            return *c.fetchOne<int64_t>("SELECT count(*) FROM folder WHERE list_id = ?",
+                                        session.listID().rawValue);
+        });
+    };
+    bool sawFolders = false;
+    auto progress = [&](const ScanSession::Progress& p) {
+        if (p.scan.phase != ScanProgress::Phase::searching || task.token().isCancelled()) return;
+        // Cancelled once the walk's first folders are in the list.
+        for (int i = 0; i < 400 && !sawFolders; ++i) {
+            sawFolders = foldersWritten() > 0;
+            if (!sawFolders) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        task.cancel();
+    };
+    EXPECT_THROW(session.run(true, false, progress, {}, task.token()), CancellationError);
+    EXPECT_TRUE(sawFolders);
+    EXPECT_EQ(foldersWritten(), 0);
+    EXPECT_EQ(storedFolders(*store, session.listID()), before);
+    EXPECT_EQ(store->info(session.listID()).folderCount, 0);
 }
 
 TEST(ScanSession, ACancelledRealScanLeavesNoList) {

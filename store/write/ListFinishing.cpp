@@ -103,6 +103,7 @@ void ListWriter::cancelList(db::Connection& c, bool keepRows) {
         return;
     }
     FileStore::listInfo(c, listID_);
+    forgetFoldersAhead(c);
     if (failed_) recountFromRows(c);
     totalBytes_ = lessLinkedBytes(totalBytes_, readLinkedFiles(c, listID_));
     saveListState(c);

@@ -148,35 +148,85 @@ void ListWriter::writeUnreadable(db::Connection& c, const std::vector<std::strin
     c.run("UPDATE list SET unreadable = ? WHERE id = ?", value, listID_.rawValue);
 }
 
+void ListWriter::makeStructureRoots(db::Connection& c,
+                                    const std::vector<ScanStructure::Root>& roots) {
+    structureRoots_.clear();
+    for (size_t i = 0; i < roots.size(); ++i) {
+        const ScanStructure::Root& root = roots[i];
+        int64_t index = indexOfRoot(root.url);
+        std::string path = storepath::stripTrailingSlashes(root.url.bytes());
+        if (root.isDirectory) {
+            insertFolder(c, path, index, 2);
+            structureRoots_[int64_t(i)] = {path, index};
+        } else {
+            insertFolder(c, storepath::parentPath(path), index, 4);
+        }
+    }
+}
+
+void ListWriter::makeStructureFolders(db::Connection& c, std::span<const ScannedFolder> folders) {
+    for (const ScannedFolder& folder : folders) {
+        auto it = structureRoots_.find(folder.rootIndex);
+        if (it == structureRoots_.end()) continue;
+        ensureFolder(c, storepath::stripTrailingSlashes(folder.path.bytes()), it->second.first,
+                     it->second.second, folder.isPackage);
+    }
+}
+
 void ListWriter::addStructure(const ScanStructure& structure) {
     std::lock_guard call(callMutex_);
     refuseWhenClosed();
     writeChangingMemory([&](db::Connection& c) {
-        struct RootPlace {
-            std::string path;
-            int64_t rootIndex;
-        };
-        std::unordered_map<int64_t, RootPlace> remembered;
-        for (size_t i = 0; i < structure.roots.size(); ++i) {
-            const ScanStructure::Root& root = structure.roots[i];
-            int64_t index = indexOfRoot(root.url);
-            std::string path = storepath::stripTrailingSlashes(root.url.bytes());
-            if (root.isDirectory) {
-                insertFolder(c, path, index, 2);
-                remembered[int64_t(i)] = {path, index};
-            } else {
-                insertFolder(c, storepath::parentPath(path), index, 4);
-            }
-        }
-        for (const ScannedFolder& folder : structure.folders) {
-            auto it = remembered.find(folder.rootIndex);
-            if (it == remembered.end()) continue;
-            ensureFolder(c, storepath::stripTrailingSlashes(folder.path.bytes()), it->second.path,
-                         it->second.rootIndex, folder.isPackage);
-        }
+        if (!rootsMadeAhead_) makeStructureRoots(c, structure.roots);
+        const size_t ahead = std::min(foldersMadeAhead_, structure.folders.size());
+        makeStructureFolders(c, std::span<const ScannedFolder>(structure.folders).subspan(ahead));
         writeUnreadable(c, structure.unreadableFolders);
         saveListState(c);
     });
+    structureAdded_ = true;
+}
+
+void ListWriter::keepStateBeforeAhead() {
+    if (beforeAhead_) return;
+    beforeAhead_ = BeforeAhead{roots_, rootIndex_, rootsChanged_, nextFolderOrd_};
+}
+
+void ListWriter::addRootsAhead(const std::vector<ScanStructure::Root>& roots) {
+    std::lock_guard call(callMutex_);
+    refuseWhenClosed();
+    if (rootsMadeAhead_ || structureAdded_) return;
+    keepStateBeforeAhead();
+    // The list's own row changes with the structure, as without this.
+    writeChangingMemory([&](db::Connection& c) { makeStructureRoots(c, roots); });
+    rootsMadeAhead_ = true;
+}
+
+void ListWriter::addFoldersAhead(std::span<const ScannedFolder> folders) {
+    std::lock_guard call(callMutex_);
+    refuseWhenClosed();
+    if (!rootsMadeAhead_ || structureAdded_ || folders.empty()) return;
+    writeChangingMemory([&](db::Connection& c) { makeStructureFolders(c, folders); });
+    foldersMadeAhead_ += folders.size();
+}
+
+// A list kept without its structure has no folders: those made ahead go,
+// and the roots are those it had before.
+void ListWriter::forgetFoldersAhead(db::Connection& c) {
+    if (structureAdded_ || !beforeAhead_) return;
+    c.run("DELETE FROM folder WHERE list_id = ? AND id >= ?", listID_.rawValue,
+          FolderID(listID_, uint32_t(beforeAhead_->nextFolderOrd)).rawValue);
+    for (auto it = folders_.begin(); it != folders_.end();) {
+        if (FolderID(it->second.id).number() >= uint64_t(beforeAhead_->nextFolderOrd))
+            it = folders_.erase(it);
+        else
+            ++it;
+    }
+    nextFolderOrd_ = beforeAhead_->nextFolderOrd;
+    roots_ = beforeAhead_->roots;
+    rootIndex_ = beforeAhead_->rootIndex;
+    rootsChanged_ = beforeAhead_->rootsChanged;
+    structureRoots_.clear();
+    beforeAhead_.reset();
 }
 
 void ListWriter::setUnreadableFolders(const std::vector<std::string>& paths) {

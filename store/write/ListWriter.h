@@ -55,6 +55,15 @@ class ListWriter {
     // Registers the roots and the folders the walk found, and the unreadable
     // folders.
     void addStructure(const ScanStructure& structure);
+    // The structure's roots and folders ahead of it, while the walk goes on:
+    // the roots once, before any folder, then its folders in the order the
+    // structure will list them, in as many calls as wanted. Each call writes
+    // folder rows only, in one write; addStructure then makes only what was
+    // not made ahead, so the rows are those it would make alone. A list
+    // cancelled with its rows before its structure arrives loses the folder
+    // rows made ahead again.
+    void addRootsAhead(const std::vector<ScanStructure::Root>& roots);
+    void addFoldersAhead(std::span<const ScannedFolder> folders);
     void setUnreadableFolders(const std::vector<std::string>& paths);
     // Appends one batch of records in one write (an empty batch writes
     // nothing). Fails with writerClosed, invalidRecordID, duplicateRecordID
@@ -174,6 +183,12 @@ class ListWriter {
                          int64_t depth, const std::string& path, const std::string& relativePath,
                          const db::Bytes& orderKey, int64_t flags);
     void linkFolderRow(db::Connection& c, int64_t folderID, int64_t rowID);
+    void makeStructureRoots(db::Connection& c, const std::vector<ScanStructure::Root>& roots);
+    void makeStructureFolders(db::Connection& c, std::span<const ScannedFolder> folders);
+    // Before the first write ahead of the structure: what undoing it
+    // returns to (see forgetFoldersAhead).
+    void keepStateBeforeAhead();
+    void forgetFoldersAhead(db::Connection& c);
     void saveListState(db::Connection& c);
     void writeUnreadable(db::Connection& c, const std::vector<std::string>& paths);
     KelvaneInfo finishList(db::Connection& c, int64_t indexThreshold);
@@ -196,6 +211,21 @@ class ListWriter {
     std::vector<FilePath> roots_;
     std::unordered_map<std::string, int64_t> rootIndex_;  // by the root's bytes
     bool rootsChanged_ = false;
+
+    // The structure's directory roots by their position in it: path and
+    // root index.
+    std::unordered_map<int64_t, std::pair<std::string, int64_t>> structureRoots_;
+    bool rootsMadeAhead_ = false;
+    size_t foldersMadeAhead_ = 0;
+    bool structureAdded_ = false;
+    // The state before the first write ahead of the structure.
+    struct BeforeAhead {
+        std::vector<FilePath> roots;
+        std::unordered_map<std::string, int64_t> rootIndex;
+        bool rootsChanged = false;
+        int64_t nextFolderOrd = 0;
+    };
+    std::optional<BeforeAhead> beforeAhead_;
 
     std::unordered_map<std::string, Folder> folders_;       // by canonical path
     std::unordered_map<std::string, std::string> topKeys_;  // path → canonical key
