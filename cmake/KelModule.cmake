@@ -31,7 +31,9 @@ endfunction()
 #   Builds every .cpp of the calling folder and its subfolders (tests/ and
 #   widgets/ excluded) into a static library named <target>, with the
 #   repository root on the include path, and every tests/*.cpp into one
-#   GoogleTest executable <target>Tests. With OWN_TEST_MAIN the tests bring
+#   GoogleTest executable <target>Tests; with FOLDER_TESTS the tests/*.cpp
+#   of each subfolder join that program too (a module whose folders are
+#   layers keeps each folder's tests beside it). With OWN_TEST_MAIN the tests bring
 #   their own main() instead of gtest_main. Tests link the test support
 #   library (testing/, KelTesting).
 #   The target joins the global property KEL_MODULES, which the benchmarks
@@ -85,8 +87,11 @@ function(kel_gtests program timeout)
   endif()
 endfunction()
 
+# kel_add_tests(<target> <test-dir> <own-main> <libs> [<more-globs>...]):
+#   the test program of <target> from <test-dir>/*.cpp and the sources the
+#   further globs match; its data is <test-dir>/data.
 function(kel_add_tests target test_dir own_main libs)
-  file(GLOB tests CONFIGURE_DEPENDS ${test_dir}/*.cpp)
+  file(GLOB tests CONFIGURE_DEPENDS ${test_dir}/*.cpp ${ARGN})
   if(NOT tests)
     return()
   endif()
@@ -105,7 +110,7 @@ function(kel_add_tests target test_dir own_main libs)
 endfunction()
 
 function(kel_module target)
-  cmake_parse_arguments(ARG "OWN_TEST_MAIN" "" "LIBS;TEST_LIBS;WIDGETS_LIBS;WIDGETS_TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_TEST_MAIN;FOLDER_TESTS" "" "LIBS;TEST_LIBS;WIDGETS_LIBS;WIDGETS_TEST_LIBS" ${ARGN})
   kel_check_core_links(${target} ${ARG_LIBS})
   set_property(GLOBAL APPEND PROPERTY KEL_MODULES ${target})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp)
@@ -122,7 +127,12 @@ function(kel_module target)
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
   kel_unity(${target})
   if(KELVANE_TESTS)
-    kel_add_tests(${target} ${CMAKE_CURRENT_SOURCE_DIR}/tests "${ARG_OWN_TEST_MAIN}" "${ARG_TEST_LIBS}")
+    set(folder_tests)
+    if(ARG_FOLDER_TESTS)
+      set(folder_tests ${CMAKE_CURRENT_SOURCE_DIR}/*/tests/*.cpp)
+    endif()
+    kel_add_tests(${target} ${CMAKE_CURRENT_SOURCE_DIR}/tests "${ARG_OWN_TEST_MAIN}" "${ARG_TEST_LIBS}"
+                  ${folder_tests})
   endif()
 
   file(GLOB widget_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/widgets/*.cpp)

@@ -3,7 +3,7 @@
 // filed by row, removed rows leaving a side absent, and pages past the end.
 #include "store/diff/ChangeRows.h"
 #include "store/diff/DiffOptions.h"
-#include "store/tests/SnapshotRowsSupport.h"
+#include "store/history/tests/SnapshotRowsSupport.h"
 
 namespace kel {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "store/db/Connection.h"
 #include "store/format/CellCodec.h"
-#include "store/tests/TestHex.h"
+#include "store/format/tests/TestHex.h"
 
 namespace kel {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "model/ListDocument.h"
-#include "store/tests/WriteBatches.h"
+#include "store/lists/tests/WriteBatches.h"
 #include "store/types/FileStoreError.h"
 #include "store/write/ListWriter.h"
 #include "testing/HistoryTestSupport.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "store/history/TrackedFolder.h"
-#include "store/tests/WriteBatches.h"
+#include "store/lists/tests/WriteBatches.h"
 #include "store/types/FileStoreError.h"
 #include "store/types/StoredBytes.h"
 #include "store/write/ListWriter.h"

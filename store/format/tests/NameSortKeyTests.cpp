@@ -4,7 +4,7 @@
 #include <random>
 
 #include "store/format/NameSortKey.h"
-#include "store/tests/TestHex.h"
+#include "store/format/tests/TestHex.h"
 
 namespace kel {
 namespace {

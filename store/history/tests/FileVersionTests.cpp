@@ -8,7 +8,7 @@
 #include "store/diff/DiffEngine.h"
 #include "store/history/FileVersions.h"
 #include "store/history/IdentityIndex.h"
-#include "store/tests/SnapshotRowsSupport.h"
+#include "store/history/tests/SnapshotRowsSupport.h"
 #include "store/types/ListStates.h"
 
 namespace kel {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "store/tests/DiffTestSupport.h"
+#include "store/diff/tests/DiffTestSupport.h"
 
 namespace kel {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "store/diff/ResultBuilder.h"
-#include "store/tests/DiffTestSupport.h"
+#include "store/diff/tests/DiffTestSupport.h"
 
 namespace kel {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "store/db/Connection.h"
 #include "store/format/TreeKey.h"
-#include "store/tests/TestHex.h"
+#include "store/format/tests/TestHex.h"
 
 namespace kel {
 namespace {
