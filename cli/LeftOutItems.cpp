@@ -30,7 +30,7 @@ LeftOutItems leftOutItems(FileStore& store, const KelvaneInfo& list, const ScanP
                           const CancellationToken& cancel) {
     LeftOutItems left;
     if (profile.includeHidden && profile.scanPackages) return left;
-    for (const FolderNode& folder : store.allFolders(list.id)) {
+    for (const FolderNode& folder : store.folders().allFolders(list.id)) {
         // The folder above the files of a plain list was not listed whole,
         // and what a package holds was not listed at all.
         if (folder.isDroppedFilesParent || (folder.isPackage && !profile.scanPackages)) continue;

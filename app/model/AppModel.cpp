@@ -23,7 +23,7 @@
 #include "store/FileStore.h"
 #include "store/db/DamageWatch.h"
 #include "store/db/DatabaseError.h"
-#include "store/history/HistoryError.h"
+#include "store/types/HistoryError.h"
 #include "store/history/ListedFolderSummaries.h"
 #include "store/lists/TrashJournal.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "kit/ScanSession.h"
-#include "store/history/HistoryError.h"
 #include "store/history/TrackedFolder.h"
 #include "store/types/FileStoreError.h"
+#include "store/types/HistoryError.h"
 #include "testing/StoreTestSupport.h"
 #include "testing/TempTree.h"
 

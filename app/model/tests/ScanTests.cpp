@@ -14,7 +14,7 @@
 #include "app/model/tests/support/ScanFakes.h"
 #include "platform/LibraryLock.h"
 #include "store/db/WriterWatch.h"
-#include "store/history/HistoryError.h"
+#include "store/types/HistoryError.h"
 #include "testing/TempTree.h"
 
 namespace kel {

@@ -36,7 +36,7 @@ class FolderLookups : public ::testing::Test {
     }
 
     FolderNode at(const std::string& path) {
-        std::optional<FolderNode> node = store->folderAtPath(list, FilePath(path));
+        std::optional<FolderNode> node = store->folders().folderAtPath(list, FilePath(path));
         EXPECT_TRUE(node.has_value()) << path;
         return node.value_or(FolderNode{});
     }
@@ -48,13 +48,14 @@ class FolderLookups : public ::testing::Test {
 
 TEST_F(FolderLookups, ByIdentifierAndByPath) {
     FolderNode a = at("/r/a");
-    EXPECT_EQ(store->folder(a.id), a);
+    EXPECT_EQ(store->folders().folder(a.id), a);
     EXPECT_EQ(at("/r/a//").id, a.id);  // trailing separators are ignored
-    EXPECT_FALSE(store->folderAtPath(list, FilePath("/R/A")).has_value());  // exact case
-    EXPECT_FALSE(store->folderAtPath(list, FilePath("/r/nothing")).has_value());
-    EXPECT_FALSE(store->folderAtPath(ListID(list.rawValue + 1), FilePath("/r/a")).has_value());
+    EXPECT_FALSE(store->folders().folderAtPath(list, FilePath("/R/A")).has_value());  // exact case
+    EXPECT_FALSE(store->folders().folderAtPath(list, FilePath("/r/nothing")).has_value());
+    EXPECT_FALSE(
+        store->folders().folderAtPath(ListID(list.rawValue + 1), FilePath("/r/a")).has_value());
     try {
-        store->folder(FolderID(ListID(7), 3));
+        store->folders().folder(FolderID(ListID(7), 3));
         FAIL();
     } catch (const FileStoreError& e) {
         EXPECT_STREQ(e.what(), "No folder 7:3 in the store.");
@@ -62,16 +63,18 @@ TEST_F(FolderLookups, ByIdentifierAndByPath) {
 }
 
 TEST_F(FolderLookups, TopFoldersAncestorsAndSubtrees) {
-    EXPECT_EQ(pathsOf(store->rootFolders(list)), (std::vector<std::string>{"/s", "/r"}));
-    EXPECT_TRUE(store->ancestors(at("/r").id).empty());
-    EXPECT_EQ(pathsOf(store->ancestors(at("/r/a/b").id)), (std::vector<std::string>{"/r", "/r/a"}));
-    EXPECT_EQ(pathsOf(store->subtreeFolders(at("/r/a").id)),
+    EXPECT_EQ(pathsOf(store->folders().rootFolders(list)), (std::vector<std::string>{"/s", "/r"}));
+    EXPECT_TRUE(store->folders().ancestors(at("/r").id).empty());
+    EXPECT_EQ(pathsOf(store->folders().ancestors(at("/r/a/b").id)),
+              (std::vector<std::string>{"/r", "/r/a"}));
+    EXPECT_EQ(pathsOf(store->folders().subtreeFolders(at("/r/a").id)),
               (std::vector<std::string>{"/r/a", "/r/a/b"}));
-    EXPECT_EQ(pathsOf(store->subtreeFolders(at("/r/c").id)), (std::vector<std::string>{"/r/c"}));
-    EXPECT_EQ(pathsOf(store->allFolders(list)),
+    EXPECT_EQ(pathsOf(store->folders().subtreeFolders(at("/r/c").id)),
+              (std::vector<std::string>{"/r/c"}));
+    EXPECT_EQ(pathsOf(store->folders().allFolders(list)),
               (std::vector<std::string>{"/s", "/s/t", "/r", "/r/a", "/r/a/b", "/r/c"}));
-    EXPECT_THROW(store->ancestors(FolderID(list, 999)), FileStoreError);
-    EXPECT_THROW(store->subtreeFolders(FolderID(list, 999)), FileStoreError);
+    EXPECT_THROW(store->folders().ancestors(FolderID(list, 999)), FileStoreError);
+    EXPECT_THROW(store->folders().subtreeFolders(FolderID(list, 999)), FileStoreError);
 }
 
 TEST_F(FolderLookups, AMissingParentIsNamed) {
@@ -82,7 +85,7 @@ TEST_F(FolderLookups, AMissingParentIsNamed) {
               b.id.rawValue);
     });
     try {
-        store->ancestors(b.id);
+        store->folders().ancestors(b.id);
         FAIL();
     } catch (const FileStoreError& e) {
         EXPECT_EQ(e.what(),
@@ -95,9 +98,9 @@ TEST_F(FolderLookups, AListWithoutFolders) {
                                    TimePoint::now());
     ListID empty = writer->listID();
     writer->finish();
-    EXPECT_TRUE(store->rootFolders(empty).empty());
-    EXPECT_TRUE(store->allFolders(empty).empty());
-    EXPECT_FALSE(store->folderAtPath(empty, FilePath("/")).has_value());
+    EXPECT_TRUE(store->folders().rootFolders(empty).empty());
+    EXPECT_TRUE(store->folders().allFolders(empty).empty());
+    EXPECT_FALSE(store->folders().folderAtPath(empty, FilePath("/")).has_value());
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ class Folders : public ::testing::Test {
     }
     FolderAggregates aggregatesOf(ListID list, const std::string& path) {
         return store->performRead([&](db::Connection& c) {
-            return *FileStore::fetchFolder(c, folderAt(list, path)).aggregates;
+            return *kel::Folders::fetchFolder(c, folderAt(list, path)).aggregates;
         });
     }
     std::string kindBlob(ListID list, const std::string& path) {
@@ -124,7 +124,7 @@ TEST_F(Folders, EmptyFoldersAndSaturation) {
     // Before the first computation no folder has totals.
     EXPECT_FALSE(store
                      ->performRead([&](db::Connection& c) {
-                         return FileStore::fetchFolder(c, folderAt(list, "/r/empty"));
+                         return kel::Folders::fetchFolder(c, folderAt(list, "/r/empty"));
                      })
                      .aggregates.has_value());
     writer->finish();
@@ -261,7 +261,7 @@ TEST_F(Folders, FinishedTotalsEqualARecomputationFromTheRows) {
     };
     const std::vector<std::string> finished = snapshot();
     ASSERT_EQ(finished.size(), 3u);
-    store->performWrite([&](db::Connection& c) { FileStore::computeFolderAggregates(c, list); });
+    store->performWrite([&](db::Connection& c) { kel::Folders::computeFolderAggregates(c, list); });
     EXPECT_EQ(snapshot(), finished);
 }
 
@@ -274,12 +274,12 @@ TEST_F(Folders, NodesRangesAndParents) {
     ListID list = writer->listID();
     writer->finish();
     store->performRead([&](db::Connection& c) {
-        FolderNode r = FileStore::fetchFolder(c, folderAt(list, "/r"));
+        FolderNode r = kel::Folders::fetchFolder(c, folderAt(list, "/r"));
         EXPECT_TRUE(r.isScanRoot);
         EXPECT_EQ(r.rowID, RowID(list, 0));
         EXPECT_FALSE(r.parentID.has_value());
         EXPECT_EQ(r.path, FilePath("/r"));
-        FolderNode b = FileStore::fetchFolder(c, folderAt(list, "/r/b"));
+        FolderNode b = kel::Folders::fetchFolder(c, folderAt(list, "/r/b"));
         EXPECT_EQ(b.parentID, r.id);
         EXPECT_EQ(b.relativePath, FilePath("b"));
         EXPECT_EQ(b.name, "b");
@@ -287,24 +287,24 @@ TEST_F(Folders, NodesRangesAndParents) {
 
         // The range of /r covers its subtree and nothing of /s; the range of
         // /r/b neither sibling.
-        auto [lo, hi] = FileStore::folderKeyRange(c, r.id);
+        auto [lo, hi] = kel::Folders::folderKeyRange(c, r.id);
         std::vector<std::string> inRoot = c.fetchColumn<std::string>(
             "SELECT path FROM folder WHERE list_id = ? AND order_key >= ? AND order_key < ? ORDER "
             "BY order_key",
             list.rawValue, db::Blob(lo), db::Blob(hi));
         EXPECT_EQ(inRoot, (std::vector<std::string>{"/r", "/r/a", "/r/b", "/r/c"}));
-        auto [blo, bhi] = FileStore::folderKeyRange(c, b.id);
+        auto [blo, bhi] = kel::Folders::folderKeyRange(c, b.id);
         EXPECT_EQ(c.fetchValue<int64_t>("SELECT count(*) FROM folder WHERE list_id = ? AND "
                                         "order_key >= ? AND order_key < ?",
                                         list.rawValue, db::Blob(blo), db::Blob(bhi)),
                   1);
 
-        auto nodes = FileStore::fetchFolders(c, {r.id, b.id, FolderID(list, 999)});
+        auto nodes = kel::Folders::fetchFolders(c, {r.id, b.id, FolderID(list, 999)});
         EXPECT_EQ(nodes.size(), 2u);
-        EXPECT_TRUE(FileStore::fetchFolders(c, {}).empty());
-        EXPECT_THROW(FileStore::fetchFolder(c, FolderID(list, 999)), FileStoreError);
+        EXPECT_TRUE(kel::Folders::fetchFolders(c, {}).empty());
+        EXPECT_THROW(kel::Folders::fetchFolder(c, FolderID(list, 999)), FileStoreError);
         try {
-            FileStore::folderKeyRange(c, FolderID(ListID(7), 3));
+            kel::Folders::folderKeyRange(c, FolderID(ListID(7), 3));
             FAIL();
         } catch (const FileStoreError& e) {
             EXPECT_STREQ(e.what(), "No folder 7:3 in the store.");
@@ -354,7 +354,7 @@ TEST_F(Folders, DecodingStoredTotals) {
                 c.flags, r.rawValue);
         });
         FolderNode node = store->performRead(
-            [&](db::Connection& conn) { return FileStore::fetchFolder(conn, r); });
+            [&](db::Connection& conn) { return kel::Folders::fetchFolder(conn, r); });
         EXPECT_EQ(node.aggregates.has_value(), c.hasAggregates);
         if (node.aggregates) {
             EXPECT_EQ(node.aggregates->kindTotals.has_value(), c.hasKinds);

@@ -69,7 +69,7 @@ class LinkedFileTotals : public ::testing::TestWithParam<bool> {
         return store->performRead([&](db::Connection& c) {
             const FolderID id(c.fetchValue<int64_t>(
                 "SELECT id FROM folder WHERE list_id = ? AND path = ?", list.rawValue, path));
-            return *FileStore::fetchFolder(c, id).aggregates;
+            return *kel::Folders::fetchFolder(c, id).aggregates;
         });
     }
 
@@ -109,12 +109,12 @@ TEST_P(LinkedFileTotals, FinishingCountsEachFileOnce) {
     EXPECT_EQ(a.kindTotals->at(FileKind::image), (KindTotals{1, 0}));
     EXPECT_EQ(a.kindTotals->at(FileKind::text), (KindTotals{2, 1010}));
     // Each name keeps its own size.
-    EXPECT_EQ(store->record(RowID(list, 3))->size(), 1000);
+    EXPECT_EQ(store->views().record(RowID(list, 3))->size(), 1000);
 
     // Counting again from the stored rows finds the same.
     store->performWrite([&](db::Connection& c) {
         FileStore::recountList(c, list);
-        FileStore::computeFolderAggregates(c, list);
+        kel::Folders::computeFolderAggregates(c, list);
     });
     expectTotals(list, 2010, kWholeTree);
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "store/format/ListRoots.h"
 #include "store/format/StorePath.h"
-#include "store/lists/ListRoots.h"
 
 namespace kel {
 namespace {

@@ -15,7 +15,8 @@ using State = KelvaneInfo::State;
 
 class ListAdoption : public HistoryStoreTest {
   protected:
-    ListID scanOf(const std::string& root, double created, ScanProfile profile = profileNamed("Default")) {
+    ListID scanOf(const std::string& root, double created,
+                  ScanProfile profile = profileNamed("Default")) {
         ListSpec spec;
         spec.roots = {{root, true}};
         spec.created = created;
@@ -117,9 +118,9 @@ TEST_F(ListAdoption, ListsThatAreNeverAdopted) {
     ListSpec noProfile;
     noProfile.roots = {{"/f", true}};
     noProfile.profile.reset();
-    std::vector<Case> cases = {{"two roots", twoRoots},   {"dropped files", droppedFiles},
-                               {"scanning", scanning},    {"a query", query},
-                               {"tracked", inFolder},     {"no profile", noProfile}};
+    std::vector<Case> cases = {{"two roots", twoRoots}, {"dropped files", droppedFiles},
+                               {"scanning", scanning},  {"a query", query},
+                               {"tracked", inFolder},   {"no profile", noProfile}};
     std::vector<ListID> lists;
     for (const Case& c : cases) lists.push_back(writeList(c.spec));
     ListID deleting = scanOf("/g", 100);
@@ -127,8 +128,8 @@ TEST_F(ListAdoption, ListsThatAreNeverAdopted) {
     ListID twoTopFolders = scanOf("/h", 100);
     execute(
         "INSERT INTO folder (list_id, root, name, name_key, depth, path, rel_path, order_key, "
-        "flags) VALUES (" + std::to_string(twoTopFolders.rawValue) +
-        ", 0, 'x', x'00', 0, '/x', '', x'01', 2)");
+        "flags) VALUES (" +
+        std::to_string(twoTopFolders.rawValue) + ", 0, 'x', x'00', 0, '/x', '', x'01', 2)");
 
     EXPECT_TRUE(store->trackList(1).empty());
     for (size_t i = 0; i < cases.size(); ++i) {

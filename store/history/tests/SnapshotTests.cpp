@@ -3,10 +3,10 @@
 // and the unreadable folders of a scan.
 #include <gtest/gtest.h>
 
-#include "testing/HistoryTestSupport.h"
 #include "store/types/FileStoreError.h"
 #include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
+#include "testing/HistoryTestSupport.h"
 
 namespace kel {
 namespace {
@@ -37,7 +37,7 @@ class Snapshots : public HistoryStoreTest {
     }
     std::optional<FilePath> root(ListID list) {
         return store->performRead([&](db::Connection& c) {
-            return FileStore::singleFolderRoot(c, FileStore::listInfo(c, list));
+            return FileStore::singleFolderRoot(c, ListRows::listInfo(c, list));
         });
     }
 };

@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "store/history/StorageInfo.h"
-#include "testing/HistoryTestSupport.h"
 #include "store/types/StoredBytes.h"
+#include "testing/HistoryTestSupport.h"
 
 namespace kel {
 namespace {

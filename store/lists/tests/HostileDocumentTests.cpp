@@ -121,7 +121,7 @@ TEST_F(HostileDocuments, PathCellsOfAnImportedItemAgreeWithItsConfinedPath) {
     liar.values.set(ColumnID::level, CellValue::integer(9));
     const ListID list = store->importDocument(documentOf({"/r"}, {liar}), "Liar", 10);
 
-    const std::vector<FileRecord> records = store->allRecords(list);
+    const std::vector<FileRecord> records = store->views().allRecords(list);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].url, FilePath("/r/docs/a.txt"));
     EXPECT_EQ(*records[0].values.find(ColumnID::path), CellValue::text("/r/docs/a.txt"));
@@ -132,15 +132,15 @@ TEST_F(HostileDocuments, PathCellsOfAnImportedItemAgreeWithItsConfinedPath) {
 
     ViewSpec view = viewOf(list);
     view.filter = test(ColumnID::path, QueryOperator::contains, QueryValue::text("shadow"));
-    EXPECT_TRUE(store->viewIDs(view).empty());
+    EXPECT_TRUE(store->views().viewIDs(view).empty());
     view.filter = test(ColumnID::name, QueryOperator::equals, QueryValue::text("a.txt"));
-    EXPECT_EQ(store->viewIDs(view).size(), 1u);
+    EXPECT_EQ(store->views().viewIDs(view).size(), 1u);
 }
 
 TEST_F(HostileDocuments, AnAbsoluteItemPathUnderItsRootIsNotJoinedToIt) {
     const ListID list = store->importDocument(
         documentOf({"/r"}, {item(1, "/r/sub/x.txt"), item(2, "y.txt")}), "Abs", 10);
-    const std::vector<FileRecord> records = store->allRecords(list);
+    const std::vector<FileRecord> records = store->views().allRecords(list);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].url, FilePath("/r/sub/x.txt"));
     EXPECT_EQ(records[1].url, FilePath("/r/y.txt"));
@@ -157,7 +157,7 @@ TEST_F(HostileDocuments, ItemsWithTheSamePathMakeOneRow) {
         documentOf({"/r"}, {item(1, "a.txt"), item(2, "a.txt"), item(3, "./a.txt"),
                             item(4, "/r/a.txt"), item(5, "b.txt")}),
         "Twice", 10);
-    const std::vector<FileRecord> records = store->allRecords(list);
+    const std::vector<FileRecord> records = store->views().allRecords(list);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].id, 1);
     EXPECT_EQ(records[1].id, 5);

@@ -88,8 +88,8 @@ TEST_F(ListDocuments, AListExportedAndImportedAgainHasTheSameRowsAndValues) {
     EXPECT_EQ(again.profile, read.profile);
     EXPECT_EQ(again.query, read.query);
 
-    const std::vector<FileRecord> before = store->allRecords(list);
-    const std::vector<FileRecord> after = store->allRecords(imported);
+    const std::vector<FileRecord> before = store->views().allRecords(list);
+    const std::vector<FileRecord> after = store->views().allRecords(imported);
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i) {
         SCOPED_TRACE(before[i].url.bytes());
@@ -100,7 +100,8 @@ TEST_F(ListDocuments, AListExportedAndImportedAgainHasTheSameRowsAndValues) {
         EXPECT_EQ(after[i].isDirectory, before[i].isDirectory);
         EXPECT_EQ(after[i].values, before[i].values);
     }
-    EXPECT_EQ(store->allFolders(imported).size(), store->allFolders(list).size());
+    EXPECT_EQ(store->folders().allFolders(imported).size(),
+              store->folders().allFolders(list).size());
 }
 
 TEST_F(ListDocuments, AViewBecomesADocumentOfExactlyItsRowsInItsOrder) {

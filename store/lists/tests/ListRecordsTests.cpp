@@ -132,7 +132,7 @@ TEST_F(ListRecords, MarkedListsFailEveryListRead) {
     ListID a = writeList("a", 5);
     store->discardUnsavedLists({}, false);
     store->performRead([&](db::Connection& c) {
-        EXPECT_THROW(FileStore::listInfo(c, a), FileStoreError);
+        EXPECT_THROW(ListRows::listInfo(c, a), FileStoreError);
         EXPECT_EQ(c.fetchValue<int64_t>("SELECT state FROM list WHERE id = ?", a.rawValue), 3);
     });
     EXPECT_THROW(store->info(a), FileStoreError);

@@ -119,9 +119,9 @@ TEST_F(ListsFromRows, AMadeListHoldsTheChosenRecordsAndIsSaved) {
     EXPECT_EQ(rootsOf(info), (std::vector<std::string>{"/r", "/s"}));
 
     // Whole records, numbers, cells and duplicate groups included.
-    EXPECT_EQ(store->allRecords(made),
+    EXPECT_EQ(store->views().allRecords(made),
               store->recordsForRows(source, std::vector<RowID>{row(1), row(8)}, true));
-    EXPECT_EQ(rowNumbersOf(store->allRecords(made)), (std::vector<int64_t>{1, 2, 3, 4, 8}));
+    EXPECT_EQ(rowNumbersOf(store->views().allRecords(made)), (std::vector<int64_t>{1, 2, 3, 4, 8}));
 
     // A given query is stored; only the roots that hold rows are kept.
     FileQuery query;
@@ -136,7 +136,7 @@ TEST_F(ListsFromRows, AMadeListHoldsTheChosenRecordsAndIsSaved) {
     const ListID empty = store->makeList("Empty", source, {}, std::nullopt, true, 2000);
     EXPECT_TRUE(store->info(empty).isSaved);
     EXPECT_TRUE(store->info(empty).roots.empty());
-    EXPECT_TRUE(store->allRecords(empty).empty());
+    EXPECT_TRUE(store->views().allRecords(empty).empty());
 
     EXPECT_EQ(*storeErrorOf([&] {
         store->makeList("X", ListID(99), std::vector<RowID>{RowID(ListID(99), 1)}, std::nullopt,
@@ -172,7 +172,7 @@ TEST_F(ListsFromRows, AddingGivesNewFilesTheNextNumbersAndSkipsKnownPaths) {
                           other, target, true, 2000);
     ASSERT_NE(added, target);
     EXPECT_FALSE(exists(target));
-    const std::vector<FileRecord> records = store->allRecords(added);
+    const std::vector<FileRecord> records = store->views().allRecords(added);
     ASSERT_EQ(records.size(), 12u);
     EXPECT_EQ(rowNumbersOf(records).back(), 12);
     EXPECT_EQ(rowPathsOf(records)[10], "/t/new");
@@ -190,7 +190,7 @@ TEST_F(ListsFromRows, AddedRowsLoseTheirDuplicateGroupAndBringTheirRoots) {
     const ListID target = writeTarget(10, false);
     const ListID added =
         store->addRecords(std::vector<RowID>{row(5), row(8), row(8)}, source, target, true, 2000);
-    const std::vector<FileRecord> records = store->allRecords(added);
+    const std::vector<FileRecord> records = store->views().allRecords(added);
     ASSERT_EQ(rowNumbersOf(records), (std::vector<int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
     EXPECT_EQ(rowPathsOf(records)[10], "/r/z.txt");
     EXPECT_EQ(rowPathsOf(records)[11], "/s/g.txt");

@@ -90,7 +90,7 @@ class RowRemovalTest : public testing::ViewStoreTest, public ::testing::WithPara
         try {
             store->performWrite([&](db::Connection& c) {
                 FileStore::recountList(c, list);
-                FileStore::computeFolderAggregates(c, list);
+                kel::Folders::computeFolderAggregates(c, list);
                 out = {select(c, listCountsSQL(list)), select(c, folderRowsSQL(list)),
                        select(c, extremeRowsSQL(list))};
                 throw std::runtime_error("roll back");
@@ -185,7 +185,7 @@ TEST_P(RowRemovalTest, RemoveUndoRedoGiveBackEveryColumn) {
     EXPECT_EQ(recordNumbersOfRows(fileRows(list)), (std::vector<int64_t>{0, 4, 5}));
     EXPECT_TRUE(found(list, "alpha").empty());
     EXPECT_TRUE(foundByTrigram("bet").empty());
-    EXPECT_EQ(store->folderAtPath(list, FilePath("/r/d"))->rowID, std::nullopt);
+    EXPECT_EQ(store->folders().folderAtPath(list, FilePath("/r/d"))->rowID, std::nullopt);
     EXPECT_EQ(store->info(list).rowCount, 3);
     EXPECT_EQ(store->info(list).folderRowCount, 1);
     EXPECT_EQ(store->info(list).totalBytes, 7);  // gamma's text size adds nothing
@@ -223,11 +223,11 @@ TEST_P(RowRemovalTest, RestoringTwiceIndexesEachRowOnce) {
 TEST_P(RowRemovalTest, AFolderLinkedAgainKeepsItsLink) {
     ListID list = testing::writeList(store, mixedRecords());
     RemovedRows removed = store->captureRemovedRows(std::vector<RowID>{RowID(list, 1)});
-    const FolderID d = store->folderAtPath(list, FilePath("/r/d"))->id;
+    const FolderID d = store->folders().folderAtPath(list, FilePath("/r/d"))->id;
     execute("UPDATE folder SET row_id = " + std::to_string(RowID(list, 5).rawValue) +
             " WHERE id = " + std::to_string(d.rawValue));
     store->restoreRemovedRows(removed);
-    EXPECT_EQ(store->folder(d).rowID, RowID(list, 5));
+    EXPECT_EQ(store->folders().folder(d).rowID, RowID(list, 5));
 }
 
 TEST_P(RowRemovalTest, RestoringIntoAListGoneOrGoingIsRefused) {
@@ -285,12 +285,12 @@ TEST_P(RowRemovalTest, TotalsAndFolderTotalsAfterRemoval) {
                 fileRecord(4, "/r/w", "/r", 1000, FileKind::other)});
     store->removeRecords(std::vector<RowID>{RowID(list, 1), RowID(list, 3)});
     expectConsistent(list);
-    const FolderNode a = *store->folderAtPath(list, FilePath("/r/a"));
+    const FolderNode a = *store->folders().folderAtPath(list, FilePath("/r/a"));
     EXPECT_EQ(a.aggregates->totalFiles, 1);
     EXPECT_EQ(a.aggregates->totalBytes, 20);
     EXPECT_EQ(a.aggregates->totalFolders, 1);
-    EXPECT_EQ(store->folderAtPath(list, FilePath("/r"))->aggregates->totalBytes, 1020);
-    ViewTotals totals = store->viewTotals(viewOf(list));
+    EXPECT_EQ(store->folders().folderAtPath(list, FilePath("/r"))->aggregates->totalBytes, 1020);
+    ViewTotals totals = store->views().viewTotals(viewOf(list));
     EXPECT_EQ(totals, (ViewTotals{3, 1, 1020}));
     EXPECT_EQ(store->info(list).totalBytes, 1020);
 }
@@ -402,7 +402,7 @@ TEST_P(RowRemovalTest, DateExtremesFollowEachRowTakenOutAndPutBack) {
                 << "removing " << step.record;
         expectConsistent(list);
     }
-    EXPECT_EQ(store->folderAtPath(list, FilePath("/r/w"))->aggregates->totalFiles, 0);
+    EXPECT_EQ(store->folders().folderAtPath(list, FilePath("/r/w"))->aggregates->totalFiles, 0);
     for (auto it = removed.rbegin(); it != removed.rend(); ++it) {
         trace.clear();
         store->restoreRemovedRows(*it);

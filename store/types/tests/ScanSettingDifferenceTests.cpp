@@ -2,7 +2,7 @@
 // scan-history errors.
 #include <gtest/gtest.h>
 
-#include "store/history/HistoryError.h"
+#include "store/types/HistoryError.h"
 #include "store/types/ScanSettingDifference.h"
 
 namespace kel {

@@ -3,8 +3,8 @@
 // error shows the statement it happened in.
 #include <gtest/gtest.h>
 
-#include "testing/ViewTestSupport.h"
 #include "store/views/SQLFilter.h"
+#include "testing/ViewTestSupport.h"
 
 namespace kel {
 namespace {
@@ -69,9 +69,9 @@ TEST_P(DeepFilters, EveryNestingGivesWhatRecordByRecordEvaluationGives) {
         view.filter = nested(depth);
         const std::vector<RowID> want = expected(view);
         std::vector<RowID> got;
-        ASSERT_NO_THROW(got = store->viewIDs(view));
+        ASSERT_NO_THROW(got = store->views().viewIDs(view));
         EXPECT_EQ(got, want);
-        EXPECT_EQ(store->viewTotals(view).count, int64_t(want.size()));
+        EXPECT_EQ(store->views().viewTotals(view).count, int64_t(want.size()));
     }
 }
 

@@ -2,9 +2,9 @@
 // list's column types that let comparisons on it run in SQL.
 #include <gtest/gtest.h>
 
-#include "testing/ViewTestSupport.h"
 #include "store/types/FileStoreError.h"
 #include "store/views/ViewSQL.h"
+#include "testing/ViewTestSupport.h"
 
 namespace kel {
 namespace {
@@ -23,7 +23,7 @@ class DuplicateGroupTest : public testing::ViewStoreTest {
     }
     uint8_t groupType(ListID list) {
         return store->performRead([&](db::Connection& c) {
-            return FileStore::columnTypes(c, list)[ColumnID::duplicateGroup];
+            return Views::columnTypes(c, list)[ColumnID::duplicateGroup];
         });
     }
     std::vector<int64_t> duplicatesOnly(ListID list) {
@@ -41,7 +41,7 @@ class DuplicateGroupTest : public testing::ViewStoreTest {
 
 TEST_F(DuplicateGroupTest, StoredGroupsSelectTheirRowsAndRunInSQL) {
     EXPECT_EQ(groupType(first), 0);  // the column held nothing
-    store->storeDuplicateGroups(
+    store->views().storeDuplicateGroups(
         {{RowID(first, 1), 4}, {RowID(first, 2), 4}, {RowID(second, 1), std::nullopt}});
     EXPECT_EQ(duplicatesOnly(first), (std::vector<int64_t>{1, 2}));
     EXPECT_TRUE(duplicatesOnly(second).empty());
@@ -56,9 +56,9 @@ TEST_F(DuplicateGroupTest, StoredGroupsSelectTheirRowsAndRunInSQL) {
 }
 
 TEST_F(DuplicateGroupTest, ClearingAListLeavesOtherListsAlone) {
-    store->storeDuplicateGroups(
+    store->views().storeDuplicateGroups(
         {{RowID(first, 1), 1}, {RowID(first, 3), 2}, {RowID(second, 1), 1}});
-    store->clearDuplicateGroups(first);
+    store->views().clearDuplicateGroups(first);
     EXPECT_TRUE(duplicatesOnly(first).empty());
     EXPECT_EQ(duplicatesOnly(second), (std::vector<int64_t>{1}));
     EXPECT_EQ(groupType(first), 1);
@@ -66,16 +66,17 @@ TEST_F(DuplicateGroupTest, ClearingAListLeavesOtherListsAlone) {
 
 TEST_F(DuplicateGroupTest, NothingOrAnUnknownList) {
     testing::WriterTrace trace(*store);
-    store->storeDuplicateGroups({});
+    store->views().storeDuplicateGroups({});
     EXPECT_TRUE(trace.statements().empty());
 
     // A row of an unknown list fails the whole write: no group is stored.
-    EXPECT_THROW(store->storeDuplicateGroups({{RowID(first, 1), 9}, {RowID(ListID(999), 1), 9}}),
-                 FileStoreError);
+    EXPECT_THROW(
+        store->views().storeDuplicateGroups({{RowID(first, 1), 9}, {RowID(ListID(999), 1), 9}}),
+        FileStoreError);
     EXPECT_TRUE(duplicatesOnly(first).empty());
     EXPECT_EQ(groupType(first), 0);
     // A row that does not exist stores nothing but still marks its list.
-    store->storeDuplicateGroups({{RowID(first, 42), 9}});
+    store->views().storeDuplicateGroups({{RowID(first, 42), 9}});
     EXPECT_EQ(groupType(first), 1);
 }
 

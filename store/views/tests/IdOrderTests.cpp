@@ -23,7 +23,7 @@ class IdOrderTest : public ::testing::Test {
             records.push_back(fileRecord(n, "/r/f" + std::to_string(n), "/r", 1000 - n % 7));
         ListID list = testing::writeList(store, records);
         EXPECT_TRUE(store->info(list).isIndexed);
-        return testing::recordNumbers(store->viewIDs(testing::viewOf(list)));
+        return testing::recordNumbers(store->views().viewIDs(testing::viewOf(list)));
     }
 
     testing::TemporaryFolder folder;
@@ -58,7 +58,7 @@ TEST_F(IdOrderTest, AscendingAfterRowsAreRemoved) {
             expected.push_back(n);
     }
     store->removeRecords(removed);
-    EXPECT_EQ(testing::recordNumbers(store->viewIDs(testing::viewOf(list))), expected);
+    EXPECT_EQ(testing::recordNumbers(store->views().viewIDs(testing::viewOf(list))), expected);
 }
 
 }  // namespace

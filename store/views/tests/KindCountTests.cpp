@@ -31,18 +31,19 @@ TEST_F(KindCountTest, CountsPerKind) {
                 fileRecord(3, "/r/c", "/r", 1, FileKind::other)});
     execute("UPDATE file SET kind = 12 WHERE id = " + std::to_string(RowID(list, 3).rawValue));
     using Counts = std::map<FileKind, int64_t>;
-    EXPECT_EQ(store->kindCounts(viewOf(list)),
+    EXPECT_EQ(store->views().kindCounts(viewOf(list)),
               (Counts{{FileKind::other, 1}, {FileKind::image, 2}, {FileKind::folder, 1}}));
     // Kind 12 and kind other end up in one entry.
     execute("UPDATE file SET kind = 0 WHERE id = " + std::to_string(RowID(list, 2).rawValue));
-    EXPECT_EQ(store->kindCounts(viewOf(list)),
+    EXPECT_EQ(store->views().kindCounts(viewOf(list)),
               (Counts{{FileKind::other, 2}, {FileKind::image, 1}, {FileKind::folder, 1}}));
     ViewSpec files = viewOf(list);
     files.includeFolderRows = false;
-    EXPECT_EQ(store->kindCounts(files), (Counts{{FileKind::other, 2}, {FileKind::image, 1}}));
+    EXPECT_EQ(store->views().kindCounts(files),
+              (Counts{{FileKind::other, 2}, {FileKind::image, 1}}));
     files.filter = QueryFilter::kind({FileKind::video});
-    EXPECT_TRUE(store->kindCounts(files).empty());
-    EXPECT_THROW(store->kindCounts(viewOf(ListID(999))), FileStoreError);
+    EXPECT_TRUE(store->views().kindCounts(files).empty());
+    EXPECT_THROW(store->views().kindCounts(viewOf(ListID(999))), FileStoreError);
 }
 
 TEST_F(KindCountTest, KindsStoredAsAnythingButAKnownIntegerCountAsOther) {
@@ -60,7 +61,7 @@ TEST_F(KindCountTest, KindsStoredAsAnythingButAKnownIntegerCountAsOther) {
     set(4, "x'02'");
     set(5, "-3");
     using Counts = std::map<FileKind, int64_t>;
-    EXPECT_EQ(store->kindCounts(viewOf(list)),
+    EXPECT_EQ(store->views().kindCounts(viewOf(list)),
               (Counts{{FileKind::other, 4}, {FileKind::video, 1}, {FileKind::image, 1}}));
 }
 
@@ -81,7 +82,7 @@ TEST_F(KindCountTest, SameSizeCandidates) {
          fileRecord(3, "/r/c", "/r", 0), fileRecord(4, "/r/d", "/r", 0), directory, package,
          roundsDown, asText, fileRecord(9, "/r/e", "/r", 10), fileRecord(10, "/r/f", "/r"), huge});
 
-    FileStore::SizeCandidates found = store->duplicateSizeCandidates(viewOf(list), {});
+    Views::SizeCandidates found = store->views().duplicateSizeCandidates(viewOf(list), {});
     // Sized plain files: 1, 2, 7, 9; sizes 0, text, too large for 64 bits
     // and none take no part, nor do the directory and the package.
     EXPECT_EQ(found.count, 4);
@@ -90,15 +91,15 @@ TEST_F(KindCountTest, SameSizeCandidates) {
         EXPECT_TRUE(r.value(ColumnID::size)) << r.id;  // loaded although not asked for
         EXPECT_FALSE(r.value(ColumnID::name)) << r.id;
     }
-    found = store->duplicateSizeCandidates(viewOf(list),
-                                           {ColumnID::name, ColumnID::size, ColumnID::size});
+    found = store->views().duplicateSizeCandidates(
+        viewOf(list), {ColumnID::name, ColumnID::size, ColumnID::size});
     EXPECT_EQ(found.records[0].values.size(), 2u);  // name and size, once
     EXPECT_EQ(*found.records[1].value(ColumnID::size), CellValue::real(10.4));
 
     ViewSpec narrow = viewOf(list);
     narrow.filter =
         QueryFilter::predicate(ColumnID::size, QueryOperator::gt, QueryValue::integer(15));
-    found = store->duplicateSizeCandidates(narrow, {});
+    found = store->views().duplicateSizeCandidates(narrow, {});
     EXPECT_EQ(found.count, 1);
     EXPECT_TRUE(found.records.empty());
 }
@@ -141,8 +142,9 @@ TEST_F(KindCountTest, ResidualTestsAgreeWithRecordByRecordEvaluation) {
                 expectedCandidates.insert(expectedCandidates.end(), ids.begin(), ids.end());
         std::sort(expectedCandidates.begin(), expectedCandidates.end());
 
-        EXPECT_EQ(other->kindCounts(view), expectedKinds);
-        FileStore::SizeCandidates found = other->duplicateSizeCandidates(view, {ColumnID::name});
+        EXPECT_EQ(other->views().kindCounts(view), expectedKinds);
+        Views::SizeCandidates found =
+            other->views().duplicateSizeCandidates(view, {ColumnID::name});
         EXPECT_EQ(found.count, sized);
         EXPECT_EQ(numbersOf(found.records), expectedCandidates);
     }
@@ -186,16 +188,17 @@ TEST_F(KindCountTest, IndexedListsGiveWhatTheRowsGive) {
             ViewSpec ownView = view;
             ownView.list = own;
             if (scope) {
-                view.scope = store->folderAtPath(plain, FilePath(*scope))->id;
-                ownView.scope = indexed->folderAtPath(own, FilePath(*scope))->id;
+                view.scope = store->folders().folderAtPath(plain, FilePath(*scope))->id;
+                ownView.scope = indexed->folders().folderAtPath(own, FilePath(*scope))->id;
             }
             const std::string label =
                 scope.value_or("the list") + (folderRows ? " with" : "") + " folder rows";
-            EXPECT_EQ(indexed->kindCounts(ownView), store->kindCounts(view)) << label;
-            const FileStore::SizeCandidates expected =
-                store->duplicateSizeCandidates(view, {ColumnID::name});
-            const FileStore::SizeCandidates found =
-                indexed->duplicateSizeCandidates(ownView, {ColumnID::name});
+            EXPECT_EQ(indexed->views().kindCounts(ownView), store->views().kindCounts(view))
+                << label;
+            const Views::SizeCandidates expected =
+                store->views().duplicateSizeCandidates(view, {ColumnID::name});
+            const Views::SizeCandidates found =
+                indexed->views().duplicateSizeCandidates(ownView, {ColumnID::name});
             EXPECT_EQ(found.count, expected.count) << label;
             EXPECT_EQ(numbersOf(found.records), numbersOf(expected.records)) << label;
         }

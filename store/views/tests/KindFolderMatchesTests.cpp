@@ -68,7 +68,7 @@ class KindFolderMatchesTest : public ::testing::Test {
     static std::vector<Seen> seen(FileStore& store, ViewSpec view, ListID list) {
         view.list = list;
         std::vector<Seen> out;
-        for (const FolderMatch& m : store.folderMatches(view))
+        for (const FolderMatch& m : store.views().folderMatches(view))
             out.emplace_back(m.folder.path.bytes(), m.directMatches, m.totalMatches,
                              m.totalMatchedBytes);
         return out;
@@ -124,7 +124,7 @@ TEST_F(KindFolderMatchesTest, SameAsCountingTheRows) {
     // Nothing of the kind: no folder.
     ViewSpec view = testing::viewOf(withIndex);
     view.filter = QueryFilter::kind({FileKind::pdf});
-    EXPECT_TRUE(indexed->folderMatches(view).empty());
+    EXPECT_TRUE(indexed->views().folderMatches(view).empty());
 }
 
 TEST_F(KindFolderMatchesTest, FollowRemovalAndRestoration) {

@@ -66,7 +66,7 @@ class LeafFunctionTest : public testing::ViewStoreTest {
         auto root = std::make_shared<const CompiledQueryFilter::Node>(
             compileFilter(filter, TimePoint::now(), Calendar::utc()));
         return store->performRead([&](db::Connection& c) {
-            return SQLFilter::compile(root, list, FileStore::columnTypes(c, list));
+            return SQLFilter::compile(root, list, Views::columnTypes(c, list));
         });
     }
     static bool functionExists(db::Connection& c) {
@@ -165,7 +165,7 @@ TEST_F(LeafFunctionTest, NoRegistrationWhileAStatementRuns) {
         db::Statement running = c.prepare("SELECT id FROM file");
         ASSERT_TRUE(running.step());
         try {
-            store->viewIDs(view);
+            store->views().viewIDs(view);
             ADD_FAILURE() << "registered while a statement ran";
         } catch (const db::DatabaseError& e) {
             EXPECT_EQ(e.primaryCode(), SQLITE_BUSY);
@@ -173,7 +173,7 @@ TEST_F(LeafFunctionTest, NoRegistrationWhileAStatementRuns) {
         }
         running.reset();
         EXPECT_FALSE(functionExists(c));
-        EXPECT_EQ(testing::recordNumbers(store->viewIDs(view)), std::vector<int64_t>{1});
+        EXPECT_EQ(testing::recordNumbers(store->views().viewIDs(view)), std::vector<int64_t>{1});
     });
 }
 

@@ -33,14 +33,14 @@ class OutlineTreeTest : public testing::ViewStoreTest {
              fileRecord(5, "/r/b/deep/xfile", "/r", 1), fileRecord(6, "/r/Zeta.txt", "/r", 5),
              created(fileRecord(7, "/r/alpha.txt", "/r", 50), 200),
              fileRecord(8, "/r/Mid.txt", "/r"), fileRecord(9, "/r/c/inner", "/r", 20)});
-        root = store->folderAtPath(list, FilePath("/r"))->id;
+        root = store->folders().folderAtPath(list, FilePath("/r"))->id;
     }
 
     // Folders by name, files by record number.
     std::vector<std::string> children(const ViewSpec& view, FolderID folder,
                                       const std::unordered_set<FolderID>* matching = nullptr) {
         std::vector<std::string> out;
-        for (const TreeEntry& e : store->treeChildren(view, folder, matching))
+        for (const TreeEntry& e : store->views().treeChildren(view, folder, matching))
             out.push_back(e.isFolder() ? e.folderNode()->name
                                        : "#" + std::to_string(e.fileRow()->record()));
         return out;
@@ -51,7 +51,9 @@ class OutlineTreeTest : public testing::ViewStoreTest {
         view.foldersFirst = foldersFirst;
         return children(view, root);
     }
-    FolderID at(const std::string& path) { return store->folderAtPath(list, FilePath(path))->id; }
+    FolderID at(const std::string& path) {
+        return store->folders().folderAtPath(list, FilePath(path))->id;
+    }
 
     ListID list{0};
     FolderID root;
@@ -127,11 +129,11 @@ TEST_F(OutlineTreeTest, ANarrowingViewShowsOnlyFoldersWithMatches) {
 
 TEST_F(OutlineTreeTest, AnUnknownFolder) {
     const FolderID missing(list, 999);
-    EXPECT_TRUE(store->treeChildren(viewOf(list), missing).empty());
+    EXPECT_TRUE(store->views().treeChildren(viewOf(list), missing).empty());
     ViewSpec view = viewOf(list);
     view.filter = QueryFilter::kind({FileKind::image});
     try {
-        store->treeChildren(view, missing);
+        store->views().treeChildren(view, missing);
         FAIL();
     } catch (const FileStoreError& e) {
         EXPECT_STREQ(e.what(), FileStoreError::folderNotFound(missing).what());

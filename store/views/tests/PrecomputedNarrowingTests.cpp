@@ -54,8 +54,8 @@ class PrecomputedNarrowingTest : public ::testing::Test {
 };
 
 TEST_F(PrecomputedNarrowingTest, ReadsOfANarrowViewMatchRowByRowEvaluation) {
-    const FolderID root = narrowed->folderAtPath(list, FilePath("/r")).value().id;
-    const FolderID d1 = narrowed->folderAtPath(list, FilePath("/r/d1")).value().id;
+    const FolderID root = narrowed->folders().folderAtPath(list, FilePath("/r")).value().id;
+    const FolderID d1 = narrowed->folders().folderAtPath(list, FilePath("/r/d1")).value().id;
     // Few rows pass (narrowed) and most rows pass (left to the scan).
     for (const auto& [op, text] : {std::pair{QueryOperator::contains, std::string("needle")},
                                    std::pair{QueryOperator::endsWith, std::string("needle.txt")},
@@ -63,25 +63,29 @@ TEST_F(PrecomputedNarrowingTest, ReadsOfANarrowViewMatchRowByRowEvaluation) {
         for (std::optional<FolderID> scope : {std::optional<FolderID>(), std::optional(d1)}) {
             ViewSpec v = view(op, text);
             v.scope = scope;
-            const std::vector<RowID> ids = plain->viewIDs(v);
+            const std::vector<RowID> ids = plain->views().viewIDs(v);
             ASSERT_FALSE(ids.empty()) << text;
-            EXPECT_EQ(narrowed->viewIDs(v), ids) << text;
+            EXPECT_EQ(narrowed->views().viewIDs(v), ids) << text;
             for (ColumnID column : {ColumnID::size, ColumnID::name, ColumnID::path}) {
                 ViewSpec sorted = v;
                 sorted.sort = {QuerySort{column, false}};
-                EXPECT_EQ(narrowed->viewIDs(sorted), plain->viewIDs(sorted)) << text;
+                EXPECT_EQ(narrowed->views().viewIDs(sorted), plain->views().viewIDs(sorted))
+                    << text;
             }
-            EXPECT_EQ(narrowed->viewTotals(v), plain->viewTotals(v)) << text;
-            EXPECT_EQ(narrowed->kindCounts(v), plain->kindCounts(v)) << text;
-            EXPECT_EQ(narrowed->folderMatches(v), plain->folderMatches(v)) << text;
-            EXPECT_EQ(narrowed->treeChildren(v, root), plain->treeChildren(v, root)) << text;
-            EXPECT_EQ(narrowed->treeChildren(v, d1), plain->treeChildren(v, d1)) << text;
+            EXPECT_EQ(narrowed->views().viewTotals(v), plain->views().viewTotals(v)) << text;
+            EXPECT_EQ(narrowed->views().kindCounts(v), plain->views().kindCounts(v)) << text;
+            EXPECT_EQ(narrowed->views().folderMatches(v), plain->views().folderMatches(v)) << text;
+            EXPECT_EQ(narrowed->views().treeChildren(v, root), plain->views().treeChildren(v, root))
+                << text;
+            EXPECT_EQ(narrowed->views().treeChildren(v, d1), plain->views().treeChildren(v, d1))
+                << text;
         }
     }
 }
 
 TEST_F(PrecomputedNarrowingTest, ANarrowViewHoldsExactlyThePassingRows) {
-    const std::vector<RowID> ids = narrowed->viewIDs(view(QueryOperator::contains, "NEEDLE"));
+    const std::vector<RowID> ids =
+        narrowed->views().viewIDs(view(QueryOperator::contains, "NEEDLE"));
     std::vector<int64_t> expected;
     for (int64_t i = 97; i <= 3000; i += 97) expected.push_back(i);
     EXPECT_EQ(testing::recordNumbers(ids), expected);

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "model/FileQuery.h"
-#include "testing/ViewTestSupport.h"
 #include "store/types/FileStoreError.h"
+#include "testing/ViewTestSupport.h"
 
 namespace kel {
 namespace {
@@ -46,12 +46,13 @@ class QueryReads : public testing::ViewStoreTest {
     std::vector<int64_t> expected(const FileQuery& query) {
         std::vector<int64_t> out;
         for (const FileRecord& r :
-             query.apply(store->allRecords(list), kReference, Calendar::utc()))
+             query.apply(store->views().allRecords(list), kReference, Calendar::utc()))
             out.push_back(r.id);
         return out;
     }
     std::vector<int64_t> actual(const FileQuery& query) {
-        return testing::recordNumbers(store->queryIDs(query, list, kReference, Calendar::utc()));
+        return testing::recordNumbers(
+            store->views().queryIDs(query, list, kReference, Calendar::utc()));
     }
 
     ListID list;
@@ -102,7 +103,7 @@ TEST_F(QueryReads, MatchTheModelsQueryOverTheRecords) {
         EXPECT_EQ(actual(queries[i]), expected(queries[i]));
         std::vector<int64_t> records;
         for (const FileRecord& r :
-             store->queryRecords(queries[i], list, kReference, Calendar::utc()))
+             store->views().queryRecords(queries[i], list, kReference, Calendar::utc()))
             records.push_back(r.id);
         EXPECT_EQ(records, expected(queries[i]));
     }
@@ -141,16 +142,16 @@ TEST_F(QueryReads, EdgeCases) {
     const FileQuery badRegex =
         queryOf(test(ColumnID::name, QueryOperator::regex, QueryValue::text("([")));
     EXPECT_TRUE(actual(badRegex).empty());
-    EXPECT_TRUE(store->queryRecords(badRegex, list, kReference, Calendar::utc()).empty());
+    EXPECT_TRUE(store->views().queryRecords(badRegex, list, kReference, Calendar::utc()).empty());
 }
 
 TEST_F(QueryReads, AnUnknownListIsAnError) {
     for (auto read : {0, 1}) {
         try {
             if (read == 0)
-                store->queryIDs(FileQuery(), ListID(77), kReference, Calendar::utc());
+                store->views().queryIDs(FileQuery(), ListID(77), kReference, Calendar::utc());
             else
-                store->queryRecords(FileQuery(), ListID(77), kReference, Calendar::utc());
+                store->views().queryRecords(FileQuery(), ListID(77), kReference, Calendar::utc());
             ADD_FAILURE() << "no error";
         } catch (const FileStoreError& e) {
             EXPECT_EQ(e, FileStoreError::listNotFound(ListID(77)));
@@ -164,10 +165,10 @@ TEST_F(QueryReads, RecordsComeWholeAndInChunksOfAnyLength) {
         records.push_back(fileRecord(i, "/big/f" + std::to_string(i), "/big", i % 10));
     const ListID big = testing::writeList(store, records, "/big");
     const FileQuery query = queryOf(std::nullopt, {{ColumnID::size, false}});
-    const std::vector<RowID> ids = store->queryIDs(query, big, kReference, Calendar::utc());
+    const std::vector<RowID> ids = store->views().queryIDs(query, big, kReference, Calendar::utc());
     const std::vector<FileRecord> read =
-        store->queryRecords(query, big, kReference, Calendar::utc());
-    EXPECT_EQ(read, store->records(ids));
+        store->views().queryRecords(query, big, kReference, Calendar::utc());
+    EXPECT_EQ(read, store->views().records(ids));
     EXPECT_EQ(read.size(), 1203u);
 }
 

@@ -6,13 +6,13 @@
 #include <bit>
 #include <cmath>
 
-#include "testing/ViewTestSupport.h"
 #include "store/types/FileStoreError.h"
 #include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
 #include "store/views/PageReader.h"
 #include "store/views/RecordReads.h"
 #include "store/views/ViewSQL.h"
+#include "testing/ViewTestSupport.h"
 
 namespace kel {
 namespace {
@@ -99,16 +99,18 @@ TEST_F(RecordReadsTest, EveryColumnComesBackWithItsStorageClass) {
             << rawValue(id);
     }
     const std::vector<FileRecord> both = {written, plain};
-    EXPECT_EQ(store->record(row), written);
-    EXPECT_EQ(store->records(std::vector<RowID>{row, RowID(list, 8)}), both);
-    EXPECT_EQ(store->allRecords(list), both);
-    EXPECT_EQ(store->makePageReader()->records(std::vector<RowID>{row}), std::vector{written});
+    EXPECT_EQ(store->views().record(row), written);
+    EXPECT_EQ(store->views().records(std::vector<RowID>{row, RowID(list, 8)}), both);
+    EXPECT_EQ(store->views().allRecords(list), both);
+    EXPECT_EQ(store->views().makePageReader()->records(std::vector<RowID>{row}),
+              std::vector{written});
 
     std::vector<ColumnID> all(ColumnRegistry::allColumns().begin(),
                               ColumnRegistry::allColumns().end());
-    EXPECT_EQ(store->recordsWithColumns(std::vector<RowID>{row, RowID(list, 8)}, all), both);
+    EXPECT_EQ(store->views().recordsWithColumns(std::vector<RowID>{row, RowID(list, 8)}, all),
+              both);
     std::vector<FileRecord> walked;
-    store->forEachRecord(viewOf(list), all, [&](FileRecord&& r) {
+    store->views().forEachRecord(viewOf(list), all, [&](FileRecord&& r) {
         walked.push_back(std::move(r));
         return true;
     });
@@ -121,7 +123,7 @@ TEST_F(RecordReadsTest, NotANumberKeepsItsBits) {
     r.setValue(ColumnID::fNumber, CellValue::real(nan));
     r.setValue(ColumnID::date, CellValue::date(TimePoint::fromReferenceSeconds(nan)));
     ListID list = testing::writeList(store, {r});
-    std::optional<FileRecord> back = store->record(RowID(list, 1));
+    std::optional<FileRecord> back = store->views().record(RowID(list, 1));
     ASSERT_TRUE(back);
     EXPECT_EQ(std::bit_cast<uint64_t>(*back->value(ColumnID::fNumber)->doubleValue()),
               std::bit_cast<uint64_t>(nan));
@@ -140,8 +142,8 @@ TEST_F(RecordReadsTest, ProjectedReads) {
     noCells.setValue(ColumnID::path, std::nullopt);
     ListID list = testing::writeList(store, {r, noCells});
     std::vector<FileRecord> read =
-        store->recordsWithColumns(std::vector<RowID>{RowID(list, 1), RowID(list, 2)},
-                                  {ColumnID::path, ColumnID::name, ColumnID::name});
+        store->views().recordsWithColumns(std::vector<RowID>{RowID(list, 1), RowID(list, 2)},
+                                          {ColumnID::path, ColumnID::name, ColumnID::name});
     ASSERT_EQ(read.size(), 2u);
     FileRecord expected = r;
     expected.setValue(ColumnID::size, std::nullopt);
@@ -151,7 +153,7 @@ TEST_F(RecordReadsTest, ProjectedReads) {
     EXPECT_EQ(read[1].url, FilePath("/r/b.txt"));
     // Without path among the columns, the URL still comes from the path.
     std::vector<FileRecord> sizes =
-        store->recordsWithColumns(std::vector<RowID>{RowID(list, 1)}, {ColumnID::size});
+        store->views().recordsWithColumns(std::vector<RowID>{RowID(list, 1)}, {ColumnID::size});
     ASSERT_EQ(sizes.size(), 1u);
     EXPECT_EQ(sizes[0].url, FilePath("/r/a.txt"));
     EXPECT_EQ(sizes[0].values.size(), 1u);
@@ -162,7 +164,7 @@ TEST_F(RecordReadsTest, URLRootKindAndIdentityRules) {
     elsewhere.setValue(ColumnID::path, CellValue::text("/somewhere/else"));
     ListID list = testing::writeList(store, {fileRecord(1, "/r/a", "/r"), elsewhere});
     const RowID one(list, 1);
-    auto read = [&](RowID id) { return *store->record(id); };
+    auto read = [&](RowID id) { return *store->views().record(id); };
 
     EXPECT_EQ(read(RowID(list, 2)).url, FilePath("/r/real name"));
     updateRow(one, "url = NULL, c_path = '/a/b', flags = flags | 32");
@@ -197,7 +199,7 @@ TEST_F(RecordReadsTest, WalksByIdentifier) {
     ids.insert(ids.begin() + 500, RowID(list, 5000));  // no such row
     ids.push_back(RowID(list, 1100));                  // again, in another chunk
     std::vector<int64_t> seen;
-    store->forEachRecordByID(ids, {ColumnID::size}, [&](FileRecord&& r) {
+    store->views().forEachRecordByID(ids, {ColumnID::size}, [&](FileRecord&& r) {
         seen.push_back(r.id);
         EXPECT_EQ(r.value(ColumnID::size), CellValue::integer(r.id));
         return true;
@@ -208,9 +210,10 @@ TEST_F(RecordReadsTest, WalksByIdentifier) {
     EXPECT_EQ(seen.back(), 1100);
 
     int calls = 0;
-    store->forEachRecordByID(ids, {}, [&](FileRecord&&) { return ++calls < 1; });
+    store->views().forEachRecordByID(ids, {}, [&](FileRecord&&) { return ++calls < 1; });
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(store->records(std::vector<RowID>{RowID(list, 3), RowID(list, 3)}).size(), 2u);
+    EXPECT_EQ(store->views().records(std::vector<RowID>{RowID(list, 3), RowID(list, 3)}).size(),
+              2u);
 }
 
 TEST_F(RecordReadsTest, WalksByView) {
@@ -222,26 +225,26 @@ TEST_F(RecordReadsTest, WalksByView) {
         QueryFilter::predicate(ColumnID::name, QueryOperator::beginsWith, QueryValue::text("a"));
     view.sort = {QuerySort{ColumnID::name, false}};  // walks go in id order all the same
     std::vector<int64_t> seen;
-    store->forEachRecord(view, {ColumnID::name}, [&](FileRecord&& r) {
+    store->views().forEachRecord(view, {ColumnID::name}, [&](FileRecord&& r) {
         seen.push_back(r.id);
         return true;
     });
     EXPECT_EQ(seen, (std::vector<int64_t>{1, 3}));
     seen.clear();
-    store->forEachRecord(view, {}, [&](FileRecord&& r) {
+    store->views().forEachRecord(view, {}, [&](FileRecord&& r) {
         seen.push_back(r.id);
         return false;
     });
     EXPECT_EQ(seen, std::vector<int64_t>{1});
     view.filter =
         QueryFilter::predicate(ColumnID::name, QueryOperator::beginsWith, QueryValue::text("zzz"));
-    store->forEachRecord(view, {},
-                         [&](FileRecord&&) -> bool { throw std::logic_error("no rows"); });
+    store->views().forEachRecord(view, {},
+                                 [&](FileRecord&&) -> bool { throw std::logic_error("no rows"); });
     EXPECT_THROW(
         {
             view.filter.reset();
-            store->forEachRecord(view, {},
-                                 [&](FileRecord&&) -> bool { throw std::runtime_error("stop"); });
+            store->views().forEachRecord(
+                view, {}, [&](FileRecord&&) -> bool { throw std::runtime_error("stop"); });
         },
         std::runtime_error);
 }
@@ -251,20 +254,20 @@ TEST_F(RecordReadsTest, WholeListsAndMissingRows) {
         testing::writeList(store, {fileRecord(3, "/r/d/x", "/r"), folderRecord(1, "/r/d", "/r"),
                                    fileRecord(2, "/r/y", "/r")});
     std::vector<int64_t> ids;
-    for (const FileRecord& r : store->allRecords(list)) ids.push_back(r.id);
+    for (const FileRecord& r : store->views().allRecords(list)) ids.push_back(r.id);
     EXPECT_EQ(ids, (std::vector<int64_t>{1, 2, 3}));
 
     execute("DELETE FROM file WHERE id = " + std::to_string(RowID(list, 2).rawValue));
-    EXPECT_EQ(store->record(RowID(list, 2)), std::nullopt);
+    EXPECT_EQ(store->views().record(RowID(list, 2)), std::nullopt);
 
     execute("UPDATE list SET state = 3 WHERE id = " + std::to_string(list.rawValue));
-    EXPECT_THROW(store->allRecords(list), FileStoreError);
+    EXPECT_THROW(store->views().allRecords(list), FileStoreError);
 }
 
 TEST_F(RecordReadsTest, PageReader) {
     ListID first =
         testing::writeList(store, {fileRecord(1, "/r/a", "/r"), fileRecord(3, "/r/c", "/r")});
-    std::shared_ptr<PageReader> reader = store->makePageReader();
+    std::shared_ptr<PageReader> reader = store->views().makePageReader();
     EXPECT_TRUE(reader->records({}).empty());
     std::vector<FileRecord> page =
         reader->records(std::vector<RowID>{RowID(first, 3), RowID(first, 1), RowID(first, 999)});
@@ -278,7 +281,9 @@ TEST_F(RecordReadsTest, PageReader) {
     FileStore::Options options = testing::testOptions();
     options.busyTimeout = -1;
     auto impatient = FileStore::open(folder.file("Library.sqlite"), options);
-    EXPECT_EQ(impatient->makePageReader()->records(std::vector<RowID>{RowID(first, 1)}).size(), 1u);
+    EXPECT_EQ(
+        impatient->views().makePageReader()->records(std::vector<RowID>{RowID(first, 1)}).size(),
+        1u);
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ TEST_F(RecordStreams, DeliversTheGivenRowsInBatchesInTheirOrder) {
     std::vector<RowID> ids = rowsOf(list, 2500);
     std::reverse(ids.begin(), ids.end());
     std::vector<int64_t> numbers;
-    auto stream = store->recordStream(ids, 1000);
+    auto stream = store->views().recordStream(ids, 1000);
     EXPECT_EQ(drainSizes(*stream, &numbers), (std::vector<size_t>{1000, 1000, 500}));
     ASSERT_EQ(numbers.size(), 2500u);
     EXPECT_EQ(numbers.front(), 2500);
@@ -76,15 +76,15 @@ TEST_F(RecordStreams, BatchSizesAndEmptyStreams) {
     const ListID list = testing::writeList(
         store,
         {fileRecord(1, "/r/a", "/r"), fileRecord(2, "/r/b", "/r"), fileRecord(3, "/r/c", "/r")});
-    auto empty = store->recordStream({}, 1000);
+    auto empty = store->views().recordStream({}, 1000);
     EXPECT_FALSE(empty->next());
 
     for (int64_t size : {0, -5, 1}) {
-        auto stream = store->recordStream(rowsOf(list, 3), size);
+        auto stream = store->views().recordStream(rowsOf(list, 3), size);
         EXPECT_EQ(drainSizes(*stream), (std::vector<size_t>{1, 1, 1})) << size;
     }
     // Ids without a row are left out of their batch.
-    auto gaps = store->recordStream({RowID(list, 3), RowID(list, 99), RowID(list, 1)}, 2);
+    auto gaps = store->views().recordStream({RowID(list, 3), RowID(list, 99), RowID(list, 1)}, 2);
     std::vector<int64_t> numbers;
     EXPECT_EQ(drainSizes(*gaps, &numbers), (std::vector<size_t>{1, 1}));
     EXPECT_EQ(numbers, (std::vector<int64_t>{3, 1}));
@@ -100,13 +100,13 @@ TEST_F(RecordStreams, ViewStreamsFollowTheViewsOrder) {
     view.filter = testing::test(ColumnID::size, QueryOperator::gt, QueryValue::integer(2));
 
     std::vector<int64_t> numbers;
-    auto stream = store->viewRecordStream(view, 4);
+    auto stream = store->views().viewRecordStream(view, 4);
     drainSizes(*stream, &numbers);
-    EXPECT_EQ(numbers, testing::recordNumbers(store->viewIDs(view)));
+    EXPECT_EQ(numbers, testing::recordNumbers(store->views().viewIDs(view)));
     EXPECT_FALSE(numbers.empty());
 
     // The producer's failure to read the ids ends the stream with it.
-    auto missing = store->viewRecordStream(viewOf(ListID(99)), 4);
+    auto missing = store->views().viewRecordStream(viewOf(ListID(99)), 4);
     try {
         missing->next();
         ADD_FAILURE() << "no error";

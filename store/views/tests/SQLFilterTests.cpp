@@ -7,9 +7,9 @@
 #include "model/Calendar.h"
 #include "store/db/Value.h"
 #include "store/format/CellCodec.h"
-#include "testing/ViewTestSupport.h"
 #include "store/types/FileStoreError.h"
 #include "store/views/SQLFilter.h"
+#include "testing/ViewTestSupport.h"
 
 namespace kel {
 namespace {
@@ -264,14 +264,14 @@ TEST(SQLFilterTest, ShortColumnTypesArePaddedAsUnknown) {
         c.run("UPDATE list SET column_types = zeroblob(60) WHERE id = ?", list.rawValue);
     });
     ColumnStorageClasses types =
-        store->performRead([&](db::Connection& c) { return FileStore::columnTypes(c, list); });
+        store->performRead([&](db::Connection& c) { return Views::columnTypes(c, list); });
     db::Bytes bytes = types.blob();
     ASSERT_EQ(bytes.size(), kColumnCount);
     for (size_t i = 0; i < kColumnCount; ++i)
         EXPECT_EQ(bytes[i], i < 60 ? 0 : 255) << "column " << i;
-    EXPECT_THROW(store->performRead(
-                     [&](db::Connection& c) { return FileStore::columnTypes(c, ListID(99)); }),
-                 FileStoreError);
+    EXPECT_THROW(
+        store->performRead([&](db::Connection& c) { return Views::columnTypes(c, ListID(99)); }),
+        FileStoreError);
 }
 
 }  // namespace

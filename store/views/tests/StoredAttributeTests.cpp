@@ -168,7 +168,7 @@ TEST_F(StoredAttributeTest, ChunksThatMissedAChangeAreNotRead) {
             EXPECT_FALSE(attributeOrderedIDs(c, view, sql)) << change;
             EXPECT_FALSE(attributeTotals(c, view, sql)) << change;
             // The view itself is computed from the rows.
-            EXPECT_EQ(store->orderedViewIDs(c, view, sql), sqlOrderedIDs(c, view, sql)) << change;
+            EXPECT_EQ(Views::orderedViewIDs(c, view, sql), sqlOrderedIDs(c, view, sql)) << change;
             c.execute("ROLLBACK TO change");
             c.execute("RELEASE change");
         });

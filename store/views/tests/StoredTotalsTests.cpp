@@ -62,10 +62,10 @@ class StoredTotalsTest : public ::testing::Test {
                 ViewSpec view = testing::viewOf(list);
                 view.includeFolderRows = folderRows;
                 view.foldersFirst = foldersFirst;
-                EXPECT_EQ(store->viewTotals(view), countedTotals(*store, view))
+                EXPECT_EQ(store->views().viewTotals(view), countedTotals(*store, view))
                     << label << " folder rows " << folderRows;
                 view.filter = QueryFilter::kind({FileKind::other});
-                EXPECT_EQ(store->viewTotals(view), countedTotals(*store, view))
+                EXPECT_EQ(store->views().viewTotals(view), countedTotals(*store, view))
                     << label << " filtered";
             }
         }
@@ -126,7 +126,7 @@ TEST_F(StoredTotalsTest, FlagsStoredAsAnythingButIntegersCountAsSQLDoes) {
             ViewSpec view = testing::viewOf(list);
             view.includeFolderRows = folderRows;
             view.filter = QueryFilter::kind({FileKind::other, FileKind::folder});
-            EXPECT_EQ(store->viewTotals(view), countedTotals(*store, view)) << flags;
+            EXPECT_EQ(store->views().viewTotals(view), countedTotals(*store, view)) << flags;
         }
     }
 }
@@ -154,7 +154,7 @@ TEST_F(StoredTotalsTest, AWholeListReadsItsCountersInsteadOfItsRows) {
         testing::writeList(store, recordsWithSizes({CellValue::integer(5), CellValue::integer(7),
                                                     std::nullopt, CellValue::integer(9)}));
     ViewSpec view = testing::viewOf(list);
-    ASSERT_EQ(store->viewTotals(view), (ViewTotals{4, 1, 12}));
+    ASSERT_EQ(store->views().viewTotals(view), (ViewTotals{4, 1, 12}));
     // Counters that no longer match the rows show which of the two answered.
     store->performWrite([&](db::Connection& c) {
         c.run(
@@ -162,11 +162,11 @@ TEST_F(StoredTotalsTest, AWholeListReadsItsCountersInsteadOfItsRows) {
             "id = ?",
             list.rawValue);
     });
-    EXPECT_EQ(store->viewTotals(view), (ViewTotals{40, 10, 120}));
+    EXPECT_EQ(store->views().viewTotals(view), (ViewTotals{40, 10, 120}));
     view.includeFolderRows = false;
-    EXPECT_EQ(store->viewTotals(view), (ViewTotals{30, 0, 120}));
+    EXPECT_EQ(store->views().viewTotals(view), (ViewTotals{30, 0, 120}));
     view.filter = QueryFilter::kind({FileKind::other});
-    EXPECT_EQ(store->viewTotals(view), countedTotals(*store, view));
+    EXPECT_EQ(store->views().viewTotals(view), countedTotals(*store, view));
 }
 
 }  // namespace

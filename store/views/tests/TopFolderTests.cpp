@@ -18,16 +18,15 @@ namespace {
 using testing::fileRecord;
 using testing::folderRecord;
 using testing::viewOf;
-using Counts = std::unordered_map<FolderID, FileStore::MatchCount>;
+using Counts = std::unordered_map<FolderID, Views::MatchCount>;
 
 class TopFolderTest : public testing::ViewStoreTest {
   protected:
     Counts counts(const ViewSpec& view) {
-        return store->performRead(
-            [&](db::Connection& c) { return FileStore::matchCounts(c, view); });
+        return store->performRead([&](db::Connection& c) { return Views::matchCounts(c, view); });
     }
     FolderID at(ListID list, const std::string& path) {
-        return store->folderAtPath(list, FilePath(path))->id;
+        return store->folders().folderAtPath(list, FilePath(path))->id;
     }
 };
 
@@ -99,7 +98,7 @@ TEST_F(TopFolderTest, MatchesInTreeOrder) {
     ViewSpec view = viewOf(list);
     view.filter =
         QueryFilter::predicate(ColumnID::name, QueryOperator::endsWith, QueryValue::text(".txt"));
-    std::vector<FolderMatch> matches = store->folderMatches(view);
+    std::vector<FolderMatch> matches = store->views().folderMatches(view);
     std::vector<std::string> paths;
     for (const FolderMatch& m : matches) paths.push_back(m.folder.path.bytes());
     EXPECT_EQ(paths, (std::vector<std::string>{"/r", "/r/a", "/r/z"}));
@@ -115,23 +114,24 @@ TEST_F(TopFolderTest, LargestFolders) {
                 fileRecord(3, "/r/d/z", "/r", 50), fileRecord(4, "/r/c/w", "/r", 50)});
     const FolderID r = at(list, "/r"), a = at(list, "/r/a");
     // Equal totals (c and d) in tree order.
-    EXPECT_EQ(topPathsOf(store->topFolders(std::nullopt, list, 10, false)),
+    EXPECT_EQ(topPathsOf(store->views().topFolders(std::nullopt, list, 10, false)),
               (std::vector<std::string>{"/r", "/r/a", "/r/a/b", "/r/c", "/r/d"}));
-    EXPECT_EQ(topPathsOf(store->topFolders(std::nullopt, list, 10, true)),
+    EXPECT_EQ(topPathsOf(store->views().topFolders(std::nullopt, list, 10, true)),
               (std::vector<std::string>{"/r"}));
-    EXPECT_EQ(topPathsOf(store->topFolders(r, std::nullopt, 2, true)),
+    EXPECT_EQ(topPathsOf(store->views().topFolders(r, std::nullopt, 2, true)),
               (std::vector<std::string>{"/r/a", "/r/c"}));
     // The folder itself is never part of its subtree.
-    EXPECT_EQ(topPathsOf(store->topFolders(r, list, 10, false)),
+    EXPECT_EQ(topPathsOf(store->views().topFolders(r, list, 10, false)),
               (std::vector<std::string>{"/r/a", "/r/a/b", "/r/c", "/r/d"}));
-    EXPECT_EQ(topPathsOf(store->topFolders(a, std::nullopt, 10, false)),
+    EXPECT_EQ(topPathsOf(store->views().topFolders(a, std::nullopt, 10, false)),
               (std::vector<std::string>{"/r/a/b"}));
 
-    EXPECT_TRUE(store->topFolders(std::nullopt, list, 0, false).empty());
-    EXPECT_TRUE(store->topFolders(std::nullopt, list, -3, false).empty());
-    EXPECT_TRUE(store->topFolders(std::nullopt, std::nullopt, 10, false).empty());
-    EXPECT_TRUE(store->topFolders(FolderID(list, 999), std::nullopt, 10, true).empty());
-    EXPECT_THROW(store->topFolders(FolderID(list, 999), std::nullopt, 10, false), FileStoreError);
+    EXPECT_TRUE(store->views().topFolders(std::nullopt, list, 0, false).empty());
+    EXPECT_TRUE(store->views().topFolders(std::nullopt, list, -3, false).empty());
+    EXPECT_TRUE(store->views().topFolders(std::nullopt, std::nullopt, 10, false).empty());
+    EXPECT_TRUE(store->views().topFolders(FolderID(list, 999), std::nullopt, 10, true).empty());
+    EXPECT_THROW(store->views().topFolders(FolderID(list, 999), std::nullopt, 10, false),
+                 FileStoreError);
 }
 
 // A folder tree on disk, listed from what lstat tells (as a scan without
@@ -181,11 +181,11 @@ TEST_F(TopFolderTest, FolderBytesAreApparentSizeSumsOnDisk) {
     for (const fs::path& p : entries) add(p);
     ListID list = testing::writeList(store, records, root);
 
-    std::vector<FolderNode> all = store->allFolders(list);
+    std::vector<FolderNode> all = store->folders().allFolders(list);
     ASSERT_EQ(all.size(), apparent.size());
     for (const FolderNode& node : all)
         EXPECT_EQ(node.aggregates->totalBytes, apparent.at(node.path.bytes())) << node.path.bytes();
-    std::vector<FolderNode> top = store->topFolders(std::nullopt, list, 3, false);
+    std::vector<FolderNode> top = store->views().topFolders(std::nullopt, list, 3, false);
     EXPECT_EQ(topPathsOf(top), (std::vector<std::string>{root, root + "/a", root + "/a/b"}));
     EXPECT_EQ(top[0].aggregates->totalBytes, 100 + 2000 + 30000 + 7 + 555 + 12 + 7 + 4);
 }

@@ -136,12 +136,13 @@ class ViewCancellationTest : public testing::ViewStoreTest {
 // Every read over a view's rows stops when told.
 TEST_F(ViewCancellationTest, EveryReadOfAView) {
     const std::pair<const char*, std::function<void(const CancellationToken&)>> reads[] = {
-        {"rows", [&](const CancellationToken& t) { store->viewIDs(view, t); }},
-        {"totals", [&](const CancellationToken& t) { store->viewTotals(view, t); }},
-        {"kind counts", [&](const CancellationToken& t) { store->kindCounts(view, t); }},
-        {"folder matches", [&](const CancellationToken& t) { store->folderMatches(view, t); }},
+        {"rows", [&](const CancellationToken& t) { store->views().viewIDs(view, t); }},
+        {"totals", [&](const CancellationToken& t) { store->views().viewTotals(view, t); }},
+        {"kind counts", [&](const CancellationToken& t) { store->views().kindCounts(view, t); }},
+        {"folder matches",
+         [&](const CancellationToken& t) { store->views().folderMatches(view, t); }},
         {"duplicate candidates",
-         [&](const CancellationToken& t) { store->duplicateSizeCandidates(view, {}, t); }},
+         [&](const CancellationToken& t) { store->views().duplicateSizeCandidates(view, {}, t); }},
     };
     for (const auto& [name, read] : reads) EXPECT_TRUE(endsByCancellation(read)) << name;
 }
@@ -153,11 +154,12 @@ TEST_F(ViewCancellationTest, ALargeListEvaluatedInAdvance) {
     options.predicatePrecomputeThreshold = 1;
     store.reset();
     store = FileStore::open(folder.file("Library.sqlite"), options);
-    EXPECT_TRUE(endsByCancellation([&](const CancellationToken& t) { store->viewIDs(view, t); }));
+    EXPECT_TRUE(
+        endsByCancellation([&](const CancellationToken& t) { store->views().viewIDs(view, t); }));
 }
 
 TEST_F(ViewCancellationTest, EndingAViewsRecordStreamStopsItsRead) {
-    std::unique_ptr<RecordStream> stream = store->viewRecordStream(view, 10);
+    std::unique_ptr<RecordStream> stream = store->views().viewRecordStream(view, 10);
     std::this_thread::sleep_for(200ms);
     const Clock::time_point start = Clock::now();
     stream->cancel();
@@ -171,7 +173,7 @@ TEST_F(ViewCancellationTest, AViewWithoutCancellationStillAnswers) {
     ViewSpec plain = testing::viewOf(list);
     plain.sort = {QuerySort{ColumnID::size, false}};
     CancellationSource source;
-    std::vector<RowID> ids = store->viewIDs(plain, source.token());
+    std::vector<RowID> ids = store->views().viewIDs(plain, source.token());
     ASSERT_EQ(ids.size(), 400u);
     EXPECT_EQ(ids.front().record(), 400u);
 }

@@ -274,10 +274,10 @@ TEST_P(ViewFilterPropertyTest, ViewsKeepWhatRecordByRecordEvaluationKeeps) {
         }
         for (const auto& store : stores) {
             bool precomputes = store->options().predicatePrecomputeThreshold == 0;
-            ASSERT_EQ(store->viewIDs(view), expected)
+            ASSERT_EQ(store->views().viewIDs(view), expected)
                 << "filter " << filter.toJson().dump() << (precomputes ? " (precomputed)" : "");
         }
-        ASSERT_EQ(stores[round % 2]->viewTotals(view).count, int64_t(expected.size()));
+        ASSERT_EQ(stores[round % 2]->views().viewTotals(view).count, int64_t(expected.size()));
     }
 }
 

@@ -131,9 +131,9 @@ TEST_F(ViewOrderReferenceTest, RandomSorts) {
             std::string sorts;
             for (const QuerySort& s : view.sort)
                 sorts += std::string(rawValue(s.column)) + (s.ascending ? " " : " desc ");
-            ASSERT_EQ(testing::recordNumbers(unindexed->viewIDs(view)), expected) << sorts;
+            ASSERT_EQ(testing::recordNumbers(unindexed->views().viewIDs(view)), expected) << sorts;
             view.list = withIndexes;
-            ASSERT_EQ(testing::recordNumbers(indexed->viewIDs(view)), expected)
+            ASSERT_EQ(testing::recordNumbers(indexed->views().viewIDs(view)), expected)
                 << sorts << "(indexed list)";
         }
     }
@@ -154,7 +154,7 @@ TEST_F(ViewOrderReferenceTest, AnIndexThatCannotServeTheViewIsLeftAlone) {
     for (bool ascending : {true, false}) {
         ViewSpec view = testing::viewOf(list);
         view.sort = {QuerySort{ColumnID::size, ascending}};
-        EXPECT_EQ(testing::recordNumbers(unindexed->viewIDs(view)), reference(view));
+        EXPECT_EQ(testing::recordNumbers(unindexed->views().viewIDs(view)), reference(view));
     }
 }
 
@@ -194,20 +194,22 @@ TEST_F(ViewOrderReferenceTest, PathOrderOfAnIndexedListIsTheSortedOrder) {
         ListID withIndexes = testing::writeList(indexed, records);
         ListID without = testing::writeList(unindexed, records);
         ASSERT_TRUE(indexed->info(withIndexes).isIndexed);
-        ASSERT_GT(
-            indexed->subtreeFolders(indexed->folderAtPath(withIndexes, FilePath("/r")).value().id)
-                .size(),
-            5u);
+        ASSERT_GT(indexed->folders()
+                      .subtreeFolders(
+                          indexed->folders().folderAtPath(withIndexes, FilePath("/r")).value().id)
+                      .size(),
+                  5u);
         for (bool ascending : {true, false}) {
             for (bool folderRows : {true, false}) {
                 ViewSpec view = testing::viewOf(without);
                 view.sort = {QuerySort{ColumnID::path, ascending}};
                 view.includeFolderRows = folderRows;
-                std::vector<int64_t> expected = testing::recordNumbers(unindexed->viewIDs(view));
+                std::vector<int64_t> expected =
+                    testing::recordNumbers(unindexed->views().viewIDs(view));
                 ASSERT_EQ(expected.size(),
                           folderRows || !withFolderRows ? records.size() : records.size() - 4);
                 view.list = withIndexes;
-                EXPECT_EQ(testing::recordNumbers(indexed->viewIDs(view)), expected)
+                EXPECT_EQ(testing::recordNumbers(indexed->views().viewIDs(view)), expected)
                     << withFolderRows << ascending << folderRows;
             }
         }

@@ -118,18 +118,18 @@ TEST_F(ViewOrderTest, Totals) {
     list = testing::writeList(
         store, {fileRecord(1, "/r/a", "/r", 100), fileRecord(2, "/r/b", "/r"), real, text, folder});
     ViewSpec view = viewOf(list);
-    EXPECT_EQ(store->viewTotals(view), (ViewTotals{5, 1, 111}));
+    EXPECT_EQ(store->views().viewTotals(view), (ViewTotals{5, 1, 111}));
     view.includeFolderRows = false;
-    EXPECT_EQ(store->viewTotals(view), (ViewTotals{4, 0, 111}));
+    EXPECT_EQ(store->views().viewTotals(view), (ViewTotals{4, 0, 111}));
     view.filter = QueryFilter::kind({FileKind::video});
-    EXPECT_EQ(store->viewTotals(view), (ViewTotals{0, 0, 0}));
-    EXPECT_TRUE(store->viewIDs(view).empty());
+    EXPECT_EQ(store->views().viewTotals(view), (ViewTotals{0, 0, 0}));
+    EXPECT_TRUE(store->views().viewIDs(view).empty());
 }
 
 TEST_F(ViewOrderTest, TotalsSaturate) {
     list = testing::writeList(
         store, {fileRecord(1, "/r/a", "/r", INT64_MAX), fileRecord(2, "/r/b", "/r", INT64_MAX)});
-    EXPECT_EQ(store->viewTotals(viewOf(list)).bytes, INT64_MAX);
+    EXPECT_EQ(store->views().viewTotals(viewOf(list)).bytes, INT64_MAX);
 }
 
 // A view narrowed by a name search alone is read from the full-text index;

@@ -69,7 +69,7 @@ TEST_F(ViewSQLTest, ClausesAndArgumentsInOrder) {
                   " AND order_key >= ? AND order_key < ?) AND id IN (SELECT rowid FROM file_fts "
                   "WHERE file_fts MATCH ?) AND (c_size IS NOT NULL AND c_size > ?)");
     auto [key, bound] = store->performRead(
-        [&](db::Connection& c) { return FileStore::folderKeyRange(c, *view.scope); });
+        [&](db::Connection& c) { return kel::Folders::folderKeyRange(c, *view.scope); });
     EXPECT_EQ(sql.arguments, (std::vector<Value>{Value::blob(key), Value::blob(bound),
                                                  Value::text("\"beach\"*"), Value::integer(50)}));
     EXPECT_EQ(numbers(view), (std::vector<int64_t>{2}));
@@ -133,8 +133,8 @@ TEST_F(ViewSQLTest, FiltersThatDoNotCompileShowNothing) {
     EXPECT_EQ(sql.filter.sql, "0");
     EXPECT_FALSE(sql.filter.list);
     EXPECT_EQ(sql.condition, range() + " AND 0");
-    EXPECT_TRUE(store->viewIDs(view).empty());
-    EXPECT_EQ(store->viewTotals(view), ViewTotals{});
+    EXPECT_TRUE(store->views().viewIDs(view).empty());
+    EXPECT_EQ(store->views().viewTotals(view), ViewTotals{});
 }
 
 TEST_F(ViewSQLTest, AnAllOfGroupWithoutMembersStillCompiles) {
@@ -159,7 +159,7 @@ TEST_F(ViewSQLTest, UnknownListsAndFolders) {
         "No list 77 in the store.");
     ViewSpec view = viewOf(list);
     view.scope = FolderID(list, 999);
-    EXPECT_THROW(store->viewIDs(view), FileStoreError);
+    EXPECT_THROW(store->views().viewIDs(view), FileStoreError);
 }
 
 TEST_F(ViewSQLTest, RelativeDatesUseTheViewsReferenceTime) {
@@ -179,17 +179,17 @@ TEST_F(ViewSQLTest, UserTextNeverBecomesSQL) {
                            test(ColumnID::name, QueryOperator::equals, QueryValue::text(attack))});
     ViewSQL sql = make(view);
     EXPECT_EQ(sql.condition.find("DROP"), std::string::npos);
-    EXPECT_TRUE(store->viewIDs(view).empty());
+    EXPECT_TRUE(store->views().viewIDs(view).empty());
 
     // A search field's text is always quoted phrases.
     view = viewOf(list);
     view.nameSearch = ViewSpec::nameSearchFromText(attack + " \"beach");
-    EXPECT_TRUE(store->viewIDs(view).empty());
+    EXPECT_TRUE(store->views().viewIDs(view).empty());
 
     // A match expression that is not valid FTS5 is SQLite's error.
     for (std::string bad : {"\"unterminated", "beach AND", "') OR 1=1 --", "NEAR(", "c_name:"}) {
         view.nameSearch = bad;
-        EXPECT_THROW(store->viewIDs(view), db::DatabaseError) << bad;
+        EXPECT_THROW(store->views().viewIDs(view), db::DatabaseError) << bad;
     }
     EXPECT_EQ(value<int64_t>("SELECT count(*) FROM file"), 5);
 }

@@ -46,7 +46,7 @@ class WideFolderChildrenTest : public ::testing::Test {
     void SetUp() override {
         store = FileStore::open(folder.file("Library.sqlite"), testing::listIndexingOptions(true));
         list = testing::writeList(store, wideRecords());
-        wide = store->folderAtPath(list, FilePath("/r/w"))->id;
+        wide = store->folders().folderAtPath(list, FilePath("/r/w"))->id;
     }
 
     struct Case {
@@ -106,7 +106,7 @@ class WideFolderChildrenTest : public ::testing::Test {
         view.foldersFirst = c.foldersFirst;
         view.filter = c.filter;
         Labels out;
-        for (const TreeEntry& e : store->treeChildren(view, wide))
+        for (const TreeEntry& e : store->views().treeChildren(view, wide))
             out.push_back(e.isFolder() ? e.folderNode()->name
                                        : "#" + std::to_string(e.fileRow()->record()));
         return out;

@@ -1,4 +1,4 @@
-#include "store/lists/RootsCache.h"
+#include "store/library/RootsCache.h"
 #include "store/types/FileStoreError.h"
 
 namespace kel {

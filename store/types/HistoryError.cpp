@@ -1,4 +1,4 @@
-#include "store/history/HistoryError.h"
+#include "store/types/HistoryError.h"
 
 #include "model/Text.h"
 

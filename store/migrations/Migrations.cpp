@@ -178,7 +178,7 @@ void migrateLinkedFileTotals(db::Connection& c, const FileStore::MigrationProgre
     migrateEachList(c, progress, schema::kMigrationLinkedFileTotals, kListsWithLinkedFilesSQL,
                     [&](ListID list) {
                         FileStore::recountList(c, list);
-                        FileStore::computeFolderAggregates(c, list);
+                        Folders::computeFolderAggregates(c, list);
                     });
 }
 

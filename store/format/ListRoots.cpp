@@ -1,4 +1,4 @@
-#include "store/lists/ListRoots.h"
+#include "store/format/ListRoots.h"
 
 #include "model/Hasher.h"
 #include "model/Text.h"

@@ -13,7 +13,7 @@
 #include "model/FilePath.h"
 #include "model/FileRecord.h"
 #include "store/db/Connection.h"
-#include "store/lists/ListRoots.h"
+#include "store/format/ListRoots.h"
 #include "store/types/FileStoreError.h"
 #include "store/types/StoreTypes.h"
 
