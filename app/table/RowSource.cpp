@@ -9,6 +9,7 @@
 
 #include "app/list/ListViewModel.h"
 #include "app/model/Posting.h"
+#include "store/FileStore.h"
 #include "store/views/PageReader.h"
 
 namespace kel {
