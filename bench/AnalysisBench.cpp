@@ -43,7 +43,7 @@ void streamOnly(benchmark::State& state, const std::vector<ColumnID>& columns) {
     int64_t rows = 0;
     for (auto _ : state) {
         rows = 0;
-        store.forEachRecord(view, columns, [&](FileRecord&& r) {
+        store.views().forEachRecord(view, columns, [&](FileRecord&& r) {
             benchmark::DoNotOptimize(r.id);
             ++rows;
             return true;
@@ -64,7 +64,7 @@ void BM_StreamIntoStatisticsBuilder(benchmark::State& state) {
         rows = 0;
         FolderStats::Builder builder(
             FolderStats::Options(12, TimePoint::now(), Calendar::current(), std::nullopt, 200));
-        store.forEachRecord(view, FolderStats::columnsRead(), [&](FileRecord&& r) {
+        store.views().forEachRecord(view, FolderStats::columnsRead(), [&](FileRecord&& r) {
             builder.add(r);
             ++rows;
             return true;

@@ -86,7 +86,8 @@ void BM_StreamOnly(benchmark::State& state) {
     ViewSpec view;
     view.list = list.list;
     for (auto _ : state) {
-        auto stream = list.store->viewRecordStream(view, StoreRecordSource::kDefaultBatchSize);
+        auto stream =
+            list.store->views().viewRecordStream(view, StoreRecordSource::kDefaultBatchSize);
         size_t rows = 0;
         while (auto batch = stream->next()) rows += batch->size();
         benchmark::DoNotOptimize(rows);

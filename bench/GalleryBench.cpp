@@ -67,21 +67,21 @@ PagingFigures pageThroughBenchList() {
     const bench::BenchList cached = bench::viewBenchList();
     ViewSpec view;
     view.list = cached.list;
-    std::vector<RowID> ids = cached.store->viewIDs(view);
+    std::vector<RowID> ids = cached.store->views().viewIDs(view);
 
     auto reads = std::make_shared<std::atomic<int64_t>>(0);
     auto store = cached.store;
     GalleryPager::Reads counted;
     // The pager's own reads, counted: the page reader first, the store for
     // prefetched pages.
-    std::shared_ptr<PageReader> reader = store->makePageReader();
+    std::shared_ptr<PageReader> reader = store->views().makePageReader();
     counted.page = [reader, reads](std::span<const RowID> rows) {
         ++*reads;
         return reader->records(rows);
     };
     counted.store = [store, reads](std::span<const RowID> rows) {
         ++*reads;
-        return store->records(rows);
+        return store->views().records(rows);
     };
     GalleryPager pager(counted, cached.list, &ListViewModel::backgroundPool());
     GalleryLayout layout;
@@ -269,7 +269,7 @@ ViewFigures galleryViewFigures() {
     media.includeFolderRows = false;
     QElapsedTimer queryClock;
     queryClock.start();
-    figures.mediaRows = int64_t(store->viewIDs(media).size());
+    figures.mediaRows = int64_t(store->views().viewIDs(media).size());
     figures.mediaQueryMs = double(queryClock.nsecsElapsed()) / 1e6;
 
     const FirstPaint all = firstFilledPaint(list, *preferences, access, false);

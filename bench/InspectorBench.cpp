@@ -86,7 +86,7 @@ FilePath inspectorLibrary(ListID list) {
                                      FileStore::applicationOptions());
         std::map<RowID, std::optional<int64_t>> group;
         for (uint32_t record = 0; record < 5000; ++record) group[RowID(list, record)] = 1;
-        store->storeDuplicateGroups(group);
+        store->views().storeDuplicateGroups(group);
         store->checkpoint(db::CheckpointMode::truncate);
         store.reset();
         fs::rename(place / "Library.sqlite.partial", copy);
@@ -113,7 +113,7 @@ int run(bool json) {
     main.show();
 
     ListViewModel::RowSet everything(list->orderedIDs().begin(), list->orderedIDs().end());
-    const FolderID root = app->store()->rootFolders(benchList).front().id;
+    const FolderID root = app->store()->folders().rootFolders(benchList).front().id;
     // The first content is the page; the step is whole when `whole` holds.
     struct Step {
         const char* name;

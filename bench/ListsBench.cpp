@@ -34,7 +34,7 @@ BenchList& benchList() {
         for (int64_t first = 0; first < kRows; first += 2000)
             writer->appendBatch(generator.batch(first, std::min<int64_t>(2000, kRows - first)));
         b.list = writer->finish().id;
-        b.ids = b.store->queryIDs(FileQuery(), b.list, TimePoint::now(), Calendar::utc());
+        b.ids = b.store->views().queryIDs(FileQuery(), b.list, TimePoint::now(), Calendar::utc());
         return b;
     }();
     return bench;
@@ -45,7 +45,7 @@ void BM_StreamEveryRecord(benchmark::State& state) {
     size_t records = 0;
     for (auto _ : state) {
         records = 0;
-        auto stream = b.store->recordStream(b.ids, 1000);
+        auto stream = b.store->views().recordStream(b.ids, 1000);
         while (std::optional<RecordStream::Batch> batch = stream->next()) records += batch->size();
     }
     state.counters["records"] = double(records);
@@ -61,7 +61,7 @@ void queryBench(benchmark::State& state, ColumnID column) {
     query.limit = 50;
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            b.store->queryIDs(query, b.list, TimePoint::now(), Calendar::utc()));
+            b.store->views().queryIDs(query, b.list, TimePoint::now(), Calendar::utc()));
 }
 
 void BM_QueryBySizeInSQL(benchmark::State& state) {

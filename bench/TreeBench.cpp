@@ -56,13 +56,13 @@ ViewSpec baseView() {
 }
 
 FolderID folderAt(const std::string& path) {
-    return store().folderAtPath(benchList().list, FilePath(path)).value().id;
+    return store().folders().folderAtPath(benchList().list, FilePath(path)).value().id;
 }
 
 void children(benchmark::State& state, const ViewSpec& view, const std::string& path) {
     const FolderID folder = folderAt(path);
     size_t entries = 0;
-    for (auto _ : state) entries = store().treeChildren(view, folder).size();
+    for (auto _ : state) entries = store().views().treeChildren(view, folder).size();
     state.counters["entries"] = double(entries);
 }
 
@@ -99,30 +99,32 @@ void BM_ChildrenOfRootFiltered(benchmark::State& state) {
 
 void BM_TopFolders(benchmark::State& state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(store().topFolders(std::nullopt, benchList().list, 20, false));
+        benchmark::DoNotOptimize(
+            store().views().topFolders(std::nullopt, benchList().list, 20, false));
 }
 
 void BM_TopFoldersOfRoot(benchmark::State& state) {
     const FolderID root = folderAt(kRoot);
-    for (auto _ : state) benchmark::DoNotOptimize(store().topFolders(root, std::nullopt, 20, true));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store().views().topFolders(root, std::nullopt, 20, true));
 }
 
 void BM_FolderMatches(benchmark::State& state) {
     ViewSpec view = baseView();
     view.filter = QueryFilter::kind({FileKind::audio});
     size_t folders = 0;
-    for (auto _ : state) folders = store().folderMatches(view).size();
+    for (auto _ : state) folders = store().views().folderMatches(view).size();
     state.counters["folders"] = double(folders);
 }
 
 void BM_KindCounts(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(store().kindCounts(baseView()));
+    for (auto _ : state) benchmark::DoNotOptimize(store().views().kindCounts(baseView()));
 }
 
 void BM_KindCountsInFolder(benchmark::State& state) {
     ViewSpec view = baseView();
     view.scope = folderAt(std::string(kRoot) + "/Year 2003");
-    for (auto _ : state) benchmark::DoNotOptimize(store().kindCounts(view));
+    for (auto _ : state) benchmark::DoNotOptimize(store().views().kindCounts(view));
 }
 
 void BM_DuplicateSizeCandidates(benchmark::State& state) {
@@ -130,7 +132,7 @@ void BM_DuplicateSizeCandidates(benchmark::State& state) {
     view.scope = folderAt(std::string(kRoot) + "/Inbox");
     size_t candidates = 0;
     for (auto _ : state)
-        candidates = store().duplicateSizeCandidates(view, {ColumnID::name}).records.size();
+        candidates = store().views().duplicateSizeCandidates(view, {ColumnID::name}).records.size();
     state.counters["candidates"] = double(candidates);
 }
 

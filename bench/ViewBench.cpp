@@ -56,10 +56,10 @@ void showFirstPage(benchmark::State& state, const ViewSpec& view) {
     FileStore& store = *benchList().store;
     size_t rows = 0;
     for (auto _ : state) {
-        std::vector<RowID> ids = store.viewIDs(view);
+        std::vector<RowID> ids = store.views().viewIDs(view);
         rows = ids.size();
         ids.resize(std::min(ids.size(), kPageRows));
-        std::vector<FileRecord> page = store.records(ids);
+        std::vector<FileRecord> page = store.views().records(ids);
         benchmark::DoNotOptimize(page.data());
     }
     state.counters["rows"] = double(rows);
@@ -124,14 +124,14 @@ void BM_NameSearchBroad(benchmark::State& state) {
 void BM_Totals(benchmark::State& state) {
     FileStore& store = *benchList().store;
     ViewSpec view = baseView();
-    for (auto _ : state) benchmark::DoNotOptimize(store.viewTotals(view));
+    for (auto _ : state) benchmark::DoNotOptimize(store.views().viewTotals(view));
 }
 
 void BM_TotalsFiltered(benchmark::State& state) {
     FileStore& store = *benchList().store;
     ViewSpec view = baseView();
     view.filter = QueryFilter::kind({FileKind::image});
-    for (auto _ : state) benchmark::DoNotOptimize(store.viewTotals(view));
+    for (auto _ : state) benchmark::DoNotOptimize(store.views().viewTotals(view));
 }
 
 // The library as the build before the kept view orders left it, migrated by

@@ -42,7 +42,7 @@
 #include "model/Text.h"
 #include "model/TimePoint.h"
 #include "store/FileStore.h"
-#include "store/history/HistoryError.h"
+#include "store/types/HistoryError.h"
 #include "store/history/TrackedFolder.h"
 #include "store/types/FileStoreError.h"
 #include "usecases/AutomationError.h"
@@ -216,7 +216,7 @@ inline FilePath absolutePath(const FilePath& chosen) {
 inline FilePath folderPathOfList(FileStore& store, ListID list, const std::string& text,
                                  bool orAboveRoots = false) {
     const FilePath path = absolutePath(FilePath(text));
-    if (store.folderAtPath(list, path)) return path;
+    if (store.folders().folderAtPath(list, path)) return path;
     if (orAboveRoots) {
         const std::string prefix = path.bytes() == "/" ? "/" : path.bytes() + "/";
         for (const FilePath& root : store.info(list).roots)

@@ -148,10 +148,10 @@ int runCopy(const Arguments& args) {
             options.organization.dateStyle = *style;
         }
 
-        std::vector<RowID> ids = store->viewIDs(view, cancel.token());
+        std::vector<RowID> ids = store->views().viewIDs(view, cancel.token());
         FileCopySources records(options.organization);
         records.reserve(ids.size());
-        store->forEachRecordByID(ids, fileCopyRecordColumns(), [&](FileRecord&& record) {
+        store->views().forEachRecordByID(ids, fileCopyRecordColumns(), [&](FileRecord&& record) {
             records.append(record);
             return true;
         });

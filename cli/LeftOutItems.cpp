@@ -59,7 +59,7 @@ LeftOutItems leftOutItems(FileStore& store, const KelvaneInfo& list, const ScanP
     LeftOutItems left;
     if (profile.includeHidden && profile.scanPackages) return left;
     std::vector<std::string> paths;
-    for (FolderNode& folder : store.allFolders(list.id)) {
+    for (FolderNode& folder : store.folders().allFolders(list.id)) {
         // The folder above the files of a plain list was not listed whole,
         // and what a package holds was not listed at all.
         if (folder.isDroppedFilesParent || (folder.isPackage && !profile.scanPackages)) continue;

@@ -38,7 +38,7 @@ inline FolderID folderOfList(FileStore& store, ListID list, const std::string& t
             throw UsageError("bad folder number " + text);
         return FolderID(list, uint32_t(*number));
     }
-    return store.folderAtPath(list, folderPathOfList(store, list, text))->id;
+    return store.folders().folderAtPath(list, folderPathOfList(store, list, text))->id;
 }
 
 // A list number, unchecked (the probes read lists that need not exist).

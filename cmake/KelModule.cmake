@@ -47,8 +47,10 @@ endfunction()
 #   Builds every .cpp of the calling folder and its subfolders (tests/ and
 #   widgets/ excluded) into a static library named <target>, with the
 #   repository root on the include path, and every tests/*.cpp into one
-#   GoogleTest executable <target>Tests. With QT_TEST_MAIN the tests run
-#   under the Qt test main (a QCoreApplication, testing/qt/TestMain.cpp)
+#   GoogleTest executable <target>Tests; with FOLDER_TESTS the tests/*.cpp
+#   of each subfolder join that program too (a module whose folders are
+#   layers keeps each folder's tests beside it). With QT_TEST_MAIN the tests
+#   run under the Qt test main (a QCoreApplication, testing/qt/TestMain.cpp)
 #   instead of gtest_main. Tests link the test support library (testing/,
 #   KelTesting).
 #   The target joins the global property KEL_MODULES, which the benchmarks
@@ -118,13 +120,14 @@ function(kel_test_main program)
   endif()
 endfunction()
 
-# kel_add_tests(<target> <test dir> <main> <libs>): the test program
-#   <target>Tests of every .cpp in <test dir>. <main> is its main(): empty
+# kel_add_tests(<target> <test dir> <main> <libs> [<more globs>...]): the
+#   test program <target>Tests of every .cpp in <test dir> and the sources
+#   the further globs match; its data is <test dir>/data. <main> is its main(): empty
 #   for GoogleTest's, "core" or "widgets" for the Qt test main
 #   (testing/qt/TestMain.cpp) under a QCoreApplication or, for widget
 #   tests, an offscreen QApplication.
 function(kel_add_tests target test_dir main libs)
-  file(GLOB tests CONFIGURE_DEPENDS ${test_dir}/*.cpp)
+  file(GLOB tests CONFIGURE_DEPENDS ${test_dir}/*.cpp ${ARGN})
   if(NOT tests)
     return()
   endif()
@@ -152,7 +155,7 @@ function(kel_add_tests target test_dir main libs)
 endfunction()
 
 function(kel_module target)
-  cmake_parse_arguments(ARG "QT_TEST_MAIN" "" "LIBS;TEST_LIBS;WIDGETS_LIBS;WIDGETS_TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT_TEST_MAIN;FOLDER_TESTS" "" "LIBS;TEST_LIBS;WIDGETS_LIBS;WIDGETS_TEST_LIBS" ${ARGN})
   kel_check_core_links(${target} ${ARG_LIBS})
   set_property(GLOBAL APPEND PROPERTY KEL_MODULES ${target})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp)
@@ -178,7 +181,11 @@ function(kel_module target)
     if(ARG_QT_TEST_MAIN)
       set(main core)
     endif()
-    kel_add_tests(${target} ${CMAKE_CURRENT_SOURCE_DIR}/tests "${main}" "${ARG_TEST_LIBS}")
+    set(folder_tests)
+    if(ARG_FOLDER_TESTS)
+      set(folder_tests ${CMAKE_CURRENT_SOURCE_DIR}/*/tests/*.cpp)
+    endif()
+    kel_add_tests(${target} ${CMAKE_CURRENT_SOURCE_DIR}/tests "${main}" "${ARG_TEST_LIBS}" ${folder_tests})
   endif()
 
   file(GLOB widget_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/widgets/*.cpp)

@@ -43,7 +43,7 @@ class DiffBatchStream : public ExportBatchStream {
         std::unordered_map<RowID, FileRecord> found;
         for (const auto& [list, ids] : byList) {
             // A stored record carries its number within the list.
-            for (FileRecord& record : store_->records(ids))
+            for (FileRecord& record : store_->views().records(ids))
                 found.insert_or_assign(RowID((list.rawValue << 32) | record.id), std::move(record));
         }
 

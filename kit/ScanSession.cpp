@@ -7,8 +7,8 @@
 #include "model/Hasher.h"
 #include "model/TestGate.h"
 #include "store/FileStore.h"
-#include "store/history/HistoryError.h"
 #include "store/history/TrackedFolder.h"
+#include "store/types/HistoryError.h"
 #include "store/types/ScanSettingDifference.h"
 #include "store/types/StoredBytes.h"
 

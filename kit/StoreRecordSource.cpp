@@ -69,7 +69,7 @@ StoreRecordSource::StoreRecordSource(std::shared_ptr<FileStore> store, std::vect
 
 StoreRecordSource StoreRecordSource::forView(std::shared_ptr<FileStore> store, const ViewSpec& view,
                                              int64_t batchSize, const CancellationToken& cancel) {
-    std::vector<RowID> ids = store->viewIDs(view, cancel);
+    std::vector<RowID> ids = store->views().viewIDs(view, cancel);
     return StoreRecordSource(std::move(store), std::move(ids), batchSize);
 }
 
@@ -80,7 +80,7 @@ int64_t StoreRecordSource::count(const CancellationToken&) const {
 ExportKindCounts StoreRecordSource::kindCounts(const CancellationToken& token) const {
     token.throwIfCancelled();
     ExportKindCounts counts;
-    store_->forEachRecordByID(*ids_, {}, [&](FileRecord&& record) {
+    store_->views().forEachRecordByID(*ids_, {}, [&](FileRecord&& record) {
         ++counts[record.kind];
         return !token.isCancelled();
     });
@@ -90,7 +90,7 @@ ExportKindCounts StoreRecordSource::kindCounts(const CancellationToken& token) c
 
 std::unique_ptr<ExportBatchStream> StoreRecordSource::batches() const {
     return std::make_unique<StoreBatchStream>(store_, ids_,
-                                              store_->recordStream(*ids_, batchSize_));
+                                              store_->views().recordStream(*ids_, batchSize_));
 }
 
 }  // namespace kel

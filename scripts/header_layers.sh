@@ -6,9 +6,8 @@
 # form the folder TOP. Walks every header of TOP/ (tests aside), and with
 # --sources every source too, turns each include of another folder of TOP/
 # into an edge between the two folders, and fails naming the files when the
-# edges form a cycle. (The store's sources define FileStore's members
-# folder by folder, so only its headers are layered; each folder of app/ is
-# a library of its own, so its sources are too.)
+# edges form a cycle. (The store is checked with its sources: FileStore
+# hands out the interfaces of the folders below it.)
 #
 # It also fails when a QtCore target's file (one outside every widgets/
 # folder and the program's main in program/) includes a header of a

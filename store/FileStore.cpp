@@ -11,21 +11,17 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "model/Hasher.h"
 #include "model/Uuid.h"
 #include "model/XdgFolders.h"
+#include "store/BackgroundPurge.h"
 #include "store/db/Migrator.h"
 #include "store/db/ReadOnlyOpening.h"
 #include "store/format/CellCodec.h"
 #include "store/format/Schema.h"
-#include "store/history/FolderIdentity.h"
-#include "store/lists/BackgroundPurge.h"
 
 namespace kel {
 
 namespace {
-
-std::atomic<std::thread::id> mainThreadID{};
 
 // Only a file that is no database at all is "not a library"; a damaged one
 // (SQLITE_CORRUPT: cut short, overwritten in part) keeps its database error,
@@ -115,32 +111,15 @@ void ensureFolderWithParents(const std::string& path) {
 
 }  // namespace
 
-bool isMainThread() {
-    std::thread::id main = mainThreadID.load();
-    return main != std::thread::id() && main == std::this_thread::get_id();
-}
-
-void FileStore::designateMainThread() {
-    mainThreadID.store(std::this_thread::get_id());
-}
-
-uint64_t FileStore::Options::hash() const {
-    Hasher h;
-    h.feed(std::string_view(NameSortKey::rawValue(nameKey)));
-    h.feed(trigramIndex);
-    h.feed(indexThreshold);
-    h.feed(maximumReaderCount);
-    h.feed(cacheSizeMB);
-    h.feed(mapBytes);
-    h.feed(predicatePrecomputeThreshold);
-    h.feed(busyTimeout);
-    return h.value();
-}
-
 FileStore::FileStore(FilePath url, Options options, bool isTemporary)
-    : url_(std::move(url)),
-      options_(options),
-      isTemporary_(isTemporary),
+    : library_(std::make_shared<Library>(std::move(url), options, isTemporary)),
+      url_(library_->url()),
+      options_(library_->options()),
+      pool_(library_->pool_),
+      uiQueue_(library_->uiQueue_),
+      roots_(library_->roots_),
+      folders_(*library_),
+      views_(*library_),
       purge_(std::make_unique<BackgroundPurge>()) {}
 
 std::shared_ptr<FileStore> FileStore::open(const FilePath& path, const Options& options,
@@ -285,11 +264,8 @@ FileStore::~FileStore() {
     }
     purge_->changed.notify_all();
     if (purge_->thread.joinable()) purge_->thread.join();
-    uiQueue_.reset();
-    pool_.reset();
-    if (isTemporary_) {
-        for (const char* suffix : {"", "-wal", "-shm"}) ::unlink((url_.bytes() + suffix).c_str());
-    }
+    // The library closes its connections (and removes a temporary one's
+    // files) when the last page reader or record stream holding it goes.
 }
 
 bool FileStore::hasTrigramIndex() {

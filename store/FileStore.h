@@ -5,6 +5,12 @@
 // its fields never change after opening, and the caches it owns guard
 // themselves.
 //
+// It is the handle of the library: it opens it (store/library/Library.h:
+// the pool, the main thread's connection, the roots cache, the routing of
+// reads), owns it and the background purge, and hands out the interfaces
+// of the folders below it (folders(), views()). The folders above it
+// (lists/, history/, diff/, write/) still define groups of its members.
+//
 // Reads that are not bound to a connection run on the main thread's own
 // read-only connection when called on the main thread (so the interface
 // never queues behind background reads), otherwise as one read of the pool.
@@ -14,7 +20,8 @@
 // What the declarations below need whole; everything else is declared
 // ahead. StoreTypes.h brings the store's vocabulary (identifiers, list and
 // folder records, FilePath, Json, ScanProfile, TimePoint) with <cstdint>,
-// <map>, <optional>, <string> and <vector>; RootsCache.h brings FileRecord.
+// <map>, <optional>, <string> and <vector>; RootsCache.h (through
+// Library.h) brings FileRecord.
 #include <functional>
 #include <memory>
 #include <set>
@@ -23,10 +30,11 @@
 #include <unordered_set>
 
 #include "model/Cancellation.h"
-#include "store/db/DatabasePool.h"
-#include "store/db/DatabaseQueue.h"
-#include "store/lists/RootsCache.h"
+#include "store/folders/Folders.h"
+#include "store/library/Library.h"
+#include "store/library/ListRows.h"
 #include "store/types/StoreTypes.h"
+#include "store/views/Views.h"
 
 namespace kel {
 
@@ -36,49 +44,23 @@ class Value;
 }  // namespace db
 
 class BackgroundPurge;
-class Calendar;
-class ColumnStorageClasses;
 struct DiffOptions;
 struct DiffResult;
 struct FileQuery;
-struct FolderAccumulator;
-struct FolderRowShare;
-struct LinkedName;
 struct FolderIdentity;
 struct KelvaneDocument;
 class ListWriter;
-class PageReader;
-struct RecordColumns;
-class RecordStream;
 struct RemovedRows;
 struct StorageInfo;
 struct TrackedFolder;
 struct TrackedFolderSummary;
 struct ViewSpec;
-struct ViewSQL;
 
 // Where the bodies are: each section below names the folder of store/
 // that holds its members, one file per group of members.
 class FileStore : public std::enable_shared_from_this<FileStore> {
   public:
-    struct Options {
-        NameSortKey::Kind nameKey = NameSortKey::Kind::v2;
-        bool trigramIndex = false;
-        int64_t indexThreshold = 300000;
-        int maximumReaderCount = 6;
-        int cacheSizeMB = 8;
-        // Bytes of the library each reading connection maps instead of
-        // copying the pages it reads into its own cache (SQLite's ceiling
-        // by default; 0 maps nothing); the writer never maps. Mapped pages
-        // count in the process's resident memory once for every connection
-        // that touched them.
-        int64_t mapBytes = 0x7fff0000;
-        int64_t predicatePrecomputeThreshold = 20000;
-        double busyTimeout = 10;
-
-        bool operator==(const Options&) const = default;
-        uint64_t hash() const;
-    };
+    using Options = StoreOptions;
 
     // ---- Opening, locations and read routing (store/FileStore.cpp) ----
 
@@ -127,7 +109,7 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
 
     // Reads made on the thread marked here go to the store's main-thread
     // connection. The application marks its user-interface thread once.
-    static void designateMainThread();
+    static void designateMainThread() { Library::designateMainThread(); }
 
     ~FileStore();
     FileStore(const FileStore&) = delete;
@@ -135,41 +117,44 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
 
     const FilePath& url() const { return url_; }
     const Options& options() const { return options_; }
-    bool isTemporary() const { return isTemporary_; }
-    bool isReadOnly() const { return pool_->isReadOnly(); }
+    bool isTemporary() const { return library_->isTemporary(); }
+    bool isReadOnly() const { return library_->isReadOnly(); }
     bool hasMainThreadConnection() const { return uiQueue_ != nullptr; }
     RootsCache& rootsCache() { return roots_; }
     db::DatabasePool& pool() { return *pool_; }
+    // What every folder's interface reads and writes through.
+    Library& library() { return *library_; }
+
+    // ---- The interfaces of the folders below the store ----
+    // (store/folders/Folders.h, store/views/Views.h)
+
+    Folders& folders() { return folders_; }
+    Views& views() { return views_; }
 
     // True when the library has the trigram full-text table; errors give
     // false.
     bool hasTrigramIndex();
 
     // The migrator with every migration of the schema, in order; "trigram"
-    // only when asked for (store/format/Migrations.cpp).
+    // only when asked for (store/migrations/Migrations.cpp).
     static db::Migrator migrator(bool trigramIndex, MigrationProgress progress = {});
 
     // One read, routed as described above; the body's errors pass through.
     template <class F>
-    auto performRead(F&& body) -> std::invoke_result_t<F&, db::Connection&>;
+    auto performRead(F&& body) -> std::invoke_result_t<F&, db::Connection&> {
+        return library_->performRead(std::forward<F>(body));
+    }
     // One write transaction of the pool's writer.
     template <class F>
     auto performWrite(F&& body) -> std::invoke_result_t<F&, db::Connection&> {
-        return pool_->write(std::forward<F>(body));
+        return library_->performWrite(std::forward<F>(body));
     }
 
     // ---- Lists (store/lists/ListRecords.cpp; the writer in store/write/) ----
 
     // All lists not being deleted, newest first (equal dates: highest id first).
     std::vector<KelvaneInfo> lists();
-    // The record of one list on a connection the caller holds; listNotFound
-    // when it does not exist or is being deleted.
-    static KelvaneInfo listInfo(db::Connection& c, ListID list);
     KelvaneInfo info(ListID list);
-    // The storage classes of each stored column of a list (list.column_types,
-    // padded with "unknown"); listNotFound when the list has no row. A list
-    // being deleted still answers.
-    static ColumnStorageClasses columnTypes(db::Connection& c, ListID list);
     void rename(ListID list, const std::string& name);
     void setSaved(ListID list, bool saved);
     // Deletes the list now, in one write, with everything it holds.
@@ -190,41 +175,6 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
                                                const std::optional<Json>& query,
                                                const std::optional<std::string>& generator,
                                                TimePoint created);
-
-    // ---- Folders (store/folders/FolderHierarchy.cpp, FolderAggregates.cpp) ----
-
-    // Recomputes the totals of every folder of the list, inside the
-    // caller's write.
-    static void computeFolderAggregates(db::Connection& c, ListID list);
-    // The same from each folder's own files as the caller already knows
-    // them (folder identifier → totals of the files directly in it, every
-    // name counted) and the list's files with several names
-    // (store/folders/FolderLinks.h), which count once in each total.
-    static void computeFolderAggregates(db::Connection& c, ListID list,
-                                        std::unordered_map<int64_t, FolderAccumulator> direct,
-                                        const std::vector<std::vector<LinkedName>>& links);
-    // The node of one folder; folderNotFound when there is no such row.
-    static FolderNode fetchFolder(db::Connection& c, FolderID folder);
-    // The nodes of the given folders by identifier; missing ones are left out.
-    static std::unordered_map<FolderID, FolderNode> fetchFolders(
-        db::Connection& c, const std::vector<FolderID>& folders);
-    // The folder's own order key and the key just past its subtree.
-    static std::pair<db::Bytes, db::Bytes> folderKeyRange(db::Connection& c, FolderID folder);
-
-    // ---- Folder lookups (store/folders/FolderLookups.cpp) ----
-    // Each one read; folders in tree order (order_key) wherever ordered.
-
-    FolderNode folder(FolderID folder);
-    // The folder stored at `path` (trailing separators ignored; exact,
-    // case-sensitive bytes), or nothing.
-    std::optional<FolderNode> folderAtPath(ListID list, const FilePath& path);
-    // The folders without a parent, in root order.
-    std::vector<FolderNode> rootFolders(ListID list);
-    // The folders above `folder`, top folder first, the folder itself left out.
-    std::vector<FolderNode> ancestors(FolderID folder);
-    // The folder and all its descendants, in tree order.
-    std::vector<FolderNode> subtreeFolders(FolderID folder);
-    std::vector<FolderNode> allFolders(ListID list);
 
     // ---- Deleting (store/lists/ListDeletion.cpp) ----
 
@@ -271,12 +221,6 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // transaction, its checks included, so a failure changes nothing.
     // Reads follow the read routing above. Errors: HistoryError, and
     // FileStoreError::listNotFound where a list is missing or being deleted.
-
-    // The list-column SELECT that reads whole list records, and the decoding
-    // of one of its rows (shared by every read of list records;
-    // store/lists/ListRecords.cpp).
-    static const std::string& listColumnsSelect();
-    static KelvaneInfo decodeListRow(const db::Row& row);
 
     // The identity of a path, as the application asks for it when a
     // folder's drive is mounted at another place.
@@ -383,93 +327,10 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // file shrank by (0 when nothing was done or it did not shrink).
     int64_t compact(int64_t minimumFreeBytes, double minimumFreeFraction);
 
-    // ---- Views and record reads (store/views/) ----
-    // ViewSQL.h defines performViewRead, ViewOrder.cpp the view's ids and
-    // totals, RecordReads.cpp every read of records by identifier (and
-    // RecordReads.h RecordColumns), PageReader.h the page reader.
-
-    // One read (routed as performRead) that compiles the view and runs
-    // body(connection, const ViewSQL&) with kel_leaf installed for the
-    // view's residual tests. Every view read goes through it. Soon after
-    // `cancel` is cancelled the read ends with CancellationError, never with
-    // a partial result.
-    template <class F>
-    auto performViewRead(const ViewSpec& view, F&& body, const CancellationToken& cancel = {});
-
-    // The view's row ids in the view's order (rows without a value for a
-    // sort key last, then by id; the path sort in outline order).
-    std::vector<RowID> viewIDs(const ViewSpec& view, const CancellationToken& cancel = {});
-    // The same inside a view read the caller holds.
-    static std::vector<RowID> orderedViewIDs(db::Connection& c, const ViewSpec& view,
-                                             const ViewSQL& sql);
-    // Rows, folder rows and bytes of the view's file rows.
-    ViewTotals viewTotals(const ViewSpec& view, const CancellationToken& cancel = {});
-
-    // Hands each record to `body` until it returns false; records carry
-    // only the requested columns (and the URL, root and identity).
-    using RecordBody = std::function<bool(FileRecord&&)>;
-    // The view's rows in ascending row id order, in one read.
-    void forEachRecord(const ViewSpec& view, const std::vector<ColumnID>& columns,
-                       const RecordBody& body);
-    // The given rows in the given order, in one read (1000 ids per
-    // statement); ids without a row are skipped, repeated ones repeated.
-    void forEachRecordByID(std::span<const RowID> ids, const std::vector<ColumnID>& columns,
-                           const RecordBody& body);
-    std::vector<FileRecord> recordsWithColumns(std::span<const RowID> ids,
-                                               const std::vector<ColumnID>& columns);
-
-    // Whole records, in one read routed as performRead.
-    std::optional<FileRecord> record(RowID id);
-    std::vector<FileRecord> records(std::span<const RowID> ids);
-    // Every row of the list, folder rows included, by ascending id;
-    // listNotFound when the list does not exist or is being deleted.
-    std::vector<FileRecord> allRecords(ListID list);
-    // A read-only connection of its own for paging through records.
-    std::shared_ptr<PageReader> makePageReader();
-
-    // Whole-record reads on a connection the caller holds.
-    static std::vector<FileRecord> fetchRecords(db::Connection& c, const std::vector<RowID>& ids,
-                                                RootsCache& roots);
-    static std::vector<FileRecord> selectRecords(db::Connection& c, std::string_view condition,
-                                                 std::optional<std::string_view> order,
-                                                 const std::vector<db::Value>& arguments,
-                                                 RootsCache& roots);
-    static std::vector<FileRecord> fetchListRecords(db::Connection& c, ListID list,
-                                                    RootsCache& roots);
-    // One selected row as (row id, record): projected by `columns`, or
-    // selected with fullSelectList().
-    static std::pair<RowID, FileRecord> decodeRecord(const db::Row& row,
-                                                     const RecordColumns& columns,
-                                                     db::Connection& c, RootsCache& roots);
-    static std::pair<RowID, FileRecord> decodeFullRecord(const db::Row& row, db::Connection& c,
-                                                         RootsCache& roots);
-    // "id, root, kind, flags, url, c_name, …, c_caption, inode, vol".
-    static const std::string& fullSelectList();
-
-    // ---- Record streams, query reads (store/views/RecordStreams.cpp,
-    // QueryReads.cpp), lists made from rows, list documents (store/lists/
-    // ListsFromRows.cpp, DocumentImport.cpp, DocumentExport.cpp) ----
-    // (store/views/RecordStream.h defines the stream, model/ListDocument.h
-    // the document; callers of document() include store/views/ViewSpec.h.)
-
-    // The records of `ids`, in that order, in batches of `batchSize` ids (1
-    // when below 1), produced on a thread of the stream's own; each batch is
-    // one read. Production starts at once.
-    std::unique_ptr<RecordStream> recordStream(std::vector<RowID> ids, int64_t batchSize);
-    // The same for the view's rows in the view's order; the producer reads
-    // the ids first.
-    std::unique_ptr<RecordStream> viewRecordStream(const ViewSpec& view, int64_t batchSize);
-
-    // The rows of the list that pass the query's filter (folder rows
-    // included; relative dates resolved at `reference` in `calendar`), in
-    // the query's order (rows without a value last for each key, ties by
-    // id), then sliced by offset and limit. One read. listNotFound for an
-    // unknown list; a filter that does not compile gives no rows.
-    std::vector<RowID> queryIDs(const FileQuery& query, ListID list, TimePoint reference,
-                                const Calendar& calendar);
-    // Their records, in the same order, from the same read.
-    std::vector<FileRecord> queryRecords(const FileQuery& query, ListID list, TimePoint reference,
-                                         const Calendar& calendar);
+    // ---- Lists made from rows, list documents (store/lists/ListsFromRows.cpp,
+    // DocumentImport.cpp, DocumentExport.cpp) ----
+    // (model/ListDocument.h defines the document; callers of document()
+    // include store/views/ViewSpec.h.)
 
     // Saves the chosen rows of `list` (with everything below chosen folders
     // when asked) as a new saved list with the source's profile and
@@ -509,38 +370,8 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     KelvaneDocument document(ListID list, const std::optional<ViewSpec>& view,
                              const std::optional<std::string>& generator);
 
-    // ---- Kind counts, duplicate groups, removing rows, outline, top folders ----
-    // (store/views/KindCounts.cpp, store/views/DuplicateGroups.cpp,
-    // store/lists/RowRemoval.cpp, store/views/OutlineTree.cpp,
-    // store/views/TopFolders.cpp.) The reads are view reads (one read each,
-    // so what one call reports comes from one snapshot; a read given a
-    // cancellation ends with CancellationError soon after it is cancelled);
-    // the writes are one write transaction each, all or nothing.
-
-    // Rows of the view per kind; only kinds that occur have an entry, and a
-    // stored kind outside the known ones counts as other.
-    std::map<FileKind, int64_t> kindCounts(const ViewSpec& view,
-                                           const CancellationToken& cancel = {});
-
-    // The first step of the duplicate search over a view.
-    struct SizeCandidates {
-        // Plain files of the view (neither directory nor package) with a
-        // size above 0.
-        int64_t count = 0;
-        // Those of them whose size at least one other shares, by ascending
-        // row id, with the requested columns and `size`.
-        std::vector<FileRecord> records;
-    };
-    SizeCandidates duplicateSizeCandidates(const ViewSpec& view,
-                                           const std::vector<ColumnID>& columns,
-                                           const CancellationToken& cancel = {});
-
-    // Writes the group number (NULL for none) of each row, of any lists,
-    // and marks each list's duplicateGroup column as holding integers. An
-    // unknown list fails the whole write. No groups: no write at all.
-    void storeDuplicateGroups(const std::map<RowID, std::optional<int64_t>>& groups);
-    // Sets every row of the list to no group; the column types stay.
-    void clearDuplicateGroups(ListID list);
+    // ---- Removing rows (store/lists/RowRemoval.cpp) ----
+    // Each write is one write transaction, all or nothing.
 
     // Removes rows of one or more lists from the library (files on disk
     // are untouched), keeping the name indexes, folder links, list counts
@@ -561,59 +392,6 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
                             const std::set<ListID>& lists);
     // file_count, folder_row_count and total_bytes from the list's rows.
     static void recountList(db::Connection& c, ListID list);
-    // Brings the totals of the folders whose own rows changed, and of every
-    // folder above them, up to date from their rows and the stored totals
-    // of their other children (store/folders/FolderAggregates.cpp). False, having
-    // written nothing, when a stored total it would build on is missing;
-    // the caller then computes the whole list's totals.
-    static bool updateFolderAggregates(db::Connection& c, ListID list,
-                                       const std::vector<int64_t>& changedFolders);
-    // Moves the stored totals of the rows' folders and every folder above
-    // them by the rows' shares, put back (`added`) or taken out, without
-    // reading any other row (store/folders/FolderTotalsFollowing.cpp).
-    // False, having written nothing, where only reading the folders' rows
-    // can give what a computation over all rows would: totals or kept
-    // counts of the date extremes missing, a removed row that was the last
-    // at a folder's newest or oldest date, sums past exact arithmetic.
-    static bool followFolderAggregates(db::Connection& c, ListID list,
-                                       const std::vector<FolderRowShare>& rows, bool added);
-
-    // The children of a folder in the outline: its subfolders and its files
-    // that pass the view, in the view's order (folders by their own row's
-    // value, else by their totals). A view that narrows (filter or name
-    // search) shows only subfolders holding matches; `matching`, when the
-    // caller kept it from folderMatches, spares counting them again.
-    std::vector<TreeEntry> treeChildren(const ViewSpec& view, FolderID folder,
-                                        const std::unordered_set<FolderID>* matching = nullptr);
-    // The same inside a view read of `childView` (the caller's view for
-    // the folder's list, unscoped, without folder rows) that the caller
-    // holds; `narrows` as above.
-    static std::vector<TreeEntry> outlineChildren(bool narrows,
-                                                  const std::unordered_set<FolderID>* matching,
-                                                  const ViewSpec& childView, FolderID folder,
-                                                  db::Connection& c, const ViewSpec& view,
-                                                  const ViewSQL& childSQL);
-
-    // Rows of one view in and below one folder.
-    struct MatchCount {
-        int64_t direct = 0;  // rows whose folder is this one
-        int64_t total = 0;   // direct plus those of every folder below, within the scope
-        int64_t bytes = 0;   // size of the counted rows that are not folder rows
-        bool operator==(const MatchCount&) const = default;
-    };
-    // The folders holding rows of the view, in tree order.
-    std::vector<FolderMatch> folderMatches(const ViewSpec& view,
-                                           const CancellationToken& cancel = {});
-    // Inside a read the caller holds (with kel_leaf installed for the
-    // view's filter): every folder with counted rows in or below it.
-    static std::unordered_map<FolderID, MatchCount> matchCounts(db::Connection& c,
-                                                                const ViewSpec& view);
-    // The largest folders by stored total size, ties in tree order: of the
-    // list (its top folders only when `childrenOnly`), or of one folder's
-    // subtree without the folder itself (its children when `childrenOnly`).
-    // Neither folder nor list, or a limit of 0 or less: none.
-    std::vector<FolderNode> topFolders(std::optional<FolderID> folder, std::optional<ListID> list,
-                                       int64_t limit, bool childrenOnly);
 
   private:
     FileStore(FilePath url, Options options, bool isTemporary);
@@ -621,25 +399,21 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
                       bool createsNothing = false);
     void backgroundPurgeLoop();
 
-    FilePath url_;
-    Options options_;
-    bool isTemporary_;
-    std::unique_ptr<db::DatabasePool> pool_;
-    std::unique_ptr<db::DatabaseQueue> uiQueue_;
-    RootsCache roots_;
+    std::shared_ptr<Library> library_;
+    // The library's fields, by the names the members below use.
+    const FilePath& url_;
+    const Options& options_;
+    std::unique_ptr<db::DatabasePool>& pool_;
+    std::unique_ptr<db::DatabaseQueue>& uiQueue_;
+    RootsCache& roots_;
+
+    Folders folders_;
+    Views views_;
 
     // The background purge: one worker thread, started on first use and
     // joined when the store goes; it stops between batches
-    // (store/lists/BackgroundPurge.h).
+    // (store/BackgroundPurge.h).
     std::unique_ptr<BackgroundPurge> purge_;
 };
-
-bool isMainThread();
-
-template <class F>
-auto FileStore::performRead(F&& body) -> std::invoke_result_t<F&, db::Connection&> {
-    if (uiQueue_ && isMainThread()) return uiQueue_->read(std::forward<F>(body));
-    return pool_->read(std::forward<F>(body));
-}
 
 }  // namespace kel

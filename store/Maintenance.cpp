@@ -62,7 +62,7 @@ bool FileStore::nameKeysAreCurrent(ListID list) {
 
 void FileStore::rebuildNameKeys(ListID list, std::optional<NameSortKey::Kind> requested) {
     performWrite([&](db::Connection& c) {
-        KelvaneInfo info = listInfo(c, list);
+        KelvaneInfo info = ListRows::listInfo(c, list);
         NameSortKey::Kind kind = NameSortKey::effectiveKind(requested.value_or(info.nameKeyKind));
 
         std::vector<std::pair<int64_t, db::Bytes>> fileKeys;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "store/history/HistoryError.h"
 #include "store/types/FileStoreError.h"
+#include "store/types/HistoryError.h"
 #include "store/types/StoredBytes.h"
 #include "store/write/ListWriter.h"
 #include "testing/StoreTestSupport.h"

@@ -68,7 +68,7 @@ class ViewStoreTest : public ::testing::Test {
         store->performWrite([&](db::Connection& c) { c.execute(sql); });
     }
     std::vector<int64_t> numbers(const ViewSpec& view) {
-        return recordNumbers(store->viewIDs(view));
+        return recordNumbers(store->views().viewIDs(view));
     }
 
     TemporaryFolder folder;

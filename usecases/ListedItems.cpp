@@ -39,7 +39,7 @@ std::vector<ListedItem> listedItemsOf(FileStore& store, std::span<const RowTarge
         if (target.rowID) ids.push_back(*target.rowID);
     std::unordered_map<int64_t, ScannedItem> recorded;
     if (!ids.empty())
-        store.forEachRecordByID(ids, {ColumnID::size}, [&](FileRecord&& record) {
+        store.views().forEachRecordByID(ids, {ColumnID::size}, [&](FileRecord&& record) {
             ScannedItem item;
             item.path = record.url;
             item.scanRoot = record.scanRoot;

@@ -53,7 +53,7 @@ RowTargets RowTargetPages::page(FileStore& store, size_t index) const {
                           targets_->begin() + ptrdiff_t(first + count));
     RowTargets targets;
     targets.reserve(count);
-    store.forEachRecordByID(std::span<const RowID>(*ids_).subspan(first, count), {},
+    store.views().forEachRecordByID(std::span<const RowID>(*ids_).subspan(first, count), {},
                             [&](FileRecord&& record) {
                                 targets.push_back(rowTargetOf(record, list_));
                                 return true;

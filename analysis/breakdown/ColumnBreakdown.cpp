@@ -129,7 +129,7 @@ Result compute(FileStore& store, const ViewSpec& view, const std::vector<ColumnI
     for (ColumnID column : columns)
         if (column != ColumnID::size) read.push_back(column);
     Tally tally(columns);
-    store.forEachRecord(unordered, read, [&](FileRecord&& record) {
+    store.views().forEachRecord(unordered, read, [&](FileRecord&& record) {
         tally.add(record);
         return shouldContinue ? shouldContinue() : true;
     });

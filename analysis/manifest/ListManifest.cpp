@@ -47,25 +47,26 @@ Manifest Manifest::fromList(FileStore& store, ListID list, const std::string& na
     };
     std::vector<Row> rows;
     std::vector<FilePath> roots;
-    store.forEachRecord(wholeList(list), {ColumnID::sha256, ColumnID::md5}, [&](FileRecord&& r) {
-        if (r.isDirectory && !r.isPackage) return true;
-        ChecksumAlgorithm algorithm;
-        std::string_view hash;
-        if (auto sha256 = textOf(r, ColumnID::sha256); sha256 && sha256->size() == 64) {
-            algorithm = ChecksumAlgorithm::sha256;
-            hash = *sha256;
-        } else if (auto md5 = textOf(r, ColumnID::md5); md5 && md5->size() == 32) {
-            algorithm = ChecksumAlgorithm::md5;
-            hash = *md5;
-        } else {
+    store.views().forEachRecord(
+        wholeList(list), {ColumnID::sha256, ColumnID::md5}, [&](FileRecord&& r) {
+            if (r.isDirectory && !r.isPackage) return true;
+            ChecksumAlgorithm algorithm;
+            std::string_view hash;
+            if (auto sha256 = textOf(r, ColumnID::sha256); sha256 && sha256->size() == 64) {
+                algorithm = ChecksumAlgorithm::sha256;
+                hash = *sha256;
+            } else if (auto md5 = textOf(r, ColumnID::md5); md5 && md5->size() == 32) {
+                algorithm = ChecksumAlgorithm::md5;
+                hash = *md5;
+            } else {
+                return true;
+            }
+            size_t root = 0;
+            while (root < roots.size() && roots[root] != r.scanRoot) ++root;
+            if (root == roots.size()) roots.push_back(r.scanRoot);
+            rows.push_back({std::move(r.url), root, algorithm, std::string(hash)});
             return true;
-        }
-        size_t root = 0;
-        while (root < roots.size() && roots[root] != r.scanRoot) ++root;
-        if (root == roots.size()) roots.push_back(r.scanRoot);
-        rows.push_back({std::move(r.url), root, algorithm, std::string(hash)});
-        return true;
-    });
+        });
 
     // Rows from several roots keep their absolute paths, so that every
     // entry names its own file; there is then no single root.
@@ -100,13 +101,13 @@ Manifest Manifest::fromList(FileStore& store, ListID list, const std::string& na
 bool Manifest::listHasChecksums(FileStore& store, ListID list) {
     bool found = false;
     try {
-        store.forEachRecord(wholeList(list), {ColumnID::sha256, ColumnID::md5},
-                            [&](FileRecord&& r) {
-                                auto sha256 = textOf(r, ColumnID::sha256);
-                                auto md5 = textOf(r, ColumnID::md5);
-                                found = (sha256 && !sha256->empty()) || (md5 && !md5->empty());
-                                return !found;
-                            });
+        store.views().forEachRecord(
+            wholeList(list), {ColumnID::sha256, ColumnID::md5}, [&](FileRecord&& r) {
+                auto sha256 = textOf(r, ColumnID::sha256);
+                auto md5 = textOf(r, ColumnID::md5);
+                found = (sha256 && !sha256->empty()) || (md5 && !md5->empty());
+                return !found;
+            });
     } catch (const std::exception&) {
         // Answers what was found before the failure.
     }

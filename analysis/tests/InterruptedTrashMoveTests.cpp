@@ -234,7 +234,7 @@ TEST_P(InterruptedTrashMoveTest, ListAndTrashAgree) {
     view.list = list;
     view.includeFolderRows = false;
     std::set<std::string> listed, inSets;
-    store->forEachRecord(view, {ColumnID::duplicateGroup}, [&](FileRecord&& record) {
+    store->views().forEachRecord(view, {ColumnID::duplicateGroup}, [&](FileRecord&& record) {
         listed.insert(record.url.bytes());
         if (record.value(ColumnID::duplicateGroup)) inSets.insert(record.url.bytes());
         return true;

@@ -24,7 +24,7 @@ FolderStats::Options statsOptions() {
 class StoreAnalysesTest : public testing::ViewStoreTest {
   protected:
     std::optional<int64_t> groupOf(ListID list, uint32_t record) {
-        std::optional<FileRecord> r = store->record(RowID(list, record));
+        std::optional<FileRecord> r = store->views().record(RowID(list, record));
         if (!r) return std::nullopt;
         std::optional<CellValue> cell = r->value(ColumnID::duplicateGroup);
         return cell ? cell->intValue() : std::nullopt;
@@ -43,7 +43,7 @@ TEST_F(StoreAnalysesTest, StatisticsOfAViewEqualThoseOfItsRecords) {
     ViewSpec view = viewOf(list);
 
     FolderStats fromStore = folderStatsOf(*store, view, statsOptions());
-    FolderStats fromRecords = folderStatsOf(store->allRecords(list), statsOptions());
+    FolderStats fromRecords = folderStatsOf(store->views().allRecords(list), statsOptions());
     EXPECT_EQ(fromStore, fromRecords);
     EXPECT_EQ(fromStore.totals.files, 3);
     EXPECT_EQ(fromStore.totals.folders, 1);
@@ -143,7 +143,8 @@ TEST_F(StoreAnalysesTest, AnnotatingReplacesTheNumbersOfTheViewOnly) {
     ListID list = testing::writeList(
         store, {fileRecord(1, "/r/a.jpg", "/r", 5), fileRecord(2, "/r/b.jpg", "/r", 5),
                 fileRecord(3, "/r/c.jpg", "/r", 5), fileRecord(4, "/r/d.png", "/r", 5)});
-    store->storeDuplicateGroups({{RowID(list, 1), 3}, {RowID(list, 2), 3}, {RowID(list, 4), 8}});
+    store->views().storeDuplicateGroups(
+        {{RowID(list, 1), 3}, {RowID(list, 2), 3}, {RowID(list, 4), 8}});
     ViewSpec view = viewOf(list);
     view.filter = QueryFilter::extensions({"jpg"});
     view.foldersFirst = true;

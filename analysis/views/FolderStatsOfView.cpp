@@ -8,7 +8,7 @@ namespace kel {
 FolderStats folderStatsOf(FileStore& store, const ViewSpec& view, FolderStats::Options options,
                           const CancellationToken& cancel) {
     FolderStats::Builder builder(std::move(options));
-    store.forEachRecord(view, FolderStats::columnsRead(), [&](FileRecord&& record) {
+    store.views().forEachRecord(view, FolderStats::columnsRead(), [&](FileRecord&& record) {
         builder.add(record);
         return !cancel.isCancelled();
     });

@@ -25,11 +25,11 @@ const std::vector<ColumnID>& tallyColumns() {
 Tally tally(const QueryFilter& filter, FileStore& store, const ViewSpec& view, TimePoint reference,
             const CancellationToken& cancel) {
     Tally t;
-    store.forEachRecord(narrowed(view, filter, reference), tallyColumns(),
-                        [&](FileRecord&& record) {
-                            t.add(record);
-                            return !cancel.isCancelled();
-                        });
+    store.views().forEachRecord(narrowed(view, filter, reference), tallyColumns(),
+                                [&](FileRecord&& record) {
+                                    t.add(record);
+                                    return !cancel.isCancelled();
+                                });
     cancel.throwIfCancelled();
     return t;
 }
@@ -37,11 +37,11 @@ Tally tally(const QueryFilter& filter, FileStore& store, const ViewSpec& view, T
 bool viewHasImageMetadata(FileStore& store, const ViewSpec& view, TimePoint reference,
                           const CancellationToken& cancel) {
     bool found = false;
-    store.forEachRecord(narrowed(view, QueryFilter::kind({FileKind::image}), reference),
-                        imageProbeColumns(), [&](FileRecord&& record) {
-                            found = hasImageMetadata(record);
-                            return !found && !cancel.isCancelled();
-                        });
+    store.views().forEachRecord(narrowed(view, QueryFilter::kind({FileKind::image}), reference),
+                                imageProbeColumns(), [&](FileRecord&& record) {
+                                    found = hasImageMetadata(record);
+                                    return !found && !cancel.isCancelled();
+                                });
     cancel.throwIfCancelled();
     return found;
 }

@@ -22,7 +22,7 @@ void CopyDetails::load(std::shared_ptr<FileStore> store, ListID list, const Dupl
         pool_, this,
         [store = std::move(store), ids = std::move(ids)] {
             try {
-                return store->recordsWithColumns(
+                return store->views().recordsWithColumns(
                     ids, {ColumnID::dateCreated, ColumnID::date, ColumnID::kind});
             } catch (...) {
                 return std::vector<FileRecord>();

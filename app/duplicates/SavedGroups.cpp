@@ -36,7 +36,7 @@ std::vector<DuplicateGroup> readSavedGroups(FileStore& store, ListID list) {
     view.filter = QueryFilter::duplicatesOnly();
     view.includeFolderRows = true;
     std::map<int64_t, DuplicateGroup> byNumber;
-    store.forEachRecord(view, {ColumnID::duplicateGroup, ColumnID::size, ColumnID::date},
+    store.views().forEachRecord(view, {ColumnID::duplicateGroup, ColumnID::size, ColumnID::date},
                         [&](FileRecord&& record) {
                             if (record.isDirectory) return true;
                             std::optional<CellValue> cell = record.value(ColumnID::duplicateGroup);

@@ -95,7 +95,7 @@ CopyFilesSummary makeCopyFilesSummary(const FileCopyResult& result, const FilePa
 }
 
 std::vector<FileRecord> StoreCopyRecordReader::read(std::span<const RowID> ids) {
-    return store_->recordsWithColumns(ids, fileCopyRecordColumns());
+    return store_->views().recordsWithColumns(ids, fileCopyRecordColumns());
 }
 
 std::vector<RowID> copyFileRowIDs(const ExportRows& rows, CopyFilesSettings::Files files) {

@@ -332,7 +332,7 @@ void ExportController::copyListToPasteboard(ListViewModel& list, const ColumnLay
         "Copying…", kCopyFailed, false,
         [store, view, options = std::move(options)](const std::shared_ptr<ExportCounter>& counter,
                                                     const CancellationToken& token) {
-            const std::vector<RowID> ids = store->viewIDs(view, token);
+            const std::vector<RowID> ids = store->views().viewIDs(view, token);
             counter->setTotal(int64_t(ids.size()));
             auto base = std::make_shared<StoreRecordSource>(store, ids, kExportBatchSize);
             CountingSource source(base, counter);

@@ -171,10 +171,10 @@ ExportPreviewReads ExportPreviewReads::of(const ExportRows& rows) {
         return std::make_shared<const std::vector<RowID>>(exportRowIDs(rows));
     };
     reads.kinds = [store = rows.store](std::span<const RowID> ids) {
-        return store->recordsWithColumns(ids, {});
+        return store->views().recordsWithColumns(ids, {});
     };
     reads.records = [store = rows.store](std::span<const RowID> ids) {
-        return store->records(ids);
+        return store->views().records(ids);
     };
     return reads;
 }

@@ -35,7 +35,7 @@ std::vector<RowID> exportRowsAmong(const ExportRows& rows,
                                    const std::unordered_set<RowID>* rowSet) {
     if (!rowSet || rowSet->empty()) return {};
     const std::unordered_set<RowID>& set = *rowSet;
-    std::vector<RowID> ordered = rows.store->viewIDs(rows.all);
+    std::vector<RowID> ordered = rows.store->views().viewIDs(rows.all);
     std::erase_if(ordered, [&](RowID row) { return !set.count(row); });
     return ordered;
 }
@@ -60,9 +60,9 @@ ExportRows makeExportRows(const ListViewModel& list, ExportRowScope scope) {
 std::vector<RowID> exportRowIDs(const ExportRows& rows) {
     switch (rows.scope) {
         case ExportRowScope::view:
-            return rows.store->viewIDs(rows.view);
+            return rows.store->views().viewIDs(rows.view);
         case ExportRowScope::all:
-            return rows.store->viewIDs(rows.all);
+            return rows.store->views().viewIDs(rows.all);
         case ExportRowScope::checked:
             return exportRowsAmong(rows, rows.checked.get());
     }

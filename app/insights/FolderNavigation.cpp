@@ -31,7 +31,7 @@ void openFolderAtPath(ListViewModel& list, const std::string& path,
     runInBackground(
         ListViewModel::backgroundPool(), &list,
         [store, id, path]() -> std::optional<FolderNode> {
-            return store->folderAtPath(id, FilePath(path));
+            return store->folders().folderAtPath(id, FilePath(path));
         },
         [weak, clicked, done](BackgroundResult<std::optional<FolderNode>> result) {
             bool moved = false;

@@ -98,7 +98,7 @@ std::optional<std::string> InsightsModel::folderMapFolder(FileStore& store, cons
     // still names the previous folder while the new scope is announced.
     if (view.scope) {
         try {
-            return store.folder(*view.scope).path.text();
+            return store.folders().folder(*view.scope).path.text();
         } catch (const FileStoreError& error) {
             if (error.kind() == FileStoreError::Kind::folderNotFound) return std::nullopt;
             throw;

@@ -72,9 +72,9 @@ InspectorContent loadInspectorContent(FileStore& store, const InspectorKey& key,
             return loadFolderDetails(store, *key.folders.begin(), scanCalculatedSize);
         if (rows == 1 && folders == 0) {
             const RowID row = *key.rows->begin();
-            if (std::optional<FileRecord> record = store.record(row)) {
+            if (std::optional<FileRecord> record = store.views().record(row)) {
                 if (isPlainFolder(*record)) {
-                    if (std::optional<FolderNode> node = store.folderAtPath(key.list, record->url))
+                    if (std::optional<FolderNode> node = store.folders().folderAtPath(key.list, record->url))
                         return loadFolderDetails(store, node->id, scanCalculatedSize);
                 }
                 return loadFile(store, std::move(*record), row, key.list, copies);
@@ -121,7 +121,7 @@ MultipleDetails loadMultipleTotals(FileStore& store, const InspectorKey& key,
         uint64_t file = 0;
     };
     std::unordered_map<FilePath, std::vector<Sized>> filesIn;
-    store.forEachRecordByID(rows, {ColumnID::size}, [&](FileRecord&& record) {
+    store.views().forEachRecordByID(rows, {ColumnID::size}, [&](FileRecord&& record) {
         if (cancel.isCancelled()) return false;
         if (isPlainFolder(record)) {
             folderRows.insert(std::move(record.url));
@@ -143,11 +143,11 @@ MultipleDetails loadMultipleTotals(FileStore& store, const InspectorKey& key,
     cancel.throwIfCancelled();
     for (const FilePath& path : folderRows) {
         cancel.throwIfCancelled();
-        std::optional<FolderNode> node = store.folderAtPath(key.list, path);
+        std::optional<FolderNode> node = store.folders().folderAtPath(key.list, path);
         folderBytes.emplace(path, node ? totalBytesOf(*node) : 0);
     }
     for (FolderID id : key.folders) {
-        const FolderNode node = store.folder(id);
+        const FolderNode node = store.folders().folder(id);
         folderBytes.emplace(node.path, totalBytesOf(node));
     }
     cancel.throwIfCancelled();
@@ -172,10 +172,10 @@ MultipleDetails loadMultipleTotals(FileStore& store, const InspectorKey& key,
 
 FolderDetails loadFolderDetails(FileStore& store, FolderID id, bool scanCalculatedSize) {
     FolderDetails details;
-    details.folder = store.folder(id);
+    details.folder = store.folders().folder(id);
     details.scanCalculatedSize = scanCalculatedSize;
     const FolderNode& node = details.folder;
-    if (node.rowID) details.record = store.record(*node.rowID);
+    if (node.rowID) details.record = store.views().record(*node.rowID);
 
     std::map<FileKind, int64_t> counts;
     if (node.aggregates && node.aggregates->kindTotals) {
@@ -183,7 +183,7 @@ FolderDetails loadFolderDetails(FileStore& store, FolderID id, bool scanCalculat
     } else {
         ViewSpec view = inspectorView(id.list());
         view.scope = id;
-        counts = store.kindCounts(view);
+        counts = store.views().kindCounts(view);
     }
     details.kinds = KindMix::of(counts).counts;
 
@@ -191,7 +191,7 @@ FolderDetails loadFolderDetails(FileStore& store, FolderID id, bool scanCalculat
     childView.sort = {QuerySort{ColumnID::size, false}};
     std::vector<InspectorChild> children;
     std::vector<RowID> files;
-    for (const TreeEntry& entry : store.treeChildren(childView, id)) {
+    for (const TreeEntry& entry : store.views().treeChildren(childView, id)) {
         if (const FolderNode* child = entry.folderNode()) {
             children.push_back(
                 {FilePath(child->name).text(), child->path.text(), totalBytesOf(*child), true});
@@ -199,7 +199,7 @@ FolderDetails loadFolderDetails(FileStore& store, FolderID id, bool scanCalculat
             files.push_back(*entry.fileRow());
         }
     }
-    for (const FileRecord& file : store.recordsWithColumns(files, {ColumnID::name, ColumnID::size}))
+    for (const FileRecord& file : store.views().recordsWithColumns(files, {ColumnID::name, ColumnID::size}))
         children.push_back({file.name(), file.path(), file.size().value_or(0), false});
     // Stable, so of equal sizes folders stay before files, in the store's
     // order.
@@ -229,13 +229,13 @@ SiblingsLoad loadSiblings(FileStore& store, const FileRecord& record, ListID lis
                                          QueryValue::integer(*group));
     view.sort = {QuerySort{ColumnID::path, true}};
     view.includeFolderRows = true;
-    const std::vector<RowID> members = store.viewIDs(view);
+    const std::vector<RowID> members = store.views().viewIDs(view);
     for (RowID member : members)
         if (int64_t(member.record()) != record.id) load.otherCopies += 1;
 
     const size_t first = std::min(members.size(), FileDetails::kMaximumSiblings);
     const std::span<const RowID> shown(members.data(), first);
-    for (const FileRecord& copy : store.recordsWithColumns(shown, {ColumnID::date})) {
+    for (const FileRecord& copy : store.views().recordsWithColumns(shown, {ColumnID::date})) {
         if (copy.id == record.id) continue;
         std::optional<CellValue> date = copy.value(ColumnID::date);
         load.siblings.push_back({RowID(list, uint32_t(copy.id)), copy.path(),

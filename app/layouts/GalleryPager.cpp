@@ -25,7 +25,7 @@ struct GalleryReaderSlot {
 GalleryPager::Reads galleryStoreReads(const std::shared_ptr<FileStore>& store) {
     auto slot = std::make_shared<GalleryReaderSlot>();
     GalleryPager::Reads reads;
-    reads.store = [store](std::span<const RowID> rows) { return store->records(rows); };
+    reads.store = [store](std::span<const RowID> rows) { return store->views().records(rows); };
     reads.page = [store, slot](std::span<const RowID> rows) {
         std::shared_ptr<PageReader> reader;
         {
@@ -33,14 +33,14 @@ GalleryPager::Reads galleryStoreReads(const std::shared_ptr<FileStore>& store) {
             if (!slot->tried) {
                 slot->tried = true;
                 try {
-                    slot->reader = store->makePageReader();
+                    slot->reader = store->views().makePageReader();
                 } catch (...) {
                     // Without a reader of its own the gallery reads through the store.
                 }
             }
             reader = slot->reader;
         }
-        return reader ? reader->records(rows) : store->records(rows);
+        return reader ? reader->records(rows) : store->views().records(rows);
     };
     return reads;
 }

@@ -266,11 +266,11 @@ GroupIndex GroupIndex::build(FileStore& store, const ViewSpec& view, GroupBy by,
     ViewSpec ordered = view;
     ordered.foldersFirst = false;
     ordered.includeFolderRows = false;
-    std::vector<RowID> viewIDs = store.viewIDs(ordered, cancel);
+    std::vector<RowID> viewIDs = store.views().viewIDs(ordered, cancel);
     ViewSpec streamed = ordered;
     streamed.sort.clear();
-    return group(viewIDs, by, calendar, cancel, [&](const FileStore::RecordBody& body) {
-        store.forEachRecord(streamed, columnsFor(by), body);
+    return group(viewIDs, by, calendar, cancel, [&](const Views::RecordBody& body) {
+        store.views().forEachRecord(streamed, columnsFor(by), body);
     });
 }
 

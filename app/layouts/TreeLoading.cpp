@@ -35,22 +35,22 @@ std::vector<RowID> treeWarmIDs(const std::vector<TreeEntry>& entries) {
 
 TreeReads TreeReads::store() {
     TreeReads r;
-    r.rootFolders = [](FileStore& s, ListID list) { return s.rootFolders(list); };
-    r.folder = [](FileStore& s, FolderID folder) { return s.folder(folder); };
+    r.rootFolders = [](FileStore& s, ListID list) { return s.folders().rootFolders(list); };
+    r.folder = [](FileStore& s, FolderID folder) { return s.folders().folder(folder); };
     r.children = [](FileStore& s, const ViewSpec& view, FolderID folder,
                     const std::unordered_set<FolderID>* matching) {
-        return s.treeChildren(view, folder, matching);
+        return s.views().treeChildren(view, folder, matching);
     };
-    r.records = [](FileStore& s, const std::vector<RowID>& ids) { return s.records(ids); };
+    r.records = [](FileStore& s, const std::vector<RowID>& ids) { return s.views().records(ids); };
     r.matches = [](FileStore& s, const ViewSpec& view, const CancellationToken& cancel) {
-        return s.folderMatches(view, cancel);
+        return s.views().folderMatches(view, cancel);
     };
-    r.kindCounts = [](FileStore& s, const ViewSpec& view) { return s.kindCounts(view); };
-    r.record = [](FileStore& s, RowID row) { return s.record(row); };
+    r.kindCounts = [](FileStore& s, const ViewSpec& view) { return s.views().kindCounts(view); };
+    r.record = [](FileStore& s, RowID row) { return s.views().record(row); };
     r.folderAtPath = [](FileStore& s, ListID list, const FilePath& path) {
-        return s.folderAtPath(list, path);
+        return s.folders().folderAtPath(list, path);
     };
-    r.ancestors = [](FileStore& s, FolderID folder) { return s.ancestors(folder); };
+    r.ancestors = [](FileStore& s, FolderID folder) { return s.folders().ancestors(folder); };
     return r;
 }
 ViewSpec TreeModel::treeView() const {

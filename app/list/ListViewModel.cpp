@@ -53,10 +53,10 @@ std::shared_ptr<const ListViewReads> ListViewReads::store() {
     static const std::shared_ptr<const ListViewReads> reads = [] {
         auto r = std::make_shared<ListViewReads>();
         r->ids = [](FileStore& s, const ViewSpec& v, const CancellationToken& cancel) {
-            return s.viewIDs(v, cancel);
+            return s.views().viewIDs(v, cancel);
         };
         r->totals = [](FileStore& s, const ViewSpec& v, const CancellationToken& cancel) {
-            return s.viewTotals(v, cancel);
+            return s.views().viewTotals(v, cancel);
         };
         r->unreadableFolders = [](FileStore& s, ListID l) { return s.unreadableFolders(l); };
         return r;
@@ -554,14 +554,14 @@ void ListViewModel::loadScopeFolder() {
     }
     std::optional<FolderNode> folder;
     try {
-        folder = store_->folder(*scope_);
+        folder = store_->folders().folder(*scope_);
     } catch (const std::exception& e) {
         log::error(kLogCategory, std::string("The scope folder couldn't be read: ") + e.what());
     }
     setScopeFolder(std::move(folder));
     std::vector<FolderNode> parents;
     try {
-        parents = store_->ancestors(*scope_);
+        parents = store_->folders().ancestors(*scope_);
     } catch (const std::exception& e) {
         log::error(kLogCategory, std::string("The scope's parents couldn't be read: ") + e.what());
     }

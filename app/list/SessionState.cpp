@@ -151,7 +151,7 @@ void SessionState::apply(ListViewModel& list, bool keepFilters, FileStore& store
     if (scope) {
         bool found = false;
         try {
-            found = store.folder(FolderID(*scope)).id == FolderID(*scope);
+            found = store.folders().folder(FolderID(*scope)).id == FolderID(*scope);
         } catch (const std::exception&) {
         }
         if (found) list.setScope(FolderID(*scope));

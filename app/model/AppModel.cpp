@@ -22,7 +22,7 @@
 #include "store/FileStore.h"
 #include "store/db/DamageWatch.h"
 #include "store/db/DatabaseError.h"
-#include "store/history/HistoryError.h"
+#include "store/types/HistoryError.h"
 #include "store/history/ListedFolderSummaries.h"
 #include "store/lists/TrashJournal.h"
 #include "usecases/FolderDisplayName.h"

@@ -15,7 +15,7 @@
 #include "model/Text.h"
 #include "model/TextMatching.h"
 #include "store/FileStore.h"
-#include "store/history/HistoryError.h"
+#include "store/types/HistoryError.h"
 #include "usecases/ComparisonOptions.h"
 
 namespace kel {

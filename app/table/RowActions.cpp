@@ -52,7 +52,7 @@ std::vector<RowID> rowActionRowsUnder(FileStore& store, ListID list, FolderID fo
     spec.list = list;
     spec.scope = folder;
     spec.includeFolderRows = true;
-    return store.viewIDs(spec);
+    return store.views().viewIDs(spec);
 }
 
 // The targets of `ids` in that order, rows that are gone left out. Only
@@ -60,7 +60,7 @@ std::vector<RowID> rowActionRowsUnder(FileStore& store, ListID list, FolderID fo
 RowTargets rowActionReadTargets(FileStore& store, ListID list, const std::vector<RowID>& ids) {
     RowTargets targets;
     targets.reserve(ids.size());
-    store.forEachRecordByID(ids, {}, [&](FileRecord&& record) {
+    store.views().forEachRecordByID(ids, {}, [&](FileRecord&& record) {
         targets.push_back(rowTargetOf(record, list));
         return true;
     });
@@ -92,7 +92,7 @@ size_t rowActionCheckedFacts(FileStore& store, ListID list, std::vector<RowID>& 
     }
     auto read = [&store, list](Stretch& stretch) {
         BinTargets& facts = stretch.facts;
-        store.forEachRecordByID(stretch.ids, {ColumnID::size}, [&](FileRecord&& record) {
+        store.views().forEachRecordByID(stretch.ids, {ColumnID::size}, [&](FileRecord&& record) {
             if (record.isDirectory && !record.isPackage)
                 facts.folders.insert(normalisedBinPath(record.url));
             else
@@ -416,7 +416,7 @@ void RowActions::activate(const RowTarget& target) {
     if (target.folderID) return list_.setScope(target.folderID);
     const ListID listID = list_.listID();
     std::shared_ptr<FileStore> store = list_.store();
-    runJob([store, listID, path = target.url] { return store->folderAtPath(listID, path); },
+    runJob([store, listID, path = target.url] { return store->folders().folderAtPath(listID, path); },
            [this, listID](BackgroundResult<std::optional<FolderNode>> result) {
                if (result.error || !*result.value || list_.listID() != listID) return;
                list_.setScope((*result.value)->id);

@@ -9,6 +9,7 @@
 
 #include "app/list/ListViewModel.h"
 #include "app/model/Posting.h"
+#include "store/FileStore.h"
 #include "store/views/PageReader.h"
 
 namespace kel {
@@ -40,7 +41,7 @@ RowSource::RowSource(std::shared_ptr<FileStore> store, ListID list, QObject* par
       store_(std::move(store)),
       ids_(std::make_shared<const std::vector<RowID>>()) {
     try {
-        reader_ = store_->makePageReader();
+        reader_ = store_->views().makePageReader();
     } catch (...) {
         // On-screen pages then read through the store's pool as well.
     }
@@ -64,7 +65,7 @@ void RowSource::startDefaultRead(RowRead read) {
     runInBackground(
         pool, this,
         [reader, store, ids = std::move(read.ids)] {
-            return reader ? reader->records(ids) : store->records(ids);
+            return reader ? reader->records(ids) : store->views().records(ids);
         },
         [deliver = std::move(read.deliver)](BackgroundResult<std::vector<FileRecord>> result) {
             deliver(result.value ? std::move(*result.value) : std::vector<FileRecord>{});

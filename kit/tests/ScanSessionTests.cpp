@@ -10,9 +10,10 @@
 
 #include "kit/ScanSession.h"
 #include "kit/ScanSessionFolders.h"
-#include "store/history/HistoryError.h"
+#include "store/types/HistoryError.h"
 #include "store/history/TrackedFolder.h"
 #include "store/types/FileStoreError.h"
+#include "store/types/HistoryError.h"
 #include "testing/StoreTestSupport.h"
 #include "testing/TempTree.h"
 

@@ -24,7 +24,7 @@ std::vector<ChangeRow> rowsWithRecords(const std::vector<const ChangeEntry*>& pa
     std::unordered_map<RowID, FileRecord> found;
     for (const auto& [list, ids] : byList) {
         std::vector<FileRecord> records = store.performRead(
-            [&](db::Connection& c) { return FileStore::fetchRecords(c, ids, store.rootsCache()); });
+            [&](db::Connection& c) { return Views::fetchRecords(c, ids, store.rootsCache()); });
         // A stored record carries its number within the list; the row's
         // identifier puts the list in front of it.
         for (FileRecord& record : records)

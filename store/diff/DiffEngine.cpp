@@ -9,7 +9,7 @@
 
 #include "store/FileStore.h"
 #include "store/diff/ResultBuilder.h"
-#include "store/history/HistoryError.h"
+#include "store/types/HistoryError.h"
 #include "store/types/ScanSettingDifference.h"
 
 namespace kel {
@@ -256,8 +256,8 @@ DiffResultPtr DiffEngine::compare(ListID baseID, ListID targetID) {
     Stopwatch watch;
 
     // Comparability, in order; the first failure ends the comparison.
-    KelvaneInfo baseInfo = FileStore::listInfo(db_, baseID);
-    KelvaneInfo targetInfo = FileStore::listInfo(db_, targetID);
+    KelvaneInfo baseInfo = ListRows::listInfo(db_, baseID);
+    KelvaneInfo targetInfo = ListRows::listInfo(db_, targetID);
     if (baseInfo.state != KelvaneInfo::State::finished)
         throw HistoryError::baseNotComparable(baseID, baseInfo.state);
     if (targetInfo.state == KelvaneInfo::State::scanning)

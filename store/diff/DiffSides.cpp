@@ -3,9 +3,9 @@
 #include <mutex>
 
 #include "store/diff/DiffEngine.h"
+#include "store/format/ListRoots.h"
 #include "store/format/RowFlags.h"
 #include "store/format/StorePath.h"
-#include "store/lists/ListRoots.h"
 
 namespace kel {
 

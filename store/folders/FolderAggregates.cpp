@@ -6,15 +6,15 @@
 #include <string>
 #include <unordered_map>
 
-#include "store/FileStore.h"
 #include "store/folders/FolderExtremes.h"
 #include "store/folders/FolderHierarchy.h"
 #include "store/folders/FolderLinks.h"
 #include "store/folders/FolderTotals.h"
+#include "store/folders/Folders.h"
 #include "store/format/IdentifierList.h"
+#include "store/library/PerListIndexes.h"
 #include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
-#include "store/write/ListWriter.h"
 
 namespace kel {
 
@@ -86,7 +86,7 @@ void writeTotals(db::StatementLease& update, int64_t id, const FolderAccumulator
 
 }  // namespace
 
-void FileStore::computeFolderAggregates(db::Connection& c, ListID list) {
+void Folders::computeFolderAggregates(db::Connection& c, ListID list) {
     std::unordered_map<int64_t, FolderAccumulator> direct;
     {
         db::Statement s = c.prepare(groupedQuery(list));
@@ -96,9 +96,9 @@ void FileStore::computeFolderAggregates(db::Connection& c, ListID list) {
     computeFolderAggregates(c, list, std::move(direct), readLinkedFiles(c, list));
 }
 
-void FileStore::computeFolderAggregates(db::Connection& c, ListID list,
-                                        std::unordered_map<int64_t, FolderAccumulator> direct,
-                                        const LinkedFiles& links) {
+void Folders::computeFolderAggregates(db::Connection& c, ListID list,
+                                      std::unordered_map<int64_t, FolderAccumulator> direct,
+                                      const LinkedFiles& links) {
     Hierarchy::Parents tree = Hierarchy::loadParents(c, list);
     for (int64_t id : tree.ids) {
         auto parent = tree.parent.find(id);
@@ -130,8 +130,8 @@ void FileStore::computeFolderAggregates(db::Connection& c, ListID list,
     c.run("UPDATE list SET folder_count = ? WHERE id = ?", int64_t(tree.ids.size()), list.rawValue);
 }
 
-bool FileStore::updateFolderAggregates(db::Connection& c, ListID list,
-                                       const std::vector<int64_t>& changedFolders) {
+bool Folders::updateFolderAggregates(db::Connection& c, ListID list,
+                                     const std::vector<int64_t>& changedFolders) {
     // The changed folders and every folder above them, with their depths.
     std::unordered_map<int64_t, std::optional<int64_t>> parentOf;
     std::vector<std::pair<int64_t, int64_t>> byDepth;  // (depth, id)

@@ -5,8 +5,8 @@
 #include <unordered_map>
 
 #include "store/folders/FolderHierarchy.h"
+#include "store/library/PerListIndexes.h"
 #include "store/types/ListStates.h"
-#include "store/write/ListWriter.h"
 
 namespace kel {
 

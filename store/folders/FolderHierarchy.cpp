@@ -4,8 +4,8 @@
 #include <string>
 
 #include "model/TimePoint.h"
-#include "store/FileStore.h"
 #include "store/folders/FolderTotals.h"
+#include "store/folders/Folders.h"
 #include "store/format/IdentifierList.h"
 #include "store/format/TreeKey.h"
 #include "store/types/FileStoreError.h"
@@ -64,7 +64,7 @@ FolderNode Hierarchy::decodeNode(const db::Row& row) {
     return node;
 }
 
-FolderNode FileStore::fetchFolder(db::Connection& c, FolderID folder) {
+FolderNode Folders::fetchFolder(db::Connection& c, FolderID folder) {
     static const std::string sql =
         std::string(Hierarchy::folderColumns()) + "FROM folder WHERE id = ?";
     db::StatementLease s = c.query(sql, folder.rawValue);
@@ -72,7 +72,7 @@ FolderNode FileStore::fetchFolder(db::Connection& c, FolderID folder) {
     return Hierarchy::decodeNode(s.row());
 }
 
-std::unordered_map<FolderID, FolderNode> FileStore::fetchFolders(
+std::unordered_map<FolderID, FolderNode> Folders::fetchFolders(
     db::Connection& c, const std::vector<FolderID>& folders) {
     std::unordered_map<FolderID, FolderNode> out;
     if (folders.empty()) return out;
@@ -87,7 +87,7 @@ std::unordered_map<FolderID, FolderNode> FileStore::fetchFolders(
     return out;
 }
 
-std::pair<db::Bytes, db::Bytes> FileStore::folderKeyRange(db::Connection& c, FolderID folder) {
+std::pair<db::Bytes, db::Bytes> Folders::folderKeyRange(db::Connection& c, FolderID folder) {
     std::optional<std::optional<db::Bytes>> key = c.fetchOne<std::optional<db::Bytes>>(
         "SELECT order_key FROM folder WHERE id = ?", folder.rawValue);
     if (!key || !*key) throw FileStoreError::folderNotFound(folder);

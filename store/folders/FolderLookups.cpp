@@ -5,8 +5,8 @@
 #include <string>
 
 #include "model/TrailingSlashes.h"
-#include "store/FileStore.h"
 #include "store/folders/FolderHierarchy.h"
+#include "store/folders/Folders.h"
 #include "store/types/FileStoreError.h"
 #include "store/types/StoredBytes.h"
 
@@ -26,33 +26,33 @@ std::string folderSelect(std::string_view where) {
 
 }  // namespace
 
-FolderNode FileStore::folder(FolderID folder) {
-    return performRead([&](db::Connection& c) { return fetchFolder(c, folder); });
+FolderNode Folders::folder(FolderID folder) {
+    return library_.performRead([&](db::Connection& c) { return fetchFolder(c, folder); });
 }
 
-std::optional<FolderNode> FileStore::folderAtPath(ListID list, const FilePath& path) {
+std::optional<FolderNode> Folders::folderAtPath(ListID list, const FilePath& path) {
     // Stored folder paths never end in a separator ("/" alone excepted).
     std::string normalised(withoutTrailingSlashes(path.bytes()));
     static const std::string sql = folderSelect("list_id = ? AND path = ?");
-    return performRead([&](db::Connection& c) -> std::optional<FolderNode> {
+    return library_.performRead([&](db::Connection& c) -> std::optional<FolderNode> {
         db::StatementLease s = c.query(sql, list.rawValue, FilePath(std::move(normalised)));
         if (!s.step()) return std::nullopt;
         return Hierarchy::decodeNode(s.row());
     });
 }
 
-std::vector<FolderNode> FileStore::rootFolders(ListID list) {
+std::vector<FolderNode> Folders::rootFolders(ListID list) {
     static const std::string sql =
         folderSelect("list_id = ? AND parent_id IS NULL ORDER BY order_key");
-    return performRead([&](db::Connection& c) {
+    return library_.performRead([&](db::Connection& c) {
         db::StatementLease s = c.query(sql, list.rawValue);
         return decodeAll(s);
     });
 }
 
-std::vector<FolderNode> FileStore::ancestors(FolderID folder) {
+std::vector<FolderNode> Folders::ancestors(FolderID folder) {
     static const std::string sql = folderSelect("id = ?");
-    return performRead([&](db::Connection& c) {
+    return library_.performRead([&](db::Connection& c) {
         std::vector<FolderNode> chain;
         std::optional<FolderID> next = fetchFolder(c, folder).parentID;
         while (next) {
@@ -66,10 +66,10 @@ std::vector<FolderNode> FileStore::ancestors(FolderID folder) {
     });
 }
 
-std::vector<FolderNode> FileStore::subtreeFolders(FolderID folder) {
+std::vector<FolderNode> Folders::subtreeFolders(FolderID folder) {
     static const std::string sql =
         folderSelect("list_id = ? AND order_key >= ? AND order_key < ? ORDER BY order_key");
-    return performRead([&](db::Connection& c) {
+    return library_.performRead([&](db::Connection& c) {
         auto [lower, upper] = folderKeyRange(c, folder);
         db::StatementLease s =
             c.query(sql, folder.list().rawValue, db::Blob(lower), db::Blob(upper));
@@ -77,9 +77,9 @@ std::vector<FolderNode> FileStore::subtreeFolders(FolderID folder) {
     });
 }
 
-std::vector<FolderNode> FileStore::allFolders(ListID list) {
+std::vector<FolderNode> Folders::allFolders(ListID list) {
     static const std::string sql = folderSelect("list_id = ? ORDER BY order_key");
-    return performRead([&](db::Connection& c) {
+    return library_.performRead([&](db::Connection& c) {
         db::StatementLease s = c.query(sql, list.rawValue);
         return decodeAll(s);
     });

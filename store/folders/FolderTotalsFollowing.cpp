@@ -8,10 +8,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "store/FileStore.h"
 #include "store/folders/FolderExtremes.h"
 #include "store/folders/FolderTotals.h"
-#include "store/views/ExactReal.h"
+#include "store/folders/Folders.h"
+#include "store/format/ExactReal.h"
 
 namespace kel {
 
@@ -88,8 +88,8 @@ bool moveTotals(FolderAccumulator& t, const FolderRowShare& row, bool added) {
 
 }  // namespace
 
-bool FileStore::followFolderAggregates(db::Connection& c, ListID list,
-                                       const std::vector<FolderRowShare>& rows, bool added) {
+bool Folders::followFolderAggregates(db::Connection& c, ListID list,
+                                     const std::vector<FolderRowShare>& rows, bool added) {
     if (!keepsFolderExtremes(c)) return false;
     std::unordered_map<int64_t, StoredFolder> folders;
     for (const FolderRowShare& row : rows) {

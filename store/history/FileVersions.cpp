@@ -5,10 +5,10 @@
 #include "model/Text.h"
 #include "store/FileStore.h"
 #include "store/diff/DiffEngine.h"
+#include "store/format/ListRoots.h"
 #include "store/format/StorePath.h"
-#include "store/history/HistoryError.h"
 #include "store/history/TrackedFolder.h"
-#include "store/lists/ListRoots.h"
+#include "store/types/HistoryError.h"
 #include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
 
@@ -105,7 +105,7 @@ bool followMovesBack(FileStore& store, TrackedFolderID folder, std::vector<Versi
         const std::optional<RowID> before =
             movedFrom(store, rows[i - 1].snapshot, rows[i].snapshot, *rows[i].row);
         if (!before) continue;
-        const std::optional<FileRecord> old = store.record(*before);
+        const std::optional<FileRecord> old = store.views().record(*before);
         if (!old) continue;
         const std::string root = rootPathOf(rows[i - 1].snapshot, old->scanRoot);
         const std::string relative = DiffEngine::relativePath(old->url.bytes(), root);
@@ -200,7 +200,7 @@ std::vector<FileVersion> collectFileVersions(FileStore& store, const std::vector
     for (size_t i = 0; i < rows.size(); ++i) {
         const VersionRow& pair = rows[i];
         FileVersion version{pair.snapshot, pair.row, std::nullopt, std::nullopt, std::nullopt};
-        if (pair.row) version.record = store.record(*pair.row);
+        if (pair.row) version.record = store.views().record(*pair.row);
         if (version.record) {
             const std::string root = rootPathOf(pair.snapshot, FilePath("/"));
             version.path = FilePath(DiffEngine::relativePath(version.record->url.bytes(), root));
@@ -237,9 +237,9 @@ std::vector<FileVersion> fileVersionsByIdentity(FileStore& store, TrackedFolderI
 std::vector<FileVersion> fileVersions(FileStore& store, RowID row) {
     const ListID list = row.list();
     const KelvaneInfo info =
-        store.performRead([&](db::Connection& c) { return FileStore::listInfo(c, list); });
+        store.performRead([&](db::Connection& c) { return ListRows::listInfo(c, list); });
     if (!info.trackedFolderID) throw HistoryError::notAFolderScan(list);
-    std::optional<FileRecord> record = store.record(row);
+    std::optional<FileRecord> record = store.views().record(row);
     if (!record) throw FileStoreError::listNotFound(list);
     if (record->identity && record->identity->hasLocalVolumeUUID()) {
         return fileVersionsByIdentity(store, *info.trackedFolderID, record->identity->fileID,

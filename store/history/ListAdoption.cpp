@@ -49,13 +49,13 @@ std::vector<TrackedFolderID> FileStore::trackList(int64_t minimumScans) {
     const size_t minimum = size_t(std::max<int64_t>(1, minimumScans));
     return performWrite([&](db::Connection& c) {
         static const std::string sql =
-            listColumnsSelect() +
+            ListRows::listColumnsSelect() +
             " WHERE tracked_folder_id IS NULL AND state IN (1, 2) AND query IS NULL"
             " ORDER BY created, id";
         std::vector<KelvaneInfo> candidates;
         {
             db::StatementLease s = c.query(sql);
-            while (s.step()) candidates.push_back(decodeListRow(s.row()));
+            while (s.step()) candidates.push_back(ListRows::decodeListRow(s.row()));
         }
 
         // Groups in the order their key first occurs.

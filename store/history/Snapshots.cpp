@@ -6,10 +6,10 @@
 #include "model/Json.h"
 #include "store/FileStore.h"
 #include "store/format/StorePath.h"
-#include "store/history/HistoryError.h"
 #include "store/history/IdentityIndex.h"
 #include "store/history/TrackedFolder.h"
 #include "store/types/FileStoreError.h"
+#include "store/types/HistoryError.h"
 #include "store/types/ListStates.h"
 #include "store/types/ScanSettingDifference.h"
 #include "store/types/StoredBytes.h"
@@ -38,12 +38,12 @@ void joinFolder(db::Connection& c, ListID list, TrackedFolderID folder) {
 }  // namespace
 
 std::vector<KelvaneInfo> FileStore::fetchSnapshots(db::Connection& c, TrackedFolderID folder) {
-    static const std::string sql = listColumnsSelect() +
+    static const std::string sql = ListRows::listColumnsSelect() +
                                    " WHERE tracked_folder_id = ? AND state <> " + deletedState() +
                                    " ORDER BY created DESC, id DESC";
     std::vector<KelvaneInfo> out;
     db::StatementLease s = c.query(sql, folder.rawValue);
-    while (s.step()) out.push_back(decodeListRow(s.row()));
+    while (s.step()) out.push_back(ListRows::decodeListRow(s.row()));
     return out;
 }
 
@@ -80,7 +80,7 @@ std::optional<FilePath> FileStore::singleFolderRoot(db::Connection& c, const Kel
 void FileStore::attachList(ListID list, TrackedFolderID folder) {
     performWrite([&](db::Connection& c) {
         TrackedFolder tracked = fetchTrackedFolder(c, folder);
-        KelvaneInfo info = listInfo(c, list);
+        KelvaneInfo info = ListRows::listInfo(c, list);
         std::optional<FilePath> root = singleFolderRoot(c, info);
         if (!root) throw HistoryError::notAFolderScan(list);
         if (*root != tracked.path)
@@ -104,7 +104,7 @@ void FileStore::linkList(ListID list, TrackedFolderID folder) {
 
 void FileStore::unlinkList(ListID list) {
     performWrite([&](db::Connection& c) {
-        listInfo(c, list);
+        ListRows::listInfo(c, list);
         c.run("UPDATE list SET tracked_folder_id = NULL WHERE id = ?", list.rawValue);
     });
 }

@@ -1,8 +1,8 @@
 // Deleting a tracked folder, keeping its scans as saved plain lists or
 // marking them for the background purge.
 #include "store/FileStore.h"
-#include "store/history/HistoryError.h"
 #include "store/history/TrackedFolder.h"
+#include "store/types/HistoryError.h"
 #include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
 

@@ -6,8 +6,8 @@
 #include "store/FileStore.h"
 #include "store/format/StorePath.h"
 #include "store/history/FolderIdentity.h"
-#include "store/history/HistoryError.h"
 #include "store/history/TrackedFolder.h"
+#include "store/types/HistoryError.h"
 #include "store/types/ScanSettingDifference.h"
 #include "store/types/StoredBytes.h"
 

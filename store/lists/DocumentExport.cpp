@@ -35,17 +35,17 @@ KelvaneDocument FileStore::document(ListID list, const std::optional<ViewSpec>& 
     std::vector<FileRecord> records;
     if (!view) {
         performRead([&](db::Connection& c) {
-            info = listInfo(c, list);
-            records = fetchListRecords(c, list, roots_);
+            info = ListRows::listInfo(c, list);
+            records = Views::fetchListRecords(c, list, roots_);
         });
     } else {
         info = this->info(list);
-        const std::vector<RowID> ids = viewIDs(*view);
+        const std::vector<RowID> ids = views_.viewIDs(*view);
         records.reserve(ids.size());
         for (size_t start = 0; start < ids.size(); start += kDocumentSlice) {
             const size_t end = std::min(ids.size(), start + kDocumentSlice);
             std::vector<FileRecord> slice = performRead([&](db::Connection& c) {
-                return fetchRecords(
+                return Views::fetchRecords(
                     c, std::vector<RowID>(ids.begin() + long(start), ids.begin() + long(end)),
                     roots_);
             });

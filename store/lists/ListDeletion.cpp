@@ -8,9 +8,9 @@
 #include <unordered_set>
 
 #include "model/Text.h"
+#include "store/BackgroundPurge.h"
 #include "store/FileStore.h"
 #include "store/folders/FolderExtremes.h"
-#include "store/lists/BackgroundPurge.h"
 #include "store/types/FileStoreError.h"
 #include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"

@@ -23,7 +23,7 @@ std::vector<KelvaneInfo> listRecordsOf(FileStore& store, const std::set<ListID>&
         if (!which.empty()) which += " OR ";
         which += "tracked_folder_id = " + std::to_string(folder->rawValue);
     }
-    const std::string sql = FileStore::listColumnsSelect() + " WHERE state <> " +
+    const std::string sql = ListRows::listColumnsSelect() + " WHERE state <> " +
                             std::to_string(kListStateDeleted) + " AND (" + which +
                             ") ORDER BY created DESC, id DESC";
     return store.performRead([&](db::Connection& c) {
@@ -31,7 +31,7 @@ std::vector<KelvaneInfo> listRecordsOf(FileStore& store, const std::set<ListID>&
         // Prepared once: the text changes with the lists, and would only
         // crowd the connection's cache.
         db::Statement s = c.prepare(sql);
-        while (s.step()) out.push_back(FileStore::decodeListRow(s.row()));
+        while (s.step()) out.push_back(ListRows::decodeListRow(s.row()));
         return out;
     });
 }

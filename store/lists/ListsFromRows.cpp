@@ -45,15 +45,15 @@ std::vector<FileRecord> FileStore::recordsForRows(ListID list, std::span<const R
 
     if (includeFolderContents && !chosen.empty()) {
         const std::vector<RowID> picked(chosen.begin(), chosen.end());
-        for (const FileRecord& record : records(picked)) {
+        for (const FileRecord& record : views_.records(picked)) {
             // A package is one item, whatever lies inside it.
             if (!record.isDirectory || record.isPackage) continue;
-            const std::optional<FolderNode> folder = folderAtPath(list, record.url);
+            const std::optional<FolderNode> folder = folders_.folderAtPath(list, record.url);
             if (!folder) continue;
             ViewSpec contents;
             contents.list = list;
             contents.scope = folder->id;
-            for (RowID row : viewIDs(contents)) chosen.insert(row);
+            for (RowID row : views_.viewIDs(contents)) chosen.insert(row);
         }
     }
 
@@ -63,7 +63,7 @@ std::vector<FileRecord> FileStore::recordsForRows(ListID list, std::span<const R
     for (size_t start = 0; start < ids.size(); start += kRecordChunk) {
         const size_t end = std::min(ids.size(), start + kRecordChunk);
         std::vector<FileRecord> chunk = performRead([&](db::Connection& c) {
-            return fetchRecords(
+            return Views::fetchRecords(
                 c, std::vector<RowID>(ids.begin() + long(start), ids.begin() + long(end)), roots_);
         });
         std::move(chunk.begin(), chunk.end(), std::back_inserter(out));
@@ -106,7 +106,7 @@ ListID FileStore::addRecords(std::span<const RowID> rows, ListID source, ListID 
     // deleted fails instead of contributing whatever rows it still has.
     const KelvaneInfo sourceInfo = info(source);
 
-    std::vector<FileRecord> all = allRecords(target);
+    std::vector<FileRecord> all = views_.allRecords(target);
     std::unordered_set<std::string> paths;
     int64_t lastNumber = 0;
     for (const FileRecord& record : all) {

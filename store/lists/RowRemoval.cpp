@@ -199,13 +199,13 @@ bool followRows(db::Connection& c, const KelvaneInfo& info, const RowsShare& sha
     c.run("UPDATE list SET file_count = ?, folder_row_count = ?, total_bytes = ? WHERE id = ?",
           info.rowCount + sign * share.rows, info.folderRowCount + sign * share.folderRows, bytes,
           info.id.rawValue);
-    return FileStore::followFolderAggregates(c, info.id, share.folderShares, added) ||
-           FileStore::updateFolderAggregates(c, info.id, share.folders);
+    return Folders::followFolderAggregates(c, info.id, share.folderShares, added) ||
+           Folders::updateFolderAggregates(c, info.id, share.folders);
 }
 
 void countAgain(db::Connection& c, ListID list) {
     FileStore::recountList(c, list);
-    FileStore::computeFolderAggregates(c, list);
+    Folders::computeFolderAggregates(c, list);
 }
 
 }  // namespace
@@ -235,7 +235,8 @@ void FileStore::removeRows(db::Connection& c, const std::map<ListID, std::vector
     static const std::string unindexFTS = unindexSQL("file_fts");
     static const std::string unindexTrigram = unindexSQL("file_tri");
     for (const auto& [list, ids] : groups) {
-        const KelvaneInfo info = listInfo(c, list);  // missing or being deleted: listNotFound
+        const KelvaneInfo info =
+            ListRows::listInfo(c, list);  // missing or being deleted: listNotFound
         const std::string json = identifierArrayJSON(ids);
         // A row that shares its file with another changes the totals by
         // more or less than its size: only counting again tells.
@@ -308,7 +309,7 @@ void FileStore::restoreRows(db::Connection& c, const RemovedRows& removed,
     // Restoring into a list that has gone (or is going) would bring back
     // rows nobody can see and the purge has already passed.
     std::map<ListID, KelvaneInfo> infos;
-    for (ListID list : lists) infos.emplace(list, listInfo(c, list));
+    for (ListID list : lists) infos.emplace(list, ListRows::listInfo(c, list));
 
     std::string columns, placeholders;
     for (size_t i = 0; i < removed.columns.size(); ++i) {

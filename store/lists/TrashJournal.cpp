@@ -154,7 +154,7 @@ void TrashJournal::settle(FileStore& store) const {
     if (keepsRows) {
         std::map<RowID, std::optional<int64_t>> cleared;
         for (RowID row : gone) cleared.emplace(row, std::nullopt);
-        store.storeDuplicateGroups(cleared);
+        store.views().storeDuplicateGroups(cleared);
     } else {
         store.removeRecords(gone);
     }
@@ -164,7 +164,7 @@ void TrashJournal::settle(FileStore& store) const {
     view.filter = QueryFilter::duplicatesOnly();
     view.includeFolderRows = true;
     std::unordered_map<int64_t, std::vector<RowID>> rowsOfNumber;
-    store.forEachRecord(view, {ColumnID::duplicateGroup}, [&](FileRecord&& record) {
+    store.views().forEachRecord(view, {ColumnID::duplicateGroup}, [&](FileRecord&& record) {
         std::optional<CellValue> cell = record.value(ColumnID::duplicateGroup);
         if (std::optional<int64_t> number = cell ? cell->intValue() : std::nullopt)
             rowsOfNumber[*number].push_back(RowID::checked(list, record.id));
@@ -173,7 +173,7 @@ void TrashJournal::settle(FileStore& store) const {
     std::map<RowID, std::optional<int64_t>> alone;
     for (const auto& [number, rows] : rowsOfNumber)
         if (rows.size() == 1) alone.emplace(rows.front(), std::nullopt);
-    if (!alone.empty()) store.storeDuplicateGroups(alone);
+    if (!alone.empty()) store.views().storeDuplicateGroups(alone);
 }
 
 std::vector<ListID> TrashJournal::settleAll(FileStore& store, const FilePath& library) {

@@ -30,7 +30,7 @@ TEST(DamagedLibrary, ATruncatedLibraryIsNotCalledSomethingElse) {
     try {
         auto store = FileStore::open(path, testing::testOptions());
         store->lists();
-        for (const KelvaneInfo& info : store->lists()) store->allRecords(info.id);
+        for (const KelvaneInfo& info : store->lists()) store->views().allRecords(info.id);
         store->integrityCheck();
     } catch (const FileStoreError& e) {
         failed = true;

@@ -242,7 +242,7 @@ TEST(FullDisk, TheCauseIsNamedAndTheLibraryIsStillRead) {
     const std::vector<KelvaneInfo> lists = store->lists();
     ASSERT_EQ(lists.size(), 1u);
     EXPECT_EQ(lists[0].rowCount, 500);
-    EXPECT_EQ(store->allRecords(lists[0].id).size(), 500u);
+    EXPECT_EQ(store->views().allRecords(lists[0].id).size(), 500u);
 }
 
 TEST(FullDisk, OnlyTheErrorsOfAFullDiskAreCalledSo) {

@@ -182,18 +182,18 @@ std::pair<int64_t, int64_t> keptViewOrders(const std::filesystem::path& library)
 // What the layouts read of one view, written out for comparison.
 std::string viewReads(FileStore& store, const ViewSpec& view) {
     std::ostringstream out;
-    for (RowID id : store.viewIDs(view)) out << id.rawValue << ",";
-    const ViewTotals t = store.viewTotals(view);
+    for (RowID id : store.views().viewIDs(view)) out << id.rawValue << ",";
+    const ViewTotals t = store.views().viewTotals(view);
     out << "\ntotals " << t.count << " " << t.folderRows << " " << t.bytes << "\nkinds";
-    for (const auto& [kind, count] : store.kindCounts(view))
+    for (const auto& [kind, count] : store.views().kindCounts(view))
         out << " " << int(kind) << "=" << count;
     out << "\nmatches";
-    for (const FolderMatch& m : store.folderMatches(view))
+    for (const FolderMatch& m : store.views().folderMatches(view))
         out << " " << m.folder.id.rawValue << ":" << m.directMatches << "/" << m.totalMatches << "/"
             << m.totalMatchedBytes;
     out << "\ntree";
     std::function<void(FolderID)> walk = [&](FolderID folder) {
-        for (const TreeEntry& e : store.treeChildren(view, folder)) {
+        for (const TreeEntry& e : store.views().treeChildren(view, folder)) {
             if (const FolderNode* node = e.folderNode()) {
                 out << " [" << node->id.rawValue;
                 walk(node->id);
@@ -203,9 +203,9 @@ std::string viewReads(FileStore& store, const ViewSpec& view) {
             }
         }
     };
-    for (const FolderNode& root : store.rootFolders(view.list)) walk(root.id);
-    const FileStore::SizeCandidates candidates =
-        store.duplicateSizeCandidates(view, {ColumnID::name});
+    for (const FolderNode& root : store.folders().rootFolders(view.list)) walk(root.id);
+    const Views::SizeCandidates candidates =
+        store.views().duplicateSizeCandidates(view, {ColumnID::name});
     out << "\ncandidates " << candidates.count;
     for (const FileRecord& r : candidates.records) out << " " << r.id;
     return out.str();
@@ -251,7 +251,8 @@ std::vector<ViewSpec> viewsOf(FileStore& store, ListID list) {
         v.filter = testing::test(ColumnID::name, QueryOperator::contains, QueryValue::text("fé"));
     });
     add([](ViewSpec& v) { v.nameSearch = ViewSpec::nameSearchFromText("copy"); });
-    if (std::optional<FolderNode> albums = store.folderAtPath(list, FilePath("/p/Albums"))) {
+    if (std::optional<FolderNode> albums =
+            store.folders().folderAtPath(list, FilePath("/p/Albums"))) {
         add([&](ViewSpec& v) {
             v.scope = albums->id;
             v.sort = {QuerySort{ColumnID::size, false}};

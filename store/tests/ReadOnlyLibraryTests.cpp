@@ -63,7 +63,7 @@ TEST_F(ReadOnlyLibraryTest, AReadOnlyFolderAndFileAreReadAndNothingAppears) {
     std::vector<KelvaneInfo> lists = store->lists();
     ASSERT_EQ(lists.size(), 1u);
     EXPECT_EQ(lists[0].rowCount, 2);
-    EXPECT_EQ(testing::recordNumbers(store->viewIDs(testing::viewOf(list))),
+    EXPECT_EQ(testing::recordNumbers(store->views().viewIDs(testing::viewOf(list))),
               (std::vector<int64_t>{1, 2}));
     try {
         store->performWrite([](db::Connection& c) { c.execute("DELETE FROM list"); });

@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "store/format/ExactReal.h"
 #include "store/types/ListStates.h"
-#include "store/views/ExactReal.h"
 #include "store/views/StoredAttributes.h"
 
 namespace kel {

@@ -14,9 +14,9 @@
 
 namespace kel {
 
-void FileStore::storeDuplicateGroups(const std::map<RowID, std::optional<int64_t>>& groups) {
+void Views::storeDuplicateGroups(const std::map<RowID, std::optional<int64_t>>& groups) {
     if (groups.empty()) return;
-    performWrite([&](db::Connection& c) {
+    library_.performWrite([&](db::Connection& c) {
         std::set<ListID> lists;
         {
             db::StatementLease update =
@@ -38,8 +38,8 @@ void FileStore::storeDuplicateGroups(const std::map<RowID, std::optional<int64_t
     });
 }
 
-void FileStore::clearDuplicateGroups(ListID list) {
-    performWrite([&](db::Connection& c) {
+void Views::clearDuplicateGroups(ListID list) {
+    library_.performWrite([&](db::Connection& c) {
         c.prepare("UPDATE file SET c_duplicateGroup = NULL WHERE " + listRangeCondition(list))
             .run();
     });

@@ -9,10 +9,10 @@
 
 #include "store/format/IdentifierList.h"
 #include "store/format/SizeSQL.h"
+#include "store/library/PerListIndexes.h"
 #include "store/types/StoredBytes.h"
 #include "store/views/RecordReads.h"
 #include "store/views/ViewSQL.h"
-#include "store/write/ListWriter.h"
 
 namespace kel {
 
@@ -100,8 +100,8 @@ db::Statement sizesStatement(db::Connection& c, const ViewSQL& sql, ListID list)
 
 }  // namespace
 
-std::map<FileKind, int64_t> FileStore::kindCounts(const ViewSpec& view,
-                                                  const CancellationToken& cancel) {
+std::map<FileKind, int64_t> Views::kindCounts(const ViewSpec& view,
+                                              const CancellationToken& cancel) {
     // One pass that counts every kind at once, reading only the kind of each
     // row: grouping by kind would sort the whole view first, and a filtered
     // count per kind costs SQLite as much again as the read. A kind counts
@@ -127,9 +127,9 @@ std::map<FileKind, int64_t> FileStore::kindCounts(const ViewSpec& view,
         cancel);
 }
 
-FileStore::SizeCandidates FileStore::duplicateSizeCandidates(const ViewSpec& view,
-                                                             const std::vector<ColumnID>& columns,
-                                                             const CancellationToken& cancel) {
+Views::SizeCandidates Views::duplicateSizeCandidates(const ViewSpec& view,
+                                                     const std::vector<ColumnID>& columns,
+                                                     const CancellationToken& cancel) {
     std::vector<ColumnID> requested = columns;
     if (std::find(requested.begin(), requested.end(), ColumnID::size) == requested.end())
         requested.push_back(ColumnID::size);
@@ -167,7 +167,8 @@ FileStore::SizeCandidates FileStore::duplicateSizeCandidates(const ViewSpec& vie
             // doubling holds up to three times their room while it moves.
             out.records.reserve(shared.size());
             while (s.step())
-                out.records.push_back(decodeRecord(s.row(), projection, c, roots_).second);
+                out.records.push_back(
+                    decodeRecord(s.row(), projection, c, library_.rootsCache()).second);
             return out;
         },
         cancel);

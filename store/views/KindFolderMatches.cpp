@@ -6,9 +6,9 @@
 
 #include "store/folders/FolderHierarchy.h"
 #include "store/folders/FolderTotals.h"
+#include "store/format/ExactReal.h"
 #include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
-#include "store/views/ExactReal.h"
 #include "store/views/TreeOrderedMatches.h"
 
 namespace kel {

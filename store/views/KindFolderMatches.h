@@ -21,7 +21,7 @@ using KindSet = std::array<bool, kFileKindCount>;
 // name search; nothing otherwise.
 std::optional<KindSet> kindsOnlyFilter(const ViewSpec& view);
 
-// FileStore::folderMatches of `view` (compiled as `sql` in the caller's
+// Views::folderMatches of `view` (compiled as `sql` in the caller's
 // read), when the view selects rows by kind alone (kindsOnlyFilter), the
 // list has its attributes index, and the stored totals account for exactly
 // the rows the view counts: every folder of the list has them, they add up

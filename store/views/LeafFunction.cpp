@@ -12,9 +12,9 @@
 #include "model/MonotonicClock.h"
 #include "model/Text.h"
 #include "model/UserRegex.h"
+#include "store/library/PerListIndexes.h"
 #include "store/types/ListStates.h"
 #include "store/views/StoredNames.h"
-#include "store/write/ListWriter.h"
 
 namespace kel {
 

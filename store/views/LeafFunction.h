@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "model/CompiledQueryFilter.h"
-#include "store/FileStore.h"
 #include "store/views/SQLFilter.h"
+#include "store/views/Views.h"
 
 namespace kel {
 
@@ -137,8 +137,7 @@ class LeafFunction {
     // in a view read) puts the outer one back when it ends.
     template <class F>
     static auto withInstalled(db::Connection& c, const SQLFilter& filter,
-                              const FileStore::Options& options, F&& work)
-        -> std::invoke_result_t<F&>;
+                              const StoreOptions& options, F&& work) -> std::invoke_result_t<F&>;
 
     // The context of the innermost registration on `c` made by this
     // thread, or null when none is alive.
@@ -168,7 +167,7 @@ class LeafFunction {
 
 template <class F>
 auto LeafFunction::withInstalled(db::Connection& c, const SQLFilter& filter,
-                                 const FileStore::Options& options, F&& work)
+                                 const StoreOptions& options, F&& work)
     -> std::invoke_result_t<F&> {
     if (!filter.hasResidualTests()) return work();
     Installation installation(c, filter, options.predicatePrecomputeThreshold);

@@ -16,12 +16,13 @@
 // a wide folder's files take their order from the list's kept name order
 // instead of reading every name key from the table.
 #include "model/Text.h"
+#include "store/folders/Folders.h"
 #include "store/format/IdentifierList.h"
+#include "store/library/PerListIndexes.h"
 #include "store/types/StoredBytes.h"
 #include "store/views/SortedRows.h"
 #include "store/views/StoredViewOrders.h"
 #include "store/views/ViewSQL.h"
-#include "store/write/ListWriter.h"
 
 namespace kel {
 
@@ -130,8 +131,8 @@ std::optional<std::vector<int64_t>> filesByNamePlace(db::Connection& c, const Vi
 
 }  // namespace
 
-std::vector<TreeEntry> FileStore::treeChildren(const ViewSpec& view, FolderID folder,
-                                               const std::unordered_set<FolderID>* matching) {
+std::vector<TreeEntry> Views::treeChildren(const ViewSpec& view, FolderID folder,
+                                           const std::unordered_set<FolderID>* matching) {
     ViewSpec child = view;
     child.list = folder.list();
     child.scope.reset();
@@ -143,17 +144,17 @@ std::vector<TreeEntry> FileStore::treeChildren(const ViewSpec& view, FolderID fo
     });
 }
 
-std::vector<TreeEntry> FileStore::outlineChildren(bool narrowing,
-                                                  const std::unordered_set<FolderID>* matching,
-                                                  const ViewSpec& childView, FolderID folder,
-                                                  db::Connection& c, const ViewSpec& view,
-                                                  const ViewSQL& childSQL) {
+std::vector<TreeEntry> Views::outlineChildren(bool narrowing,
+                                              const std::unordered_set<FolderID>* matching,
+                                              const ViewSpec& childView, FolderID folder,
+                                              db::Connection& c, const ViewSpec& view,
+                                              const ViewSQL& childSQL) {
     std::optional<std::string> restriction;
     // A folder without subfolders has none to narrow to: the count of
     // matches below it would be read for nothing (an unknown folder still
     // fails as counting would have).
     if (narrowing && !hasSubfolders(c, folder)) {
-        if (!matching) folderKeyRange(c, folder);
+        if (!matching) Folders::folderKeyRange(c, folder);
     } else if (narrowing) {
         if (matching) {
             restriction = identifierArrayJSON(*matching);
@@ -228,7 +229,7 @@ std::vector<TreeEntry> FileStore::outlineChildren(bool narrowing,
         add(files);
     }
 
-    std::unordered_map<FolderID, FolderNode> nodes = fetchFolders(c, subfolders);
+    std::unordered_map<FolderID, FolderNode> nodes = Folders::fetchFolders(c, subfolders);
     std::vector<TreeEntry> entries;
     entries.reserve(ids.size() + (filesByName ? filesByName->size() : 0));
     for (uint32_t i : rows.sortedPositions()) {

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "model/FileRecord.h"
-#include "store/FileStore.h"
 #include "store/db/DatabaseQueue.h"
+#include "store/library/Library.h"
+#include "store/views/Views.h"
 
 namespace kel {
 
@@ -22,11 +23,11 @@ class PageReader {
     std::vector<FileRecord> records(std::span<const RowID> ids);
 
   private:
-    friend class FileStore;
-    PageReader(std::shared_ptr<FileStore> store, std::unique_ptr<db::DatabaseQueue> queue)
-        : store_(std::move(store)), queue_(std::move(queue)) {}
+    friend class Views;
+    PageReader(std::shared_ptr<Library> library, std::unique_ptr<db::DatabaseQueue> queue)
+        : library_(std::move(library)), queue_(std::move(queue)) {}
 
-    std::shared_ptr<FileStore> store_;  // keeps the shared roots cache alive
+    std::shared_ptr<Library> library_;  // keeps the shared roots cache alive
     std::unique_ptr<db::DatabaseQueue> queue_;
 };
 

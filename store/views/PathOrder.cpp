@@ -13,11 +13,11 @@
 #include <functional>
 #include <unordered_map>
 
+#include "store/library/PerListIndexes.h"
 #include "store/types/ListStates.h"
 #include "store/views/SortedRows.h"
 #include "store/views/StoredPathOrder.h"
 #include "store/views/ViewOrder.h"
-#include "store/write/ListWriter.h"
 
 namespace kel {
 

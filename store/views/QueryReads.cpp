@@ -90,8 +90,8 @@ void slice(std::vector<RowID>& ids, const FileQuery& query) {
 // The query's row ids, inside a read the caller holds.
 std::vector<RowID> fetchQueryIDs(db::Connection& c, const FileQuery& query, ListID list,
                                  TimePoint reference, const Calendar& calendar,
-                                 const FileStore::Options& options) {
-    const ColumnStorageClasses columnTypes = FileStore::columnTypes(c, list);
+                                 const StoreOptions& options) {
+    const ColumnStorageClasses columnTypes = Views::columnTypes(c, list);
     SQLFilter filter;
     if (query.filter) {
         std::shared_ptr<const CompiledQueryFilter::Node> root;
@@ -116,23 +116,25 @@ std::vector<RowID> fetchQueryIDs(db::Connection& c, const FileQuery& query, List
 
 }  // namespace
 
-std::vector<RowID> FileStore::queryIDs(const FileQuery& query, ListID list, TimePoint reference,
-                                       const Calendar& calendar) {
-    return performRead([&](db::Connection& c) {
-        return fetchQueryIDs(c, query, list, reference, calendar, options_);
+std::vector<RowID> Views::queryIDs(const FileQuery& query, ListID list, TimePoint reference,
+                                   const Calendar& calendar) {
+    return library_.performRead([&](db::Connection& c) {
+        return fetchQueryIDs(c, query, list, reference, calendar, library_.options());
     });
 }
 
-std::vector<FileRecord> FileStore::queryRecords(const FileQuery& query, ListID list,
-                                                TimePoint reference, const Calendar& calendar) {
-    return performRead([&](db::Connection& c) {
-        const std::vector<RowID> ids = fetchQueryIDs(c, query, list, reference, calendar, options_);
+std::vector<FileRecord> Views::queryRecords(const FileQuery& query, ListID list,
+                                            TimePoint reference, const Calendar& calendar) {
+    return library_.performRead([&](db::Connection& c) {
+        const std::vector<RowID> ids =
+            fetchQueryIDs(c, query, list, reference, calendar, library_.options());
         std::vector<FileRecord> records;
         records.reserve(ids.size());
         for (size_t start = 0; start < ids.size(); start += kQueryRecordChunk) {
             const size_t end = std::min(ids.size(), start + kQueryRecordChunk);
             std::vector<FileRecord> chunk = fetchRecords(
-                c, std::vector<RowID>(ids.begin() + long(start), ids.begin() + long(end)), roots_);
+                c, std::vector<RowID>(ids.begin() + long(start), ids.begin() + long(end)),
+                library_.rootsCache());
             std::move(chunk.begin(), chunk.end(), std::back_inserter(records));
         }
         return records;

@@ -6,15 +6,16 @@
 #include <unordered_map>
 
 #include "model/Text.h"
-#include "store/FileStore.h"
 #include "store/db/Value.h"
 #include "store/format/CellCodec.h"
 #include "store/format/IdentifierList.h"
 #include "store/format/Schema.h"
 #include "store/format/StorePath.h"
+#include "store/library/ListRows.h"
 #include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
 #include "store/views/ViewSQL.h"
+#include "store/views/Views.h"
 
 namespace kel {
 
@@ -124,25 +125,24 @@ RecordColumns::RecordColumns(const std::vector<ColumnID>& requested) {
     selectList += ", inode, vol";
 }
 
-const std::string& FileStore::fullSelectList() {
+const std::string& Views::fullSelectList() {
     return schema::recordColumnList();
 }
 
-std::pair<RowID, FileRecord> FileStore::decodeRecord(const db::Row& row,
-                                                     const RecordColumns& columns,
-                                                     db::Connection& c, RootsCache& roots) {
+std::pair<RowID, FileRecord> Views::decodeRecord(const db::Row& row, const RecordColumns& columns,
+                                                 db::Connection& c, RootsCache& roots) {
     return decodeRow(row, projectedLayout(columns), c, roots);
 }
 
-std::pair<RowID, FileRecord> FileStore::decodeFullRecord(const db::Row& row, db::Connection& c,
-                                                         RootsCache& roots) {
+std::pair<RowID, FileRecord> Views::decodeFullRecord(const db::Row& row, db::Connection& c,
+                                                     RootsCache& roots) {
     return decodeRow(row, fullLayout(), c, roots);
 }
 
-std::vector<FileRecord> FileStore::selectRecords(db::Connection& c, std::string_view condition,
-                                                 std::optional<std::string_view> order,
-                                                 const std::vector<db::Value>& arguments,
-                                                 RootsCache& roots) {
+std::vector<FileRecord> Views::selectRecords(db::Connection& c, std::string_view condition,
+                                             std::optional<std::string_view> order,
+                                             const std::vector<db::Value>& arguments,
+                                             RootsCache& roots) {
     std::string sql = "SELECT " + fullSelectList() + " FROM file WHERE ";
     sql += condition;
     if (order) {
@@ -156,8 +156,8 @@ std::vector<FileRecord> FileStore::selectRecords(db::Connection& c, std::string_
     return out;
 }
 
-std::vector<FileRecord> FileStore::fetchRecords(db::Connection& c, const std::vector<RowID>& ids,
-                                                RootsCache& roots) {
+std::vector<FileRecord> Views::fetchRecords(db::Connection& c, const std::vector<RowID>& ids,
+                                            RootsCache& roots) {
     if (ids.empty()) return {};
     if (ids.size() == 1)
         return selectRecords(c, "id = ?", std::nullopt, {db::Value::integer(ids[0].rawValue)},
@@ -179,23 +179,23 @@ std::vector<FileRecord> FileStore::fetchRecords(db::Connection& c, const std::ve
     return out;
 }
 
-void FileStore::forEachRecord(const ViewSpec& view, const std::vector<ColumnID>& columns,
-                              const RecordBody& body) {
+void Views::forEachRecord(const ViewSpec& view, const std::vector<ColumnID>& columns,
+                          const RecordBody& body) {
     const RecordColumns projection(columns);
     const RowLayout layout = projectedLayout(projection);
     performViewRead(view, [&](db::Connection& c, const ViewSQL& sql) {
         db::Statement s = sql.select(c, projection.selectList, " ORDER BY id");
         while (s.step()) {
-            if (!body(decodeRow(s.row(), layout, c, roots_).second)) break;
+            if (!body(decodeRow(s.row(), layout, c, library_.rootsCache()).second)) break;
         }
     });
 }
 
-void FileStore::forEachRecordByID(std::span<const RowID> ids, const std::vector<ColumnID>& columns,
-                                  const RecordBody& body) {
+void Views::forEachRecordByID(std::span<const RowID> ids, const std::vector<ColumnID>& columns,
+                              const RecordBody& body) {
     const RecordColumns projection(columns);
     const RowLayout layout = projectedLayout(projection);
-    performRead([&](db::Connection& c) {
+    library_.performRead([&](db::Connection& c) {
         std::unordered_map<int64_t, FileRecord> found;
         for (size_t start = 0; start < ids.size(); start += kIdentifierChunk) {
             std::span<const RowID> chunk =
@@ -205,7 +205,7 @@ void FileStore::forEachRecordByID(std::span<const RowID> ids, const std::vector<
                 db::Statement s = c.prepare("SELECT " + projection.selectList + kByIdentifiers);
                 s.bindText(1, identifierArrayJSON(chunk));
                 while (s.step()) {
-                    auto [id, record] = decodeRow(s.row(), layout, c, roots_);
+                    auto [id, record] = decodeRow(s.row(), layout, c, library_.rootsCache());
                     found.insert_or_assign(id.rawValue, std::move(record));
                 }
             }
@@ -225,8 +225,8 @@ void FileStore::forEachRecordByID(std::span<const RowID> ids, const std::vector<
     });
 }
 
-std::vector<FileRecord> FileStore::recordsWithColumns(std::span<const RowID> ids,
-                                                      const std::vector<ColumnID>& columns) {
+std::vector<FileRecord> Views::recordsWithColumns(std::span<const RowID> ids,
+                                                  const std::vector<ColumnID>& columns) {
     std::vector<FileRecord> out;
     out.reserve(ids.size());
     forEachRecordByID(ids, columns, [&](FileRecord&& record) {
@@ -238,26 +238,27 @@ std::vector<FileRecord> FileStore::recordsWithColumns(std::span<const RowID> ids
 
 // ---- Whole records by identifier, and every record of one list ----
 
-std::vector<FileRecord> FileStore::records(std::span<const RowID> ids) {
+std::vector<FileRecord> Views::records(std::span<const RowID> ids) {
     if (ids.empty()) return {};
     std::vector<RowID> ordered(ids.begin(), ids.end());
-    return performRead([&](db::Connection& c) { return fetchRecords(c, ordered, roots_); });
+    return library_.performRead(
+        [&](db::Connection& c) { return fetchRecords(c, ordered, library_.rootsCache()); });
 }
 
-std::optional<FileRecord> FileStore::record(RowID id) {
+std::optional<FileRecord> Views::record(RowID id) {
     std::vector<FileRecord> found = records(std::span<const RowID>(&id, 1));
     if (found.empty()) return std::nullopt;
     return std::move(found.front());
 }
 
-std::vector<FileRecord> FileStore::fetchListRecords(db::Connection& c, ListID list,
-                                                    RootsCache& roots) {
-    listInfo(c, list);
+std::vector<FileRecord> Views::fetchListRecords(db::Connection& c, ListID list, RootsCache& roots) {
+    ListRows::listInfo(c, list);
     return selectRecords(c, listRangeCondition(list), "id", {}, roots);
 }
 
-std::vector<FileRecord> FileStore::allRecords(ListID list) {
-    return performRead([&](db::Connection& c) { return fetchListRecords(c, list, roots_); });
+std::vector<FileRecord> Views::allRecords(ListID list) {
+    return library_.performRead(
+        [&](db::Connection& c) { return fetchListRecords(c, list, library_.rootsCache()); });
 }
 
 }  // namespace kel

@@ -1,6 +1,6 @@
 // The store's record streams: the producer reads each chunk of ids as one
-// read of its own, through the store's cache of list roots. It keeps the
-// store alive until it ends.
+// read of its own, through the library's cache of list roots. It keeps the
+// library alive until it ends.
 #include "store/views/RecordStream.h"
 #include "store/views/ViewSQL.h"
 
@@ -8,28 +8,28 @@ namespace kel {
 
 namespace {
 
-RecordStream::ChunkReader chunkReader(std::shared_ptr<FileStore> store) {
-    return [store = std::move(store)](const std::vector<RowID>& chunk) {
-        return store->performRead([&](db::Connection& c) {
-            return FileStore::fetchRecords(c, chunk, store->rootsCache());
+RecordStream::ChunkReader chunkReader(std::shared_ptr<Library> library) {
+    return [library = std::move(library)](const std::vector<RowID>& chunk) {
+        return library->performRead([&](db::Connection& c) {
+            return Views::fetchRecords(c, chunk, library->rootsCache());
         });
     };
 }
 
 }  // namespace
 
-std::unique_ptr<RecordStream> FileStore::recordStream(std::vector<RowID> ids, int64_t batchSize) {
+std::unique_ptr<RecordStream> Views::recordStream(std::vector<RowID> ids, int64_t batchSize) {
     return RecordStream::start([ids = std::move(ids)]() mutable { return std::move(ids); },
-                               batchSize, chunkReader(shared_from_this()));
+                               batchSize, chunkReader(library_.shared_from_this()));
 }
 
-std::unique_ptr<RecordStream> FileStore::viewRecordStream(const ViewSpec& view, int64_t batchSize) {
-    std::shared_ptr<FileStore> store = shared_from_this();
+std::unique_ptr<RecordStream> Views::viewRecordStream(const ViewSpec& view, int64_t batchSize) {
+    std::shared_ptr<Library> library = library_.shared_from_this();
     return RecordStream::start(
-        RecordStream::CancellableIDSource([store, view](const CancellationToken& cancel) {
-            return store->viewIDs(view, cancel);
+        RecordStream::CancellableIDSource([library, view](const CancellationToken& cancel) {
+            return Views(*library).viewIDs(view, cancel);
         }),
-        batchSize, chunkReader(store));
+        batchSize, chunkReader(library));
 }
 
 }  // namespace kel

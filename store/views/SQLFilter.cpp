@@ -4,10 +4,10 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "store/FileStore.h"
 #include "store/db/Value.h"
 #include "store/format/CellCodec.h"
 #include "store/format/Schema.h"
+#include "store/views/Views.h"
 
 namespace kel {
 

@@ -4,8 +4,8 @@
 #include <map>
 #include <string>
 
+#include "store/library/PerListIndexes.h"
 #include "store/types/ListStates.h"
-#include "store/write/ListWriter.h"
 
 namespace kel {
 

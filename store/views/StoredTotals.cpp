@@ -7,9 +7,9 @@
 #include "store/views/StoredTotals.h"
 
 #include "store/format/CellCodec.h"
+#include "store/format/ExactReal.h"
+#include "store/library/PerListIndexes.h"
 #include "store/types/ListStates.h"
-#include "store/write/ListWriter.h"
-#include "store/views/ExactReal.h"
 
 namespace kel {
 

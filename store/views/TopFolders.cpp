@@ -8,11 +8,12 @@
 
 #include "store/folders/FolderHierarchy.h"
 #include "store/folders/FolderTotals.h"
+#include "store/folders/Folders.h"
+#include "store/format/ExactReal.h"
 #include "store/format/IdentifierList.h"
 #include "store/format/SizeSQL.h"
 #include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
-#include "store/views/ExactReal.h"
 #include "store/views/KindFolderMatches.h"
 #include "store/views/TreeOrderedMatches.h"
 #include "store/views/ViewSQL.h"
@@ -32,29 +33,29 @@ constexpr uint64_t kDenseFolderNumbers = uint64_t(1) << 22;
 // ±2^53 so that its sum of reals is exact. Nothing when a row falls outside
 // that (a size stored as a real, rounded by SQL; anything else not stored
 // as an integer).
-std::optional<std::vector<std::pair<FolderID, FileStore::MatchCount>>> countedDirectMatches(
+std::optional<std::vector<std::pair<FolderID, Views::MatchCount>>> countedDirectMatches(
     db::Connection& c, const ViewSQL& sql, ListID list) {
-    std::vector<std::pair<FolderID, FileStore::MatchCount>> direct;
+    std::vector<std::pair<FolderID, Views::MatchCount>> direct;
     // Where each folder's entry is: by folder number for the list's own
     // folders (numbered densely from 0 as they are inserted), by id for
     // any other.
     const int64_t lowest = listLowerBound(list);
     std::vector<uint32_t> byNumber;  // entry + 1; 0 for none yet
     std::unordered_map<int64_t, size_t> byID;
-    auto entryOf = [&](int64_t id) -> FileStore::MatchCount& {
+    auto entryOf = [&](int64_t id) -> Views::MatchCount& {
         const uint64_t number = uint64_t(id) - uint64_t(lowest);
         if (number < kDenseFolderNumbers) {
             if (number >= byNumber.size())
                 byNumber.resize(std::max<size_t>(number + 1, byNumber.size() * 2));
             uint32_t& at = byNumber[number];
             if (at == 0) {
-                direct.emplace_back(FolderID(id), FileStore::MatchCount{});
+                direct.emplace_back(FolderID(id), Views::MatchCount{});
                 at = uint32_t(direct.size());
             }
             return direct[at - 1].second;
         }
         auto [at, added] = byID.emplace(id, direct.size());
-        if (added) direct.emplace_back(FolderID(id), FileStore::MatchCount{});
+        if (added) direct.emplace_back(FolderID(id), Views::MatchCount{});
         return direct[at->second].second;
     };
     db::Statement s = sql.select(c, "folder_id, flags, c_size", " AND folder_id IS NOT NULL");
@@ -65,7 +66,7 @@ std::optional<std::vector<std::pair<FolderID, FileStore::MatchCount>>> countedDi
         if (sqlite3_value_type(folder) != SQLITE_INTEGER ||
             sqlite3_value_type(flags) != SQLITE_INTEGER)
             return std::nullopt;
-        FileStore::MatchCount& m = entryOf(sqlite3_value_int64(folder));
+        Views::MatchCount& m = entryOf(sqlite3_value_int64(folder));
         ++m.direct;
         if (sqlite3_value_int64(flags) & 4) continue;
         sqlite3_value* size = row.value(2);
@@ -83,9 +84,9 @@ std::optional<std::vector<std::pair<FolderID, FileStore::MatchCount>>> countedDi
 }
 
 // The same by the grouped SQL sums.
-std::vector<std::pair<FolderID, FileStore::MatchCount>> summedDirectMatches(db::Connection& c,
-                                                                            const ViewSQL& sql) {
-    std::vector<std::pair<FolderID, FileStore::MatchCount>> direct;
+std::vector<std::pair<FolderID, Views::MatchCount>> summedDirectMatches(db::Connection& c,
+                                                                        const ViewSQL& sql) {
+    std::vector<std::pair<FolderID, Views::MatchCount>> direct;
     // Folder rows count as rows when the view has them, never as bytes.
     db::Statement s = sql.select(c,
                                  "folder_id, count(*), total(CASE WHEN flags & 4 = 0 THEN " +
@@ -95,7 +96,7 @@ std::vector<std::pair<FolderID, FileStore::MatchCount>> summedDirectMatches(db::
         db::Row row = s.row();
         const int64_t n = row.int64(1);
         direct.emplace_back(FolderID(row.int64(0)),
-                            FileStore::MatchCount{n, n, saturatingInt64(row.real(2))});
+                            Views::MatchCount{n, n, saturatingInt64(row.real(2))});
     }
     return direct;
 }
@@ -108,7 +109,7 @@ constexpr size_t kFewMatchedFolders = 256;
 // BLOB), id". A folder counted but gone since is left out.
 std::vector<FolderMatch> matchesByIdentifiers(
     db::Connection& c, const std::vector<FolderID>& folders,
-    const std::unordered_map<FolderID, FileStore::MatchCount>& counts) {
+    const std::unordered_map<FolderID, Views::MatchCount>& counts) {
     std::vector<FolderMatch> out;
     out.reserve(folders.size());
     db::Statement s = c.prepare(std::string(Hierarchy::folderColumns()) +
@@ -119,7 +120,7 @@ std::vector<FolderMatch> matchesByIdentifiers(
         FolderNode node = Hierarchy::decodeNode(s.row());
         auto m = counts.find(node.id);
         if (m == counts.end()) continue;
-        const FileStore::MatchCount& n = m->second;
+        const Views::MatchCount& n = m->second;
         out.push_back(FolderMatch{std::move(node), n.direct, n.total, n.bytes});
     }
     return out;
@@ -129,8 +130,7 @@ std::vector<FolderMatch> matchesByIdentifiers(
 // in one pass over that range (only the matched ones decoded) and put in
 // the same order here.
 std::vector<FolderMatch> matchesByListScan(
-    db::Connection& c, ListID list,
-    const std::unordered_map<FolderID, FileStore::MatchCount>& counts) {
+    db::Connection& c, ListID list, const std::unordered_map<FolderID, Views::MatchCount>& counts) {
     TreeOrderedMatches matches;
     db::Statement s =
         c.prepare(std::string(Hierarchy::folderColumns()) +
@@ -139,7 +139,7 @@ std::vector<FolderMatch> matchesByListScan(
         const db::Row row = s.row();
         auto m = counts.find(FolderID(row.int64(0)));
         if (m == counts.end() || m->second.total < 1) continue;
-        const FileStore::MatchCount& n = m->second;
+        const Views::MatchCount& n = m->second;
         matches.add(row.blobView(18),
                     FolderMatch{Hierarchy::decodeNode(row), n.direct, n.total, n.bytes});
     }
@@ -148,8 +148,8 @@ std::vector<FolderMatch> matchesByListScan(
 
 }  // namespace
 
-std::unordered_map<FolderID, FileStore::MatchCount> FileStore::matchCounts(db::Connection& c,
-                                                                           const ViewSpec& view) {
+std::unordered_map<FolderID, Views::MatchCount> Views::matchCounts(db::Connection& c,
+                                                                   const ViewSpec& view) {
     ViewSQL sql = ViewSQL::make(c, view, Calendar::current());
     sql.narrowToPrecomputedMatches(c);
     std::unordered_map<FolderID, MatchCount> counts;
@@ -183,8 +183,8 @@ std::unordered_map<FolderID, FileStore::MatchCount> FileStore::matchCounts(db::C
     return counts;
 }
 
-std::vector<FolderMatch> FileStore::folderMatches(const ViewSpec& view,
-                                                  const CancellationToken& cancel) {
+std::vector<FolderMatch> Views::folderMatches(const ViewSpec& view,
+                                              const CancellationToken& cancel) {
     return performViewRead(
         view,
         [&](db::Connection& c, const ViewSQL& sql) {
@@ -217,14 +217,14 @@ std::vector<FolderMatch> FileStore::folderMatches(const ViewSpec& view,
         cancel);
 }
 
-std::vector<FolderNode> FileStore::topFolders(std::optional<FolderID> folder,
-                                              std::optional<ListID> list, int64_t limit,
-                                              bool childrenOnly) {
+std::vector<FolderNode> Views::topFolders(std::optional<FolderID> folder,
+                                          std::optional<ListID> list, int64_t limit,
+                                          bool childrenOnly) {
     if (!folder && !list) return {};
     const std::string tail = " ORDER BY total_bytes DESC, order_key LIMIT " +
                              std::to_string(std::max<int64_t>(limit, 0));
     const std::string select = std::string(Hierarchy::folderColumns()) + "FROM folder WHERE ";
-    return performRead([&](db::Connection& c) {
+    return library_.performRead([&](db::Connection& c) {
         std::optional<db::Statement> s;
         if (!folder) {
             s = c.prepare(select +
@@ -236,7 +236,7 @@ std::vector<FolderNode> FileStore::topFolders(std::optional<FolderID> folder,
             s->bindAll(folder->rawValue);
         } else {
             // The whole subtree without the folder itself.
-            auto [key, bound] = folderKeyRange(c, *folder);
+            auto [key, bound] = Folders::folderKeyRange(c, *folder);
             s = c.prepare(select + "list_id = ? AND order_key > ? AND order_key < ?" + tail);
             s->bindAll(folder->list().rawValue, db::Blob(key), db::Blob(bound));
         }

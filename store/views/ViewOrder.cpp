@@ -13,13 +13,13 @@
 
 #include "model/SortKey.h"
 #include "store/folders/FolderTotals.h"
+#include "store/format/ExactReal.h"
+#include "store/library/PerListIndexes.h"
 #include "store/types/ListStates.h"
 #include "store/views/AttributeViews.h"
-#include "store/views/ExactReal.h"
 #include "store/views/SortedRows.h"
 #include "store/views/StoredTotals.h"
 #include "store/views/StoredViewOrders.h"
-#include "store/write/ListWriter.h"
 
 namespace kel {
 
@@ -259,8 +259,8 @@ std::optional<std::vector<RowID>> indexOrderedIDs(db::Connection& c, const ViewS
     return out;
 }
 
-std::vector<RowID> FileStore::orderedViewIDs(db::Connection& c, const ViewSpec& view,
-                                             const ViewSQL& sql) {
+std::vector<RowID> Views::orderedViewIDs(db::Connection& c, const ViewSpec& view,
+                                         const ViewSQL& sql) {
     if (view.sort.size() == 1 && view.sort[0].column == ColumnID::path)
         return pathOrderedIDs(c, view, sql);
     if (std::optional<std::vector<RowID>> kept = storedViewOrder(c, view, sql))
@@ -274,7 +274,7 @@ std::vector<RowID> FileStore::orderedViewIDs(db::Connection& c, const ViewSpec& 
     return sqlOrderedIDs(c, view, sql);
 }
 
-std::vector<RowID> FileStore::viewIDs(const ViewSpec& view, const CancellationToken& cancel) {
+std::vector<RowID> Views::viewIDs(const ViewSpec& view, const CancellationToken& cancel) {
     return performViewRead(
         view, [&](db::Connection& c, const ViewSQL& sql) { return orderedViewIDs(c, view, sql); },
         cancel);
@@ -320,7 +320,7 @@ std::optional<ViewTotals> countedTotals(db::Connection& c, const ViewSQL& sql) {
 
 }  // namespace
 
-ViewTotals FileStore::viewTotals(const ViewSpec& view, const CancellationToken& cancel) {
+ViewTotals Views::viewTotals(const ViewSpec& view, const CancellationToken& cancel) {
     return performViewRead(
         view,
         [&](db::Connection& c, const ViewSQL& sql) {

@@ -1,5 +1,6 @@
 #include "store/views/ViewSQL.h"
 #include "store/db/Value.h"
+#include "store/folders/Folders.h"
 #include "store/format/CellCodec.h"
 #include "store/types/StoredBytes.h"
 
@@ -8,8 +9,9 @@
 #include <variant>
 
 #include "model/Text.h"
+#include "store/library/PerListIndexes.h"
+#include "store/types/FileStoreError.h"
 #include "store/types/ListStates.h"
-#include "store/write/ListWriter.h"
 
 namespace kel {
 
@@ -45,7 +47,7 @@ bool sameColumnTest(const ColumnTest& a, const ColumnTest& b) {
 }  // namespace
 
 ViewSQL ViewSQL::make(db::Connection& c, const ViewSpec& view, const Calendar& calendar) {
-    ColumnStorageClasses columnTypes = FileStore::columnTypes(c, view.list);
+    ColumnStorageClasses columnTypes = Views::columnTypes(c, view.list);
 
     ViewSQL out;
     if (const std::string index = perListIndexName(view.list, kAttributesIndex);
@@ -55,7 +57,7 @@ ViewSQL ViewSQL::make(db::Connection& c, const ViewSpec& view, const Calendar& c
     clauses.push_back(listRangeCondition(view.list));
     if (!view.includeFolderRows) clauses.push_back("flags & 4 = 0");
     if (view.scope) {
-        auto [key, bound] = FileStore::folderKeyRange(c, *view.scope);
+        auto [key, bound] = Folders::folderKeyRange(c, *view.scope);
         // A folder's order key prefixes the keys of every folder below it,
         // so the range is the scope folder with its whole subtree.
         clauses.push_back(scopeClause(view.list));
@@ -187,6 +189,12 @@ db::Statement ViewSQL::select(db::Connection& c, std::string_view columns,
     db::Statement s = c.prepare(sql);
     db::bindValues(s, arguments);
     return s;
+}
+
+ColumnStorageClasses Views::columnTypes(db::Connection& c, ListID list) {
+    db::StatementLease s = c.query("SELECT column_types FROM list WHERE id = ?", list.rawValue);
+    if (!s.step() || s.row().isNull(0)) throw FileStoreError::listNotFound(list);
+    return ColumnStorageClasses::fromBlob(s.row().blobView(0));
 }
 
 }  // namespace kel

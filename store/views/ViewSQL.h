@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "model/Calendar.h"
-#include "store/FileStore.h"
 #include "store/db/Value.h"
 #include "store/views/LeafFunction.h"
 #include "store/views/SQLFilter.h"
 #include "store/views/ViewSpec.h"
+#include "store/views/Views.h"
 
 namespace kel {
 
@@ -63,8 +63,8 @@ struct ViewSQL {
 // interrupted, kel_leaf stops, and sorts of the body that ask the
 // connection (Connection::throwIfCancelled) stop.
 template <class F>
-auto withViewSQL(db::Connection& c, const ViewSpec& view, const FileStore::Options& options,
-                 F&& body, const CancellationToken& cancel = {}) {
+auto withViewSQL(db::Connection& c, const ViewSpec& view, const StoreOptions& options, F&& body,
+                 const CancellationToken& cancel = {}) {
     return c.withCancellation(cancel, [&] {
         ViewSQL sql = ViewSQL::make(c, view, Calendar::current());
         return LeafFunction::withInstalled(c, sql.filter, options, [&] {
@@ -75,9 +75,9 @@ auto withViewSQL(db::Connection& c, const ViewSpec& view, const FileStore::Optio
 }
 
 template <class F>
-auto FileStore::performViewRead(const ViewSpec& view, F&& body, const CancellationToken& cancel) {
-    return performRead(
-        [&](db::Connection& c) { return withViewSQL(c, view, options_, body, cancel); });
+auto Views::performViewRead(const ViewSpec& view, F&& body, const CancellationToken& cancel) {
+    return library_.performRead(
+        [&](db::Connection& c) { return withViewSQL(c, view, library_.options(), body, cancel); });
 }
 
 }  // namespace kel

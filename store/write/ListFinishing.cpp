@@ -6,9 +6,11 @@
 #include <string>
 
 #include "model/TimePoint.h"
+#include "store/FileStore.h"
 #include "store/folders/FolderLinks.h"
 #include "store/folders/FolderTotals.h"
 #include "store/history/IdentityIndex.h"
+#include "store/library/PerListIndexes.h"
 #include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
 #include "store/views/StoredAttributes.h"
@@ -19,45 +21,8 @@
 
 namespace kel {
 
-namespace {
-
-// The first three are the sorted views' indexes every indexed list has;
-// the others came later and reach older lists through a migration
-// (kFirstViewIndex on). Their columns serve whole reads from the index
-// alone: sizes largest first with equal sizes in id order, the narrow
-// columns that filters, kind counts, totals and folder matches read, and a
-// folder's own files for its totals.
-constexpr const char* kIndexWords[] = {"namekey", "size", "date", "sizedown", "attrs", "infolder"};
-constexpr const char* kIndexColumns[] = {"name_key",
-                                         "c_size",
-                                         "c_date",
-                                         "c_size DESC",
-                                         "kind, c_size, flags, c_date, folder_id",
-                                         "folder_id, kind, c_size, c_date, flags"};
-static_assert(std::size(kIndexWords) == size_t(kPerListIndexCount));
-static_assert(std::size(kIndexColumns) == size_t(kPerListIndexCount));
-
-}  // namespace
-
-void makePerListIndexes(db::Connection& c, ListID list, int first) {
-    for (int i = first; i < kPerListIndexCount; ++i) c.execute(perListIndexStatement(list, i));
-    // Statistics from a sample of each new index only, not the whole library.
-    c.execute("PRAGMA analysis_limit = 1000");
-    for (int i = first; i < kPerListIndexCount; ++i)
-        c.execute("ANALYZE " + perListIndexName(list, i));
-}
-
-std::string perListIndexName(ListID list, int which) {
-    return "file_" + std::string(kIndexWords[which]) + "_L" + std::to_string(list.rawValue);
-}
-
-std::string perListIndexStatement(ListID list, int which) {
-    return "CREATE INDEX IF NOT EXISTS " + perListIndexName(list, which) + " ON file(" +
-           kIndexColumns[which] + ") WHERE " + listRangeCondition(list);
-}
-
 KelvaneInfo ListWriter::finishList(db::Connection& c, int64_t indexThreshold) {
-    FileStore::listInfo(c, listID_);
+    ListRows::listInfo(c, listID_);
     // A file with several names counts once in the list's total and in
     // each folder's, as du counts them.
     const std::vector<int64_t> linked = ownFiles_.takeRowsSharingAnInode();
@@ -66,7 +31,7 @@ KelvaneInfo ListWriter::finishList(db::Connection& c, int64_t indexThreshold) {
     saveListState(c);
     // Every row came through this writer, and no batch failed (the writer
     // refuses to finish after one), so its own totals are the rows'.
-    FileStore::computeFolderAggregates(c, listID_, ownFiles_.accumulators(), links);
+    Folders::computeFolderAggregates(c, listID_, ownFiles_.accumulators(), links);
     const bool indexed = rowCount_ >= indexThreshold;
     if (indexed) {
         makePerListIndexes(c, listID_, 0);
@@ -78,7 +43,7 @@ KelvaneInfo ListWriter::finishList(db::Connection& c, int64_t indexThreshold) {
     c.run("UPDATE list SET state = 1, finished = ?, indexed = ? WHERE id = ?",
           TimePoint::now().referenceSeconds(), int64_t(indexed ? 1 : 0), listID_.rawValue);
     indexSnapshotIdentities(c, listID_);
-    return FileStore::listInfo(c, listID_);
+    return ListRows::listInfo(c, listID_);
 }
 
 // After a failed batch the writer's counters include rows that were rolled
@@ -102,12 +67,12 @@ void ListWriter::cancelList(db::Connection& c, bool keepRows) {
         FileStore::deleteListsNow(c, {listID_});
         return;
     }
-    FileStore::listInfo(c, listID_);
+    ListRows::listInfo(c, listID_);
     forgetFoldersAhead(c);
     if (failed_) recountFromRows(c);
     totalBytes_ = lessLinkedBytes(totalBytes_, readLinkedFiles(c, listID_));
     saveListState(c);
-    FileStore::computeFolderAggregates(c, listID_);
+    Folders::computeFolderAggregates(c, listID_);
     c.run("UPDATE list SET state = 2, finished = ? WHERE id = ?",
           TimePoint::now().referenceSeconds(), listID_.rawValue);
     indexSnapshotIdentities(c, listID_);

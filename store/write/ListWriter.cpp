@@ -295,8 +295,7 @@ void ListWriter::checkpointAfterBatch(int64_t appended) {
 void ListWriter::updateAggregates() {
     std::lock_guard call(callMutex_);
     refuseWhenClosed();
-    store_->performWrite(
-        [&](db::Connection& c) { FileStore::computeFolderAggregates(c, listID_); });
+    store_->performWrite([&](db::Connection& c) { Folders::computeFolderAggregates(c, listID_); });
 }
 
 KelvaneInfo ListWriter::finish() {

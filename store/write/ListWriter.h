@@ -27,8 +27,9 @@
 #include "model/ScanProfile.h"
 #include "model/TimePoint.h"
 #include "store/db/Connection.h"
+#include "store/format/ListRoots.h"
 #include "store/format/Schema.h"
-#include "store/lists/ListRoots.h"
+#include "store/library/PerListIndexes.h"
 #include "store/types/FileStoreError.h"
 #include "store/types/StoreTypes.h"
 #include "store/write/OwnFileTotals.h"
@@ -246,24 +247,5 @@ class ListWriter {
     int64_t appendedSinceCheckpoint_ = 0;
     int64_t checkpointsRun_ = 0;
 };
-
-// A finished large list's own indexes, partial over its range of row ids:
-// 0 name key, 1 size, 2 date, then the view indexes: 3 sizes largest first,
-// 4 the narrow attributes (kind, size, flags, date, folder), 5 the
-// attributes by folder. Names have no index: their kept chunks
-// (store/views/StoredNames.h) serve the text tests that read every name.
-inline constexpr int kPerListIndexCount = 6;
-inline constexpr int kSizeDescendingIndex = 3;
-inline constexpr int kAttributesIndex = 4;
-inline constexpr int kFolderAttributesIndex = 5;
-// The first index that lists indexed before the view indexes existed lack.
-inline constexpr int kFirstViewIndex = kSizeDescendingIndex;
-
-// The statement that makes one of those indexes (IF NOT EXISTS).
-std::string perListIndexStatement(ListID list, int which);
-// That index's name: "file_namekey_L7", "file_size_L7", "file_attrs_L7"…
-std::string perListIndexName(ListID list, int which);
-// Makes the list's indexes from `first` on, with their planner statistics.
-void makePerListIndexes(db::Connection& c, ListID list, int first);
 
 }  // namespace kel

@@ -206,7 +206,7 @@ int probeQuery(const Arguments& args) {
         const FileQuery query = FileQuery::fromJson(parseJson(args[2]));
         auto store = openLibrary(args[0]);
         Json ids = Json::array();
-        for (RowID id : store->queryIDs(query, list, TimePoint::now(), Calendar::current()))
+        for (RowID id : store->views().queryIDs(query, list, TimePoint::now(), Calendar::current()))
             ids.push_back(id.description());
         Json out = Json::object();
         out["list"] = list.rawValue;

@@ -35,7 +35,7 @@ Json childrenJson(FileStore& store, const std::vector<TreeEntry>& entries) {
     for (const TreeEntry& e : entries)
         if (std::optional<RowID> row = e.fileRow()) rows.push_back(*row);
     std::unordered_map<int64_t, FileRecord> records;
-    for (FileRecord& r : store.recordsWithColumns(rows, {ColumnID::name, ColumnID::size}))
+    for (FileRecord& r : store.views().recordsWithColumns(rows, {ColumnID::name, ColumnID::size}))
         records.emplace(r.id, std::move(r));
 
     Json out = Json::array();
@@ -89,7 +89,7 @@ int probeTree(const Arguments& args) {
         if (matches) {
             if (folderText) view.scope = folderOfList(*store, view.list, *folderText);
             Json rows = Json::array();
-            for (const FolderMatch& m : store->folderMatches(view)) {
+            for (const FolderMatch& m : store->views().folderMatches(view)) {
                 Json folder = folderJson(m.folder);
                 folder["directMatches"] = m.directMatches;
                 folder["totalMatches"] = m.totalMatches;
@@ -99,11 +99,11 @@ int probeTree(const Arguments& args) {
             out["matches"] = rows;
         } else if (!folderText) {
             store->info(view.list);  // an unknown list is an error, not an empty tree
-            out["folders"] = foldersJson(store->rootFolders(view.list));
+            out["folders"] = foldersJson(store->folders().rootFolders(view.list));
         } else {
             const FolderID folder = folderOfList(*store, view.list, *folderText);
-            out["folder"] = folderJson(store->folder(folder));
-            out["children"] = childrenJson(*store, store->treeChildren(view, folder));
+            out["folder"] = folderJson(store->folders().folder(folder));
+            out["children"] = childrenJson(*store, store->views().treeChildren(view, folder));
         }
         std::printf("%s\n", out.dump(2).c_str());
         return 0;
@@ -145,7 +145,7 @@ int probeTop(const Arguments& args) {
         if (!folder) store->info(list);
         Json out = Json::object();
         out["list"] = list.rawValue;
-        out["folders"] = foldersJson(store->topFolders(folder, list, limit, children));
+        out["folders"] = foldersJson(store->views().topFolders(folder, list, limit, children));
         std::printf("%s\n", out.dump(2).c_str());
         return 0;
     } catch (const std::exception& e) {

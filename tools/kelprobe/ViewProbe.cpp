@@ -62,7 +62,7 @@ int probeView(const Arguments& args) {
             }
         }
 
-        std::vector<RowID> ids = store->viewIDs(view);
+        std::vector<RowID> ids = store->views().viewIDs(view);
         const size_t count = ids.size();
         // A page past the end is empty, however large its number: the
         // product is never formed when it would wrap around.
@@ -71,7 +71,7 @@ int probeView(const Arguments& args) {
                                  : size_t(page) * size_t(size);
         const size_t end = std::min<size_t>(count, start + size_t(size));
         std::vector<RowID> pageIDs(ids.begin() + long(start), ids.begin() + long(end));
-        std::vector<FileRecord> records = store->records(pageIDs);
+        std::vector<FileRecord> records = store->views().records(pageIDs);
 
         Json out = Json::object();
         out["list"] = view.list.rawValue;
@@ -83,7 +83,7 @@ int probeView(const Arguments& args) {
             rows.push_back(recordJson(RowID(view.list, uint32_t(records[i].id)), records[i]));
         out["rows"] = rows;
         if (totals) {
-            ViewTotals t = store->viewTotals(view);
+            ViewTotals t = store->views().viewTotals(view);
             out["totals"] = {{"count", t.count}, {"folderRows", t.folderRows}, {"bytes", t.bytes}};
         }
         std::printf("%s\n", out.dump(2).c_str());

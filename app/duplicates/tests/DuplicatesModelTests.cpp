@@ -264,7 +264,7 @@ TEST(DuplicatesModel, ACurrentViewSearchReplacesOnlyThatViewsNumbers) {
     // Folder "b" holds one copy of each set: its own search finds nothing
     // and clears its two rows alone.
     const std::optional<FolderNode> b =
-        f.app().store()->folderAtPath(list.listID(), f.tree.path("b"));
+        f.app().store()->folders().folderAtPath(list.listID(), f.tree.path("b"));
     ASSERT_TRUE(b);
     list.setScope(b->id);
     list.setSort({QuerySort{ColumnID::size, false}});
@@ -441,10 +441,10 @@ TEST(DuplicatesModel, NumbersHeldByOneRowEachMakeNoSets) {
     ViewSpec whole;
     whole.list = list.listID();
     whole.includeFolderRows = false;
-    std::vector<RowID> ids = f.app().store()->viewIDs(whole);
+    std::vector<RowID> ids = f.app().store()->views().viewIDs(whole);
     std::map<RowID, std::optional<int64_t>> numbers;
     for (size_t i = 0; i < ids.size(); ++i) numbers[ids[i]] = int64_t(i + 1);
-    f.app().store()->storeDuplicateGroups(numbers);
+    f.app().store()->views().storeDuplicateGroups(numbers);
     f.app().openSelectedList(true);
     DuplicatesModel& model = DuplicatesModel::cached(f.app(), *f.app().openList());
     ASSERT_TRUE(settled(model));

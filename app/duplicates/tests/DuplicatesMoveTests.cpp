@@ -191,7 +191,7 @@ TEST(DuplicatesMove, AScanOfATrackedFolderKeepsTheRowsOfMovedCopies) {
         m.mark("b/one copy.txt");
         ASSERT_TRUE(m.moveAndWait());
         ASSERT_EQ(m.bin.paths.size(), 1u) << tracked;
-        EXPECT_EQ(app.store()->record(RowID(list, uint32_t(record))).has_value(), tracked);
+        EXPECT_EQ(app.store()->views().record(RowID(list, uint32_t(record))).has_value(), tracked);
         EXPECT_EQ(app.listInfo(list)->rowCount, tracked ? rows : rows - 1) << tracked;
         EXPECT_FALSE(m.f.storedNumbers(list).count("b/one copy.txt")) << tracked;
         EXPECT_FALSE(

@@ -35,7 +35,7 @@ TEST_F(SavedGroupsTest, NumbersMakeSetsOfTheirFileRows) {
         {copy(1, "/r/z.jpg", 500, 100), copy(2, "/r/d/a.jpg", 700, std::nullopt, 40),
          copy(3, "/r/d/b.jpg", 500, 300, 40), copy(4, "/r/m.txt", 20), copy(5, "/r/n.txt", 20),
          copy(6, "/r/alone.txt", 3), copy(7, "/r/x.txt", 1), copy(8, "/r/y.txt", 1), folderRow});
-    store->storeDuplicateGroups({{RowID(list, 1), 4},
+    store->views().storeDuplicateGroups({{RowID(list, 1), 4},
                                  {RowID(list, 2), 4},
                                  {RowID(list, 3), 4},
                                  {RowID(list, 4), 2},

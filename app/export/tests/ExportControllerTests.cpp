@@ -95,7 +95,7 @@ class ExportControllerTest : public ViewStoreTest {
         return QTest::qWaitFor([&] { return !controller->isBusy(); }, 20000);
     }
     std::string expectedExport(ExportFormat format, const ExportOptions& options) {
-        StoreRecordSource source(store, store->viewIDs(list->viewSpec()));
+        StoreRecordSource source(store, store->views().viewIDs(list->viewSpec()));
         return Exporter(options).exportData(source, format);
     }
     RowID row(uint32_t record) const { return RowID(listID, record); }
@@ -142,7 +142,7 @@ TEST_F(ExportControllerTest, PreviewOfTheCurrentViewSharesTheListsSettledRows) {
     EXPECT_EQ(settled.rowIDs().get(), list->sharedOrderedIDs().get());
     EXPECT_EQ(list->orderedIDs().size(), 4u);
     const ExportPreviewReads all = ExportPreviewReads::ofList(*list, ExportRowScope::all);
-    EXPECT_EQ(*all.rowIDs(), store->viewIDs(makeExportRows(*list, ExportRowScope::all).all));
+    EXPECT_EQ(*all.rowIDs(), store->views().viewIDs(makeExportRows(*list, ExportRowScope::all).all));
 
     list->setSearchText("one");
     ASSERT_TRUE(list->refreshPending() || list->isRefreshing());

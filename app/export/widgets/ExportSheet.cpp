@@ -391,7 +391,7 @@ void ExportSheet::countAllRows() {
     const ExportRows rows = makeExportRows(*list_, ExportRowScope::all);
     runInBackground(
         ListViewModel::backgroundPool(), this,
-        [store = rows.store, view = rows.all] { return store->viewTotals(view).count; },
+        [store = rows.store, view = rows.all] { return store->views().viewTotals(view).count; },
         [this](BackgroundResult<int64_t> result) {
             // A failed count leaves the option without a number.
             if (!result.value) return;

@@ -106,7 +106,7 @@ class InsightsActionsTest : public ::testing::Test {
         EXPECT_TRUE(settle(*open));
         Paths paths;
         FileStore& store = *f.model->store();
-        for (const FileRecord& r : store.records(store.viewIDs(open->viewSpec())))
+        for (const FileRecord& r : store.views().records(store.views().viewIDs(open->viewSpec())))
             paths.insert(r.path());
         return paths;
     }

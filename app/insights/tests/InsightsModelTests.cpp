@@ -344,7 +344,7 @@ TEST_F(InsightsModelTest, TheFolderMapsFolder) {
         return InsightsModel::folderMapFolder(*store, m.viewSpec(), m.info()->roots);
     };
     EXPECT_EQ(mapFolderOf(*open), "/r");
-    std::optional<FolderNode> folder = store->folderAtPath(list, FilePath("/r/d1"));
+    std::optional<FolderNode> folder = store->folders().folderAtPath(list, FilePath("/r/d1"));
     ASSERT_TRUE(folder);
     open->setScope(folder->id);
     EXPECT_EQ(mapFolderOf(*open), "/r/d1");
@@ -377,8 +377,8 @@ TEST_F(InsightsModelTest, TheFolderMapFollowsTheScopeAskedForAtItsAnnouncement) 
     QObject::connect(open.get(), &ListViewModel::viewSpecChanged, &m, [&] { m.update(*open, {}); });
     m.update(*open, {});
     ASSERT_TRUE(idle());
-    std::optional<FolderNode> d1 = store->folderAtPath(list, FilePath("/r/d1"));
-    std::optional<FolderNode> d2 = store->folderAtPath(list, FilePath("/r/d2"));
+    std::optional<FolderNode> d1 = store->folders().folderAtPath(list, FilePath("/r/d1"));
+    std::optional<FolderNode> d2 = store->folders().folderAtPath(list, FilePath("/r/d2"));
     ASSERT_TRUE(d1 && d2);
     struct Step {
         std::optional<FolderID> scope;

@@ -87,7 +87,7 @@ class InsightsJobGate {
                 failAfter = gate->statisticsFailAfter_;
                 failure = gate->statisticsFailure_;
             }
-            store.forEachRecord(view, FolderStats::columnsRead(), [&](FileRecord&& record) {
+            store.views().forEachRecord(view, FolderStats::columnsRead(), [&](FileRecord&& record) {
                 if (failAfter && rows == *failAfter) throw std::runtime_error(failure);
                 ++rows;
                 ++gate->statisticsRows_;

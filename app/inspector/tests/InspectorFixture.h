@@ -40,7 +40,7 @@ class InspectorStoreTest : public ::testing::Test {
     void group(ListID list, const std::vector<int64_t>& records, int64_t number) {
         std::map<RowID, std::optional<int64_t>> groups;
         for (int64_t record : records) groups[RowID(list, uint32_t(record))] = number;
-        store->storeDuplicateGroups(groups);
+        store->views().storeDuplicateGroups(groups);
     }
 
     TrackedFolderID trackedFolder(const std::string& path) {
@@ -61,7 +61,7 @@ class InspectorStoreTest : public ::testing::Test {
 
     RowID row(ListID list, int64_t record) const { return RowID(list, uint32_t(record)); }
     FolderID folderAt(ListID list, const std::string& path) {
-        return store->folderAtPath(list, FilePath(path)).value().id;
+        return store->folders().folderAtPath(list, FilePath(path)).value().id;
     }
 
     TemporaryFolder folder;

@@ -277,7 +277,7 @@ TEST(GroupIndexCancel, ALargeStreamEndsWithin4096RecordsOfTheCancel) {
     for (int64_t i = 0; i < kRows; ++i) ids.push_back(RowID(ListID(3), uint32_t(i)));
     CancellationSource source;
     int64_t handed = 0;
-    auto stream = [&](const FileStore::RecordBody& body) {
+    auto stream = [&](const Views::RecordBody& body) {
         for (int64_t i = 0; i < kRows; ++i) {
             ++handed;
             if (i == kCancelAt) source.cancel();
@@ -291,7 +291,7 @@ TEST(GroupIndexCancel, ALargeStreamEndsWithin4096RecordsOfTheCancel) {
 
     // A cancel after the last record still ends the build.
     CancellationSource late;
-    auto lateStream = [&](const FileStore::RecordBody& body) {
+    auto lateStream = [&](const Views::RecordBody& body) {
         for (int64_t i = 0; i < 10; ++i) body(fileRecord(i, "/r/a", "/r", 1));
         late.cancel();
     };

@@ -56,7 +56,7 @@ GallerySource gallerySourceOf(ListViewModel& list) {
     source.viewSpec = [weak] { return weak ? weak->viewSpec() : ViewSpec{}; };
     source.orderedIDs = [weak] { return weak ? weak->orderedIDs() : std::vector<RowID>{}; };
     source.query = [store](const ViewSpec& spec) {
-        return store ? store->viewIDs(spec) : std::vector<RowID>{};
+        return store ? store->views().viewIDs(spec) : std::vector<RowID>{};
     };
     return source;
 }

@@ -60,9 +60,9 @@ TEST_F(ListViewModelTest, StartsWithTheFirstRefreshAndTheUnreadableFolders) {
     EXPECT_TRUE(model->isRefreshing());
     ASSERT_TRUE(settle(*model));
     EXPECT_EQ(model->version(), 1);
-    EXPECT_EQ(model->orderedIDs(), store->viewIDs(model->viewSpec()));
+    EXPECT_EQ(model->orderedIDs(), store->views().viewIDs(model->viewSpec()));
     ASSERT_TRUE(model->totals());
-    EXPECT_EQ(*model->totals(), store->viewTotals(model->viewSpec()));
+    EXPECT_EQ(*model->totals(), store->views().viewTotals(model->viewSpec()));
     EXPECT_EQ(model->unreadableFolders(), std::vector<std::string>{"/r/locked"});
     EXPECT_EQ(gate->idReads, 1);
 }
@@ -81,7 +81,7 @@ TEST_F(ListViewModelTest, AProfileWithoutFoldersStartsWithoutFolderRows) {
 }
 
 TEST_F(ListViewModelTest, AssignmentsNotifyAndStartTheirFollowUpWork) {
-    const FolderID folderA = store->folderAtPath(list, FilePath("/r/a"))->id;
+    const FolderID folderA = store->folders().folderAtPath(list, FilePath("/r/a"))->id;
     KelvaneInfo cancelled = *info;
     cancelled.state = KelvaneInfo::State::cancelled;
     KelvaneInfo moreRows = *info;
@@ -221,7 +221,7 @@ TEST_F(ListViewModelTest, AChangeDuringARefreshIsReadAfterIt) {
     ASSERT_TRUE(settle(*model));
     EXPECT_EQ(gate->idReads, 3);
     EXPECT_TRUE(gate->lastSpec().foldersFirst);
-    EXPECT_EQ(model->orderedIDs(), store->viewIDs(model->viewSpec()));
+    EXPECT_EQ(model->orderedIDs(), store->views().viewIDs(model->viewSpec()));
 }
 
 TEST_F(ListViewModelTest, TheSelectionKeepsRowsInTheViewAndRowsSelectedMeanwhile) {
@@ -273,13 +273,13 @@ TEST_F(ListViewModelTest, AFailedReadEmptiesTheViewAndStillRaisesTheVersion) {
 
 TEST_F(ListViewModelTest, TheScopeLoadsItsFolderAndParents) {
     auto model = makeSettled();
-    const FolderNode a = *store->folderAtPath(list, FilePath("/r/a"));
+    const FolderNode a = *store->folders().folderAtPath(list, FilePath("/r/a"));
     model->setScope(a.id);
     EXPECT_EQ(model->scopeFolder(), a);
-    EXPECT_EQ(model->ancestors(), store->ancestors(a.id));
+    EXPECT_EQ(model->ancestors(), store->folders().ancestors(a.id));
     EXPECT_FALSE(model->ancestors().empty());
     ASSERT_TRUE(settle(*model));
-    EXPECT_EQ(model->totals()->count, store->viewTotals(model->viewSpec()).count);
+    EXPECT_EQ(model->totals()->count, store->views().viewTotals(model->viewSpec()).count);
     model->setScope(std::nullopt);
     EXPECT_FALSE(model->scopeFolder());
     EXPECT_TRUE(model->ancestors().empty());

@@ -73,7 +73,7 @@ class ReadGate {
         std::weak_ptr<ReadGate> weak = self;
         r->ids = [weak](FileStore& store, const ViewSpec& spec, const CancellationToken& cancel) {
             auto gate = weak.lock();
-            if (!gate) return store.viewIDs(spec, cancel);
+            if (!gate) return store.views().viewIDs(spec, cancel);
             {
                 std::lock_guard lock(gate->mutex_);
                 gate->lastToken_ = cancel;
@@ -85,13 +85,13 @@ class ReadGate {
                 gate->lastSpec_ = spec;
             }
             if (gate->fail) throw std::runtime_error("injected failure");
-            return store.viewIDs(spec, cancel);
+            return store.views().viewIDs(spec, cancel);
         };
         r->totals = [weak](FileStore& store, const ViewSpec& spec,
                            const CancellationToken& cancel) {
             auto gate = weak.lock();
             if (gate && gate->fail) throw std::runtime_error("injected failure");
-            return store.viewTotals(spec, cancel);
+            return store.views().viewTotals(spec, cancel);
         };
         r->unreadableFolders = [weak](FileStore&, ListID) {
             auto gate = weak.lock();

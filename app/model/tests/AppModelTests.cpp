@@ -231,8 +231,8 @@ TEST_F(AppModelLaunch, AMoveToTheTrashTheLastRunDidntFinishIsSettled) {
     store.reset();
 
     auto model = readyModel(fakes.make(library));
-    EXPECT_FALSE(model->store()->record(RowID(list, 1)).has_value());
-    EXPECT_TRUE(model->store()->record(RowID(list, 2)).has_value());
+    EXPECT_FALSE(model->store()->views().record(RowID(list, 1)).has_value());
+    EXPECT_TRUE(model->store()->views().record(RowID(list, 2)).has_value());
     EXPECT_EQ(model->listInfo(list)->rowCount, 2);
     struct stat st;
     EXPECT_NE(::lstat(TrashJournal::pathFor(library, list).c_str(), &st), 0);

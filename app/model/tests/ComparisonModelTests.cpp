@@ -13,7 +13,7 @@
 #include "app/model/tests/support/AppHarness.h"
 #include "app/model/tests/support/ScanFakes.h"
 #include "model/MountTable.h"
-#include "store/history/HistoryError.h"
+#include "store/types/HistoryError.h"
 
 namespace kel {
 namespace {

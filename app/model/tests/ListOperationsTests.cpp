@@ -43,7 +43,7 @@ struct ListFixture {
 
 std::vector<RowID> rowsOf(FileStore& store, ListID list) {
     std::vector<RowID> rows;
-    for (const FileRecord& r : store.allRecords(list))
+    for (const FileRecord& r : store.views().allRecords(list))
         rows.push_back(RowID(list, static_cast<uint32_t>(r.id)));
     return rows;
 }

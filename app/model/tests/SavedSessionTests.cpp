@@ -33,7 +33,7 @@ class SavedSessionTest : public ::testing::Test {
         list = writeList(store, savedList(100));
         other = writeList(store, savedList(200));
         // A folder of the first list: its rows sit under "/r".
-        scope = store->folderAtPath(list, FilePath("/r"))->id;
+        scope = store->folders().folderAtPath(list, FilePath("/r"))->id;
         store.reset();
     }
     void TearDown() override {

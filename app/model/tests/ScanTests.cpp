@@ -13,7 +13,7 @@
 #include "app/model/tests/support/ScanFakes.h"
 #include "platform/LibraryLock.h"
 #include "store/db/WriterWatch.h"
-#include "store/history/HistoryError.h"
+#include "store/types/HistoryError.h"
 #include "testing/TempTree.h"
 #include "usecases/AutomationError.h"
 

@@ -120,7 +120,7 @@ class AppCommandsTest : public ::testing::Test {
         return all;
     }
     FolderID folderID(ListID list, const std::string& path) {
-        return app->store()->folderAtPath(list, FilePath(path))->id;
+        return app->store()->folders().folderAtPath(list, FilePath(path))->id;
     }
 
     TemporaryFolder folder;

@@ -134,7 +134,7 @@ class RowActionsBinTest : public ::testing::Test {
         ViewSpec spec;
         spec.list = listID;
         spec.includeFolderRows = true;
-        return int64_t(app->store()->viewIDs(spec).size());
+        return int64_t(app->store()->views().viewIDs(spec).size());
     }
     RowTarget target(int record, const std::string& relative, bool isFolder = false) const {
         RowTarget t;

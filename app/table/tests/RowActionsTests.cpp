@@ -84,7 +84,7 @@ class RowActionsTest : public ::testing::Test {
         ViewSpec spec;
         spec.list = listID;
         spec.includeFolderRows = true;
-        return int64_t(app->store()->viewIDs(spec).size());
+        return int64_t(app->store()->views().viewIDs(spec).size());
     }
     RowID row(int record) const { return RowID(listID, uint32_t(record)); }
     RowTarget target(int record, const std::string& path, bool isFolder = false) const {
@@ -353,7 +353,7 @@ TEST_F(RowActionsTest, CheckAllChecksTheRowsShownWhenItEnds) {
 }
 
 TEST_F(RowActionsTest, KeysStepOutOfAFolderAndIntoOne) {
-    const FolderID d = app->store()->folderAtPath(listID, FilePath("/r/d"))->id;
+    const FolderID d = app->store()->folders().folderAtPath(listID, FilePath("/r/d"))->id;
     RowTarget folderTarget = target(0, "/r/d", true);
     folderTarget.folderID = d;
     EXPECT_TRUE(actions->handleKey(
@@ -362,7 +362,7 @@ TEST_F(RowActionsTest, KeysStepOutOfAFolderAndIntoOne) {
     EXPECT_EQ(list->scope(), d);
     settleList();
     EXPECT_TRUE(actions->handleKey(Qt::Key_Up, Qt::ControlModifier, {}));
-    EXPECT_EQ(list->scope(), app->store()->folderAtPath(listID, FilePath("/r"))->id);
+    EXPECT_EQ(list->scope(), app->store()->folders().folderAtPath(listID, FilePath("/r"))->id);
     EXPECT_FALSE(actions->handleKey(Qt::Key_Down, Qt::NoModifier, {}));
     int previews = 0;
     actions->togglePreview = [&] { ++previews; };

@@ -73,7 +73,7 @@ struct DuplicatesFixture {
         std::map<std::string, int64_t> numbers;
         ViewSpec view;
         view.list = list;
-        app().store()->forEachRecord(view, {ColumnID::duplicateGroup}, [&](FileRecord&& r) {
+        app().store()->views().forEachRecord(view, {ColumnID::duplicateGroup}, [&](FileRecord&& r) {
             if (std::optional<CellValue> cell = r.value(ColumnID::duplicateGroup))
                 if (std::optional<int64_t> n = cell->intValue())
                     numbers[std::string(r.url.relativeTo(tree.root()))] = *n;

@@ -107,7 +107,7 @@ class InsightSectionsTest : public ::testing::Test {
         return ids;
     }
     FolderID folderID(const std::string& path) {
-        return f.model->store()->folderAtPath(list->listID(), FilePath(path)).value().id;
+        return f.model->store()->folders().folderAtPath(list->listID(), FilePath(path)).value().id;
     }
 
     WindowFixture f;

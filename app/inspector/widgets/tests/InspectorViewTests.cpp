@@ -113,7 +113,7 @@ TEST(InspectorView, AFileShowsItsDetailsCopiesAndOpensOnlyWhatExists) {
                                  root);
     std::map<RowID, std::optional<int64_t>> groups;
     for (int64_t r : {1, 2, 3}) groups[RowID(list.listID(), uint32_t(r))] = 7;
-    w.app().store()->storeDuplicateGroups(groups);
+    w.app().store()->views().storeDuplicateGroups(groups);
 
     w.select(list, {1});
     ASSERT_TRUE(w.waitFor(InspectorView::Page::file));

@@ -257,7 +257,7 @@ TEST_F(TreeLayoutViewTest, Grabs) {
             makeList(shot.list);
             if (shot.scope) {
                 const std::optional<FolderNode> folder =
-                    store->folderAtPath(shot.list, FilePath("/home/ada/Projects/Kelvane"));
+                    store->folders().folderAtPath(shot.list, FilePath("/home/ada/Projects/Kelvane"));
                 ASSERT_TRUE(folder);
                 listModel->setScope(folder->id);
                 ASSERT_TRUE(settle(*listModel));

@@ -191,7 +191,7 @@ TEST_F(TableRowRemovalTest, TheRowMenuOverTheSelectionCopiesEveryPath) {
     std::string expected = "copy text ";
     for (size_t row = 10; row <= 2509; ++row) {
         if (row > 10) expected += '\n';
-        expected += store->record(shown[row])->url.text();
+        expected += store->views().record(shown[row])->url.text();
     }
     ASSERT_EQ(desktop.calls.size(), 1u);
     EXPECT_EQ(desktop.calls[0], expected);

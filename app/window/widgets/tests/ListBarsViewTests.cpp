@@ -98,7 +98,7 @@ TEST(BreadcrumbBar, ScopingIntoAFolderAndBack) {
     EXPECT_EQ(w.breadcrumb(), nullptr);
 
     const std::optional<FolderNode> year =
-        w.app().store()->folderAtPath(list.listID(), tree.path("Archive/Photos/2024"));
+        w.app().store()->folders().folderAtPath(list.listID(), tree.path("Archive/Photos/2024"));
     ASSERT_TRUE(year);
     list.setScope(year->id);
     pumpFor(std::chrono::milliseconds(20));
