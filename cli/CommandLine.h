@@ -42,9 +42,9 @@
 #include "model/Text.h"
 #include "model/TimePoint.h"
 #include "store/FileStore.h"
-#include "store/types/HistoryError.h"
 #include "store/history/TrackedFolder.h"
 #include "store/types/FileStoreError.h"
+#include "store/types/HistoryError.h"
 #include "usecases/AutomationError.h"
 
 namespace kel::cli {

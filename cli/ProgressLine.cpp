@@ -53,7 +53,9 @@ std::string ProgressLine::describe(const ScanSession::Progress& progress) {
     return {};
 }
 
-void ProgressLine::show(const ScanSession::Progress& progress) { show(describe(progress)); }
+void ProgressLine::show(const ScanSession::Progress& progress) {
+    show(describe(progress));
+}
 
 void ProgressLine::show(const std::string& text) {
     if (terminal_) {

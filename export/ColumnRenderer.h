@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "model/ByteCountText.h"
 #include "export/ExportOptions.h"
+#include "model/ByteCountText.h"
 #include "model/CellValue.h"
 #include "model/FileRecord.h"
 #include "model/TimePoint.h"

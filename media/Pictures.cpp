@@ -5,9 +5,9 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
-#include <QPainter>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPainter>
 
 #include <unistd.h>
 

@@ -158,8 +158,8 @@ struct FileQuery {
 
     // The records that pass the filter, in their order (all of them with no
     // filter, none when the filter does not compile).
-    std::vector<FileRecord> filterRecords(const std::vector<FileRecord>& records, TimePoint reference,
-                                          const Calendar& calendar) const;
+    std::vector<FileRecord> filterRecords(const std::vector<FileRecord>& records,
+                                          TimePoint reference, const Calendar& calendar) const;
     // Whether one record passes (false when the filter does not compile).
     bool matches(const FileRecord& record, TimePoint reference, const Calendar& calendar) const;
     // Filtered, sorted, then offset and limited.

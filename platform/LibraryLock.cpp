@@ -41,7 +41,8 @@ FilePath LibraryLock::resolvedPath(const FilePath& library) {
     }
     // Not there yet: the folder it will be made in, resolved.
     FilePath folder = library.parent();
-    std::optional<FilePath> resolvedFolder = existingRealPath(folder.empty() ? FilePath(".") : folder);
+    std::optional<FilePath> resolvedFolder =
+        existingRealPath(folder.empty() ? FilePath(".") : folder);
     if (!resolvedFolder) return library;
     return resolvedFolder->appending(library.lastComponent());
 }

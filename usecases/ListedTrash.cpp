@@ -64,7 +64,8 @@ ListedTrash::Moved ListedTrash::moveRows(const BinTargets& bin, const PageAccess
             try {
                 std::optional<FolderID> folder = target.folderID;
                 if (!folder)
-                    if (auto node = store_.folders().folderAtPath(list_, target.url)) folder = node->id;
+                    if (auto node = store_.folders().folderAtPath(list_, target.url))
+                        folder = node->id;
                 if (folder) {
                     const std::vector<RowID> under = listedTrashRowsUnder(store_, list_, *folder);
                     ids.insert(ids.end(), under.begin(), under.end());

@@ -54,10 +54,10 @@ RowTargets RowTargetPages::page(FileStore& store, size_t index) const {
     RowTargets targets;
     targets.reserve(count);
     store.views().forEachRecordByID(std::span<const RowID>(*ids_).subspan(first, count), {},
-                            [&](FileRecord&& record) {
-                                targets.push_back(rowTargetOf(record, list_));
-                                return true;
-                            });
+                                    [&](FileRecord&& record) {
+                                        targets.push_back(rowTargetOf(record, list_));
+                                        return true;
+                                    });
     return targets;
 }
 

@@ -221,7 +221,8 @@ TEST_P(InterruptedTrashMoveTest, ListAndTrashAgree) {
     for (const std::string& name : namesIn(trash.appending("info"))) {
         if (!name.ends_with(".trashinfo")) continue;  // a text the kill left unfinished
         infos.push_back(name);
-        EXPECT_EQ(readWholeFile(trash.appending("info/" + name)).rfind("[Trash Info]\nPath=", 0), 0u)
+        EXPECT_EQ(readWholeFile(trash.appending("info/" + name)).rfind("[Trash Info]\nPath=", 0),
+                  0u)
             << name;
     }
     EXPECT_EQ(files.size(), inTrash.size());

@@ -88,7 +88,6 @@ std::string timeText(const Calendar& calendar, int hour, int minute) {
     return utf8(text);
 }
 
-
 }  // namespace
 
 std::string weekdayName(int weekday) {

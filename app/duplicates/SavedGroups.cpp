@@ -36,21 +36,21 @@ std::vector<DuplicateGroup> readSavedGroups(FileStore& store, ListID list) {
     view.filter = QueryFilter::duplicatesOnly();
     view.includeFolderRows = true;
     std::map<int64_t, DuplicateGroup> byNumber;
-    store.views().forEachRecord(view, {ColumnID::duplicateGroup, ColumnID::size, ColumnID::date},
-                        [&](FileRecord&& record) {
-                            if (record.isDirectory) return true;
-                            std::optional<CellValue> cell = record.value(ColumnID::duplicateGroup);
-                            std::optional<int64_t> number = cell ? cell->intValue() : std::nullopt;
-                            if (!number) return true;
-                            auto [it, fresh] = byNumber.try_emplace(*number);
-                            DuplicateGroup& group = it->second;
-                            if (fresh) {
-                                group.number = *number;
-                                group.fileSize = record.size().value_or(0);
-                            }
-                            group.members.push_back(savedGroupMember(record));
-                            return true;
-                        });
+    store.views().forEachRecord(
+        view, {ColumnID::duplicateGroup, ColumnID::size, ColumnID::date}, [&](FileRecord&& record) {
+            if (record.isDirectory) return true;
+            std::optional<CellValue> cell = record.value(ColumnID::duplicateGroup);
+            std::optional<int64_t> number = cell ? cell->intValue() : std::nullopt;
+            if (!number) return true;
+            auto [it, fresh] = byNumber.try_emplace(*number);
+            DuplicateGroup& group = it->second;
+            if (fresh) {
+                group.number = *number;
+                group.fileSize = record.size().value_or(0);
+            }
+            group.members.push_back(savedGroupMember(record));
+            return true;
+        });
     std::vector<DuplicateGroup> groups;
     for (auto& [number, group] : byNumber) {
         if (group.members.size() < 2) continue;

@@ -74,7 +74,8 @@ InspectorContent loadInspectorContent(FileStore& store, const InspectorKey& key,
             const RowID row = *key.rows->begin();
             if (std::optional<FileRecord> record = store.views().record(row)) {
                 if (isPlainFolder(*record)) {
-                    if (std::optional<FolderNode> node = store.folders().folderAtPath(key.list, record->url))
+                    if (std::optional<FolderNode> node =
+                            store.folders().folderAtPath(key.list, record->url))
                         return loadFolderDetails(store, node->id, scanCalculatedSize);
                 }
                 return loadFile(store, std::move(*record), row, key.list, copies);
@@ -199,7 +200,8 @@ FolderDetails loadFolderDetails(FileStore& store, FolderID id, bool scanCalculat
             files.push_back(*entry.fileRow());
         }
     }
-    for (const FileRecord& file : store.views().recordsWithColumns(files, {ColumnID::name, ColumnID::size}))
+    for (const FileRecord& file :
+         store.views().recordsWithColumns(files, {ColumnID::name, ColumnID::size}))
         children.push_back({file.name(), file.path(), file.size().value_or(0), false});
     // Stable, so of equal sizes folders stay before files, in the store's
     // order.

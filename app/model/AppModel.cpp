@@ -22,9 +22,9 @@
 #include "store/FileStore.h"
 #include "store/db/DamageWatch.h"
 #include "store/db/DatabaseError.h"
-#include "store/types/HistoryError.h"
 #include "store/history/ListedFolderSummaries.h"
 #include "store/lists/TrashJournal.h"
+#include "store/types/HistoryError.h"
 #include "usecases/FolderDisplayName.h"
 #include "usecases/LibrarySettings.h"
 

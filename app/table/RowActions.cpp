@@ -416,11 +416,12 @@ void RowActions::activate(const RowTarget& target) {
     if (target.folderID) return list_.setScope(target.folderID);
     const ListID listID = list_.listID();
     std::shared_ptr<FileStore> store = list_.store();
-    runJob([store, listID, path = target.url] { return store->folders().folderAtPath(listID, path); },
-           [this, listID](BackgroundResult<std::optional<FolderNode>> result) {
-               if (result.error || !*result.value || list_.listID() != listID) return;
-               list_.setScope((*result.value)->id);
-           });
+    runJob(
+        [store, listID, path = target.url] { return store->folders().folderAtPath(listID, path); },
+        [this, listID](BackgroundResult<std::optional<FolderNode>> result) {
+            if (result.error || !*result.value || list_.listID() != listID) return;
+            list_.setScope((*result.value)->id);
+        });
 }
 
 void RowActions::open(const RowTargets& targets) {

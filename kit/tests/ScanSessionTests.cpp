@@ -10,7 +10,6 @@
 
 #include "kit/ScanSession.h"
 #include "kit/ScanSessionFolders.h"
-#include "store/types/HistoryError.h"
 #include "store/history/TrackedFolder.h"
 #include "store/types/FileStoreError.h"
 #include "store/types/HistoryError.h"
@@ -362,7 +361,8 @@ std::vector<std::string> storedFolders(FileStore& store, ListID list) {
     return store.performRead([&](db::Connection& c) {
         std::vector<std::string> rows = c.fetchColumn<std::string>(
             "SELECT id || '|' || ifnull(parent_id, '') || '|' || ifnull(row_id, '') || '|' || root "
-            "|| '|' || hex(name) || '|' || hex(name_key) || '|' || depth || '|' || hex(path) || '|' "
+            "|| '|' || hex(name) || '|' || hex(name_key) || '|' || depth || '|' || hex(path) || "
+            "'|' "
             "|| hex(rel_path) || '|' || hex(order_key) || '|' || flags || '|' || "
             "ifnull(total_files, '') || '|' || ifnull(total_folders, '') || '|' || "
             "ifnull(total_bytes, '') FROM folder WHERE list_id = " +

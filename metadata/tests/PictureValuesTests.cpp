@@ -296,9 +296,11 @@ TEST(PictureValues, PngTextChunksFillTitleAuthorsAndSoftware) {
             EXPECT_EQ(cellText(item, ColumnID::pixelWidth), "4") << c.what;
         }
         // The previous version read no software from a PNG.
-        EXPECT_EQ(cellText(extracted(path, modernPictureOptions()), ColumnID::software), "KelPaint 2")
+        EXPECT_EQ(cellText(extracted(path, modernPictureOptions()), ColumnID::software),
+                  "KelPaint 2")
             << c.what;
-        EXPECT_EQ(cellText(extracted(path, legacyPictureOptions()), ColumnID::software), "-") << c.what;
+        EXPECT_EQ(cellText(extracted(path, legacyPictureOptions()), ColumnID::software), "-")
+            << c.what;
     }
     // Other keywords and empty texts fill nothing.
     std::string other = folder.file("other.png");

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "model/Json.h"
-#include "store/types/StoreTypes.h"
 #include "store/diff/ChangeEntry.h"
 #include "store/diff/DiffSummary.h"
 #include "store/diff/FolderChange.h"
+#include "store/types/StoreTypes.h"
 
 namespace kel {
 

@@ -13,8 +13,8 @@
 
 #include <string>
 
-#include "store/types/StoreIdentifiers.h"
 #include "store/db/Connection.h"
+#include "store/types/StoreIdentifiers.h"
 
 namespace kel {
 

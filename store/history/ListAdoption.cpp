@@ -26,15 +26,13 @@ struct AdoptionKey {
     bool hidden = false;
     bool quick = false;
 
-    auto tied() const {
-        return std::tie(path, kindFilter, subfolders, packages, hidden, quick);
-    }
+    auto tied() const { return std::tie(path, kindFilter, subfolders, packages, hidden, quick); }
     bool operator<(const AdoptionKey& o) const { return tied() < o.tied(); }
 };
 
 AdoptionKey keyOf(const FilePath& root, const ScanProfile& p) {
-    return {root.bytes(), p.kindFilter, p.includeSubfolders, p.scanPackages, p.includeHidden,
-            p.quickScan};
+    return {root.bytes(),   p.kindFilter,    p.includeSubfolders,
+            p.scanPackages, p.includeHidden, p.quickScan};
 }
 
 // Lists sharing one key, oldest first.
@@ -82,8 +80,7 @@ std::vector<TrackedFolderID> FileStore::trackList(int64_t minimumScans) {
                 folder = insertTrackedFolder(c, group.path, newest, std::nullopt, std::nullopt, 10,
                                              group.lists.front().created);
             }
-            for (const KelvaneInfo& info : group.lists)
-            {
+            for (const KelvaneInfo& info : group.lists) {
                 c.run("UPDATE list SET tracked_folder_id = ? WHERE id = ?", folder->id.rawValue,
                       info.id.rawValue);
                 indexSnapshotIdentities(c, info.id);

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "testing/ViewTestSupport.h"
 #include "store/types/FileStoreError.h"
+#include "testing/ViewTestSupport.h"
 
 namespace kel {
 namespace {

@@ -15,8 +15,8 @@
 
 #include "cli/CommandLine.h"
 #include "cli/CommandRegistry.h"
-#include "model/ByteCountText.h"
 #include "export/ColumnRenderer.h"
+#include "model/ByteCountText.h"
 #include "model/Json.h"
 
 namespace kel::cli {

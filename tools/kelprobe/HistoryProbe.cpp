@@ -4,9 +4,9 @@
 #include <string>
 
 #include "cli/CommandRegistry.h"
+#include "cli/StoreJson.h"
 #include "model/Text.h"
 #include "store/FileStore.h"
-#include "cli/StoreJson.h"
 #include "store/history/StorageInfo.h"
 #include "store/history/TrackedFolder.h"
 

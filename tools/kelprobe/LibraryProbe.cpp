@@ -7,11 +7,11 @@
 #include <string>
 
 #include "cli/CommandRegistry.h"
+#include "cli/StoreJson.h"
 #include "model/Text.h"
 #include "store/FileStore.h"
-#include "store/write/ListWriter.h"
-#include "cli/StoreJson.h"
 #include "store/db/Migrator.h"
+#include "store/write/ListWriter.h"
 
 namespace kel::cli {
 namespace {

@@ -9,12 +9,12 @@
 #include <sstream>
 
 #include "cli/CommandRegistry.h"
+#include "cli/StoreJson.h"
 #include "model/Calendar.h"
 #include "model/ListDocument.h"
 #include "model/Text.h"
 #include "store/FileStore.h"
 #include "store/views/ViewSpec.h"
-#include "cli/StoreJson.h"
 
 namespace kel::cli {
 namespace {

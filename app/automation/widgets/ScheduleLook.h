@@ -28,5 +28,4 @@ QColor scheduleAccent(const QPalette& palette);
 QColor scheduleWarning(const QPalette& palette);
 QColor scheduleSuccess(const QPalette& palette);
 
-
 }  // namespace kel

@@ -36,12 +36,12 @@ TEST_F(SavedGroupsTest, NumbersMakeSetsOfTheirFileRows) {
          copy(3, "/r/d/b.jpg", 500, 300, 40), copy(4, "/r/m.txt", 20), copy(5, "/r/n.txt", 20),
          copy(6, "/r/alone.txt", 3), copy(7, "/r/x.txt", 1), copy(8, "/r/y.txt", 1), folderRow});
     store->views().storeDuplicateGroups({{RowID(list, 1), 4},
-                                 {RowID(list, 2), 4},
-                                 {RowID(list, 3), 4},
-                                 {RowID(list, 4), 2},
-                                 {RowID(list, 5), 2},
-                                 {RowID(list, 6), 7},
-                                 {RowID(list, 9), 7}});
+                                         {RowID(list, 2), 4},
+                                         {RowID(list, 3), 4},
+                                         {RowID(list, 4), 2},
+                                         {RowID(list, 5), 2},
+                                         {RowID(list, 6), 7},
+                                         {RowID(list, 9), 7}});
     // Decimals count as their rounded numbers.
     setCell(list, 7, "5.5");
     setCell(list, 8, "6.4");

@@ -142,7 +142,8 @@ TEST_F(ExportControllerTest, PreviewOfTheCurrentViewSharesTheListsSettledRows) {
     EXPECT_EQ(settled.rowIDs().get(), list->sharedOrderedIDs().get());
     EXPECT_EQ(list->orderedIDs().size(), 4u);
     const ExportPreviewReads all = ExportPreviewReads::ofList(*list, ExportRowScope::all);
-    EXPECT_EQ(*all.rowIDs(), store->views().viewIDs(makeExportRows(*list, ExportRowScope::all).all));
+    EXPECT_EQ(*all.rowIDs(),
+              store->views().viewIDs(makeExportRows(*list, ExportRowScope::all).all));
 
     list->setSearchText("one");
     ASSERT_TRUE(list->refreshPending() || list->isRefreshing());

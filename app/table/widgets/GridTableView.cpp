@@ -42,7 +42,7 @@ QModelIndex GridTableView::moveCursor(CursorAction action, Qt::KeyboardModifiers
 }
 
 QItemSelectionModel::SelectionFlags GridTableView::selectionCommand(const QModelIndex& index,
-                                                                   const QEvent* event) const {
+                                                                    const QEvent* event) const {
     // Qt moves without selecting on Ctrl+Home and Ctrl+End; with rows chosen
     // whole, the row reached is the one selected.
     if (event && event->type() == QEvent::KeyPress) {

@@ -43,7 +43,6 @@ class ListLayoutView : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
-
     AppModel& app_;
     ListViewModel& list_;
     const WindowViews& views_;

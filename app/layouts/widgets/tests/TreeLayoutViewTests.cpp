@@ -256,8 +256,8 @@ TEST_F(TreeLayoutViewTest, Grabs) {
         for (const Shot& shot : shots) {
             makeList(shot.list);
             if (shot.scope) {
-                const std::optional<FolderNode> folder =
-                    store->folders().folderAtPath(shot.list, FilePath("/home/ada/Projects/Kelvane"));
+                const std::optional<FolderNode> folder = store->folders().folderAtPath(
+                    shot.list, FilePath("/home/ada/Projects/Kelvane"));
                 ASSERT_TRUE(folder);
                 listModel->setScope(folder->id);
                 ASSERT_TRUE(settle(*listModel));
