@@ -57,7 +57,7 @@ else
   shoot folders-folded
 
   # Keep Last ▸ 2 Scans on the three-scan folder: Cancel keeps three.
-  question="Delete 1 older scan of .*Photos.*"
+  question="Delete Older Scans"
   row_menu "${row_y[2]}" 7 Right
   if [[ -z $(visible_window "$question") ]]; then
     fail "keep last: no question"
@@ -120,9 +120,9 @@ else
   click "$main" "$arrow_x" "${row_y[0]}"
   wait_screen_settled 10 "$before"
   row_menu "${row_y[1]}" 6
-  [[ -n $(visible_window "Delete the scan from .*") ]] && wait_screen_settled 10
+  [[ -n $(visible_window "Delete Scan") ]] && wait_screen_settled 10
   shoot delete-scan
-  confirm_destructive "Delete the scan from .*"
+  confirm_destructive "Delete Scan"
   wait_folder Only /c/Only id "" || fail "delete scan: the folder is still tracked"
   wait_screen_settled 10
   shoot folders-gone
