@@ -28,6 +28,7 @@
 #include "app/window/widgets/tests/support/DarkPalette.h"
 #include "store/FileStore.h"
 #include "testing/ViewTestSupport.h"
+#include "testing/qt/ColorContrast.h"
 
 namespace kel {
 namespace {
@@ -293,20 +294,6 @@ TEST_F(TreeLayoutViewTest, Grabs) {
         }
 }
 
-// The contrast of `a` against `b`, from 1 to 21, as the web's accessibility
-// guidelines measure it.
-double treeIconContrast(const QColor& a, const QColor& b) {
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) {
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
-               0.0722 * channel(c.blueF());
-    };
-    const double x = luminance(a), y = luminance(b);
-    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-}
-
 // Selected folders and files keep their icons visible on the selection's
 // accent, light and dark: at least the icon's side in pixels standing out
 // from the accent by 3:1, where the selected mode's blend of a blue folder
@@ -340,7 +327,7 @@ TEST_F(TreeLayoutViewTest, ASelectedRowKeepsItsIconVisible) {
             for (int y = icon.top(); y <= icon.bottom(); ++y)
                 for (int x = icon.left(); x <= icon.right(); ++x)
                     if (image.rect().contains(x, y) &&
-                        treeIconContrast(image.pixelColor(x, y), accent) >= 3.0)
+                        testing::contrastRatio(image.pixelColor(x, y), accent) >= 3.0)
                         ++standing;
             EXPECT_GE(standing, 16) << tone << " " << name.data().toString().toStdString();
         }

@@ -30,6 +30,7 @@
 #include "app/table/widgets/NameCell.h"
 #include "app/table/widgets/Thumbnails.h"
 #include "app/values/ValueFormatter.h"
+#include "testing/qt/ColorContrast.h"
 
 namespace kel {
 namespace {
@@ -459,20 +460,6 @@ TEST(CellGrabs, ThumbnailsOnlyWhenShownAndOnlyForFiles) {
     EXPECT_FALSE(thumbnails.hasFailed("/pics"));
 }
 
-// The contrast of `a` against `b`, from 1 to 21, as the web's accessibility
-// guidelines measure it.
-double iconPixelContrast(const QColor& a, const QColor& b) {
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) {
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
-               0.0722 * channel(c.blueF());
-    };
-    const double x = luminance(a), y = luminance(b);
-    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-}
-
 // The pixels of `rect` in `image` that stand out from `background` by a
 // contrast of `enough` or more.
 int pixelsStandingOut(const QImage& image, const QRect& rect, const QColor& background,
@@ -480,7 +467,7 @@ int pixelsStandingOut(const QImage& image, const QRect& rect, const QColor& back
     int count = 0;
     for (int y = rect.top(); y <= rect.bottom(); ++y)
         for (int x = rect.left(); x <= rect.right(); ++x)
-            if (iconPixelContrast(image.pixelColor(x, y), background) >= enough) ++count;
+            if (testing::contrastRatio(image.pixelColor(x, y), background) >= enough) ++count;
     return count;
 }
 
@@ -535,7 +522,7 @@ TEST(CellGrabs, ASelectedRowsIconsStayVisibleOnTheAccent) {
             const QColor accent = palette.color(QPalette::Active, QPalette::Highlight);
             // As far as the row's own text stands out, at most 3:1.
             const double enough = std::min(
-                3.0, 0.9 * iconPixelContrast(
+                3.0, 0.9 * testing::contrastRatio(
                                palette.color(QPalette::Active, QPalette::HighlightedText), accent));
             for (qreal ratio : {1.0, 2.0}) {
                 QPixmap target(QSize(320, 140) * ratio);

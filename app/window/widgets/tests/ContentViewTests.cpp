@@ -29,6 +29,7 @@
 #include "app/window/widgets/ListScreen.h"
 #include "app/window/widgets/tests/support/DarkPalette.h"
 #include "testing/TempTree.h"
+#include "testing/qt/ColorContrast.h"
 #include "testing/qt/WindowGrabs.h"
 
 namespace kel {
@@ -311,20 +312,6 @@ TEST(ContentView, DarkPalette) {
     QApplication::setPalette(saved);
 }
 
-// The contrast of `text` on `background`, from 1 to 21, as the web's
-// accessibility guidelines measure it.
-double barTextContrast(const QColor& text, const QColor& background) {
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) {
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
-               0.0722 * channel(c.blueF());
-    };
-    const double a = luminance(text), b = luminance(background);
-    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-}
-
 // The toolbar's "Scanned …" subtitle and the status bar's totals, in the
 // desktop's and a 12-pt font, light and then dark while the window is open:
 // both keep a readable contrast on the window, and the subtitle has its
@@ -353,11 +340,11 @@ TEST(ContentView, TheSubtitleAndTheStatusTextFollowThePalette) {
             const QColor window = palette.color(QPalette::Window);
             const QColor subtitleText = subtitle->palette().color(subtitle->foregroundRole());
             const QColor totalsText = totals->palette().color(totals->foregroundRole());
-            EXPECT_GE(barTextContrast(subtitleText, window), 4.5) << where;
-            EXPECT_GE(barTextContrast(totalsText, window), 4.5) << where;
+            EXPECT_GE(testing::contrastRatio(subtitleText, window), 4.5) << where;
+            EXPECT_GE(testing::contrastRatio(totalsText, window), 4.5) << where;
             // Secondary still: fainter than the title.
-            EXPECT_LT(barTextContrast(subtitleText, window),
-                      barTextContrast(palette.color(QPalette::WindowText), window))
+            EXPECT_LT(testing::contrastRatio(subtitleText, window),
+                      testing::contrastRatio(palette.color(QPalette::WindowText), window))
                 << where;
             for (QSize size : {QSize(1240, 780), QSize(900, 560)}) {
                 w.main->resize(size);
