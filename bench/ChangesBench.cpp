@@ -77,10 +77,10 @@ Library& library() {
                               FileStore::applicationOptions());
     ScanProfile profile;
     profile.name = "Bench";
-    std::vector<TrackedFolderSummary> folders = b.store->trackedFolderSummaries();
+    std::vector<TrackedFolderSummary> folders = b.store->history().trackedFolderSummaries();
     if (!folders.empty()) {
         b.folder = folders.front().id();
-        std::vector<KelvaneInfo> lists = b.store->snapshots(b.folder);
+        std::vector<KelvaneInfo> lists = b.store->history().snapshots(b.folder);
         if (int(lists.size()) == kSnapshots) {
             for (auto it = lists.rbegin(); it != lists.rend(); ++it) b.snapshots.push_back(it->id);
             return b;
@@ -88,8 +88,8 @@ Library& library() {
     }
     for (const KelvaneInfo& info : b.store->lists()) b.store->discardList(info.id);
     b.folder = b.store->performWrite([&](db::Connection& c) {
-        return FileStore::insertTrackedFolder(c, FilePath(kRoot), profile, "Pictures", std::nullopt,
-                                              20, TimePoint::now())
+        return History::insertTrackedFolder(c, FilePath(kRoot), profile, "Pictures", std::nullopt,
+                                            20, TimePoint::now())
             .id;
     });
     for (int s = 0; s < kSnapshots; ++s) {
@@ -102,7 +102,7 @@ Library& library() {
                 batch.push_back(benchRecord(id, s));
             writer->appendBatch(batch);
         }
-        b.store->linkList(writer->listID(), b.folder);
+        b.store->history().linkList(writer->listID(), b.folder);
         b.snapshots.push_back(writer->finish().id);
     }
     b.store->checkpoint(db::CheckpointMode::truncate);
@@ -127,7 +127,7 @@ void versionsByIdentity(benchmark::State& state) {
     int found = 0;
     for (auto _ : state) {
         const int64_t id = (n++ * 7919) % b.rows;
-        auto versions = fileVersionsByIdentity(*b.store, b.folder, uint64_t(1000000 + id),
+        auto versions = fileVersionsByIdentity(b.store->library(), b.folder, uint64_t(1000000 + id),
                                                std::string("0B5E-1A2C"), true);
         found = int(std::count_if(versions.begin(), versions.end(),
                                   [](const FileVersion& v) { return v.row.has_value(); }));
@@ -150,7 +150,7 @@ void versionsByPath(benchmark::State& state) {
     int found = 0;
     for (auto _ : state) {
         const int64_t id = (n++ * 7919) % b.rows;
-        auto versions = fileVersionsByPath(*b.store, relativePathOf(id), b.folder);
+        auto versions = fileVersionsByPath(b.store->library(), relativePathOf(id), b.folder);
         found = int(std::count_if(versions.begin(), versions.end(),
                                   [](const FileVersion& v) { return v.row.has_value(); }));
     }
@@ -201,12 +201,12 @@ void changeRowsAtTheEnd(benchmark::State& state) {
     DiffOptions options;
     options.includeUnchanged = true;
     static const DiffResultPtr result =
-        b.store->diff(b.snapshots[kSnapshots - 2], b.snapshots[kSnapshots - 1], options);
+        b.store->diff().compare(b.snapshots[kSnapshots - 2], b.snapshots[kSnapshots - 1], options);
     ChangeFilter filter = ChangeFilter::defaultFilter();
     filter.changes.insert(ChangeType::unchanged);
     const int64_t offset = int64_t(result->entries.size()) - 50;
     for (auto _ : state) {
-        auto rows = changeRows(*result, filter, offset, 50, *b.store);
+        auto rows = b.store->diff().changeRows(*result, filter, offset, 50);
         benchmark::DoNotOptimize(rows);
     }
     state.counters["entries"] = double(result->entries.size());

@@ -248,7 +248,7 @@ inline KelvaneInfo listArgument(FileStore& store, const std::string& text) {
 inline TrackedFolder folderArgument(FileStore& store, const std::string& text) {
     if (std::optional<int64_t> number = parseInt64(text)) {
         try {
-            return store.trackedFolder(TrackedFolderID(*number));
+            return store.history().trackedFolder(TrackedFolderID(*number));
         } catch (const HistoryError& e) {
             if (e.kind() != HistoryError::Kind::trackedFolderNotFound) throw;
             throw CommandError(AutomationError::notFound().message(),
@@ -256,7 +256,7 @@ inline TrackedFolder folderArgument(FileStore& store, const std::string& text) {
         }
     }
     const FilePath path = absolutePath(FilePath(text));
-    std::vector<TrackedFolder> found = store.trackedFoldersAtPath(path);
+    std::vector<TrackedFolder> found = store.history().trackedFoldersAtPath(path);
     if (found.empty()) throw CommandError(AutomationError::noSuchItem(shownPath(path)).message());
     if (found.size() > 1) {
         std::string numbers;

@@ -195,7 +195,7 @@ CompareRequest parse(const Arguments& args) {
 // The finished scans of a tracked folder, newest first.
 std::vector<KelvaneInfo> finishedScans(FileStore& store, TrackedFolderID folder) {
     std::vector<KelvaneInfo> finished;
-    for (KelvaneInfo& info : store.snapshots(folder))
+    for (KelvaneInfo& info : store.history().snapshots(folder))
         if (info.state == KelvaneInfo::State::finished) finished.push_back(std::move(info));
     return finished;
 }
@@ -213,10 +213,10 @@ std::pair<KelvaneInfo, KelvaneInfo> chooseLists(FileStore& store, const CompareR
 
     KelvaneInfo list = listArgument(store, r.lists[0]);
     if (!list.trackedFolderID) throw HistoryError::notAFolderScan(list.id);
-    TrackedFolder folder = store.trackedFolder(*list.trackedFolderID);
+    TrackedFolder folder = store.history().trackedFolder(*list.trackedFolderID);
     // Snapshots are newest first: the base is the first finished one after
     // the list itself.
-    std::vector<KelvaneInfo> scans = store.snapshots(folder.id);
+    std::vector<KelvaneInfo> scans = store.history().snapshots(folder.id);
     bool passed = false;
     for (const KelvaneInfo& info : scans) {
         if (passed && info.state == KelvaneInfo::State::finished) return {info, list};
@@ -375,7 +375,7 @@ int runCompare(const Arguments& args) {
         SignalCancellation signals(cancel);
         std::shared_ptr<FileStore> store = openLibraryToRead(request.common, true);
         auto [base, target] = chooseLists(*store, request);
-        DiffResultPtr result = store->diff(base.id, target.id, request.options);
+        DiffResultPtr result = store->diff().compare(base.id, target.id, request.options);
         const ChangesRequest& changes = request.changes;
         if (changes.exportFile)
             exportChanges(store, *result, changes, changeFilter(changes, *result), cancel.token(),

@@ -50,7 +50,7 @@ int printFileVersions(FileStore& store, const TrackedFolder& folder, const std::
     if (!newest)
         throw CommandError("No scan of “" + name + "” lists " + shownText(*relative) + ".");
 
-    const std::vector<FileVersion> versions = fileVersions(store, *newest);
+    const std::vector<FileVersion> versions = fileVersions(store.library(), *newest);
     if (json) {
         Json all = Json::array();
         for (const FileVersion& v : versions) all.push_back(versionJson(v));

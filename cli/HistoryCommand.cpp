@@ -111,7 +111,7 @@ Json summaryJson(const TrackedFolderSummary& s) {
 
 int printFolders(FileStore* store, bool json) {
     std::vector<TrackedFolderSummary> summaries;
-    if (store) summaries = store->trackedFolderSummaries();
+    if (store) summaries = store->history().trackedFolderSummaries();
     if (json) {
         Json all = Json::array();
         for (const TrackedFolderSummary& s : summaries) all.push_back(summaryJson(s));
@@ -145,14 +145,14 @@ int printFolders(FileStore* store, bool json) {
 }
 
 int printScans(FileStore& store, const TrackedFolder& folder, bool json) {
-    std::vector<KelvaneInfo> scans = store.snapshots(folder.id);
+    std::vector<KelvaneInfo> scans = store.history().snapshots(folder.id);
     if (json) {
         Json out = trackedFolderJson(folder);
         Json all = Json::array();
         for (const KelvaneInfo& info : scans) {
             Json j = infoJson(info);
             Json unreadable = Json::array();
-            for (const std::string& path : store.unreadableFolders(info.id))
+            for (const std::string& path : store.history().unreadableFolders(info.id))
                 unreadable.push_back(lossyUtf8(path));
             j["unreadableFolders"] = unreadable;
             all.push_back(j);
@@ -170,7 +170,7 @@ int printScans(FileStore& store, const TrackedFolder& folder, bool json) {
     std::printf("%6s  %-*s  %-9s  %5s  %11s  %10s  %s\n", "List", kShownTimeWidth, "Created",
                 "State", "Saved", "Rows", "Size", "Unreadable folders");
     for (const KelvaneInfo& info : scans) {
-        std::vector<std::string> unreadable = store.unreadableFolders(info.id);
+        std::vector<std::string> unreadable = store.history().unreadableFolders(info.id);
         std::printf("%6lld  %s  %-9s  %5s  %11s  %10s  %s\n",
                     static_cast<long long>(info.id.rawValue), shownTimeColumn(info.created).c_str(),
                     std::string(rawValue(info.state)).c_str(), info.isSaved ? "yes" : "no",
@@ -186,15 +186,16 @@ int change(const HistoryRequest& r) {
     const TrackedFolder folder = folderArgument(store, *r.folder);
     const std::string name = shownText(folder.name);
     if (r.retention) {
-        store.setTrackedFolderRetention(folder.id, *r.retention);
-        int64_t stored = store.trackedFolder(folder.id).retention;
+        store.history().setTrackedFolderRetention(folder.id, *r.retention);
+        int64_t stored = store.history().trackedFolder(folder.id).retention;
         std::printf("“%s” keeps its %lld newest scans from its next scan on.\n", name.c_str(),
                     static_cast<long long>(stored));
     } else if (r.rename) {
-        store.renameTrackedFolder(folder.id, *r.rename);
+        store.history().renameTrackedFolder(folder.id, *r.rename);
         std::printf("Renamed “%s” to “%s”.\n", name.c_str(), shownText(*r.rename).c_str());
     } else {
-        std::vector<ListID> deleted = store.deleteTrackedFolder(folder.id, r.deleteScans, true);
+        std::vector<ListID> deleted =
+            store.history().deleteTrackedFolder(folder.id, r.deleteScans, true);
         // The purge runs in the background; the tool ends only after it.
         store.waitForBackgroundPurge();
         if (r.deleteScans)
@@ -213,9 +214,9 @@ int adopt(const HistoryRequest& r) {
     LibraryWriteAccess access = openLibraryToWrite(r.common);
     FileStore& store = *access.store;
     std::map<TrackedFolderID, int64_t> scansBefore;
-    for (const TrackedFolderSummary& s : store.trackedFolderSummaries())
+    for (const TrackedFolderSummary& s : store.history().trackedFolderSummaries())
         scansBefore[s.id()] = s.snapshotCount;
-    std::vector<TrackedFolderID> adopted = store.trackList(r.minimum.value_or(1));
+    std::vector<TrackedFolderID> adopted = store.history().trackList(r.minimum.value_or(1));
     if (r.common.json) {
         Json ids = Json::array();
         for (TrackedFolderID id : adopted) ids.push_back(id.rawValue);
@@ -227,8 +228,8 @@ int adopt(const HistoryRequest& r) {
         return kExitSuccess;
     }
     for (TrackedFolderID id : adopted) {
-        TrackedFolder folder = store.trackedFolder(id);
-        int64_t linked = int64_t(store.snapshots(id).size()) - scansBefore[id];
+        TrackedFolder folder = store.history().trackedFolder(id);
+        int64_t linked = int64_t(store.history().snapshots(id).size()) - scansBefore[id];
         std::printf("%6lld  %s  %s (%s)\n", static_cast<long long>(id.rawValue),
                     countText(linked, "list added", "lists added").c_str(),
                     shownText(folder.name).c_str(), shownPath(folder.path).c_str());

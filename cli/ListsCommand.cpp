@@ -55,9 +55,10 @@ int runLists(const Arguments& args) {
         // A library that does not exist yet holds no lists; it is not created here.
         if (std::shared_ptr<FileStore> store = openLibraryToRead(common, false)) {
             lists = store->lists();
-            const std::vector<TrackedFolderSummary> folders = store->trackedFolderSummaries();
+            const std::vector<TrackedFolderSummary> folders =
+                store->history().trackedFolderSummaries();
             for (const KelvaneInfo& info : lists) {
-                unreadable.push_back(int64_t(store->unreadableFolders(info.id).size()));
+                unreadable.push_back(int64_t(store->history().unreadableFolders(info.id).size()));
                 names.push_back(shownListName(info, folders));
             }
         }

@@ -190,7 +190,7 @@ int runScan(const Arguments& args) {
     auto forgetRegistered = [&] {
         if (!store || !registered) return;
         try {
-            store->deleteTrackedFolder(*registered, true, true);
+            store->history().deleteTrackedFolder(*registered, true, true);
             store->waitForBackgroundPurge();
         } catch (const std::exception&) {
             // The folder stays; the next scan of it is its first.
@@ -206,9 +206,9 @@ int runScan(const Arguments& args) {
         if (std::optional<FilePath> root = trackedRoot(roots)) {
             // A found folder is used as stored; --keep only sets the
             // retention of a folder registered now.
-            folder = store->trackFolder(*root, request->profile, std::nullopt, std::nullopt,
-                                        newFolderRetention(request->keep));
-            if (store->snapshots(folder->id).empty()) registered = folder->id;
+            folder = store->history().trackFolder(*root, request->profile, std::nullopt,
+                                                  std::nullopt, newFolderRetention(request->keep));
+            if (store->history().snapshots(folder->id).empty()) registered = folder->id;
         }
         std::unique_ptr<ScanSession> session =
             folder ? std::make_unique<ScanSession>(store, scanner, *folder, request->name,
@@ -230,7 +230,7 @@ int runScan(const Arguments& args) {
                               (info.folderRowCount > 0 ? " (files and folders)" : "") + ", " +
                               byteCountText(info.totalBytes) + " in files";
         if (folder) {
-            size_t scans = store->snapshots(folder->id).size();
+            size_t scans = store->history().snapshots(folder->id).size();
             summary += ", scan " + groupedDigits(int64_t(scans)) + " of tracked folder " +
                        std::to_string(folder->id.rawValue) + " (" + shownPath(folder->path) + ")";
         }

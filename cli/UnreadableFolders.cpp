@@ -14,7 +14,7 @@ std::string unreadableFoldersSentence(int64_t count) {
 
 std::vector<std::string> reportUnreadableFolders(FileStore& store, ListID list, bool listPaths,
                                                  std::FILE* out) {
-    std::vector<std::string> paths = store.unreadableFolders(list);
+    std::vector<std::string> paths = store.history().unreadableFolders(list);
     const std::string sentence = unreadableFoldersSentence(int64_t(paths.size()));
     if (sentence.empty()) return paths;
     std::fprintf(out, "%s\n", sentence.c_str());

@@ -48,7 +48,7 @@ ScanSession::ScanSession(std::shared_ptr<FileStore> store, Scanner scanner,
     requireListingSettings(folder, scanner_.profile);
     makeList(name ? *name : folder.name, generator);
     try {
-        store_->linkList(listID_, folder.id);
+        store_->history().linkList(listID_, folder.id);
     } catch (...) {
         try {
             store_->discardList(listID_);
@@ -240,7 +240,7 @@ KelvaneInfo ScanSession::run(bool keepPartialOnCancel, bool applyingRetention,
     // succeeded by now, so a failed pruning is left for the next one.
     if (applyingRetention && trackedFolderID_) {
         try {
-            store_->applyRetention(*trackedFolderID_, true);
+            store_->history().applyRetention(*trackedFolderID_, true);
         } catch (...) {
         }
     }

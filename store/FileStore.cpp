@@ -120,6 +120,9 @@ FileStore::FileStore(FilePath url, Options options, bool isTemporary)
       roots_(library_->roots_),
       folders_(*library_),
       views_(*library_),
+      diff_(*library_),
+      history_(*library_, [this](const std::vector<ListID>& lists,
+                                 bool startPurge) { scheduleListDeletion(lists, startPurge); }),
       purge_(std::make_unique<BackgroundPurge>()) {}
 
 std::shared_ptr<FileStore> FileStore::open(const FilePath& path, const Options& options,

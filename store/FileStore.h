@@ -7,9 +7,12 @@
 //
 // It is the handle of the library: it opens it (store/library/Library.h:
 // the pool, the main thread's connection, the roots cache, the routing of
-// reads), owns it and the background purge, and hands out the interfaces
-// of the folders below it (folders(), views()). The folders above it
-// (lists/, history/, diff/, write/) still define groups of its members.
+// reads), owns it and the background purge, keeps the library's
+// maintenance (integrity, checkpoints, storage figures and compaction), and
+// hands out the interfaces of the folders below it (folders(), views(),
+// diff(), history()); the history hands the lists it marks for deletion
+// back to the store's list deletion. The folders above it (lists/, write/)
+// still define groups of its members.
 //
 // Reads that are not bound to a connection run on the main thread's own
 // read-only connection when called on the main thread (so the interface
@@ -30,7 +33,9 @@
 #include <unordered_set>
 
 #include "model/Cancellation.h"
+#include "store/diff/Diff.h"
 #include "store/folders/Folders.h"
+#include "store/history/History.h"
 #include "store/library/Library.h"
 #include "store/library/ListRows.h"
 #include "store/types/StoreTypes.h"
@@ -44,16 +49,11 @@ class Value;
 }  // namespace db
 
 class BackgroundPurge;
-struct DiffOptions;
-struct DiffResult;
 struct FileQuery;
-struct FolderIdentity;
 struct KelvaneDocument;
 class ListWriter;
 struct RemovedRows;
 struct StorageInfo;
-struct TrackedFolder;
-struct TrackedFolderSummary;
 struct ViewSpec;
 
 // Where the bodies are: each section below names the folder of store/
@@ -126,10 +126,13 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     Library& library() { return *library_; }
 
     // ---- The interfaces of the folders below the store ----
-    // (store/folders/Folders.h, store/views/Views.h)
+    // (store/folders/Folders.h, store/views/Views.h, store/diff/Diff.h,
+    // store/history/History.h)
 
     Folders& folders() { return folders_; }
     Views& views() { return views_; }
+    Diff& diff() { return diff_; }
+    History& history() { return history_; }
 
     // True when the library has the trigram full-text table; errors give
     // false.
@@ -193,6 +196,10 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
 
     // Starts (or nudges) the background purge of marked lists.
     void scheduleListDeletion();
+    // Evicts the given lists from the caches and, when asked and there is at
+    // least one, starts the background purge. Nothing happens for no lists.
+    // (History hands the lists it marks to this.)
+    void scheduleListDeletion(const std::vector<ListID>& lists, bool startPurge);
     // Waits until no background purge is pending or running (tests, quit).
     void waitForBackgroundPurge();
 
@@ -214,113 +221,7 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // Identifier of the current locale, as stored with name keys.
     static std::string currentLocaleIdentifier();
 
-    // ---- Tracked folders and snapshots (store/history/) ----
-    //
-    // A tracked folder's scans are its snapshots: lists whose
-    // tracked_folder_id names it. Every write below is one write
-    // transaction, its checks included, so a failure changes nothing.
-    // Reads follow the read routing above. Errors: HistoryError, and
-    // FileStoreError::listNotFound where a list is missing or being deleted.
-
-    // The identity of a path, as the application asks for it when a
-    // folder's drive is mounted at another place.
-    static std::optional<FolderIdentity> folderIdentity(const FilePath& path);
-
-    // Finds the tracked folder a scan of `folder` with `profile` belongs to,
-    // or registers a new one (name: the given one, else the folder's name;
-    // retention raised to at least 2). A found folder is returned as stored,
-    // except that a folder recognised by identity at a new path gets that path.
-    TrackedFolder trackFolder(const FilePath& folder, const ScanProfile& profile,
-                              const std::optional<std::string>& name,
-                              const std::optional<db::Bytes>& bookmark, int64_t retention);
-    // Inside the caller's write: the folder for a canonical path whose stored
-    // profile is compatible with `profile` (no difference that changes the
-    // listed files). On a removable volume, with an identity that has a
-    // volume UUID, a row with the same UUID and inode wins over a row at the
-    // path, and its stored path is brought up to date.
-    static std::optional<TrackedFolder> findTrackedFolder(
-        db::Connection& c, const FilePath& path, const ScanProfile& profile,
-        const std::optional<FolderIdentity>& identity);
-    // The lowest-id folder at the path with a compatible profile.
-    static std::optional<TrackedFolder> findTrackedFolderByPath(db::Connection& c,
-                                                                const FilePath& path,
-                                                                const ScanProfile& profile);
-    static TrackedFolder insertTrackedFolder(db::Connection& c, const FilePath& path,
-                                             const ScanProfile& profile,
-                                             const std::optional<std::string>& name,
-                                             const std::optional<db::Bytes>& bookmark,
-                                             int64_t retention, TimePoint created);
-
-    TrackedFolder trackedFolder(TrackedFolderID folder);
-    static TrackedFolder fetchTrackedFolder(db::Connection& c, TrackedFolderID folder);
-    // Every folder at the URL's canonical path, whatever its profile, by id.
-    std::vector<TrackedFolder> trackedFoldersAtPath(const FilePath& url);
-    // One summary per folder, newest scan (or the folder's own creation
-    // when it has none) first; equal dates put the higher id first.
-    std::vector<TrackedFolderSummary> trackedFolderSummaries();
-    static std::vector<TrackedFolderSummary> fetchTrackedFolderSummaries(db::Connection& c,
-                                                                         int64_t fileBytes,
-                                                                         int64_t freeBytes);
-    // The folder's lists that are not being deleted, newest first (equal
-    // dates: higher id first). Does not check that the folder exists.
-    static std::vector<KelvaneInfo> fetchSnapshots(db::Connection& c, TrackedFolderID folder);
-
-    void renameTrackedFolder(TrackedFolderID folder, const std::string& name);
-    // Values below 2 are stored as 2.
-    void setTrackedFolderRetention(TrackedFolderID folder, int64_t retention);
-    void setTrackedFolderProfile(TrackedFolderID folder, const ScanProfile& profile);
-    // Stores the canonical form of `path`.
-    void setTrackedFolderPath(TrackedFolderID folder, const FilePath& path);
-    void setTrackedFolderBookmark(TrackedFolderID folder, const std::optional<db::Bytes>& bookmark);
-
-    // Deletes the folder. Its scans stay as saved plain lists, or, with
-    // `deleteScans`, are marked for deletion and returned (the background
-    // purge starts when `startPurge` is set).
-    std::vector<ListID> deleteTrackedFolder(TrackedFolderID folder, bool deleteScans,
-                                            bool startPurge);
-    // Evicts the given lists from the caches and, when asked and there is at
-    // least one, starts the background purge. Nothing happens for no lists.
-    // (store/lists/ListDeletion.cpp)
-    void scheduleListDeletion(const std::vector<ListID>& lists, bool startPurge);
-
-    // The folder's snapshots, newest first; trackedFolderNotFound for a
-    // folder that does not exist.
-    std::vector<KelvaneInfo> snapshots(TrackedFolderID folder);
-    // The newest finished snapshot (newer cancelled or running scans are
-    // passed over), or nothing.
-    std::optional<KelvaneInfo> latestFinishedSnapshot(TrackedFolderID folder);
-    // The one folder a list scanned (trailing slashes stripped), or nothing
-    // for a query result, several roots, or dropped files.
-    static std::optional<FilePath> singleFolderRoot(db::Connection& c, const KelvaneInfo& list);
-    // Makes an existing list a snapshot of the folder after checking that it
-    // scanned exactly that folder with settings that list the same files.
-    void attachList(ListID list, TrackedFolderID folder);
-    // Makes a new scan's list a snapshot of the folder without checking it.
-    void linkList(ListID list, TrackedFolderID folder);
-    void unlinkList(ListID list);
-    // Marks the folder's unsaved finished or cancelled snapshots beyond its
-    // retention (at least 2) as being deleted, oldest ones, and returns them.
-    std::vector<ListID> applyRetention(TrackedFolderID folder, bool startPurge);
-    // The folders the list's scan could not read; stored text that does
-    // not decode gives none.
-    std::vector<std::string> unreadableFolders(ListID list);
-    static std::vector<std::string> fetchUnreadableFolders(db::Connection& c, ListID list);
-
-    // Adopts the plain lists that scanned one folder as snapshots of
-    // tracked folders, in one write (store/history/ListAdoption.cpp): lists
-    // of one folder and the same list-changing settings form a group,
-    // linked oldest first to the compatible folder at that path, or to a
-    // new folder (the newest list's profile, the oldest list's date,
-    // retention 10) when the group holds at least max(1, minimumScans)
-    // lists. Returns the folders linked, in the order their groups first
-    // occur. Applies no retention.
-    std::vector<TrackedFolderID> trackList(int64_t minimumScans);
-
-    // ---- Comparing two scans (store/diff/FileStoreDiff.cpp) ----
-    std::shared_ptr<const DiffResult> diff(ListID base, ListID target, const DiffOptions& options);
-
-    // ---- Library storage (store/history/StorageInfo.cpp) ----
-
+    // The library's storage figures (store/history/StorageInfo.h).
     StorageInfo storageInfo();
     // Rebuilds the database file without its free pages when the free space
     // reaches both minimums, then empties the log. Returns the bytes the
@@ -409,6 +310,8 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
 
     Folders folders_;
     Views views_;
+    Diff diff_;
+    History history_;
 
     // The background purge: one worker thread, started on first use and
     // joined when the store goes; it stops between batches

@@ -1,6 +1,7 @@
 // Maintenance of the library as a whole or of one list: the integrity check
-// (reports, never repairs), checkpoints of the write-ahead log, and the test
-// and rebuild of a list's name keys.
+// (reports, never repairs), checkpoints of the write-ahead log, the storage
+// figures and compaction (which rebuilds the whole file and runs only past
+// the caller's thresholds), and the test and rebuild of a list's name keys.
 #include <algorithm>
 #include <string>
 #include <unordered_map>
@@ -9,12 +10,28 @@
 #include "store/format/CellCodec.h"
 #include "store/format/Schema.h"
 #include "store/format/TreeKey.h"
+#include "store/history/StorageInfo.h"
 #include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
 #include "store/views/StoredPathOrder.h"
 #include "store/views/StoredViewOrders.h"
 
 namespace kel {
+
+namespace {
+
+// The rebuild, on the writer connection outside a transaction (VACUUM can't
+// run inside one). The closing checkpoint is allowed to fail: readers still
+// on the old log keep it until a later checkpoint empties it.
+void vacuum(db::Connection& c) {
+    c.execute("VACUUM");
+    try {
+        FileStore::walCheckpoint(c, db::CheckpointMode::truncate);
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace
 
 std::string FileStore::currentLocaleIdentifier() {
     return NameSortKey::localeIdentifier();
@@ -52,6 +69,18 @@ void FileStore::checkpoint(db::CheckpointMode mode) {
         pool_->writeWithoutTransaction([&](db::Connection& c) { walCheckpoint(c, mode); });
     } catch (const std::exception&) {
     }
+}
+
+StorageInfo FileStore::storageInfo() {
+    return StorageInfo::measure(*library_);
+}
+
+int64_t FileStore::compact(int64_t minimumFreeBytes, double minimumFreeFraction) {
+    StorageInfo before = storageInfo();
+    if (!before.meetsCompactionThresholds(minimumFreeBytes, minimumFreeFraction)) return 0;
+    pool_->writeWithoutTransaction([](db::Connection& c) { vacuum(c); });
+    StorageInfo after = storageInfo();
+    return std::max<int64_t>(before.fileBytes - after.fileBytes, 0);
 }
 
 bool FileStore::nameKeysAreCurrent(ListID list) {

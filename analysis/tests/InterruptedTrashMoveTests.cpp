@@ -151,7 +151,7 @@ TEST_P(InterruptedTrashMoveTest, ListAndTrashAgree) {
                     root, sortedJsonText(testing::profileNamed("Default").toJson()));
                 return TrackedFolderID(c.lastInsertRowID());
             });
-            store->linkList(list, folder);
+            store->history().linkList(list, folder);
         }
         // The search stored its sets, as the screen's search does.
         ViewSpec view;

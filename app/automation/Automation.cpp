@@ -194,9 +194,9 @@ QFuture<KelvaneInfo> Automation::scanFolderAndWait(const FilePath& chosen,
                     if (!lock) throw AutomationError::scanRunning();
                 }
                 TrackedFolder record =
-                    store->trackFolder(folder, wanted, std::nullopt, bookmark, retention);
+                    store->history().trackFolder(folder, wanted, std::nullopt, bookmark, retention);
                 if (bookmark && record.bookmark != bookmark) {
-                    store->setTrackedFolderBookmark(record.id, bookmark);
+                    store->history().setTrackedFolderBookmark(record.id, bookmark);
                     record.bookmark = bookmark;
                 }
                 return record;
@@ -242,15 +242,15 @@ QFuture<KelvaneInfo> Automation::scanFolderAgainAndWait(TrackedFolderID id) cons
             inBackground(model.jobs(), &model, [raw, store = model.store(), id] {
                 Located result;
                 try {
-                    result.folder = store->trackedFolder(id);
+                    result.folder = store->history().trackedFolder(id);
                 } catch (const std::exception&) {
                     throw AutomationError::notFound();
                 }
                 if (!DriveLocator::isExternal(result.folder)) return result;
                 result.location = raw->driveLocation(result.folder);
                 if (result.location.kind == DriveLocation::Kind::moved) {
-                    store->setTrackedFolderPath(id, result.location.path);
-                    result.folder = store->trackedFolder(id);
+                    store->history().setTrackedFolderPath(id, result.location.path);
+                    result.folder = store->history().trackedFolder(id);
                 }
                 return result;
             });

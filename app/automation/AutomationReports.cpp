@@ -139,7 +139,7 @@ QFuture<std::string> Automation::compareWithLastScan(TrackedFolderID id) const {
         const DiffOptions options = scanComparisonOptions();
         QFuture<std::shared_ptr<const DiffResult>> diff =
             inBackground(model.jobs(), &model, [store = model.store(), base, target, options] {
-                return store->diff(base.id, target.id, options);
+                return store->diff().compare(base.id, target.id, options);
             });
         const Automation self = *this;
         return then<std::string>(diff, &model,

@@ -19,7 +19,7 @@ ScanHistoryModel::ScanHistoryModel(Compare compare, QObject* parent)
     : QObject(parent), compare_(std::move(compare)) {
     if (!compare_)
         compare_ = [](FileStore& store, ListID base, ListID target, const DiffOptions& options) {
-            return store.diff(base, target, options);
+            return store.diff().compare(base, target, options);
         };
 }
 

@@ -58,7 +58,7 @@ void UnreadableFolderPaths::follow() {
     if (!store) return;
     const ListID list = list_;
     runInBackground(
-        app_.jobs(), this, [store, list] { return store->unreadableFolders(list); },
+        app_.jobs(), this, [store, list] { return store->history().unreadableFolders(list); },
         [this](BackgroundResult<std::vector<std::string>> result) {
             // The open list took over meanwhile: its paths stand.
             if (followed_) return;

@@ -250,8 +250,8 @@ std::vector<FileVersion> loadHistory(FileStore& store, RowID row) {
     try {
         const KelvaneInfo info = store.info(row.list());
         if (!info.trackedFolderID) return {};
-        if (store.snapshots(*info.trackedFolderID).size() < 2) return {};
-        return fileVersions(store, row);
+        if (store.history().snapshots(*info.trackedFolderID).size() < 2) return {};
+        return fileVersions(store.library(), row);
     } catch (...) {
         return {};
     }

@@ -58,7 +58,9 @@ std::shared_ptr<const ListViewReads> ListViewReads::store() {
         r->totals = [](FileStore& s, const ViewSpec& v, const CancellationToken& cancel) {
             return s.views().viewTotals(v, cancel);
         };
-        r->unreadableFolders = [](FileStore& s, ListID l) { return s.unreadableFolders(l); };
+        r->unreadableFolders = [](FileStore& s, ListID l) {
+            return s.history().unreadableFolders(l);
+        };
         return r;
     }();
     return reads;

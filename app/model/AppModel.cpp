@@ -22,7 +22,6 @@
 #include "store/FileStore.h"
 #include "store/db/DamageWatch.h"
 #include "store/db/DatabaseError.h"
-#include "store/history/ListedFolderSummaries.h"
 #include "store/lists/TrashJournal.h"
 #include "store/types/HistoryError.h"
 #include "usecases/FolderDisplayName.h"
@@ -60,8 +59,8 @@ std::vector<KelvaneInfo> readWith(const AppServices& services, FileStore& store)
 // somewhere else than the store.
 std::vector<TrackedFolderSummary> readFolders(const AppServices& services, FileStore& store,
                                               const std::vector<KelvaneInfo>& lists) {
-    return services.readLists ? store.trackedFolderSummaries()
-                              : trackedFolderSummaries(store, lists);
+    return services.readLists ? store.history().trackedFolderSummaries()
+                              : store.history().trackedFolderSummaries(lists);
 }
 
 // The hold a failure to open the library means, if any.
@@ -684,7 +683,7 @@ std::string AppModel::folderDisplayName(const TrackedFolder& folder) const {
 void AppModel::renameFolder(TrackedFolderID folder, const std::string& name) {
     assertMainThread();
     try {
-        store_->renameTrackedFolder(folder, name);
+        store_->history().renameTrackedFolder(folder, name);
     } catch (const std::exception& e) {
         presentError(kRenameFailed, e.what());
         return;
@@ -709,7 +708,7 @@ void AppModel::removeFolder(TrackedFolderID folder, bool deleteScans) {
         for (const KelvaneInfo& scan : scans)
             columns_->copyOwnLayout(folderOwner, ColumnLayoutOwner::list(scan.id));
     try {
-        store_->deleteTrackedFolder(folder, deleteScans, true);
+        store_->history().deleteTrackedFolder(folder, deleteScans, true);
     } catch (const HistoryError& e) {
         if (e.kind() == HistoryError::Kind::trackedFolderNotFound) {
             setFolderExpanded(folder, false);

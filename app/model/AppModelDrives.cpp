@@ -69,7 +69,7 @@ void AppModel::checkDrives() {
             for (const auto& [id, location] : decisions) {
                 if (location.kind != DriveLocation::Kind::moved) continue;
                 try {
-                    store->setTrackedFolderPath(id, location.path);
+                    store->history().setTrackedFolderPath(id, location.path);
                     stored = true;
                 } catch (const std::exception&) {
                     // Checked again at the next start.

@@ -30,7 +30,7 @@ void AppModel::scanFolderAgain(TrackedFolderID id) {
     if (scans_->activeScan) return;
     TrackedFolder folder;
     try {
-        folder = store_->trackedFolder(id);
+        folder = store_->history().trackedFolder(id);
     } catch (const std::exception&) {
         return;
     }
@@ -70,13 +70,13 @@ void AppModel::actOnDriveLocation(const TrackedFolder& folder, const DriveLocati
             return;
         case DriveLocation::Kind::moved: {
             try {
-                store_->setTrackedFolderPath(folder.id, location.path);
+                store_->history().setTrackedFolderPath(folder.id, location.path);
             } catch (const std::exception&) {
             }
             reloadLists();
             TrackedFolder again;
             try {
-                again = store_->trackedFolder(folder.id);
+                again = store_->history().trackedFolder(folder.id);
             } catch (const std::exception&) {
                 return;
             }
@@ -135,7 +135,8 @@ void AppModel::scanTrackedFolderAs(const TrackedFolder& folder, const FilePath& 
     }
     if (std::optional<std::string> data = folderAccess_->bookmarkData(folder.path)) {
         try {
-            store_->setTrackedFolderBookmark(folder.id, db::Bytes(data->begin(), data->end()));
+            store_->history().setTrackedFolderBookmark(folder.id,
+                                                       db::Bytes(data->begin(), data->end()));
         } catch (const std::exception&) {
         }
     }
@@ -153,7 +154,7 @@ void AppModel::rescanFolderWithProfile(TrackedFolderID id, const ScanPreset& pre
     if (scans_->activeScan) return;
     TrackedFolder folder;
     try {
-        folder = store_->trackedFolder(id);
+        folder = store_->history().trackedFolder(id);
     } catch (const std::exception&) {
         return;
     }
@@ -173,7 +174,7 @@ void AppModel::rescanFolderWithProfile(TrackedFolderID id, const ScanPreset& pre
         return;
     }
     try {
-        store_->setTrackedFolderProfile(id, profile);
+        store_->history().setTrackedFolderProfile(id, profile);
     } catch (const std::exception& e) {
         presentError(kProfileChangeFailed, e.what());
         return;

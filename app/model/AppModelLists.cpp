@@ -60,7 +60,7 @@ void AppModel::deleteList(ListID list) {
     }
     std::vector<KelvaneInfo> remaining;
     try {
-        remaining = store_->snapshots(*folder);
+        remaining = store_->history().snapshots(*folder);
     } catch (const std::exception&) {
         reloadLists();
         return;
@@ -70,7 +70,7 @@ void AppModel::deleteList(ListID list) {
         return;
     }
     try {
-        store_->deleteTrackedFolder(*folder, false, true);
+        store_->history().deleteTrackedFolder(*folder, false, true);
     } catch (const std::exception& e) {
         presentError(kDeleteListFailed, e.what());
         return;

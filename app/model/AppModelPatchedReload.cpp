@@ -4,7 +4,6 @@
 #include "app/model/AppModel.h"
 #include "app/model/PatchedLists.h"
 #include "store/FileStore.h"
-#include "store/history/ListedFolderSummaries.h"
 #include "store/lists/ListRecordsOf.h"
 
 namespace kel {
@@ -31,7 +30,7 @@ bool AppModel::reloadListsOf(std::set<ListID> lists, std::optional<TrackedFolder
             emit listsChanged();
         }
         resolveRoots();
-        takeFolders(trackedFolderSummaries(*store_, *lists_));
+        takeFolders(store_->history().trackedFolderSummaries(*lists_));
     } catch (const std::exception& e) {
         presentError(kListsUnreadable, e.what());
         ok = false;

@@ -153,14 +153,14 @@ std::optional<TrackedFolderID> AppModel::adoptSingleFolderList(const KelvaneInfo
     const std::optional<std::string> bookmark = folderAccess_->bookmarkData(*root);
     TrackedFolder folder;
     try {
-        folder =
-            store_->trackFolder(*root, *list.profile, std::nullopt, rescanBookmarkBytes(bookmark),
-                                folderScansToKeepSetting(*services_.preferences));
+        folder = store_->history().trackFolder(*root, *list.profile, std::nullopt,
+                                               rescanBookmarkBytes(bookmark),
+                                               folderScansToKeepSetting(*services_.preferences));
     } catch (const std::exception&) {
         return std::nullopt;
     }
     try {
-        store_->attachList(list.id, folder.id);
+        store_->history().attachList(list.id, folder.id);
         reloadLists();
         return folder.id;
     } catch (const std::exception&) {
@@ -169,13 +169,13 @@ std::optional<TrackedFolderID> AppModel::adoptSingleFolderList(const KelvaneInfo
     // tracked before keeps its history untouched.
     std::vector<KelvaneInfo> scans;
     try {
-        scans = store_->snapshots(folder.id);
+        scans = store_->history().snapshots(folder.id);
     } catch (const std::exception&) {
         return std::nullopt;
     }
     if (scans.empty()) {
         try {
-            store_->deleteTrackedFolder(folder.id, false, false);
+            store_->history().deleteTrackedFolder(folder.id, false, false);
         } catch (const std::exception&) {
         }
     }

@@ -56,7 +56,7 @@ void AppModel::applyRetention(TrackedFolderID folder) {
     assertMainThread();
     std::vector<ListID> removed;
     try {
-        removed = store_->applyRetention(folder, true);
+        removed = store_->history().applyRetention(folder, true);
     } catch (const std::exception&) {
         // Counts as nothing removed.
     }
@@ -81,7 +81,7 @@ std::vector<KelvaneInfo> AppModel::scansBeyondRetention(int64_t count,
 void AppModel::setFolderRetention(int64_t count, TrackedFolderID folder) {
     assertMainThread();
     try {
-        store_->setTrackedFolderRetention(folder, count);
+        store_->history().setTrackedFolderRetention(folder, count);
     } catch (const std::exception& e) {
         presentError(kSettingChangeFailed, e.what());
         return;
@@ -128,7 +128,7 @@ void AppModel::afterScanRetention(ListID list, TrackedFolderID folder,
         }
         // Its only scan didn't finish: the folder isn't tracked after all.
         try {
-            store_->deleteTrackedFolder(folder, false, true);
+            store_->history().deleteTrackedFolder(folder, false, true);
         } catch (const std::exception&) {
         }
         setFolderExpanded(folder, false);
@@ -158,7 +158,7 @@ void AppModel::afterScanRetention(ListID list, TrackedFolderID folder,
         options.includeFolderRows = true;
         std::shared_ptr<const DiffResult> diff;
         try {
-            diff = store->diff(base, list, options);
+            diff = store->diff().compare(base, list, options);
         } catch (const std::exception&) {
             // No notice; the retention is applied at once.
         }

@@ -147,7 +147,7 @@ void ComparisonModel::startComparison() {
     runInBackground(
         *pool_, this,
         [store = store_, base = base_.id, target = target_.id] {
-            return store->diff(base, target, scanComparisonOptions());
+            return store->diff().compare(base, target, scanComparisonOptions());
         },
         [this](BackgroundResult<DiffResultPtr> outcome) {
             if (outcome.error || !outcome.value || !*outcome.value) {
@@ -282,7 +282,7 @@ void ComparisonModel::fetchPage(int64_t page) {
     runInBackground(
         *pool_, this,
         [result = result_, store = store_, wanted = std::move(wanted)] {
-            if (store) return changeRows(*result, wanted, *store);
+            if (store) return store->diff().changeRows(*result, wanted);
             // Without a library the rows carry their entries alone.
             std::vector<ChangeRow> rows;
             for (uint32_t position : wanted) rows.push_back({result->entries[position], {}, {}});

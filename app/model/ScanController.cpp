@@ -77,7 +77,7 @@ std::unique_ptr<ScanSession> makeFolderSession(const std::shared_ptr<FileStore>&
                                                const ScanSession::EventSource& events,
                                                ScanController::Made& made) {
     made.folder = folder.id;
-    if (std::optional<KelvaneInfo> base = store->latestFinishedSnapshot(folder.id))
+    if (std::optional<KelvaneInfo> base = store->history().latestFinishedSnapshot(folder.id))
         made.compareBase = base->id;
     auto session = std::make_unique<ScanSession>(store, scanner, folder, std::nullopt,
                                                  std::string(kScanGeneratorLabel));
@@ -107,10 +107,10 @@ ScanController::ScanController(AppModel& app, FolderToTrack folder, const ScanPr
     makeSession_ = [store = app.store(), scanner = makeScanner(profile), profile,
                     folder = std::move(folder),
                     events = app.scanServices().eventSource](Made& made) {
-        TrackedFolder tracked = store->trackFolder(folder.path, profile, std::nullopt,
-                                                   folder.bookmark, folder.scansToKeep);
+        TrackedFolder tracked = store->history().trackFolder(folder.path, profile, std::nullopt,
+                                                             folder.bookmark, folder.scansToKeep);
         if (folder.bookmark && tracked.bookmark != folder.bookmark) {
-            store->setTrackedFolderBookmark(tracked.id, folder.bookmark);
+            store->history().setTrackedFolderBookmark(tracked.id, folder.bookmark);
             tracked.bookmark = folder.bookmark;
         }
         return makeFolderSession(store, scanner, tracked, events, made);

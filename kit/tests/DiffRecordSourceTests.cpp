@@ -201,7 +201,7 @@ TEST_F(DiffRecordSourceTest, ExtraColumns) {
 TEST_F(DiffRecordSourceTest, ThroughTheExporter) {
     const ListID base = list(2, "b");
     const ListID target = list(2, "t");
-    DiffResultPtr result = store->diff(base, target, DiffOptions{});
+    DiffResultPtr result = store->diff().compare(base, target, DiffOptions{});
     ASSERT_FALSE(result->entries.empty());
     DiffRecordSource source(store, *result, ChangeFilter::defaultFilter(), 1000);
     ExportOptions options({ColumnID::name, ColumnID::size}, SizeUnit::bytes, {}, "Changes");

@@ -483,8 +483,8 @@ TEST(ScanSession, ATrackedFolderRefusesAProfileThatListsOtherFiles) {
     TempTree t;
     testing::TemporaryFolder folder;
     auto store = makeStore(folder);
-    TrackedFolder tracked =
-        store->trackFolder(t.root(), ScanProfile{}, std::string("Docs"), std::nullopt, 10);
+    TrackedFolder tracked = store->history().trackFolder(t.root(), ScanProfile{},
+                                                         std::string("Docs"), std::nullopt, 10);
     struct Case {
         void (*change)(ScanProfile&);
         bool refused;
@@ -533,7 +533,7 @@ TEST(ScanSession, ATrackedFolderScanKeepsTheFolderWithinItsRetention) {
     testing::TemporaryFolder folder;
     auto store = makeStore(folder);
     TrackedFolder tracked =
-        store->trackFolder(t.root(), ScanProfile{}, std::nullopt, std::nullopt, 2);
+        store->history().trackFolder(t.root(), ScanProfile{}, std::nullopt, std::nullopt, 2);
     std::vector<ListID> scans;
     for (int i = 0; i < 4; ++i) {
         ScanSession session(store, plainScanner(), tracked, std::nullopt,
@@ -543,7 +543,7 @@ TEST(ScanSession, ATrackedFolderScanKeepsTheFolderWithinItsRetention) {
         scans.push_back(info.id);
     }
     // The third scan did not apply retention; the fourth pruned down to two.
-    std::vector<KelvaneInfo> kept = store->snapshots(tracked.id);
+    std::vector<KelvaneInfo> kept = store->history().snapshots(tracked.id);
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_EQ(kept[0].id, scans[3]);
     EXPECT_EQ(kept[1].id, scans[2]);
@@ -555,8 +555,8 @@ TEST(ScanSession, AListThatCannotBeLinkedIsDeleted) {
     testing::TemporaryFolder folder;
     auto store = makeStore(folder);
     TrackedFolder tracked =
-        store->trackFolder(t.root(), ScanProfile{}, std::nullopt, std::nullopt, 10);
-    store->deleteTrackedFolder(tracked.id, false, false);
+        store->history().trackFolder(t.root(), ScanProfile{}, std::nullopt, std::nullopt, 10);
+    store->history().deleteTrackedFolder(tracked.id, false, false);
     EXPECT_THROW(ScanSession(store, plainScanner(), tracked), HistoryError);
     EXPECT_TRUE(store->lists().empty());
 }

@@ -1,10 +1,13 @@
-#include "store/diff/ChangeRows.h"
-
+// Pages of a comparison's entries with the records of their two sides.
 #include <algorithm>
 #include <map>
 #include <unordered_map>
 
-#include "store/FileStore.h"
+#include "store/diff/ChangeFilter.h"
+#include "store/diff/ChangeRows.h"
+#include "store/diff/Diff.h"
+#include "store/diff/DiffResult.h"
+#include "store/views/Views.h"
 
 namespace kel {
 
@@ -12,7 +15,7 @@ namespace {
 
 // The records of the entries' rows, read with one statement per list.
 std::vector<ChangeRow> rowsWithRecords(const std::vector<const ChangeEntry*>& page,
-                                       FileStore& store) {
+                                       Library& library) {
     if (page.empty()) return {};
 
     std::map<ListID, std::vector<RowID>> byList;
@@ -23,8 +26,8 @@ std::vector<ChangeRow> rowsWithRecords(const std::vector<const ChangeEntry*>& pa
 
     std::unordered_map<RowID, FileRecord> found;
     for (const auto& [list, ids] : byList) {
-        std::vector<FileRecord> records = store.performRead(
-            [&](db::Connection& c) { return Views::fetchRecords(c, ids, store.rootsCache()); });
+        std::vector<FileRecord> records = library.performRead(
+            [&](db::Connection& c) { return Views::fetchRecords(c, ids, library.rootsCache()); });
         // A stored record carries its number within the list; the row's
         // identifier puts the list in front of it.
         for (FileRecord& record : records)
@@ -46,8 +49,8 @@ std::vector<ChangeRow> rowsWithRecords(const std::vector<const ChangeEntry*>& pa
 
 }  // namespace
 
-std::vector<ChangeRow> changeRows(const DiffResult& result, const ChangeFilter& filter,
-                                  int64_t offset, int64_t limit, FileStore& store) {
+std::vector<ChangeRow> Diff::changeRows(const DiffResult& result, const ChangeFilter& filter,
+                                        int64_t offset, int64_t limit) {
     limit = std::max<int64_t>(limit, 1);
     const ChangeMatcher matcher(filter);
     std::vector<const ChangeEntry*> page;
@@ -61,16 +64,16 @@ std::vector<ChangeRow> changeRows(const DiffResult& result, const ChangeFilter& 
         page.push_back(&entry);
         if (int64_t(page.size()) >= limit) break;
     }
-    return rowsWithRecords(page, store);
+    return rowsWithRecords(page, library_);
 }
 
-std::vector<ChangeRow> changeRows(const DiffResult& result, std::span<const uint32_t> positions,
-                                  FileStore& store) {
+std::vector<ChangeRow> Diff::changeRows(const DiffResult& result,
+                                        std::span<const uint32_t> positions) {
     std::vector<const ChangeEntry*> page;
     page.reserve(positions.size());
     for (uint32_t position : positions)
         if (position < result.entries.size()) page.push_back(&result.entries[position]);
-    return rowsWithRecords(page, store);
+    return rowsWithRecords(page, library_);
 }
 
 }  // namespace kel

@@ -7,8 +7,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "store/FileStore.h"
 #include "store/diff/ResultBuilder.h"
+#include "store/library/ListRows.h"
+#include "store/library/ScanCoverage.h"
 #include "store/types/HistoryError.h"
 #include "store/types/ScanSettingDifference.h"
 
@@ -262,9 +263,9 @@ DiffResultPtr DiffEngine::compare(ListID baseID, ListID targetID) {
         throw HistoryError::baseNotComparable(baseID, baseInfo.state);
     if (targetInfo.state == KelvaneInfo::State::scanning)
         throw HistoryError::targetStillScanning(targetID);
-    std::optional<FilePath> baseRoot = FileStore::singleFolderRoot(db_, baseInfo);
+    std::optional<FilePath> baseRoot = ScanCoverage::singleFolderRoot(db_, baseInfo);
     if (!baseRoot) throw HistoryError::notAFolderScan(baseID);
-    std::optional<FilePath> targetRoot = FileStore::singleFolderRoot(db_, targetInfo);
+    std::optional<FilePath> targetRoot = ScanCoverage::singleFolderRoot(db_, targetInfo);
     if (!targetRoot) throw HistoryError::notAFolderScan(targetID);
     const std::vector<ScanSettingDifference> differences =
         compareScanSettings(baseInfo.profile, targetInfo.profile);
@@ -273,9 +274,10 @@ DiffResultPtr DiffEngine::compare(ListID baseID, ListID targetID) {
         throw HistoryError::settingsMismatch(std::move(blocking));
 
     const bool targetCancelled = targetInfo.state == KelvaneInfo::State::cancelled;
-    const std::vector<std::string> baseUnreadable = FileStore::fetchUnreadableFolders(db_, baseID);
+    const std::vector<std::string> baseUnreadable =
+        ScanCoverage::fetchUnreadableFolders(db_, baseID);
     const std::vector<std::string> targetUnreadable =
-        FileStore::fetchUnreadableFolders(db_, targetID);
+        ScanCoverage::fetchUnreadableFolders(db_, targetID);
 
     // Warnings known before the rows are read.
     std::vector<DiffWarning> warnings;

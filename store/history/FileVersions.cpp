@@ -3,14 +3,19 @@
 #include <algorithm>
 
 #include "model/Text.h"
-#include "store/FileStore.h"
+#include "store/diff/Diff.h"
 #include "store/diff/DiffEngine.h"
 #include "store/format/ListRoots.h"
 #include "store/format/StorePath.h"
+#include "store/history/History.h"
 #include "store/history/TrackedFolder.h"
+#include "store/library/ListRows.h"
+#include "store/library/ScanCoverage.h"
+#include "store/types/FileStoreError.h"
 #include "store/types/HistoryError.h"
 #include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
+#include "store/views/Views.h"
 
 namespace kel {
 
@@ -25,8 +30,8 @@ std::string rootPathOf(const KelvaneInfo& snapshot, const FilePath& fallback) {
 
 // The snapshots of the folder, oldest first.
 std::vector<KelvaneInfo> snapshotsOldestFirst(db::Connection& c, TrackedFolderID folder) {
-    FileStore::fetchTrackedFolder(c, folder);
-    std::vector<KelvaneInfo> snapshots = FileStore::fetchSnapshots(c, folder);
+    History::fetchTrackedFolder(c, folder);
+    std::vector<KelvaneInfo> snapshots = History::fetchSnapshots(c, folder);
     std::reverse(snapshots.begin(), snapshots.end());
     return snapshots;
 }
@@ -82,10 +87,10 @@ bool insideUnreadable(const std::string& path, const std::vector<std::string>& u
 
 // The row of the older snapshot that their comparison pairs with `row` as
 // moved, or none (no move found, or scans that can't be compared).
-std::optional<RowID> movedFrom(FileStore& store, const KelvaneInfo& older, const KelvaneInfo& newer,
+std::optional<RowID> movedFrom(Library& library, const KelvaneInfo& older, const KelvaneInfo& newer,
                                RowID row) {
     try {
-        const DiffResultPtr diff = store.diff(older.id, newer.id, DiffOptions());
+        const DiffResultPtr diff = Diff(library).compare(older.id, newer.id, DiffOptions());
         for (const ChangeEntry& e : diff->entries)
             if (e.change == ChangeType::moved && e.target() == row) return e.base();
     } catch (const HistoryError&) {
@@ -98,19 +103,19 @@ std::optional<RowID> movedFrom(FileStore& store, const KelvaneInfo& older, const
 // comparison of two snapshots finds where an older snapshot lacks it, so
 // that a file the comparison calls renamed is not new in its history.
 // Whether a move was followed.
-bool followMovesBack(FileStore& store, TrackedFolderID folder, std::vector<VersionRow>& rows) {
+bool followMovesBack(Library& library, TrackedFolderID folder, std::vector<VersionRow>& rows) {
     bool followed = false;
     for (size_t i = rows.size(); i-- > 1;) {
         if (!rows[i].row || rows[i - 1].row) continue;
         const std::optional<RowID> before =
-            movedFrom(store, rows[i - 1].snapshot, rows[i].snapshot, *rows[i].row);
+            movedFrom(library, rows[i - 1].snapshot, rows[i].snapshot, *rows[i].row);
         if (!before) continue;
-        const std::optional<FileRecord> old = store.views().record(*before);
+        const std::optional<FileRecord> old = Views(library).record(*before);
         if (!old) continue;
         const std::string root = rootPathOf(rows[i - 1].snapshot, old->scanRoot);
         const std::string relative = DiffEngine::relativePath(old->url.bytes(), root);
         std::vector<VersionRow> earlier =
-            store.performRead([&](db::Connection& c) { return rowsByPath(c, folder, relative); });
+            library.performRead([&](db::Connection& c) { return rowsByPath(c, folder, relative); });
         // A snapshot made or deleted in between: the older rows stay as found.
         if (earlier.size() != rows.size()) break;
         for (size_t j = 0; j < i; ++j) rows[j].row = earlier[j].row;
@@ -127,7 +132,7 @@ std::vector<VersionRow> rowsByPath(db::Connection& c, TrackedFolderID folder,
     std::vector<VersionRow> out;
     for (KelvaneInfo& snapshot : snapshotsOldestFirst(c, folder)) {
         VersionRow pair{std::move(snapshot), std::nullopt};
-        if (std::optional<FilePath> root = FileStore::singleFolderRoot(c, pair.snapshot)) {
+        if (std::optional<FilePath> root = ScanCoverage::singleFolderRoot(c, pair.snapshot)) {
             const std::string full = root->bytes() == "/"
                                          ? "/" + std::string(relativePath)
                                          : root->bytes() + "/" + std::string(relativePath);
@@ -192,7 +197,7 @@ std::optional<ChangeType> versionChange(
                : ChangeType::modified;
 }
 
-std::vector<FileVersion> collectFileVersions(FileStore& store, const std::vector<VersionRow>& rows,
+std::vector<FileVersion> collectFileVersions(Library& library, const std::vector<VersionRow>& rows,
                                              bool detectMoves) {
     std::vector<FileVersion> out;
     out.reserve(rows.size());
@@ -200,57 +205,60 @@ std::vector<FileVersion> collectFileVersions(FileStore& store, const std::vector
     for (size_t i = 0; i < rows.size(); ++i) {
         const VersionRow& pair = rows[i];
         FileVersion version{pair.snapshot, pair.row, std::nullopt, std::nullopt, std::nullopt};
-        if (pair.row) version.record = store.views().record(*pair.row);
+        if (pair.row) version.record = Views(library).record(*pair.row);
         if (version.record) {
             const std::string root = rootPathOf(pair.snapshot, FilePath("/"));
             version.path = FilePath(DiffEngine::relativePath(version.record->url.bytes(), root));
         }
         const std::optional<FileRecord> none;
         version.change =
-            versionChange(i == 0, previous ? *previous : none, version.record, detectMoves,
-                          [&] { return store.unreadableFolders(pair.snapshot.id); });
+            versionChange(i == 0, previous ? *previous : none, version.record, detectMoves, [&] {
+                return library.performRead([&](db::Connection& c) {
+                    return ScanCoverage::fetchUnreadableFolders(c, pair.snapshot.id);
+                });
+            });
         out.push_back(std::move(version));
         previous = &out.back().record;
     }
     return out;
 }
 
-std::vector<FileVersion> fileVersionsByPath(FileStore& store, std::string_view relativePath,
+std::vector<FileVersion> fileVersionsByPath(Library& library, std::string_view relativePath,
                                             TrackedFolderID folder) {
     if (relativePath.starts_with("/")) relativePath.remove_prefix(1);
     const std::string path = storepath::stripTrailingSlashes(relativePath);
     std::vector<VersionRow> rows =
-        store.performRead([&](db::Connection& c) { return rowsByPath(c, folder, path); });
-    return collectFileVersions(store, rows, false);
+        library.performRead([&](db::Connection& c) { return rowsByPath(c, folder, path); });
+    return collectFileVersions(library, rows, false);
 }
 
-std::vector<FileVersion> fileVersionsByIdentity(FileStore& store, TrackedFolderID folder,
+std::vector<FileVersion> fileVersionsByIdentity(Library& library, TrackedFolderID folder,
                                                 uint64_t fileID,
                                                 const std::optional<std::string>& volumeUUID,
                                                 bool isLocalVolume) {
-    std::vector<VersionRow> rows = store.performRead([&](db::Connection& c) {
+    std::vector<VersionRow> rows = library.performRead([&](db::Connection& c) {
         return rowsByIdentity(c, folder, fileID, volumeUUID, isLocalVolume);
     });
-    return collectFileVersions(store, rows, true);
+    return collectFileVersions(library, rows, true);
 }
 
-std::vector<FileVersion> fileVersions(FileStore& store, RowID row) {
+std::vector<FileVersion> fileVersions(Library& library, RowID row) {
     const ListID list = row.list();
     const KelvaneInfo info =
-        store.performRead([&](db::Connection& c) { return ListRows::listInfo(c, list); });
+        library.performRead([&](db::Connection& c) { return ListRows::listInfo(c, list); });
     if (!info.trackedFolderID) throw HistoryError::notAFolderScan(list);
-    std::optional<FileRecord> record = store.views().record(row);
+    std::optional<FileRecord> record = Views(library).record(row);
     if (!record) throw FileStoreError::listNotFound(list);
     if (record->identity && record->identity->hasLocalVolumeUUID()) {
-        return fileVersionsByIdentity(store, *info.trackedFolderID, record->identity->fileID,
+        return fileVersionsByIdentity(library, *info.trackedFolderID, record->identity->fileID,
                                       record->identity->volumeUUID, true);
     }
     const std::string root = rootPathOf(info, record->scanRoot);
     const std::string relative = DiffEngine::relativePath(record->url.bytes(), root);
-    std::vector<VersionRow> rows = store.performRead(
+    std::vector<VersionRow> rows = library.performRead(
         [&](db::Connection& c) { return rowsByPath(c, *info.trackedFolderID, relative); });
-    const bool followed = followMovesBack(store, *info.trackedFolderID, rows);
-    return collectFileVersions(store, rows, followed);
+    const bool followed = followMovesBack(library, *info.trackedFolderID, rows);
+    return collectFileVersions(library, rows, followed);
 }
 
 std::string versionChangeWord(const FileVersion& version, const FileVersion* previous) {

@@ -10,7 +10,7 @@
 // deciding between rows that share that text.
 //
 // Threading: each operation blocks its caller and runs a sequence of
-// separate reads routed as FileStore::performRead (the list, the record,
+// separate reads routed as Library reads (the list, the record,
 // the rows of all snapshots in one read, then one read per found row and
 // per removed-or-unknown check); no transaction spans them, so a write
 // landing between them can show in the result.
@@ -37,7 +37,7 @@
 
 namespace kel {
 
-class FileStore;
+class Library;
 
 struct FileVersion {
     KelvaneInfo snapshot;
@@ -63,15 +63,15 @@ struct VersionRow {
 // followed by its path is followed back through the moves that comparing
 // two snapshots finds (by content), one comparison where an older snapshot
 // lacks the file, so that its history and the comparison agree.
-std::vector<FileVersion> fileVersions(FileStore& store, RowID row);
+std::vector<FileVersion> fileVersions(Library& library, RowID row);
 // The versions of the file at `relativePath` inside the tracked folder (a
 // leading "/" is dropped, trailing ones are stripped). Moves are not
 // followed.
-std::vector<FileVersion> fileVersionsByPath(FileStore& store, std::string_view relativePath,
+std::vector<FileVersion> fileVersionsByPath(Library& library, std::string_view relativePath,
                                             TrackedFolderID folder);
 // The versions of the file with that number on that volume; moves are
 // reported.
-std::vector<FileVersion> fileVersionsByIdentity(FileStore& store, TrackedFolderID folder,
+std::vector<FileVersion> fileVersionsByIdentity(Library& library, TrackedFolderID folder,
                                                 uint64_t fileID,
                                                 const std::optional<std::string>& volumeUUID,
                                                 bool isLocalVolume);
@@ -94,7 +94,7 @@ VersionRow rowByIdentity(db::Connection& c, const KelvaneInfo& snapshot, uint64_
 
 // One version per pair, in the pairs' order, each with its record, path
 // and change since the one before.
-std::vector<FileVersion> collectFileVersions(FileStore& store, const std::vector<VersionRow>& rows,
+std::vector<FileVersion> collectFileVersions(Library& library, const std::vector<VersionRow>& rows,
                                              bool detectMoves);
 
 // The change between two versions, by the first rule that applies: none

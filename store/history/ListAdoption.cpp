@@ -8,9 +8,11 @@
 #include <map>
 #include <tuple>
 
-#include "store/FileStore.h"
+#include "store/history/History.h"
 #include "store/history/IdentityIndex.h"
 #include "store/history/TrackedFolder.h"
+#include "store/library/ListRows.h"
+#include "store/library/ScanCoverage.h"
 
 namespace kel {
 
@@ -43,9 +45,9 @@ struct AdoptionGroup {
 
 }  // namespace
 
-std::vector<TrackedFolderID> FileStore::trackList(int64_t minimumScans) {
+std::vector<TrackedFolderID> History::trackList(int64_t minimumScans) {
     const size_t minimum = size_t(std::max<int64_t>(1, minimumScans));
-    return performWrite([&](db::Connection& c) {
+    return library_.performWrite([&](db::Connection& c) {
         static const std::string sql =
             ListRows::listColumnsSelect() +
             " WHERE tracked_folder_id IS NULL AND state IN (1, 2) AND query IS NULL"
@@ -63,7 +65,7 @@ std::vector<TrackedFolderID> FileStore::trackList(int64_t minimumScans) {
             if (!info.profile) continue;
             // No query, one root, and one depth-0 folder that is a scan root
             // and no parent of dropped files; the root without trailing "/".
-            std::optional<FilePath> root = singleFolderRoot(c, info);
+            std::optional<FilePath> root = ScanCoverage::singleFolderRoot(c, info);
             if (!root) continue;
             AdoptionKey key = keyOf(*root, *info.profile);
             auto [at, inserted] = groupOfKey.emplace(std::move(key), groups.size());

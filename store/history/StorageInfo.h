@@ -1,6 +1,8 @@
 // How much room the library database takes: the figures of the settings'
 // storage tab, of the tracked folders' storage shares and of the decision
-// to compact.
+// to compact (FileStore::compact). Measuring reads three pragmas in one
+// read routed as Library reads and looks at the size of the log file, so it
+// is cheap; any thread.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +10,8 @@
 #include "model/FilePath.h"
 
 namespace kel {
+
+class Library;
 
 struct StorageInfo {
     int64_t fileBytes = 0;  // page size × page count of the database file
@@ -21,6 +25,9 @@ struct StorageInfo {
     // free fraction and the free bytes reach their minimums (inclusive).
     // A file without free pages never qualifies, whatever the minimums.
     bool meetsCompactionThresholds(int64_t minimumFreeBytes, double minimumFreeFraction) const;
+
+    // The figures of the library now.
+    static StorageInfo measure(Library& library);
 
     // The size of the write-ahead log beside `database` (its path + "-wal");
     // 0 when there is none or it can't be read.

@@ -1,6 +1,6 @@
 // Deleting a tracked folder, keeping its scans as saved plain lists or
 // marking them for the background purge.
-#include "store/FileStore.h"
+#include "store/history/History.h"
 #include "store/history/TrackedFolder.h"
 #include "store/types/HistoryError.h"
 #include "store/types/ListStates.h"
@@ -8,14 +8,14 @@
 
 namespace kel {
 
-std::vector<ListID> FileStore::deleteTrackedFolder(TrackedFolderID folder, bool deleteScans,
-                                                   bool startPurge) {
+std::vector<ListID> History::deleteTrackedFolder(TrackedFolderID folder, bool deleteScans,
+                                                 bool startPurge) {
     static const std::string deleted = std::to_string(kListStateDeleted);
     static const std::string selectScans =
         "SELECT id FROM list WHERE tracked_folder_id = ? AND state <> " + deleted;
     static const std::string markScans = "UPDATE list SET state = " + deleted +
                                          ", tracked_folder_id = NULL WHERE tracked_folder_id = ?";
-    std::vector<ListID> marked = performWrite([&](db::Connection& c) {
+    std::vector<ListID> marked = library_.performWrite([&](db::Connection& c) {
         fetchTrackedFolder(c, folder);
         std::vector<ListID> ids;
         if (deleteScans) {
@@ -29,7 +29,7 @@ std::vector<ListID> FileStore::deleteTrackedFolder(TrackedFolderID folder, bool 
         c.run("DELETE FROM tracked_folder WHERE id = ?", folder.rawValue);
         return ids;
     });
-    scheduleListDeletion(marked, startPurge);
+    if (!marked.empty()) deleteLists_(marked, startPurge);
     return marked;
 }
 

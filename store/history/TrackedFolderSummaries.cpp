@@ -4,8 +4,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "store/FileStore.h"
-#include "store/history/ListedFolderSummaries.h"
+#include "store/history/History.h"
 #include "store/history/StorageInfo.h"
 #include "store/history/TrackedFolder.h"
 #include "store/types/StoredBytes.h"
@@ -61,13 +60,13 @@ void sortByActivity(std::vector<TrackedFolderSummary>& summaries) {
 
 }  // namespace
 
-std::vector<TrackedFolderSummary> trackedFolderSummaries(FileStore& store,
-                                                         const std::vector<KelvaneInfo>& lists) {
-    StorageInfo storage = store.storageInfo();
+std::vector<TrackedFolderSummary> History::trackedFolderSummaries(
+    const std::vector<KelvaneInfo>& lists) {
+    StorageInfo storage = StorageInfo::measure(library_);
     std::unordered_map<int64_t, std::vector<const KelvaneInfo*>> byFolder;
     for (const KelvaneInfo& info : lists)
         if (info.trackedFolderID) byFolder[info.trackedFolderID->rawValue].push_back(&info);
-    return store.performRead([&](db::Connection& c) {
+    return library_.performRead([&](db::Connection& c) {
         const double perRow = bytesPerRow(c, storage.fileBytes, storage.freeBytes);
         std::vector<TrackedFolder> folders = fetchTrackedFolderRows(c);
         std::vector<TrackedFolderSummary> summaries;
@@ -81,16 +80,16 @@ std::vector<TrackedFolderSummary> trackedFolderSummaries(FileStore& store,
     });
 }
 
-std::vector<TrackedFolderSummary> FileStore::trackedFolderSummaries() {
-    StorageInfo storage = storageInfo();
-    return performRead([&](db::Connection& c) {
+std::vector<TrackedFolderSummary> History::trackedFolderSummaries() {
+    StorageInfo storage = StorageInfo::measure(library_);
+    return library_.performRead([&](db::Connection& c) {
         return fetchTrackedFolderSummaries(c, storage.fileBytes, storage.freeBytes);
     });
 }
 
-std::vector<TrackedFolderSummary> FileStore::fetchTrackedFolderSummaries(db::Connection& c,
-                                                                         int64_t fileBytes,
-                                                                         int64_t freeBytes) {
+std::vector<TrackedFolderSummary> History::fetchTrackedFolderSummaries(db::Connection& c,
+                                                                       int64_t fileBytes,
+                                                                       int64_t freeBytes) {
     const double perRow = bytesPerRow(c, fileBytes, freeBytes);
     std::vector<TrackedFolder> folders = fetchTrackedFolderRows(c);
     std::vector<TrackedFolderSummary> summaries;

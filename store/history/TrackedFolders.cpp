@@ -3,9 +3,9 @@
 
 #include "model/Json.h"
 #include "model/Text.h"
-#include "store/FileStore.h"
 #include "store/format/StorePath.h"
 #include "store/history/FolderIdentity.h"
+#include "store/history/History.h"
 #include "store/history/TrackedFolder.h"
 #include "store/types/HistoryError.h"
 #include "store/types/ScanSettingDifference.h"
@@ -48,19 +48,19 @@ void updateTrackedFolder(db::Connection& c, std::string_view sql, TrackedFolderI
 
 }  // namespace
 
-TrackedFolder FileStore::trackFolder(const FilePath& folder, const ScanProfile& profile,
-                                     const std::optional<std::string>& name,
-                                     const std::optional<db::Bytes>& bookmark, int64_t retention) {
+TrackedFolder History::trackFolder(const FilePath& folder, const ScanProfile& profile,
+                                   const std::optional<std::string>& name,
+                                   const std::optional<db::Bytes>& bookmark, int64_t retention) {
     FilePath path = canonicalFolderPath(folder);
     std::optional<FolderIdentity> identity = kel::folderIdentity(path);
-    return performWrite([&](db::Connection& c) {
+    return library_.performWrite([&](db::Connection& c) {
         if (std::optional<TrackedFolder> found = findTrackedFolder(c, path, profile, identity))
             return *found;
         return insertTrackedFolder(c, path, profile, name, bookmark, retention, TimePoint::now());
     });
 }
 
-std::optional<TrackedFolder> FileStore::findTrackedFolder(
+std::optional<TrackedFolder> History::findTrackedFolder(
     db::Connection& c, const FilePath& path, const ScanProfile& profile,
     const std::optional<FolderIdentity>& identity) {
     if (!isOnRemovableVolumePath(path) || !identity || !identity->volumeUUID)
@@ -88,9 +88,9 @@ std::optional<TrackedFolder> FileStore::findTrackedFolder(
     return std::nullopt;
 }
 
-std::optional<TrackedFolder> FileStore::findTrackedFolderByPath(db::Connection& c,
-                                                                const FilePath& path,
-                                                                const ScanProfile& profile) {
+std::optional<TrackedFolder> History::findTrackedFolderByPath(db::Connection& c,
+                                                              const FilePath& path,
+                                                              const ScanProfile& profile) {
     db::StatementLease s = c.query("SELECT * FROM tracked_folder WHERE path = ? ORDER BY id", path);
     while (s.step()) {
         TrackedFolder folder = TrackedFolder::fromRow(s.row());
@@ -99,11 +99,11 @@ std::optional<TrackedFolder> FileStore::findTrackedFolderByPath(db::Connection& 
     return std::nullopt;
 }
 
-TrackedFolder FileStore::insertTrackedFolder(db::Connection& c, const FilePath& path,
-                                             const ScanProfile& profile,
-                                             const std::optional<std::string>& name,
-                                             const std::optional<db::Bytes>& bookmark,
-                                             int64_t retention, TimePoint created) {
+TrackedFolder History::insertTrackedFolder(db::Connection& c, const FilePath& path,
+                                           const ScanProfile& profile,
+                                           const std::optional<std::string>& name,
+                                           const std::optional<db::Bytes>& bookmark,
+                                           int64_t retention, TimePoint created) {
     std::string profileText = sortedJsonText(profile.toJson());
     std::optional<FolderIdentity> identity = kel::folderIdentity(path);
     std::optional<std::string> volumeUUID;
@@ -122,63 +122,63 @@ TrackedFolder FileStore::insertTrackedFolder(db::Connection& c, const FilePath& 
     return fetchTrackedFolder(c, TrackedFolderID(c.lastInsertRowID()));
 }
 
-TrackedFolder FileStore::fetchTrackedFolder(db::Connection& c, TrackedFolderID folder) {
+TrackedFolder History::fetchTrackedFolder(db::Connection& c, TrackedFolderID folder) {
     db::StatementLease s = c.query("SELECT * FROM tracked_folder WHERE id = ?", folder.rawValue);
     if (!s.step()) throw HistoryError::trackedFolderNotFound(folder);
     return TrackedFolder::fromRow(s.row());
 }
 
-TrackedFolder FileStore::trackedFolder(TrackedFolderID folder) {
-    return performRead([&](db::Connection& c) { return fetchTrackedFolder(c, folder); });
+TrackedFolder History::trackedFolder(TrackedFolderID folder) {
+    return library_.performRead([&](db::Connection& c) { return fetchTrackedFolder(c, folder); });
 }
 
-std::vector<TrackedFolder> FileStore::trackedFoldersAtPath(const FilePath& url) {
+std::vector<TrackedFolder> History::trackedFoldersAtPath(const FilePath& url) {
     FilePath path = canonicalFolderPath(url);
-    return performRead([&](db::Connection& c) {
+    return library_.performRead([&](db::Connection& c) {
         db::StatementLease s =
             c.query("SELECT * FROM tracked_folder WHERE path = ? ORDER BY id", path);
         return readFolders(s);
     });
 }
 
-void FileStore::renameTrackedFolder(TrackedFolderID folder, const std::string& name) {
-    performWrite([&](db::Connection& c) {
+void History::renameTrackedFolder(TrackedFolderID folder, const std::string& name) {
+    library_.performWrite([&](db::Connection& c) {
         updateTrackedFolder(c, "UPDATE tracked_folder SET name = ? WHERE id = ?", folder, name);
     });
 }
 
-void FileStore::setTrackedFolderRetention(TrackedFolderID folder, int64_t retention) {
-    performWrite([&](db::Connection& c) {
+void History::setTrackedFolderRetention(TrackedFolderID folder, int64_t retention) {
+    library_.performWrite([&](db::Connection& c) {
         updateTrackedFolder(c, "UPDATE tracked_folder SET retention = ? WHERE id = ?", folder,
                             std::max(retention, kMinimumRetention));
     });
 }
 
-void FileStore::setTrackedFolderProfile(TrackedFolderID folder, const ScanProfile& profile) {
+void History::setTrackedFolderProfile(TrackedFolderID folder, const ScanProfile& profile) {
     std::string profileText = sortedJsonText(profile.toJson());
-    performWrite([&](db::Connection& c) {
+    library_.performWrite([&](db::Connection& c) {
         updateTrackedFolder(c, "UPDATE tracked_folder SET profile = ? WHERE id = ?", folder,
                             profileText);
     });
 }
 
-void FileStore::setTrackedFolderPath(TrackedFolderID folder, const FilePath& path) {
+void History::setTrackedFolderPath(TrackedFolderID folder, const FilePath& path) {
     FilePath canonical = canonicalFolderPath(path);
-    performWrite([&](db::Connection& c) {
+    library_.performWrite([&](db::Connection& c) {
         updateTrackedFolder(c, "UPDATE tracked_folder SET path = ? WHERE id = ?", folder,
                             canonical);
     });
 }
 
-void FileStore::setTrackedFolderBookmark(TrackedFolderID folder,
-                                         const std::optional<db::Bytes>& bookmark) {
-    performWrite([&](db::Connection& c) {
+void History::setTrackedFolderBookmark(TrackedFolderID folder,
+                                       const std::optional<db::Bytes>& bookmark) {
+    library_.performWrite([&](db::Connection& c) {
         updateTrackedFolder(c, "UPDATE tracked_folder SET bookmark = ? WHERE id = ?", folder,
                             bookmark);
     });
 }
 
-std::optional<FolderIdentity> FileStore::folderIdentity(const FilePath& path) {
+std::optional<FolderIdentity> History::folderIdentity(const FilePath& path) {
     return kel::folderIdentity(path);
 }
 

@@ -47,7 +47,7 @@ int probeAppRescan(const Arguments& args) {
                        60000))
             return 1;
         const TrackedFolderID folder(*id);
-        bool decided = !DriveLocator::isExternal(model->store()->trackedFolder(folder));
+        bool decided = !DriveLocator::isExternal(model->store()->history().trackedFolder(folder));
         QObject::connect(model.get(), &AppModel::folderScanDecided, [&] { decided = true; });
         int work = 0;
         QObject::connect(model.get(), &AppModel::listWorkFinished, [&] { ++work; });

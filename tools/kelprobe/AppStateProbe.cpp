@@ -42,8 +42,8 @@ int probeAppState(const Arguments& args) {
         out["presentedError"] = presentedErrorJson(*model);
         Json lists = Json::array();
         for (const KelvaneInfo& info : model->lists())
-            lists.push_back(
-                listSummaryJson(info, int64_t(model->store()->unreadableFolders(info.id).size())));
+            lists.push_back(listSummaryJson(
+                info, int64_t(model->store()->history().unreadableFolders(info.id).size())));
         out["lists"] = std::move(lists);
         Json folders = Json::array();
         for (const TrackedFolderSummary& s : model->folders()) {

@@ -165,7 +165,7 @@ int probeDiff(const Arguments& args) {
     }
     try {
         auto store = FileStore::open(FilePath(args[0]), FileStore::applicationOptions());
-        DiffResultPtr result = store->diff(ListID(*base), ListID(*target), options);
+        DiffResultPtr result = store->diff().compare(ListID(*base), ListID(*target), options);
         Json out = toJson(*result, true);
         for (size_t i = 0; i < result->entries.size(); ++i) {
             const ChangeEntry& entry = result->entries[i];

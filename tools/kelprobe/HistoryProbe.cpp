@@ -49,7 +49,8 @@ int probeTracked(const Arguments& args) {
     if (args.size() != 1) return 2;
     return printJson([&] {
         Json out = Json::array();
-        for (const TrackedFolderSummary& s : openLibrary(args[0])->trackedFolderSummaries()) {
+        for (const TrackedFolderSummary& s :
+             openLibrary(args[0])->history().trackedFolderSummaries()) {
             Json item = Json::object();
             item["folder"] = trackedFolderJson(s.folder);
             item["snapshotCount"] = s.snapshotCount;
@@ -70,7 +71,7 @@ int probeTrack(const Arguments& args) {
     return printJson([&] {
         ScanProfile profile;
         profile.name = "Default";
-        return trackedFolderJson(openLibrary(args[0])->trackFolder(
+        return trackedFolderJson(openLibrary(args[0])->history().trackFolder(
             FilePath(args[1]), profile, std::nullopt, std::nullopt, *retention));
     });
 }
@@ -81,7 +82,7 @@ int probeSnapshots(const Arguments& args) {
     if (!folder) return 2;
     return printJson([&] {
         Json out = Json::array();
-        for (const KelvaneInfo& info : openLibrary(args[0])->snapshots(*folder))
+        for (const KelvaneInfo& info : openLibrary(args[0])->history().snapshots(*folder))
             out.push_back(infoJson(info));
         return out;
     });
@@ -94,7 +95,7 @@ int probeAttach(const Arguments& args) {
     if (!list || !folder) return 2;
     return printJson([&] {
         auto store = openLibrary(args[0]);
-        store->attachList(ListID(*list), *folder);
+        store->history().attachList(ListID(*list), *folder);
         return infoJson(store->info(ListID(*list)));
     });
 }
@@ -106,7 +107,7 @@ int probeRetention(const Arguments& args) {
     return printJson([&] {
         auto store = openLibrary(args[0]);
         Json out = Json::array();
-        for (ListID id : store->applyRetention(*folder, true)) out.push_back(id.rawValue);
+        for (ListID id : store->history().applyRetention(*folder, true)) out.push_back(id.rawValue);
         store->waitForBackgroundPurge();
         return out;
     });

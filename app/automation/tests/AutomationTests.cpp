@@ -59,7 +59,7 @@ TEST(AutomationScans, ANewFolderIsTrackedWithTheDefaultProfileAndTheRetention) {
     const KelvaneInfo list = f.scan(folder);
     EXPECT_EQ(list.state, State::finished);
     ASSERT_TRUE(list.trackedFolderID);
-    const TrackedFolder record = f.model->store()->trackedFolder(*list.trackedFolderID);
+    const TrackedFolder record = f.model->store()->history().trackedFolder(*list.trackedFolderID);
     EXPECT_EQ(record.profile.name, ScanPreset::builtIns().front().name);
     EXPECT_EQ(record.retention, 2);
     EXPECT_EQ(record.path, FolderAccess::normalizedPath(folder));

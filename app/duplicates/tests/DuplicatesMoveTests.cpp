@@ -182,7 +182,7 @@ TEST(DuplicatesMove, AScanOfATrackedFolderKeepsTheRowsOfMovedCopies) {
         const ListID list = m.list->listID();
         ASSERT_TRUE(m.list->info() && m.list->info()->trackedFolderID) << "one folder scanned";
         if (!tracked) {
-            app.store()->unlinkList(list);
+            app.store()->history().unlinkList(list);
             app.reloadLists();
             m.list->setInfo(app.listInfo(list));
         }

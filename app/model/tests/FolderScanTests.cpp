@@ -141,7 +141,8 @@ TEST(AppModelFolderScans, WaysToTheFolder) {
             insertFolder(model.store(), tree.path("photos").bytes(), "Photos");
         if (row.ownBookmarkElsewhere) {
             const std::string data = Bookmark::make(tree.path("other"))->data();
-            model.store()->setTrackedFolderBookmark(id, db::Bytes(data.begin(), data.end()));
+            model.store()->history().setTrackedFolderBookmark(id,
+                                                              db::Bytes(data.begin(), data.end()));
         }
         model.reloadLists();
         model.scanFolderAgain(id);
@@ -193,7 +194,7 @@ TEST(AppModelFolderScans, RescanWithAProfile) {
         const TrackedFolderID id = insertFolder(model.store(), path, "P");
         ScanPreset preset;
         preset.name = "Default";
-        preset.scan = model.store()->trackedFolder(id).profile;
+        preset.scan = model.store()->history().trackedFolder(id).profile;
         row.preset(preset);
         std::optional<TrackedFolderID> twin;
         if (row.twin) {
@@ -201,7 +202,7 @@ TEST(AppModelFolderScans, RescanWithAProfile) {
             images.kindFilter = KindFilter::image;
             twin = insertFolder(model.store(), path, "P", std::nullopt, images);
         }
-        if (!row.twin && preset.scan == model.store()->trackedFolder(id).profile) {
+        if (!row.twin && preset.scan == model.store()->history().trackedFolder(id).profile) {
             // Any write of a folder's profile fails from here on.
             model.store()->performWrite([](db::Connection& c) {
                 c.execute(
@@ -210,18 +211,18 @@ TEST(AppModelFolderScans, RescanWithAProfile) {
             });
         }
         model.reloadLists();
-        const ScanProfile before = model.store()->trackedFolder(id).profile;
+        const ScanProfile before = model.store()->history().trackedFolder(id).profile;
         model.rescanFolderWithProfile(id, preset);
         ASSERT_TRUE(f.waitIdle());
         EXPECT_FALSE(model.presentedError()) << model.presentedError()->detail;
         EXPECT_EQ(model.folderScans(id).size(), row.expectThisScanned ? 1u : 0u);
         if (twin) {
             EXPECT_EQ(model.folderScans(*twin).size(), 1u);
-            EXPECT_EQ(model.store()->trackedFolder(id).profile, before);
+            EXPECT_EQ(model.store()->history().trackedFolder(id).profile, before);
         } else {
             ScanProfile wanted = preset.scan;
             wanted.name = preset.name;
-            EXPECT_EQ(model.store()->trackedFolder(id).profile, wanted);
+            EXPECT_EQ(model.store()->history().trackedFolder(id).profile, wanted);
         }
     }
 }
@@ -315,7 +316,7 @@ TEST(AppModelFolderScans, AQuietScanKeepsTheSelection) {
     const TrackedFolderID id = insertFolder(model.store(), tree.path("p").bytes(), "P");
     model.reloadLists();
     model.selectList(other);
-    model.startFolderScan(model.store()->trackedFolder(id), profileNamed("Default"),
+    model.startFolderScan(model.store()->history().trackedFolder(id), profileNamed("Default"),
                           {tree.path("p")}, std::nullopt, true);
     const ListID list = scanningList(model);
     EXPECT_EQ(model.sidebarSelection(), SidebarItem::list(other));
@@ -336,7 +337,7 @@ TEST(AppModelFolderScans, AFirstScanKeepsTheFoldersOwnLayout) {
     model.columns().applyColumnSet("Photographer", owner);
     const ColumnLayout own = model.columns().ownLayouts().at(owner);
     model.reloadLists();
-    model.startFolderScan(model.store()->trackedFolder(id), profileNamed("Default"), {},
+    model.startFolderScan(model.store()->history().trackedFolder(id), profileNamed("Default"), {},
                           "Documents", false);
     EXPECT_EQ(model.columns().ownLayouts().at(owner), own);
     ASSERT_TRUE(f.waitIdle());

@@ -54,7 +54,8 @@ struct PatchedReloadFixture {
                     info.totalBytes = held->totalBytes;
                 }
         EXPECT_EQ(model->lists(), whole);
-        const std::vector<TrackedFolderSummary> folders = model->store()->trackedFolderSummaries();
+        const std::vector<TrackedFolderSummary> folders =
+            model->store()->history().trackedFolderSummaries();
         if (!running) {
             EXPECT_EQ(model->folders(), folders);
             return;

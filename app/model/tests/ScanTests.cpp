@@ -184,7 +184,7 @@ TEST(ScanController, TrackedFolderInitialiser) {
     fillFixture(tree);
     const TrackedFolderID id =
         insertFolder(model.store(), tree.path("a").bytes(), "A", std::nullopt, profileNamed("P"));
-    const TrackedFolder folder = model.store()->trackedFolder(id);
+    const TrackedFolder folder = model.store()->history().trackedFolder(id);
 
     ScanProfile other = folder.profile;
     other.includeHidden = !other.includeHidden;
@@ -426,8 +426,8 @@ TEST(AppModelScans, AFailureIsShownUnlessTheScanIsQuiet) {
         if (quiet) {
             const TrackedFolderID id = insertFolder(model.store(), tree.path("a").bytes());
             model.reloadLists();
-            model.startFolderScan(model.store()->trackedFolder(id), profileNamed("Default"), {},
-                                  std::nullopt, true);
+            model.startFolderScan(model.store()->history().trackedFolder(id),
+                                  profileNamed("Default"), {}, std::nullopt, true);
             list = scanningList(model);
             EXPECT_TRUE(model.quietScans().count(list));
         } else {
@@ -641,7 +641,7 @@ TEST(ScanController, ATrackedFolderScanPrunesNothingItself) {
     }
     // Run directly, not as the model's active scan: the model's retention
     // step doesn't run, so whatever is pruned is the session's doing.
-    auto c = std::make_unique<ScanController>(model, model.store()->trackedFolder(id),
+    auto c = std::make_unique<ScanController>(model, model.store()->history().trackedFolder(id),
                                               profileNamed("Default"),
                                               std::vector<FilePath>{tree.path("p")});
     c->start();
@@ -649,7 +649,7 @@ TEST(ScanController, ATrackedFolderScanPrunesNothingItself) {
     ASSERT_TRUE(
         pumpUntil([&] { return model.store()->info(c->listID()).state != State::scanning; }));
     pumpFor(std::chrono::milliseconds(50));
-    EXPECT_EQ(model.store()->snapshots(id).size(), 4u);
+    EXPECT_EQ(model.store()->history().snapshots(id).size(), 4u);
 }
 
 }  // namespace
@@ -724,8 +724,9 @@ TEST(AppModelScans, StartingAScanWritesNothingOnTheMainThread) {
                 model.startScan({tree.path("a"), tree.path("b")});
                 break;
             case Start::trackedFolder:
-                model.startFolderScan(model.store()->trackedFolder(*known), profileNamed("Default"),
-                                      {tree.path("a")}, std::nullopt, false);
+                model.startFolderScan(model.store()->history().trackedFolder(*known),
+                                      profileNamed("Default"), {tree.path("a")}, std::nullopt,
+                                      false);
                 break;
         }
         ASSERT_TRUE(model.activeScan());

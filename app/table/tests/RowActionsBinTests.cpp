@@ -191,7 +191,7 @@ TEST_F(RowActionsBinTest, AScanOfATrackedFolderKeepsTheRowsOfWhatMoved) {
             root, sortedJsonText(profileNamed("Default").toJson()));
         return TrackedFolderID(c.lastInsertRowID());
     });
-    app->store()->linkList(listID, folder);
+    app->store()->history().linkList(listID, folder);
     app->reloadLists();
     list->setInfo(app->listInfo(listID));
     const int64_t before = rowsInStore();

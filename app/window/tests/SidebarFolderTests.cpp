@@ -268,7 +268,7 @@ TEST(SidebarFolders, MenuItemsAndStates) {
     }
     EXPECT_EQ(choices, (std::vector<std::string>{"2 Scans", "3 Scans", "5 Scans", "10 Scans",
                                                  "20 Scans", "50 Scans"}));
-    model.store()->setTrackedFolderRetention(id, 7);
+    model.store()->history().setTrackedFolderRetention(id, 7);
     model.reloadLists();
     const MenuModel unmarked = f.controller->folderMenu(f.folder(id));
     for (const MenuEntry& e : findMenuEntry(unmarked, "Keep Last")->children)

@@ -106,7 +106,7 @@ class DiffEngineTest : public HistoryStoreTest {
     }
 
     DiffResultPtr diff(ListID base, ListID target, DiffOptions options = {}) {
-        return store->diff(base, target, options);
+        return store->diff().compare(base, target, options);
     }
 
     // "path change detail" per entry, in result order.

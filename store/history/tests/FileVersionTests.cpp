@@ -61,7 +61,7 @@ TEST_F(FileVersionTest, IdentityRouteFollowsARename) {
         {{"other", 1, 1, std::nullopt, 8}, {"b.txt", 10, 1, std::nullopt, 7}},
         {{"b.txt", 12, 2, std::nullopt, 7}},
     });
-    std::vector<FileVersion> v = fileVersions(*store, RowID(lists[2], 0));
+    std::vector<FileVersion> v = fileVersions(store->library(), RowID(lists[2], 0));
     ASSERT_EQ(v.size(), 3u);
     EXPECT_EQ(changes(v), (Changes{std::nullopt, CT::moved, CT::modified}));
     EXPECT_EQ(v[0].snapshot.id, lists[0]);
@@ -77,12 +77,12 @@ TEST_F(FileVersionTest, PathRouteDoesNotFollowMoves) {
         {{"b.txt", 10, 1}},
         {{"b.txt", 12, 2}},
     });
-    std::vector<FileVersion> v = fileVersions(*store, RowID(lists[2], 0));
+    std::vector<FileVersion> v = fileVersions(store->library(), RowID(lists[2], 0));
     EXPECT_EQ(found(v), (std::vector<bool>{false, true, true}));
     EXPECT_EQ(changes(v), (Changes{std::nullopt, CT::added, CT::modified}));
     EXPECT_FALSE(v[0].record || v[0].path);
 
-    std::vector<FileVersion> a = fileVersionsByPath(*store, "/a.txt", tracked);
+    std::vector<FileVersion> a = fileVersionsByPath(store->library(), "/a.txt", tracked);
     EXPECT_EQ(changes(a), (Changes{std::nullopt, CT::removed, std::nullopt}));
 }
 
@@ -97,7 +97,7 @@ TEST_F(FileVersionTest, PathRouteFollowsTheMovesTheComparisonFinds) {
         {{"d/b.txt", 10, 2, 5}},
         {{"d/b.txt", 12, 3, 6}},
     });
-    std::vector<FileVersion> v = fileVersions(*store, RowID(lists[4], 0));
+    std::vector<FileVersion> v = fileVersions(store->library(), RowID(lists[4], 0));
     EXPECT_EQ(found(v), (std::vector<bool>{true, true, true, true, true}));
     EXPECT_EQ(changes(v),
               (Changes{std::nullopt, CT::moved, CT::moved, CT::modified, CT::modified}));
@@ -109,7 +109,7 @@ TEST_F(FileVersionTest, PathRouteFollowsTheMovesTheComparisonFinds) {
     EXPECT_EQ(words, (std::vector<std::string>{"", "Renamed", "Moved", "Touched", "Modified"}));
 
     // The comparison of the first two scans says the same.
-    DiffResultPtr diff = store->diff(lists[0], lists[1], DiffOptions());
+    DiffResultPtr diff = store->diff().compare(lists[0], lists[1], DiffOptions());
     ASSERT_EQ(diff->entries.size(), 1u);
     EXPECT_EQ(changeBadge(diff->entries[0]), "Renamed");
 }
@@ -120,14 +120,14 @@ TEST_F(FileVersionTest, RecordsThatDoNotAllowTheIdentityRouteTakeThePath) {
     SnapshotRow noUUID{"b.txt", 10, 1, std::nullopt, 8};
     noUUID.uuid.clear();
     std::vector<ListID> lists = scans({{remote}, {remote}});
-    EXPECT_EQ(changes(fileVersions(*store, RowID(lists[1], 0))),
+    EXPECT_EQ(changes(fileVersions(store->library(), RowID(lists[1], 0))),
               (Changes{std::nullopt, CT::unchanged}));
     // On the identity route the remote volume matches no local entry.
-    EXPECT_EQ(found(fileVersionsByIdentity(*store, tracked, 7, "VOL-1", true)),
+    EXPECT_EQ(found(fileVersionsByIdentity(store->library(), tracked, 7, "VOL-1", true)),
               (std::vector<bool>{false, false}));
-    EXPECT_EQ(found(fileVersionsByIdentity(*store, tracked, 7, "VOL-1", false)),
+    EXPECT_EQ(found(fileVersionsByIdentity(store->library(), tracked, 7, "VOL-1", false)),
               (std::vector<bool>{true, true}));
-    EXPECT_EQ(found(fileVersionsByIdentity(*store, tracked, 7, std::nullopt, false)),
+    EXPECT_EQ(found(fileVersionsByIdentity(store->library(), tracked, 7, std::nullopt, false)),
               (std::vector<bool>{false, false}));
 }
 
@@ -137,7 +137,7 @@ TEST_F(FileVersionTest, MissingFromTheMiddleSnapshot) {
         {{"d/other.txt", 10, 1}},
         {{"d/a.txt", 10, 1}},
     });
-    EXPECT_EQ(changes(fileVersionsByPath(*store, "d/a.txt", tracked)),
+    EXPECT_EQ(changes(fileVersionsByPath(store->library(), "d/a.txt", tracked)),
               (Changes{std::nullopt, CT::removed, CT::added}));
 }
 
@@ -159,7 +159,7 @@ TEST_F(FileVersionTest, UnreadableFoldersMakeAMissingFileUnknown) {
         store = FileStore::open(own.file("Library.sqlite"), testing::testOptions());
         tracked = insertFolder("/r");
         scans({{{"d/a.txt", 10, 1}}, {{"d/b.txt", 10, 1}}}, {{}, c.unreadable});
-        EXPECT_EQ(changes(fileVersionsByPath(*store, "d/a.txt", tracked)),
+        EXPECT_EQ(changes(fileVersionsByPath(store->library(), "d/a.txt", tracked)),
                   (Changes{std::nullopt, c.expected}))
             << (c.unreadable.empty() ? "(none)" : c.unreadable[0]);
         store.reset();
@@ -207,7 +207,7 @@ TEST_F(FileVersionTest, ANonUniqueFileNumberFindsNoRow) {
         {{"a", 10, 1, std::nullopt, 7}, {"b", 10, 1, std::nullopt, 7}},
         {{"a", 10, 1, std::nullopt, 7}},
     });
-    std::vector<FileVersion> v = fileVersions(*store, RowID(lists[1], 0));
+    std::vector<FileVersion> v = fileVersions(store->library(), RowID(lists[1], 0));
     EXPECT_EQ(found(v), (std::vector<bool>{false, true}));
     EXPECT_EQ(changes(v), (Changes{std::nullopt, CT::added}));
 }
@@ -219,7 +219,7 @@ TEST_F(FileVersionTest, PathsThatAreNotUTF8) {
         {{"x\xFF/" + name, 10, 1}, {"x\xFF/" + twin, 20, 1}},
         {{"x\xFF/" + twin, 20, 1}, {"x\xFF/" + name, 11, 1}},
     });
-    std::vector<FileVersion> v = fileVersions(*store, RowID(lists[1], 1));
+    std::vector<FileVersion> v = fileVersions(store->library(), RowID(lists[1], 1));
     EXPECT_EQ(found(v), (std::vector<bool>{true, true}));
     EXPECT_EQ(changes(v), (Changes{std::nullopt, CT::modified}));
     EXPECT_EQ(v[0].record->size(), 10);
@@ -229,19 +229,20 @@ TEST_F(FileVersionTest, PathsThatAreNotUTF8) {
 TEST_F(FileVersionTest, Errors) {
     const ListID plain = testing::HistoryStoreTest::writeList({});
     std::optional<HistoryError> e =
-        testing::historyErrorOf([&] { fileVersions(*store, RowID(plain, 0)); });
+        testing::historyErrorOf([&] { fileVersions(store->library(), RowID(plain, 0)); });
     ASSERT_TRUE(e);
     EXPECT_EQ(e->kind(), HistoryError::Kind::notAFolderScan);
 
     std::vector<ListID> lists = scans({{{"a", 1}}});
     std::optional<FileStoreError> missing =
-        testing::storeErrorOf([&] { fileVersions(*store, RowID(lists[0], 99)); });
+        testing::storeErrorOf([&] { fileVersions(store->library(), RowID(lists[0], 99)); });
     ASSERT_TRUE(missing);
     EXPECT_EQ(*missing, FileStoreError::listNotFound(lists[0]));
-    EXPECT_TRUE(testing::storeErrorOf([&] { fileVersions(*store, RowID(ListID(999), 0)); }));
+    EXPECT_TRUE(
+        testing::storeErrorOf([&] { fileVersions(store->library(), RowID(ListID(999), 0)); }));
 
-    std::optional<HistoryError> gone =
-        testing::historyErrorOf([&] { fileVersionsByPath(*store, "a", TrackedFolderID(4242)); });
+    std::optional<HistoryError> gone = testing::historyErrorOf(
+        [&] { fileVersionsByPath(store->library(), "a", TrackedFolderID(4242)); });
     ASSERT_TRUE(gone);
     EXPECT_EQ(gone->kind(), HistoryError::Kind::trackedFolderNotFound);
 }
@@ -252,7 +253,7 @@ TEST_F(FileVersionTest, ARecordOutsideItsRootFindsNoRows) {
         c.run("UPDATE list SET roots = ? WHERE id = ?", "[\"file:///elsewhere/\"]",
               lists[1].rawValue);
     });
-    std::vector<FileVersion> v = fileVersions(*store, RowID(lists[1], 0));
+    std::vector<FileVersion> v = fileVersions(store->library(), RowID(lists[1], 0));
     EXPECT_EQ(found(v), (std::vector<bool>{false, false}));
 }
 
@@ -272,7 +273,7 @@ TEST_F(IdentityIndexTest, SnapshotsGetOnePlainListsDoNot) {
     const ListID plain = writeList({});
     EXPECT_FALSE(hasIndex(plain));
     // Linked later, it gets one; its name is a per-list index name.
-    store->linkList(plain, tracked);
+    store->history().linkList(plain, tracked);
     EXPECT_TRUE(hasIndex(plain));
     EXPECT_EQ(FileStore::listOfIndexName(identityIndexName(plain)), plain.rawValue);
     store->discardList(plain);
@@ -282,7 +283,7 @@ TEST_F(IdentityIndexTest, SnapshotsGetOnePlainListsDoNot) {
 TEST_F(IdentityIndexTest, AdoptedListsGetOne) {
     const ListID plain = writeList({});
     ASSERT_FALSE(hasIndex(plain));
-    ASSERT_EQ(store->trackList(1).size(), 1u);
+    ASSERT_EQ(store->history().trackList(1).size(), 1u);
     EXPECT_TRUE(hasIndex(plain));
 }
 

@@ -25,13 +25,13 @@ class ListAdoption : public HistoryStoreTest {
     }
     std::vector<ListID> snapshotIDs(TrackedFolderID folder) {
         std::vector<ListID> out;
-        for (const KelvaneInfo& info : store->snapshots(folder)) out.push_back(info.id);
+        for (const KelvaneInfo& info : store->history().snapshots(folder)) out.push_back(info.id);
         return out;
     }
 };
 
 TEST_F(ListAdoption, NoCandidatesWriteNothing) {
-    EXPECT_TRUE(store->trackList(1).empty());
+    EXPECT_TRUE(store->history().trackList(1).empty());
     EXPECT_EQ(count("SELECT count(*) FROM tracked_folder"), 0);
 }
 
@@ -40,7 +40,7 @@ TEST_F(ListAdoption, MinimumBelowOneActsAsOne) {
         SCOPED_TRACE(minimum);
         execute("DELETE FROM list; DELETE FROM tracked_folder");
         ListID list = scanOf("/r" + std::to_string(-minimum), 100);
-        std::vector<TrackedFolderID> adopted = store->trackList(minimum);
+        std::vector<TrackedFolderID> adopted = store->history().trackList(minimum);
         ASSERT_EQ(adopted.size(), 1u);
         EXPECT_EQ(listFolder(list), adopted[0].rawValue);
     }
@@ -49,14 +49,14 @@ TEST_F(ListAdoption, MinimumBelowOneActsAsOne) {
 TEST_F(ListAdoption, SmallGroupsNeedACompatibleFolder) {
     ListID a = scanOf("/r", 100);
     ListID b = scanOf("/r", 200);
-    EXPECT_TRUE(store->trackList(3).empty());
+    EXPECT_TRUE(store->history().trackList(3).empty());
     EXPECT_FALSE(listFolder(a));
 
     TrackedFolderID existing = insertFolder("/r");
-    EXPECT_EQ(store->trackList(3), std::vector<TrackedFolderID>{existing});
+    EXPECT_EQ(store->history().trackList(3), std::vector<TrackedFolderID>{existing});
     EXPECT_EQ(snapshotIDs(existing), (std::vector<ListID>{b, a}));
     // A second adoption finds nothing left to link.
-    EXPECT_TRUE(store->trackList(1).empty());
+    EXPECT_TRUE(store->history().trackList(1).empty());
 }
 
 TEST_F(ListAdoption, SettingsThatListTheSameFilesShareAFolder) {
@@ -70,9 +70,9 @@ TEST_F(ListAdoption, SettingsThatListTheSameFilesShareAFolder) {
     ListID b = scanOf("/r/", 200, middle);  // a trailing slash groups with the rest
     ListID c = scanOf("/r", 300, newest);
 
-    std::vector<TrackedFolderID> adopted = store->trackList(2);
+    std::vector<TrackedFolderID> adopted = store->history().trackList(2);
     ASSERT_EQ(adopted.size(), 1u);
-    TrackedFolder folder = store->trackedFolder(adopted[0]);
+    TrackedFolder folder = store->history().trackedFolder(adopted[0]);
     EXPECT_EQ(folder.path, FilePath("/r"));
     EXPECT_EQ(folder.profile, newest);
     EXPECT_EQ(folder.created.referenceSeconds(), 100);
@@ -88,12 +88,12 @@ TEST_F(ListAdoption, AKindFilterMakesASecondFolderAtThePath) {
     ListID onlyImages = scanOf("/r", 200, images);
     ListID other = scanOf("/s", 300);
 
-    std::vector<TrackedFolderID> adopted = store->trackList(1);
+    std::vector<TrackedFolderID> adopted = store->history().trackList(1);
     ASSERT_EQ(adopted.size(), 3u);  // in the order the groups first occur
     EXPECT_EQ(snapshotIDs(adopted[0]), std::vector<ListID>{all});
     EXPECT_EQ(snapshotIDs(adopted[1]), std::vector<ListID>{onlyImages});
     EXPECT_EQ(snapshotIDs(adopted[2]), std::vector<ListID>{other});
-    EXPECT_EQ(store->trackedFolder(adopted[1]).path, FilePath("/r"));
+    EXPECT_EQ(store->history().trackedFolder(adopted[1]).path, FilePath("/r"));
 }
 
 TEST_F(ListAdoption, ListsThatAreNeverAdopted) {
@@ -131,7 +131,7 @@ TEST_F(ListAdoption, ListsThatAreNeverAdopted) {
         "flags) VALUES (" +
         std::to_string(twoTopFolders.rawValue) + ", 0, 'x', x'00', 0, '/x', '', x'01', 2)");
 
-    EXPECT_TRUE(store->trackList(1).empty());
+    EXPECT_TRUE(store->history().trackList(1).empty());
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
         if (cases[i].spec.folder)
@@ -150,7 +150,7 @@ TEST_F(ListAdoption, AFailureHalfWayLinksNothing) {
     // The second list's link fails after the first group was linked.
     execute("CREATE TEMP TRIGGER refuse BEFORE UPDATE OF tracked_folder_id ON list WHEN new.id = " +
             std::to_string(b.rawValue) + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    EXPECT_ANY_THROW(store->trackList(1));
+    EXPECT_ANY_THROW(store->history().trackList(1));
     execute("DROP TRIGGER IF EXISTS temp.refuse");
     EXPECT_FALSE(listFolder(a));
     EXPECT_FALSE(listFolder(b));

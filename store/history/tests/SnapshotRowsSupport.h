@@ -69,7 +69,7 @@ inline ListID writeSnapshot(const std::shared_ptr<FileStore>& store, const Snaps
     for (const SnapshotRow& row : spec.rows) batch.push_back(snapshotRecord(id++, spec, row));
     writer->appendBatch(batch);
     const ListID list = writer->listID();
-    if (spec.folder) store->linkList(list, *spec.folder);
+    if (spec.folder) store->history().linkList(list, *spec.folder);
     if (spec.state == KelvaneInfo::State::finished) writer->finish();
     if (spec.state == KelvaneInfo::State::cancelled) writer->cancel(true);
     return list;

@@ -3,6 +3,7 @@
 // and the unreadable folders of a scan.
 #include <gtest/gtest.h>
 
+#include "store/library/ScanCoverage.h"
 #include "store/types/FileStoreError.h"
 #include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
@@ -37,7 +38,7 @@ class Snapshots : public HistoryStoreTest {
     }
     std::optional<FilePath> root(ListID list) {
         return store->performRead([&](db::Connection& c) {
-            return FileStore::singleFolderRoot(c, ListRows::listInfo(c, list));
+            return ScanCoverage::singleFolderRoot(c, ListRows::listInfo(c, list));
         });
     }
 };
@@ -51,29 +52,30 @@ TEST_F(Snapshots, NewestFirstWithoutListsBeingDeleted) {
     execute("UPDATE list SET state = 3 WHERE id = " + std::to_string(gone.rawValue));
     writeList(ListSpec{});  // no folder
 
-    EXPECT_EQ(ids(store->snapshots(f)), (std::vector<ListID>{c, b, a}));
-    auto error = historyErrorOf([&] { store->snapshots(TrackedFolderID(99)); });
+    EXPECT_EQ(ids(store->history().snapshots(f)), (std::vector<ListID>{c, b, a}));
+    auto error = historyErrorOf([&] { store->history().snapshots(TrackedFolderID(99)); });
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, HistoryError::trackedFolderNotFound(TrackedFolderID(99)));
     // The body alone does not check the folder.
     EXPECT_TRUE(store
                     ->performRead([](db::Connection& conn) {
-                        return FileStore::fetchSnapshots(conn, TrackedFolderID(99));
+                        return History::fetchSnapshots(conn, TrackedFolderID(99));
                     })
                     .empty());
 }
 
 TEST_F(Snapshots, LatestFinishedPassesOverNewerUnfinishedScans) {
     TrackedFolderID f = insertFolder("/r");
-    EXPECT_FALSE(store->latestFinishedSnapshot(f).has_value());
+    EXPECT_FALSE(store->history().latestFinishedSnapshot(f).has_value());
     snapshot(f, 100, State::cancelled);
-    EXPECT_FALSE(store->latestFinishedSnapshot(f).has_value());
+    EXPECT_FALSE(store->history().latestFinishedSnapshot(f).has_value());
     ListID finished = snapshot(f, 200);
     snapshot(f, 300, State::cancelled);
     snapshot(f, 400, State::scanning);
-    ASSERT_TRUE(store->latestFinishedSnapshot(f).has_value());
-    EXPECT_EQ(store->latestFinishedSnapshot(f)->id, finished);
-    EXPECT_TRUE(historyErrorOf([&] { store->latestFinishedSnapshot(TrackedFolderID(99)); }));
+    ASSERT_TRUE(store->history().latestFinishedSnapshot(f).has_value());
+    EXPECT_EQ(store->history().latestFinishedSnapshot(f)->id, finished);
+    EXPECT_TRUE(
+        historyErrorOf([&] { store->history().latestFinishedSnapshot(TrackedFolderID(99)); }));
 }
 
 TEST_F(Snapshots, SingleFolderRoot) {
@@ -106,7 +108,7 @@ TEST_F(Snapshots, AttachingChecksTheList) {
     TrackedFolderID f = insertFolder("/Users/u/B");
     auto attach = [&](const ListSpec& spec) {
         ListID list = writeList(spec);
-        return std::make_pair(list, historyErrorOf([&] { store->attachList(list, f); }));
+        return std::make_pair(list, historyErrorOf([&] { store->history().attachList(list, f); }));
     };
 
     ListSpec twoRoots;
@@ -142,22 +144,23 @@ TEST_F(Snapshots, AttachingChecksTheList) {
     ListSpec checksums = images;
     checksums.profile->kindFilter = KindFilter::any;
     ListID withChecksums = writeList(checksums);
-    store->attachList(withChecksums, f);
+    store->history().attachList(withChecksums, f);
     EXPECT_EQ(listFolder(withChecksums), f.rawValue);
     ListSpec noProfile = images;
     noProfile.profile.reset();
     ListID unknown = writeList(noProfile);
-    store->attachList(unknown, f);
-    EXPECT_EQ(ids(store->snapshots(f)).size(), 2u);
+    store->history().attachList(unknown, f);
+    EXPECT_EQ(ids(store->history().snapshots(f)).size(), 2u);
 
     // The folder is checked first, then the list.
-    EXPECT_EQ(*historyErrorOf([&] { store->attachList(ListID(999), TrackedFolderID(99)); }),
-              HistoryError::trackedFolderNotFound(TrackedFolderID(99)));
-    EXPECT_EQ(*storeErrorOf([&] { store->attachList(ListID(999), f); }),
+    EXPECT_EQ(
+        *historyErrorOf([&] { store->history().attachList(ListID(999), TrackedFolderID(99)); }),
+        HistoryError::trackedFolderNotFound(TrackedFolderID(99)));
+    EXPECT_EQ(*storeErrorOf([&] { store->history().attachList(ListID(999), f); }),
               FileStoreError::listNotFound(ListID(999)));
     ListID gone = writeList(checksums);
     execute("UPDATE list SET state = 3 WHERE id = " + std::to_string(gone.rawValue));
-    EXPECT_EQ(*storeErrorOf([&] { store->attachList(gone, f); }),
+    EXPECT_EQ(*storeErrorOf([&] { store->history().attachList(gone, f); }),
               FileStoreError::listNotFound(gone));
 }
 
@@ -167,18 +170,18 @@ TEST_F(Snapshots, LinkingAndUnlinking) {
     ListSpec scanning;
     scanning.state = State::scanning;
     ListID list = writeList(scanning);
-    store->linkList(list, f);
-    EXPECT_EQ(ids(store->snapshots(f)), std::vector<ListID>{list});
+    store->history().linkList(list, f);
+    EXPECT_EQ(ids(store->history().snapshots(f)), std::vector<ListID>{list});
 
-    EXPECT_EQ(*historyErrorOf([&] { store->linkList(list, TrackedFolderID(99)); }),
+    EXPECT_EQ(*historyErrorOf([&] { store->history().linkList(list, TrackedFolderID(99)); }),
               HistoryError::trackedFolderNotFound(TrackedFolderID(99)));
-    EXPECT_EQ(*storeErrorOf([&] { store->linkList(ListID(999), f); }),
+    EXPECT_EQ(*storeErrorOf([&] { store->history().linkList(ListID(999), f); }),
               FileStoreError::listNotFound(ListID(999)));
 
-    store->unlinkList(list);
-    EXPECT_TRUE(store->snapshots(f).empty());
+    store->history().unlinkList(list);
+    EXPECT_TRUE(store->history().snapshots(f).empty());
     EXPECT_FALSE(store->info(list).trackedFolderID.has_value());
-    EXPECT_EQ(*storeErrorOf([&] { store->unlinkList(ListID(999)); }),
+    EXPECT_EQ(*storeErrorOf([&] { store->history().unlinkList(ListID(999)); }),
               FileStoreError::listNotFound(ListID(999)));
 }
 
@@ -189,23 +192,24 @@ TEST_F(Snapshots, RetentionPrunesTheOldestUnsavedScans) {
     ListID saved = snapshot(f, 50, State::finished, true);
     ListID running = snapshot(f, 10, State::scanning);
 
-    std::vector<ListID> pruned = store->applyRetention(f, false);
+    std::vector<ListID> pruned = store->history().applyRetention(f, false);
     // Newest first: the second oldest, then the oldest.
     EXPECT_EQ(pruned, (std::vector<ListID>{finished[1], finished[0]}));
     for (ListID id : pruned) {
         EXPECT_EQ(listState(id), kListStateDeleted);
         EXPECT_EQ(listFolder(id), f.rawValue);
     }
-    std::vector<ListID> left = ids(store->snapshots(f));
+    std::vector<ListID> left = ids(store->history().snapshots(f));
     EXPECT_EQ(left.size(), 12u);
     EXPECT_NE(std::find(left.begin(), left.end(), saved), left.end());
     EXPECT_NE(std::find(left.begin(), left.end(), running), left.end());
 
     // Nothing more to prune; the marked lists wait for a purge.
-    EXPECT_TRUE(store->applyRetention(f, true).empty());
+    EXPECT_TRUE(store->history().applyRetention(f, true).empty());
     store->waitForBackgroundPurge();
     EXPECT_EQ(listState(finished[0]), kListStateDeleted);
-    EXPECT_TRUE(historyErrorOf([&] { store->applyRetention(TrackedFolderID(99), true); }));
+    EXPECT_TRUE(
+        historyErrorOf([&] { store->history().applyRetention(TrackedFolderID(99), true); }));
 }
 
 TEST_F(Snapshots, RetentionKeepsAtLeastTwoAndCountsCancelledScans) {
@@ -229,7 +233,7 @@ TEST_F(Snapshots, RetentionKeepsAtLeastTwoAndCountsCancelledScans) {
         std::vector<ListID> lists;
         for (size_t i = 0; i < c.scans.size(); ++i)
             lists.push_back(snapshot(f, 100 + double(i), c.scans[i]));
-        std::vector<ListID> pruned = store->applyRetention(f, true);
+        std::vector<ListID> pruned = store->history().applyRetention(f, true);
         ASSERT_EQ(pruned.size(), c.pruned) << c.retention;
         if (c.pruned) EXPECT_EQ(pruned.back(), lists.front()) << c.retention;
         store->waitForBackgroundPurge();
@@ -244,7 +248,7 @@ TEST_F(Snapshots, RetentionWithNothingToPruneStartsNoPurge) {
     for (int i = 0; i < 3; ++i) snapshot(f, 100 + i);
     ListID marked = writeList(ListSpec{});
     execute("UPDATE list SET state = 3 WHERE id = " + std::to_string(marked.rawValue));
-    EXPECT_TRUE(store->applyRetention(f, true).empty());
+    EXPECT_TRUE(store->history().applyRetention(f, true).empty());
     store->waitForBackgroundPurge();
     EXPECT_EQ(listState(marked), kListStateDeleted);
 }
@@ -255,16 +259,17 @@ TEST_F(Snapshots, UnreadableFolders) {
     writer->setUnreadableFolders({"/r/locked/", "/r/other"});
     ListID list = writer->listID();
     writer->finish();
-    EXPECT_EQ(store->unreadableFolders(list), (std::vector<std::string>{"/r/locked", "/r/other"}));
+    EXPECT_EQ(store->history().unreadableFolders(list),
+              (std::vector<std::string>{"/r/locked", "/r/other"}));
 
     for (const char* stored : {"NULL", "'not json'", "'[1, 2]'", "'{\"a\": 1}'", "'[\"/a\", 3]'"}) {
         execute(std::string("UPDATE list SET unreadable = ") + stored);
-        EXPECT_TRUE(store->unreadableFolders(list).empty()) << stored;
+        EXPECT_TRUE(store->history().unreadableFolders(list).empty()) << stored;
     }
-    EXPECT_EQ(*storeErrorOf([&] { store->unreadableFolders(ListID(999)); }),
+    EXPECT_EQ(*storeErrorOf([&] { store->history().unreadableFolders(ListID(999)); }),
               FileStoreError::listNotFound(ListID(999)));
     execute("UPDATE list SET state = 3");
-    EXPECT_TRUE(storeErrorOf([&] { store->unreadableFolders(list); }));
+    EXPECT_TRUE(storeErrorOf([&] { store->history().unreadableFolders(list); }));
 }
 
 }  // namespace

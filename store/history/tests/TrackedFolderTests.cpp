@@ -12,7 +12,6 @@
 
 #include "model/ReachablePath.h"
 #include "store/history/FolderIdentity.h"
-#include "store/history/ListedFolderSummaries.h"
 #include "store/history/StorageInfo.h"
 #include "store/history/TrackedFolder.h"
 #include "store/types/ListStates.h"
@@ -37,15 +36,17 @@ class TrackedFolders : public HistoryStoreTest {
     }
     TrackedFolder track(const FilePath& path, const ScanProfile& profile = profileNamed("Default"),
                         int64_t retention = 10) {
-        return store->trackFolder(path, profile, std::nullopt, std::nullopt, retention);
+        return store->history().trackFolder(path, profile, std::nullopt, std::nullopt, retention);
     }
     std::optional<TrackedFolder> find(const std::string& path, const ScanProfile& profile,
                                       std::optional<FolderIdentity> identity) {
         return store->performWrite([&](db::Connection& c) {
-            return FileStore::findTrackedFolder(c, FilePath(path), profile, identity);
+            return History::findTrackedFolder(c, FilePath(path), profile, identity);
         });
     }
-    std::string storedPath(TrackedFolderID id) { return store->trackedFolder(id).path.bytes(); }
+    std::string storedPath(TrackedFolderID id) {
+        return store->history().trackedFolder(id).path.bytes();
+    }
 };
 
 TEST(FolderPaths, CanonicalFolderPath) {
@@ -101,8 +102,8 @@ TEST_F(TrackedFolders, RegisteringFindsTheSameFolderAgain) {
     std::filesystem::create_directory_symlink(
         shots.bytes(), std::filesystem::path(folder.path().bytes()) / "ShotsLink");
 
-    TrackedFolder first = store->trackFolder(shots, profileNamed("Default"), std::string("Mine"),
-                                             db::Bytes{1, 2, 3}, 5);
+    TrackedFolder first = store->history().trackFolder(shots, profileNamed("Default"),
+                                                       std::string("Mine"), db::Bytes{1, 2, 3}, 5);
     EXPECT_EQ(first.name, "Mine");
     EXPECT_EQ(first.path, shots);
     EXPECT_EQ(first.url(), FilePath(shots.bytes() + "/"));
@@ -136,11 +137,12 @@ TEST_F(TrackedFolders, ProfilesThatListOtherFilesMakeAnotherFolder) {
     EXPECT_EQ(second.profile, hidden);
     EXPECT_EQ(track(shots, hidden).id, second.id);
 
-    std::vector<TrackedFolder> atPath = store->trackedFoldersAtPath(FilePath(shots.bytes() + "/"));
+    std::vector<TrackedFolder> atPath =
+        store->history().trackedFoldersAtPath(FilePath(shots.bytes() + "/"));
     ASSERT_EQ(atPath.size(), 2u);
     EXPECT_EQ(atPath[0].id, plain.id);
     EXPECT_EQ(atPath[1].id, second.id);
-    EXPECT_TRUE(store->trackedFoldersAtPath(FilePath("/no/such/folder")).empty());
+    EXPECT_TRUE(store->history().trackedFoldersAtPath(FilePath("/no/such/folder")).empty());
 }
 
 TEST_F(TrackedFolders, RetentionIsAtLeastTwo) {
@@ -152,9 +154,9 @@ TEST_F(TrackedFolders, RetentionIsAtLeastTwo) {
         FilePath path = makeFolder("F" + std::to_string(n++));
         TrackedFolder f = track(path, profileNamed("Default"), c.requested);
         EXPECT_EQ(f.retention, c.stored) << c.requested;
-        store->setTrackedFolderRetention(f.id, 7);
-        store->setTrackedFolderRetention(f.id, c.requested);
-        EXPECT_EQ(store->trackedFolder(f.id).retention, c.stored) << c.requested;
+        store->history().setTrackedFolderRetention(f.id, 7);
+        store->history().setTrackedFolderRetention(f.id, c.requested);
+        EXPECT_EQ(store->history().trackedFolder(f.id).retention, c.stored) << c.requested;
     }
 }
 
@@ -172,9 +174,9 @@ TEST_F(TrackedFolders, NamesAndIdentityOfNewFolders) {
     };
     for (const Case& c : cases) {
         TrackedFolder f = store->performWrite([&](db::Connection& conn) {
-            return FileStore::insertTrackedFolder(conn, FilePath(c.path), profileNamed("P"), c.name,
-                                                  std::nullopt, 10,
-                                                  TimePoint::fromReferenceSeconds(5));
+            return History::insertTrackedFolder(conn, FilePath(c.path), profileNamed("P"), c.name,
+                                                std::nullopt, 10,
+                                                TimePoint::fromReferenceSeconds(5));
         });
         EXPECT_EQ(f.name, c.stored) << c.path;
         EXPECT_EQ(f.created, TimePoint::fromReferenceSeconds(5));
@@ -263,7 +265,7 @@ TEST_F(TrackedFolders, IdentityRulesOfTheFind) {
 TEST_F(TrackedFolders, ReadingDecodesLeniently) {
     TrackedFolderID id = insertFolder("/x", "UUID", -1);
     execute("UPDATE tracked_folder SET profile = 'not a profile'");
-    TrackedFolder f = store->trackedFolder(id);
+    TrackedFolder f = store->history().trackedFolder(id);
     ScanProfile standIn;
     standIn.name = "Default";
     standIn.includeSubfolders = true;
@@ -275,14 +277,14 @@ TEST_F(TrackedFolders, ReadingDecodesLeniently) {
     // The inode keeps all 64 bits.
     EXPECT_EQ(f.rootFileID, UINT64_MAX);
 
-    auto missing = historyErrorOf([&] { store->trackedFolder(TrackedFolderID(99)); });
+    auto missing = historyErrorOf([&] { store->history().trackedFolder(TrackedFolderID(99)); });
     ASSERT_TRUE(missing);
     EXPECT_EQ(*missing, HistoryError::trackedFolderNotFound(TrackedFolderID(99)));
     EXPECT_EQ(missing->message(), "No tracked folder 99 in the store.");
 
     // A required column of another type is an error of the read.
     execute("UPDATE tracked_folder SET retention = 'many'");
-    EXPECT_THROW(store->trackedFolder(id), db::DatabaseError);
+    EXPECT_THROW(store->history().trackedFolder(id), db::DatabaseError);
 }
 
 TEST_F(TrackedFolders, Changing) {
@@ -290,36 +292,36 @@ TEST_F(TrackedFolders, Changing) {
     FilePath b = makeFolder("B");
     TrackedFolder f = track(a);
 
-    store->renameTrackedFolder(f.id, "Renamed");
+    store->history().renameTrackedFolder(f.id, "Renamed");
     ScanProfile quick = profileNamed("Quick");
     quick.quickScan = true;
-    store->setTrackedFolderProfile(f.id, quick);
-    store->setTrackedFolderPath(f.id, FilePath(b.bytes() + "/"));
-    store->setTrackedFolderBookmark(f.id, db::Bytes{9});
-    TrackedFolder changed = store->trackedFolder(f.id);
+    store->history().setTrackedFolderProfile(f.id, quick);
+    store->history().setTrackedFolderPath(f.id, FilePath(b.bytes() + "/"));
+    store->history().setTrackedFolderBookmark(f.id, db::Bytes{9});
+    TrackedFolder changed = store->history().trackedFolder(f.id);
     EXPECT_EQ(changed.name, "Renamed");
     EXPECT_EQ(changed.profile, quick);
     EXPECT_EQ(changed.path, b);
     EXPECT_EQ(changed.bookmark, db::Bytes{9});
-    store->setTrackedFolderBookmark(f.id, std::nullopt);
-    EXPECT_FALSE(store->trackedFolder(f.id).bookmark.has_value());
+    store->history().setTrackedFolderBookmark(f.id, std::nullopt);
+    EXPECT_FALSE(store->history().trackedFolder(f.id).bookmark.has_value());
 
     // Every change of a folder that does not exist fails and changes nothing.
     TrackedFolderID none(99);
     const std::function<void()> changes[] = {
-        [&] { store->renameTrackedFolder(none, "x"); },
-        [&] { store->setTrackedFolderRetention(none, 5); },
-        [&] { store->setTrackedFolderProfile(none, quick); },
-        [&] { store->setTrackedFolderPath(none, a); },
-        [&] { store->setTrackedFolderBookmark(none, db::Bytes{1}); },
+        [&] { store->history().renameTrackedFolder(none, "x"); },
+        [&] { store->history().setTrackedFolderRetention(none, 5); },
+        [&] { store->history().setTrackedFolderProfile(none, quick); },
+        [&] { store->history().setTrackedFolderPath(none, a); },
+        [&] { store->history().setTrackedFolderBookmark(none, db::Bytes{1}); },
     };
-    TrackedFolder before = store->trackedFolder(f.id);
+    TrackedFolder before = store->history().trackedFolder(f.id);
     for (const auto& change : changes) {
         auto error = historyErrorOf(change);
         ASSERT_TRUE(error);
         EXPECT_EQ(*error, HistoryError::trackedFolderNotFound(none));
     }
-    EXPECT_EQ(store->trackedFolder(f.id), before);
+    EXPECT_EQ(store->history().trackedFolder(f.id), before);
     EXPECT_EQ(count("SELECT count(*) FROM tracked_folder"), 1);
 }
 
@@ -328,7 +330,7 @@ TEST_F(TrackedFolders, SummariesWithoutLists) {
         insertFolder("/a", std::nullopt, std::nullopt, profileNamed("Default"), 10);
     TrackedFolderID newer =
         insertFolder("/b", std::nullopt, std::nullopt, profileNamed("Default"), 20);
-    std::vector<TrackedFolderSummary> summaries = store->trackedFolderSummaries();
+    std::vector<TrackedFolderSummary> summaries = store->history().trackedFolderSummaries();
     ASSERT_EQ(summaries.size(), 2u);
     EXPECT_EQ(summaries[0].id(), newer);
     EXPECT_EQ(summaries[1].id(), older);
@@ -371,7 +373,7 @@ TEST_F(TrackedFolders, SummariesCountScansAndShareTheStorage) {
 
     // Rows: a 3 × 10 visible + 10 being deleted, b 5, plain 5: 50 in all.
     std::vector<TrackedFolderSummary> summaries = store->performRead(
-        [](db::Connection& c) { return FileStore::fetchTrackedFolderSummaries(c, 12000, 2000); });
+        [](db::Connection& c) { return History::fetchTrackedFolderSummaries(c, 12000, 2000); });
     ASSERT_EQ(summaries.size(), 3u);
     EXPECT_EQ(summaries[0].id(), empty);  // created at 500, no scans
     EXPECT_EQ(summaries[1].id(), b);      // same date as a, higher id
@@ -390,18 +392,20 @@ TEST_F(TrackedFolders, SummariesCountScansAndShareTheStorage) {
 
     // Used bytes below zero count as none.
     summaries = store->performRead(
-        [](db::Connection& c) { return FileStore::fetchTrackedFolderSummaries(c, 10, 20); });
+        [](db::Connection& c) { return History::fetchTrackedFolderSummaries(c, 10, 20); });
     for (const TrackedFolderSummary& s : summaries) EXPECT_EQ(s.storageBytes, 0);
 
     // The store's own figures: the shares never exceed the used bytes.
     StorageInfo storage = store->storageInfo();
     int64_t shared = 0;
-    for (const TrackedFolderSummary& s : store->trackedFolderSummaries()) shared += s.storageBytes;
+    for (const TrackedFolderSummary& s : store->history().trackedFolderSummaries())
+        shared += s.storageBytes;
     EXPECT_GT(shared, 0);
     EXPECT_LE(shared, storage.fileBytes - storage.freeBytes);
 
     // Made from the lists a reload has read: the same summaries.
-    EXPECT_EQ(trackedFolderSummaries(*store, store->lists()), store->trackedFolderSummaries());
+    EXPECT_EQ(store->history().trackedFolderSummaries(store->lists()),
+              store->history().trackedFolderSummaries());
 }
 
 TEST_F(TrackedFolders, DeletingAFolderKeepsItsScansAsSavedLists) {
@@ -414,7 +418,7 @@ TEST_F(TrackedFolders, DeletingAFolderKeepsItsScansAsSavedLists) {
     ListID marked = writeList(ListSpec{});
     execute("UPDATE list SET state = 3 WHERE id = " + std::to_string(marked.rawValue));
 
-    EXPECT_TRUE(store->deleteTrackedFolder(f, false, true).empty());
+    EXPECT_TRUE(store->history().deleteTrackedFolder(f, false, true).empty());
     store->waitForBackgroundPurge();
     EXPECT_EQ(listState(marked), 3);
     for (ListID list : {one, two}) {
@@ -423,7 +427,7 @@ TEST_F(TrackedFolders, DeletingAFolderKeepsItsScansAsSavedLists) {
         EXPECT_FALSE(info.trackedFolderID.has_value());
     }
     EXPECT_EQ(count("SELECT count(*) FROM tracked_folder"), 0);
-    auto error = historyErrorOf([&] { store->deleteTrackedFolder(f, false, true); });
+    auto error = historyErrorOf([&] { store->history().deleteTrackedFolder(f, false, true); });
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, HistoryError::trackedFolderNotFound(f));
 }
@@ -442,7 +446,7 @@ TEST_F(TrackedFolders, DeletingAFolderWithItsScans) {
     store->performRead([&](db::Connection& c) { store->rootsCache().root(one, 0, c); });
     ASSERT_TRUE(store->rootsCache().cachedRoots(one).has_value());
 
-    std::vector<ListID> deleted = store->deleteTrackedFolder(f, true, false);
+    std::vector<ListID> deleted = store->history().deleteTrackedFolder(f, true, false);
     EXPECT_EQ(deleted, (std::vector<ListID>{one, two}));
     EXPECT_FALSE(store->rootsCache().cachedRoots(one).has_value());
     std::vector<KelvaneInfo> lists = store->lists();
@@ -456,7 +460,7 @@ TEST_F(TrackedFolders, DeletingAFolderWithItsScans) {
 
     // The purge, when asked for, removes them (and the earlier ones).
     spec.folder = other;
-    std::vector<ListID> second = store->deleteTrackedFolder(other, true, true);
+    std::vector<ListID> second = store->history().deleteTrackedFolder(other, true, true);
     EXPECT_EQ(second, std::vector<ListID>{kept});
     store->waitForBackgroundPurge();
     EXPECT_EQ(count("SELECT count(*) FROM list"), 0);

@@ -267,10 +267,10 @@ TEST_F(ListsFromRows, OnlyFinishedPlainListsTakeRows) {
 
     const ListID scan = writeTarget(2);
     const TrackedFolder folder = store->performWrite([&](db::Connection& c) {
-        return FileStore::insertTrackedFolder(c, FilePath("/t"), ScanProfile(), std::nullopt,
-                                              std::nullopt, 10, TimePoint::now());
+        return History::insertTrackedFolder(c, FilePath("/t"), ScanProfile(), std::nullopt,
+                                            std::nullopt, 10, TimePoint::now());
     });
-    store->linkList(scan, folder.id);
+    store->history().linkList(scan, folder.id);
     EXPECT_EQ(*storeErrorOf(
                   [&] { store->addRecords(std::vector<RowID>{row(5)}, source, scan, true, 10); }),
               FileStoreError::notAPlainList(scan));
