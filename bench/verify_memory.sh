@@ -16,9 +16,9 @@
 #
 # For each run: the wall time and the peak resident size, as GNU time
 # (/usr/bin/time -v) reports them. With two programs, each also writes the
-# present run's --report file (a third run, since the file's text is made
-# whole), and each one's printed reports and file are compared byte for
-# byte with the first one's.
+# present run's --report file (a third run, whose peak shows what writing
+# the report adds), and each one's printed reports and file are compared
+# byte for byte with the first one's.
 #
 #   bash bench/verify_memory.sh [BUILD_DIR] [COUNT] [JOBS]
 #   (defaults: build/release, 1000000, 4; KELVANE="A B" compares the

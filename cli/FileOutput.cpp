@@ -40,6 +40,12 @@ void writeFileAtomically(const FilePath& target, std::string_view contents,
     writeOutputFile(target, contents, cancel);
 }
 
+void writeFileInPieces(const FilePath& target,
+                       const std::function<void(const OutputPieceWriter& write)>& produce,
+                       const CancellationToken& cancel) {
+    writeOutputFileInPieces(target, produce, cancel);
+}
+
 void writeOutput(const std::string& option, std::string_view contents) {
     if (isStandardOutput(option)) {
         std::fflush(stdout);

@@ -10,6 +10,7 @@
 
 #include "model/Cancellation.h"
 #include "model/FilePath.h"
+#include "model/OutputFile.h"
 
 namespace kel::cli {
 
@@ -30,6 +31,12 @@ void requireTargetFolder(const FilePath& target);
 // CancellationError.
 void writeFileAtomically(const FilePath& target, std::string_view contents,
                          const CancellationToken& cancel = {});
+
+// The same for a text made piece by piece, which is never held whole: each
+// piece `produce` hands its writer is written at once.
+void writeFileInPieces(const FilePath& target,
+                       const std::function<void(const OutputPieceWriter& write)>& produce,
+                       const CancellationToken& cancel = {});
 
 // Writes `contents` to standard output for "-", else to the file the option
 // names (relative to the working folder) as writeFileAtomically does.

@@ -320,11 +320,16 @@ int runVerify(const Arguments& args) {
         std::optional<int64_t> written;  // files in the manifest written
         if (!cancelled) {
             try {
+                // A long run's report is written as it is made, never held whole.
                 if (request.report)
-                    writeFileAtomically(absolutePath(*request.report),
-                                        result.csv({VerifyResult::allStatuses.begin(),
-                                                    VerifyResult::allStatuses.end()}),
-                                        token);
+                    writeFileInPieces(
+                        absolutePath(*request.report),
+                        [&](const OutputPieceWriter& write) {
+                            result.writeCsv({VerifyResult::allStatuses.begin(),
+                                             VerifyResult::allStatuses.end()},
+                                            write);
+                        },
+                        token);
                 if (request.writeManifest) {
                     const Manifest current = result.currentManifest();
                     const std::string text = current.mainAlgorithm()

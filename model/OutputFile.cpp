@@ -262,6 +262,13 @@ void OutputFile::removeStaleTemporaries(const FilePath& folder) noexcept {
 
 void writeOutputFile(const FilePath& target, std::string_view contents,
                      const CancellationToken& cancel) {
+    writeOutputFileInPieces(
+        target, [&](const OutputPieceWriter& write) { write(contents); }, cancel);
+}
+
+void writeOutputFileInPieces(const FilePath& target,
+                             const std::function<void(const OutputPieceWriter& write)>& produce,
+                             const CancellationToken& cancel) {
     auto fail = [](int error, const std::string& what) {
         throw std::system_error(error ? error : EIO, std::generic_category(), what);
     };
@@ -271,10 +278,12 @@ void writeOutputFile(const FilePath& target, std::string_view contents,
     } catch (const std::system_error& e) {
         fail(e.code().value(), "can't create a file beside " + target.text());
     }
-    if (!writeAll(output->fd(), contents, cancel)) {
-        if (errno == ECANCELED && cancel.isCancelled()) throw CancellationError();
-        fail(errno, "can't write " + target.text());
-    }
+    produce([&](std::string_view piece) {
+        if (!writeAll(output->fd(), piece, cancel)) {
+            if (errno == ECANCELED && cancel.isCancelled()) throw CancellationError();
+            fail(errno, "can't write " + target.text());
+        }
+    });
     try {
         output->commit();
     } catch (const std::system_error& e) {

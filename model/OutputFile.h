@@ -99,6 +99,16 @@ class OutputFile {
 void writeOutputFile(const FilePath& target, std::string_view contents,
                      const CancellationToken& cancel = {});
 
+// Hands a text made piece by piece to writeOutputFile's rules without
+// holding it whole: `produce` is called once with a writer that writes
+// each piece it is given at once; the target is replaced when `produce`
+// returns. The same errors, thrown from the writer (a producer lets them
+// pass); whatever `produce` throws leaves the target as it was.
+using OutputPieceWriter = std::function<void(std::string_view piece)>;
+void writeOutputFileInPieces(const FilePath& target,
+                             const std::function<void(const OutputPieceWriter& write)>& produce,
+                             const CancellationToken& cancel = {});
+
 // Locking of hidden temporary items, shared by every writer that leaves one
 // while it works: the writer holds an exclusive flock on the item's open
 // descriptor until the item is renamed into place or removed.

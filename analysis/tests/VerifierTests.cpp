@@ -200,6 +200,30 @@ TEST_F(VerifierTest, PresentFilesGiveTheSameItemsWhateverTheWorkers) {
     EXPECT_EQ(twin->size, 5);
 }
 
+// Names the file manager sorts as one (they differ only in case) keep one
+// order whatever the manifest's: the entries found gone or refused first,
+// then the files read, then the new files; a name listed twice is one item.
+TEST_F(VerifierTest, NamesThatSortAsOneKeepTheirOrder) {
+    write("Twin.txt", "upper");
+    write("TWIN.txt", "new");
+    ASSERT_EQ(::symlink("/etc/hostname", folder.file("TwIn.txt").c_str()), 0);
+    const Manifest m = manifestOf({entry("Twin.txt", "upper"), entry("twin.txt", "gone"),
+                                   entry("TwIn.txt", "out"), entry("Twin.txt", "again")});
+    for (int64_t workers : {1, 3}) {
+        const VerifyResult r = verify(m, true, workers);
+        std::vector<std::pair<std::string, Status>> got;
+        for (size_t i = 0; i < r.items.size(); ++i)
+            got.emplace_back(std::string(r.items.path(i)), r.items.status(i));
+        const std::vector<std::pair<std::string, Status>> wanted = {
+            {"twin.txt", Status::missing},
+            {"TwIn.txt", Status::unreadable},
+            {"Twin.txt", Status::ok},
+            {"TWIN.txt", Status::newFile},
+        };
+        EXPECT_EQ(got, wanted) << workers;
+    }
+}
+
 TEST_F(VerifierTest, UpperCaseSavedHashIsOk) {
     write("a", "x");
     std::string upper = digestOf("x");

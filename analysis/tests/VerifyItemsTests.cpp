@@ -170,5 +170,84 @@ TEST(VerifyItems, ItemsOfEntriesReadTheEntriesTexts) {
         EXPECT_EQ(reordered[i], wanted[wanted.size() - 1 - i]) << i;
 }
 
+// An item gets the outcome of its check where it is: every item, lent by
+// entries or not, reads back with its own path, algorithm and saved hash
+// and the outcome last given, a digest equal to the saved hash or not;
+// truncating keeps the first items as they were.
+TEST(VerifyItems, AnOutcomeReplacesTheOneTheItemHad) {
+    using std::nullopt;
+    const std::vector<VerifyItem> assorted = assortedItems();
+    ManifestEntries entries;
+    for (const VerifyItem& item : assorted)
+        entries.add(item.path, item.algorithm, item.expected.value_or(""));
+    VerifyItems lent;
+    std::vector<VerifyItem> lentBase;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        lent.addListed(entries, i, Status::missing, nullopt, nullopt, nullopt);
+        const ManifestEntry entry = entries[i];
+        lentBase.push_back(itemOf(entry.path, Status::missing, entry.hash, nullopt, nullopt,
+                                  nullopt, entry.algorithm));
+    }
+    lent.adoptTexts(entries);
+    // The outcome of kind `kind` for `item`.
+    auto outcomeFor = [](const VerifyItem& item, size_t kind) {
+        VerifyItem out = item;
+        out.actual = nullopt;
+        out.size = nullopt;
+        out.problem = nullopt;
+        switch (kind % 5) {
+            case 0:
+                out.status = Status::ok;
+                out.actual = item.expected.value_or(hexOf(64, 'c'));
+                out.size = 10;
+                break;
+            case 1:
+                out.status = Status::changed;
+                out.actual = hexOf(64, '7');
+                out.size = 11;
+                break;
+            case 2:
+                out.status = Status::changed;
+                out.actual = "Zq";
+                break;
+            case 3:
+                out.status = Status::unreadable;
+                out.size = 3;
+                out.problem = "Permission denied";
+                break;
+            default:
+                out.status = Status::missing;
+        }
+        return out;
+    };
+    struct ListCase {
+        const char* name;
+        VerifyItems list;
+        std::vector<VerifyItem> base;
+    };
+    ListCase lists[] = {{"added", VerifyItems(assorted), assorted}, {"lent", lent, lentBase}};
+    for (ListCase& c : lists) {
+        SCOPED_TRACE(c.name);
+        std::vector<VerifyItem> wanted = c.base;
+        for (size_t round = 0; round < 3; ++round) {
+            for (size_t i = 0; i < wanted.size(); ++i) {
+                wanted[i] = outcomeFor(c.base[i], i + round * 2);
+                std::optional<std::string_view> actual, problem;
+                if (wanted[i].actual) actual = *wanted[i].actual;
+                if (wanted[i].problem) problem = *wanted[i].problem;
+                c.list.setOutcome(i, wanted[i].status, actual, wanted[i].size, problem);
+            }
+            ASSERT_EQ(c.list.size(), wanted.size());
+            for (size_t i = 0; i < wanted.size(); ++i) {
+                EXPECT_EQ(c.list[i], wanted[i]) << round << " " << i;
+                EXPECT_EQ(c.list.path(i), wanted[i].path);
+            }
+        }
+        c.list.truncate(4);
+        ASSERT_EQ(c.list.size(), 4u);
+        for (size_t i = 0; i < 4; ++i) EXPECT_EQ(c.list[i], wanted[i]) << i;
+    }
+}
+
 }  // namespace
 }  // namespace kel

@@ -86,6 +86,24 @@ TEST(VerifyResult, CsvReport) {
     EXPECT_NE(labels.find(",SHA-1,"), std::string::npos);
 }
 
+// The report handed over in pieces is the report, cut into pieces of about
+// 64 KiB, so a long run's report is never held whole.
+TEST(VerifyResult, CsvReportInPieces) {
+    const std::set<Status> every(VerifyResult::allStatuses.begin(),
+                                 VerifyResult::allStatuses.end());
+    for (int count : {0, 3, 5000}) {
+        const VerifyResult r = resultOf(manyItems(count, count, count, count, count));
+        std::vector<std::string> pieces;
+        r.writeCsv(every, [&](std::string_view piece) { pieces.emplace_back(piece); });
+        std::string joined;
+        for (const std::string& piece : pieces) {
+            EXPECT_LT(piece.size(), size_t(65536 + 1024)) << count;
+            joined += piece;
+        }
+        EXPECT_EQ(joined, r.csv(every)) << count;
+        EXPECT_EQ(pieces.size() > 1, joined.size() > 65536) << count;
+    }
+}
 TEST(VerifyResult, CurrentManifestKeepsContentFolder) {
     Manifest bag;
     bag.contentFolder = "data";

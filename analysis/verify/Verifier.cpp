@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -17,7 +18,6 @@
 
 #include "analysis/verify/ExactNames.h"
 #include "analysis/verify/NewFileSearch.h"
-#include "analysis/verify/ReportedItems.h"
 #include "metadata/FileHasher.h"
 #include "model/Cancellation.h"
 #include "model/ItemBeneath.h"
@@ -31,10 +31,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kReportInterval = std::chrono::milliseconds(200);
-
-constexpr uint32_t kNoEntry = UINT32_MAX;
-// A job's name is an index of 30 bits: no search finds a billion new files.
-constexpr size_t kMostJobNames = (size_t(1) << 30) - 1;
 
 // The entries a run checks: its own, whose texts its items read and end up
 // holding (no listed path or saved hash is copied), or ones its caller
@@ -52,50 +48,10 @@ std::string absolutePath(std::string_view path, const std::string& prefix) {
     return absolute;
 }
 
-// One file to read: a listed entry (its path and saved hash stay in the
-// manifest, so a job of a long manifest holds no text of its own) or a new
-// file found by the search. The few jobs with a name of their own (a new
-// file's path, or the name read for an entry whose listed name is not on
-// disk but one differing only in Unicode normalisation is) keep it among
-// the run's names, so every job is a record of 16 bytes.
-struct Job {
-    uint32_t entry = kNoEntry;  // the listed entry's index; kNoEntry for a new file
-    uint32_t name : 30 = 0;     // 0: none; else 1 + the index of its name among the run's names
-    uint32_t algorithm : 2 = 0;
-    int64_t size = 0;
-
-    ChecksumAlgorithm checksumAlgorithm() const { return ChecksumAlgorithm(algorithm); }
-};
-static_assert(sizeof(Job) == 16);
-
-// The job of entry `entry` (kNoEntry: a new file) whose file has `size`
-// bytes, with the name `name` (as Job::name) of its own.
-Job jobOf(size_t entry, int64_t size, size_t name, ChecksumAlgorithm algorithm) {
-    if (name > kMostJobNames) throw std::length_error("Too many new files to check in one run.");
-    Job job;
-    job.entry = uint32_t(entry);
-    job.name = uint32_t(name);
-    job.algorithm = uint32_t(algorithm);
-    job.size = size;
-    return job;
-}
-
 // Lets go of a container's memory, which assigning it `{}` would keep.
 template <class Container>
 void releaseHeldMemory(Container& held) {
     Container().swap(held);
-}
-
-// The path an item of `job` carries: the entry's, or a new file's own.
-std::string_view jobPath(const Job& job, const ManifestEntries& listed,
-                         const std::vector<std::string>& names) {
-    return job.entry != kNoEntry ? listed.path(job.entry) : std::string_view(names[job.name - 1]);
-}
-
-// The name the file of `job` is read at.
-std::string_view jobReadPath(const Job& job, const ManifestEntries& listed,
-                             const std::vector<std::string>& names) {
-    return job.name ? std::string_view(names[job.name - 1]) : listed.path(job.entry);
 }
 
 // Progress of one run, reported through the caller's callback at most once
@@ -150,39 +106,38 @@ std::string problemText(const std::exception& error) {
     return error.what();
 }
 
-// Reads one job's file; nothing when the run was stopped meanwhile.
-std::optional<VerifyResult::Item> check(const Job& job, const ManifestEntries& listed,
-                                        std::vector<std::string>& names, const std::string& prefix,
-                                        RunState& state, const ShouldContinue& shouldContinue) {
-    const FilePath file(absolutePath(jobReadPath(job, listed, names), prefix));
-    VerifyResult::Item item;
-    // Each job is checked once, by one worker: a new file's name can move.
-    if (job.entry != kNoEntry) {
-        item.path = listed.path(job.entry);
-        item.expected = listed.hash(job.entry);
-    } else {
-        item.path = std::move(names[job.name - 1]);
-    }
-    item.algorithm = job.checksumAlgorithm();
-    item.size = job.size;
+// What reading one file found.
+struct ReadOutcome {
+    VerifyResult::Status status = VerifyResult::Status::ok;
+    std::optional<std::string> actual;   // the digest computed
+    std::optional<std::string> problem;  // why the file could not be read
+};
+
+// Reads the file at `file` and compares its digest with `expected` (none:
+// a new file); nothing when the run was stopped meanwhile.
+std::optional<ReadOutcome> readAndCompare(const FilePath& file,
+                                          const std::optional<std::string>& expected,
+                                          ChecksumAlgorithm algorithm, RunState& state,
+                                          const ShouldContinue& shouldContinue) {
+    ReadOutcome outcome;
     try {
         std::string digest =
-            FileHasher::checksumOfFile(file, job.checksumAlgorithm(), kBlockSize, shouldContinue,
+            FileHasher::checksumOfFile(file, algorithm, kBlockSize, shouldContinue,
                                        [&](int64_t bytes) { state.addBytes(bytes); });
-        if (!item.expected)
-            item.status = VerifyResult::Status::newFile;
-        else if (*item.expected == digest)
-            item.status = VerifyResult::Status::ok;
+        if (!expected)
+            outcome.status = VerifyResult::Status::newFile;
+        else if (*expected == digest)
+            outcome.status = VerifyResult::Status::ok;
         else
-            item.status = VerifyResult::Status::changed;
-        item.actual = std::move(digest);
+            outcome.status = VerifyResult::Status::changed;
+        outcome.actual = std::move(digest);
     } catch (const CancellationError&) {
         return std::nullopt;
     } catch (const std::exception& e) {
-        item.status = VerifyResult::Status::unreadable;
-        item.problem = problemText(e);
+        outcome.status = VerifyResult::Status::unreadable;
+        outcome.problem = problemText(e);
     }
-    return item;
+    return outcome;
 }
 
 // Whether an entry may be opened: relative without "..", or absolute inside
@@ -233,13 +188,14 @@ bool isAbsence(int error) {
     return error == ENOENT || error == ENOTDIR;
 }
 
-// Sorts the items by path as the file manager does, items of one key in
-// the order `from` gives them (from[i]: the item at place i before the
-// sort), with one move of the items. An ASCII path is its own comparison
+// Sorts the items by path as the file manager does, keeping the first
+// `kept` places of `from` (a permutation of the items; from[i]: the item
+// at place i before the sort) and letting the others go; items of one key
+// stay in the order `from` gives them. The items move once. An ASCII path is its own comparison
 // key, so only other paths get a key of their own. The places are sorted
 // rather than (key, place) pairs: a million items cost 8 MB (the places
 // and the sort's buffer) where pairs cost 56.
-void sortByPath(VerifyItems& items, std::vector<uint32_t> from) {
+void sortByPath(VerifyItems& items, std::vector<uint32_t> from, size_t kept) {
     std::deque<std::string> ownKeys;
     std::vector<uint32_t> keyOf;  // 1 + the index of an item's own key; 0: its path
     for (size_t i = 0; i < items.size(); ++i) {
@@ -253,12 +209,13 @@ void sortByPath(VerifyItems& items, std::vector<uint32_t> from) {
         if (!keyOf.empty() && keyOf[i] != 0) return ownKeys[keyOf[i] - 1];
         return items.path(i);
     };
-    std::stable_sort(from.begin(), from.end(), [&](uint32_t a, uint32_t b) {
+    std::stable_sort(from.begin(), from.begin() + ptrdiff_t(kept), [&](uint32_t a, uint32_t b) {
         return compareTextKeys(key(a), key(b), false) < 0;
     });
     ownKeys = {};
     std::vector<uint32_t>().swap(keyOf);
     items.reorder(from);
+    items.truncate(kept);
 }
 
 // The arena bytes an item takes: its path, and each hash packed to half
@@ -291,12 +248,64 @@ std::string comparisonForm(std::string_view path) {
 
 namespace {
 
-// Checks `root` against `listed`; `manifest` is the rest of the manifest,
-// without entries, and ends up in the result.
+// What becomes of an entry. The item of a settled entry has its outcome
+// (gone, refused, or a folder on the way that can't be searched); an
+// entry to read is read at its own name, at the composed form of its name
+// found on disk, or at a found file of the same normalised form; a
+// repeated entry gives no item. kReadDone marks an entry whose file was
+// read to the end.
+enum EntryFate : uint8_t {
+    kFateRepeated,
+    kFateSettled,
+    kFateRead,
+    kFateReadComposed,
+    kFateReadFound,
+    kReadDone = 0x80,
+};
+
+bool isToRead(uint8_t fate) {
+    const uint8_t kind = fate & ~kReadDone;
+    return kind == kFateRead || kind == kFateReadComposed || kind == kFateReadFound;
+}
+
+// One item for each entry, in entry order, to be filled in place: owned
+// entries lend their texts and are taken over (the entries are left
+// empty), a caller's are copied.
+VerifyItems itemsForEntries(const Listed& from) {
+    const ManifestEntries& listed = from.entries;
+    VerifyItems items;
+    if (from.owned) {
+        items.reserve(listed.size(), 0);
+        for (size_t i = 0; i < listed.size(); ++i)
+            items.addListed(listed, i, VerifyResult::Status::ok, std::nullopt, std::nullopt,
+                            std::nullopt);
+        items.adoptTexts(*from.owned);
+        return items;
+    }
+    size_t bytes = 0;
+    for (size_t i = 0; i < listed.size(); ++i)
+        bytes += itemBytes(listed.path(i), listed.hashLength(i), 0);
+    items.reserve(listed.size(), bytes);
+    for (size_t i = 0; i < listed.size(); ++i) {
+        std::string path(listed.path(i));
+        std::string hash = listed.hash(i);
+        items.add(path, VerifyResult::Status::ok, listed.algorithm(i), &hash, std::nullopt,
+                  std::nullopt, std::nullopt);
+    }
+    return items;
+}
+
+// A file found by the search that no entry stands for.
+struct NewFile {
+    std::string path;
+    int64_t size = 0;
+};
+
+// Checks `root` against the entries of `from`; `manifest` is the rest of
+// the manifest, without entries, and ends up in the result.
 VerifyResult runListed(const Listed& from, std::optional<ChecksumAlgorithm> mainAlgorithm,
                        Manifest manifest, const FilePath& root, const Options& options,
                        const ProgressCallback& progress, const ShouldContinue& shouldContinue) {
-    const ManifestEntries& listed = from.entries;
     const TimePoint started = TimePoint::now();
     const std::string prefix = rootPrefix(root);
     std::vector<FilePath> allowed;
@@ -305,103 +314,109 @@ VerifyResult runListed(const Listed& from, std::optional<ChecksumAlgorithm> main
         allowed.push_back(folder.standardized());
 
     const std::vector<FilePath> rootOnly{root};
-    // Listed files: what becomes of each entry is decided first, while the
-    // comparison forms look at the entries' paths; gone and refused ones
-    // become items once the forms are no longer needed.
-    enum class Fate : uint8_t { repeated, outside, link, missing, cannotStat, job };
     // A listed link is read through only while its target stays inside.
     std::vector<FilePath> resolvedAllowed, resolvedRoot;
     for (const FilePath& folder : allowed)
         resolvedAllowed.push_back(resolvedPath(folder).value_or(folder));
     resolvedRoot.push_back(resolvedPath(root).value_or(root));
-    std::vector<Fate> fates(listed.size(), Fate::repeated);
-    std::vector<std::pair<size_t, int>> statErrors;  // entry index, errno
-    std::vector<Job> jobs;
-    // Most entries become jobs: room for all of them at once, so the list
-    // is never copied while it grows (room no job takes is never touched).
-    jobs.reserve(listed.size());
-    std::vector<std::string> names;  // the jobs' own names
+
+    // The items are the run's list of work: item i stands for entry i and
+    // gets its outcome where it is, so no job list or second record of the
+    // entries is held; the entries' own records are let go at once.
+    VerifyItems items = itemsForEntries(from);
+    const size_t entryCount = items.size();
+    std::vector<uint8_t> fates(entryCount, kFateRepeated);
+    int64_t filesToRead = 0;
+    int64_t bytesToRead = 0;
+    auto toRead = [&](size_t i, uint8_t fate, int64_t size) {
+        fates[i] = fate;
+        items.setOutcome(i, VerifyResult::Status::ok, std::nullopt, size, std::nullopt);
+        ++filesToRead;
+        bytesToRead += size;
+    };
+    auto settle = [&](size_t i, VerifyResult::Status status,
+                      std::optional<std::string_view> problem) {
+        fates[i] = kFateSettled;
+        items.setOutcome(i, status, std::nullopt, std::nullopt, problem);
+    };
+    // An entry settled as missing whose name may still be found.
+    auto isMissing = [&](size_t i) {
+        return fates[i] == kFateSettled && items.status(i) == VerifyResult::Status::missing;
+    };
     // Entries are matched to files by the exact bytes of their paths (Linux
     // keeps names that differ only in Unicode normalisation apart, as two
     // files); only an entry whose name is not on disk is matched, after
     // all exact matches, to a name on disk of the same normalised form
     // that no entry names exactly. The exact forms are read where the
-    // entries keep them: the table holds entry indexes.
-    ExactNames exactNames(listed);
-    std::vector<uint32_t> absent;  // entries whose exact name is not on disk
-    for (size_t i = 0; i < listed.size(); ++i) {
-        const std::string_view path = listed.path(i);
+    // items keep them: the table holds entry indexes.
+    ExactNames exactNames(items);
+    for (size_t i = 0; i < entryCount; ++i) {
         if (!exactNames.insert(i)) continue;
+        const std::string_view path = items.path(i);
         if (!isConfined(path, allowed)) {
-            fates[i] = Fate::outside;
+            settle(i, VerifyResult::Status::unreadable, kOutsideProblem);
             continue;
         }
         std::string absolute = absolutePath(path, prefix);
+        const bool isAbsolute = path.starts_with('/');
         const int reached =
-            reachedWithoutLinks(FilePath(absolute), path.starts_with('/') ? allowed : rootOnly);
+            reachedWithoutLinks(FilePath(absolute), isAbsolute ? allowed : rootOnly);
         if (reached < 0) {
-            fates[i] = Fate::outside;
+            settle(i, VerifyResult::Status::unreadable, kOutsideProblem);
             continue;
         }
         if (reached > 0) {
             // A folder on the way that may not be entered: its reason.
-            fates[i] = Fate::cannotStat;
-            statErrors.emplace_back(i, reached);
+            settle(i, VerifyResult::Status::unreadable, std::strerror(reached));
             continue;
         }
         struct stat st;
         if (::lstat(absolute.c_str(), &st) != 0) {
             // Only a name that is not there is missing; a folder on the way
             // that may not be searched hides a file that may well be there.
-            if (isAbsence(errno)) {
-                fates[i] = Fate::missing;
-                absent.push_back(uint32_t(i));
-            } else {
-                fates[i] = Fate::cannotStat;
-                statErrors.emplace_back(i, errno);
-            }
+            const int error = errno;
+            if (isAbsence(error))
+                settle(i, VerifyResult::Status::missing, std::nullopt);
+            else
+                settle(i, VerifyResult::Status::unreadable, std::strerror(error));
             continue;
         }
         if (S_ISLNK(st.st_mode) &&
-            leadsOutside(FilePath(absolute),
-                         path.starts_with('/') ? resolvedAllowed : resolvedRoot)) {
-            fates[i] = Fate::link;
+            leadsOutside(FilePath(absolute), isAbsolute ? resolvedAllowed : resolvedRoot)) {
+            settle(i, VerifyResult::Status::unreadable, kLinkOutsideProblem);
             continue;
         }
-        fates[i] = Fate::job;
-        jobs.push_back(jobOf(i, int64_t(st.st_size), 0, listed.algorithm(i)));
+        toRead(i, kFateRead, int64_t(st.st_size));
     }
 
-    // Each name on disk is claimed by one entry at most.
+    // Each name on disk is claimed by one entry at most; an entry read at a
+    // name other than its own finds it here.
     std::unordered_set<std::string> claimed;
-    auto claim = [&](size_t index, std::string onDisk, int64_t size) {
-        fates[index] = Fate::job;
+    std::unordered_map<uint32_t, std::string> readNames;
+    auto claim = [&](size_t index, uint8_t fate, std::string onDisk, int64_t size) {
+        toRead(index, fate, size);
         claimed.insert(onDisk);
-        names.push_back(std::move(onDisk));
-        jobs.push_back(jobOf(index, size, names.size(), listed.algorithm(index)));
+        readNames.emplace(uint32_t(index), std::move(onDisk));
     };
-    std::vector<uint32_t> unmatched;  // absent entries no composed name on disk took
-    for (size_t index : absent) {
-        const std::string_view path = exactForm(listed.path(index));
+    for (size_t index = 0; index < entryCount; ++index) {
+        if (!isMissing(index)) continue;
+        const std::string_view path = exactForm(items.path(index));
         if (!isValidUtf8(path)) continue;
         std::string composed = toNFC(path);
         if (composed != path && !exactNames.contains(composed) && !claimed.contains(composed)) {
             // Written where names are decomposed, read where they are not.
             const std::string absolute = composed.starts_with('/') ? composed : prefix + composed;
             struct stat st;
-            if (::lstat(absolute.c_str(), &st) == 0) {
-                claim(index, std::move(composed), int64_t(st.st_size));
-                continue;
-            }
+            if (::lstat(absolute.c_str(), &st) == 0)
+                claim(index, kFateReadComposed, std::move(composed), int64_t(st.st_size));
         }
-        unmatched.push_back(index);
     }
-    releaseHeldMemory(absent);
 
     bool searchRanToEnd = true;
+    std::vector<NewFile> newFiles;
+    const ChecksumAlgorithm newFileAlgorithm = mainAlgorithm.value_or(ChecksumAlgorithm::sha256);
     if (options.findNewFiles && !manifest.discovery.noNewFilesBecause) {
         if (progress) progress(Progress{0, 0, 0, 0, true});
-        const ChecksumAlgorithm algorithm = mainAlgorithm.value_or(ChecksumAlgorithm::sha256);
         SearchRequest request;
         std::string folder =
             manifest.contentFolder.empty() ? prefix : prefix + manifest.contentFolder + "/";
@@ -422,132 +437,138 @@ VerifyResult runListed(const Listed& from, std::optional<ChecksumAlgorithm> main
                 continue;
             unlisted.push_back(std::move(file));
         }
-        // An absent entry takes the first unlisted file of its normalised
-        // form; the map holds the found files' forms, which are few, rather
-        // than the absent entries', which can be the whole manifest.
+        // An entry still missing takes the first unlisted file of its
+        // normalised form; the map holds the found files' forms, which are
+        // few, rather than the missing entries', which can be the whole
+        // manifest.
         std::vector<bool> taken(unlisted.size(), false);
-        if (!unlisted.empty() && !unmatched.empty()) {
+        if (!unlisted.empty()) {
             std::unordered_map<std::string, size_t> unlistedByForm;
             for (size_t i = 0; i < unlisted.size(); ++i) {
                 const std::string_view exact = exactForm(unlisted[i].path);
                 if (isValidUtf8(exact)) unlistedByForm.try_emplace(toNFC(exact), i);
             }
-            for (size_t index : unmatched) {
-                if (unlistedByForm.empty()) break;
-                auto partner = unlistedByForm.find(toNFC(exactForm(listed.path(index))));
+            for (size_t index = 0; index < entryCount && !unlistedByForm.empty(); ++index) {
+                const std::string_view path = exactForm(items.path(index));
+                if (!isMissing(index) || !isValidUtf8(path)) continue;
+                auto partner = unlistedByForm.find(toNFC(path));
                 if (partner == unlistedByForm.end()) continue;
                 const size_t i = partner->second;
                 unlistedByForm.erase(partner);
                 taken[i] = true;
-                claim(index, std::string(exactForm(unlisted[i].path)), unlisted[i].size);
+                claim(index, kFateReadFound, std::string(exactForm(unlisted[i].path)),
+                      unlisted[i].size);
             }
         }
         for (size_t i = 0; i < unlisted.size(); ++i)
             if (!taken[i]) {
-                names.push_back(std::move(unlisted[i].path));
-                jobs.push_back(jobOf(kNoEntry, unlisted[i].size, names.size(), algorithm));
+                bytesToRead += unlisted[i].size;
+                newFiles.push_back(NewFile{std::move(unlisted[i].path), unlisted[i].size});
             }
+        filesToRead += int64_t(newFiles.size());
     }
-
     exactNames.clear();
     releaseHeldMemory(claimed);
-    releaseHeldMemory(unmatched);
-    // Room for every item at once: the listed ones that became no job now,
-    // and a place for each job's, so the list never grows by copying.
-    VerifyItems items;
-    {
-        size_t count = jobs.size();
-        size_t bytes = 0;
-        // Items of owned entries take no text of their own, but a changed
-        // file's, which is rare.
-        for (size_t i = 0; i < fates.size(); ++i) {
-            if (fates[i] == Fate::repeated || fates[i] == Fate::job) continue;
-            ++count;
-            if (!from.owned) bytes += itemBytes(listed.path(i), listed.hashLength(i), 0);
-        }
-        for (const Job& job : jobs)
-            if (!from.owned || job.entry == kNoEntry)
-                bytes += itemBytes(jobPath(job, listed, names),
-                                   job.entry != kNoEntry ? listed.hashLength(job.entry) : 0,
-                                   size_t(hexLength(job.checksumAlgorithm())));
-        items.reserve(count, bytes);
-    }
-    size_t nextError = 0;
-    for (size_t i = 0; i < fates.size(); ++i) {
-        if (fates[i] == Fate::repeated || fates[i] == Fate::job) continue;
-        std::optional<std::string_view> problem;
-        VerifyResult::Status status = VerifyResult::Status::unreadable;
-        if (fates[i] == Fate::outside) {
-            problem = kOutsideProblem;
-        } else if (fates[i] == Fate::link) {
-            problem = kLinkOutsideProblem;
-        } else if (fates[i] == Fate::cannotStat) {
-            problem = std::strerror(statErrors[nextError++].second);
-        } else {
-            status = VerifyResult::Status::missing;
-        }
-        if (from.owned) {
-            items.addListed(listed, i, status, std::nullopt, std::nullopt, problem);
-            continue;
-        }
-        std::string path(listed.path(i));
-        std::string hash = listed.hash(i);
-        items.add(path, status, listed.algorithm(i), &hash, std::nullopt, std::nullopt, problem);
-    }
-    std::vector<Fate>().swap(fates);
+    if (entryCount + newFiles.size() >= std::numeric_limits<uint32_t>::max())
+        throw std::length_error("Too many files to check in one run.");
 
     Progress start;
-    start.filesTotal = int64_t(jobs.size());
-    for (const Job& job : jobs) start.bytesTotal += job.size;
+    start.filesTotal = filesToRead;
+    start.bytesTotal = bytesToRead;
     if (progress) progress(start);
     RunState state(start, progress);
 
-    // Each job's item joins the list as soon as its file is checked.
-    ReportedItems reported(items, jobs.size());
-    std::mutex counterLock;
-    size_t nextJob = 0;
+    // The workers take the entries to read in entry order, then the new
+    // files. An entry's outcome is written into its item; a new file's
+    // item joins the list when its file is read, and its place is noted so
+    // that the result does not depend on which worker was quicker.
+    constexpr uint32_t kNotRead = std::numeric_limits<uint32_t>::max();
+    std::vector<uint32_t> newFilePlaces(newFiles.size(), kNotRead);
+    std::mutex itemsLock;  // guards the items, the fates and newFilePlaces
+    size_t nextWork = 0;
+    const size_t workCount = entryCount + newFiles.size();
     auto worker = [&] {
         while (shouldGoOn(shouldContinue)) {
             size_t index;
+            VerifyItem item;
             {
-                std::lock_guard lock(counterLock);
-                if (nextJob >= jobs.size()) return;
-                index = nextJob++;
+                std::lock_guard lock(itemsLock);
+                while (nextWork < entryCount && !isToRead(fates[nextWork])) ++nextWork;
+                if (nextWork >= workCount) return;
+                index = nextWork++;
+                if (index < entryCount) item = items[index];
             }
-            std::optional<VerifyResult::Item> item =
-                check(jobs[index], listed, names, prefix, state, shouldContinue);
-            if (item && from.owned && jobs[index].entry != kNoEntry) {
+            std::string readName;
+            if (index < entryCount) {
+                auto named = readNames.find(uint32_t(index));
+                readName = named != readNames.end() ? named->second : item.path;
+            } else {
+                NewFile& file = newFiles[index - entryCount];
+                item.path = std::move(file.path);
+                item.algorithm = newFileAlgorithm;
+                item.size = file.size;
+                readName = item.path;
+            }
+            std::optional<ReadOutcome> outcome =
+                readAndCompare(FilePath(absolutePath(readName, prefix)), item.expected,
+                               item.algorithm, state, shouldContinue);
+            if (outcome) {
                 std::optional<std::string_view> actual, problem;
-                if (item->actual) actual = *item->actual;
-                if (item->problem) problem = *item->problem;
-                reported.addListed(index, listed, jobs[index].entry, item->status, actual,
-                                   item->size, problem);
-            } else if (item) {
-                reported.add(index, std::move(*item));
+                if (outcome->actual) actual = *outcome->actual;
+                if (outcome->problem) problem = *outcome->problem;
+                std::lock_guard lock(itemsLock);
+                if (index < entryCount) {
+                    items.setOutcome(index, outcome->status, actual, item.size, problem);
+                    fates[index] |= kReadDone;
+                } else {
+                    newFilePlaces[index - entryCount] = uint32_t(items.size());
+                    items.add(item.path, outcome->status, item.algorithm, nullptr, actual,
+                              item.size, problem);
+                }
             }
             state.fileDone();
         }
     };
     std::vector<std::thread> workers;
-    const int64_t count = workerCount(int64_t(jobs.size()), options.concurrency);
+    const int64_t count = workerCount(filesToRead, options.concurrency);
     try {
         for (int64_t i = 0; i < count; ++i) workers.emplace_back(worker);
     } catch (const std::system_error&) {
         // The system refused another thread: the ones started share the
-        // jobs, or the calling thread does them all.
+        // work, or the calling thread does it all.
         if (workers.empty()) worker();
     }
     for (std::thread& thread : workers) thread.join();
+    releaseHeldMemory(newFiles);
+    releaseHeldMemory(readNames);
 
-    const size_t jobCount = jobs.size();
-    releaseHeldMemory(jobs);
-    releaseHeldMemory(names);
-    // The items hold the entries' texts from now on.
-    if (from.owned) items.adoptTexts(*from.owned);
-    ReportedItems::Finished finished = reported.finish();
-    const size_t filled = finished.reported;
-    sortByPath(items, std::move(finished.from));
-    const bool stopped = !searchRanToEnd || filled < jobCount;
+    // The items that stay, in the order the run has always listed them
+    // before sorting (settled entries, then the entries read at their own
+    // names, at composed names, at found names, then the new files), and
+    // after them the ones that go: repeated entries and files not read to
+    // the end.
+    std::vector<uint32_t> order;
+    order.reserve(items.size());
+    int64_t filesRead = 0;  // to the end
+    for (uint8_t kind : {kFateSettled, kFateRead, kFateReadComposed, kFateReadFound})
+        for (size_t i = 0; i < entryCount; ++i) {
+            if ((fates[i] & ~kReadDone) != kind) continue;
+            if (kind != kFateSettled && !(fates[i] & kReadDone)) continue;
+            order.push_back(uint32_t(i));
+            if (kind != kFateSettled) ++filesRead;
+        }
+    for (uint32_t place : newFilePlaces)
+        if (place != kNotRead) {
+            order.push_back(place);
+            ++filesRead;
+        }
+    const size_t kept = order.size();
+    for (size_t i = 0; i < entryCount; ++i)
+        if (fates[i] == kFateRepeated || (isToRead(fates[i]) && !(fates[i] & kReadDone)))
+            order.push_back(uint32_t(i));
+    releaseHeldMemory(fates);
+    sortByPath(items, std::move(order), kept);
+    const bool stopped = !searchRanToEnd || filesRead < filesToRead;
     const Progress done = state.snapshot();
     return VerifyResult(std::move(manifest), root, std::move(items), done.filesDone, done.bytesDone,
                         started, TimePoint::now(), stopped);

@@ -162,6 +162,38 @@ void VerifyItems::adoptTexts(ManifestEntries& entries) {
     entries = {};
 }
 
+void VerifyItems::setOutcome(size_t i, VerifyStatus status, std::optional<std::string_view> actual,
+                             std::optional<int64_t> size, std::optional<std::string_view> problem) {
+    Record& r = records_[i];
+    uint8_t flags = uint8_t(r.flags & (kExpectedPresent | kExpectedPacked));
+    r.actualLength = 0;
+    if (actual) {
+        const uint64_t expectedAt = r.offset + r.pathLength;
+        if ((flags & kExpectedPresent) &&
+            *actual ==
+                readHash(textsOf(r), expectedAt, r.expectedLength, flags & kExpectedPacked)) {
+            flags |= kActualPresent | kActualIsExpected;
+        } else {
+            // The record keeps an item's texts together: the path and the
+            // saved hash move to the arena's end, before the digest.
+            const std::string kept(textsOf(r).substr(r.offset, r.pathLength + r.expectedLength));
+            r.offset = arena_.size();
+            r.lent = 0;
+            arena_ += kept;
+            r.actualLength = appendHash(*actual, flags, kActualPresent, kActualPacked);
+        }
+    }
+    r.status = uint32_t(status);
+    r.size = size.value_or(0);
+    if (size) flags |= kSizePresent;
+    r.problem = problem ? problemIndex(*problem) : 0;
+    r.flags = flags;
+}
+
+void VerifyItems::truncate(size_t count) {
+    if (count < records_.size()) records_.resize(count);
+}
+
 std::string_view VerifyItems::textsOf(const Record& record) const {
     if (!record.lent) return arena_;
     return lender_ ? lender_->texts() : std::string_view(lentTexts_);

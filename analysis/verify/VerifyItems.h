@@ -71,6 +71,16 @@ class VerifyItems {
     // read, and leaves no entry there.
     void adoptTexts(ManifestEntries& entries);
 
+    // Gives item `i` the outcome of its check, in place of the one it had:
+    // the status, the digest computed (none: no digest), the size and the
+    // problem. A digest equal to the item's saved hash takes no bytes; any
+    // other is kept after a copy of the item's path and saved hash (a
+    // changed file's, which is rare).
+    void setOutcome(size_t i, VerifyStatus status, std::optional<std::string_view> actual,
+                    std::optional<int64_t> size, std::optional<std::string_view> problem);
+    // Keeps the first `count` items and lets go of the others' records.
+    void truncate(size_t count);
+
     size_t size() const { return records_.size(); }
     bool empty() const { return records_.empty(); }
     VerifyItem operator[](size_t i) const;

@@ -77,7 +77,16 @@ void appendField(std::string& line, std::string_view field) {
 }  // namespace
 
 std::string VerifyResult::csv(const std::set<Status>& statuses) const {
+    std::string text;
+    writeCsv(statuses, [&](std::string_view piece) { text += piece; });
+    return text;
+}
+
+void VerifyResult::writeCsv(const std::set<Status>& statuses,
+                            const std::function<void(std::string_view piece)>& write) const {
+    constexpr size_t kCsvPiece = 65536;
     std::string text = "Status,Path,Algorithm,Expected,Actual,Size,Problem\n";
+    text.reserve(kCsvPiece + 4096);
     for (const Item& item : items) {
         if (!statuses.contains(item.status)) continue;
         text += rawValue(item.status);
@@ -94,8 +103,12 @@ std::string VerifyResult::csv(const std::set<Status>& statuses) const {
         text += ',';
         appendField(text, item.problem.value_or(""));
         text += '\n';
+        if (text.size() >= kCsvPiece) {
+            write(text);
+            text.clear();
+        }
     }
-    return text;
+    write(text);
 }
 
 std::string_view rawValue(VerifyResult::Status status) {

@@ -56,6 +56,11 @@ class VerifyResult {
     // then one line per item; fields quoted only when they hold a comma, a
     // double quote or a line break; LF after every line.
     std::string csv(const std::set<Status>& statuses) const;
+    // The same report handed to `write` in pieces of about 64 KiB, in
+    // order, so that the report of a long run is never held whole. What
+    // `write` throws ends the report there.
+    void writeCsv(const std::set<Status>& statuses,
+                  const std::function<void(std::string_view piece)>& write) const;
 };
 
 std::string_view rawValue(VerifyResult::Status status);  // "ok", "changed", "missing", "new", ...

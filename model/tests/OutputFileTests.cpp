@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -79,6 +81,35 @@ TEST(OutputFile, UncommittedOutputLeavesTheTargetAndNoTemporary) {
     EXPECT_EQ(read(target), "new");
     struct stat st;
     EXPECT_NE(::lstat(output.writtenPath().c_str(), &st), 0);
+}
+
+// A text written piece by piece replaces the target whole once its
+// producer is done; a producer that fails halfway leaves the target as it
+// was and no temporary beside it.
+TEST(OutputFile, PiecesReplaceTheTargetOnlyWhenTheProducerEnds) {
+    TemporaryFolder folder;
+    const FilePath target = folder.file("report.csv");
+    write(target, "old");
+    writeOutputFileInPieces(target, [&](const OutputPieceWriter& piece) {
+        piece("one,");
+        EXPECT_EQ(read(target), "old");
+        piece("");
+        piece("two\n");
+    });
+    EXPECT_EQ(read(target), "one,two\n");
+    EXPECT_THROW(writeOutputFileInPieces(target,
+                                         [&](const OutputPieceWriter& piece) {
+                                             piece("half");
+                                             throw std::runtime_error("stopped");
+                                         }),
+                 std::runtime_error);
+    EXPECT_EQ(read(target), "one,two\n");
+    int items = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path().bytes())) {
+        (void)entry;
+        ++items;
+    }
+    EXPECT_EQ(items, 1);
 }
 
 TEST(OutputFile, APipeThroughADescriptorLinkIsAStream) {
