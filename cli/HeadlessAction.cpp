@@ -10,7 +10,6 @@
 
 #include <memory>
 
-#include "app/automation/ActionFutures.h"
 #include "app/automation/Actions.h"
 #include "app/automation/Automation.h"
 #include "app/model/AppModel.h"
@@ -18,6 +17,7 @@
 #include "cli/NumberText.h"
 #include "platform/Preferences.h"
 #include "store/lists/InterruptedScans.h"
+#include "usecases/ActionFutures.h"
 #include "usecases/AutomationError.h"
 #include "usecases/ExportFolder.h"
 

@@ -3,7 +3,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/automation/ActionFutures.h"
 #include "app/automation/Automation.h"
 #include "app/automation/LibraryItem.h"
 #include "app/model/AppModel.h"
@@ -13,6 +12,7 @@
 #include "platform/Base64.h"
 #include "platform/LibraryLock.h"
 #include "platform/Log.h"
+#include "usecases/ActionFutures.h"
 #include "usecases/AutomationError.h"
 #include "usecases/ExportFolder.h"
 

@@ -3,12 +3,12 @@
 
 #include <stdexcept>
 
-#include "app/automation/ActionFutures.h"
 #include "app/automation/LibraryItem.h"
 #include "app/model/LocaleNumber.h"
 #include "app/values/ValueFormatter.h"
 #include "platform/LibraryLock.h"
 #include "store/FileStore.h"
+#include "usecases/ActionFutures.h"
 #include "usecases/AutomationError.h"
 #include "usecases/LibrarySettings.h"
 #include "usecases/ScanPreset.h"

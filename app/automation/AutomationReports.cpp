@@ -10,7 +10,6 @@
 #include "analysis/verify/Verifier.h"
 #include "analysis/views/DuplicatesOfView.h"
 #include "analysis/views/FolderStatsOfView.h"
-#include "app/automation/ActionFutures.h"
 #include "app/automation/Automation.h"
 #include "app/list/ColumnLayout.h"
 #include "app/model/ScopedAccess.h"
@@ -19,6 +18,7 @@
 #include "kit/StoreRecordSource.h"
 #include "store/FileStore.h"
 #include "store/diff/DiffEngine.h"
+#include "usecases/ActionFutures.h"
 #include "usecases/AutomationError.h"
 #include "usecases/ComparisonOptions.h"
 

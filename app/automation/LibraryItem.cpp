@@ -6,11 +6,11 @@
 #include <charconv>
 #include <stdexcept>
 
-#include "app/automation/ActionFutures.h"
 #include "app/model/AppModel.h"
 #include "app/model/LocaleNumber.h"
 #include "app/values/ValueFormatter.h"
 #include "model/TextMatching.h"
+#include "usecases/ActionFutures.h"
 #include "usecases/AutomationError.h"
 
 namespace kel {

@@ -13,7 +13,6 @@
 #include <utility>
 
 #include "analysis/bin/FreedesktopTrash.h"
-#include "app/automation/ActionFutures.h"
 #include "app/automation/Automation.h"
 #include "app/automation/ReportFile.h"
 #include "app/model/AppModel.h"
@@ -25,6 +24,7 @@
 #include "platform/LibraryLock.h"
 #include "platform/Log.h"
 #include "store/FileStore.h"
+#include "usecases/ActionFutures.h"
 
 namespace kel {
 

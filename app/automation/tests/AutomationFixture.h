@@ -14,13 +14,13 @@
 #include <optional>
 #include <string>
 
-#include "app/automation/ActionFutures.h"
 #include "app/automation/Automation.h"
 #include "app/model/tests/support/AppHarness.h"
 #include "app/model/tests/support/FakeDisks.h"
 #include "app/model/tests/support/ScanFakes.h"
 #include "app/values/ValueFormatter.h"
 #include "testing/TempTree.h"
+#include "usecases/ActionFutures.h"
 
 namespace kel::testing {
 
