@@ -31,18 +31,18 @@ void settle(const Promise<T>& promise, QFuture<T> future) {
 
 // Access opened to a chosen folder for the length of an action, stopped
 // when the last holder lets go, whatever the outcome.
-struct HeldAccess {
+struct ChosenFolderAccess {
     std::shared_ptr<ScanFolderAccess> access;
     FilePath path;
     bool started = false;
-    ~HeldAccess() {
+    ~ChosenFolderAccess() {
         if (started) access->stop(path);
     }
 };
 
-std::shared_ptr<HeldAccess> holdAccess(const std::shared_ptr<ScanFolderAccess>& access,
-                                       const FilePath& path) {
-    auto held = std::make_shared<HeldAccess>();
+std::shared_ptr<ChosenFolderAccess> holdAccess(const std::shared_ptr<ScanFolderAccess>& access,
+                                               const FilePath& path) {
+    auto held = std::make_shared<ChosenFolderAccess>();
     held->access = access;
     held->path = path;
     held->started = access && access->start(path);
@@ -160,7 +160,7 @@ QFuture<KelvaneInfo> Automation::scanFolderAndWait(const FilePath& chosen,
         if (model.isScanning()) throw AutomationError::scanRunning();
         const std::optional<FilePath> folder = model.singleFolder(chosen);
         if (!folder) throw AutomationError::notAFolder();
-        std::shared_ptr<HeldAccess> held = holdAccess(model.scanAccess(), *folder);
+        std::shared_ptr<ChosenFolderAccess> held = holdAccess(model.scanAccess(), *folder);
         model.rememberFolder(*folder);
         ScanProfile wanted;
         if (profile) {
