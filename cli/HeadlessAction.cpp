@@ -1,6 +1,7 @@
 // The one file of the tool that stands on the application: the actions of
-// the automation still run on its QtCore model, which the tool makes over
-// the library when no application answers.
+// the automation (usecases/) still have the application's QtCore model as
+// their host, which the tool makes over the library when no application
+// answers.
 #include "cli/HeadlessAction.h"
 
 #include <QCoreApplication>
@@ -10,14 +11,15 @@
 
 #include <memory>
 
-#include "app/automation/ActionFutures.h"
-#include "app/automation/Actions.h"
-#include "app/automation/Automation.h"
+#include "app/automation/AppActionHost.h"
 #include "app/model/AppModel.h"
 #include "cli/LibraryAccess.h"
 #include "cli/NumberText.h"
 #include "platform/Preferences.h"
 #include "store/lists/InterruptedScans.h"
+#include "usecases/ActionFutures.h"
+#include "usecases/Actions.h"
+#include "usecases/Automation.h"
 #include "usecases/AutomationError.h"
 #include "usecases/ExportFolder.h"
 
@@ -59,7 +61,7 @@ ActionReply runHeadlessAction(const ActionRequest& request, const CommonOptions&
     Automation::Services automationServices;
     automationServices.cancel = cancel;
     automationServices.count = &groupedDigits;
-    const Automation automation(*model, automationServices);
+    const Automation automation(appActionHost(*model), automationServices);
     // Ctrl-C also stops a running scan (the automation stops the rest).
     QPointer<AppModel> weak(model.get());
     CancellationRegistration stopScan = cancel.onCancel([weak] {

@@ -2,7 +2,7 @@
 // automation: the actions' names and what each takes, and how a request
 // and its reply travel, as one JSON line each, from the command line to
 // the running application (or to the tool's own model) and back. Running
-// an action is the model's (app/automation/Actions.h).
+// an action: Actions.h.
 //
 // Arguments travel as base64 of their raw bytes, so that names and paths
 // that are not UTF-8 arrive unchanged.

@@ -13,8 +13,7 @@
 #include <utility>
 
 #include "analysis/bin/FreedesktopTrash.h"
-#include "app/automation/ActionFutures.h"
-#include "app/automation/Automation.h"
+#include "app/automation/AppActionHost.h"
 #include "app/automation/ReportFile.h"
 #include "app/model/AppModel.h"
 #include "app/model/FolderAccess.h"
@@ -25,6 +24,8 @@
 #include "platform/LibraryLock.h"
 #include "platform/Log.h"
 #include "store/FileStore.h"
+#include "usecases/ActionFutures.h"
+#include "usecases/Automation.h"
 
 namespace kel {
 
@@ -374,7 +375,8 @@ QFuture<std::optional<TrackedFolderID>> ScheduleRunner::chooseAndScanNewFolder(A
             std::string name(folder->lastComponent());
             self->setFirstScanError(std::nullopt);
             self->setFirstScanName(name);
-            QFuture<KelvaneInfo> scan = Automation(*weakModel).scanFolderAndWait(*folder);
+            QFuture<KelvaneInfo> scan =
+                Automation(appActionHost(*weakModel)).scanFolderAndWait(*folder);
             whenFinished(scan, self, [self, name, promise](QFuture<KelvaneInfo> done) {
                 try {
                     KelvaneInfo list = outcomeOf(done);
@@ -432,9 +434,7 @@ QFuture<void> ScheduleRunner::runSchedule(const Schedule& schedule, AppModel& mo
 }
 
 std::string ScheduleRunner::itemsText(AppModel& model, const KelvaneInfo& list) const {
-    Automation::Services services;
-    services.formatter = services_.formatter;
-    NumberTexts numbers = Automation(model, services).numbers();
+    NumberTexts numbers = Automation(appActionHost(model, services_.formatter)).numbers();
     return numbers.count(list.rowCount) + " items, " + numbers.bytes(list.totalBytes) + ".";
 }
 
@@ -483,10 +483,9 @@ QFuture<ScheduleRun> ScheduleRunner::performRun(const Schedule& schedule, AppMod
         fulfil(*state->promise, std::move(run));
     };
     Automation::Services automationServices;
-    automationServices.formatter = services_.formatter;
     automationServices.now = [self] { return self ? self->now() : TimePoint::now(); };
     automationServices.calendar = calendar();
-    Automation automation(model, automationServices);
+    Automation automation(appActionHost(model, services_.formatter), automationServices);
     const TrackedFolderID folder{schedule.folderID};
 
     // The report, once the summary is known.
@@ -562,9 +561,7 @@ QFuture<std::string> ScheduleRunner::writeReport(const Schedule& schedule, const
         if (started) access->stop(folder);
     };
 
-    Automation::Services automationServices;
-    automationServices.formatter = services_.formatter;
-    Automation automation(model, automationServices);
+    Automation automation(appActionHost(model, services_.formatter));
     const std::string extension(fileExtension(format));
     const std::string fileName =
         reportFileName(automation.displayName(list), now(), extension, calendar());

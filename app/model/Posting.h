@@ -1,12 +1,10 @@
-// The one way the window's background work comes back to the main thread.
-// A job holds copies (never the object that started it), runs on a pool
-// the caller owns (AppModel's or ListViewModel's), and its result is
-// applied on the main thread only while a QPointer to its receiver lives
-// and, when given, the caller's test of currency (its key or serial) still
-// holds. A job that throws hands the exception to the result instead.
+// The window's background work: runInBackground and postTo
+// (usecases/BackgroundJob.h, shared with the command line) on the pools of
+// AppModel and ListViewModel, with the releases and the newest-value post
+// below.
 //
-// Threading: post() and runInBackground() are called on the main thread;
-// `apply` and `isCurrent` run there; `work` runs on a pool thread.
+// Threading: as usecases/BackgroundJob.h; releaseOnPool on the main
+// thread, NewestValuePost as it says.
 #pragma once
 
 #include <QCoreApplication>
@@ -22,50 +20,9 @@
 #include <optional>
 #include <utility>
 
+#include "usecases/BackgroundJob.h"
+
 namespace kel {
-
-// A job's outcome: a value, or what the job threw.
-template <class T>
-struct BackgroundResult {
-    std::optional<T> value;
-    std::exception_ptr error;
-};
-
-// Queues `call` on the main thread; it runs only while `receiver` lives.
-// Safe from any thread once the QPointer exists (make it on the main
-// thread).
-inline void postTo(const QPointer<QObject>& receiver, std::function<void()> call) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [receiver, call = std::move(call)] {
-            if (receiver) call();
-        },
-        Qt::QueuedConnection);
-}
-
-// `priority` orders the job in the pool's queue (QThreadPool::start): a
-// job below 0 waits behind the jobs queued at the default 0.
-template <class Work, class Apply>
-void runInBackground(QThreadPool& pool, QObject* receiver, Work work, Apply apply,
-                     std::function<bool()> isCurrent = {}, int priority = 0) {
-    using T = decltype(work());
-    QPointer<QObject> weak(receiver);
-    pool.start(
-        [weak, work = std::move(work), apply = std::move(apply),
-         isCurrent = std::move(isCurrent)]() mutable {
-            auto result = std::make_shared<BackgroundResult<T>>();
-            try {
-                result->value.emplace(work());
-            } catch (...) {
-                result->error = std::current_exception();
-            }
-            postTo(weak, [result, apply = std::move(apply), isCurrent = std::move(isCurrent)] {
-                if (isCurrent && !isCurrent()) return;
-                apply(std::move(*result));
-            });
-        },
-        priority);
-}
 
 // Destroys `held` on a pool thread rather than in a turn of the main
 // thread: thousands of records a reload leaves behind are freed there. The

@@ -20,19 +20,9 @@
 #include "model/FilePath.h"
 #include "platform/ActivityInhibitor.h"
 #include "store/types/StoreTypes.h"
+#include "usecases/ScanFolderAccess.h"
 
 namespace kel {
-
-// Access to a folder chosen by the user, opened while a scan reads it. On
-// Linux there is no sandbox: the system service only keeps the bookkeeping
-// and always grants.
-class ScanFolderAccess {
-  public:
-    virtual ~ScanFolderAccess() = default;
-    // Whether access was started; only a started access is stopped later.
-    virtual bool start(const FilePath& path) = 0;
-    virtual void stop(const FilePath& path) = 0;
-};
 
 class BookkeepingAccess : public ScanFolderAccess {
   public:

@@ -4,13 +4,14 @@
 
 #include <sys/stat.h>
 
-#include "app/automation/Actions.h"
-#include "app/automation/LibraryItem.h"
+#include "app/automation/ActionServer.h"
 #include "app/automation/tests/AutomationFixture.h"
 #include "model/ReachablePath.h"
 #include "platform/Base64.h"
 #include "testing/Files.h"
+#include "usecases/Actions.h"
 #include "usecases/ExportFolder.h"
+#include "usecases/LibraryItem.h"
 
 namespace kel {
 namespace {
@@ -143,7 +144,7 @@ TEST(Actions, ScanningAgainAndComparingTakeOnlyFolders) {
     const ActionReply scanned = f.run(ActionKind::scanFolder, f.tree.path("Docs").bytes());
     ASSERT_TRUE(scanned.ok);
     const std::string folderID = scanned.value.at("id").get<std::string>();
-    const ListID list = resolveListID(*f.model, folderID);
+    const ListID list = resolveListID(*f.host(), folderID);
     // Any list's id names that list, for the reports; not a folder to scan.
     const std::string listID = "l" + std::to_string(list.rawValue);
     EXPECT_TRUE(f.run(ActionKind::stats, listID).ok);

@@ -14,13 +14,14 @@
 #include <optional>
 #include <string>
 
-#include "app/automation/ActionFutures.h"
-#include "app/automation/Automation.h"
+#include "app/automation/AppActionHost.h"
 #include "app/model/tests/support/AppHarness.h"
 #include "app/model/tests/support/FakeDisks.h"
 #include "app/model/tests/support/ScanFakes.h"
 #include "app/values/ValueFormatter.h"
 #include "testing/TempTree.h"
+#include "usecases/ActionFutures.h"
+#include "usecases/Automation.h"
 
 namespace kel::testing {
 
@@ -97,12 +98,14 @@ struct AutomationFixture {
         model = readyModel(s);
         return *model;
     }
+    // The model as the actions' host, byte counts by the fixture's
+    // formatter.
+    std::shared_ptr<ActionHost> host() { return appActionHost(*model, &formatter); }
     Automation automation(CancellationToken cancel = {}) {
         Automation::Services services;
-        services.formatter = &formatter;
         services.calendar = Calendar::utc();
         services.cancel = cancel;
-        return Automation(*model, services);
+        return Automation(host(), services);
     }
     // A scan of `folder` through the action (with `profile` for a new
     // folder); its list.

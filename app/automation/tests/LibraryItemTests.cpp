@@ -2,9 +2,9 @@
 // name, and turning an id back into a list.
 #include <gtest/gtest.h>
 
-#include "app/automation/LibraryItem.h"
 #include "app/automation/tests/AutomationFixture.h"
 #include "usecases/AutomationError.h"
+#include "usecases/LibraryItem.h"
 
 namespace kel {
 
@@ -93,7 +93,7 @@ struct ItemsFixture : AutomationFixture {
 
 TEST(LibraryItems, FoldersThenSavedListsWithTheirDetails) {
     ItemsFixture fx;
-    const std::vector<LibraryItem> items = allItems(*fx.model, &fx.formatter);
+    const std::vector<LibraryItem> items = allItems(*fx.host());
     const std::vector<LibraryItem> expected = {
         {fx.f(fx.never), "Never", "Folder, 0 scans"},
         {fx.f(fx.unfinished), "Unfinished", "Folder, 1 scan"},
@@ -109,7 +109,7 @@ TEST(LibraryItems, FoldersThenSavedListsWithTheirDetails) {
 
 TEST(LibraryItems, NamesMatchIgnoringCaseAndNeverTheDetail) {
     ItemsFixture fx;
-    const std::vector<LibraryItem> items = allItems(*fx.model, &fx.formatter);
+    const std::vector<LibraryItem> items = allItems(*fx.host());
     EXPECT_EQ(fx.ids(itemsMatching(items, "TWICE")),
               (std::vector{fx.f(fx.twice), fx.l(fx.savedMany)}));
     EXPECT_EQ(fx.ids(itemsMatching(items, "saved list")), std::vector<std::string>{});
@@ -120,7 +120,8 @@ TEST(LibraryItems, NamesMatchIgnoringCaseAndNeverTheDetail) {
 
 TEST(LibraryItems, AnIDTurnsBackIntoAList) {
     ItemsFixture fx;
-    const AppModel& model = *fx.model;
+    const std::shared_ptr<ActionHost> host = fx.host();
+    const ActionHost& model = *host;
     EXPECT_EQ(resolveListID(model, fx.f(fx.twice)), fx.twiceNewest);
     EXPECT_EQ(resolveListID(model, fx.l(fx.savedOne)), fx.savedOne);
     // Any list the model holds, saved or not.
@@ -140,8 +141,8 @@ TEST(LibraryItems, AnIDTurnsBackIntoAList) {
 TEST(LibraryItems, AnEmptyLibraryHasNone) {
     AutomationFixture f;
     f.make();
-    EXPECT_TRUE(allItems(*f.model, &f.formatter).empty());
-    EXPECT_TRUE(itemsMatching(allItems(*f.model, &f.formatter), "a").empty());
+    EXPECT_TRUE(allItems(*f.host()).empty());
+    EXPECT_TRUE(itemsMatching(allItems(*f.host()), "a").empty());
 }
 
 }  // namespace

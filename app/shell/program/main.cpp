@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/automation/Actions.h"
+#include "app/automation/ActionServer.h"
 #include "app/automation/ScheduleRunner.h"
 #include "app/model/AppModel.h"
 #include "app/onboarding/LegacyMigration.h"

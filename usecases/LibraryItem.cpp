@@ -1,16 +1,10 @@
-#include "app/automation/LibraryItem.h"
-
-#include <QPointer>
+#include "usecases/LibraryItem.h"
 
 #include <algorithm>
 #include <charconv>
-#include <stdexcept>
 
-#include "app/automation/ActionFutures.h"
-#include "app/model/AppModel.h"
-#include "app/model/LocaleNumber.h"
-#include "app/values/ValueFormatter.h"
 #include "model/TextMatching.h"
+#include "usecases/ActionHost.h"
 #include "usecases/AutomationError.h"
 
 namespace kel {
@@ -28,13 +22,14 @@ std::optional<int64_t> numberAfter(char letter, std::string_view id) {
     return value;
 }
 
-LibraryItem folderItem(const AppModel& model, const TrackedFolderSummary& summary,
-                       const ValueFormatter& formatter) {
+LibraryItem folderItem(const ActionHost& host, const TrackedFolderSummary& summary,
+                       const std::function<std::string(int64_t)>& bytes) {
     const int64_t scans = summary.snapshotCount;
     std::string detail = "Folder, " + std::to_string(scans) + " " + (scans == 1 ? "scan" : "scans");
     if (summary.latestFinished)
-        detail += ", " + formatter.byteCountText(summary.latestFinished->totalBytes);
-    return {"f" + std::to_string(summary.id().rawValue), model.folderDisplayName(summary.folder),
+        detail += ", " + (bytes ? bytes(summary.latestFinished->totalBytes)
+                                : host.byteCountText(summary.latestFinished->totalBytes));
+    return {"f" + std::to_string(summary.id().rawValue), host.folderDisplayName(summary.folder),
             detail};
 }
 
@@ -58,23 +53,23 @@ std::optional<ListID> listOfItem(std::string_view id) {
     return std::nullopt;
 }
 
-std::vector<LibraryItem> allItems(const AppModel& model, const ValueFormatter* formatter,
+std::vector<LibraryItem> allItems(const ActionHost& host,
+                                  const std::function<std::string(int64_t)>& bytes,
                                   const std::function<std::string(int64_t)>& count) {
-    const ValueFormatter& bytes = formatter ? *formatter : ValueFormatter::shared();
-    // The folders in the order they were first tracked: by id (the model
+    // The folders in the order they were first tracked: by id (the host
     // keeps them newest scan first).
     std::vector<const TrackedFolderSummary*> folders;
-    for (const TrackedFolderSummary& folder : model.folders()) folders.push_back(&folder);
+    for (const TrackedFolderSummary& folder : host.folders()) folders.push_back(&folder);
     std::sort(folders.begin(), folders.end(),
               [](const auto* a, const auto* b) { return a->id().rawValue < b->id().rawValue; });
     std::vector<LibraryItem> items;
     for (const TrackedFolderSummary* folder : folders)
-        items.push_back(folderItem(model, *folder, bytes));
-    for (const KelvaneInfo& list : model.lists()) {
+        items.push_back(folderItem(host, *folder, bytes));
+    for (const KelvaneInfo& list : host.lists()) {
         if (!list.isSaved || list.trackedFolderID) continue;
         items.push_back({"l" + std::to_string(list.id.rawValue), list.name,
                          "Saved list, " +
-                             (count ? count(list.rowCount) : localeGroupedNumber(list.rowCount)) +
+                             (count ? count(list.rowCount) : host.countText(list.rowCount)) +
                              " items"});
     }
     return items;
@@ -96,7 +91,7 @@ std::vector<LibraryItem> itemsNamed(const std::vector<LibraryItem>& items, std::
     return found;
 }
 
-std::vector<LibraryItem> itemsAtPath(const AppModel& model, const std::vector<LibraryItem>& items,
+std::vector<LibraryItem> itemsAtPath(const ActionHost& host, const std::vector<LibraryItem>& items,
                                      const FilePath& path) {
     auto plain = [](const FilePath& p) {
         // A standardized path ends in no slash ("/" alone excepted).
@@ -107,40 +102,20 @@ std::vector<LibraryItem> itemsAtPath(const AppModel& model, const std::vector<Li
     for (const LibraryItem& item : items) {
         const std::optional<TrackedFolderID> folder = trackedFolderOfItem(item.id);
         if (!folder) continue;
-        for (const TrackedFolderSummary& summary : model.folders())
+        for (const TrackedFolderSummary& summary : host.folders())
             if (summary.id() == *folder && plain(summary.folder.path) == wanted)
                 found.push_back(item);
     }
     return found;
 }
 
-ListID resolveListID(const AppModel& model, std::string_view id) {
+ListID resolveListID(const ActionHost& host, std::string_view id) {
     if (std::optional<TrackedFolderID> folder = trackedFolderOfItem(id))
-        for (const KelvaneInfo& scan : model.folderScans(*folder))
+        for (const KelvaneInfo& scan : host.folderScans(*folder))
             if (scan.state == KelvaneInfo::State::finished) return scan.id;
     if (std::optional<ListID> list = listOfItem(id))
-        if (model.listInfo(*list)) return *list;
+        if (host.listInfo(*list)) return *list;
     throw AutomationError::notFound();
-}
-
-QFuture<void> readyModel(AppModel& model) {
-    if (model.isTemporaryLibrary())
-        return actions::failedFuture<void>(
-            std::make_exception_ptr(std::runtime_error(AppModel::kLibraryUnavailable)));
-    actions::Promise<void> promise = actions::makePromise<void>();
-    if (model.isLibraryReady()) {
-        actions::fulfil(*promise);
-        return promise->future();
-    }
-    QPointer<AppModel> weak(&model);
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(&model, &AppModel::isLibraryReadyChanged, &model,
-                                   [weak, connection, promise] {
-                                       if (!weak->isLibraryReady()) return;
-                                       QObject::disconnect(*connection);
-                                       actions::fulfil(*promise);
-                                   });
-    return promise->future();
 }
 
 }  // namespace kel

@@ -1,20 +1,17 @@
-#include "app/automation/Actions.h"
+// The actions of `kelvane action`: the item an argument names, the action
+// itself and its reply.
+#include "usecases/Actions.h"
 
 #include <stdexcept>
 #include <vector>
 
-#include "app/automation/ActionFutures.h"
-#include "app/automation/Automation.h"
-#include "app/automation/LibraryItem.h"
-#include "app/model/AppModel.h"
-#include "model/NumberText.h"
-#include "model/ReachablePath.h"
 #include "model/Text.h"
-#include "platform/Base64.h"
-#include "platform/LibraryLock.h"
-#include "platform/Log.h"
+#include "usecases/ActionFutures.h"
+#include "usecases/ActionHost.h"
+#include "usecases/Automation.h"
 #include "usecases/AutomationError.h"
 #include "usecases/ExportFolder.h"
+#include "usecases/LibraryItem.h"
 
 namespace kel {
 
@@ -29,9 +26,9 @@ namespace {
 // else a name. An id of an item that is gone isn't in the library any more;
 // a path or name that nothing answers to is no item of the library.
 LibraryItem itemArgument(const Automation& automation, const std::string& text) {
-    const AppModel& model = *automation.model();
-    const std::vector<LibraryItem> items =
-        allItems(model, &automation.formatter(), automation.numbers().count);
+    const ActionHost& model = *automation.host();
+    const NumberTexts numbers = automation.numbers();
+    const std::vector<LibraryItem> items = allItems(model, numbers.bytes, numbers.count);
     if (trackedFolderOfItem(text) || listOfItem(text)) {
         for (const LibraryItem& item : items)
             if (item.id == text) return item;
@@ -75,15 +72,15 @@ ActionReply succeeded(Json value, std::optional<std::string> dialog) {
 ActionReply scanReply(const Automation& automation, const KelvaneInfo& list) {
     if (!list.trackedFolderID) throw AutomationError::notFound();
     const std::string id = "f" + std::to_string(list.trackedFolderID->rawValue);
-    for (const LibraryItem& item :
-         allItems(*automation.model(), &automation.formatter(), automation.numbers().count))
+    const NumberTexts numbers = automation.numbers();
+    for (const LibraryItem& item : allItems(*automation.host(), numbers.bytes, numbers.count))
         if (item.id == id)
             return succeeded(item.toJson(), automation.scanSentence(item.name, list));
     throw AutomationError::notFound();
 }
 
 QFuture<ActionReply> sentenceReply(const Automation& automation, QFuture<std::string> sentence) {
-    return then<ActionReply>(sentence, automation.model(), [](QFuture<std::string> done) {
+    return then<ActionReply>(sentence, automation.receiver(), [](QFuture<std::string> done) {
         std::string text = outcomeOf(done);
         return succeeded(text, text);
     });
@@ -92,18 +89,19 @@ QFuture<ActionReply> sentenceReply(const Automation& automation, QFuture<std::st
 // The action itself, once the library is ready.
 QFuture<ActionReply> perform(const Automation& automation, const ActionRequest& request,
                              const FilePath& exportsFolder) {
-    AppModel& model = *automation.model();
+    const ActionHost& model = *automation.host();
+    QObject* receiver = automation.receiver();
     const std::string& argument = request.argument;
     auto scanned = [automation](QFuture<KelvaneInfo> done) {
         return scanReply(automation, outcomeOf(done));
     };
     switch (request.kind) {
         case ActionKind::scanFolder:
-            return then<ActionReply>(automation.scanFolderAndWait(FilePath(argument)), &model,
+            return then<ActionReply>(automation.scanFolderAndWait(FilePath(argument)), receiver,
                                      scanned);
         case ActionKind::scanAgain:
             return then<ActionReply>(
-                automation.scanFolderAgainAndWait(folderArgument(automation, argument)), &model,
+                automation.scanFolderAgainAndWait(folderArgument(automation, argument)), receiver,
                 scanned);
         case ActionKind::exportItem: {
             const LibraryItem item = itemArgument(automation, argument);
@@ -111,7 +109,7 @@ QFuture<ActionReply> perform(const Automation& automation, const ActionRequest& 
             const TimePoint now = automation.now();
             const FilePath file = makeExportSubfolder(exportsFolder, now)
                                       .appending(exportFileName(item.name, now, request.format));
-            return then<ActionReply>(automation.exportList(list, request.format, file), &model,
+            return then<ActionReply>(automation.exportList(list, request.format, file), receiver,
                                      [file](QFuture<void> done) {
                                          outcomeOf(done);
                                          return succeeded(lossyUtf8(file.bytes()), std::nullopt);
@@ -130,8 +128,8 @@ QFuture<ActionReply> perform(const Automation& automation, const ActionRequest& 
             return sentenceReply(
                 automation, automation.compareWithLastScan(folderArgument(automation, argument)));
         case ActionKind::items: {
-            std::vector<LibraryItem> items =
-                allItems(model, &automation.formatter(), automation.numbers().count);
+            const NumberTexts numbers = automation.numbers();
+            std::vector<LibraryItem> items = allItems(model, numbers.bytes, numbers.count);
             if (!argument.empty()) items = itemsMatching(items, argument);
             Json value = Json::array();
             for (const LibraryItem& item : items) value.push_back(item.toJson());
@@ -143,22 +141,12 @@ QFuture<ActionReply> perform(const Automation& automation, const ActionRequest& 
     throw std::logic_error("unknown action");
 }
 
-// The library's path with links resolved, for telling two spellings of one
-// library apart from two libraries.
-std::optional<FilePath> resolvedLibrary(const FilePath& library) {
-    try {
-        return LibraryLock::resolvedPath(library);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 }  // namespace
 
 QFuture<ActionReply> runAction(const Automation& automation, const ActionRequest& request,
                                const FilePath& exportsFolder) {
     actions::Promise<ActionReply> promise = actions::makePromise<ActionReply>();
-    AppModel* model = automation.model();
+    ActionHost* model = automation.host();
     if (!model) {
         actions::fulfil(*promise,
                         ActionReply::failure(std::make_exception_ptr(AutomationError::notFound())));
@@ -166,7 +154,7 @@ QFuture<ActionReply> runAction(const Automation& automation, const ActionRequest
     }
     // Listing items answers also while the library is compacted.
     QFuture<void> ready =
-        request.kind == ActionKind::items ? readyModel(*model) : automation.waitUntilReady();
+        request.kind == ActionKind::items ? model->whenReady() : automation.waitUntilReady();
     auto answer = [promise](QFuture<ActionReply> done) {
         try {
             actions::fulfil(*promise, outcomeOf(done));
@@ -174,67 +162,19 @@ QFuture<ActionReply> runAction(const Automation& automation, const ActionRequest
             actions::fulfil(*promise, ActionReply::failure(std::current_exception()));
         }
     };
-    actions::whenFinished(
-        ready, model, [automation, request, exportsFolder, answer](QFuture<void> done) {
-            QFuture<ActionReply> reply;
-            try {
-                outcomeOf(done);
-                reply = perform(automation, request, exportsFolder);
-            } catch (...) {
-                reply = actions::failedFuture<ActionReply>(std::current_exception());
-            }
-            actions::whenFinished(reply, automation.model(), answer);
-        });
-    return promise->future();
-}
-
-void serveActionRequest(AppModel& model, const std::string& line,
-                        std::function<void(const std::string& line)> reply) {
-    ActionRequest request;
-    std::optional<std::string> library;
-    try {
-        const Json json = Json::parse(line);
-        library = base64Decoded(json.at("library").get<std::string>());
-        request = ActionRequest::fromJson(json.at("action"));
-    } catch (const std::exception&) {
-        ActionReply unknown;
-        unknown.error = kUnknownActionRequest;
-        reply(actionJsonLine(unknown.toJson()));
-        return;
-    }
-    const std::optional<FilePath> asked =
-        library ? resolvedLibrary(FilePath(*library)) : std::nullopt;
-    if (!asked || asked != resolvedLibrary(model.libraryPath())) {
-        reply(actionJsonLine({{"ok", false}, {"otherLibrary", true}}));
-        return;
-    }
-    if (request.kind == ActionKind::scanFolder) {
-        // The application's working folder means nothing to the sender, and
-        // ".." goes where the kernel takes it (above a link's target), not
-        // where the text says.
-        const FilePath folder(request.argument);
-        const std::optional<FilePath> resolved =
-            folder.isAbsolute() ? resolvedPath(folder) : std::nullopt;
-        if (!resolved) {
-            reply(actionJsonLine(
-                ActionReply::failure(std::make_exception_ptr(AutomationError::notAFolder()))
-                    .toJson()));
-            return;
-        }
-        request.argument = resolved->bytes();
-    }
-    // The command line's sentences write counts as the tool does.
-    Automation::Services services;
-    services.count = &groupedDigits;
-    const Automation automation(model, std::move(services));
-    const std::string name(specOf(request.kind).name);
-    actions::whenFinished(runAction(automation, request, commandLineExportsFolder()), &model,
-                          [reply, name](QFuture<ActionReply> done) {
-                              const ActionReply answer = outcomeOf(done);
-                              log::info("automation", "The command line's " + name + ": " +
-                                                          (answer.ok ? "done" : answer.error));
-                              reply(actionJsonLine(answer.toJson()));
+    actions::whenFinished(ready, automation.receiver(),
+                          [automation, request, exportsFolder, answer](QFuture<void> done) {
+                              QFuture<ActionReply> reply;
+                              try {
+                                  outcomeOf(done);
+                                  reply = perform(automation, request, exportsFolder);
+                              } catch (...) {
+                                  reply =
+                                      actions::failedFuture<ActionReply>(std::current_exception());
+                              }
+                              actions::whenFinished(reply, automation.receiver(), answer);
                           });
+    return promise->future();
 }
 
 }  // namespace kel

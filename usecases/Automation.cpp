@@ -1,16 +1,11 @@
 // The automation's readiness wait and its two scan actions.
-#include "app/automation/Automation.h"
+#include "usecases/Automation.h"
 
-#include <stdexcept>
-
-#include "app/automation/ActionFutures.h"
-#include "app/automation/LibraryItem.h"
-#include "app/model/LocaleNumber.h"
-#include "app/values/ValueFormatter.h"
 #include "platform/LibraryLock.h"
 #include "store/FileStore.h"
+#include "usecases/ActionFutures.h"
 #include "usecases/AutomationError.h"
-#include "usecases/LibrarySettings.h"
+#include "usecases/ScanFolderAccess.h"
 #include "usecases/ScanPreset.h"
 
 namespace kel {
@@ -36,18 +31,18 @@ void settle(const Promise<T>& promise, QFuture<T> future) {
 
 // Access opened to a chosen folder for the length of an action, stopped
 // when the last holder lets go, whatever the outcome.
-struct HeldAccess {
+struct ChosenFolderAccess {
     std::shared_ptr<ScanFolderAccess> access;
     FilePath path;
     bool started = false;
-    ~HeldAccess() {
+    ~ChosenFolderAccess() {
         if (started) access->stop(path);
     }
 };
 
-std::shared_ptr<HeldAccess> holdAccess(const std::shared_ptr<ScanFolderAccess>& access,
-                                       const FilePath& path) {
-    auto held = std::make_shared<HeldAccess>();
+std::shared_ptr<ChosenFolderAccess> holdAccess(const std::shared_ptr<ScanFolderAccess>& access,
+                                               const FilePath& path) {
+    auto held = std::make_shared<ChosenFolderAccess>();
     held->access = access;
     held->path = path;
     held->started = access && access->start(path);
@@ -56,20 +51,20 @@ std::shared_ptr<HeldAccess> holdAccess(const std::shared_ptr<ScanFolderAccess>& 
 
 // Where a folder on a removable drive is, with its record as it is now.
 struct Located {
-    DriveLocation location;
+    ActionHost::DrivePlace location;
     TrackedFolder folder;
 };
 
 }  // namespace
 
-Automation::Automation(AppModel& model) : Automation(model, Services()) {}
+Automation::Automation(std::shared_ptr<ActionHost> host, Services services)
+    : host_(std::move(host)),
+      receiver_(host_ ? host_->receiver() : nullptr),
+      services_(std::make_shared<const Services>(std::move(services))) {}
 
-Automation::Automation(AppModel& model, Services services)
-    : model_(&model), services_(std::make_shared<const Services>(std::move(services))) {}
-
-AppModel& Automation::live() const {
-    if (!model_) throw AutomationError::notFound();
-    return *model_;
+ActionHost& Automation::live() const {
+    if (!receiver_) throw AutomationError::notFound();
+    return *host_;
 }
 
 TimePoint Automation::now() const {
@@ -80,19 +75,17 @@ Calendar Automation::calendar() const {
     return services_->calendar.value_or(Calendar::current());
 }
 
-const ValueFormatter& Automation::formatter() const {
-    return services_->formatter ? *services_->formatter : ValueFormatter::shared();
-}
-
 NumberTexts Automation::numbers() const {
-    const ValueFormatter* bytes = &formatter();
     std::function<std::string(int64_t)> count = services_->count;
-    if (!count) count = &localeGroupedNumber;
-    return {std::move(count), [bytes](int64_t count) { return bytes->byteCountText(count); }};
+    std::function<std::string(int64_t)> bytes = services_->bytes;
+    // The host outlives the texts' holders only while they hold it.
+    if (!count) count = [host = host_](int64_t n) { return host->countText(n); };
+    if (!bytes) bytes = [host = host_](int64_t n) { return host->byteCountText(n); };
+    return {std::move(count), std::move(bytes)};
 }
 
 std::string Automation::scanSentence(const std::string& name, const KelvaneInfo& list) const {
-    AppModel& model = live();
+    ActionHost& model = live();
     std::optional<ScanChange> change;
     const std::optional<int64_t> bytes = model.sizeChange(list);
     const std::optional<KelvaneInfo> previous = model.previousScan(list.id);
@@ -106,18 +99,18 @@ std::string Automation::changeSentence(const DiffSummary& summary, const Kelvane
 
 QFuture<void> Automation::waitUntilReady() const {
     try {
-        AppModel& model = live();
-        QPointer<AppModel> weak(&model);
-        QFuture<void> ready = readyModel(model);
+        ActionHost& model = live();
+        QFuture<void> ready = model.whenReady();
         if (ready.isFinished()) {
             // Ready now: the compaction is judged now too.
             outcomeOf(ready);
             if (model.isCompacting()) throw AutomationError::compacting();
             return ready;
         }
-        return actions::then<void>(ready, &model, [weak](QFuture<void> ready) {
+        // The step runs only while the receiver lives, and so the host.
+        return actions::then<void>(ready, receiver(), [host = host_](QFuture<void> ready) {
             outcomeOf(ready);
-            if (weak->isCompacting()) throw AutomationError::compacting();
+            if (host->isCompacting()) throw AutomationError::compacting();
         });
     } catch (...) {
         return actions::failedFuture<void>(std::current_exception());
@@ -130,11 +123,12 @@ std::optional<FilePath> Automation::folderAccessURL(const TrackedFolder& folder)
 
 QFuture<KelvaneInfo> Automation::scanAndWait(const TrackedFolder& folder,
                                              const FilePath& accessPath) const {
-    AppModel& model = live();
+    ActionHost& model = live();
     if (services_->cancel.isCancelled()) throw CancellationError();
-    model.startFolderScan(folder, folder.profile, {accessPath}, std::nullopt, true);
+    model.startQuietScan(folder, accessPath);
     Promise<KelvaneInfo> promise = makePromise<KelvaneInfo>();
-    QPointer<AppModel> weak(&model);
+    QPointer<QObject> weak(receiver());
+    std::shared_ptr<ActionHost> host = host_;
     // A scan stopped by the user (or by Ctrl-C in the tool) ends the wait as
     // a stopped scan, whatever the scan itself ended with.
     auto failStopped = [promise](std::exception_ptr error) {
@@ -143,10 +137,10 @@ QFuture<KelvaneInfo> Automation::scanAndWait(const TrackedFolder& folder,
                            : error);
     };
     model.whenScanListMade(
-        [weak, promise, failStopped](ListID list) {
+        [weak, host, promise, failStopped](ListID list) {
             if (!weak) return;
-            weak->reloadLists();
-            whenFinished(weak->waitForScan(list), weak,
+            host->reloadLists();
+            whenFinished(host->waitForScan(list), weak,
                          [promise, failStopped](QFuture<KelvaneInfo> done) {
                              try {
                                  fulfil(*promise, outcomeOf(done));
@@ -162,12 +156,12 @@ QFuture<KelvaneInfo> Automation::scanAndWait(const TrackedFolder& folder,
 QFuture<KelvaneInfo> Automation::scanFolderAndWait(const FilePath& chosen,
                                                    std::optional<ScanProfile> profile) const {
     try {
-        AppModel& model = live();
-        if (model.activeScan()) throw AutomationError::scanRunning();
-        const std::optional<FilePath> folder = AppModel::singleFolderRoot({chosen});
+        ActionHost& model = live();
+        if (model.isScanning()) throw AutomationError::scanRunning();
+        const std::optional<FilePath> folder = model.singleFolder(chosen);
         if (!folder) throw AutomationError::notAFolder();
-        std::shared_ptr<HeldAccess> held = holdAccess(model.scanServices().access, *folder);
-        model.folderAccess().remember({*folder});
+        std::shared_ptr<ChosenFolderAccess> held = holdAccess(model.scanAccess(), *folder);
+        model.rememberFolder(*folder);
         ScanProfile wanted;
         if (profile) {
             wanted = *profile;
@@ -176,15 +170,14 @@ QFuture<KelvaneInfo> Automation::scanFolderAndWait(const FilePath& chosen,
             wanted = preset.scan;
             wanted.name = preset.name;
         }
-        const std::optional<db::Bytes> bookmark =
-            bookmarkBytes(model.folderAccess().bookmarkData(*folder));
-        const int64_t retention = folderScansToKeepSetting(model.preferences());
-        const bool lockHeld = model.scanServices().libraryLockHeld;
+        const std::optional<db::Bytes> bookmark = bookmarkBytes(model.bookmarkData(*folder));
+        const int64_t retention = model.folderScansToKeep();
+        const bool lockHeld = model.libraryLockHeld();
 
         // The folder's record is found or made on the pool: the main thread
         // never waits on the library.
         QFuture<TrackedFolder> tracked = inBackground(
-            model.jobs(), &model,
+            model.jobs(), receiver(),
             [store = model.store(), folder = *folder, wanted, bookmark, retention, lockHeld] {
                 // One writer: nothing is registered while another process
                 // scans into the library.
@@ -203,12 +196,12 @@ QFuture<KelvaneInfo> Automation::scanFolderAndWait(const FilePath& chosen,
             });
         Promise<KelvaneInfo> promise = makePromise<KelvaneInfo>();
         const Automation self = *this;
-        whenFinished(tracked, &model,
+        whenFinished(tracked, receiver(),
                      [self, promise, held, folder = *folder](QFuture<TrackedFolder> done) {
                          try {
                              // A folder already tracked keeps its own profile.
                              const TrackedFolder record = outcomeOf(done);
-                             whenFinished(self.scanAndWait(record, folder), self.model(),
+                             whenFinished(self.scanAndWait(record, folder), self.receiver(),
                                           [promise, held](QFuture<KelvaneInfo> scanned) {
                                               settle(promise, scanned);
                                           });
@@ -224,48 +217,49 @@ QFuture<KelvaneInfo> Automation::scanFolderAndWait(const FilePath& chosen,
 
 QFuture<KelvaneInfo> Automation::scanFolderAgainAndWait(TrackedFolderID id) const {
     try {
-        AppModel& model = live();
-        if (model.activeScan()) throw AutomationError::scanRunning();
+        ActionHost& model = live();
+        if (model.isScanning()) throw AutomationError::scanRunning();
         Promise<KelvaneInfo> promise = makePromise<KelvaneInfo>();
         const Automation self = *this;
         auto scanLocated = [self, promise](const TrackedFolder& record) {
             std::optional<FilePath> url = self.folderAccessURL(record);
             if (!url) throw AutomationError::noAccess(record.name);
-            whenFinished(self.scanAndWait(record, *url), self.model(),
+            whenFinished(self.scanAndWait(record, *url), self.receiver(),
                          [promise](QFuture<KelvaneInfo> scanned) { settle(promise, scanned); });
         };
         // The folder's record, and whether its drive is there, on the pool:
-        // the main thread never waits on the library. The model outlives
+        // the main thread never waits on the library. The host outlives
         // the jobs of its pool.
-        AppModel* raw = &model;
+        ActionHost* raw = &model;
         QFuture<Located> located =
-            inBackground(model.jobs(), &model, [raw, store = model.store(), id] {
+            inBackground(model.jobs(), receiver(), [raw, store = model.store(), id] {
                 Located result;
                 try {
                     result.folder = store->history().trackedFolder(id);
                 } catch (const std::exception&) {
                     throw AutomationError::notFound();
                 }
-                if (!DriveLocator::isExternal(result.folder)) return result;
-                result.location = raw->driveLocation(result.folder);
-                if (result.location.kind == DriveLocation::Kind::moved) {
+                std::optional<ActionHost::DrivePlace> place = raw->drivePlace(result.folder);
+                if (!place) return result;
+                result.location = *place;
+                if (result.location.kind == ActionHost::DrivePlace::Kind::moved) {
                     store->history().setTrackedFolderPath(id, result.location.path);
                     result.folder = store->history().trackedFolder(id);
                 }
                 return result;
             });
-        whenFinished(located, &model, [self, promise, scanLocated](QFuture<Located> done) {
+        whenFinished(located, receiver(), [self, promise, scanLocated](QFuture<Located> done) {
             try {
                 const Located found = outcomeOf(done);
-                AppModel& model = self.live();
+                ActionHost& model = self.live();
                 switch (found.location.kind) {
-                    case DriveLocation::Kind::missing:
+                    case ActionHost::DrivePlace::Kind::missing:
                         model.markFolderDisconnected(found.folder.id);
                         throw AutomationError::notConnected(found.folder.name);
-                    case DriveLocation::Kind::moved:
+                    case ActionHost::DrivePlace::Kind::moved:
                         model.reloadLists();
                         break;
-                    case DriveLocation::Kind::here:
+                    case ActionHost::DrivePlace::Kind::here:
                         break;
                 }
                 scanLocated(found.folder);

@@ -1,7 +1,7 @@
-// The actions of `kelvane action` run on a model, one per intent of the
-// automation (their requests and replies: usecases/ActionRequests.h), and
-// the instance socket's "action" request that carries them to the running
-// application.
+// The actions of `kelvane action` run on an action's host (the running
+// application's model, which the instance socket's "action" request
+// reaches, or the command line's own), one per intent of the automation
+// (their requests and replies: ActionRequests.h).
 //
 //   scan-folder FOLDER        Scan Folder
 //   scan-again FOLDER         Scan Folder Again
@@ -22,20 +22,16 @@
 // reports: the sentence as both; items: the items and no dialog) or the
 // failure's sentence, detail and exit code.
 //
-// Threading: runAction and serveActionRequest on the main thread.
+// Threading: runAction on the main thread.
 #pragma once
 
 #include <QFuture>
-
-#include <functional>
-#include <string>
 
 #include "model/FilePath.h"
 #include "usecases/ActionRequests.h"
 
 namespace kel {
 
-class AppModel;
 class Automation;
 
 // Waits for the library (the compaction check left out for items), runs
@@ -43,13 +39,5 @@ class Automation;
 // goes into a new subfolder of `exportsFolder`.
 QFuture<ActionReply> runAction(const Automation& automation, const ActionRequest& request,
                                const FilePath& exportsFolder);
-
-// One "action" request of the instance socket, as a line:
-// {"request": "action", "library": base64 of the library's path, "action":
-// ActionRequest}. Answers through `reply`, once: the action's reply, or
-// {"ok": false, "otherLibrary": true} when the model runs on another
-// library than the request's (the tool then runs it itself).
-void serveActionRequest(AppModel& model, const std::string& line,
-                        std::function<void(const std::string& line)> reply);
 
 }  // namespace kel

@@ -1,9 +1,9 @@
-// The futures the automation actions answer with, as AppModel::waitForScan
-// does: each is fulfilled on the main thread, and the steps of an action are
-// chained there through callbacks that run only while their receiver (the
-// application model) lives. A future whose promise goes away unfulfilled
-// (its model was destroyed meanwhile) finishes cancelled, which outcomeOf
-// reports as CancellationError.
+// The futures the automation actions answer with, in the window and in the
+// command line: each is fulfilled on the main thread, and the steps of an
+// action are chained there through callbacks that run only while their
+// receiver (the action's host) lives. A future whose promise goes away
+// unfulfilled (its host was destroyed meanwhile) finishes cancelled, which
+// outcomeOf reports as CancellationError.
 //
 // Threading: main thread, but for the work handed to inBackground.
 #pragma once
@@ -19,8 +19,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "app/model/Posting.h"
 #include "model/Cancellation.h"
+#include "usecases/BackgroundJob.h"
 
 namespace kel::actions {
 

@@ -1,22 +1,22 @@
 // The automation actions: what the command line's `kelvane action` (and
 // scheduled runs) do to the library without a window. Each is an operation
-// on the application model: it waits for the library, runs one job and
-// answers with a value or a sentence. A caller runs waitUntilReady first and
-// then one action.
+// on the action's host (ActionHost.h: the window's model, or the command
+// line's own): it waits for the library, runs one job and answers with a
+// value or a sentence. A caller runs waitUntilReady first and then one
+// action.
 //
 // Failures are AutomationError values (their messages are the sentences the
 // user sees) or the error of the store, the scan or the analysis underneath,
 // unchanged.
 //
-// Scans are started quietly: the model reloads its lists, the sidebar moves
-// to the new scan only when the open list is of the same folder, and a
-// failed scan is not shown to the user but reaches the waiting action.
-// Reading, exporting and analysing run on the model's pool; the actions
-// await them and make their sentences on the main thread.
+// Scans are started quietly: the host reads its lists again, and a failed
+// scan is not shown to the user but reaches the waiting action. Reading,
+// exporting and analysing run on the host's pool; the actions await them
+// and make their sentences on the main thread.
 //
-// Threading: a small value over the model, used on the main thread. The
-// futures are fulfilled on the main thread; when the model goes away first
-// they finish cancelled.
+// Threading: a small value over the host, used on the main thread. The
+// futures are fulfilled on the main thread; when the host's receiver goes
+// away first they finish cancelled.
 #pragma once
 
 #include <QFuture>
@@ -27,26 +27,26 @@
 #include <optional>
 #include <string>
 
-#include "app/model/AppModel.h"
 #include "export/ExportFormat.h"
 #include "model/Calendar.h"
 #include "model/Cancellation.h"
 #include "model/FilePath.h"
 #include "model/ScanProfile.h"
 #include "model/TimePoint.h"
+#include "store/history/TrackedFolder.h"
+#include "store/types/StoreTypes.h"
+#include "usecases/ActionHost.h"
 #include "usecases/ReportSentences.h"
 
 namespace kel {
 
-class ValueFormatter;
-
 class Automation {
   public:
     struct Services {
-        // The byte counts of the sentences; ValueFormatter::shared() when
-        // null.
-        const ValueFormatter* formatter = nullptr;
-        // The counts of the sentences; the locale's grouping when empty.
+        // The byte counts of the sentences; the host's when empty.
+        std::function<std::string(int64_t)> bytes;
+        // The counts of the sentences; the host's (the locale's grouping)
+        // when empty.
         // The actions the command line asks for pass the tool's grouped
         // digits ("9,647"), whatever the locale.
         std::function<std::string(int64_t)> count;
@@ -55,21 +55,20 @@ class Automation {
         // Relative dates; the user's calendar when absent.
         std::optional<Calendar> calendar;
         // Ends the reading and analysing at their safe points, and keeps a
-        // scan from starting. Only the command line's own model passes one
+        // scan from starting. Only the command line's own host passes one
         // (Ctrl-C); the application's actions are never cancelled with
         // their caller.
         CancellationToken cancel;
     };
 
-    explicit Automation(AppModel& model);
-    Automation(AppModel& model, Services services);
+    explicit Automation(std::shared_ptr<ActionHost> host, Services services = {});
 
     // ---- Readiness and scans ----
 
     // Fulfilled once the library is loaded: on isLibraryReadyChanged, never
     // by sleeping. Fails with AutomationError::compacting when the library
-    // is being compacted then, and at once with AppModel::kLibraryUnavailable
-    // when the model runs on a temporary library (it never becomes the
+    // is being compacted then, and at once as ActionHost::whenReady fails
+    // (the window's model on a temporary library, which never becomes the
     // user's library, so waiting would never end).
     QFuture<void> waitUntilReady() const;
 
@@ -83,7 +82,7 @@ class Automation {
                                            std::optional<ScanProfile> profile = {}) const;
 
     // Scans a tracked folder again. A folder where removable drives are
-    // mounted is looked for first (on the model's pool): moved, its path is
+    // mounted is looked for first (on the host's pool): moved, its path is
     // updated; missing, it is marked disconnected and the action fails with
     // notConnected. Fails with scanRunning, notFound, notConnected,
     // noAccess (no usable bookmark), the error of starting the scan,
@@ -113,35 +112,35 @@ class Automation {
     QFuture<std::string> verifySummary(ListID list) const;
 
     // The list's display name: its folder's, for a scan of a folder the
-    // model knows; else its own.
+    // host knows; else its own.
     std::string displayName(const KelvaneInfo& list) const;
 
     // ---- Texts ----
 
-    // The formatter of byte counts.
-    const ValueFormatter& formatter() const;
-    // Counts by the services' count (else in the locale's grouping), byte
-    // counts by the formatter.
+    // Counts and byte counts by the services' (else the host's).
     NumberTexts numbers() const;
     TimePoint now() const;
     Calendar calendar() const;
     // The sentence of a finished scan of the folder item `name` (the
-    // change since the last scan when the model has one).
+    // change since the last scan when the host has one).
     std::string scanSentence(const std::string& name, const KelvaneInfo& list) const;
     // changeSummarySentence with the services' numbers, now and calendar.
     std::string changeSentence(const DiffSummary& summary, const KelvaneInfo& base) const;
 
-    AppModel* model() const { return model_.data(); }
+    // The host while its receiver lives, else null.
+    ActionHost* host() const { return receiver_ ? host_.get() : nullptr; }
+    QObject* receiver() const { return receiver_.data(); }
     const CancellationToken& cancel() const { return services_->cancel; }
 
   private:
-    // The model, or AutomationError::notFound when it is gone.
-    AppModel& live() const;
+    // The host, or AutomationError::notFound when it is gone.
+    ActionHost& live() const;
     // Starts the folder's next scan quietly and answers with its list once
     // the scan ended.
     QFuture<KelvaneInfo> scanAndWait(const TrackedFolder& folder, const FilePath& accessPath) const;
 
-    QPointer<AppModel> model_;
+    std::shared_ptr<ActionHost> host_;
+    QPointer<QObject> receiver_;
     std::shared_ptr<const Services> services_;
 };
 

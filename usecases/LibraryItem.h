@@ -3,11 +3,9 @@
 // its number), each with its name and a short description; how an item's id
 // turns back into a list; and how a name finds items.
 //
-// Threading: the main thread, where the model lives; the items are plain
-// values.
+// Threading: the main thread, where the action's host lives; the items are
+// plain values.
 #pragma once
-
-#include <QFuture>
 
 #include <functional>
 #include <optional>
@@ -21,8 +19,7 @@
 
 namespace kel {
 
-class AppModel;
-class ValueFormatter;
+class ActionHost;
 
 struct LibraryItem {
     std::string id;
@@ -46,10 +43,10 @@ std::optional<TrackedFolderID> trackedFolderOfItem(std::string_view id);
 std::optional<ListID> listOfItem(std::string_view id);
 
 // Every item: the folders in the order they were first tracked, then the
-// saved lists without a folder, newest first. Byte counts by `formatter`
-// (the shared one when null), counts by `count` (the locale's grouping when
-// empty).
-std::vector<LibraryItem> allItems(const AppModel& model, const ValueFormatter* formatter = nullptr,
+// saved lists without a folder, newest first. Byte counts by `bytes`,
+// counts by `count` (the host's when empty).
+std::vector<LibraryItem> allItems(const ActionHost& host,
+                                  const std::function<std::string(int64_t)>& bytes = {},
                                   const std::function<std::string(int64_t)>& count = {});
 // The items whose name contains `text`, ignoring case and canonically
 // equivalent forms (the detail is not searched), in library order.
@@ -59,16 +56,12 @@ std::vector<LibraryItem> itemsMatching(const std::vector<LibraryItem>& items,
 std::vector<LibraryItem> itemsNamed(const std::vector<LibraryItem>& items, std::string_view text);
 // The folder items of the folders tracked at `path` (an absolute path,
 // compared standardised, without a trailing "/"), in library order.
-std::vector<LibraryItem> itemsAtPath(const AppModel& model, const std::vector<LibraryItem>& items,
+std::vector<LibraryItem> itemsAtPath(const ActionHost& host, const std::vector<LibraryItem>& items,
                                      const FilePath& path);
 
 // The list an item stands for: a folder's newest finished scan, else (and
-// for "l" ids) any list the model holds, saved or not. Throws
+// for "l" ids) any list the host holds, saved or not. Throws
 // AutomationError::notFound.
-ListID resolveListID(const AppModel& model, std::string_view id);
-
-// Fulfilled once the model's library is loaded, like
-// Automation::waitUntilReady but also while the library is compacted.
-QFuture<void> readyModel(AppModel& model);
+ListID resolveListID(const ActionHost& host, std::string_view id);
 
 }  // namespace kel
