@@ -91,7 +91,10 @@ ContentView::ContentView(AppModel& app, Prompts& prompts, Desktop& desktop, Wind
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     splitter_->setStretchFactor(2, 0);
-    splitter_->setSizes({kSidebarIdeal, 800, kInspectorIdeal});
+    // The sidebar's first width shows the default smart filters' names
+    // whole, in a larger font too.
+    splitter_->setSizes({std::clamp(SidebarView::idealWidth(font()), kSidebarIdeal, kSidebarMax),
+                         800, kInspectorIdeal});
 
     connect(toolbar_, &WindowToolbar::inspectorToggled, this, &ContentView::setInspectorShown);
     connect(toolbar_, &WindowToolbar::titleChanged, this, &ContentView::updateWindowTitle);
