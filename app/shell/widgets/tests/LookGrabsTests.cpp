@@ -6,11 +6,15 @@
 // font and a 12-pt one, into the build folder for people to look at.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QToolButton>
 
 #include <unicode/locid.h>
 
@@ -34,11 +38,42 @@ void writePicture(const FilePath& path, QColor colour) {
     ASSERT_TRUE(image.save(QString::fromStdString(path.text()), "JPG"));
 }
 
+// Whether the window shows its panes and buttons whole: the sidebar and
+// the inspector at least as wide as their content needs (squeezed below
+// it they cut what they show), nothing of a pane that scrolls only up and
+// down (the inspector's) past its edge, and every button at least as wide
+// as its label beside its icon.
+void expectLookPanesWhole(QWidget& window, const std::string& where) {
+    auto* split = window.findChild<QSplitter*>("split");
+    ASSERT_NE(split, nullptr) << where;
+    for (int i : {0, split->count() - 1}) {
+        QWidget* column = split->widget(i);
+        if (!column->isVisible()) continue;
+        EXPECT_GE(column->width(), column->minimumSizeHint().width()) << where << ": column " << i;
+    }
+    for (QScrollArea* area : window.findChildren<QScrollArea*>())
+        if (area->isVisible() && area->widget() &&
+            area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff && area->widgetResizable())
+            EXPECT_LE(area->widget()->width(), area->viewport()->width())
+                << where << ": " << area->objectName().toStdString();
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        if (!button->isVisible() || button->text().isEmpty()) continue;
+        if (auto* tool = qobject_cast<QToolButton*>(button);
+            tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            continue;
+        const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+        EXPECT_GE(button->width(),
+                  button->fontMetrics().horizontalAdvance(button->text().remove('&')) + icon)
+            << where << ": " << button->text().toStdString();
+    }
+}
+
 void grabAt(QWidget& window, const std::string& name) {
     QDir().mkpath(KEL_GRAB_DIR);
     for (QSize size : {QSize(1240, 780), QSize(900, 560)}) {
         window.resize(size);
         testing::pumpFor(std::chrono::milliseconds(150));
+        expectLookPanesWhole(window, name + " at " + std::to_string(size.width()));
         const QString file = QString("%1/look-%2-%3x%4.png")
                                  .arg(KEL_GRAB_DIR)
                                  .arg(QString::fromStdString(name))
