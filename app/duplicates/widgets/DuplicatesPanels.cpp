@@ -20,6 +20,21 @@ QLabel* wrappedLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
+// A sentence that asks for its whole line and wraps only where the row
+// can't give it that (a plain wrapping label asks for about twenty
+// characters' width and wraps where there is room).
+class HeaderSentenceLabel : public QLabel {
+  public:
+    using QLabel::QLabel;
+
+    QSize sizeHint() const override {
+        const QMargins margins = contentsMargins();
+        const int line = fontMetrics().horizontalAdvance(text()) + 2 * margin() + margins.left() +
+                         margins.right() + 1;
+        return {line, heightForWidth(line)};
+    }
+};
+
 // `icon` in the secondary colour at `size` points.
 QPixmap symbolPicture(const QIcon& icon, int size, const QWidget* widget) {
     return tintedIcon(icon, size, widget->devicePixelRatioF(),
@@ -146,15 +161,18 @@ ResultsHeader::ResultsHeader(DuplicatesModel& model, QWidget* parent)
     QFont big = title2Font(font());
     big.setWeight(QFont::DemiBold);
     wasted_->setFont(big);
-    summary_ = new QLabel(this);
+    summary_ = new HeaderSentenceLabel(this);
     summary_->setObjectName("wastedSummary");
-    saved_ = new QLabel(DuplicatesTexts::kFromLastSearch, this);
+    saved_ = new HeaderSentenceLabel(DuplicatesTexts::kFromLastSearch, this);
     saved_->setObjectName("fromLastSearch");
     saved_->setFont(captionFont(font()));
     for (QLabel* label : {wasted_, summary_, saved_}) {
         label->setTextFormat(Qt::PlainText);
         row->addWidget(label, 0, Qt::AlignBaseline);
     }
+    // The sentences wrap where the screen is narrow (a larger font beside
+    // the sidebar and the inspector) instead of widening it.
+    for (QLabel* label : {summary_, saved_}) label->setWordWrap(true);
     row->addStretch(1);
     for (auto signal : {&DuplicatesModel::reportChanged, &DuplicatesModel::fromSavedGroupsChanged})
         connect(&model_, signal, this, &ResultsHeader::follow);

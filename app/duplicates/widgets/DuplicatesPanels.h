@@ -7,7 +7,8 @@
 //   search or move runs; the button is disabled while the list scans;
 // - ResultsHeader: the wasted bytes, "wasted by … duplicate files in …
 //   sets" and, for sets read back, "From the last search. Find again to
-//   re-check.", on one baseline, read as one element.
+//   re-check.", on one baseline (the sentences wrapped where the screen is
+//   narrow), read as one element.
 //
 // Threading: main thread. The model must outlive the views made with it.
 #pragma once

@@ -2,8 +2,10 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/duplicates/DuplicatesTexts.h"
@@ -17,10 +19,17 @@ DuplicatesToolbarRow::DuplicatesToolbarRow(DuplicatesModel& model, QWidget* pare
     auto* lines = new QVBoxLayout(this);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(8);
-    auto* row = new QHBoxLayout;
+    row_ = new QHBoxLayout;
+    QHBoxLayout* row = row_;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     lines->addLayout(row);
+    // "Show in List" where the row is too narrow for it, at the line's end.
+    below_ = new QHBoxLayout;
+    below_->setContentsMargins(0, 0, 0, 0);
+    below_->setSpacing(10);
+    below_->addStretch(1);
+    lines->addLayout(below_);
 
     // The scope of the next search: two segments, one checked.
     scope_ = new QWidget(this);
@@ -141,6 +150,48 @@ void DuplicatesToolbarRow::follow() {
     }
     moving_->setVisible(phase.kind == DuplicatesPhase::Kind::moving);
     showInList_->setVisible(hasReport && !model_.report()->groups.empty());
+    wrapToWidth(width());
+}
+
+int DuplicatesToolbarRow::firstLineWidth() const {
+    const int spacing = row_->spacing();
+    int width = scope_->sizeHint().width() + spacing + find_->sizeHint().width();
+    if (!moving_->isHidden()) width += spacing + moving_->sizeHint().width();
+    return width;
+}
+
+int DuplicatesToolbarRow::oneLineWidth() const {
+    const int width = firstLineWidth();
+    if (showInList_->isHidden()) return width;
+    return width + row_->spacing() + showInList_->sizeHint().width();
+}
+
+void DuplicatesToolbarRow::wrapToWidth(int width) {
+    const bool wrap = width < oneLineWidth();
+    if (wrap == wrapped_) return;
+    wrapped_ = wrap;
+    (wrap ? row_ : below_)->removeWidget(showInList_);
+    (wrap ? below_ : row_)->addWidget(showInList_);
+}
+
+QSize DuplicatesToolbarRow::minimumSizeHint() const {
+    int least = firstLineWidth();
+    if (!showInList_->isHidden()) least = std::max(least, showInList_->sizeHint().width());
+    if (!finding_->isHidden()) least = std::max(least, finding_->minimumSizeHint().width());
+    QSize size = QWidget::minimumSizeHint();
+    size.setWidth(least);
+    return size;
+}
+
+void DuplicatesToolbarRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    wrapToWidth(event->size().width());
+}
+
+bool DuplicatesToolbarRow::event(QEvent* event) {
+    // A button's new label or font asks for a new layout.
+    if (event->type() == QEvent::LayoutRequest) wrapToWidth(width());
+    return QWidget::event(event);
 }
 
 void DuplicatesToolbarRow::changeEvent(QEvent* event) {

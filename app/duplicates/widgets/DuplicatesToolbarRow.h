@@ -2,9 +2,12 @@
 // ("Whole list" | "Current view", for the next search); the Find button
 // ("Find Duplicates", "Find Again" once there is a report); while copies
 // move to the Trash a spinner and "Moving to the Trash…"; then, with sets,
-// "Show in List". While a search runs, a line of its own below the row
-// holds its progress bar, its text (wrapped, never cut) and "Cancel" at the
-// line's end, which stays put while the text changes.
+// "Show in List". Where the row is too narrow for all of them (a larger
+// font, a narrow window) "Show in List" goes to a line of its own below,
+// at its end, so that every label stays whole. While a search runs, a line
+// of its own below the row holds its progress bar, its text (wrapped,
+// never cut) and "Cancel" at the line's end, which stays put while the
+// text changes.
 //
 // The picker and the Find button work only while the screen is idle or
 // showing a result, the Find button also only while the list isn't being
@@ -15,6 +18,7 @@
 #pragma once
 
 #include <QButtonGroup>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -43,13 +47,27 @@ class DuplicatesToolbarRow : public QWidget {
     QPushButton* cancelButton() const { return cancel_; }
     QWidget* movingRow() const { return moving_; }
     QPushButton* showInListButton() const { return showInList_; }
+    // Whether "Show in List" is on a line of its own.
+    bool isWrapped() const { return wrapped_; }
+
+    // As narrow as the row's widest line when "Show in List" goes below.
+    QSize minimumSizeHint() const override;
 
   protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
   private:
     void follow();
     void restyle();
+    // The width of the row's buttons before "Show in List", and of all of
+    // them on one line.
+    int firstLineWidth() const;
+    int oneLineWidth() const;
+    // Puts "Show in List" on the row or on the line below, as the width
+    // allows.
+    void wrapToWidth(int width);
 
     DuplicatesModel& model_;
     QWidget* scope_;
@@ -62,6 +80,9 @@ class DuplicatesToolbarRow : public QWidget {
     QWidget* moving_;
     QLabel* movingText_;
     QPushButton* showInList_;
+    QHBoxLayout* row_;
+    QHBoxLayout* below_;
+    bool wrapped_ = false;
 };
 
 }  // namespace kel

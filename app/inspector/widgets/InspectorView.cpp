@@ -1,7 +1,11 @@
 #include "app/inspector/widgets/InspectorView.h"
 
+#include <QEvent>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/inspector/widgets/FileInspector.h"
 #include "app/inspector/widgets/FolderInspector.h"
@@ -12,6 +16,33 @@
 #include "app/model/AppModel.h"
 
 namespace kel {
+
+namespace {
+
+// Scrolls its content up and down only, so it is never narrower than the
+// content's own minimum beside the scroll bar: a larger font's buttons stay
+// whole instead of running past the pane's edge. A change of the content's
+// minimum (another file shown) reaches the layouts around it.
+class InspectorScrollArea : public QScrollArea {
+  public:
+    using QScrollArea::QScrollArea;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+    QSize minimumSizeHint() const override {
+        QSize size = QScrollArea::minimumSizeHint();
+        if (const QWidget* content = widget())
+            size.setWidth(std::max(size.width(), content->minimumSizeHint().width() +
+                                                     verticalScrollBar()->sizeHint().width() +
+                                                     2 * frameWidth()));
+        return size;
+    }
+};
+
+}  // namespace
 
 InspectorView::InspectorView(AppModel& app, ListViewModel* list, Prompts& prompts, Desktop& desktop,
                              InspectorModel::Work work, QWidget* parent)
@@ -47,7 +78,7 @@ InspectorView::~InspectorView() {
 }
 
 QScrollArea* InspectorView::scrolling(QWidget* content) {
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = new InspectorScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

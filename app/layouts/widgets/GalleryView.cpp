@@ -252,10 +252,9 @@ void GalleryView::buildBar(QWidget* bar) {
     menuButton_->setPopupMode(QToolButton::InstantPopup);
     giveMenuArrowRoom(menuButton_);
     menuButton_->setAutoRaise(true);
-    // Whole, like the count beside it (a tool button draws its text uncut
-    // over its arrow).
+    // Whole, like the count beside it, in whatever font (a tool button
+    // narrower than its label cuts the label in the middle).
     menuButton_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    menuButton_->setMaximumWidth(170);
     menuButton_->setToolTip(QStringLiteral("Choose what the Gallery shows and its captions"));
     menuButton_->setAccessibleName(
         QStringLiteral("Choose what the Gallery shows and its captions"));

@@ -1,6 +1,8 @@
 #include "app/table/widgets/FilePreview.h"
 
+#include <QEvent>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -49,6 +51,10 @@ FilePreview::FilePreview(QWidget* parent, Loader loader, QThreadPool* pool)
     name_->setAlignment(Qt::AlignCenter);
     name_->setTextFormat(Qt::PlainText);
     name_->setWordWrap(true);
+    // A long name is fitted to the width it is given instead of widening
+    // the preview and the pane it sits in.
+    name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    name_->installEventFilter(this);
     column->addWidget(icon_);
     column->addWidget(name_);
     column->addStretch(1);
@@ -108,7 +114,22 @@ void FilePreview::clear() {
     content_ = PreviewContent();
     image_->clear();
     text_->clear();
+    name_->clear();
     setCurrentWidget(blank_);
+}
+
+bool FilePreview::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == name_ && event->type() == QEvent::Resize) fitName();
+    return QStackedWidget::eventFilter(watched, event);
+}
+
+void FilePreview::fitName() {
+    const QString& name = content_.name;
+    const int width = name_->contentsRect().width();
+    const QFontMetrics metrics(name_->font());
+    const bool wraps =
+        metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, name).width() <= width;
+    name_->setText(wraps ? name : metrics.elidedText(name, Qt::ElideMiddle, width));
 }
 
 void FilePreview::apply(PreviewContent content) {
@@ -130,7 +151,7 @@ void FilePreview::apply(PreviewContent content) {
             const QIcon icon =
                 content_.isFolder ? icons.folderIcon() : icons.typeIcon(content_.extension, false);
             icon_->setPixmap(icon.pixmap(QSize(64, 64), devicePixelRatioF()));
-            name_->setText(content_.name);
+            fitName();
             setCurrentWidget(iconPage_);
             break;
         }

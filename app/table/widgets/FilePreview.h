@@ -1,6 +1,8 @@
 // The preview of one file, shared by the inspector and the list's preview
 // window: the picture filling the widget with its proportions kept, the start of a text file in a
-// read-only monospaced view, or the type's icon with the file's name. The
+// read-only monospaced view, or the type's icon with the file's name
+// (wrapped between words, or cut in the middle where a word is wider than
+// the widget, which the name never widens). The
 // content loads on a pool thread at the widget's size × its device pixel
 // ratio; the newest request wins, so a slow load that was superseded never
 // replaces what came after it. A picture that was cut down to a smaller
@@ -55,6 +57,7 @@ class FilePreview : public QStackedWidget {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     // The area a load fills, in device pixels.
@@ -62,6 +65,8 @@ class FilePreview : public QStackedWidget {
     void load();
     void apply(PreviewContent content);
     void fitImage();
+    // The name under the icon as it fits the label's width.
+    void fitName();
     void reloadIfGrown();
 
     Loader loader_;

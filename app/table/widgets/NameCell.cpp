@@ -25,10 +25,12 @@ NameCell::Frames NameCell::frames(const QRectF& cell, qreal badgeWidth) {
     qreal end = w - 2;
     if (badgeWidth > 0) {
         const qreal width = std::min(w * 0.5, badgeWidth + 2);
-        f.badge = QRectF(cell.left() + w - 2 - width, cell.top() + (h - 15) / 2, width, 15);
+        f.badge = QRectF(cell.left() + w - 2 - width, cell.top(), width, h);
         end -= width + 4;
     }
-    f.label = QRectF(cell.left() + 22, cell.top() + (h - 16) / 2, std::max<qreal>(0, end - 22), 16);
+    // The row's whole height, the text centred in it: a larger font's
+    // descenders and underscores stay inside.
+    f.label = QRectF(cell.left() + 22, cell.top(), std::max<qreal>(0, end - 22), h);
     return f;
 }
 

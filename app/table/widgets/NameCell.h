@@ -2,7 +2,8 @@
 // x = 2, centred vertically; the badge (BadgeRole) right-aligned up to
 // W − 2 in a smaller font and the secondary colour, at most half the cell
 // wide; the name from x = 22 to 4 px before the badge (or W − 2), elided in
-// the middle so both ends of a long name show.
+// the middle so both ends of a long name show; the name and the badge are
+// centred in the row's whole height, whatever the font.
 #pragma once
 
 #include <QStyledItemDelegate>

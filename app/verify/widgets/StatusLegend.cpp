@@ -64,6 +64,9 @@ int StatusLegend::entryTextWidth(int width) const {
 }
 
 int StatusLegend::heightForWidth(int width) const {
+    // A layout asks with its own width, wider than the legend may be where
+    // it is centred at its maximum.
+    width = std::min(width, maximumWidth());
     int tallest = symbolSize();
     for (VerifyResult::Status status : kLegendStatuses)
         tallest = std::max(tallest, layOutEntry(status, font(), entryTextWidth(width)).height());

@@ -6,6 +6,8 @@
 #include <QMimeData>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/values/ValueFormatter.h"
 #include "app/window/ChooseFoldersToScan.h"
 #include "app/window/DetailChoice.h"
@@ -19,6 +21,21 @@
 namespace kel {
 
 namespace {
+
+// The inspector's column: at least kInspectorMin wide, wider where the
+// inspector's content needs it (its buttons in a larger font), up to
+// kInspectorMax.
+class InspectorColumn : public QWidget {
+  public:
+    using QWidget::QWidget;
+
+    QSize minimumSizeHint() const override {
+        QSize size = QWidget::minimumSizeHint();
+        size.setWidth(
+            std::clamp(size.width(), ContentView::kInspectorMin, ContentView::kInspectorMax));
+        return size;
+    }
+};
 
 QWidget* blank(QWidget* parent) {
     auto* widget = new QWidget(parent);
@@ -65,9 +82,8 @@ ContentView::ContentView(AppModel& app, Prompts& prompts, Desktop& desktop, Wind
     detailFill->setContentsMargins(0, 0, 0, 0);
     splitter_->addWidget(detailColumn_);
 
-    inspectorColumn_ = new QWidget(splitter_);
+    inspectorColumn_ = new InspectorColumn(splitter_);
     inspectorColumn_->setObjectName("inspector");
-    inspectorColumn_->setMinimumWidth(kInspectorMin);
     inspectorColumn_->setMaximumWidth(kInspectorMax);
     auto* inspectorFill = new QVBoxLayout(inspectorColumn_);
     inspectorFill->setContentsMargins(0, 0, 0, 0);
@@ -75,7 +91,10 @@ ContentView::ContentView(AppModel& app, Prompts& prompts, Desktop& desktop, Wind
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     splitter_->setStretchFactor(2, 0);
-    splitter_->setSizes({kSidebarIdeal, 800, kInspectorIdeal});
+    // The sidebar's first width shows the default smart filters' names
+    // whole, in a larger font too.
+    splitter_->setSizes({std::clamp(SidebarView::idealWidth(font()), kSidebarIdeal, kSidebarMax),
+                         800, kInspectorIdeal});
 
     connect(toolbar_, &WindowToolbar::inspectorToggled, this, &ContentView::setInspectorShown);
     connect(toolbar_, &WindowToolbar::titleChanged, this, &ContentView::updateWindowTitle);

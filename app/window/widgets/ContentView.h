@@ -1,6 +1,8 @@
 // The content of the main window: the toolbar over a split view of the
-// sidebar (180–320 px, 220 at first), the detail column and the inspector
-// (240–460 px, 300 at first), shown while "ShowInspector" is on, both ways.
+// sidebar (180–320 px, 220 at first, or as the default smart filters'
+// names need in a larger font), the detail column and the inspector
+// (240–460 px, 300 at first, never narrower than its content needs, as
+// with a larger font), shown while "ShowInspector" is on, both ways.
 // The detail column shows what DetailChoice decides. Items dropped on the
 // window start a scan (WindowDrop); the application's activation reloads
 // the lists; the intro's request to choose a folder opens the scan panel on

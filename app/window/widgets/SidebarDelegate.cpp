@@ -24,6 +24,8 @@ QFont captionFont(const QFont& base) {
 
 constexpr int kPadding = 4;
 constexpr int kGap = 6;
+// A trailing mark (the checkmark, "opens a window") and its space.
+constexpr int kMarkWidth = 12 + 4;
 
 }  // namespace
 
@@ -46,6 +48,11 @@ QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem& option,
         default:
             return {100, std::max(kLineHeight, body.height() + 8)};
     }
+}
+
+int SidebarDelegate::rowWidth(const QString& title, const QFont& font) {
+    return 2 * kPadding + kIconSize + kGap + QFontMetrics(font).horizontalAdvance(title) +
+           kMarkWidth;
 }
 
 void SidebarDelegate::paintSpinner(QPainter* painter, const QRectF& rect, const QColor& color,

@@ -46,6 +46,10 @@ class SidebarDelegate : public QStyledItemDelegate {
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
 
+    // The width a one-line row needs to show `title` whole in `font`, beside
+    // its icon and before a trailing mark, its level's indentation aside.
+    static int rowWidth(const QString& title, const QFont& font);
+
     // Paints a spinner of 12 spokes in `rect`.
     static void paintSpinner(QPainter* painter, const QRectF& rect, const QColor& color, int phase);
 

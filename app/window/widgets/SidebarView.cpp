@@ -12,6 +12,9 @@
 #include <QPointer>
 #include <QToolButton>
 
+#include <algorithm>
+
+#include "app/values/SmartFilter.h"
 #include "app/window/RowDrag.h"
 #include "app/window/WindowDrop.h"
 #include "app/window/widgets/MenuBuilder.h"
@@ -52,7 +55,7 @@ SidebarView::SidebarView(AppModel& app, Prompts& prompts, SidebarHooks hooks, QW
     header()->hide();
     setFrameShape(QFrame::NoFrame);
     setRootIsDecorated(true);
-    setIndentation(14);
+    setIndentation(kIndentation);
     setUniformRowHeights(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -107,6 +110,17 @@ SidebarView::SidebarView(AppModel& app, Prompts& prompts, SidebarHooks hooks, QW
     applySelection();
     placeSmartFiltersHeader();
     watchSavableFilter();
+}
+
+int SidebarView::idealWidth(const QFont& font) {
+    int widest = 0;
+    for (SmartFilter::BuiltIn builtIn : SmartFilter::allBuiltIns) {
+        const std::string_view name = SmartFilter::builtInName(builtIn);
+        widest =
+            std::max(widest, SidebarDelegate::rowWidth(
+                                 QString::fromUtf8(name.data(), qsizetype(name.size())), font));
+    }
+    return kIndentation + widest;
 }
 
 void SidebarView::placeSmartFiltersHeader() {

@@ -38,6 +38,12 @@ class SidebarView : public QTreeView {
     SidebarView(AppModel& app, Prompts& prompts, SidebarHooks hooks, QWidget* parent = nullptr);
     ~SidebarView() override;
 
+    static constexpr int kIndentation = 14;
+
+    // The width that shows the names of the smart filters a new library
+    // starts with whole in `font`, as the sidebar's rows draw them.
+    static int idealWidth(const QFont& font);
+
     SidebarModel& sidebarModel() const { return *model_; }
     SidebarController& controller() const { return *controller_; }
     SidebarDelegate& delegate() const { return *delegate_; }

@@ -227,6 +227,8 @@ TemplateCard::TemplateCard(const StarterTemplate& starter, AppModel& app, Prompt
     column->addWidget(symbol_);
     auto* title = welcomeLabel(QString::fromStdString(starter.title), this);
     title->setObjectName("title");
+    // On two lines where a larger font makes it wider than the card.
+    title->setWordWrap(true);
     welcomeScaleFont(title, 1.0, QFont::DemiBold);
     column->addWidget(title);
     auto* subtitle = welcomeLabel(QString::fromStdString(starter.subtitle), this);

@@ -316,6 +316,73 @@ TEST(DuplicatesScreen, AReportWithoutSetsSaysNoDuplicates) {
     w.grab("duplicates-none");
 }
 
+// Whether two widgets somewhere in `top` overlap on the screen.
+bool duplicatesRowOverlap(const QWidget* a, const QWidget* b, const QWidget* top) {
+    return QRect(a->mapTo(top, QPoint(0, 0)), a->size())
+        .intersects(QRect(b->mapTo(top, QPoint(0, 0)), b->size()));
+}
+
+// With a 12-point font the header's buttons and its sentence no longer fit
+// on one line in what a 900-wide window leaves the screen beside the
+// sidebar and the inspector (about 380 px): "Show in List" goes to a line
+// of its own, the sentence wraps, and every button keeps its whole label
+// inside the screen, from the screen's narrowest to a width with room.
+TEST(DuplicatesScreen, TheHeaderFitsANarrowScreenWithALargerFont) {
+    const QFont standard = QApplication::font();
+    for (double points : {standard.pointSizeF(), 12.0}) {
+        SCOPED_TRACE(points);
+        QFont font = standard;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+        Window w;
+        w.show();
+        w.showDuplicates();
+        ASSERT_TRUE(settled(w.model()));
+        w.model().find();
+        ASSERT_TRUE(settled(w.model()));
+        ASSERT_TRUE(w.model().report() && !w.model().report()->groups.empty());
+
+        DuplicatesContent content(w.app(), w.model());
+        content.show();
+        pumpFor(std::chrono::milliseconds(20));
+        ASSERT_EQ(content.body(), DuplicatesContent::Body::sets);
+        EXPECT_LE(content.minimumSizeHint().width(), 380);
+        DuplicatesToolbarRow& row = *content.toolbarRow();
+        const std::vector<QWidget*> buttons{row.scopeButton(DuplicatesModel::Scope::wholeList),
+                                            row.scopeButton(DuplicatesModel::Scope::currentView),
+                                            row.findButton(), row.showInListButton()};
+        // The header's margins, the picker, the buttons and the spaces.
+        const int oneLine = 28 + row.scopePicker()->sizeHint().width() +
+                            row.findButton()->sizeHint().width() +
+                            row.showInListButton()->sizeHint().width() + 2 * 10;
+        for (int width : {oneLine + 100, 380, content.minimumSizeHint().width()}) {
+            SCOPED_TRACE(width);
+            content.resize(width, 560);
+            pumpFor(std::chrono::milliseconds(30));
+            EXPECT_EQ(content.width(), width);
+            EXPECT_EQ(row.isWrapped(), width < oneLine);
+            for (size_t i = 0; i < buttons.size(); ++i) {
+                QWidget* button = buttons[i];
+                SCOPED_TRACE(qobject_cast<QAbstractButton*>(button)->text().toStdString());
+                EXPECT_TRUE(button->isVisible());
+                EXPECT_GE(button->width(), button->sizeHint().width());
+                EXPECT_TRUE(content.rect().contains(
+                    QRect(button->mapTo(&content, QPoint(0, 0)), button->size())));
+                for (size_t j = i + 1; j < buttons.size(); ++j)
+                    EXPECT_FALSE(duplicatesRowOverlap(button, buttons[j], &content));
+            }
+            QLabel* summary = content.resultsHeader()->summaryLabel();
+            EXPECT_GE(summary->height(), summary->heightForWidth(summary->width()));
+            EXPECT_TRUE(content.rect().contains(
+                QRect(summary->mapTo(&content, QPoint(0, 0)), summary->size())));
+        }
+        QDir().mkpath(KEL_GRAB_DIR);
+        content.grab().save(
+            QString("%1/duplicates-narrow-header-%2pt.png").arg(KEL_GRAB_DIR).arg(points));
+    }
+    QApplication::setFont(standard);
+}
+
 TEST(DuplicatesScreen, WhileTheListScansBothFindButtonsAreDisabled) {
     Window w;
     ListViewModel& list = w.show();

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSemaphore>
 #include <QTest>
 #include <QTextLayout>
@@ -301,6 +302,49 @@ TEST(InspectorView, AllGroupsShareOneTitleColumn) {
         }
     QApplication::setFont(desktopFont);
     QApplication::setPalette(light);
+}
+
+// A file with a long name in a 900-wide window, in the desktop's and a
+// 12-point font: the pane is as wide as its content needs (the buttons, the
+// name under the icon), so nothing of it runs past the pane's edge.
+TEST(InspectorView, ALargerFontWidensThePaneInsteadOfCuttingIt) {
+    TempTree tree;
+    const std::string root = tree.root().bytes();
+    const std::string name = "libstdc++_compiled_archive_version_12.a";
+    tree.file(name, std::string(4096, 'x'));
+    FileRecord record = photo(1, root + "/" + name, root);
+    const QFont desktopFont = QApplication::font();
+    for (double points : {desktopFont.pointSizeF(), 12.0}) {
+        SCOPED_TRACE(points);
+        QFont font = desktopFont;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+        Window w;
+        w.make();
+        ListViewModel& list = w.open({record}, root);
+        w.select(list, {1});
+        ASSERT_TRUE(w.waitFor(InspectorView::Page::file));
+        w.main->resize(900, 560);
+        pumpFor(std::chrono::milliseconds(100));
+        FileInspector* file = w.view()->fileInspector();
+        auto* scroll = qobject_cast<QScrollArea*>(file->parentWidget()->parentWidget());
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_LE(file->width(), scroll->viewport()->width());
+        for (QPushButton* button : file->findChildren<QPushButton*>()) {
+            if (!button->isVisible()) continue;
+            SCOPED_TRACE(button->text().toStdString());
+            EXPECT_GE(button->width(), button->sizeHint().width());
+            EXPECT_LE(button->mapTo(scroll->viewport(), QPoint(button->width(), 0)).x(),
+                      scroll->viewport()->width());
+        }
+        QWidget* column = w.content->inspector()->parentWidget();
+        EXPECT_GE(column->width(), column->minimumSizeHint().width());
+        EXPECT_GE(column->width(), ContentView::kInspectorMin);
+        QDir().mkpath(KEL_GRAB_DIR);
+        w.main->grab().save(
+            QString("%1/inspector-long-name-%2pt-900x560.png").arg(KEL_GRAB_DIR).arg(points));
+    }
+    QApplication::setFont(desktopFont);
 }
 
 TEST(InspectorView, SeveralItemsShowTheirSums) {

@@ -143,13 +143,23 @@ TEST_F(GalleryViewTest, AFirstLaunchShowsPhotosAndVideosWithDetailsAtSide160) {
 
 TEST_F(GalleryViewTest, TheMenuAndCountStayWholeBesideTheInspectorAt900) {
     // A 900-wide window with the inspector open leaves the gallery about
-    // 360 wide: the slider narrows, the menu and the count stay whole.
-    makeView({360, 560});
-    ElidedLabel* count = view->countLabel();
-    EXPECT_EQ(count->text(), count->fullText());
-    EXPECT_GE(count->width(), count->sizeHint().width());
-    EXPECT_GE(view->menuButton()->width(), view->menuButton()->sizeHint().width());
-    EXPECT_LT(view->slider()->width(), view->slider()->maximumWidth());
+    // 360 wide (about 420 with a 12-point font, the sidebar at its
+    // narrowest): the slider narrows, the menu and the count stay whole.
+    const QFont desktopFont = QApplication::font();
+    QFont larger = desktopFont;
+    larger.setPointSize(12);
+    for (const auto& [font, width] : {std::pair{desktopFont, 360}, std::pair{larger, 420}}) {
+        SCOPED_TRACE(font.pointSizeF());
+        QApplication::setFont(font);
+        makeView({width, 560});
+        ElidedLabel* count = view->countLabel();
+        EXPECT_EQ(count->text(), count->fullText());
+        EXPECT_GE(count->width(), count->sizeHint().width());
+        QToolButton* menu = view->menuButton();
+        EXPECT_GE(menu->width(), menu->sizeHint().width());
+        EXPECT_LT(view->slider()->width(), view->slider()->maximumWidth());
+    }
+    QApplication::setFont(desktopFont);
 }
 
 TEST_F(GalleryViewTest, AllItemsShowsTheListsRowsAndIsRemembered) {

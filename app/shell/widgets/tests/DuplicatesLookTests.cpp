@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFont>
 #include <QPalette>
+#include <QScrollArea>
 #include <QSplitter>
 
 #include <unicode/locid.h>
@@ -161,6 +162,29 @@ void duplicatesLookAt(const std::string& fontName, std::optional<double> points)
         const int inspectorIndex = split->count() - 1;
         duplicatesLookEachWay(window, "dups-sets-" + fontName, [&](QSize size) {
             DuplicateSetDetail& detail = *content.detail();
+            // Every column at least as wide as its content needs: the
+            // toolbar's buttons whole inside the screen ("Show in List" on a
+            // line of its own where they don't fit on one), nothing of the
+            // inspector past the window's edge.
+            for (int i = 0; i < split->count(); ++i)
+                EXPECT_GE(split->widget(i)->width(), split->widget(i)->minimumSizeHint().width())
+                    << i;
+            const DuplicatesToolbarRow& row = *content.toolbarRow();
+            for (QAbstractButton* button :
+                 {static_cast<QAbstractButton*>(row.scopeButton(DuplicatesModel::Scope::wholeList)),
+                  static_cast<QAbstractButton*>(
+                      row.scopeButton(DuplicatesModel::Scope::currentView)),
+                  static_cast<QAbstractButton*>(row.findButton()),
+                  static_cast<QAbstractButton*>(row.showInListButton())}) {
+                SCOPED_TRACE(button->text().toStdString());
+                ASSERT_TRUE(button->isVisible());
+                EXPECT_GE(button->width(), button->sizeHint().width());
+                EXPECT_TRUE(content.rect().contains(
+                    QRect(button->mapTo(&content, QPoint(0, 0)), button->size())));
+            }
+            for (QScrollArea* area : split->widget(inspectorIndex)->findChildren<QScrollArea*>())
+                if (area->isVisible() && area->widget())
+                    EXPECT_LE(area->widget()->width(), area->viewport()->width());
             // "Keep One" beside the sentences, never over them.
             for (QLabel* label : detail.findChildren<QLabel*>())
                 if (label->isVisible() && !label->text().isEmpty() &&

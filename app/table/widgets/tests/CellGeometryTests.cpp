@@ -29,10 +29,10 @@ TEST(CellGeometry, NameBadgeIsAtMostHalfTheCell) {
         QRectF badgeFrame;
     };
     const Case cases[] = {
-        {200, 0, QRectF(22, 3, 176, 16), QRectF()},
-        {200, 30, QRectF(22, 3, 140, 16), QRectF(166, 3.5, 32, 15)},
-        {200, 150, QRectF(22, 3, 72, 16), QRectF(98, 3.5, 100, 15)},
-        {20, 0, QRectF(22, 3, 0, 16), QRectF()},
+        {200, 0, QRectF(22, 0, 176, 22), QRectF()},
+        {200, 30, QRectF(22, 0, 140, 22), QRectF(166, 0, 32, 22)},
+        {200, 150, QRectF(22, 0, 72, 22), QRectF(98, 0, 100, 22)},
+        {20, 0, QRectF(22, 0, 0, 22), QRectF()},
     };
     for (const Case& c : cases) {
         const NameCell::Frames f = NameCell::frames(QRectF(0, 0, c.width, 22), c.badge);

@@ -8,6 +8,7 @@
 #include <QStandardItemModel>
 
 #include "app/table/FileTableRoles.h"
+#include "app/table/widgets/NameCell.h"
 #include "app/table/widgets/PathCell.h"
 #include "app/table/widgets/TextCell.h"
 
@@ -131,6 +132,56 @@ TEST(CellPixels, MarkerNarrowsTheText) {
                 if (QColor(marked.pixel(x, y)) != QColor(Qt::white)) drawn = true;
         EXPECT_TRUE(drawn) << ratio;
     }
+}
+
+// The rows (in device pixels) holding a pixel that `match` accepts.
+template <class Match>
+std::pair<int, int> cellRowsWith(const QImage& image, Match match) {
+    int first = -1, last = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (match(QColor(image.pixel(x, y)))) {
+                if (first < 0) first = y;
+                last = y;
+            }
+    return {first, last};
+}
+
+// A name's descenders and underscores stay whole in a 22-point row with the
+// desktop's font and a 12-point one (the tree cut them off, "IMG 0001.jpg"):
+// the name draws as high and as low as the same text centred in the row.
+TEST(CellPixels, ANamesUnderscoresAndDescendersStayInsideTheRow) {
+    QStandardItemModel model(1, 1);
+    model.setData(model.index(0, 0), "IMG_0001 jpg_copy");
+    NameCell cell;
+    const QFont desktopFont = QApplication::font();
+    for (double points : {desktopFont.pointSizeF(), 12.0}) {
+        QFont font = desktopFont;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+        for (qreal ratio : {1.0, 2.0}) {
+            SCOPED_TRACE(std::to_string(points) + " pt at " + std::to_string(ratio));
+            const QImage drawn = paintCell(cell, model.index(0, 0), QSize(240, 22), ratio, false);
+            QImage whole(QSize(240, 60) * ratio, QImage::Format_ARGB32);
+            whole.setDevicePixelRatio(ratio);
+            whole.fill(Qt::white);
+            {
+                QPainter p(&whole);
+                p.setFont(font);
+                p.setPen(QColor(255, 0, 0));
+                p.drawText(QRectF(22, 19, 200, 22),
+                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+                           "IMG_0001 jpg_copy");
+            }
+            const auto [top, bottom] = cellRowsWith(drawn, reddish);
+            const auto [wholeTop, wholeBottom] = cellRowsWith(whole, reddish);
+            ASSERT_GE(top, 0);
+            EXPECT_LE(bottom - top, wholeBottom - wholeTop + 1);
+            EXPECT_GE(bottom - top, wholeBottom - wholeTop - 1);
+            EXPECT_LT(bottom, int(22 * ratio));
+        }
+    }
+    QApplication::setFont(desktopFont);
 }
 
 }  // namespace

@@ -114,6 +114,53 @@ TEST(FilePreview, TheNewestRequestWins) {
     pool.waitForDone();
 }
 
+// The name under a type's icon never widens the preview (and the inspector
+// it sits in): it wraps between words where they fit, is cut in the middle
+// on one line where a word is wider than the preview, comes back whole when
+// the preview grows, and goes with the file.
+TEST(FilePreview, AnIconsNameFitsThePreviewsWidth) {
+    FilePreview::Loader loader = [](const FilePath& file, QSize) {
+        PreviewContent content;
+        content.kind = PreviewContent::Kind::icon;
+        content.name = QString::fromStdString(file.name());
+        return content;
+    };
+    QThreadPool pool;
+    {
+        FilePreview preview(nullptr, loader, &pool);
+        preview.resize(120, 200);
+        preview.show();
+        auto* name = preview.findChild<QLabel*>("previewName");
+        ASSERT_NE(name, nullptr);
+        struct Case {
+            std::string file;
+            bool whole;
+        };
+        for (const Case& c : {Case{"notes and lists.txt", true},
+                              Case{"libstdc++_compiled_archive_version_12.a", false}}) {
+            SCOPED_TRACE(c.file);
+            preview.showFile(FilePath("/" + c.file));
+            ASSERT_TRUE(pumpUntilPreview([&] { return !preview.isLoading(); }));
+            QTest::qWait(20);
+            const QString full = QString::fromStdString(c.file);
+            EXPECT_LE(preview.minimumSizeHint().width(), 120);
+            EXPECT_EQ(preview.width(), 120);
+            EXPECT_EQ(name->text() == full, c.whole) << name->text().toStdString();
+            if (!c.whole) {
+                EXPECT_TRUE(name->text().contains(QChar(0x2026)));
+                EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()),
+                          name->contentsRect().width());
+            }
+        }
+        preview.resize(600, 200);
+        QTest::qWait(20);
+        EXPECT_EQ(name->text(), "libstdc++_compiled_archive_version_12.a");
+        preview.clear();
+        EXPECT_TRUE(name->text().isEmpty());
+    }
+    pool.waitForDone();
+}
+
 TEST(FilePreview, APictureFillsTheAreaAndIsReadAgainWhenItGrows) {
     // A 1600 × 1000 picture, cut down to each request's box as the real
     // loader does.

@@ -208,6 +208,28 @@ TEST(StatusLegend, FourEntriesThatFitNarrowWindows) {
     EXPECT_GT(legend.heightForWidth(200), tallest);
 }
 
+// Centred at its maximum width in a wider page, the legend stands as tall
+// as its entries need at that width, with the desktop's and a 12-point font
+// (the page's layout asks with its own width, and with a larger font the
+// "Changed" entry ran past the strip's bottom).
+TEST(StatusLegend, CentredInAWiderPageItHoldsItsEntries) {
+    const QFont desktopFont = QApplication::font();
+    for (double points : {desktopFont.pointSizeF(), 12.0}) {
+        SCOPED_TRACE(points);
+        QFont font = desktopFont;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+        SetupPage setup;
+        setup.page->resize(860, 690);
+        setup.page->show();
+        QApplication::processEvents();
+        ASSERT_EQ(setup.legend->width(), 720);
+        EXPECT_GE(setup.legend->height(), setup.legend->heightForWidth(720));
+        EXPECT_EQ(setup.legend->heightForWidth(860), setup.legend->heightForWidth(720));
+    }
+    QApplication::setFont(desktopFont);
+}
+
 TEST(VerifyStatusColor, LighterOnDarkPalettes) {
     QPalette light;
     light.setColor(QPalette::Window, Qt::white);

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/values/SmartFilter.h"
 #include "app/window/RowDrag.h"
 #include "app/window/SidebarController.h"
 #include "app/window/tests/support/FakePrompts.h"
@@ -27,6 +28,8 @@
 #include "app/window/widgets/ContentView.h"
 #include "app/window/widgets/DialogPrompts.h"
 #include "app/window/widgets/ListScreen.h"
+#include "app/window/widgets/SidebarDelegate.h"
+#include "app/window/widgets/SidebarView.h"
 #include "app/window/widgets/tests/support/DarkPalette.h"
 #include "testing/TempTree.h"
 #include "testing/qt/ColorContrast.h"
@@ -104,6 +107,37 @@ TEST(ContentView, NothingOpen) {
     EXPECT_EQ(w.content->sidebar()->maximumWidth(), ContentView::kSidebarMax);
     EXPECT_GE(w.content->sidebar()->width(), ContentView::kSidebarMin);
     w.grab("nothing-open");
+}
+
+// The sidebar's first width shows the names of the smart filters a new
+// library starts with whole: 220 px with the desktop's font, wider with a
+// 12-point one (they were cut, "Not opened in 2 ye…").
+TEST(ContentView, TheSidebarsFirstWidthFollowsTheFont) {
+    const QFont desktopFont = QApplication::font();
+    QFont larger = desktopFont;
+    larger.setPointSize(12);
+    for (const QFont& font : {desktopFont, larger}) {
+        SCOPED_TRACE(font.pointSizeF());
+        QApplication::setFont(font);
+        Window w;
+        w.make();
+        auto* sidebar = qobject_cast<SidebarView*>(w.content->sidebar());
+        ASSERT_NE(sidebar, nullptr);
+        if (font == desktopFont) EXPECT_EQ(sidebar->width(), ContentView::kSidebarIdeal);
+        EXPECT_LE(sidebar->width(), ContentView::kSidebarMax);
+        for (SmartFilter::BuiltIn builtIn : SmartFilter::allBuiltIns) {
+            const QString name = QString::fromUtf8(SmartFilter::builtInName(builtIn).data());
+            SCOPED_TRACE(name.toStdString());
+            const QModelIndex row =
+                sidebar->sidebarModel().smartFilterIndex(SmartFilter::builtInID(builtIn));
+            ASSERT_TRUE(row.isValid());
+            EXPECT_GE(sidebar->visualRect(row).right() + 1,
+                      SidebarView::kIndentation + SidebarDelegate::rowWidth(name, sidebar->font()));
+            EXPECT_LE(sidebar->visualRect(row).right() + 1, sidebar->viewport()->width());
+        }
+        w.grab(font == desktopFont ? "sidebar-first-width" : "sidebar-first-width-12pt");
+    }
+    QApplication::setFont(desktopFont);
 }
 
 TEST(ContentView, IntroRequestOpensThePanelOnALaterTurn) {

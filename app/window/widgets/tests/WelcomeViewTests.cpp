@@ -120,6 +120,39 @@ TEST(WelcomeView, NothingOpenShowsItWithoutRecentFolders) {
     EXPECT_EQ(w.welcome(), nullptr);
 }
 
+// The cards' titles stay whole with a 12-point font ("Photo inventor",
+// "What's using sp" were cut at the cards' edges): on two lines where a card
+// is narrower than its title, at the first and the smallest window size.
+TEST(WelcomeView, TheCardsTitlesStayWholeWithALargerFont) {
+    const QFont desktopFont = QApplication::font();
+    for (double points : {desktopFont.pointSizeF(), 12.0}) {
+        SCOPED_TRACE(points);
+        QFont font = desktopFont;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+        WelcomeWindow w;
+        w.make();
+        ASSERT_TRUE(w.welcome());
+        for (QSize size : kGrabSizes) {
+            SCOPED_TRACE(size.width());
+            w.main->resize(size);
+            pumpFor(std::chrono::milliseconds(30));
+            for (TemplateCard* card : w.welcome()->cards()) {
+                auto* title = card->findChild<QLabel*>("title");
+                ASSERT_NE(title, nullptr);
+                SCOPED_TRACE(title->text().toStdString());
+                const QRect drawn = title->fontMetrics().boundingRect(
+                    QRect(0, 0, title->width(), 10000), Qt::TextWordWrap, title->text());
+                EXPECT_LE(drawn.width(), title->width());
+                EXPECT_LE(drawn.height(), title->height());
+                EXPECT_LE(title->mapTo(card, QPoint(title->width(), 0)).x(), card->width());
+            }
+        }
+        w.grab(points == 12.0 ? "cards-12pt" : "cards");
+    }
+    QApplication::setFont(desktopFont);
+}
+
 TEST(WelcomeView, TheDropZoneTakesLocalItemsOnly) {
     WelcomeWindow w;
     w.make();
