@@ -235,6 +235,24 @@ TEST_F(ListWriterTest, CheckpointsEvery50000Rows) {
     EXPECT_EQ(big->appendedSinceCheckpoint(), 0);
 }
 
+TEST_F(ListWriterTest, FinishingLeavesAnEmptyLogOnceItsCheckpointHasRun) {
+    auto logBytes = [&] {
+        struct stat st;
+        return ::stat((store->url().bytes() + "-wal").c_str(), &st) == 0 ? int64_t(st.st_size) : -1;
+    };
+    auto writer = makeWriter();
+    std::vector<FileRecord> batch;
+    for (int64_t i = 0; i < 5000; ++i)
+        batch.push_back(fileRecord(i, "/r/f" + std::to_string(i), "/r"));
+    writer->appendBatch(batch);
+    EXPECT_GT(logBytes(), 1000000);
+    EXPECT_EQ(writer->finish().rowCount, 5000);
+    writer->drainCheckpoints();
+    EXPECT_EQ(logBytes(), 0);
+    EXPECT_EQ(store->info(writer->listID()).rowCount, 5000);
+    EXPECT_EQ(count("SELECT count(*) FROM file_fts WHERE file_fts MATCH 'f4999'"), 1);
+}
+
 TEST_F(ListWriterTest, RowsWithoutNameOrPathCells) {
     auto writer = makeWriter({FilePath("/a")});
     FileRecord r;
