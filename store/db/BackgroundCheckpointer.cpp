@@ -26,6 +26,14 @@ void BackgroundCheckpointer::request() {
     changed_.notify_all();
 }
 
+void BackgroundCheckpointer::requestEmptyingLog() {
+    {
+        std::lock_guard lock(mutex_);
+        emptyingRequested_ = true;
+    }
+    request();
+}
+
 void BackgroundCheckpointer::drain() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return (!requested_ && !running_) || stopping_; });
@@ -37,16 +45,18 @@ void BackgroundCheckpointer::run() {
         changed_.wait(lock, [&] { return requested_ || stopping_; });
         if (stopping_) return;
         requested_ = false;
+        const bool emptyLog = emptyingRequested_;
+        emptyingRequested_ = false;
         running_ = true;
         lock.unlock();
-        checkpointOnce();
+        checkpointOnce(emptyLog);
         lock.lock();
         running_ = false;
         changed_.notify_all();
     }
 }
 
-void BackgroundCheckpointer::checkpointOnce() {
+void BackgroundCheckpointer::checkpointOnce(bool emptyLog) {
     try {
         if (!connection_) {
             ConnectionOptions options;
@@ -57,7 +67,13 @@ void BackgroundCheckpointer::checkpointOnce() {
             // first reads it; until then a checkpoint does nothing.
             connection_->execute("PRAGMA schema_version");
         }
-        connection_->checkpoint(CheckpointMode::passive);
+        const CheckpointResult copied = connection_->checkpoint(CheckpointMode::passive);
+        // Emptying holds the writer's lock, so it runs only when nothing is
+        // left to copy: it then takes no longer than cutting the file. The
+        // connection waits for no lock (no busy timeout): with the writer or
+        // a reader in the log it fails busy and leaves the log as it is.
+        if (emptyLog && copied.logFrames > 0 && copied.checkpointedFrames == copied.logFrames)
+            connection_->checkpoint(CheckpointMode::truncate);
     } catch (const std::exception&) {
         // Busy or unopenable now; a later checkpoint copies the rest.
     }

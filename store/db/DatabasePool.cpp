@@ -106,6 +106,15 @@ void DatabasePool::requestCheckpoint() {
     }
 }
 
+void DatabasePool::requestCheckpointEmptyingLog() {
+    if (!checkpointer_) return;
+    try {
+        checkpointer_->requestEmptyingLog();
+    } catch (const std::exception&) {
+        // As requestCheckpoint: the writer's close copies what is left.
+    }
+}
+
 void DatabasePool::waitForCheckpoints() {
     if (checkpointer_) checkpointer_->drain();
 }

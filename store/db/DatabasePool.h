@@ -16,7 +16,9 @@
 // No commit copies the write-ahead log back into the database: once the
 // log holds kCheckpointFrames pages a commit asks the pool's background
 // checkpointer, which copies it on a connection of its own while writes go
-// on. Only writeWithoutTransaction ever waits for a checkpoint.
+// on. Only writeWithoutTransaction ever waits for a checkpoint, but for a
+// write that begins while a checkpoint asked to empty the log cuts the
+// file, which it waits for (busy timeout).
 //
 // A read-only pool has no writer: it never switches the journal mode or
 // creates the file, its readers open as ReadOnlyOpening.h chooses, and
@@ -91,6 +93,9 @@ class DatabasePool {
     // Asks the background checkpointer for a passive checkpoint; nothing
     // for a read-only pool. Never throws.
     void requestCheckpoint();
+    // The same, and the log is emptied once all of it is copied, when that
+    // waits for no writer or reader (BackgroundCheckpointer). Never throws.
+    void requestCheckpointEmptyingLog();
     // Waits until the checkpoints asked for so far have run.
     void waitForCheckpoints();
     template <class F>

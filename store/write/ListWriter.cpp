@@ -317,7 +317,9 @@ KelvaneInfo ListWriter::finish() {
         }
         throw;
     }
-    store_->pool().requestCheckpoint();
+    // A scan's log is about as large as its rows: emptied beside whatever
+    // follows the finish, it is not copied and removed by the close.
+    store_->pool().requestCheckpointEmptyingLog();
     return info;
 }
 

@@ -139,8 +139,10 @@ class ListWriter {
     // Waits for the checkpoints asked for so far (tests).
     void drainCheckpoints();
 
-    // Rows appended between two passive checkpoints of the log.
-    static constexpr int64_t kCheckpointInterval = 50000;
+    // Rows appended between two passive checkpoints of the log: often
+    // enough that the copying keeps pace with a scan, leaving little for
+    // the finish and the close to wait for.
+    static constexpr int64_t kCheckpointInterval = 10000;
     // Root indexes of top folders made for items outside their own root.
     static constexpr int64_t kOrphanRootBase = 16777216;
 

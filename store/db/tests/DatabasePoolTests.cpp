@@ -130,6 +130,50 @@ TEST_F(DatabasePoolTest, TheLogIsCopiedBackOnTheCheckpointersThreadOnly) {
     EXPECT_EQ(r.logFrames, 0);
 }
 
+TEST_F(DatabasePoolTest, ACheckpointAskedToEmptyTheLogCutsItOnceNoOneIsInIt) {
+    auto pool = makePool();
+    const FilePath log(path.bytes() + "-wal");
+    const int64_t empty = fileBytes(path);
+
+    // A reader in the log: everything is copied, the log stays as it is,
+    // and neither waits for the other.
+    pool->writeWithoutCheckpoint(fillLog);
+    std::promise<void> reading, checkpointed;
+    auto reader = std::async(std::launch::async, [&] {
+        return pool->read([&](Connection& c) {
+            reading.set_value();
+            checkpointed.get_future().wait();
+            return c.fetchValue<int64_t>("SELECT count(*) FROM blob");
+        });
+    });
+    reading.get_future().wait();
+    pool->requestCheckpointEmptyingLog();
+    pool->waitForCheckpoints();
+    EXPECT_GT(fileBytes(path), empty + 2000 * 4000);
+    EXPECT_GT(fileBytes(log), 2000 * 4000);
+    checkpointed.set_value();
+    EXPECT_EQ(reader.get(), 2000);
+
+    // No one in the log: it is copied and cut to nothing, and the next
+    // write starts it again.
+    pool->writeWithoutCheckpoint(fillLog);
+    pool->requestCheckpointEmptyingLog();
+    pool->waitForCheckpoints();
+    EXPECT_EQ(fileBytes(log), 0);
+    EXPECT_EQ(pool->read(
+                  [](Connection& c) { return c.fetchValue<int64_t>("SELECT count(*) FROM blob"); }),
+              4000);
+    pool->write([](Connection& c) { c.run("INSERT INTO t VALUES (1)"); });
+    EXPECT_GT(fileBytes(log), 0);
+    EXPECT_EQ(pool->read(count), 1);
+
+    // An ordinary request leaves the log's file as long as it was.
+    pool->writeWithoutCheckpoint(fillLog);
+    pool->requestCheckpoint();
+    pool->waitForCheckpoints();
+    EXPECT_GT(fileBytes(log), 2000 * 4000);
+}
+
 TEST_F(DatabasePoolTest, CheckpointsAndVacuumRunOutsideATransaction) {
     auto pool = makePool();
     pool->write([](Connection& c) {

@@ -208,7 +208,7 @@ TEST_F(ListWriterTest, AWriteThatNeverBeganLeavesTheWriterUsable) {
     EXPECT_EQ(writer->finish().rowCount, 1);
 }
 
-TEST_F(ListWriterTest, CheckpointsEvery50000Rows) {
+TEST_F(ListWriterTest, CheckpointsEvery10000Rows) {
     auto makeBatch = [](int64_t first, int64_t n) {
         std::vector<FileRecord> batch;
         for (int64_t i = first; i < first + n; ++i)
@@ -220,19 +220,38 @@ TEST_F(ListWriterTest, CheckpointsEvery50000Rows) {
         return ::stat(store->url().c_str(), &st) == 0 ? int64_t(st.st_size) : -1;
     };
     auto writer = makeWriter();
-    writer->appendBatch(makeBatch(0, 49999));
+    static_assert(ListWriter::kCheckpointInterval == 10000);
+    writer->appendBatch(makeBatch(0, 9999));
     EXPECT_EQ(writer->checkpointsRun(), 0);
     const int64_t before = databaseBytes();
-    writer->appendBatch(makeBatch(49999, 1));
+    writer->appendBatch(makeBatch(9999, 1));
     EXPECT_EQ(writer->checkpointsRun(), 1);
     EXPECT_EQ(writer->appendedSinceCheckpoint(), 0);
     // The checkpoint copies the rows from the log into the database file.
     writer->drainCheckpoints();
-    EXPECT_GT(databaseBytes(), before + 1000000);
+    EXPECT_GT(databaseBytes(), before + 200000);
     auto big = makeWriter();
-    big->appendBatch(makeBatch(0, 60000));
+    big->appendBatch(makeBatch(0, 12000));
     EXPECT_EQ(big->checkpointsRun(), 1);
     EXPECT_EQ(big->appendedSinceCheckpoint(), 0);
+}
+
+TEST_F(ListWriterTest, FinishingLeavesAnEmptyLogOnceItsCheckpointHasRun) {
+    auto logBytes = [&] {
+        struct stat st;
+        return ::stat((store->url().bytes() + "-wal").c_str(), &st) == 0 ? int64_t(st.st_size) : -1;
+    };
+    auto writer = makeWriter();
+    std::vector<FileRecord> batch;
+    for (int64_t i = 0; i < 5000; ++i)
+        batch.push_back(fileRecord(i, "/r/f" + std::to_string(i), "/r"));
+    writer->appendBatch(batch);
+    EXPECT_GT(logBytes(), 1000000);
+    EXPECT_EQ(writer->finish().rowCount, 5000);
+    writer->drainCheckpoints();
+    EXPECT_EQ(logBytes(), 0);
+    EXPECT_EQ(store->info(writer->listID()).rowCount, 5000);
+    EXPECT_EQ(count("SELECT count(*) FROM file_fts WHERE file_fts MATCH 'f4999'"), 1);
 }
 
 TEST_F(ListWriterTest, RowsWithoutNameOrPathCells) {
