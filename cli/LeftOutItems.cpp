@@ -59,11 +59,11 @@ LeftOutItems leftOutItems(FileStore& store, const KelvaneInfo& list, const ScanP
     LeftOutItems left;
     if (profile.includeHidden && profile.scanPackages) return left;
     std::vector<std::string> paths;
-    for (FolderNode& folder : store.folders().allFolders(list.id)) {
+    for (Folders::FolderPlace& folder : store.folders().folderPlaces(list.id)) {
         // The folder above the files of a plain list was not listed whole,
         // and what a package holds was not listed at all.
         if (folder.isDroppedFilesParent || (folder.isPackage && !profile.scanPackages)) continue;
-        paths.push_back(folder.path.bytes());
+        paths.push_back(std::move(folder.path));
     }
     // The counts are sums, so the folders may be read in any order.
     std::atomic<size_t> next{0};

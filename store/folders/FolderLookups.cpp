@@ -8,6 +8,7 @@
 #include "store/folders/FolderHierarchy.h"
 #include "store/folders/Folders.h"
 #include "store/types/FileStoreError.h"
+#include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
 
 namespace kel {
@@ -82,6 +83,24 @@ std::vector<FolderNode> Folders::allFolders(ListID list) {
     return library_.performRead([&](db::Connection& c) {
         db::StatementLease s = c.query(sql, list.rawValue);
         return decodeAll(s);
+    });
+}
+
+std::vector<Folders::FolderPlace> Folders::folderPlaces(ListID list) {
+    // The list's range of the table in order, as the roll-up of totals
+    // reads it, and only the columns wanted.
+    static const std::string sql =
+        "SELECT path, flags FROM folder WHERE id BETWEEN ? AND ? AND +list_id = ?";
+    return library_.performRead([&](db::Connection& c) {
+        std::vector<FolderPlace> places;
+        db::StatementLease s =
+            c.query(sql, listLowerBound(list), listUpperBound(list), list.rawValue);
+        while (s.step()) {
+            const db::Row row = s.row();
+            const int64_t flags = row.int64(1);
+            places.push_back({readFileSystemBytes(row, 0), (flags & 1) != 0, (flags & 4) != 0});
+        }
+        return places;
     });
 }
 

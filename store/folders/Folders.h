@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -65,6 +66,15 @@ class Folders {
     // The folder and all its descendants, in tree order.
     std::vector<FolderNode> subtreeFolders(FolderID folder);
     std::vector<FolderNode> allFolders(ListID list);
+    // Where each folder of the list lies and whether it was listed as a
+    // package or as the folder above the files of a plain list, in
+    // identifier order: a narrow read for callers that visit every folder.
+    struct FolderPlace {
+        std::string path;
+        bool isPackage = false;
+        bool isDroppedFilesParent = false;
+    };
+    std::vector<FolderPlace> folderPlaces(ListID list);
 
     // Brings the totals of the folders whose own rows changed, and of every
     // folder above them, up to date from their rows and the stored totals

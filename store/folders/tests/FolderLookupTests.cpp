@@ -2,6 +2,9 @@
 // ancestor chains, subtrees and the whole list in tree order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 #include "store/types/FileStoreError.h"
 #include "store/write/ListWriter.h"
 #include "testing/StoreTestSupport.h"
@@ -77,6 +80,30 @@ TEST_F(FolderLookups, TopFoldersAncestorsAndSubtrees) {
     EXPECT_THROW(store->folders().subtreeFolders(FolderID(list, 999)), FileStoreError);
 }
 
+// The narrow read holds each folder's path and flags as its node does,
+// for every folder of the list and no other list's.
+TEST_F(FolderLookups, PlacesHoldEveryFolderWithItsFlags) {
+    auto other = ListWriter::make(store, "Other", std::nullopt, {FilePath("/q")}, std::nullopt,
+                                  std::nullopt, TimePoint::now());
+    other->appendBatch({fileRecord(1, "/q/p/v", "/q")});
+    other->finish();
+    store->performWrite([&](db::Connection& c) {
+        c.run("UPDATE folder SET flags = flags | 1 WHERE id = ?", at("/r/a/b").id.rawValue);
+        c.run("UPDATE folder SET flags = flags | 4 WHERE id = ?", at("/s").id.rawValue);
+    });
+    std::vector<std::tuple<std::string, bool, bool>> nodes, places;
+    for (const FolderNode& n : store->folders().allFolders(list))
+        nodes.emplace_back(n.path.bytes(), n.isPackage, n.isDroppedFilesParent);
+    for (const Folders::FolderPlace& p : store->folders().folderPlaces(list))
+        places.emplace_back(p.path, p.isPackage, p.isDroppedFilesParent);
+    std::sort(nodes.begin(), nodes.end());
+    std::sort(places.begin(), places.end());
+    EXPECT_EQ(places, nodes);
+    EXPECT_EQ(places.size(), 6u);
+    EXPECT_TRUE(std::get<1>(places[2]));  // /r/a/b, a package
+    EXPECT_TRUE(std::get<2>(places[4]));  // /s, above dropped files
+}
+
 TEST_F(FolderLookups, AMissingParentIsNamed) {
     FolderNode b = at("/r/a/b");
     FolderID parent = *b.parentID;
@@ -100,6 +127,7 @@ TEST_F(FolderLookups, AListWithoutFolders) {
     writer->finish();
     EXPECT_TRUE(store->folders().rootFolders(empty).empty());
     EXPECT_TRUE(store->folders().allFolders(empty).empty());
+    EXPECT_TRUE(store->folders().folderPlaces(empty).empty());
     EXPECT_FALSE(store->folders().folderAtPath(empty, FilePath("/")).has_value());
 }
 
