@@ -17,7 +17,7 @@
 #include "cli/LibraryAccess.h"
 #include "cli/NumberText.h"
 #include "platform/Preferences.h"
-#include "store/lists/InterruptedScans.h"
+#include "store/FileStore.h"
 #include "usecases/AutomationError.h"
 #include "usecases/ExportFolder.h"
 
@@ -54,7 +54,7 @@ ActionReply runHeadlessAction(const ActionRequest& request, const CommonOptions&
     }
     // The lock's holder knows no other writer runs: half lists of writers
     // that died go.
-    discardInterruptedScans(*model->store());
+    model->store()->lists().discardInterruptedScans();
 
     Automation::Services automationServices;
     automationServices.cancel = cancel;

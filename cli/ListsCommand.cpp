@@ -54,7 +54,7 @@ int runLists(const Arguments& args) {
         common.library = libraryOption;
         // A library that does not exist yet holds no lists; it is not created here.
         if (std::shared_ptr<FileStore> store = openLibraryToRead(common, false)) {
-            lists = store->lists();
+            lists = store->lists().all();
             const std::vector<TrackedFolderSummary> folders = store->trackedFolderSummaries();
             for (const KelvaneInfo& info : lists) {
                 unreadable.push_back(int64_t(store->unreadableFolders(info.id).size()));

@@ -55,7 +55,7 @@ void FileStore::checkpoint(db::CheckpointMode mode) {
 }
 
 bool FileStore::nameKeysAreCurrent(ListID list) {
-    KelvaneInfo info = this->info(list);
+    KelvaneInfo info = lists_.info(list);
     if (info.nameKeyVersion != NameSortKey::version(info.nameKeyKind)) return false;
     return info.nameKeyLocale == currentLocaleIdentifier();
 }

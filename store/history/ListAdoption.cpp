@@ -9,8 +9,8 @@
 #include <tuple>
 
 #include "store/FileStore.h"
-#include "store/history/IdentityIndex.h"
 #include "store/history/TrackedFolder.h"
+#include "store/library/IdentityIndex.h"
 
 namespace kel {
 

@@ -1,5 +1,5 @@
 // The tracked folders' summaries made from lists already read, so that a
-// reload reads each list once: the lists are those of FileStore::lists()
+// reload reads each list once: the lists are those of Lists::all()
 // (every list not being deleted, newest first), and the summaries are what
 // FileStore::trackedFolderSummaries() would read with those lists stored.
 // The folders' rows and the library's sizes are read here; the lists are

@@ -26,8 +26,9 @@ class FolderLookups : public ::testing::Test {
         store = FileStore::open(folder.file("Library.sqlite"), testOptions());
         // Two roots, given in the order /s, /r: root order, not name order,
         // decides the order of the top folders.
-        auto writer = ListWriter::make(store, "L", std::nullopt, {FilePath("/s"), FilePath("/r")},
-                                       std::nullopt, std::nullopt, TimePoint::now());
+        auto writer =
+            store->lists().makeListWriter("L", std::nullopt, {FilePath("/s"), FilePath("/r")},
+                                          std::nullopt, std::nullopt, TimePoint::now());
         writer->appendBatch({folderRecord(1, "/r", "/r"), fileRecord(2, "/r/a/b/x", "/r"),
                              fileRecord(3, "/r/a/y", "/r"), fileRecord(4, "/r/c/z", "/r"),
                              fileRecord(5, "/s/t/w", "/s")});
@@ -94,8 +95,8 @@ TEST_F(FolderLookups, AMissingParentIsNamed) {
 }
 
 TEST_F(FolderLookups, AListWithoutFolders) {
-    auto writer = ListWriter::make(store, "Empty", std::nullopt, {}, std::nullopt, std::nullopt,
-                                   TimePoint::now());
+    auto writer = store->lists().makeListWriter("Empty", std::nullopt, {}, std::nullopt,
+                                                std::nullopt, TimePoint::now());
     ListID empty = writer->listID();
     writer->finish();
     EXPECT_TRUE(store->folders().rootFolders(empty).empty());
