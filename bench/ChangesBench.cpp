@@ -21,8 +21,8 @@
 #include "store/diff/DiffEngine.h"
 #include "store/diff/DiffOptions.h"
 #include "store/history/FileVersions.h"
-#include "store/history/IdentityIndex.h"
 #include "store/history/TrackedFolder.h"
+#include "store/library/IdentityIndex.h"
 #include "store/types/ListStates.h"
 #include "store/write/ListWriter.h"
 
@@ -86,16 +86,16 @@ Library& library() {
             return b;
         }
     }
-    for (const KelvaneInfo& info : b.store->lists()) b.store->discardList(info.id);
+    for (const KelvaneInfo& info : b.store->lists().all()) b.store->lists().discardList(info.id);
     b.folder = b.store->performWrite([&](db::Connection& c) {
         return History::insertTrackedFolder(c, FilePath(kRoot), profile, "Pictures", std::nullopt,
                                             20, TimePoint::now())
             .id;
     });
     for (int s = 0; s < kSnapshots; ++s) {
-        auto writer = b.store->makeListWriter("Snapshot " + std::to_string(s), profile,
-                                              {FilePath(kRoot)}, std::nullopt, "bench",
-                                              TimePoint::fromReferenceSeconds(7e8 + s * 86400.0));
+        auto writer = b.store->lists().makeListWriter(
+            "Snapshot " + std::to_string(s), profile, {FilePath(kRoot)}, std::nullopt, "bench",
+            TimePoint::fromReferenceSeconds(7e8 + s * 86400.0));
         for (int64_t first = 0; first < b.rows; first += 2000) {
             std::vector<FileRecord> batch;
             for (int64_t id = first; id < std::min(b.rows, first + 2000); ++id)

@@ -95,19 +95,19 @@ FileRecord changedRecord(int64_t id, bool newer) {
 std::pair<ListID, ListID> benchScans(const FilePath& library) {
     std::shared_ptr<FileStore> store = FileStore::open(library, FileStore::applicationOptions());
     std::optional<ListID> older, newer;
-    for (const KelvaneInfo& info : store->lists()) {
+    for (const KelvaneInfo& info : store->lists().all()) {
         if (info.state != KelvaneInfo::State::finished || info.rowCount != kRows) continue;
         if (info.name == kBaseName) older = info.id;
         if (info.name == kTargetName) newer = info.id;
     }
     if (older && newer) return {*older, *newer};
     std::printf("  writing the two scans of %lld rows once…\n", static_cast<long long>(kRows));
-    for (const KelvaneInfo& info : store->lists()) store->discardList(info.id);
+    for (const KelvaneInfo& info : store->lists().all()) store->lists().discardList(info.id);
     ScanProfile profile;
     profile.name = "Bench";
     ListID ids[2];
     for (bool isNewer : {false, true}) {
-        auto writer = store->makeListWriter(
+        auto writer = store->lists().makeListWriter(
             isNewer ? kTargetName : kBaseName, profile, {FilePath(kRoot)}, std::nullopt, "bench",
             TimePoint::fromReferenceSeconds(isNewer ? 790000000.0 : 780000000.0));
         for (int64_t first = 0; first < kRows; first += 2000) {

@@ -28,7 +28,8 @@ int run(bool json) {
     bench::AnonymousRssPeak anonymous;
     const bench::BenchList cached = bench::viewBenchList();
     auto preferences = Preferences::inMemory();
-    ListViewModel list(cached.store, cached.list, cached.store->info(cached.list), preferences);
+    ListViewModel list(cached.store, cached.list, cached.store->lists().info(cached.list),
+                       preferences);
     bench::pumpUntil([&] { return list.totals().has_value() && !list.orderedIDs().empty(); });
     {
         ListViewModel::RowSet all(list.orderedIDs().begin(), list.orderedIDs().end());

@@ -74,7 +74,7 @@ Outcome importInChild(int64_t depth) {
             const auto start = std::chrono::steady_clock::now();
             try {
                 auto store = FileStore::open(library, FileStore::Options());
-                store->importDocument(document, "Deep", 1000);
+                store->lists().importDocument(document, "Deep", 1000);
                 outcome.seconds =
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 outcome.growthKilobytes = peakKilobytes() - before;

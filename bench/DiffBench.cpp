@@ -109,14 +109,14 @@ ListID cachedList(BenchLists& b, Variant variant, int64_t rows) {
     const bool cancelled = variant == Variant::cancelled;
     const int64_t count = cancelled ? rows * 9 / 10 : rows;
     const auto wanted = cancelled ? KelvaneInfo::State::cancelled : KelvaneInfo::State::finished;
-    for (const KelvaneInfo& info : b.store->lists())
+    for (const KelvaneInfo& info : b.store->lists().all())
         if (info.name == name && info.state == wanted && info.rowCount == count)
             return b.lists[variant] = info.id;
     ScanProfile profile;
     profile.name = "Audit";
     profile.calculateChecksums = true;
-    auto writer = b.store->makeListWriter(name, profile, {FilePath(kRoot)}, std::nullopt, "bench",
-                                          TimePoint::now());
+    auto writer = b.store->lists().makeListWriter(name, profile, {FilePath(kRoot)}, std::nullopt,
+                                                  "bench", TimePoint::now());
     for (int64_t first = 0; first < count; first += 2000) {
         std::vector<FileRecord> batch;
         for (int64_t id = first; id < std::min(count, first + 2000); ++id)

@@ -41,7 +41,8 @@ int run(bool json) {
     bench::AnonymousRssPeak wholeRun;
     const bench::BenchList cached = bench::viewBenchList();
     auto preferences = Preferences::inMemory();
-    ListViewModel list(cached.store, cached.list, cached.store->info(cached.list), preferences);
+    ListViewModel list(cached.store, cached.list, cached.store->lists().info(cached.list),
+                       preferences);
     bench::pumpUntil([&] { return list.totals().has_value(); });
     ColumnLayoutStore columns(preferences);
     ExportController exports(preferences);

@@ -258,7 +258,7 @@ ViewFigures galleryViewFigures() {
     std::shared_ptr<FileStore> store = cached.store;
     std::shared_ptr<Preferences> preferences = Preferences::inMemory();
     FolderAccess access(preferences);
-    ListViewModel list(store, cached.list, store->info(cached.list), preferences);
+    ListViewModel list(store, cached.list, store->lists().info(cached.list), preferences);
     bench::pumpUntil([&] { return list.version() > 0 && galleryListIdle(list); });
     ViewFigures figures;
     figures.rows = int64_t(list.orderedIDs().size());

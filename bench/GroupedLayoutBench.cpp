@@ -71,7 +71,7 @@ int run(bool json) {
     std::shared_ptr<Preferences> preferences = Preferences::inMemory();
     ColumnLayoutStore columns(preferences);
     FolderAccess access(preferences);
-    ListViewModel list(store, cached.list, store->info(cached.list), preferences);
+    ListViewModel list(store, cached.list, store->lists().info(cached.list), preferences);
     bench::pumpUntil([&] { return list.version() > 0 && !list.isRefreshing(); });
     const int64_t rows = int64_t(list.orderedIDs().size());
 

@@ -42,8 +42,9 @@ void BM_WriteList(benchmark::State& state) {
         int64_t walPeak = 0;
         state.ResumeTiming();
 
-        auto writer = store->makeListWriter("Bench", std::nullopt, {FilePath("/home/me/Pictures")},
-                                            std::nullopt, "bench", TimePoint::now());
+        auto writer =
+            store->lists().makeListWriter("Bench", std::nullopt, {FilePath("/home/me/Pictures")},
+                                          std::nullopt, "bench", TimePoint::now());
         for (const auto& batch : batches) {
             writer->appendBatch(batch);
             walPeak = std::max(walPeak, fileSize(wal));
@@ -75,8 +76,9 @@ void BM_FinishList(benchmark::State& state) {
         BenchFolder folder;
         auto store = FileStore::open(folder.file("Library.sqlite"), benchOptions());
         RecordGenerator generator("/home/me/Pictures");
-        auto writer = store->makeListWriter("Bench", std::nullopt, {FilePath("/home/me/Pictures")},
-                                            std::nullopt, "bench", TimePoint::now());
+        auto writer =
+            store->lists().makeListWriter("Bench", std::nullopt, {FilePath("/home/me/Pictures")},
+                                          std::nullopt, "bench", TimePoint::now());
         for (int64_t first = 0; first < rows; first += 256)
             writer->appendBatch(generator.batch(first, std::min<int64_t>(256, rows - first)));
         state.ResumeTiming();

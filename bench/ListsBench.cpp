@@ -29,8 +29,9 @@ BenchList& benchList() {
         BenchList b;
         b.store = FileStore::open(b.folder.file("Library.sqlite"), FileStore::applicationOptions());
         bench::RecordGenerator generator(kRoot);
-        auto writer = b.store->makeListWriter("Lists bench", std::nullopt, {FilePath(kRoot)},
-                                              std::nullopt, "bench", TimePoint::now());
+        auto writer =
+            b.store->lists().makeListWriter("Lists bench", std::nullopt, {FilePath(kRoot)},
+                                            std::nullopt, "bench", TimePoint::now());
         for (int64_t first = 0; first < kRows; first += 2000)
             writer->appendBatch(generator.batch(first, std::min<int64_t>(2000, kRows - first)));
         b.list = writer->finish().id;
@@ -77,9 +78,10 @@ BENCHMARK(BM_QueryByNameInMemory)->Unit(benchmark::kMillisecond);
 void BM_MakeListOfEveryRow(benchmark::State& state) {
     BenchList& b = benchList();
     for (auto _ : state) {
-        const ListID made = b.store->makeList("Copy", b.list, b.ids, std::nullopt, false, 2000);
+        const ListID made =
+            b.store->lists().makeList("Copy", b.list, b.ids, std::nullopt, false, 2000);
         state.PauseTiming();
-        b.store->discardList(made);
+        b.store->lists().discardList(made);
         state.ResumeTiming();
     }
     state.counters["rowsPerSecond"] =

@@ -57,7 +57,7 @@ double settle(ListViewModel& list) {
 
 std::unique_ptr<ListViewModel> openList() {
     bench::BenchList& b = benchList();
-    return std::make_unique<ListViewModel>(b.store, b.list, b.store->info(b.list),
+    return std::make_unique<ListViewModel>(b.store, b.list, b.store->lists().info(b.list),
                                            Preferences::inMemory());
 }
 

@@ -94,9 +94,9 @@ FilePath storageLibrary() {
     }
     for (int i = 1; i < kLists; ++i) {
         const std::string root = "/bench/list" + std::to_string(i);
-        auto writer =
-            ListWriter::make(store, "List " + std::to_string(i), defaultProfile(), {FilePath(root)},
-                             std::nullopt, "bench", TimePoint::fromReferenceSeconds(i));
+        auto writer = store->lists().makeListWriter("List " + std::to_string(i), defaultProfile(),
+                                                    {FilePath(root)}, std::nullopt, "bench",
+                                                    TimePoint::fromReferenceSeconds(i));
         ScanStructure structure;
         structure.roots.push_back({FilePath(root), true});
         writer->addStructure(structure);

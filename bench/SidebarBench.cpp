@@ -69,9 +69,9 @@ ScanSession::EventSource endlessScan() {
 void writeLists(const std::shared_ptr<FileStore>& store, int count,
                 std::optional<TrackedFolderID> folder, const std::string& root, double created) {
     for (int i = 0; i < count; ++i) {
-        auto writer =
-            ListWriter::make(store, "List " + std::to_string(i), std::nullopt, {FilePath(root)},
-                             std::nullopt, "bench", TimePoint::fromReferenceSeconds(created + i));
+        auto writer = store->lists().makeListWriter("List " + std::to_string(i), std::nullopt,
+                                                    {FilePath(root)}, std::nullopt, "bench",
+                                                    TimePoint::fromReferenceSeconds(created + i));
         ScanStructure structure;
         structure.roots.push_back({FilePath(root), true});
         writer->addStructure(structure);

@@ -77,7 +77,7 @@ int run(bool json) {
     std::shared_ptr<Preferences> preferences = Preferences::inMemory();
     ColumnLayoutStore columns(preferences);
     FolderAccess access(preferences);
-    ListViewModel list(store, cached.list, store->info(cached.list), preferences);
+    ListViewModel list(store, cached.list, store->lists().info(cached.list), preferences);
     bench::pumpUntil([&] { return list.version() > 0 && tableIdle(list); });
     const int64_t rows = int64_t(list.orderedIDs().size());
 
@@ -135,8 +135,9 @@ int run(bool json) {
     std::atomic<bool> writing{true};
     std::atomic<bool> written{false};
     std::thread writer([&] {
-        auto w = ListWriter::make(store, "Bench scan", std::nullopt, {FilePath("/bench/scan")},
-                                  std::nullopt, "bench", TimePoint::now());
+        auto w =
+            store->lists().makeListWriter("Bench scan", std::nullopt, {FilePath("/bench/scan")},
+                                          std::nullopt, "bench", TimePoint::now());
         bench::RecordGenerator generator("/bench/scan");
         for (int64_t first = 0; writing && first < 100000; first += 2000)
             w->appendBatch(generator.batch(first, 2000));

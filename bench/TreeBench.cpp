@@ -141,9 +141,9 @@ void BM_DuplicateSizeCandidates(benchmark::State& state) {
 void removeOneRow(benchmark::State& state, uint32_t record) {
     const std::vector<RowID> one{RowID(benchList().list, record)};
     for (auto _ : state) {
-        RemovedRows removed = store().captureRemovedRows(one);
+        RemovedRows removed = store().lists().captureRemovedRows(one);
         state.PauseTiming();
-        store().restoreRemovedRows(removed);
+        store().lists().restoreRemovedRows(removed);
         state.ResumeTiming();
     }
 }
@@ -163,9 +163,9 @@ void BM_RestoreOneRow(benchmark::State& state) {
     const std::vector<RowID> one{RowID(benchList().list, 123457)};
     for (auto _ : state) {
         state.PauseTiming();
-        RemovedRows removed = store().captureRemovedRows(one);
+        RemovedRows removed = store().lists().captureRemovedRows(one);
         state.ResumeTiming();
-        store().restoreRemovedRows(removed);
+        store().lists().restoreRemovedRows(removed);
     }
 }
 

@@ -219,7 +219,7 @@ inline FilePath folderPathOfList(FileStore& store, ListID list, const std::strin
     if (store.folders().folderAtPath(list, path)) return path;
     if (orAboveRoots) {
         const std::string prefix = path.bytes() == "/" ? "/" : path.bytes() + "/";
-        for (const FilePath& root : store.info(list).roots)
+        for (const FilePath& root : store.lists().info(list).roots)
             if (root.bytes().starts_with(prefix)) return path;
     }
     struct stat st;
@@ -235,7 +235,7 @@ inline KelvaneInfo listArgument(FileStore& store, const std::string& text) {
     std::optional<int64_t> number = parseInt64(text);
     if (!number) throw UsageError("LIST must be a list number, not '" + text + "'");
     try {
-        return store.info(ListID(*number));
+        return store.lists().info(ListID(*number));
     } catch (const FileStoreError& e) {
         if (e.kind() != FileStoreError::Kind::listNotFound) throw;
         throw CommandError(AutomationError::notFound().message(), "There is no list " + text + ".");

@@ -16,7 +16,7 @@
 #include "cli/LibraryAccess.h"
 #include "cli/NumberText.h"
 #include "platform/Preferences.h"
-#include "store/lists/InterruptedScans.h"
+#include "store/FileStore.h"
 #include "usecases/ActionFutures.h"
 #include "usecases/Actions.h"
 #include "usecases/Automation.h"
@@ -56,7 +56,7 @@ ActionReply runHeadlessAction(const ActionRequest& request, const CommonOptions&
     }
     // The lock's holder knows no other writer runs: half lists of writers
     // that died go.
-    discardInterruptedScans(*model->store());
+    model->store()->lists().discardInterruptedScans();
 
     Automation::Services automationServices;
     automationServices.cancel = cancel;

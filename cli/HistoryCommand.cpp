@@ -197,7 +197,7 @@ int change(const HistoryRequest& r) {
         std::vector<ListID> deleted =
             store.history().deleteTrackedFolder(folder.id, r.deleteScans, true);
         // The purge runs in the background; the tool ends only after it.
-        store.waitForBackgroundPurge();
+        store.lists().waitForBackgroundPurge();
         if (r.deleteScans)
             std::printf("Stopped tracking “%s” and deleted its %s.\n", name.c_str(),
                         countText(int64_t(deleted.size()), "scan", "scans").c_str());

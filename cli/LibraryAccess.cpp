@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "store/lists/InterruptedScans.h"
+#include "store/FileStore.h"
 #include "store/types/FileStoreError.h"
 
 namespace kel::cli {
@@ -23,7 +23,7 @@ void ensureLibraryFolder(const FilePath& library) {
 std::shared_ptr<FileStore> openLockedLibrary(const LibraryLock& lock) {
     std::shared_ptr<FileStore> store =
         FileStore::open(lock.library(), FileStore::applicationOptions());
-    discardInterruptedScans(*store);
+    store->lists().discardInterruptedScans();
     return store;
 }
 

@@ -116,7 +116,7 @@ int runLibrary(const Arguments& args) {
             return kExitSuccess;
         }
         LibraryWriteAccess access = openLibraryToWrite(common);
-        access.store->purgeDeletedLists(kPurgeBatchSize);
+        access.store->lists().purgeDeletedLists(kPurgeBatchSize);
         int64_t reclaimed = access.store->compact(0, 0);
         StorageInfo info = access.store->storageInfo();
         if (common.json) {

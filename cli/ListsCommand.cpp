@@ -54,7 +54,7 @@ int runLists(const Arguments& args) {
         common.library = libraryOption;
         // A library that does not exist yet holds no lists; it is not created here.
         if (std::shared_ptr<FileStore> store = openLibraryToRead(common, false)) {
-            lists = store->lists();
+            lists = store->lists().all();
             const std::vector<TrackedFolderSummary> folders =
                 store->history().trackedFolderSummaries();
             for (const KelvaneInfo& info : lists) {

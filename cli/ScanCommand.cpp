@@ -191,7 +191,7 @@ int runScan(const Arguments& args) {
         if (!store || !registered) return;
         try {
             store->history().deleteTrackedFolder(*registered, true, true);
-            store->waitForBackgroundPurge();
+            store->lists().waitForBackgroundPurge();
         } catch (const std::exception&) {
             // The folder stays; the next scan of it is its first.
         }
@@ -220,7 +220,7 @@ int runScan(const Arguments& args) {
             cancel.token());
         registered.reset();  // its first scan finished
         // Scans pruned by the folder's retention are gone before the tool ends.
-        store->waitForBackgroundPurge();
+        store->lists().waitForBackgroundPurge();
         line.finish();
         // The count takes in folder rows, the bytes only what is not a
         // folder (a folder's size would count its contents twice): the

@@ -51,7 +51,7 @@ ScanSession::ScanSession(std::shared_ptr<FileStore> store, Scanner scanner,
         store_->history().linkList(listID_, folder.id);
     } catch (...) {
         try {
-            store_->discardList(listID_);
+            store_->lists().discardList(listID_);
         } catch (...) {
             // The unlinked list is left as an interrupted scan, which the
             // start-up clean-up removes; the linking error is what matters.
@@ -71,8 +71,8 @@ void ScanSession::requireListingSettings(const TrackedFolder& folder, const Scan
 
 // The roots reach the list with the scan's structure, resolved.
 void ScanSession::makeList(const std::string& name, const std::optional<std::string>& generator) {
-    writer_ = store_->makeListWriter(name, scanner_.profile, {}, std::nullopt, generator,
-                                     TimePoint::now());
+    writer_ = store_->lists().makeListWriter(name, scanner_.profile, {}, std::nullopt, generator,
+                                             TimePoint::now());
     listID_ = writer_->listID();
 }
 

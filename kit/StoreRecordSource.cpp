@@ -44,7 +44,7 @@ class StoreBatchStream : public ExportBatchStream {
     void requireLists() const {
         for (ListID list : lists_) {
             try {
-                store_->info(list);
+                store_->lists().info(list);
             } catch (const FileStoreError& e) {
                 if (e.kind() == FileStoreError::Kind::listNotFound)
                     throw ExportError::listDeleted();

@@ -13,11 +13,11 @@
 
 #include "model/Uuid.h"
 #include "model/XdgFolders.h"
-#include "store/BackgroundPurge.h"
 #include "store/db/Migrator.h"
 #include "store/db/ReadOnlyOpening.h"
 #include "store/format/CellCodec.h"
 #include "store/format/Schema.h"
+#include "store/library/BackgroundPurge.h"
 
 namespace kel {
 
@@ -118,12 +118,16 @@ FileStore::FileStore(FilePath url, Options options, bool isTemporary)
       pool_(library_->pool_),
       uiQueue_(library_->uiQueue_),
       roots_(library_->roots_),
+      purge_(std::make_shared<BackgroundPurge>([library = library_](const std::atomic<bool>& stop) {
+          Lists::purgeInBackground(*library, stop);
+      })),
       folders_(*library_),
       views_(*library_),
       diff_(*library_),
-      history_(*library_, [this](const std::vector<ListID>& lists,
-                                 bool startPurge) { scheduleListDeletion(lists, startPurge); }),
-      purge_(std::make_unique<BackgroundPurge>()) {}
+      lists_(*library_, *purge_),
+      history_(*library_, [this](const std::vector<ListID>& lists, bool startPurge) {
+          lists_.scheduleListDeletion(lists, startPurge);
+      }) {}
 
 std::shared_ptr<FileStore> FileStore::open(const FilePath& path, const Options& options,
                                            MigrationProgress progress) {
@@ -260,15 +264,10 @@ void FileStore::openDatabase(bool readOnly, MigrationProgress progress, bool cre
 }
 
 FileStore::~FileStore() {
-    {
-        std::lock_guard lock(purge_->mutex);
-        purge_->stopping = true;
-        purge_->stop = true;
-    }
-    purge_->changed.notify_all();
-    if (purge_->thread.joinable()) purge_->thread.join();
-    // The library closes its connections (and removes a temporary one's
-    // files) when the last page reader or record stream holding it goes.
+    // The background purge stops and joins its worker when the last writer
+    // the store made goes too, and the library closes its connections (and
+    // removes a temporary one's files) when the last page reader, record
+    // stream or writer holding it goes.
 }
 
 bool FileStore::hasTrigramIndex() {

@@ -7,12 +7,12 @@
 //
 // It is the handle of the library: it opens it (store/library/Library.h:
 // the pool, the main thread's connection, the roots cache, the routing of
-// reads), owns it and the background purge, keeps the library's
-// maintenance (integrity, checkpoints, storage figures and compaction), and
-// hands out the interfaces of the folders below it (folders(), views(),
-// diff(), history()); the history hands the lists it marks for deletion
-// back to the store's list deletion. The folders above it (lists/, write/)
-// still define groups of its members.
+// reads), owns it and the background purge of marked lists, keeps the
+// library's maintenance (integrity, checkpoints, storage figures and
+// compaction), and hands out the interfaces of the folders below it
+// (folders(), views(), lists(), diff(), history()). The lists' interface
+// makes the writers of store/write/; the history hands the lists it marks
+// for deletion to the lists' deletion.
 //
 // Reads that are not bound to a connection run on the main thread's own
 // read-only connection when called on the main thread (so the interface
@@ -27,8 +27,6 @@
 // Library.h) brings FileRecord.
 #include <functional>
 #include <memory>
-#include <set>
-#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -38,6 +36,7 @@
 #include "store/history/History.h"
 #include "store/library/Library.h"
 #include "store/library/ListRows.h"
+#include "store/lists/Lists.h"
 #include "store/types/StoreTypes.h"
 #include "store/views/Views.h"
 
@@ -49,12 +48,7 @@ class Value;
 }  // namespace db
 
 class BackgroundPurge;
-struct FileQuery;
-struct KelvaneDocument;
-class ListWriter;
-struct RemovedRows;
 struct StorageInfo;
-struct ViewSpec;
 
 // Where the bodies are: each section below names the folder of store/
 // that holds its members, one file per group of members.
@@ -126,11 +120,12 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     Library& library() { return *library_; }
 
     // ---- The interfaces of the folders below the store ----
-    // (store/folders/Folders.h, store/views/Views.h, store/diff/Diff.h,
-    // store/history/History.h)
+    // (store/folders/Folders.h, store/views/Views.h, store/lists/Lists.h,
+    // store/diff/Diff.h, store/history/History.h)
 
     Folders& folders() { return folders_; }
     Views& views() { return views_; }
+    Lists& lists() { return lists_; }
     Diff& diff() { return diff_; }
     History& history() { return history_; }
 
@@ -152,56 +147,6 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     auto performWrite(F&& body) -> std::invoke_result_t<F&, db::Connection&> {
         return library_->performWrite(std::forward<F>(body));
     }
-
-    // ---- Lists (store/lists/ListRecords.cpp; the writer in store/write/) ----
-
-    // All lists not being deleted, newest first (equal dates: highest id first).
-    std::vector<KelvaneInfo> lists();
-    KelvaneInfo info(ListID list);
-    void rename(ListID list, const std::string& name);
-    void setSaved(ListID list, bool saved);
-    // Deletes the list now, in one write, with everything it holds.
-    void discardList(ListID list);
-    // Marks the list as being deleted and starts the background purge.
-    void deleteList(ListID list);
-    // The start-up clean-up, run before any scan starts: marks every unsaved
-    // plain list and every unsaved interrupted scan of a tracked folder,
-    // except those in `keep` (a list left scanning is never kept, and a saved
-    // one becomes cancelled). Returns the marked lists. Callers compute
-    // `keep` from lists() and do not run the clean-up when that read failed.
-    std::vector<ListID> discardUnsavedLists(const std::set<ListID>& keep, bool purge);
-
-    // Makes the writer of a new list (the list row is inserted at once).
-    std::unique_ptr<ListWriter> makeListWriter(const std::string& name,
-                                               const std::optional<ScanProfile>& profile,
-                                               const std::vector<FilePath>& roots,
-                                               const std::optional<Json>& query,
-                                               const std::optional<std::string>& generator,
-                                               TimePoint created);
-
-    // ---- Deleting (store/lists/ListDeletion.cpp) ----
-
-    // Purges every list marked for deletion before returning; the first
-    // error is thrown and the rest is left for a later purge.
-    void purgeDeletedLists(int64_t batchSize);
-    void purgeList(ListID list, int64_t batchSize);
-    static std::optional<ListID> nextDeletedList(db::Connection& c);
-    // Inside the caller's write: all given lists or none.
-    static void deleteListsNow(db::Connection& c, const std::vector<ListID>& lists);
-    static std::vector<std::pair<std::string, int64_t>> perListIndexes(db::Connection& c);
-    static void dropListIndexes(ListID list, db::Connection& c);
-    static void dropOrphanListIndexes(db::Connection& c);
-    // The list's index in per-list index names ("file_size_L12" → 12).
-    static std::optional<int64_t> listOfIndexName(std::string_view name);
-
-    // Starts (or nudges) the background purge of marked lists.
-    void scheduleListDeletion();
-    // Evicts the given lists from the caches and, when asked and there is at
-    // least one, starts the background purge. Nothing happens for no lists.
-    // (History hands the lists it marks to this.)
-    void scheduleListDeletion(const std::vector<ListID>& lists, bool startPurge);
-    // Waits until no background purge is pending or running (tests, quit).
-    void waitForBackgroundPurge();
 
     // ---- Maintenance (store/Maintenance.cpp) ----
 
@@ -228,77 +173,10 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     // file shrank by (0 when nothing was done or it did not shrink).
     int64_t compact(int64_t minimumFreeBytes, double minimumFreeFraction);
 
-    // ---- Lists made from rows, list documents (store/lists/ListsFromRows.cpp,
-    // DocumentImport.cpp, DocumentExport.cpp) ----
-    // (model/ListDocument.h defines the document; callers of document()
-    // include store/views/ViewSpec.h.)
-
-    // Saves the chosen rows of `list` (with everything below chosen folders
-    // when asked) as a new saved list with the source's profile and
-    // generator, the source's roots that hold the rows, and `query` (an
-    // empty query when none is given). Returns the new list.
-    ListID makeList(const std::string& name, ListID list, std::span<const RowID> rows,
-                    const std::optional<FileQuery>& query, bool includeFolderContents,
-                    int64_t batchSize);
-    // Adds the chosen rows of `source` whose paths `target` does not hold
-    // yet. The target is never changed in place: a new list with its rows,
-    // name, settings and saved state followed by the added rows replaces
-    // it, and the old one is deleted only after the new one is complete.
-    // Returns the new list, or `target` itself when nothing was added.
-    // notAPlainList when the target is a folder's scan or isn't finished.
-    ListID addRecords(std::span<const RowID> rows, ListID source, ListID target,
-                      bool includeFolderContents, int64_t batchSize);
-    // The records of the chosen rows that belong to `list` (each once, with
-    // the rows below chosen folders that are not packages when asked), by
-    // ascending record number; rows that no longer exist are left out.
-    std::vector<FileRecord> recordsForRows(ListID list, std::span<const RowID> rows,
-                                           bool includeFolderContents);
-    // The roots, in their order, that are the scan root of some record.
-    static std::vector<FilePath> rootsHolding(const std::vector<FileRecord>& records,
-                                              const std::vector<FilePath>& roots);
-
-    // Writes the document's items as a new list (named `name`, else after
-    // its first root, else "Imported") in writes of `batchSize` records (1
-    // when below 1). A document whose items leave their roots is refused
-    // before anything is written; any later failure removes the half-written
-    // list and passes the error on.
-    ListID importDocument(const KelvaneDocument& document, const std::optional<std::string>& name,
-                          int64_t batchSize);
-    // The list (every row, folder rows included) or one view of it (its
-    // rows in its order) as a document with the list's roots, profile,
-    // query and creation date; the generator given, else the list's.
-    // std::invalid_argument for a view of another list.
-    KelvaneDocument document(ListID list, const std::optional<ViewSpec>& view,
-                             const std::optional<std::string>& generator);
-
-    // ---- Removing rows (store/lists/RowRemoval.cpp) ----
-    // Each write is one write transaction, all or nothing.
-
-    // Removes rows of one or more lists from the library (files on disk
-    // are untouched), keeping the name indexes, folder links, list counts
-    // and folder totals right. A list that is missing or being deleted
-    // fails the whole call with listNotFound. Ids without a row are ignored.
-    void removeRecords(std::span<const RowID> ids);
-    // The same, handing back the removed rows whole for restoreRemovedRows
-    // (undo); capturing again with the same ids is the redo. Rows are
-    // captured in one read and removed in the next write.
-    RemovedRows captureRemovedRows(std::span<const RowID> ids);
-    // Puts removed rows back. Only rows whose id is free are inserted, and
-    // only those are indexed and relinked; a list that is missing or being
-    // deleted fails the whole call with listNotFound.
-    void restoreRemovedRows(const RemovedRows& removed);
-    // The steps of both, inside the caller's write.
-    static void removeRows(db::Connection& c, const std::map<ListID, std::vector<RowID>>& groups);
-    static void restoreRows(db::Connection& c, const RemovedRows& removed,
-                            const std::set<ListID>& lists);
-    // file_count, folder_row_count and total_bytes from the list's rows.
-    static void recountList(db::Connection& c, ListID list);
-
   private:
     FileStore(FilePath url, Options options, bool isTemporary);
     void openDatabase(bool readOnly = false, MigrationProgress progress = {},
                       bool createsNothing = false);
-    void backgroundPurgeLoop();
 
     std::shared_ptr<Library> library_;
     // The library's fields, by the names the members below use.
@@ -308,15 +186,16 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
     std::unique_ptr<db::DatabaseQueue>& uiQueue_;
     RootsCache& roots_;
 
+    // The background purge of marked lists (store/library/BackgroundPurge.h),
+    // shared with the writers the store made; made before the lists'
+    // interface, which holds it.
+    std::shared_ptr<BackgroundPurge> purge_;
+
     Folders folders_;
     Views views_;
     Diff diff_;
+    Lists lists_;
     History history_;
-
-    // The background purge: one worker thread, started on first use and
-    // joined when the store goes; it stops between batches
-    // (store/BackgroundPurge.h).
-    std::unique_ptr<BackgroundPurge> purge_;
 };
 
 }  // namespace kel

@@ -84,7 +84,7 @@ int64_t FileStore::compact(int64_t minimumFreeBytes, double minimumFreeFraction)
 }
 
 bool FileStore::nameKeysAreCurrent(ListID list) {
-    KelvaneInfo info = this->info(list);
+    KelvaneInfo info = lists_.info(list);
     if (info.nameKeyVersion != NameSortKey::version(info.nameKeyKind)) return false;
     return info.nameKeyLocale == currentLocaleIdentifier();
 }

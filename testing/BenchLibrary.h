@@ -29,16 +29,16 @@ inline BenchList cachedBenchList(const std::string& folder, const std::string& n
     BenchList b;
     b.store = FileStore::open(FilePath((place / "Library.sqlite").string()),
                               FileStore::applicationOptions());
-    for (const KelvaneInfo& info : b.store->lists()) {
+    for (const KelvaneInfo& info : b.store->lists().all()) {
         if (info.name == name && info.state == KelvaneInfo::State::finished &&
             info.rowCount == rows) {
             b.list = info.id;
             return b;
         }
-        b.store->discardList(info.id);
+        b.store->lists().discardList(info.id);
     }
-    auto writer = b.store->makeListWriter(name, std::nullopt, {FilePath(root)}, std::nullopt,
-                                          "bench", TimePoint::now());
+    auto writer = b.store->lists().makeListWriter(name, std::nullopt, {FilePath(root)},
+                                                  std::nullopt, "bench", TimePoint::now());
     for (int64_t first = 0; first < rows; first += 2000)
         writer->appendBatch(generator.batch(first, std::min<int64_t>(2000, rows - first)));
     b.list = writer->finish().id;
@@ -66,7 +66,7 @@ inline BenchList copiedBenchList(const BenchList& after, const std::string& fold
 inline BenchList withoutViewIndexes(const BenchList& after, const std::string& folder) {
     BenchList b = copiedBenchList(after, folder);
     b.store->performWrite([](db::Connection& c) {
-        for (const auto& [name, list] : FileStore::perListIndexes(c)) {
+        for (const auto& [name, list] : Lists::perListIndexes(c)) {
             for (int i = kFirstViewIndex; i < kPerListIndexCount; ++i)
                 if (name == perListIndexName(ListID(list), i))
                     c.execute("DROP INDEX \"" + name + "\"");

@@ -53,8 +53,8 @@ class HistoryStoreTest : public ::testing::Test {
             roots.push_back(FilePath(r.path));
             structure.roots.push_back({FilePath(r.path), r.isFolder});
         }
-        auto writer = ListWriter::make(store, "List", spec.profile, roots, spec.query, "test",
-                                       TimePoint::fromReferenceSeconds(spec.created));
+        auto writer = store->lists().makeListWriter("List", spec.profile, roots, spec.query, "test",
+                                                    TimePoint::fromReferenceSeconds(spec.created));
         writer->addStructure(structure);
         std::vector<FileRecord> batch;
         int64_t id = 0;

@@ -19,8 +19,8 @@ namespace kel::testing {
 inline ListID writeList(const std::shared_ptr<FileStore>& store,
                         const std::vector<FileRecord>& records, const std::string& root = "/r",
                         size_t batch = 500) {
-    auto writer = ListWriter::make(store, "List", std::nullopt, {FilePath(root)}, std::nullopt,
-                                   std::nullopt, TimePoint::now());
+    auto writer = store->lists().makeListWriter("List", std::nullopt, {FilePath(root)},
+                                                std::nullopt, std::nullopt, TimePoint::now());
     for (size_t start = 0; start < records.size(); start += batch) {
         std::vector<FileRecord> slice(
             records.begin() + long(start),

@@ -38,7 +38,7 @@ std::string_view relativePath(const FilePath& file, const FilePath& root) {
 }  // namespace
 
 Manifest Manifest::fromList(FileStore& store, ListID list, const std::string& name) {
-    const KelvaneInfo info = store.info(list);
+    const KelvaneInfo info = store.lists().info(list);
     struct Row {
         FilePath file;
         size_t root;  // index into `roots`

@@ -83,7 +83,7 @@ void moveAsTheScreenDoes(const char* folder, const char* pipe) {
     const FilePath library = base.appending("Library.sqlite");
     const int signal = std::atoi(pipe);
     std::shared_ptr<FileStore> store = FileStore::open(library, options());
-    const KelvaneInfo info = store->lists().front();
+    const KelvaneInfo info = store->lists().all().front();
     ViewSpec view;
     view.list = info.id;
     view.includeFolderRows = false;
@@ -202,9 +202,10 @@ TEST_P(InterruptedTrashMoveTest, ListAndTrashAgree) {
 
     // The next start.
     std::shared_ptr<FileStore> store = FileStore::open(library, options());
-    const ListID list = store->lists().front().id;
+    const ListID list = store->lists().all().front().id;
     EXPECT_TRUE(exists(TrashJournal::pathFor(library, list).bytes()));
-    EXPECT_EQ(TrashJournal::settleAll(*store, library), std::vector<ListID>{list});
+    EXPECT_EQ(TrashJournal::settleAll(store->lists(), store->views(), library),
+              std::vector<ListID>{list});
     EXPECT_FALSE(exists(TrashJournal::pathFor(library, list).bytes()));
 
     // What the Trash holds.
@@ -249,7 +250,7 @@ TEST_P(InterruptedTrashMoveTest, ListAndTrashAgree) {
         ASSERT_EQ(inSets.count(a), moved ? 0u : 1u) << a;
         ASSERT_EQ(inSets.count(b), moved ? 0u : 1u) << b;
     }
-    EXPECT_EQ(store->lists().front().rowCount,
+    EXPECT_EQ(store->lists().all().front().rowCount,
               tracked ? 2 * kSets : 2 * kSets - int64_t(inTrash.size()));
 }
 

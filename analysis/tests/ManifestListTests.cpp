@@ -24,7 +24,8 @@ class ManifestList : public ::testing::Test {
     ListID write(const std::vector<FileRecord>& records, std::vector<FilePath> roots,
                  const std::optional<ScanProfile>& profile = std::nullopt,
                  const std::optional<Json>& query = std::nullopt) {
-        auto writer = ListWriter::make(store, "L", profile, roots, query, "test", TimePoint::now());
+        auto writer =
+            store->lists().makeListWriter("L", profile, roots, query, "test", TimePoint::now());
         writer->appendBatch(records);
         writer->finish();
         return writer->listID();

@@ -577,7 +577,7 @@ void DuplicatesModel::moveMarkedToBin() {
             outcome.report = std::move(next);
             outcome.removedRows = std::move(rows);
             try {
-                if (!journal.keepsRows) store->removeRecords(outcome.removedRows);
+                if (!journal.keepsRows) store->lists().removeRecords(outcome.removedRows);
                 work.annotate(*outcome.report, *store, spec);
                 // Settled: a failed update leaves the journal for the next start.
                 if (!library.empty()) TrashJournal::remove(library, list);

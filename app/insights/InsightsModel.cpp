@@ -17,7 +17,7 @@ constexpr TimePoint kKeyTime = TimePoint::fromReferenceSeconds(-63113904000.0);
 // nothing computed from it reaches the screen.
 void requireList(FileStore& store, ListID list) {
     try {
-        store.info(list);
+        store.lists().info(list);
     } catch (const FileStoreError& error) {
         if (error.kind() == FileStoreError::Kind::listNotFound) throw CancellationError();
         throw;

@@ -248,7 +248,7 @@ SiblingsLoad loadSiblings(FileStore& store, const FileRecord& record, ListID lis
 
 std::vector<FileVersion> loadHistory(FileStore& store, RowID row) {
     try {
-        const KelvaneInfo info = store.info(row.list());
+        const KelvaneInfo info = store.lists().info(row.list());
         if (!info.trackedFolderID) return {};
         if (store.history().snapshots(*info.trackedFolderID).size() < 2) return {};
         return fileVersions(store.library(), row);

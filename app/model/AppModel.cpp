@@ -51,7 +51,7 @@ void makeLibraryFolder(const FilePath& library) {
 }
 
 std::vector<KelvaneInfo> readWith(const AppServices& services, FileStore& store) {
-    return services.readLists ? services.readLists(store) : store.lists();
+    return services.readLists ? services.readLists(store) : store.lists().all();
 }
 
 // The folders' summaries after `lists` were read: made from them, rather
@@ -319,14 +319,16 @@ void AppModel::startLaunchWork() {
                     }
                     if (lock) {
                         try {
-                            store->discardUnsavedLists(unsavedScansToKeep(lists, *prefs), true);
+                            store->lists().discardUnsavedLists(unsavedScansToKeep(lists, *prefs),
+                                                               true);
                             cleanup.cleanedUp = true;
                         } catch (const std::exception&) {
                         }
                         // A move to the Trash the last run didn't finish: its
                         // list is brought to what it moved.
                         try {
-                            for (ListID list : TrashJournal::settleAll(*store, library))
+                            for (ListID list :
+                                 TrashJournal::settleAll(store->lists(), store->views(), library))
                                 log::info("duplicates",
                                           "Settled the interrupted move to the Trash of list " +
                                               std::to_string(list.rawValue) + ".");

@@ -14,7 +14,7 @@ namespace kel {
 void AppModel::renameList(ListID list, const std::string& name) {
     assertMainThread();
     try {
-        store_->rename(list, name);
+        store_->lists().rename(list, name);
     } catch (const std::exception& e) {
         presentError(kRenameListFailed, e.what());
         return;
@@ -25,7 +25,7 @@ void AppModel::renameList(ListID list, const std::string& name) {
 void AppModel::setListSaved(ListID list, bool saved) {
     assertMainThread();
     try {
-        store_->setSaved(list, saved);
+        store_->lists().setSaved(list, saved);
     } catch (const std::exception& e) {
         presentError(kSaveListFailed, e.what());
         return;
@@ -47,7 +47,7 @@ void AppModel::deleteList(ListID list) {
         setSidebarSelection(std::nullopt);
     if (scans_->changeNotices.erase(list)) emit changeNoticesChanged();
     try {
-        store_->deleteList(list);
+        store_->lists().deleteList(list);
     } catch (const std::exception& e) {
         presentError(kDeleteListFailed, e.what());
         return;
@@ -88,7 +88,8 @@ void AppModel::makeListFromRows(const std::string& name, ListID source, std::vec
         std::optional<ListID> made;
         std::string failure;
         try {
-            made = store->makeList(name, source, rows, query, includeContents, kCopyBatchSize);
+            made =
+                store->lists().makeList(name, source, rows, query, includeContents, kCopyBatchSize);
         } catch (const std::exception& e) {
             failure = e.what();
         }
@@ -119,7 +120,7 @@ void AppModel::addRowsToList(std::vector<RowID> rows, ListID source, ListID targ
         std::optional<ListID> holder;
         std::string failure;
         try {
-            holder = store->addRecords(rows, source, target, true, kCopyBatchSize);
+            holder = store->lists().addRecords(rows, source, target, true, kCopyBatchSize);
         } catch (const std::exception& e) {
             failure = e.what();
         }
@@ -159,7 +160,7 @@ void AppModel::compactLibrary() {
     std::shared_ptr<FileStore> store = store_;
     jobs_.start([weak, store] {
         try {
-            store->purgeDeletedLists(kPurgeChunk);
+            store->lists().purgeDeletedLists(kPurgeChunk);
         } catch (const std::exception&) {
         }
         try {

@@ -4,7 +4,6 @@
 #include "app/model/AppModel.h"
 #include "app/model/PatchedLists.h"
 #include "store/FileStore.h"
-#include "store/lists/ListRecordsOf.h"
 
 namespace kel {
 
@@ -24,7 +23,7 @@ bool AppModel::reloadListsOf(std::set<ListID> lists, std::optional<TrackedFolder
             for (const KelvaneInfo& info : *lists_)
                 if (info.trackedFolderID == folder) lists.insert(info.id);
         std::optional<std::vector<KelvaneInfo>> patched =
-            patchedLists(*lists_, lists, listRecordsOf(*store_, lists, folder));
+            patchedLists(*lists_, lists, store_->lists().recordsOf(lists, folder));
         if (patched) {
             lists_ = std::make_shared<const std::vector<KelvaneInfo>>(std::move(*patched));
             emit listsChanged();

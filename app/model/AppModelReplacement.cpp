@@ -9,26 +9,26 @@ void AppModel::completeReplacement(ListID replaced, ListID replacement, const Sc
     assertMainThread();
     std::optional<KelvaneInfo> old;
     try {
-        old = store_->info(replaced);
+        old = store_->lists().info(replaced);
     } catch (const std::exception&) {
     }
     const KelvaneInfo* info = std::get_if<KelvaneInfo>(&result);
     if (old && info && info->state == KelvaneInfo::State::finished) {
         // Each step is bookkeeping: a store error skips that step only.
         try {
-            store_->rename(replacement, old->name);
+            store_->lists().rename(replacement, old->name);
         } catch (const std::exception&) {
         }
         if (old->isSaved) {
             try {
-                store_->setSaved(replacement, true);
+                store_->lists().setSaved(replacement, true);
             } catch (const std::exception&) {
             }
         }
         if (sidebarSelection_ == SidebarItem::list(replaced)) selectList(replacement);
         if (!old->trackedFolderID) {
             try {
-                store_->deleteList(replaced);
+                store_->lists().deleteList(replaced);
             } catch (const std::exception&) {
             }
             columns_->removeOwnLayout(ColumnLayoutOwner::list(replaced));

@@ -5,7 +5,7 @@
 namespace kel {
 namespace {
 
-// FileStore::lists()'s order.
+// Lists::all()'s order.
 bool listedBefore(const KelvaneInfo& a, const KelvaneInfo& b) {
     if (a.created != b.created) return a.created > b.created;
     return a.id > b.id;

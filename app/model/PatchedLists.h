@@ -12,7 +12,7 @@
 
 namespace kel {
 
-// `current` (in FileStore::lists() order: newest first, equal dates highest
+// `current` (in Lists::all() order: newest first, equal dates highest
 // id first) with `fresh` in place of the records of `reread`: every record
 // of `current` whose id is in `reread` or among `fresh` goes, and `fresh`
 // (read in the same order, from the lists of `reread` and any others) is

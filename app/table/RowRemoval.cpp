@@ -14,10 +14,12 @@ namespace kel {
 std::shared_ptr<const RowWrites> RowWrites::of(std::shared_ptr<FileStore> store) {
     auto writes = std::make_shared<RowWrites>();
     writes->capture = [store](const std::vector<RowID>& ids) {
-        return store->captureRemovedRows(ids);
+        return store->lists().captureRemovedRows(ids);
     };
-    writes->restore = [store](const RemovedRows& removed) { store->restoreRemovedRows(removed); };
-    writes->remove = [store](const std::vector<RowID>& ids) { store->removeRecords(ids); };
+    writes->restore = [store](const RemovedRows& removed) {
+        store->lists().restoreRemovedRows(removed);
+    };
+    writes->remove = [store](const std::vector<RowID>& ids) { store->lists().removeRecords(ids); };
     return writes;
 }
 

@@ -126,7 +126,7 @@ TEST_F(DiffRecordSourceTest, RowsGoneFromTheLibraryAreLeftOut) {
                              entry(ChangeType::removed, RowID(base, 0), std::nullopt),
                              entry(ChangeType::removed, RowID(gone, 9), std::nullopt)},
                             2);
-    store->discardList(gone);
+    store->lists().discardList(gone);
     EXPECT_EQ(source.count(), 4);
     Pass pass = readAll(source);
     EXPECT_EQ(pass.sizes, (std::vector<size_t>{0, 1}));

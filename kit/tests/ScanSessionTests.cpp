@@ -70,7 +70,7 @@ Scanner plainScanner() {
 }
 
 bool listExists(FileStore& store, ListID id) {
-    for (const KelvaneInfo& info : store.lists())
+    for (const KelvaneInfo& info : store.lists().all())
         if (info.id == id) return true;
     return false;
 }
@@ -98,7 +98,7 @@ TEST(ScanSession, MakesTheListAtOnceWithTheGeneratorAndNoRoots) {
     auto store = makeStore(folder);
     ScanSession session(store, plainScanner(), {FilePath("/home/me/Photos/")}, std::nullopt,
                         std::string(kScanGeneratorLabel));
-    KelvaneInfo info = store->info(session.listID());
+    KelvaneInfo info = store->lists().info(session.listID());
     EXPECT_EQ(info.name, "Photos");
     EXPECT_EQ(info.state, KelvaneInfo::State::scanning);
     EXPECT_EQ(info.generator, std::optional<std::string>("Kelvane 4"));
@@ -195,7 +195,7 @@ TEST(ScanSession, CancellingAfterTwoBatchesKeepsOrDeletesTheList) {
             << keep;
         EXPECT_EQ(reportsAfterCancel, 0);
         if (keep) {
-            KelvaneInfo info = store->info(session.listID());
+            KelvaneInfo info = store->lists().info(session.listID());
             EXPECT_EQ(info.state, KelvaneInfo::State::cancelled);
             EXPECT_EQ(info.rowCount, 512);
         } else {
@@ -241,7 +241,7 @@ TEST(ScanSession, CancellationJustBeforeTheEndDoesNotFinishTheList) {
                      },
                      {}, task.token()),
                  CancellationError);
-    KelvaneInfo info = store->info(session.listID());
+    KelvaneInfo info = store->lists().info(session.listID());
     EXPECT_EQ(info.state, KelvaneInfo::State::cancelled);
     EXPECT_EQ(info.rowCount, 5);
 }
@@ -457,7 +457,7 @@ TEST(ScanSession, AListKeptWhenCancelledDuringTheWalkHasNoFolders) {
     EXPECT_TRUE(sawFolders);
     EXPECT_EQ(foldersWritten(), 0);
     EXPECT_EQ(storedFolders(*store, session.listID()), before);
-    EXPECT_EQ(store->info(session.listID()).folderCount, 0);
+    EXPECT_EQ(store->lists().info(session.listID()).folderCount, 0);
 }
 
 TEST(ScanSession, ACancelledRealScanLeavesNoList) {
@@ -474,7 +474,7 @@ TEST(ScanSession, ACancelledRealScanLeavesNoList) {
         session.run(
             false, false, {}, [&](const std::vector<FileRecord>&) { task.cancel(); }, task.token()),
         CancellationError);
-    EXPECT_TRUE(store->lists().empty());
+    EXPECT_TRUE(store->lists().all().empty());
 }
 
 // A tracked folder's scan: the settings that decide which files are listed
@@ -500,16 +500,16 @@ TEST(ScanSession, ATrackedFolderRefusesAProfileThatListsOtherFiles) {
     for (const Case& c : cases) {
         ScanProfile profile;
         c.change(profile);
-        size_t before = store->lists().size();
+        size_t before = store->lists().all().size();
         if (c.refused) {
             EXPECT_THROW(ScanSession(store, Scanner(profile, MetadataMode::modern), tracked),
                          HistoryError);
-            EXPECT_EQ(store->lists().size(), before);
+            EXPECT_EQ(store->lists().all().size(), before);
         } else {
             ScanSession session(store, Scanner(profile, MetadataMode::modern), tracked);
             EXPECT_EQ(session.trackedFolderID(), std::optional<TrackedFolderID>(tracked.id));
             EXPECT_EQ(session.roots(), std::vector<FilePath>{tracked.url()});
-            KelvaneInfo info = store->info(session.listID());
+            KelvaneInfo info = store->lists().info(session.listID());
             EXPECT_EQ(info.name, "Docs");
             EXPECT_EQ(info.trackedFolderID, std::optional<TrackedFolderID>(tracked.id));
         }
@@ -547,7 +547,7 @@ TEST(ScanSession, ATrackedFolderScanKeepsTheFolderWithinItsRetention) {
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_EQ(kept[0].id, scans[3]);
     EXPECT_EQ(kept[1].id, scans[2]);
-    store->waitForBackgroundPurge();
+    store->lists().waitForBackgroundPurge();
 }
 
 TEST(ScanSession, AListThatCannotBeLinkedIsDeleted) {
@@ -558,7 +558,7 @@ TEST(ScanSession, AListThatCannotBeLinkedIsDeleted) {
         store->history().trackFolder(t.root(), ScanProfile{}, std::nullopt, std::nullopt, 10);
     store->history().deleteTrackedFolder(tracked.id, false, false);
     EXPECT_THROW(ScanSession(store, plainScanner(), tracked), HistoryError);
-    EXPECT_TRUE(store->lists().empty());
+    EXPECT_TRUE(store->lists().all().empty());
 }
 
 }  // namespace

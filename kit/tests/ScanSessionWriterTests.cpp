@@ -43,8 +43,8 @@ ScanSessionWriter::Group groupOf(const ListWriter& writer,
 }
 
 std::unique_ptr<ListWriter> makeWriter(FileStore& store) {
-    return store.makeListWriter("Scan", ScanProfile{}, {FilePath("/scan")}, std::nullopt,
-                                std::nullopt, TimePoint::now());
+    return store.lists().makeListWriter("Scan", ScanProfile{}, {FilePath("/scan")}, std::nullopt,
+                                        std::nullopt, TimePoint::now());
 }
 
 // Every stored row of a list: its record number (the row id within the

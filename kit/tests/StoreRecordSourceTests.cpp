@@ -70,7 +70,7 @@ TEST_F(StoreRecordSourceTest, IdsOfTwoListsInTheGivenOrder) {
 TEST_F(StoreRecordSourceTest, RemovedRowIsCountedButNotDelivered) {
     ListID list = testing::writeList(store, recordsOf(10, "f"));
     std::vector<RowID> ids = idsOf(list, 10);
-    store->removeRecords(std::vector<RowID>{ids[4]});
+    store->lists().removeRecords(std::vector<RowID>{ids[4]});
     StoreRecordSource source(store, ids, 3);
     EXPECT_EQ(source.count(), 10);
     EXPECT_EQ(readAll(source).names.size(), 9u);
@@ -88,7 +88,7 @@ TEST_F(StoreRecordSourceTest, AListDeletedWhileReadEndsTheStreamWithThatError) {
     auto stream = source.batches();
     ASSERT_TRUE(stream->next({}));
     // Marked deleted: its rows may all still be read before the purge.
-    store->deleteList(list);
+    store->lists().deleteList(list);
     try {
         while (stream->next({})) {
         }

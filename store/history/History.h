@@ -86,7 +86,7 @@ class History {
     // when it has none) first; equal dates put the higher id first.
     std::vector<TrackedFolderSummary> trackedFolderSummaries();
     // The same made from lists already read, so that a reload reads each
-    // list once: `lists` are those of FileStore::lists() (every list not
+    // list once: `lists` are those of Lists::all() (every list not
     // being deleted, newest first), and the summaries are what the member
     // above would read with those lists stored. The folders' rows and the
     // library's sizes are read here; the lists are not.

@@ -9,8 +9,8 @@
 #include <tuple>
 
 #include "store/history/History.h"
-#include "store/history/IdentityIndex.h"
 #include "store/history/TrackedFolder.h"
+#include "store/library/IdentityIndex.h"
 #include "store/library/ListRows.h"
 #include "store/library/ScanCoverage.h"
 

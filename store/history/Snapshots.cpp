@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "store/history/History.h"
-#include "store/history/IdentityIndex.h"
 #include "store/history/TrackedFolder.h"
+#include "store/library/IdentityIndex.h"
 #include "store/library/ListRows.h"
 #include "store/library/ScanCoverage.h"
 #include "store/types/FileStoreError.h"

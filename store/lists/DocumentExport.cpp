@@ -3,8 +3,10 @@
 #include <stdexcept>
 
 #include "model/ListDocument.h"
-#include "store/FileStore.h"
+#include "store/library/ListRows.h"
+#include "store/lists/Lists.h"
 #include "store/views/ViewSpec.h"
+#include "store/views/Views.h"
 
 namespace kel {
 
@@ -25,8 +27,8 @@ std::optional<FileQuery> decodedQuery(const std::optional<Json>& stored) {
 
 }  // namespace
 
-KelvaneDocument FileStore::document(ListID list, const std::optional<ViewSpec>& view,
-                                    const std::optional<std::string>& generator) {
+KelvaneDocument Lists::document(ListID list, const std::optional<ViewSpec>& view,
+                                const std::optional<std::string>& generator) {
     if (view && view->list != list)
         throw std::invalid_argument("A document of " + list.description() +
                                     " can't be made from a view of " + view->list.description() +
@@ -34,20 +36,20 @@ KelvaneDocument FileStore::document(ListID list, const std::optional<ViewSpec>& 
     std::optional<KelvaneInfo> info;
     std::vector<FileRecord> records;
     if (!view) {
-        performRead([&](db::Connection& c) {
+        library_.performRead([&](db::Connection& c) {
             info = ListRows::listInfo(c, list);
-            records = Views::fetchListRecords(c, list, roots_);
+            records = Views::fetchListRecords(c, list, library_.rootsCache());
         });
     } else {
         info = this->info(list);
-        const std::vector<RowID> ids = views_.viewIDs(*view);
+        const std::vector<RowID> ids = Views(library_).viewIDs(*view);
         records.reserve(ids.size());
         for (size_t start = 0; start < ids.size(); start += kDocumentSlice) {
             const size_t end = std::min(ids.size(), start + kDocumentSlice);
-            std::vector<FileRecord> slice = performRead([&](db::Connection& c) {
+            std::vector<FileRecord> slice = library_.performRead([&](db::Connection& c) {
                 return Views::fetchRecords(
                     c, std::vector<RowID>(ids.begin() + long(start), ids.begin() + long(end)),
-                    roots_);
+                    library_.rootsCache());
             });
             std::move(slice.begin(), slice.end(), std::back_inserter(records));
         }

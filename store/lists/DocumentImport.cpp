@@ -3,7 +3,7 @@
 // before anything is written; a failure while writing removes the
 // half-written list again.
 #include "model/ListDocument.h"
-#include "store/FileStore.h"
+#include "store/lists/Lists.h"
 #include "store/write/ListWriter.h"
 
 namespace kel {
@@ -24,8 +24,8 @@ std::string importedListName(const KelvaneDocument& document,
 
 }  // namespace
 
-ListID FileStore::importDocument(const KelvaneDocument& document,
-                                 const std::optional<std::string>& name, int64_t batchSize) {
+ListID Lists::importDocument(const KelvaneDocument& document,
+                             const std::optional<std::string>& name, int64_t batchSize) {
     confineDocumentPaths(document);
     const std::vector<FileRecord> records = documentRecords(document);
     // The roots exactly as the records carry them as scan roots.

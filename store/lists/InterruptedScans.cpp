@@ -1,8 +1,7 @@
-#include "store/lists/InterruptedScans.h"
-
+// The clean-up of lists an interrupted writer left scanning.
 #include <string>
 
-#include "store/FileStore.h"
+#include "store/lists/Lists.h"
 #include "store/types/ListStates.h"
 
 namespace kel {
@@ -13,7 +12,7 @@ constexpr int64_t kPurgeBatchSize = 8000;
 
 }  // namespace
 
-std::vector<ListID> discardInterruptedScans(FileStore& store) {
+std::vector<ListID> Lists::discardInterruptedScans() {
     static const std::string select =
         "SELECT id FROM list WHERE saved = 0 AND state = " + std::to_string(kListStateScanning);
     static const std::string mark = "UPDATE list SET state = " + std::to_string(kListStateDeleted) +
@@ -21,7 +20,7 @@ std::vector<ListID> discardInterruptedScans(FileStore& store) {
     static const std::string settleSaved =
         "UPDATE list SET state = " + std::to_string(kListStateCancelled) +
         ", finished = ? WHERE saved = 1 AND state = " + std::to_string(kListStateScanning);
-    std::vector<ListID> interrupted = store.performWrite([&](db::Connection& c) {
+    std::vector<ListID> interrupted = library_.performWrite([&](db::Connection& c) {
         std::vector<ListID> ids;
         {
             db::StatementLease s = c.cached(select);
@@ -32,9 +31,9 @@ std::vector<ListID> discardInterruptedScans(FileStore& store) {
         return ids;
     });
     if (interrupted.empty()) return interrupted;
-    for (ListID id : interrupted) store.rootsCache().remove(id);
+    for (ListID id : interrupted) library_.rootsCache().remove(id);
     try {
-        store.purgeDeletedLists(kPurgeBatchSize);
+        purgeDeletedLists(kPurgeBatchSize);
     } catch (const std::exception&) {
         // Marked lists are never served; a later purge removes them.
     }

@@ -8,9 +8,9 @@
 #include <unordered_set>
 
 #include "model/Text.h"
-#include "store/BackgroundPurge.h"
-#include "store/FileStore.h"
 #include "store/folders/FolderExtremes.h"
+#include "store/library/BackgroundPurge.h"
+#include "store/lists/Lists.h"
 #include "store/types/FileStoreError.h"
 #include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
@@ -46,7 +46,7 @@ std::string quotedIdentifier(const std::string& name) {
 
 }  // namespace
 
-std::optional<int64_t> FileStore::listOfIndexName(std::string_view name) {
+std::optional<int64_t> Lists::listOfIndexName(std::string_view name) {
     size_t at = name.rfind("_L");
     if (at == std::string_view::npos) return std::nullopt;
     std::string_view rest = name.substr(at + 2);
@@ -60,7 +60,7 @@ std::optional<int64_t> FileStore::listOfIndexName(std::string_view name) {
     return parseInt64(rest);
 }
 
-std::vector<std::pair<std::string, int64_t>> FileStore::perListIndexes(db::Connection& c) {
+std::vector<std::pair<std::string, int64_t>> Lists::perListIndexes(db::Connection& c) {
     std::vector<std::pair<std::string, int64_t>> out;
     std::vector<std::string> names = c.fetchColumn<std::string>(
         "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'file\\_%\\_L%' ESCAPE "
@@ -72,13 +72,13 @@ std::vector<std::pair<std::string, int64_t>> FileStore::perListIndexes(db::Conne
     return out;
 }
 
-void FileStore::dropListIndexes(ListID list, db::Connection& c) {
+void Lists::dropListIndexes(ListID list, db::Connection& c) {
     for (const auto& [name, owner] : perListIndexes(c)) {
         if (owner == list.rawValue) c.execute("DROP INDEX " + quotedIdentifier(name));
     }
 }
 
-void FileStore::dropOrphanListIndexes(db::Connection& c) {
+void Lists::dropOrphanListIndexes(db::Connection& c) {
     std::vector<int64_t> ids = c.fetchColumn<int64_t>("SELECT id FROM list");
     std::unordered_set<int64_t> lists(ids.begin(), ids.end());
     for (const auto& [name, owner] : perListIndexes(c)) {
@@ -86,7 +86,7 @@ void FileStore::dropOrphanListIndexes(db::Connection& c) {
     }
 }
 
-std::optional<ListID> FileStore::nextDeletedList(db::Connection& c) {
+std::optional<ListID> Lists::nextDeletedList(db::Connection& c) {
     static const std::string sql =
         "SELECT id FROM list WHERE state = " + std::to_string(kListStateDeleted) +
         " ORDER BY id LIMIT 1";
@@ -95,7 +95,7 @@ std::optional<ListID> FileStore::nextDeletedList(db::Connection& c) {
     return ListID(*id);
 }
 
-void FileStore::deleteListsNow(db::Connection& c, const std::vector<ListID>& lists) {
+void Lists::deleteListsNow(db::Connection& c, const std::vector<ListID>& lists) {
     static const std::string countSQL = "SELECT file_count FROM list WHERE id = ? AND state <> " +
                                         std::to_string(kListStateDeleted);
     double deleted = 0;
@@ -133,7 +133,7 @@ namespace {
 
 // Runs the purge of one list; `stop` (may be null) is looked at between
 // batches so that a store being released does not wait for a long purge.
-void purgeOne(FileStore& store, ListID list, int64_t batchSize, const std::atomic<bool>* stop) {
+void purgeOne(Library& library, ListID list, int64_t batchSize, const std::atomic<bool>* stop) {
     const int64_t lo = listLowerBound(list);
     const int64_t hi = listUpperBound(list);
     const int64_t batch = std::max<int64_t>(1, batchSize);
@@ -141,7 +141,7 @@ void purgeOne(FileStore& store, ListID list, int64_t batchSize, const std::atomi
 
     int64_t cursor = lo;
     while (cursor <= hi && !stopped()) {
-        bool more = store.performWrite([&](db::Connection& c) {
+        bool more = library.performWrite([&](db::Connection& c) {
             std::optional<int64_t> first = c.fetchOne<int64_t>(
                 "SELECT id FROM file WHERE id BETWEEN ? AND ? ORDER BY id LIMIT 1", cursor, hi);
             if (!first) return false;
@@ -160,7 +160,7 @@ void purgeOne(FileStore& store, ListID list, int64_t batchSize, const std::atomi
     const int64_t folderBatch = std::max<int64_t>(1, batch / 4);
     cursor = lo;
     while (cursor <= hi && !stopped()) {
-        bool more = store.performWrite([&](db::Connection& c) {
+        bool more = library.performWrite([&](db::Connection& c) {
             std::optional<int64_t> first = c.fetchOne<int64_t>(
                 "SELECT id FROM folder WHERE id BETWEEN ? AND ? ORDER BY id LIMIT 1", cursor, hi);
             if (!first) return false;
@@ -173,9 +173,9 @@ void purgeOne(FileStore& store, ListID list, int64_t batchSize, const std::atomi
     }
     if (stopped()) return;
 
-    store.performWrite([&](db::Connection& c) {
+    library.performWrite([&](db::Connection& c) {
         c.run("DELETE FROM folder WHERE list_id = ?", list.rawValue);
-        FileStore::dropListIndexes(list, c);
+        Lists::dropListIndexes(list, c);
         forgetPathOrder(c, list);
         forgetViewOrders(c, list);
         forgetFolderExtremes(c, list);
@@ -183,67 +183,46 @@ void purgeOne(FileStore& store, ListID list, int64_t batchSize, const std::atomi
         forgetAttributes(c, list);
         c.run("DELETE FROM list WHERE id = ?", list.rawValue);
     });
-    store.rootsCache().remove(list);
+    library.rootsCache().remove(list);
 }
 
-void purgeAll(FileStore& store, int64_t batchSize, const std::atomic<bool>* stop) {
-    store.performWrite([](db::Connection& c) { FileStore::dropOrphanListIndexes(c); });
+void purgeAll(Library& library, int64_t batchSize, const std::atomic<bool>* stop) {
+    library.performWrite([](db::Connection& c) { Lists::dropOrphanListIndexes(c); });
     const int64_t batch = std::max<int64_t>(1, batchSize);
     while (!(stop && stop->load())) {
         std::optional<ListID> next =
-            store.performWrite([](db::Connection& c) { return FileStore::nextDeletedList(c); });
+            library.performWrite([](db::Connection& c) { return Lists::nextDeletedList(c); });
         if (!next) return;
-        purgeOne(store, *next, batch, stop);
+        purgeOne(library, *next, batch, stop);
     }
 }
 
 }  // namespace
 
-void FileStore::purgeList(ListID list, int64_t batchSize) {
-    purgeOne(*this, list, batchSize, nullptr);
+void Lists::purgeList(ListID list, int64_t batchSize) {
+    purgeOne(library_, list, batchSize, nullptr);
 }
 
-void FileStore::purgeDeletedLists(int64_t batchSize) {
-    purgeAll(*this, batchSize, nullptr);
+void Lists::purgeDeletedLists(int64_t batchSize) {
+    purgeAll(library_, batchSize, nullptr);
 }
 
-void FileStore::scheduleListDeletion() {
-    std::lock_guard lock(purge_->mutex);
-    if (purge_->stopping) return;
-    purge_->requested = true;
-    if (!purge_->thread.joinable()) purge_->thread = std::thread([this] { backgroundPurgeLoop(); });
-    purge_->changed.notify_all();
+void Lists::purgeInBackground(Library& library, const std::atomic<bool>& stop) {
+    purgeAll(library, 8000, &stop);
 }
 
-void FileStore::scheduleListDeletion(const std::vector<ListID>& lists, bool startPurge) {
+void Lists::scheduleListDeletion() {
+    purge_.schedule();
+}
+
+void Lists::scheduleListDeletion(const std::vector<ListID>& lists, bool startPurge) {
     if (lists.empty()) return;
-    for (ListID list : lists) roots_.remove(list);
+    for (ListID list : lists) library_.rootsCache().remove(list);
     if (startPurge) scheduleListDeletion();
 }
 
-void FileStore::waitForBackgroundPurge() {
-    std::unique_lock lock(purge_->mutex);
-    purge_->changed.wait(
-        lock, [&] { return purge_->stopping || (!purge_->requested && !purge_->running); });
-}
-
-void FileStore::backgroundPurgeLoop() {
-    std::unique_lock lock(purge_->mutex);
-    while (true) {
-        purge_->changed.wait(lock, [&] { return purge_->stopping || purge_->requested; });
-        if (purge_->stopping) return;
-        purge_->requested = false;
-        purge_->running = true;
-        lock.unlock();
-        try {
-            purgeAll(*this, 8000, &purge_->stop);
-        } catch (const std::exception&) {
-            // Lists still marked are purged by the next run, whoever starts it.
-        }
-        lock.lock();
-        purge_->running = false;
-        purge_->changed.notify_all();
-    }
+void Lists::waitForBackgroundPurge() {
+    purge_.wait();
 }
 
 }  // namespace kel

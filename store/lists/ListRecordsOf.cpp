@@ -1,14 +1,14 @@
-#include "store/lists/ListRecordsOf.h"
-
+// The records of a few lists, read as Lists::all() reads every list.
 #include <string>
 
-#include "store/FileStore.h"
+#include "store/library/ListRows.h"
+#include "store/lists/Lists.h"
 #include "store/types/ListStates.h"
 
 namespace kel {
 
-std::vector<KelvaneInfo> listRecordsOf(FileStore& store, const std::set<ListID>& lists,
-                                       std::optional<TrackedFolderID> folder) {
+std::vector<KelvaneInfo> Lists::recordsOf(const std::set<ListID>& lists,
+                                          std::optional<TrackedFolderID> folder) {
     if (lists.empty() && !folder) return {};
     // The ids are integers the store handed out: written into the text, so
     // that any number of them is one statement.
@@ -26,7 +26,7 @@ std::vector<KelvaneInfo> listRecordsOf(FileStore& store, const std::set<ListID>&
     const std::string sql = ListRows::listColumnsSelect() + " WHERE state <> " +
                             std::to_string(kListStateDeleted) + " AND (" + which +
                             ") ORDER BY created DESC, id DESC";
-    return store.performRead([&](db::Connection& c) {
+    return library_.performRead([&](db::Connection& c) {
         std::vector<KelvaneInfo> out;
         // Prepared once: the text changes with the lists, and would only
         // crowd the connection's cache.

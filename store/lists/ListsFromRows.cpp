@@ -11,9 +11,11 @@
 #include <set>
 #include <unordered_set>
 
-#include "store/FileStore.h"
+#include "store/folders/Folders.h"
+#include "store/lists/Lists.h"
 #include "store/types/FileStoreError.h"
 #include "store/views/ViewSpec.h"
+#include "store/views/Views.h"
 #include "store/write/ListWriter.h"
 
 namespace kel {
@@ -37,23 +39,24 @@ Json storedQuery(const std::optional<Json>& query) {
 
 }  // namespace
 
-std::vector<FileRecord> FileStore::recordsForRows(ListID list, std::span<const RowID> rows,
-                                                  bool includeFolderContents) {
+std::vector<FileRecord> Lists::recordsForRows(ListID list, std::span<const RowID> rows,
+                                              bool includeFolderContents) {
     std::set<RowID> chosen;
     for (RowID row : rows)
         if (row.list() == list) chosen.insert(row);
 
     if (includeFolderContents && !chosen.empty()) {
         const std::vector<RowID> picked(chosen.begin(), chosen.end());
-        for (const FileRecord& record : views_.records(picked)) {
+        for (const FileRecord& record : Views(library_).records(picked)) {
             // A package is one item, whatever lies inside it.
             if (!record.isDirectory || record.isPackage) continue;
-            const std::optional<FolderNode> folder = folders_.folderAtPath(list, record.url);
+            const std::optional<FolderNode> folder =
+                Folders(library_).folderAtPath(list, record.url);
             if (!folder) continue;
             ViewSpec contents;
             contents.list = list;
             contents.scope = folder->id;
-            for (RowID row : views_.viewIDs(contents)) chosen.insert(row);
+            for (RowID row : Views(library_).viewIDs(contents)) chosen.insert(row);
         }
     }
 
@@ -62,9 +65,10 @@ std::vector<FileRecord> FileStore::recordsForRows(ListID list, std::span<const R
     out.reserve(ids.size());
     for (size_t start = 0; start < ids.size(); start += kRecordChunk) {
         const size_t end = std::min(ids.size(), start + kRecordChunk);
-        std::vector<FileRecord> chunk = performRead([&](db::Connection& c) {
+        std::vector<FileRecord> chunk = library_.performRead([&](db::Connection& c) {
             return Views::fetchRecords(
-                c, std::vector<RowID>(ids.begin() + long(start), ids.begin() + long(end)), roots_);
+                c, std::vector<RowID>(ids.begin() + long(start), ids.begin() + long(end)),
+                library_.rootsCache());
         });
         std::move(chunk.begin(), chunk.end(), std::back_inserter(out));
     }
@@ -73,8 +77,8 @@ std::vector<FileRecord> FileStore::recordsForRows(ListID list, std::span<const R
     return out;
 }
 
-std::vector<FilePath> FileStore::rootsHolding(const std::vector<FileRecord>& records,
-                                              const std::vector<FilePath>& roots) {
+std::vector<FilePath> Lists::rootsHolding(const std::vector<FileRecord>& records,
+                                          const std::vector<FilePath>& roots) {
     std::unordered_set<std::string> used;
     for (const FileRecord& record : records) used.insert(comparablePath(record.scanRoot));
     std::vector<FilePath> out;
@@ -83,9 +87,9 @@ std::vector<FilePath> FileStore::rootsHolding(const std::vector<FileRecord>& rec
     return out;
 }
 
-ListID FileStore::makeList(const std::string& name, ListID list, std::span<const RowID> rows,
-                           const std::optional<FileQuery>& query, bool includeFolderContents,
-                           int64_t batchSize) {
+ListID Lists::makeList(const std::string& name, ListID list, std::span<const RowID> rows,
+                       const std::optional<FileQuery>& query, bool includeFolderContents,
+                       int64_t batchSize) {
     const KelvaneInfo source = info(list);
     const std::vector<FileRecord> chosen = recordsForRows(list, rows, includeFolderContents);
     std::unique_ptr<ListWriter> writer =
@@ -97,8 +101,8 @@ ListID FileStore::makeList(const std::string& name, ListID list, std::span<const
     return writer->listID();
 }
 
-ListID FileStore::addRecords(std::span<const RowID> rows, ListID source, ListID target,
-                             bool includeFolderContents, int64_t batchSize) {
+ListID Lists::addRecords(std::span<const RowID> rows, ListID source, ListID target,
+                         bool includeFolderContents, int64_t batchSize) {
     const KelvaneInfo targetInfo = info(target);
     if (targetInfo.trackedFolderID || targetInfo.state != KelvaneInfo::State::finished)
         throw FileStoreError::notAPlainList(target);
@@ -106,7 +110,7 @@ ListID FileStore::addRecords(std::span<const RowID> rows, ListID source, ListID 
     // deleted fails instead of contributing whatever rows it still has.
     const KelvaneInfo sourceInfo = info(source);
 
-    std::vector<FileRecord> all = views_.allRecords(target);
+    std::vector<FileRecord> all = Views(library_).allRecords(target);
     std::unordered_set<std::string> paths;
     int64_t lastNumber = 0;
     for (const FileRecord& record : all) {

@@ -16,12 +16,14 @@
 #include <string>
 #include <unordered_set>
 
-#include "store/FileStore.h"
 #include "store/db/Value.h"
 #include "store/folders/FolderLinks.h"
 #include "store/folders/FolderTotals.h"
+#include "store/folders/Folders.h"
 #include "store/format/IdentifierList.h"
 #include "store/format/SizeSQL.h"
+#include "store/library/ListRows.h"
+#include "store/lists/Lists.h"
 #include "store/types/ListStates.h"
 #include "store/types/RemovedRows.h"
 #include "store/types/StoredBytes.h"
@@ -204,13 +206,13 @@ bool followRows(db::Connection& c, const KelvaneInfo& info, const RowsShare& sha
 }
 
 void countAgain(db::Connection& c, ListID list) {
-    FileStore::recountList(c, list);
+    Lists::recountList(c, list);
     Folders::computeFolderAggregates(c, list);
 }
 
 }  // namespace
 
-void FileStore::recountList(db::Connection& c, ListID list) {
+void Lists::recountList(db::Connection& c, ListID list) {
     int64_t rows = 0, folderRows = 0, bytes = 0;
     {
         db::Statement s = c.prepare("SELECT flags & 4, " + std::string(kBoundedSizeSQL) +
@@ -230,7 +232,7 @@ void FileStore::recountList(db::Connection& c, ListID list) {
           rows, folderRows, bytes, list.rawValue);
 }
 
-void FileStore::removeRows(db::Connection& c, const std::map<ListID, std::vector<RowID>>& groups) {
+void Lists::removeRows(db::Connection& c, const std::map<ListID, std::vector<RowID>>& groups) {
     const bool trigram = c.tableExists("file_tri");
     static const std::string unindexFTS = unindexSQL("file_fts");
     static const std::string unindexTrigram = unindexSQL("file_tri");
@@ -258,17 +260,17 @@ void FileStore::removeRows(db::Connection& c, const std::map<ListID, std::vector
     }
 }
 
-void FileStore::removeRecords(std::span<const RowID> ids) {
+void Lists::removeRecords(std::span<const RowID> ids) {
     if (ids.empty()) return;
     const auto groups = groupByList(ids);
-    performWrite([&](db::Connection& c) { removeRows(c, groups); });
+    library_.performWrite([&](db::Connection& c) { removeRows(c, groups); });
 }
 
-RemovedRows FileStore::captureRemovedRows(std::span<const RowID> ids) {
+RemovedRows Lists::captureRemovedRows(std::span<const RowID> ids) {
     RemovedRows removed;
     if (ids.empty()) return removed;
     const std::string json = identifierArrayJSON(ids);
-    performRead([&](db::Connection& c) {
+    library_.performRead([&](db::Connection& c) {
         removed.columns = capturedColumns(c, json);
         std::string selectList;
         std::optional<size_t> idColumn;
@@ -299,12 +301,12 @@ RemovedRows FileStore::captureRemovedRows(std::span<const RowID> ids) {
     if (removed.ids.empty()) return removed;
     // The rows the read found, not the ids asked for, are removed.
     const auto groups = groupByList(removed.ids);
-    performWrite([&](db::Connection& c) { removeRows(c, groups); });
+    library_.performWrite([&](db::Connection& c) { removeRows(c, groups); });
     return removed;
 }
 
-void FileStore::restoreRows(db::Connection& c, const RemovedRows& removed,
-                            const std::set<ListID>& lists) {
+void Lists::restoreRows(db::Connection& c, const RemovedRows& removed,
+                        const std::set<ListID>& lists) {
     const size_t idColumn = checkRestorable(c, removed);
     // Restoring into a list that has gone (or is going) would bring back
     // rows nobody can see and the purge has already passed.
@@ -376,11 +378,11 @@ void FileStore::restoreRows(db::Connection& c, const RemovedRows& removed,
     }
 }
 
-void FileStore::restoreRemovedRows(const RemovedRows& removed) {
+void Lists::restoreRemovedRows(const RemovedRows& removed) {
     if (removed.rows.empty()) return;
     std::set<ListID> lists;
     for (RowID id : removed.ids) lists.insert(id.list());
-    performWrite([&](db::Connection& c) { restoreRows(c, removed, lists); });
+    library_.performWrite([&](db::Connection& c) { restoreRows(c, removed, lists); });
 }
 
 }  // namespace kel

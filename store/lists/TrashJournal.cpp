@@ -13,9 +13,10 @@
 #include <unordered_map>
 
 #include "model/Json.h"
-#include "store/FileStore.h"
+#include "store/lists/Lists.h"
 #include "store/types/FileStoreError.h"
 #include "store/views/ViewSpec.h"
+#include "store/views/Views.h"
 
 namespace kel {
 
@@ -146,7 +147,7 @@ void TrashJournal::remove(const FilePath& library, ListID list) {
     ::unlink(pathFor(library, list).c_str());
 }
 
-void TrashJournal::settle(FileStore& store) const {
+void TrashJournal::settle(Lists& lists, Views& views) const {
     std::vector<RowID> gone;
     for (const TrashJournalCopy& copy : copies)
         if (copy.row.list() == list && hasLeft(copy)) gone.push_back(copy.row);
@@ -154,9 +155,9 @@ void TrashJournal::settle(FileStore& store) const {
     if (keepsRows) {
         std::map<RowID, std::optional<int64_t>> cleared;
         for (RowID row : gone) cleared.emplace(row, std::nullopt);
-        store.views().storeDuplicateGroups(cleared);
+        views.storeDuplicateGroups(cleared);
     } else {
-        store.removeRecords(gone);
+        lists.removeRecords(gone);
     }
     // A set left with one copy is no set.
     ViewSpec view;
@@ -164,7 +165,7 @@ void TrashJournal::settle(FileStore& store) const {
     view.filter = QueryFilter::duplicatesOnly();
     view.includeFolderRows = true;
     std::unordered_map<int64_t, std::vector<RowID>> rowsOfNumber;
-    store.views().forEachRecord(view, {ColumnID::duplicateGroup}, [&](FileRecord&& record) {
+    views.forEachRecord(view, {ColumnID::duplicateGroup}, [&](FileRecord&& record) {
         std::optional<CellValue> cell = record.value(ColumnID::duplicateGroup);
         if (std::optional<int64_t> number = cell ? cell->intValue() : std::nullopt)
             rowsOfNumber[*number].push_back(RowID::checked(list, record.id));
@@ -173,10 +174,10 @@ void TrashJournal::settle(FileStore& store) const {
     std::map<RowID, std::optional<int64_t>> alone;
     for (const auto& [number, rows] : rowsOfNumber)
         if (rows.size() == 1) alone.emplace(rows.front(), std::nullopt);
-    if (!alone.empty()) store.views().storeDuplicateGroups(alone);
+    if (!alone.empty()) views.storeDuplicateGroups(alone);
 }
 
-std::vector<ListID> TrashJournal::settleAll(FileStore& store, const FilePath& library) {
+std::vector<ListID> TrashJournal::settleAll(Lists& lists, Views& views, const FilePath& library) {
     std::vector<ListID> settled;
     const FilePath folder = library.parent();
     const std::string prefix = std::string(library.lastComponent()) + std::string(kSuffix);
@@ -205,7 +206,7 @@ std::vector<ListID> TrashJournal::settleAll(FileStore& store, const FilePath& li
             continue;
         }
         try {
-            journal->settle(store);
+            journal->settle(lists, views);
         } catch (const FileStoreError& e) {
             if (e.kind() != FileStoreError::Kind::listNotFound) continue;
         }

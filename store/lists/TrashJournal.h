@@ -31,7 +31,8 @@
 
 namespace kel {
 
-class FileStore;
+class Lists;
+class Views;
 
 // Whether a move of files to the Trash leaves the list's rows in place: a
 // scan of a tracked folder does.
@@ -64,11 +65,11 @@ struct TrashJournal {
     // move did (see above) and removes the journal; returns the lists
     // settled. A journal that can't be read, or whose list is gone, is
     // removed; one whose store update fails stays for the next start.
-    static std::vector<ListID> settleAll(FileStore& store, const FilePath& library);
+    static std::vector<ListID> settleAll(Lists& lists, Views& views, const FilePath& library);
 
     // The store update of one journal: what the move took out of the list
     // for the copies that are no longer at their place.
-    void settle(FileStore& store) const;
+    void settle(Lists& lists, Views& views) const;
 };
 
 }  // namespace kel

@@ -9,7 +9,7 @@
 #include "store/folders/FolderExtremes.h"
 #include "store/folders/FolderLinks.h"
 #include "store/format/Schema.h"
-#include "store/history/IdentityIndex.h"
+#include "store/library/IdentityIndex.h"
 #include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
 #include "store/views/StoredAttributes.h"
@@ -177,7 +177,7 @@ constexpr const char* kListsWithLinkedFilesSQL =
 void migrateLinkedFileTotals(db::Connection& c, const FileStore::MigrationProgress& progress) {
     migrateEachList(c, progress, schema::kMigrationLinkedFileTotals, kListsWithLinkedFilesSQL,
                     [&](ListID list) {
-                        FileStore::recountList(c, list);
+                        Lists::recountList(c, list);
                         Folders::computeFolderAggregates(c, list);
                     });
 }

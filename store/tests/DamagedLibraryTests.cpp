@@ -29,8 +29,8 @@ TEST(DamagedLibrary, ATruncatedLibraryIsNotCalledSomethingElse) {
     bool failed = false;
     try {
         auto store = FileStore::open(path, testing::testOptions());
-        store->lists();
-        for (const KelvaneInfo& info : store->lists()) store->views().allRecords(info.id);
+        store->lists().all();
+        for (const KelvaneInfo& info : store->lists().all()) store->views().allRecords(info.id);
         store->integrityCheck();
     } catch (const FileStoreError& e) {
         failed = true;

@@ -239,7 +239,7 @@ TEST(FullDisk, TheCauseIsNamedAndTheLibraryIsStillRead) {
     // Opened to read: the lists and their rows, though the log's index
     // can't be made.
     std::shared_ptr<FileStore> store = FileStore::openToRead(path, testing::testOptions());
-    const std::vector<KelvaneInfo> lists = store->lists();
+    const std::vector<KelvaneInfo> lists = store->lists().all();
     ASSERT_EQ(lists.size(), 1u);
     EXPECT_EQ(lists[0].rowCount, 500);
     EXPECT_EQ(store->views().allRecords(lists[0].id).size(), 500u);
@@ -279,8 +279,8 @@ TEST(FullDisk, AScanThatRunsOutOfRoomLeavesNoHalfList) {
     FullDisk disk(-1);
     auto store = FileStore::open(path, testing::testOptions());
     auto writer =
-        ListWriter::make(store, "Half", testing::profileNamed("Default"), {FilePath("/r")},
-                         std::nullopt, "test", TimePoint::fromReferenceSeconds(100));
+        store->lists().makeListWriter("Half", testing::profileNamed("Default"), {FilePath("/r")},
+                                      std::nullopt, "test", TimePoint::fromReferenceSeconds(100));
     ScanStructure structure;
     structure.roots.push_back({FilePath("/r"), true});
     writer->addStructure(structure);
@@ -288,16 +288,16 @@ TEST(FullDisk, AScanThatRunsOutOfRoomLeavesNoHalfList) {
     for (int i = 1; i <= 20000; ++i)
         records.push_back(fileRecord(i, "/r/f" + std::to_string(i), "/r", i));
     writer->appendBatch(records);
-    ASSERT_EQ(store->lists().size(), 1u);
+    ASSERT_EQ(store->lists().all().size(), 1u);
     store->checkpoint(db::CheckpointMode::truncate);
 
     // The disk fills: what is left takes some of the log, not every page of
     // twenty thousand rows.
     disk.leaveRoom(64 * 1024);
     EXPECT_NO_THROW(writer->cancel(false));
-    EXPECT_TRUE(store->lists().empty());
+    EXPECT_TRUE(store->lists().all().empty());
     disk.leaveRoom(-1);
-    store->waitForBackgroundPurge();
+    store->lists().waitForBackgroundPurge();
     EXPECT_TRUE(store->integrityProblems().empty());
 }
 

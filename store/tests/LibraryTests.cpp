@@ -217,7 +217,7 @@ TEST(Library, FilesThatAreNotLibraries) {
     FilePath empty = folder.file("empty.sqlite");
     testing::writeFile(empty, "");
     auto store = FileStore::open(empty, testOptions());
-    EXPECT_TRUE(store->lists().empty());
+    EXPECT_TRUE(store->lists().all().empty());
     EXPECT_EQ(namesOf(*store, "index").size(), 8u);
 }
 
@@ -256,7 +256,7 @@ TEST(Library, MainThreadReadsUseTheirOwnConnection) {
                   [](db::Connection& c) { return c.fetchValue<int64_t>("PRAGMA cache_size"); }),
               -8192);
     EXPECT_TRUE(store->performRead([](db::Connection& c) { return c.isReadOnly(); }));
-    EXPECT_TRUE(store->lists().empty());
+    EXPECT_TRUE(store->lists().all().empty());
     std::thread other([&] {
         EXPECT_EQ(store->performRead(
                       [](db::Connection& c) { return c.fetchValue<int64_t>("PRAGMA cache_size"); }),
@@ -278,7 +278,7 @@ TEST(Library, TemporaryStoresRemoveOnlyTheirOwnFiles) {
             second = b->url();
             EXPECT_NE(first, second);
             EXPECT_EQ(first.parent(), second.parent());
-            b->lists();
+            b->lists().all();
         }
         struct stat st;
         EXPECT_NE(::stat(second.c_str(), &st), 0);

@@ -26,8 +26,8 @@ class Maintenance : public ::testing::Test {
         store = FileStore::open(folder.file("Library.sqlite"), options);
     }
     ListID writeList() {
-        auto writer = ListWriter::make(store, "L", std::nullopt, {FilePath("/r")}, std::nullopt,
-                                       std::nullopt, TimePoint::now());
+        auto writer = store->lists().makeListWriter("L", std::nullopt, {FilePath("/r")},
+                                                    std::nullopt, std::nullopt, TimePoint::now());
         writer->appendBatch({folderRecord(0, "/r", "/r"), fileRecord(1, "/r/b/file10", "/r"),
                              fileRecord(2, "/r/b/file2", "/r"), fileRecord(3, "/r/a/x", "/r")});
         writer->finish();
@@ -134,7 +134,7 @@ TEST_F(Maintenance, RebuildingNameKeys) {
         rootHex += buf;
     }
     EXPECT_EQ(read("SELECT hex(order_key) FROM folder WHERE path = '/r/a'")[0], rootHex);
-    KelvaneInfo info = store->info(list);
+    KelvaneInfo info = store->lists().info(list);
     EXPECT_EQ(info.nameKeyKind, NameSortKey::effectiveKind(NameSortKey::Kind::icu));
     EXPECT_EQ(info.nameKeyVersion, NameSortKey::version(info.nameKeyKind));
     EXPECT_THROW(store->rebuildNameKeys(ListID(99), std::nullopt), FileStoreError);

@@ -314,7 +314,7 @@ TEST_F(OlderLibraryTest, MigratesOnceWithoutChangingAStoredValue) {
                                          progress.emplace_back(std::string(migration), done);
                                      });
         // The indexed list gets the four view indexes, the small one none.
-        const std::vector<KelvaneInfo> lists = store->lists();
+        const std::vector<KelvaneInfo> lists = store->lists().all();
         ASSERT_EQ(lists.size(), 2u);
         std::vector<std::string> expected;
         for (const KelvaneInfo& info : lists)
@@ -388,7 +388,7 @@ TEST_F(OlderLibraryTest, ViewsReadTheSameWithTheNewIndexes) {
     ASSERT_TRUE(viewIndexNames(*without).empty());
     size_t compared = 0;
     auto compareAll = [&](const std::string& when) {
-        for (const KelvaneInfo& info : with->lists()) {
+        for (const KelvaneInfo& info : with->lists().all()) {
             const std::vector<ViewSpec> views = viewsOf(*with, info.id);
             for (const ViewSpec& view : views) {
                 const std::string expected = viewReads(*without, view);
@@ -404,22 +404,22 @@ TEST_F(OlderLibraryTest, ViewsReadTheSameWithTheNewIndexes) {
     // Rows taken out (a folder's own row, files of the wide folder and of
     // a subfolder) and put back keep both alike.
     ListID photos;
-    for (const KelvaneInfo& info : with->lists())
+    for (const KelvaneInfo& info : with->lists().all())
         if (info.rowCount >= kFixtureIndexThreshold) photos = info.id;
     const std::vector<RowID> some = {RowID(photos, 1), RowID(photos, 10), RowID(photos, 11),
                                      RowID(photos, 400), RowID(photos, 700)};
-    RemovedRows fromWith = with->captureRemovedRows(some);
-    RemovedRows fromWithout = without->captureRemovedRows(some);
+    RemovedRows fromWith = with->lists().captureRemovedRows(some);
+    RemovedRows fromWithout = without->lists().captureRemovedRows(some);
     EXPECT_EQ(fromWith.count(), 5u);
     compareAll("removed");
-    with->restoreRemovedRows(fromWith);
-    without->restoreRemovedRows(fromWithout);
+    with->lists().restoreRemovedRows(fromWith);
+    without->lists().restoreRemovedRows(fromWithout);
     compareAll("restored");
     // Taking out more than an eighth of the rows writes the kept order again.
     std::vector<RowID> many;
     for (uint32_t record = 2; record < 300; record += 2) many.emplace_back(photos, record);
-    with->removeRecords(many);
-    without->removeRecords(many);
+    with->lists().removeRecords(many);
+    without->lists().removeRecords(many);
     compareAll("many removed");
 }
 

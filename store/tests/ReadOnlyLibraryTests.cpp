@@ -60,7 +60,7 @@ TEST_F(ReadOnlyLibraryTest, AReadOnlyFolderAndFileAreReadAndNothingAppears) {
     WithoutPermissionOverride ordinaryUser;
     auto store = FileStore::openToRead(library, testing::testOptions());
     EXPECT_TRUE(store->isReadOnly());
-    std::vector<KelvaneInfo> lists = store->lists();
+    std::vector<KelvaneInfo> lists = store->lists().all();
     ASSERT_EQ(lists.size(), 1u);
     EXPECT_EQ(lists[0].rowCount, 2);
     EXPECT_EQ(testing::recordNumbers(store->views().viewIDs(testing::viewOf(list))),
@@ -80,11 +80,11 @@ TEST_F(ReadOnlyLibraryTest, AWritableLibraryIsReadWithoutChangesAndLeftAsItWas) 
     const std::set<std::string> before = namesIn(folder.path());
     {
         auto store = FileStore::openToRead(library, testing::testOptions());
-        EXPECT_EQ(store->lists().size(), 1u);
+        EXPECT_EQ(store->lists().all().size(), 1u);
         // Not even the connection's own SQL can change it.
         EXPECT_THROW(store->performRead([](db::Connection& c) { c.execute("DELETE FROM list"); }),
                      db::DatabaseError);
-        EXPECT_EQ(store->lists().size(), 1u);
+        EXPECT_EQ(store->lists().all().size(), 1u);
     }
     // The log files the reading made are gone with it.
     EXPECT_EQ(namesIn(folder.path()), before);
@@ -95,7 +95,7 @@ TEST_F(ReadOnlyLibraryTest, AReadOnlyFileInAWritableFolderGetsNoLogFiles) {
     {
         WithoutPermissionOverride ordinaryUser;
         auto store = FileStore::openToRead(library, testing::testOptions());
-        EXPECT_EQ(store->lists().size(), 1u);
+        EXPECT_EQ(store->lists().all().size(), 1u);
     }
     // Log files made now would be read-only and stop the next writer.
     EXPECT_FALSE(exists(library.bytes() + "-wal"));

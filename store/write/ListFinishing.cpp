@@ -6,10 +6,11 @@
 #include <string>
 
 #include "model/TimePoint.h"
-#include "store/FileStore.h"
 #include "store/folders/FolderLinks.h"
 #include "store/folders/FolderTotals.h"
-#include "store/history/IdentityIndex.h"
+#include "store/folders/Folders.h"
+#include "store/library/IdentityIndex.h"
+#include "store/library/ListRows.h"
 #include "store/library/PerListIndexes.h"
 #include "store/types/ListStates.h"
 #include "store/types/StoredBytes.h"
@@ -64,7 +65,7 @@ void ListWriter::recountFromRows(db::Connection& c) {
 
 void ListWriter::cancelList(db::Connection& c, bool keepRows) {
     if (!keepRows) {
-        FileStore::deleteListsNow(c, {listID_});
+        removal_.now(c, listID_);
         return;
     }
     ListRows::listInfo(c, listID_);

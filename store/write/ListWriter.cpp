@@ -1,11 +1,12 @@
 #include "store/write/ListWriter.h"
-#include "store/FileStore.h"
 #include "store/types/FileStoreError.h"
 
 #include <algorithm>
 
 #include "model/Text.h"
+#include "store/folders/Folders.h"
 #include "store/format/StorePath.h"
+#include "store/library/Library.h"
 #include "store/types/ListStates.h"
 
 namespace kel {
@@ -19,15 +20,15 @@ const char* kInsertListSQL =
 
 }  // namespace
 
-std::unique_ptr<ListWriter> ListWriter::make(std::shared_ptr<FileStore> store,
+std::unique_ptr<ListWriter> ListWriter::make(std::shared_ptr<Library> library, Removal removal,
                                              const std::string& name,
                                              const std::optional<ScanProfile>& profile,
                                              const std::vector<FilePath>& roots,
                                              const std::optional<Json>& query,
                                              const std::optional<std::string>& generator,
                                              TimePoint created) {
-    std::unique_ptr<ListWriter> w(new ListWriter(store));
-    w->keyKind_ = NameSortKey::effectiveKind(store->options().nameKey);
+    std::unique_ptr<ListWriter> w(new ListWriter(library, std::move(removal)));
+    w->keyKind_ = NameSortKey::effectiveKind(library->options().nameKey);
     w->scanPackages_ = profile ? profile->scanPackages : false;
     std::optional<std::string> profileText, queryText;
     if (profile) profileText = sortedJsonText(profile->toJson());
@@ -40,25 +41,16 @@ std::unique_ptr<ListWriter> ListWriter::make(std::shared_ptr<FileStore> store,
     db::Bytes zeroTypes(kColumnCount, 0);
     std::string kindText(NameSortKey::rawValue(w->keyKind_));
     std::string version = NameSortKey::version(w->keyKind_);
-    std::string locale = FileStore::currentLocaleIdentifier();
-    auto [id, trigram] = store->performWrite([&](db::Connection& c) {
+    std::string locale = NameSortKey::localeIdentifier();
+    auto [id, trigram] = library->performWrite([&](db::Connection& c) {
         c.run(kInsertListSQL, name, rootsText, profileText, queryText, generator,
               created.referenceSeconds(), kindText, version, locale, db::Blob(zeroTypes));
         return std::make_pair(c.lastInsertRowID(), c.tableExists("file_tri"));
     });
     w->listID_ = ListID(id);
     w->hasTrigram_ = trigram;
-    store->rootsCache().setRoots(w->listID_, w->roots_);
+    library->rootsCache().setRoots(w->listID_, w->roots_);
     return w;
-}
-
-std::unique_ptr<ListWriter> FileStore::makeListWriter(const std::string& name,
-                                                      const std::optional<ScanProfile>& profile,
-                                                      const std::vector<FilePath>& roots,
-                                                      const std::optional<Json>& query,
-                                                      const std::optional<std::string>& generator,
-                                                      TimePoint created) {
-    return ListWriter::make(shared_from_this(), name, profile, roots, query, generator, created);
 }
 
 // A writer whose batch failed is as good as closed: its folder map and
@@ -75,7 +67,7 @@ void ListWriter::writeChangingMemory(const std::function<void(db::Connection&)>&
     try {
         // Between the writer's own checkpoints (after batches, and after
         // finishing) the log only grows.
-        store_->pool().writeWithoutCheckpoint([&](db::Connection& c) {
+        library_->pool().writeWithoutCheckpoint([&](db::Connection& c) {
             began = true;
             // A list deleted while it is being written must not get rows
             // that its purge has already passed: they would outlive it.
@@ -116,13 +108,13 @@ int64_t ListWriter::indexOfVolume(const std::optional<std::string>& uuid, bool l
 void ListWriter::saveListState(db::Connection& c) {
     if (rootsChanged_) {
         c.run("UPDATE list SET roots = ? WHERE id = ?", encodeRoots(roots_), listID_.rawValue);
-        store_->rootsCache().setRoots(listID_, roots_);
+        library_->rootsCache().setRoots(listID_, roots_);
         rootsChanged_ = false;
     }
     if (volumesChanged_) {
         c.run("UPDATE list SET volumes = ? WHERE id = ?", StoredVolume::encodeArray(volumes_),
               listID_.rawValue);
-        store_->rootsCache().setVolumes(listID_, volumes_);
+        library_->rootsCache().setVolumes(listID_, volumes_);
         volumesChanged_ = false;
     }
     c.run(
@@ -232,7 +224,7 @@ void ListWriter::forgetFoldersAhead(db::Connection& c) {
 void ListWriter::setUnreadableFolders(const std::vector<std::string>& paths) {
     std::lock_guard call(callMutex_);
     refuseWhenClosed();
-    store_->performWrite([&](db::Connection& c) { writeUnreadable(c, paths); });
+    library_->performWrite([&](db::Connection& c) { writeUnreadable(c, paths); });
 }
 
 void ListWriter::appendBatch(const std::vector<FileRecord>& records) {
@@ -279,7 +271,7 @@ void ListWriter::appendEncoded(const std::vector<std::span<const EncodedRow>>& s
 }
 
 void ListWriter::drainCheckpoints() {
-    store_->pool().waitForCheckpoints();
+    library_->pool().waitForCheckpoints();
 }
 
 void ListWriter::checkpointAfterBatch(int64_t appended) {
@@ -289,37 +281,38 @@ void ListWriter::checkpointAfterBatch(int64_t appended) {
     ++checkpointsRun_;
     // The copy runs beside the next batches rather than before them; a
     // checkpoint that can't run now runs after a later batch.
-    store_->pool().requestCheckpoint();
+    library_->pool().requestCheckpoint();
 }
 
 void ListWriter::updateAggregates() {
     std::lock_guard call(callMutex_);
     refuseWhenClosed();
-    store_->performWrite([&](db::Connection& c) { Folders::computeFolderAggregates(c, listID_); });
+    library_->performWrite(
+        [&](db::Connection& c) { Folders::computeFolderAggregates(c, listID_); });
 }
 
 KelvaneInfo ListWriter::finish() {
     std::lock_guard call(callMutex_);
     refuseWhenClosed();
     closed_ = true;
-    int64_t threshold = store_->options().indexThreshold;
+    int64_t threshold = library_->options().indexThreshold;
     KelvaneInfo info;
     try {
-        info = store_->performWrite([&](db::Connection& c) { return finishList(c, threshold); });
+        info = library_->performWrite([&](db::Connection& c) { return finishList(c, threshold); });
     } catch (...) {
         // A list that could not be finished (a full disk at commit) is not
         // whole: it goes, or stays scanning for the next writer's clean-up
         // when even the delete fails.
         try {
-            store_->performWrite([&](db::Connection& c) { cancelList(c, false); });
-            store_->rootsCache().remove(listID_);
+            library_->performWrite([&](db::Connection& c) { cancelList(c, false); });
+            library_->rootsCache().remove(listID_);
         } catch (...) {
         }
         throw;
     }
     // A scan's log is about as large as its rows: emptied beside whatever
     // follows the finish, it is not copied and removed by the close.
-    store_->pool().requestCheckpointEmptyingLog();
+    library_->pool().requestCheckpointEmptyingLog();
     return info;
 }
 
@@ -328,16 +321,16 @@ void ListWriter::cancel(bool keepRows) {
     if (closed_) return;
     closed_ = true;
     try {
-        store_->performWrite([&](db::Connection& c) { cancelList(c, keepRows); });
+        library_->performWrite([&](db::Connection& c) { cancelList(c, keepRows); });
     } catch (const db::DatabaseError&) {
         if (keepRows) throw;
         // Deleting the rows takes room in the log for every page they fill,
         // which a full disk doesn't have: the list is marked deleted
         // instead, one row's change, so it is gone at once, and its rows go
         // with the background purge once they can.
-        store_->deleteList(listID_);
+        removal_.later(listID_);
     }
-    if (!keepRows) store_->rootsCache().remove(listID_);
+    if (!keepRows) library_->rootsCache().remove(listID_);
 }
 
 }  // namespace kel

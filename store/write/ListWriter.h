@@ -4,6 +4,9 @@
 // one write transaction together with the list's counters, and is closed by
 // finishing the list (aggregates, per-list indexes for large lists) or by
 // cancelling it (keeping the rows written so far, or deleting everything).
+// The lists' interface makes the writers (Lists::makeListWriter); a writer
+// shares the library, and what deleting its list takes, for as long as it
+// lives.
 //
 // One call runs at a time: callers on any thread wait for the previous call
 // to end. After a batch fails and is rolled back, the writer's folder map no
@@ -36,13 +39,22 @@
 
 namespace kel {
 
-class FileStore;
+class Library;
 
 class ListWriter {
   public:
+    // How the writer's list goes when it is cancelled without its rows: at
+    // once, inside the writer's write, or, when that write fails, marked as
+    // being deleted for the background purge. The lists' interface, which
+    // makes the writers (Lists::makeListWriter), gives both.
+    struct Removal {
+        std::function<void(db::Connection&, ListID)> now;
+        std::function<void(ListID)> later;
+    };
+
     // Inserts the list row; the writer is then the only writer of its rows.
     // `query` is the JSON of the list's query, stored with sorted keys.
-    static std::unique_ptr<ListWriter> make(std::shared_ptr<FileStore> store,
+    static std::unique_ptr<ListWriter> make(std::shared_ptr<Library> library, Removal removal,
                                             const std::string& name,
                                             const std::optional<ScanProfile>& profile,
                                             const std::vector<FilePath>& roots,
@@ -154,7 +166,8 @@ class ListWriter {
     };
 
   private:
-    ListWriter(std::shared_ptr<FileStore> store) : store_(std::move(store)) {}
+    ListWriter(std::shared_ptr<Library> library, Removal removal)
+        : library_(std::move(library)), removal_(std::move(removal)) {}
 
     // The statements of one batch, taken from the connection's cache once:
     // a row insert for each set of cells the batch's rows have.
@@ -201,7 +214,8 @@ class ListWriter {
     void refuseWhenClosed() const;
     void writeChangingMemory(const std::function<void(db::Connection&)>& body);
 
-    std::shared_ptr<FileStore> store_;
+    std::shared_ptr<Library> library_;
+    Removal removal_;
     std::mutex callMutex_;
 
     ListID listID_{0};

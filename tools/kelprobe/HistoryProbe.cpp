@@ -96,7 +96,7 @@ int probeAttach(const Arguments& args) {
     return printJson([&] {
         auto store = openLibrary(args[0]);
         store->history().attachList(ListID(*list), *folder);
-        return infoJson(store->info(ListID(*list)));
+        return infoJson(store->lists().info(ListID(*list)));
     });
 }
 
@@ -108,7 +108,7 @@ int probeRetention(const Arguments& args) {
         auto store = openLibrary(args[0]);
         Json out = Json::array();
         for (ListID id : store->history().applyRetention(*folder, true)) out.push_back(id.rawValue);
-        store->waitForBackgroundPurge();
+        store->lists().waitForBackgroundPurge();
         return out;
     });
 }
@@ -122,7 +122,7 @@ int probeCompact(const Arguments& args) {
     if (args.size() != 1) return 2;
     return printJson([&] {
         auto store = openLibrary(args[0]);
-        store->purgeDeletedLists(8000);
+        store->lists().purgeDeletedLists(8000);
         Json out = Json::object();
         out["before"] = storageJson(store->storageInfo());
         out["reclaimedBytes"] = store->compact(0, 0);

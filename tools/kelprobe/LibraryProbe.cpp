@@ -44,7 +44,7 @@ int probeLibrary(const Arguments& args) {
             out["migrations"] = db::Migrator::appliedIdentifiers(c);
         });
         out["trigramIndex"] = store->hasTrigramIndex();
-        out["lists"] = store->lists().size();
+        out["lists"] = store->lists().all().size();
         std::printf("%s\n", out.dump(2).c_str());
         return 0;
     } catch (const std::exception& e) {
@@ -57,7 +57,7 @@ int probeLists(const Arguments& args) {
     try {
         auto store = openLibrary(args[0]);
         Json out = Json::array();
-        for (const KelvaneInfo& info : store->lists()) out.push_back(infoJson(info));
+        for (const KelvaneInfo& info : store->lists().all()) out.push_back(infoJson(info));
         std::printf("%s\n", out.dump(2).c_str());
         return 0;
     } catch (const std::exception& e) {
@@ -89,8 +89,8 @@ int probeWriteList(const Arguments& args) {
     try {
         auto store = openLibrary(args[0]);
         FilePath root = FilePath(args[2]).standardized();
-        auto writer = store->makeListWriter(args[1], std::nullopt, {}, std::nullopt, "kelprobe",
-                                            TimePoint::now());
+        auto writer = store->lists().makeListWriter(args[1], std::nullopt, {}, std::nullopt,
+                                                    "kelprobe", TimePoint::now());
         struct stat st;
         if (::lstat(root.c_str(), &st) != 0)
             throw std::runtime_error(root.text() + ": can't be read");
@@ -135,8 +135,8 @@ int probeDeleteList(const Arguments& args) {
         auto store = openLibrary(args[0]);
         std::optional<int64_t> id = parseInt64(args[1]);
         if (!id) return 2;
-        store->deleteList(ListID(*id));
-        store->waitForBackgroundPurge();
+        store->lists().deleteList(ListID(*id));
+        store->lists().waitForBackgroundPurge();
         return 0;
     } catch (const std::exception& e) {
         return failWith(e);

@@ -115,9 +115,9 @@ int probeMakeList(const Arguments& args) {
         const ListID list(number(args[1], "LIST"));
         const RowChoice choice = rowChoice(args, 3, list, true);
         auto store = openLibrary(args[0]);
-        const ListID made = store->makeList(args[2], list, choice.rows, choice.query,
-                                            choice.contents.value_or(false), choice.batch);
-        printJson(infoJson(store->info(made)));
+        const ListID made = store->lists().makeList(args[2], list, choice.rows, choice.query,
+                                                    choice.contents.value_or(false), choice.batch);
+        printJson(infoJson(store->lists().info(made)));
     });
 }
 
@@ -130,13 +130,13 @@ int probeAddRows(const Arguments& args) {
         const RowChoice choice = rowChoice(args, 3, source, false);
         auto store = openLibrary(args[0]);
         // The application always takes folder contents along when adding.
-        const ListID result = store->addRecords(choice.rows, source, target,
-                                                choice.contents.value_or(true), choice.batch);
-        store->waitForBackgroundPurge();
+        const ListID result = store->lists().addRecords(
+            choice.rows, source, target, choice.contents.value_or(true), choice.batch);
+        store->lists().waitForBackgroundPurge();
         Json out = Json::object();
         out["list"] = result.rawValue;
         out["added"] = result != target;
-        out["info"] = infoJson(store->info(result));
+        out["info"] = infoJson(store->lists().info(result));
         printJson(out);
     });
 }
@@ -158,7 +158,8 @@ int probeImport(const Arguments& args) {
         }
         const KelvaneDocument document = decodeDocument(readFile(args[1]));
         auto store = openLibrary(args[0]);
-        printJson(infoJson(store->info(store->importDocument(document, name, batch))));
+        printJson(
+            infoJson(store->lists().info(store->lists().importDocument(document, name, batch))));
     });
 }
 
@@ -194,8 +195,9 @@ int probeExportDocument(const Arguments& args) {
                 throw Usage("unknown option " + a);
         }
         auto store = openLibrary(args[0]);
-        std::printf("%s\n",
-                    encodedDocument(store->document(list, view, generator), pretty).c_str());
+        std::printf(
+            "%s\n",
+            encodedDocument(store->lists().document(list, view, generator), pretty).c_str());
     });
 }
 

@@ -71,7 +71,7 @@ int probeOpenList(const Arguments& args) {
 
         std::optional<KelvaneInfo> info;
         try {
-            info = store->info(list);
+            info = store->lists().info(list);
         } catch (const std::exception&) {
         }
         ListViewModel open(store, list, info, Preferences::inMemory());

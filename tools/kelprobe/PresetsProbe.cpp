@@ -40,7 +40,7 @@ int probeListProfiles(const Arguments& args) {
     try {
         auto store = FileStore::open(FilePath(args[0]), FileStore::applicationOptions());
         Json out = Json::array();
-        for (const KelvaneInfo& info : store->lists()) {
+        for (const KelvaneInfo& info : store->lists().all()) {
             Json entry = Json::object();
             entry["id"] = info.id.rawValue;
             entry["profile"] = info.profile ? info.profile->toJson() : Json();

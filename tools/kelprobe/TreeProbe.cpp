@@ -98,7 +98,7 @@ int probeTree(const Arguments& args) {
             }
             out["matches"] = rows;
         } else if (!folderText) {
-            store->info(view.list);  // an unknown list is an error, not an empty tree
+            store->lists().info(view.list);  // an unknown list is an error, not an empty tree
             out["folders"] = foldersJson(store->folders().rootFolders(view.list));
         } else {
             const FolderID folder = folderOfList(*store, view.list, *folderText);
@@ -142,7 +142,7 @@ int probeTop(const Arguments& args) {
                 throw UsageError("unknown option " + flag);
             }
         }
-        if (!folder) store->info(list);
+        if (!folder) store->lists().info(list);
         Json out = Json::object();
         out["list"] = list.rawValue;
         out["folders"] = foldersJson(store->views().topFolders(folder, list, limit, children));

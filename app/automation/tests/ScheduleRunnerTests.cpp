@@ -445,7 +445,7 @@ TEST(ScheduleRunner, AFirstScanIsSummedUpAsItemsAndTheActivityEndsOnEveryPath) {
     f.make();
     int64_t folder = f.trackedFolder();
     // The folder's only scan is gone: the next is its first.
-    f.app.model->store()->deleteList(f.app.model->lists().front().id);
+    f.app.model->store()->lists().deleteList(f.app.model->lists().front().id);
     f.app.model->reloadLists();
     auto activity = std::make_shared<CountingActivity>();
     ScheduleRunner::Services s;

@@ -164,7 +164,8 @@ class CopyFilesJobTest : public ViewStoreTest {
                             folderRecord(3, root + "/sub", root),
                             fileRecord(4, root + "/sub/c.txt", root, 5, FileKind::text)},
                            root);
-        list = std::make_unique<ListViewModel>(store, listID, store->info(listID), preferences);
+        list = std::make_unique<ListViewModel>(store, listID, store->lists().info(listID),
+                                               preferences);
         ASSERT_TRUE(QTest::qWaitFor([&] { return list->totals().has_value(); }, 20000));
         destination = FilePath(folder / "out");
         std::filesystem::create_directories(destination.c_str());
@@ -292,7 +293,7 @@ TEST_F(CopyFilesJobTest, ManyRowsAreCopiedASliceAtATime) {
     for (uint32_t i = files + 1; i <= files + 3; ++i)
         records.push_back(folderRecord(i, root + "/dir" + std::to_string(i), root));
     const ListID many = writeList(store, records, root, 5000);
-    ListViewModel manyList(store, many, store->info(many), preferences);
+    ListViewModel manyList(store, many, store->lists().info(many), preferences);
     ASSERT_TRUE(QTest::qWaitFor([&] { return manyList.totals().has_value(); }, 60000));
     ListViewModel::RowSet all;
     for (uint32_t i = 1; i <= files + 3; ++i) all.insert(RowID(many, i));

@@ -69,7 +69,8 @@ class ExportCommandsTest : public ViewStoreTest {
         ViewStoreTest::SetUp();
         listID = writeList(store, {fileRecord(1, "/r/a.txt", "/r", 1, FileKind::text),
                                    fileRecord(2, "/r/b.txt", "/r", 2, FileKind::text)});
-        list = std::make_unique<ListViewModel>(store, listID, store->info(listID), preferences);
+        list = std::make_unique<ListViewModel>(store, listID, store->lists().info(listID),
+                                               preferences);
         ASSERT_TRUE(QTest::qWaitFor([&] { return list->totals().has_value(); }, 20000));
     }
     void TearDown() override {

@@ -71,7 +71,8 @@ class ExportControllerTest : public ViewStoreTest {
     void SetUp() override {
         ViewStoreTest::SetUp();
         listID = writeList(store, exportSampleRecords());
-        list = std::make_unique<ListViewModel>(store, listID, store->info(listID), preferences);
+        list = std::make_unique<ListViewModel>(store, listID, store->lists().info(listID),
+                                               preferences);
         ASSERT_TRUE(QTest::qWaitFor([&] { return list->totals().has_value(); }, 20000));
         columns = std::make_unique<ColumnLayoutStore>(preferences);
         controller = std::make_unique<ExportController>(preferences);
@@ -170,8 +171,8 @@ TEST_F(ExportControllerTest, SavePanelsNameTheListAndTheFormat) {
         EXPECT_EQ(panel.title, c.title);
         EXPECT_EQ(panel.suggestedName, c.name);
     }
-    store->rename(listID, "Photos/2024");
-    ListViewModel renamed(store, listID, store->info(listID), preferences);
+    store->lists().rename(listID, "Photos/2024");
+    ListViewModel renamed(store, listID, store->lists().info(listID), preferences);
     EXPECT_EQ(ExportController::savePanelFor(ExportKind::xlsx, renamed).suggestedName,
               "Photos-2024.xlsx");
     EXPECT_EQ(ExportController::savePanelFor(ExportKind::contactSheet, renamed).suggestedName,
@@ -355,8 +356,8 @@ class LargeExportTest : public ExportControllerTest {
 
     void SetUp() override {
         ExportControllerTest::SetUp();
-        auto writer = ListWriter::make(store, "Large", std::nullopt, {FilePath("/big")},
-                                       std::nullopt, std::nullopt, TimePoint::now());
+        auto writer = store->lists().makeListWriter("Large", std::nullopt, {FilePath("/big")},
+                                                    std::nullopt, std::nullopt, TimePoint::now());
         std::vector<FileRecord> batch;
         for (int64_t id = 0; id < kRows; ++id) {
             batch.push_back(fileRecord(
@@ -370,7 +371,8 @@ class LargeExportTest : public ExportControllerTest {
         }
         largeID = writer->listID();
         writer->finish();
-        large = std::make_unique<ListViewModel>(store, largeID, store->info(largeID), preferences);
+        large = std::make_unique<ListViewModel>(store, largeID, store->lists().info(largeID),
+                                                preferences);
         ASSERT_TRUE(QTest::qWaitFor([&] { return large->totals().has_value(); }, 60000));
         ASSERT_EQ(large->totals()->count, kRows);
         exportFolders = temporaryExportFolders();
@@ -459,7 +461,7 @@ TEST_F(LargeExportTest, AListDeletedMidwayFailsWithOneAlertAndLeavesTheEarlierFi
     writeFile(earlier, "the earlier export");
     startAndWaitForProgress(ExportKind::csv, earlier);
     // As the sidebar deletes it: marked at once, purged later.
-    store->deleteList(largeID);
+    store->lists().deleteList(largeID);
     ASSERT_TRUE(idle());
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].first, "The list couldn't be exported.");

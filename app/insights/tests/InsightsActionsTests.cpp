@@ -52,9 +52,9 @@ class InsightsActionsTest : public ::testing::Test {
     // fifth without a model), a video and a Nikon photo, two songs, a file
     // without an extension and a PDF.
     ListID writeFixtureList() {
-        auto writer =
-            ListWriter::make(f.model->store(), "Fixture", std::nullopt, {FilePath("/R")},
-                             std::nullopt, "test", TimePoint::fromReferenceSeconds(800000000));
+        auto writer = f.model->store()->lists().makeListWriter(
+            "Fixture", std::nullopt, {FilePath("/R")}, std::nullopt, "test",
+            TimePoint::fromReferenceSeconds(800000000));
         ScanStructure structure;
         structure.roots.push_back({FilePath("/R"), true});
         structure.folders.push_back({FilePath("/R/Sub"), 0, false});

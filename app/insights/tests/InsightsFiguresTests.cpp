@@ -54,8 +54,8 @@ class InsightsFiguresTest : public ::testing::Test {
 
         const std::string scanned = kelvane("scan '" + root.text() + "'");
         store = FileStore::open(library(), testOptions());
-        ASSERT_EQ(store->lists().size(), 1u) << scanned;
-        list = store->lists().front().id;
+        ASSERT_EQ(store->lists().all().size(), 1u) << scanned;
+        list = store->lists().all().front().id;
     }
     void TearDown() override {
         ListViewModel::backgroundPool().waitForDone();
@@ -140,7 +140,7 @@ class InsightsFiguresTest : public ::testing::Test {
 };
 
 TEST_F(InsightsFiguresTest, TheWholeListAsTheCommandLineCountsIt) {
-    ListViewModel open(store, list, store->info(list), preferences);
+    ListViewModel open(store, list, store->lists().info(list), preferences);
     ASSERT_TRUE(settle(open));
     expectTheToolsFigures(open);
     // The fixture reached every part of the statistics.

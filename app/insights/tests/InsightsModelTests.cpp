@@ -40,7 +40,8 @@ class InsightsModelTest : public ViewStoreTest {
         QCoreApplication::processEvents();
     }
     std::unique_ptr<ListViewModel> open(ListID id) {
-        auto made = std::make_unique<ListViewModel>(store, id, store->info(id), preferences);
+        auto made =
+            std::make_unique<ListViewModel>(store, id, store->lists().info(id), preferences);
         EXPECT_TRUE(settle(*made));
         return made;
     }
@@ -305,7 +306,7 @@ TEST_F(InsightsModelTest, AListDeletedWhileComputingAppliesNothing) {
     gate->hold();
     m.update(*open, {});
     ASSERT_TRUE(started(1));
-    store->deleteList(list);
+    store->lists().deleteList(list);
     gate->release();
     ASSERT_TRUE(idle());
     EXPECT_FALSE(m.stats());
@@ -353,15 +354,16 @@ TEST_F(InsightsModelTest, TheFolderMapsFolder) {
     EXPECT_EQ(mapFolderOf(*open), std::nullopt);
 
     // Two roots and no scope: no folder.
-    auto writer = ListWriter::make(store, "Two", std::nullopt, {FilePath("/a/"), FilePath("/b")},
-                                   std::nullopt, std::nullopt, TimePoint::now());
+    auto writer =
+        store->lists().makeListWriter("Two", std::nullopt, {FilePath("/a/"), FilePath("/b")},
+                                      std::nullopt, std::nullopt, TimePoint::now());
     writer->appendBatch({fileRecord(0, "/a/x", "/a/", 1), fileRecord(1, "/b/y", "/b", 1)});
     const ListID two = writer->listID();
     writer->finish();
     EXPECT_EQ(mapFolderOf(*this->open(two)), std::nullopt);
     // One root is given without its trailing slash.
-    auto one = ListWriter::make(store, "One", std::nullopt, {FilePath("/a/")}, std::nullopt,
-                                std::nullopt, TimePoint::now());
+    auto one = store->lists().makeListWriter("One", std::nullopt, {FilePath("/a/")}, std::nullopt,
+                                             std::nullopt, TimePoint::now());
     one->appendBatch({fileRecord(0, "/a/x", "/a/", 1)});
     const ListID single = one->listID();
     one->finish();
@@ -431,7 +433,7 @@ TEST_F(InsightsModelTest, TheCacheDoesNotReuseAModelOfAnotherLibrary) {
     auto otherStore = FileStore::open(elsewhere.file("Library.sqlite"), testOptions());
     const ListID sameNumber = writeList(otherStore, {fileRecord(0, "/s/x", "/s", 1)}, "/s");
     ASSERT_EQ(sameNumber, list);
-    ListViewModel other(otherStore, sameNumber, otherStore->info(sameNumber), preferences);
+    ListViewModel other(otherStore, sameNumber, otherStore->lists().info(sameNumber), preferences);
     ASSERT_TRUE(settle(other));
     EXPECT_NE(cache.model(other), first);
 }

@@ -28,8 +28,9 @@ class InspectorStoreTest : public ::testing::Test {
                  bool folderSizes = false, double created = 100) {
         ScanProfile profile = profileNamed("Default");
         profile.calculateFolderSizes = folderSizes;
-        auto writer = ListWriter::make(store, "List", profile, {FilePath(root)}, std::nullopt,
-                                       "test", TimePoint::fromReferenceSeconds(created));
+        auto writer =
+            store->lists().makeListWriter("List", profile, {FilePath(root)}, std::nullopt, "test",
+                                          TimePoint::fromReferenceSeconds(created));
         writer->appendBatch(records);
         const ListID list = writer->listID();
         writer->finish();

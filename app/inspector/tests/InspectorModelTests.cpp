@@ -44,7 +44,7 @@ class InspectorModelTest : public testing::InspectorStoreTest {
         listID = write({folderRecord(0, "/r", "/r"), folderRecord(1, "/r/a", "/r"),
                         fileRecord(2, "/r/a/one", "/r", 10), fileRecord(3, "/r/b/two", "/r", 20),
                         fileRecord(4, "/r/three", "/r", 30)});
-        list = std::make_unique<ListViewModel>(store, listID, store->info(listID),
+        list = std::make_unique<ListViewModel>(store, listID, store->lists().info(listID),
                                                Preferences::inMemory());
         pumpUntil([this] { return list->totals().has_value() && !list->isRefreshing(); });
     }
@@ -424,7 +424,7 @@ TEST_F(MeasureTest, AFolderDeletedAfterTheScanGoesBackToCalculate) {
               kept);
     // Deleted after the scan.
     testing::removeTree(gone);
-    ListViewModel diskList(store, disk, store->info(disk), Preferences::inMemory());
+    ListViewModel diskList(store, disk, store->lists().info(disk), Preferences::inMemory());
     InspectorModel model(ListViewModel::backgroundPool());
     for (auto [record, expected] :
          {std::pair<int64_t, std::optional<DiskSize>>{0, DiskSize{301, 2}}, {2, std::nullopt}}) {

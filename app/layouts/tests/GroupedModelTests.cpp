@@ -111,7 +111,8 @@ class GroupedModelTest : public ViewStoreTest {
         QCoreApplication::processEvents();
     }
     std::unique_ptr<ListViewModel> makeList(ListID id) {
-        auto model = std::make_unique<ListViewModel>(store, id, store->info(id), preferences);
+        auto model =
+            std::make_unique<ListViewModel>(store, id, store->lists().info(id), preferences);
         EXPECT_TRUE(settle(*model));
         return model;
     }

@@ -216,7 +216,8 @@ class TreeModelTest : public ViewStoreTest {
     void SetUp() override {
         ViewStoreTest::SetUp();
         listID = writeList(store, {fileRecord(1, "/r/x.txt", "/r", 5)});
-        list = std::make_unique<ListViewModel>(store, listID, store->info(listID), preferences);
+        list = std::make_unique<ListViewModel>(store, listID, store->lists().info(listID),
+                                               preferences);
         ASSERT_TRUE(settle(*list));
         outline.list = listID;
     }
@@ -657,8 +658,9 @@ TEST_F(TreeModelTest, ShareOfParentAgainstTheRootsTotal) {
 
 // Over a stored list: two roots, the contents of a folder and the matches.
 TEST_F(TreeModelTest, StoredListTwoRootsAndMatches) {
-    auto writer = ListWriter::make(store, "Two", std::nullopt, {FilePath("/p"), FilePath("/q")},
-                                   std::nullopt, std::nullopt, TimePoint::now());
+    auto writer =
+        store->lists().makeListWriter("Two", std::nullopt, {FilePath("/p"), FilePath("/q")},
+                                      std::nullopt, std::nullopt, TimePoint::now());
     std::vector<FileRecord> records = {folderRecord(1, "/p", "/p"),
                                        folderRecord(2, "/p/sub", "/p"),
                                        fileRecord(3, "/p/sub/a.txt", "/p", 10),
@@ -668,7 +670,7 @@ TEST_F(TreeModelTest, StoredListTwoRootsAndMatches) {
     writer->appendBatch(records);
     const ListID two = writer->listID();
     writer->finish();
-    ListViewModel stored(store, two, store->info(two), preferences);
+    ListViewModel stored(store, two, store->lists().info(two), preferences);
     ASSERT_TRUE(settle(stored));
     TreeModel model(stored, nullptr);
     models.clear();

@@ -25,7 +25,7 @@ class ListViewModelTest : public ViewStoreTest {
     void SetUp() override {
         ViewStoreTest::SetUp();
         list = writeList(store, sampleRecords());
-        info = store->info(list);
+        info = store->lists().info(list);
     }
     void TearDown() override {
         gate->release();

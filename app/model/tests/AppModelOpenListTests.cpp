@@ -126,11 +126,11 @@ TEST_F(AppModelOpenList, AReloadUpdatesTheOpenListsRecordUnlessItIsScanning) {
     const ListID a = writeList(store, savedList(100));
     auto model = open();
     model->selectList(a);
-    model->store()->rename(a, "Renamed");
+    model->store()->lists().rename(a, "Renamed");
     model->reloadLists();
     EXPECT_EQ(model->openList()->info()->name, "Renamed");
     model->openList()->setIsScanning(true);
-    model->store()->rename(a, "Again");
+    model->store()->lists().rename(a, "Again");
     model->reloadLists();
     EXPECT_EQ(model->openList()->info()->name, "Renamed");
 }
@@ -160,7 +160,7 @@ TEST_F(AppModelOpenList, AComparisonLivesWhileItsTargetIsShownAndItsListsExist) 
     compare();
     model->reloadLists();
     EXPECT_NE(model->comparison(), nullptr);
-    model->store()->deleteList(base);
+    model->store()->lists().deleteList(base);
     model->reloadLists();
     EXPECT_EQ(model->comparison(), nullptr);
 }

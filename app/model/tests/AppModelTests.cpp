@@ -256,7 +256,7 @@ TEST_F(AppModelLaunch, AFailingListReadDeletesNothingAndPrunesNothing) {
     ASSERT_TRUE(model->presentedError());
     EXPECT_EQ(model->presentedError()->message, "Your lists couldn\u2019t be read.");
     EXPECT_EQ(model->presentedError()->detail, "disk I/O error");
-    EXPECT_EQ(FileStore::open(library, testOptions())->lists().size(), 5u);
+    EXPECT_EQ(FileStore::open(library, testOptions())->lists().all().size(), 5u);
 }
 
 TEST_F(AppModelLaunch, AListLeftScanningSurvivesWhileAnotherProcessHoldsTheLock) {

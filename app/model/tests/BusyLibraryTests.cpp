@@ -82,7 +82,7 @@ TEST(BusyLibrary, TheSessionWaitsForTheLibraryAndNeverTakesAThrowAwayOne) {
         return !model->lists().empty() && model->lists()[0].name == "Renamed while running";
     }));
     model.reset();
-    EXPECT_EQ(FileStore::openToRead(path, testOptions())->lists().at(0).name,
+    EXPECT_EQ(FileStore::openToRead(path, testOptions())->lists().all().at(0).name,
               "Renamed while running");
 }
 

@@ -318,8 +318,8 @@ TEST_F(ComparisonModelTest, ComparesOnThePoolOrSaysWhyNot) {
     newer.created = 200;
     const ListID base = writeList(store, older);
     const ListID target = writeList(store, newer);
-    ComparisonModel model(nullptr, store, store->info(base), store->info(target), nullptr, nullptr,
-                          &pool);
+    ComparisonModel model(nullptr, store, store->lists().info(base), store->lists().info(target),
+                          nullptr, nullptr, &pool);
     EXPECT_EQ(model.result(), nullptr);
     ASSERT_TRUE(ready(model));
     EXPECT_TRUE(model.errorText().empty());
@@ -329,8 +329,8 @@ TEST_F(ComparisonModelTest, ComparesOnThePoolOrSaysWhyNot) {
     ListSpec stopped = older;
     stopped.state = KelvaneInfo::State::cancelled;
     const ListID cancelled = writeList(store, stopped);
-    ComparisonModel refused(nullptr, store, store->info(cancelled), store->info(target), nullptr,
-                            nullptr, &pool);
+    ComparisonModel refused(nullptr, store, store->lists().info(cancelled),
+                            store->lists().info(target), nullptr, nullptr, &pool);
     ASSERT_TRUE(pumpUntil([&] { return !refused.errorText().empty(); }));
     EXPECT_EQ(refused.errorText(),
               "The older scan was stopped before it finished, so it can't be compared.");

@@ -196,8 +196,8 @@ TEST(AppModelLists, AddingRowsThatDoNothing) {
     model.reloadLists();
     model.startScan({FilePath("/x"), FilePath("/y")});
     const ListID running = scanningList(model);
-    const KelvaneInfo aBefore = model.store()->info(a);
-    const KelvaneInfo bBefore = model.store()->info(b);
+    const KelvaneInfo aBefore = model.store()->lists().info(a);
+    const KelvaneInfo bBefore = model.store()->lists().info(b);
 
     bool worked = false;
     QObject::connect(&model, &AppModel::listWorkFinished, [&] { worked = true; });
@@ -206,9 +206,9 @@ TEST(AppModelLists, AddingRowsThatDoNothing) {
     model.addRowsToList(rowsOf(*model.store(), b), b, running);
     pumpFor(std::chrono::milliseconds(100));
     EXPECT_FALSE(worked);
-    EXPECT_EQ(model.store()->lists().size(), 3u);
-    EXPECT_EQ(model.store()->info(a), aBefore);
-    EXPECT_EQ(model.store()->info(b), bBefore);
+    EXPECT_EQ(model.store()->lists().all().size(), 3u);
+    EXPECT_EQ(model.store()->lists().info(a), aBefore);
+    EXPECT_EQ(model.store()->lists().info(b), bBefore);
     script.gate->release();
     ASSERT_TRUE(pumpUntil([&] { return !model.activeScan(); }));
 }
@@ -276,7 +276,7 @@ TEST(AppModelCompaction, ALibraryWithFreePagesShrinks) {
     const ListID big = writeList(model.store(), plainSpec("/big", 20000));
     model.reloadLists();
     model.deleteList(big);
-    model.store()->waitForBackgroundPurge();
+    model.store()->lists().waitForBackgroundPurge();
     const int64_t before = model.store()->storageInfo().fileBytes;
     model.compactLibrary();
     ASSERT_TRUE(f.waitForListWork());
@@ -332,7 +332,7 @@ TEST(AppModelCompaction, TheLaunchCompactionRuns) {
     const ListID big = writeList(model.store(), plainSpec("/big", 20000));
     model.reloadLists();
     model.deleteList(big);
-    model.store()->waitForBackgroundPurge();
+    model.store()->lists().waitForBackgroundPurge();
     model.compactAfterLaunch(std::chrono::milliseconds(10));
     EXPECT_FALSE(model.isCompacting());
     ASSERT_TRUE(f.waitForListWork());

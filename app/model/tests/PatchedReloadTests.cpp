@@ -43,7 +43,7 @@ struct PatchedReloadFixture {
     // as the model holds them, and of the folders only what the counts
     // leave alone is compared.
     void expectWholeRead(std::optional<ListID> running = std::nullopt) const {
-        std::vector<KelvaneInfo> whole = model->store()->lists();
+        std::vector<KelvaneInfo> whole = model->store()->lists().all();
         if (std::optional<KelvaneInfo> held = running ? model->listInfo(*running) : std::nullopt)
             for (KelvaneInfo& info : whole)
                 if (info.id == *running) {

@@ -47,7 +47,7 @@ struct ScanFixture {
     bool waitIdle() {
         return pumpUntil([this] { return !model->activeScan(); });
     }
-    std::vector<KelvaneInfo> storedLists() { return model->store()->lists(); }
+    std::vector<KelvaneInfo> storedLists() { return model->store()->lists().all(); }
 };
 
 // The error a waiter was resumed with, as text; "" for a record.
@@ -202,11 +202,11 @@ TEST(ScanController, TrackedFolderInitialiser) {
     EXPECT_EQ(c.listID(), ListID(0)) << "the list is made on the scan's thread";
     c.start();
     ASSERT_TRUE(pumpUntil([&] { return c.listID() != ListID(0); }));
-    EXPECT_EQ(model.store()->info(c.listID()).trackedFolderID, id);
+    EXPECT_EQ(model.store()->lists().info(c.listID()).trackedFolderID, id);
     EXPECT_EQ(c.trackedFolderID(), id);
     EXPECT_EQ(c.roots(), std::vector<FilePath>{folder.path});
     EXPECT_EQ(c.accessPaths(), std::vector<FilePath>{tree.path("a")});
-    EXPECT_EQ(model.store()->info(c.listID()).generator, "Kelvane 4");
+    EXPECT_EQ(model.store()->lists().info(c.listID()).generator, "Kelvane 4");
 }
 
 // ---- Access and activity ----
@@ -265,7 +265,7 @@ TEST(AppModelScans, SeveralFoldersOrOneFileOrAPackageMakeAPlainList) {
         EXPECT_EQ(model.sidebarSelection(), SidebarItem::list(list));
         ASSERT_TRUE(f.waitIdle());
         EXPECT_FALSE(model.presentedError());
-        const KelvaneInfo info = model.store()->info(list);
+        const KelvaneInfo info = model.store()->lists().info(list);
         EXPECT_EQ(info.state, State::finished);
         EXPECT_FALSE(info.trackedFolderID);
         EXPECT_TRUE(model.folders().empty());
@@ -512,7 +512,7 @@ TEST(AppModelScans, AStartBeforeTheLibraryIsReadyHappensOnceItIs) {
     const ListID list = scanningList(*model);
     f.model = std::move(model);
     ASSERT_TRUE(f.waitIdle());
-    const KelvaneInfo info = f.model->store()->info(list);
+    const KelvaneInfo info = f.model->store()->lists().info(list);
     EXPECT_EQ(info.profile->name, "Custom");
     EXPECT_FALSE(info.profile->includeSubfolders);
     EXPECT_EQ(info.fileRowCount(), 2) << "only the files at the top of a and b";
@@ -552,7 +552,7 @@ TEST(AppModelScans, APresetChosenForOneScanDoesNotCarryOver) {
     const ListID list = scanningList(model);
     EXPECT_EQ(model.profiles().selectedID(), model.profiles().defaultPreset().id);
     ASSERT_TRUE(f.waitIdle());
-    EXPECT_EQ(model.store()->info(list).profile->name, chosen.name);
+    EXPECT_EQ(model.store()->lists().info(list).profile->name, chosen.name);
 }
 
 // ---- One writer per library ----
@@ -646,8 +646,8 @@ TEST(ScanController, ATrackedFolderScanPrunesNothingItself) {
                                               std::vector<FilePath>{tree.path("p")});
     c->start();
     ASSERT_TRUE(pumpUntil([&] { return c->listID() != ListID(0); }));
-    ASSERT_TRUE(
-        pumpUntil([&] { return model.store()->info(c->listID()).state != State::scanning; }));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return model.store()->lists().info(c->listID()).state != State::scanning; }));
     pumpFor(std::chrono::milliseconds(50));
     EXPECT_EQ(model.store()->history().snapshots(id).size(), 4u);
 }
@@ -742,7 +742,7 @@ TEST(AppModelScans, StartingAScanWritesNothingOnTheMainThread) {
         EXPECT_EQ(model.sidebarSelection(),
                   folder ? SidebarItem::folder(*folder) : SidebarItem::list(list));
         ASSERT_TRUE(f.waitIdle());
-        EXPECT_EQ(model.store()->info(list).state, State::finished);
+        EXPECT_EQ(model.store()->lists().info(list).state, State::finished);
     }
 }
 

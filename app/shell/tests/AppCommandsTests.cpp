@@ -80,9 +80,9 @@ class AppCommandsTest : public ::testing::Test {
             const std::string parent = i % 3 == 0 ? "/r" : i % 3 == 1 ? "/r/d" : "/r/d/e";
             records.push_back(fileRecord(2 + i, parent + "/f" + std::to_string(i), "/r", 10));
         }
-        auto writer =
-            ListWriter::make(app->store(), "Photos", profileNamed("Default"), {FilePath("/r")},
-                             std::nullopt, "test", TimePoint::fromReferenceSeconds(created));
+        auto writer = app->store()->lists().makeListWriter(
+            "Photos", profileNamed("Default"), {FilePath("/r")}, std::nullopt, "test",
+            TimePoint::fromReferenceSeconds(created));
         ScanStructure structure;
         structure.roots.push_back({FilePath("/r"), true});
         writer->addStructure(structure);

@@ -48,7 +48,7 @@ class FileTableModelTest : public ViewStoreTest {
                 fileRecord(i, "/r/d" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".txt",
                            "/r", 1000 + i, FileKind::text));
         list = writeList(store, records);
-        info = store->info(list);
+        info = store->lists().info(list);
     }
     void TearDown() override {
         ListViewModel::backgroundPool().waitForDone();
@@ -166,7 +166,7 @@ TEST_F(FileTableModelTest, StaysConsistentThroughRefreshesSortsAFilterToNothingA
     std::vector<RowID> removed;
     for (RowID id : listModel->orderedIDs())
         if (id.record() % 2 == 0) removed.push_back(id);
-    store->removeRecords(removed);
+    store->lists().removeRecords(removed);
     listModel->setDataGeneration(listModel->dataGeneration() + 1);
     listModel->scheduleRefresh();
     ASSERT_TRUE(settle(*listModel));
@@ -214,7 +214,7 @@ TEST_F(FileTableModelTest, DragDataCarriesTheExactBytesOfEachPathPercentEncoded)
                                        fileRecord(1, "/r/line\nbreak", "/r", 6)};
     for (FileRecord& record : records) record.setValue(ColumnID::path, std::nullopt);
     const ListID other = writeList(store, records);
-    ListViewModel listModel(store, other, store->info(other), preferences);
+    ListViewModel listModel(store, other, store->lists().info(other), preferences);
     ASSERT_TRUE(settle(listModel));
     FileTableModel model(listModel, nullptr);
     model.setVisibleRows([] { return std::pair{0, 2}; });

@@ -75,8 +75,9 @@ class RowActionsBinTest : public ::testing::Test {
         FileRecord package = recorded(folderRecord(9, at("app.pkg").bytes(), root.bytes()));
         package.isPackage = true;
         records.push_back(package);
-        auto writer = ListWriter::make(app->store(), "gbin", profileNamed("Default"), {root},
-                                       std::nullopt, "test", TimePoint::fromReferenceSeconds(100));
+        auto writer = app->store()->lists().makeListWriter("gbin", profileNamed("Default"), {root},
+                                                           std::nullopt, "test",
+                                                           TimePoint::fromReferenceSeconds(100));
         ScanStructure structure;
         structure.roots.push_back({root, true});
         writer->addStructure(structure);

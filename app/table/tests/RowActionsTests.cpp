@@ -37,9 +37,9 @@ class RowActionsTest : public ::testing::Test {
             records.push_back(fileRecord(i, "/r/d/f" + std::to_string(i), "/r", 100));
         for (int i = 4; i < 30; ++i)
             records.push_back(fileRecord(i, "/r/g" + std::to_string(i), "/r", 10));
-        auto writer =
-            ListWriter::make(app->store(), "Photos", profileNamed("Default"), {FilePath("/r")},
-                             std::nullopt, "test", TimePoint::fromReferenceSeconds(100));
+        auto writer = app->store()->lists().makeListWriter("Photos", profileNamed("Default"),
+                                                           {FilePath("/r")}, std::nullopt, "test",
+                                                           TimePoint::fromReferenceSeconds(100));
         ScanStructure structure;
         structure.roots.push_back({FilePath("/r"), true});
         writer->addStructure(structure);
@@ -200,7 +200,7 @@ TEST_F(RowActionsTest, AnUndoAfterTheListWasDeletedSaysSoInTheUsersWords) {
     actions->removeFromList({target(4, "/r/g4")});
     settleJobs();
     ASSERT_EQ(undo.size(), 1u);
-    app->store()->deleteList(listID);
+    app->store()->lists().deleteList(listID);
     undo[0]->undo();
     settleJobs();
     ASSERT_TRUE(app->presentedError());

@@ -30,14 +30,14 @@ TEST(ChooseFoldersToScan, PanelMessagesAndStartedScans) {
 
     // Cancelled: nothing.
     prompts.panelAnswers.push_back(std::nullopt);
-    const size_t before = app.store()->lists().size();
+    const size_t before = app.store()->lists().all().size();
     chooseFoldersToScan(app, prompts);
     ASSERT_EQ(prompts.panels.size(), 1u);
     EXPECT_EQ(prompts.panels[0].message, "Choose folders or files to list.");
     EXPECT_EQ(prompts.panels[0].prompt, "Scan");
     EXPECT_TRUE(prompts.panels[0].chooseFiles && prompts.panels[0].chooseFolders &&
                 prompts.panels[0].multiple);
-    EXPECT_EQ(app.store()->lists().size(), before);
+    EXPECT_EQ(app.store()->lists().all().size(), before);
 
     // With a preset: its message, its profile; the usual preset stays.
     const Uuid usual = app.profiles().selectedID();
@@ -75,21 +75,21 @@ TEST(ChooseFoldersToScan, FailuresShowTheModelsAlertAndLeaveNoList) {
               "\u201c" + tree.path("gone").text() + "\u201d no longer exists.");
     pumpFor(std::chrono::milliseconds(50));
     EXPECT_FALSE(app.activeScan());
-    EXPECT_TRUE(app.store()->lists().empty());
+    EXPECT_TRUE(app.store()->lists().all().empty());
     prompts.dismissAlert();
 
     // Another writer holds the library: the model's sentence, nothing made.
     tree.dir("here");
     auto held = LibraryLock::tryAcquire(fixture.library());
     ASSERT_TRUE(held);
-    const size_t before = app.store()->lists().size();
+    const size_t before = app.store()->lists().all().size();
     prompts.panelAnswers.push_back(std::vector<FilePath>{tree.path("here")});
     chooseFoldersToScan(app, prompts);
     ASSERT_TRUE(pumpUntil([&] { return prompts.alerts.size() == 2; }));
     EXPECT_EQ(prompts.alerts[1].message, "The scan couldn't start.");
     EXPECT_EQ(prompts.alerts[1].informativeText,
               "Kelvane is already scanning. Try again when that scan ends.");
-    EXPECT_EQ(app.store()->lists().size(), before);
+    EXPECT_EQ(app.store()->lists().all().size(), before);
 }
 
 TEST(ScanProfileMenu, ItemsFollowTheStore) {

@@ -24,7 +24,7 @@ ListID slicedList(AppModel& model, const std::string& name, double created) {
     spec.roots = {{"/data/" + name, true}};
     spec.created = created;
     const ListID id = writeList(model.store(), spec);
-    model.store()->rename(id, name);
+    model.store()->lists().rename(id, name);
     return id;
 }
 
@@ -105,7 +105,7 @@ TEST(SidebarSlices, TheSelectionStaysOnItsRowAcrossASlicedReload) {
                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     // Forty newer lists come above it, an older one goes below it.
     for (int i = 0; i < 40; ++i) slicedList(model, "New " + std::to_string(10 + i), 1000 + i);
-    model.store()->deleteList(gone);
+    model.store()->lists().deleteList(gone);
     model.reloadLists();
     ASSERT_TRUE(f.sidebar->isApplying());
     ASSERT_TRUE(f.finish());
@@ -142,8 +142,8 @@ TEST(SidebarSlices, RowsMadeOnThePoolEndAsAFreshBuild) {
 
     // Renamed and deleted lists; the rows' texts were made before.
     allRows(*f.sidebar);
-    for (int i = 0; i < 1100; i += 100) model.store()->rename(lists[size_t(i)], "Renamed");
-    model.store()->deleteList(lists[5]);
+    for (int i = 0; i < 1100; i += 100) model.store()->lists().rename(lists[size_t(i)], "Renamed");
+    model.store()->lists().deleteList(lists[5]);
     model.reloadListsInBackground();
     ASSERT_TRUE(pumpUntil([&] { return model.lists().size() == 1099; }));
     ASSERT_TRUE(f.finish());
@@ -159,7 +159,7 @@ TEST(SidebarSlices, RowsMadeOnThePoolEndAsAFreshBuild) {
     model.reloadLists();
     EXPECT_TRUE(f.sidebar->isApplying());
     QCoreApplication::processEvents();
-    model.store()->rename(lists[50], "Renamed later");
+    model.store()->lists().rename(lists[50], "Renamed later");
     model.reloadLists();
     ASSERT_TRUE(f.finish());
     EXPECT_EQ(allRows(*f.sidebar), f.expectedRows());
@@ -192,7 +192,7 @@ TEST(SidebarSlices, AReloadOrADeletionWhileSlicesWaitTakesOver) {
 
     // Another reload: ten more lists, and the oldest of the first ten go.
     for (int i = 0; i < 10; ++i) slicedList(model, "Later " + std::to_string(10 + i), 3000 + i);
-    for (int i = 0; i < 10; ++i) model.store()->deleteList(lists[size_t(i)]);
+    for (int i = 0; i < 10; ++i) model.store()->lists().deleteList(lists[size_t(i)]);
     model.reloadLists();
     QCoreApplication::processEvents();
     ASSERT_TRUE(f.sidebar->isApplying());

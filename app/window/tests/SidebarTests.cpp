@@ -55,7 +55,7 @@ ListID plainList(AppModel& model, const std::string& name, double created, bool 
     spec.created = created;
     spec.saved = saved;
     const ListID id = writeList(model.store(), spec);
-    model.store()->rename(id, name);
+    model.store()->lists().rename(id, name);
     return id;
 }
 

@@ -255,7 +255,7 @@ TEST(StarterTemplates, AStartThatDidNotHappenChangesNoOtherScan) {
     ASSERT_TRUE(app.activeScan());
     const ListID running = scanningList(app);
     ASSERT_EQ(app.openList()->layout(), Layout::list);
-    const size_t lists = app.store()->lists().size();
+    const size_t lists = app.store()->lists().all().size();
 
     // The templates' starts are ignored, and none of them touches it.
     for (const char* id : {"space", "photos", "duplicates"})
@@ -263,7 +263,7 @@ TEST(StarterTemplates, AStartThatDidNotHappenChangesNoOtherScan) {
     EXPECT_EQ(scanningList(app), running);
     EXPECT_EQ(app.openList()->layout(), Layout::list);
     EXPECT_TRUE(app.openList()->sort() != (std::vector<QuerySort>{{ColumnID::size, false}}));
-    EXPECT_EQ(app.store()->lists().size(), lists);
+    EXPECT_EQ(app.store()->lists().all().size(), lists);
     ASSERT_TRUE(r.finish());
     pumpFor(std::chrono::milliseconds(50));
     EXPECT_EQ(app.selectedListID(), running);

@@ -214,7 +214,7 @@ TEST(WindowDrop, RefusesOwnRowsAndEmptyDropsAndStartsOneScan) {
     ScriptedScan scan;
     scan.gate = gate;
     AppModel& app = fixture.make(scan);
-    const size_t before = app.store()->lists().size();
+    const size_t before = app.store()->lists().all().size();
 
     EXPECT_FALSE(acceptWindowDrop(app, {}));
     beginRowDrag({ListID(7), {RowID(1), RowID(2)}});
@@ -226,7 +226,7 @@ TEST(WindowDrop, RefusesOwnRowsAndEmptyDropsAndStartsOneScan) {
     EXPECT_FALSE(rowDragInProgress());
     EXPECT_TRUE(rowDragRows().empty());
     EXPECT_FALSE(rowDragSourceList());
-    EXPECT_EQ(app.store()->lists().size(), before);
+    EXPECT_EQ(app.store()->lists().all().size(), before);
     EXPECT_EQ(app.activeScan(), nullptr);
 
     // A drop scans; one during the scan is taken but starts nothing.
@@ -236,7 +236,7 @@ TEST(WindowDrop, RefusesOwnRowsAndEmptyDropsAndStartsOneScan) {
     EXPECT_TRUE(acceptWindowDrop(app, {tree.path("a/one.txt")}));
     pumpFor(std::chrono::milliseconds(50));
     EXPECT_EQ(scanningList(app), first);
-    EXPECT_EQ(app.store()->lists().size(), before + 1);
+    EXPECT_EQ(app.store()->lists().all().size(), before + 1);
     gate->release();
     ASSERT_TRUE(pumpUntil([&] { return app.activeScan() == nullptr; }));
 }

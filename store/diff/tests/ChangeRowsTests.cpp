@@ -75,7 +75,7 @@ TEST_F(ChangeRowsTest, RemovedEntriesReadOnlyTheBaseList) {
     ChangeFilter removed = ChangeFilter::defaultFilter();
     removed.changes = {ChangeType::removed};
     // The target list is gone: a page of removed items never needs it.
-    store->discardList(target);
+    store->lists().discardList(target);
     std::vector<ChangeRow> rows = store->diff().changeRows(*result, removed, 0, 10);
     ASSERT_EQ(rows.size(), 2u);
     for (const ChangeRow& row : rows) {
@@ -87,7 +87,7 @@ TEST_F(ChangeRowsTest, RemovedEntriesReadOnlyTheBaseList) {
 }
 
 TEST_F(ChangeRowsTest, RowsThatNoLongerExistLeaveTheirSideAbsent) {
-    store->discardList(target);
+    store->lists().discardList(target);
     std::vector<ChangeRow> rows =
         store->diff().changeRows(*result, ChangeFilter::defaultFilter(), 0, 10);
     ASSERT_EQ(rows.size(), 5u);

@@ -71,8 +71,8 @@ class DiffEngineTest : public HistoryStoreTest {
             structure.roots.push_back({FilePath(r), true});
         }
         structure.unreadableFolders = s.unreadable;
-        auto writer = ListWriter::make(store, "Scan", s.profile, roots, std::nullopt, "test",
-                                       TimePoint::fromReferenceSeconds(100));
+        auto writer = store->lists().makeListWriter("Scan", s.profile, roots, std::nullopt, "test",
+                                                    TimePoint::fromReferenceSeconds(100));
         writer->addStructure(structure);
         std::vector<FileRecord> batch;
         int64_t id = 0;

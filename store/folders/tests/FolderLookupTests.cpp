@@ -29,8 +29,9 @@ class FolderLookups : public ::testing::Test {
         store = FileStore::open(folder.file("Library.sqlite"), testOptions());
         // Two roots, given in the order /s, /r: root order, not name order,
         // decides the order of the top folders.
-        auto writer = ListWriter::make(store, "L", std::nullopt, {FilePath("/s"), FilePath("/r")},
-                                       std::nullopt, std::nullopt, TimePoint::now());
+        auto writer =
+            store->lists().makeListWriter("L", std::nullopt, {FilePath("/s"), FilePath("/r")},
+                                          std::nullopt, std::nullopt, TimePoint::now());
         writer->appendBatch({folderRecord(1, "/r", "/r"), fileRecord(2, "/r/a/b/x", "/r"),
                              fileRecord(3, "/r/a/y", "/r"), fileRecord(4, "/r/c/z", "/r"),
                              fileRecord(5, "/s/t/w", "/s")});
@@ -83,8 +84,8 @@ TEST_F(FolderLookups, TopFoldersAncestorsAndSubtrees) {
 // The narrow read holds each folder's path and flags as its node does,
 // for every folder of the list and no other list's.
 TEST_F(FolderLookups, PlacesHoldEveryFolderWithItsFlags) {
-    auto other = ListWriter::make(store, "Other", std::nullopt, {FilePath("/q")}, std::nullopt,
-                                  std::nullopt, TimePoint::now());
+    auto other = store->lists().makeListWriter("Other", std::nullopt, {FilePath("/q")},
+                                               std::nullopt, std::nullopt, TimePoint::now());
     other->appendBatch({fileRecord(1, "/q/p/v", "/q")});
     other->finish();
     store->performWrite([&](db::Connection& c) {
@@ -121,8 +122,8 @@ TEST_F(FolderLookups, AMissingParentIsNamed) {
 }
 
 TEST_F(FolderLookups, AListWithoutFolders) {
-    auto writer = ListWriter::make(store, "Empty", std::nullopt, {}, std::nullopt, std::nullopt,
-                                   TimePoint::now());
+    auto writer = store->lists().makeListWriter("Empty", std::nullopt, {}, std::nullopt,
+                                                std::nullopt, TimePoint::now());
     ListID empty = writer->listID();
     writer->finish();
     EXPECT_TRUE(store->folders().rootFolders(empty).empty());

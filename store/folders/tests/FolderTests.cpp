@@ -52,8 +52,8 @@ FileRecord dated(FileRecord r, double referenceSeconds) {
 }
 
 TEST_F(Folders, DirectAndTotalAggregates) {
-    auto writer = ListWriter::make(store, "L", std::nullopt, {FilePath("/r")}, std::nullopt,
-                                   std::nullopt, TimePoint::now());
+    auto writer = store->lists().makeListWriter("L", std::nullopt, {FilePath("/r")}, std::nullopt,
+                                                std::nullopt, TimePoint::now());
     FileRecord sizedReal = fileRecord(6, "/r/m/real.bin", "/r");
     sizedReal.setValue(ColumnID::size, CellValue::real(10.5));
     FileRecord sizedText = fileRecord(7, "/r/m/text.bin", "/r");
@@ -111,12 +111,12 @@ TEST_F(Folders, DirectAndTotalAggregates) {
     EXPECT_EQ(root.totalFiles, 7);  // the folder rows never count as files
     EXPECT_EQ(root.directFolders, 4);
     EXPECT_EQ(root.totalFolders, 6);
-    EXPECT_EQ(store->info(list).folderCount, 7);
+    EXPECT_EQ(store->lists().info(list).folderCount, 7);
 }
 
 TEST_F(Folders, EmptyFoldersAndSaturation) {
-    auto writer = ListWriter::make(store, "L", std::nullopt, {FilePath("/r")}, std::nullopt,
-                                   std::nullopt, TimePoint::now());
+    auto writer = store->lists().makeListWriter("L", std::nullopt, {FilePath("/r")}, std::nullopt,
+                                                std::nullopt, TimePoint::now());
     writer->appendBatch({folderRecord(0, "/r", "/r"), folderRecord(1, "/r/empty", "/r"),
                          fileRecord(2, "/r/big/a", "/r", std::numeric_limits<int64_t>::max()),
                          fileRecord(3, "/r/big/b", "/r", std::numeric_limits<int64_t>::max())});
@@ -146,8 +146,8 @@ TEST_F(Folders, EmptyFoldersAndSaturation) {
 // same database, for nested folders, several roots, files chosen one by one
 // and two spellings of one folder.
 TEST_F(Folders, AggregatesEqualARecursiveRecount) {
-    auto writer = ListWriter::make(
-        store, "L", std::nullopt,
+    auto writer = store->lists().makeListWriter(
+        "L", std::nullopt,
         {FilePath("/r"), FilePath("/s"), FilePath("/u/one.txt"), FilePath("/u/two.txt")},
         std::nullopt, std::nullopt, TimePoint::now());
     std::vector<FileRecord> batch{folderRecord(0, "/r", "/r"), folderRecord(1, "/s", "/s")};
@@ -198,7 +198,7 @@ TEST_F(Folders, AggregatesEqualARecursiveRecount) {
     // /r, /s, /u, /elsewhere, a, a/b, a/b/c, café (one folder for both
     // spellings), café/deep, /s/x.
     EXPECT_EQ(checked, 10);
-    EXPECT_EQ(store->info(list).folderCount, 10);
+    EXPECT_EQ(store->lists().info(list).folderCount, 10);
     store->integrityCheck();
 }
 
@@ -206,8 +206,8 @@ TEST_F(Folders, AggregatesEqualARecursiveRecount) {
 // recomputation from the stored rows must find the same, whatever form the
 // size and date cells take.
 TEST_F(Folders, FinishedTotalsEqualARecomputationFromTheRows) {
-    auto writer = ListWriter::make(store, "L", std::nullopt, {FilePath("/r")}, std::nullopt,
-                                   std::nullopt, TimePoint::now());
+    auto writer = store->lists().makeListWriter("L", std::nullopt, {FilePath("/r")}, std::nullopt,
+                                                std::nullopt, TimePoint::now());
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<std::optional<CellValue>> sizes{
         CellValue::integer(10),
@@ -266,8 +266,8 @@ TEST_F(Folders, FinishedTotalsEqualARecomputationFromTheRows) {
 }
 
 TEST_F(Folders, NodesRangesAndParents) {
-    auto writer = ListWriter::make(store, "L", std::nullopt, {FilePath("/r"), FilePath("/s")},
-                                   std::nullopt, std::nullopt, TimePoint::now());
+    auto writer = store->lists().makeListWriter("L", std::nullopt, {FilePath("/r"), FilePath("/s")},
+                                                std::nullopt, std::nullopt, TimePoint::now());
     writer->appendBatch({folderRecord(0, "/r", "/r"), fileRecord(1, "/r/a/x", "/r"),
                          fileRecord(2, "/r/b/y", "/r"), fileRecord(3, "/r/c/z", "/r"),
                          fileRecord(4, "/s/t/w", "/s")});
@@ -319,8 +319,8 @@ TEST_F(Folders, NodesRangesAndParents) {
 }
 
 TEST_F(Folders, DecodingStoredTotals) {
-    auto writer = ListWriter::make(store, "L", std::nullopt, {FilePath("/r")}, std::nullopt,
-                                   std::nullopt, TimePoint::now());
+    auto writer = store->lists().makeListWriter("L", std::nullopt, {FilePath("/r")}, std::nullopt,
+                                                std::nullopt, TimePoint::now());
     writer->appendBatch({fileRecord(1, "/r/a", "/r")});
     ListID list = writer->listID();
     FolderID r = folderAt(list, "/r");

@@ -58,8 +58,8 @@ class LinkedFileTotals : public ::testing::TestWithParam<bool> {
     }
 
     ListID writeTree() {
-        auto writer = ListWriter::make(store, "L", std::nullopt, {FilePath("/r")}, std::nullopt,
-                                       std::nullopt, TimePoint::now());
+        auto writer = store->lists().makeListWriter("L", std::nullopt, {FilePath("/r")},
+                                                    std::nullopt, std::nullopt, TimePoint::now());
         writer->appendBatch(linkedTree());
         writer->finish();
         return writer->listID();
@@ -74,7 +74,7 @@ class LinkedFileTotals : public ::testing::TestWithParam<bool> {
     }
 
     void expectTotals(ListID list, int64_t listBytes, const std::vector<Expected>& folders) {
-        EXPECT_EQ(store->info(list).totalBytes, listBytes);
+        EXPECT_EQ(store->lists().info(list).totalBytes, listBytes);
         for (const Expected& e : folders) {
             SCOPED_TRACE(e.path);
             const FolderAggregates a = aggregatesOf(list, e.path);
@@ -113,7 +113,7 @@ TEST_P(LinkedFileTotals, FinishingCountsEachFileOnce) {
 
     // Counting again from the stored rows finds the same.
     store->performWrite([&](db::Connection& c) {
-        FileStore::recountList(c, list);
+        Lists::recountList(c, list);
         kel::Folders::computeFolderAggregates(c, list);
     });
     expectTotals(list, 2010, kWholeTree);
@@ -122,14 +122,14 @@ TEST_P(LinkedFileTotals, FinishingCountsEachFileOnce) {
 TEST_P(LinkedFileTotals, TakingNamesOutAndPuttingThemBack) {
     const ListID list = writeTree();
     // One name goes: the file is still there under three others.
-    RemovedRows one = store->captureRemovedRows(std::vector<RowID>{RowID(list, 2)});
+    RemovedRows one = store->lists().captureRemovedRows(std::vector<RowID>{RowID(list, 2)});
     expectTotals(list, 2010, {{"/r", 5, 1000, 2010}, {"/r/a", 2, 1010, 1010}});
     // The other names go: the file no longer counts.
-    RemovedRows rest = store->captureRemovedRows(
+    RemovedRows rest = store->lists().captureRemovedRows(
         std::vector<RowID>{RowID(list, 3), RowID(list, 6), RowID(list, 8)});
     expectTotals(list, 1010, {{"/r", 2, 0, 1010}, {"/r/a", 1, 10, 10}, {"/r/b", 1, 1000, 1000}});
-    store->restoreRemovedRows(rest);
-    store->restoreRemovedRows(one);
+    store->lists().restoreRemovedRows(rest);
+    store->lists().restoreRemovedRows(one);
     expectTotals(list, 2010, kWholeTree);
 }
 
@@ -144,7 +144,7 @@ TEST_P(LinkedFileTotals, ALibraryWrittenBeforeIsCountedAgain) {
         c.run("DELETE FROM kel_migration WHERE identifier = ?",
               std::string(schema::kMigrationLinkedFileTotals));
     });
-    ASSERT_EQ(store->info(list).totalBytes, 5010);
+    ASSERT_EQ(store->lists().info(list).totalBytes, 5010);
     open();
     expectTotals(list, 2010, kWholeTree);
     const std::vector<std::string> applied =

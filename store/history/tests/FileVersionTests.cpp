@@ -7,8 +7,8 @@
 #include "store/diff/ChangeWording.h"
 #include "store/diff/DiffEngine.h"
 #include "store/history/FileVersions.h"
-#include "store/history/IdentityIndex.h"
 #include "store/history/tests/SnapshotRowsSupport.h"
+#include "store/library/IdentityIndex.h"
 #include "store/types/ListStates.h"
 
 namespace kel {
@@ -275,8 +275,8 @@ TEST_F(IdentityIndexTest, SnapshotsGetOnePlainListsDoNot) {
     // Linked later, it gets one; its name is a per-list index name.
     store->history().linkList(plain, tracked);
     EXPECT_TRUE(hasIndex(plain));
-    EXPECT_EQ(FileStore::listOfIndexName(identityIndexName(plain)), plain.rawValue);
-    store->discardList(plain);
+    EXPECT_EQ(Lists::listOfIndexName(identityIndexName(plain)), plain.rawValue);
+    store->lists().discardList(plain);
     EXPECT_FALSE(hasIndex(plain));
 }
 

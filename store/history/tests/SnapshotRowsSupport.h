@@ -61,8 +61,9 @@ inline ListID writeSnapshot(const std::shared_ptr<FileStore>& store, const Snaps
     ScanStructure structure;
     structure.roots.push_back({FilePath(spec.root), true});
     structure.unreadableFolders = spec.unreadable;
-    auto writer = ListWriter::make(store, "Scan", profile, {FilePath(spec.root)}, std::nullopt,
-                                   "test", TimePoint::fromReferenceSeconds(spec.created));
+    auto writer =
+        store->lists().makeListWriter("Scan", profile, {FilePath(spec.root)}, std::nullopt, "test",
+                                      TimePoint::fromReferenceSeconds(spec.created));
     writer->addStructure(structure);
     std::vector<FileRecord> batch;
     int64_t id = 0;

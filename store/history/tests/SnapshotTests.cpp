@@ -180,7 +180,7 @@ TEST_F(Snapshots, LinkingAndUnlinking) {
 
     store->history().unlinkList(list);
     EXPECT_TRUE(store->history().snapshots(f).empty());
-    EXPECT_FALSE(store->info(list).trackedFolderID.has_value());
+    EXPECT_FALSE(store->lists().info(list).trackedFolderID.has_value());
     EXPECT_EQ(*storeErrorOf([&] { store->history().unlinkList(ListID(999)); }),
               FileStoreError::listNotFound(ListID(999)));
 }
@@ -206,7 +206,7 @@ TEST_F(Snapshots, RetentionPrunesTheOldestUnsavedScans) {
 
     // Nothing more to prune; the marked lists wait for a purge.
     EXPECT_TRUE(store->history().applyRetention(f, true).empty());
-    store->waitForBackgroundPurge();
+    store->lists().waitForBackgroundPurge();
     EXPECT_EQ(listState(finished[0]), kListStateDeleted);
     EXPECT_TRUE(
         historyErrorOf([&] { store->history().applyRetention(TrackedFolderID(99), true); }));
@@ -236,7 +236,7 @@ TEST_F(Snapshots, RetentionKeepsAtLeastTwoAndCountsCancelledScans) {
         std::vector<ListID> pruned = store->history().applyRetention(f, true);
         ASSERT_EQ(pruned.size(), c.pruned) << c.retention;
         if (c.pruned) EXPECT_EQ(pruned.back(), lists.front()) << c.retention;
-        store->waitForBackgroundPurge();
+        store->lists().waitForBackgroundPurge();
         // Purged at once when asked for.
         for (ListID id : pruned) EXPECT_FALSE(listState(id).has_value());
     }
@@ -249,13 +249,13 @@ TEST_F(Snapshots, RetentionWithNothingToPruneStartsNoPurge) {
     ListID marked = writeList(ListSpec{});
     execute("UPDATE list SET state = 3 WHERE id = " + std::to_string(marked.rawValue));
     EXPECT_TRUE(store->history().applyRetention(f, true).empty());
-    store->waitForBackgroundPurge();
+    store->lists().waitForBackgroundPurge();
     EXPECT_EQ(listState(marked), kListStateDeleted);
 }
 
 TEST_F(Snapshots, UnreadableFolders) {
-    auto writer = ListWriter::make(store, "List", profileNamed("P"), {FilePath("/r")}, std::nullopt,
-                                   "test", TimePoint::now());
+    auto writer = store->lists().makeListWriter("List", profileNamed("P"), {FilePath("/r")},
+                                                std::nullopt, "test", TimePoint::now());
     writer->setUnreadableFolders({"/r/locked/", "/r/other"});
     ListID list = writer->listID();
     writer->finish();

@@ -62,7 +62,7 @@ class Storage : public HistoryStoreTest {
     void makeFreePages(int64_t rows) {
         ListSpec spec;
         spec.files = rows;
-        store->discardList(writeList(spec));
+        store->lists().discardList(writeList(spec));
     }
     int64_t fileSize() {
         struct stat st;
@@ -103,7 +103,7 @@ TEST_F(Storage, CompactionRebuildsOnlyPastTheThresholds) {
     EXPECT_EQ(after.walBytes, 0);  // the log was emptied
     EXPECT_EQ(fileSize(), after.fileBytes);
     EXPECT_EQ(store->compact(0, 0), 0);
-    EXPECT_EQ(store->lists().size(), 1u);
+    EXPECT_EQ(store->lists().all().size(), 1u);
 }
 
 TEST_F(Storage, AFailedRebuildThrowsAndLeavesTheLibraryUsable) {
@@ -124,7 +124,7 @@ TEST_F(Storage, AFailedRebuildThrowsAndLeavesTheLibraryUsable) {
 
     EXPECT_EQ(store->storageInfo().fileBytes, before.fileBytes);
     ListID list = writeList(ListSpec{});
-    EXPECT_EQ(store->info(list).id, list);
+    EXPECT_EQ(store->lists().info(list).id, list);
     EXPECT_GT(store->compact(0, 0), 0);
 }
 

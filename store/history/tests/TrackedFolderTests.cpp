@@ -404,7 +404,7 @@ TEST_F(TrackedFolders, SummariesCountScansAndShareTheStorage) {
     EXPECT_LE(shared, storage.fileBytes - storage.freeBytes);
 
     // Made from the lists a reload has read: the same summaries.
-    EXPECT_EQ(store->history().trackedFolderSummaries(store->lists()),
+    EXPECT_EQ(store->history().trackedFolderSummaries(store->lists().all()),
               store->history().trackedFolderSummaries());
 }
 
@@ -419,10 +419,10 @@ TEST_F(TrackedFolders, DeletingAFolderKeepsItsScansAsSavedLists) {
     execute("UPDATE list SET state = 3 WHERE id = " + std::to_string(marked.rawValue));
 
     EXPECT_TRUE(store->history().deleteTrackedFolder(f, false, true).empty());
-    store->waitForBackgroundPurge();
+    store->lists().waitForBackgroundPurge();
     EXPECT_EQ(listState(marked), 3);
     for (ListID list : {one, two}) {
-        KelvaneInfo info = store->info(list);
+        KelvaneInfo info = store->lists().info(list);
         EXPECT_TRUE(info.isSaved);
         EXPECT_FALSE(info.trackedFolderID.has_value());
     }
@@ -449,12 +449,12 @@ TEST_F(TrackedFolders, DeletingAFolderWithItsScans) {
     std::vector<ListID> deleted = store->history().deleteTrackedFolder(f, true, false);
     EXPECT_EQ(deleted, (std::vector<ListID>{one, two}));
     EXPECT_FALSE(store->rootsCache().cachedRoots(one).has_value());
-    std::vector<KelvaneInfo> lists = store->lists();
+    std::vector<KelvaneInfo> lists = store->lists().all();
     ASSERT_EQ(lists.size(), 1u);
     EXPECT_EQ(lists[0].id, kept);
     EXPECT_FALSE(listFolder(one).has_value());
     // Without the purge the rows wait in state 3.
-    store->waitForBackgroundPurge();
+    store->lists().waitForBackgroundPurge();
     EXPECT_EQ(listState(one), 3);
     EXPECT_EQ(listState(pruned), 3);
 
@@ -462,7 +462,7 @@ TEST_F(TrackedFolders, DeletingAFolderWithItsScans) {
     spec.folder = other;
     std::vector<ListID> second = store->history().deleteTrackedFolder(other, true, true);
     EXPECT_EQ(second, std::vector<ListID>{kept});
-    store->waitForBackgroundPurge();
+    store->lists().waitForBackgroundPurge();
     EXPECT_EQ(count("SELECT count(*) FROM list"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM file"), 0);
 }

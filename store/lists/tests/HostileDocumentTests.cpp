@@ -92,7 +92,8 @@ TEST_F(HostileDocuments, DeepItemsImportUpToThePathBoundAndAreRefusedBeyondIt) {
         std::optional<ListID> list;
         try {
             onSmallStack([&] {
-                list = store->importDocument(documentOf({"/r"}, {item(1, path)}), "Deep", 100);
+                list =
+                    store->lists().importDocument(documentOf({"/r"}, {item(1, path)}), "Deep", 100);
             });
         } catch (const DecodingError& e) {
             EXPECT_FALSE(c.imported) << e.what();
@@ -101,7 +102,7 @@ TEST_F(HostileDocuments, DeepItemsImportUpToThePathBoundAndAreRefusedBeyondIt) {
         }
         EXPECT_EQ(list.has_value(), c.imported);
         if (list) {
-            EXPECT_EQ(store->info(*list).state, KelvaneInfo::State::finished);
+            EXPECT_EQ(store->lists().info(*list).state, KelvaneInfo::State::finished);
             EXPECT_EQ(value<int64_t>("SELECT count(*) FROM folder WHERE list_id = " +
                                      std::to_string(list->rawValue)),
                       int64_t(c.folders) + 1);
@@ -119,7 +120,7 @@ TEST_F(HostileDocuments, PathCellsOfAnImportedItemAgreeWithItsConfinedPath) {
     liar.values.set(ColumnID::location, CellValue::text("/etc"));
     liar.values.set(ColumnID::parentFolder, CellValue::text("etc"));
     liar.values.set(ColumnID::level, CellValue::integer(9));
-    const ListID list = store->importDocument(documentOf({"/r"}, {liar}), "Liar", 10);
+    const ListID list = store->lists().importDocument(documentOf({"/r"}, {liar}), "Liar", 10);
 
     const std::vector<FileRecord> records = store->views().allRecords(list);
     ASSERT_EQ(records.size(), 1u);
@@ -138,7 +139,7 @@ TEST_F(HostileDocuments, PathCellsOfAnImportedItemAgreeWithItsConfinedPath) {
 }
 
 TEST_F(HostileDocuments, AnAbsoluteItemPathUnderItsRootIsNotJoinedToIt) {
-    const ListID list = store->importDocument(
+    const ListID list = store->lists().importDocument(
         documentOf({"/r"}, {item(1, "/r/sub/x.txt"), item(2, "y.txt")}), "Abs", 10);
     const std::vector<FileRecord> records = store->views().allRecords(list);
     ASSERT_EQ(records.size(), 2u);
@@ -147,13 +148,14 @@ TEST_F(HostileDocuments, AnAbsoluteItemPathUnderItsRootIsNotJoinedToIt) {
     EXPECT_EQ(value<int64_t>("SELECT count(*) FROM folder WHERE path LIKE '%//%'"), 0);
 
     const int64_t lists = value<int64_t>("SELECT count(*) FROM list");
-    EXPECT_THROW(store->importDocument(documentOf({"/r"}, {item(1, "/etc/passwd")}), "Out", 10),
-                 DecodingError);
+    EXPECT_THROW(
+        store->lists().importDocument(documentOf({"/r"}, {item(1, "/etc/passwd")}), "Out", 10),
+        DecodingError);
     EXPECT_EQ(value<int64_t>("SELECT count(*) FROM list"), lists);
 }
 
 TEST_F(HostileDocuments, ItemsWithTheSamePathMakeOneRow) {
-    const ListID list = store->importDocument(
+    const ListID list = store->lists().importDocument(
         documentOf({"/r"}, {item(1, "a.txt"), item(2, "a.txt"), item(3, "./a.txt"),
                             item(4, "/r/a.txt"), item(5, "b.txt")}),
         "Twice", 10);

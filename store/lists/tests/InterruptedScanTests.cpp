@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "store/FileStore.h"
-#include "store/lists/InterruptedScans.h"
 #include "store/types/ListStates.h"
 #include "testing/ViewTestSupport.h"
 
@@ -15,8 +14,8 @@ using testing::fileRecord;
 class InterruptedScans : public testing::ViewStoreTest {
   protected:
     std::unique_ptr<ListWriter> startedList(const std::string& name) {
-        auto writer = ListWriter::make(store, name, std::nullopt, {FilePath("/r")}, std::nullopt,
-                                       std::nullopt, TimePoint::now());
+        auto writer = store->lists().makeListWriter(name, std::nullopt, {FilePath("/r")},
+                                                    std::nullopt, std::nullopt, TimePoint::now());
         writer->appendBatch({fileRecord(1, "/r/a", "/r", 10), fileRecord(2, "/r/b/c", "/r", 20)});
         return writer;
     }
@@ -32,18 +31,18 @@ TEST_F(InterruptedScans, TheLockHolderRemovesListsLeftScanning) {
     // Writers that died: their lists stay scanning, with rows and folders.
     std::unique_ptr<ListWriter> dead = startedList("Dead");
     std::unique_ptr<ListWriter> savedDead = startedList("Saved");
-    store->setSaved(savedDead->listID(), true);
+    store->lists().setSaved(savedDead->listID(), true);
 
-    const std::vector<ListID> removed = discardInterruptedScans(*store);
+    const std::vector<ListID> removed = store->lists().discardInterruptedScans();
     EXPECT_EQ(removed, std::vector<ListID>{dead->listID()});
     EXPECT_EQ(listsNamed("Dead"), 0);
     EXPECT_EQ(value<int64_t>("SELECT count(*) FROM folder WHERE list_id = " +
                              std::to_string(dead->listID().rawValue)),
               0);
-    EXPECT_EQ(store->info(savedDead->listID()).state, KelvaneInfo::State::cancelled);
-    EXPECT_EQ(store->info(finished).state, KelvaneInfo::State::finished);
+    EXPECT_EQ(store->lists().info(savedDead->listID()).state, KelvaneInfo::State::cancelled);
+    EXPECT_EQ(store->lists().info(finished).state, KelvaneInfo::State::finished);
     EXPECT_EQ(value<int64_t>("SELECT count(*) FROM list WHERE state = 0"), 0);
-    EXPECT_TRUE(discardInterruptedScans(*store).empty());
+    EXPECT_TRUE(store->lists().discardInterruptedScans().empty());
 }
 
 TEST_F(InterruptedScans, AFinishThatFailsAtCommitLeavesNoListScanning) {

@@ -53,8 +53,8 @@ class ListDocuments : public testing::ViewStoreTest {
         FileQuery query;
         query.sort = {QuerySort{ColumnID::size, false}};
         query.limit = 5;
-        auto writer = store->makeListWriter("Rich", profile, {FilePath("/r")}, query.toJson(),
-                                            "Kelvane 4", kCreated);
+        auto writer = store->lists().makeListWriter("Rich", profile, {FilePath("/r")},
+                                                    query.toJson(), "Kelvane 4", kCreated);
         writer->appendBatch(
             {folderRecord(0, "/r", "/r"), folderRecord(1, "/r/sub", "/r"), note, photo});
         const ListID id = writer->listID();
@@ -65,7 +65,7 @@ class ListDocuments : public testing::ViewStoreTest {
 
 TEST_F(ListDocuments, AListExportedAndImportedAgainHasTheSameRowsAndValues) {
     const ListID list = writeRichList();
-    const KelvaneDocument exported = store->document(list, std::nullopt, "kelprobe");
+    const KelvaneDocument exported = store->lists().document(list, std::nullopt, "kelprobe");
     EXPECT_EQ(exported.generator, std::optional<std::string>("kelprobe"));
     EXPECT_EQ(exported.roots, std::vector<std::string>{"/r"});
     ASSERT_EQ(exported.files.size(), 4u) << "folder rows included";
@@ -73,8 +73,8 @@ TEST_F(ListDocuments, AListExportedAndImportedAgainHasTheSameRowsAndValues) {
     EXPECT_EQ(exported.files[3].path, "sub/photo.jpg");
 
     const KelvaneDocument read = decodeDocument(encodedDocument(exported, false));
-    const ListID imported = store->importDocument(read, std::nullopt, 2000);
-    const KelvaneInfo info = store->info(imported);
+    const ListID imported = store->lists().importDocument(read, std::nullopt, 2000);
+    const KelvaneInfo info = store->lists().info(imported);
     EXPECT_EQ(info.name, "r");
     EXPECT_EQ(info.state, KelvaneInfo::State::finished);
     EXPECT_EQ(info.generator, std::optional<std::string>("kelprobe"));
@@ -82,7 +82,7 @@ TEST_F(ListDocuments, AListExportedAndImportedAgainHasTheSameRowsAndValues) {
     EXPECT_EQ(info.profile->name, "Photos");
     EXPECT_NEAR(info.created.referenceSeconds(), kCreated.referenceSeconds(), 0.001);
 
-    const KelvaneDocument again = store->document(imported, std::nullopt, std::nullopt);
+    const KelvaneDocument again = store->lists().document(imported, std::nullopt, std::nullopt);
     EXPECT_EQ(again.files, read.files);
     EXPECT_EQ(again.roots, read.roots);
     EXPECT_EQ(again.profile, read.profile);
@@ -109,7 +109,7 @@ TEST_F(ListDocuments, AViewBecomesADocumentOfExactlyItsRowsInItsOrder) {
     ViewSpec view = testing::viewOf(list);
     view.includeFolderRows = false;
     view.sort = {QuerySort{ColumnID::size, false}};
-    const KelvaneDocument document = store->document(list, view, std::nullopt);
+    const KelvaneDocument document = store->lists().document(list, view, std::nullopt);
     ASSERT_EQ(document.files.size(), 2u);
     EXPECT_EQ(document.files[0].id, 3);
     EXPECT_EQ(document.files[1].id, 2);
@@ -118,11 +118,12 @@ TEST_F(ListDocuments, AViewBecomesADocumentOfExactlyItsRowsInItsOrder) {
     EXPECT_EQ(document.query->limit, std::optional<int64_t>(5));
 
     const ListID other = testing::writeList(store, {fileRecord(1, "/o/a", "/o")}, "/o");
-    EXPECT_THROW(store->document(other, view, std::nullopt), std::invalid_argument);
-    EXPECT_EQ(*storeErrorOf([&] { store->document(ListID(99), std::nullopt, std::nullopt); }),
-              FileStoreError::listNotFound(ListID(99)));
-    store->deleteList(other);
-    EXPECT_EQ(*storeErrorOf([&] { store->document(other, std::nullopt, std::nullopt); }),
+    EXPECT_THROW(store->lists().document(other, view, std::nullopt), std::invalid_argument);
+    EXPECT_EQ(
+        *storeErrorOf([&] { store->lists().document(ListID(99), std::nullopt, std::nullopt); }),
+        FileStoreError::listNotFound(ListID(99)));
+    store->lists().deleteList(other);
+    EXPECT_EQ(*storeErrorOf([&] { store->lists().document(other, std::nullopt, std::nullopt); }),
               FileStoreError::listNotFound(other));
 }
 
@@ -140,8 +141,8 @@ TEST_F(ListDocuments, ImportedListsAreNamedAfterTheirFirstRoot) {
         {{"/"}, std::nullopt, "/"},
     };
     for (const Case& c : cases) {
-        const ListID id = store->importDocument(storedDocumentOf(c.roots, {}), c.name, 10);
-        const KelvaneInfo info = store->info(id);
+        const ListID id = store->lists().importDocument(storedDocumentOf(c.roots, {}), c.name, 10);
+        const KelvaneInfo info = store->lists().info(id);
         EXPECT_EQ(info.name, c.expected);
         EXPECT_EQ(info.rowCount, 0);
         EXPECT_FALSE(info.isSaved);
@@ -156,13 +157,13 @@ TEST_F(ListDocuments, ImportsWriteInSlicesOfTheBatchSize) {
     {
         testing::WriterTrace trace(*store);
         const ListID id =
-            store->importDocument(storedDocumentOf({"/r"}, files), std::nullopt, 1000);
+            store->lists().importDocument(storedDocumentOf({"/r"}, files), std::nullopt, 1000);
         EXPECT_EQ(testing::rowsPerWrite(trace), (std::vector<size_t>{1000, 1000, 500}));
-        EXPECT_EQ(store->info(id).rowCount, 2500);
+        EXPECT_EQ(store->lists().info(id).rowCount, 2500);
     }
     for (int64_t batch : {0, -4}) {
         testing::WriterTrace trace(*store);
-        store->importDocument(
+        store->lists().importDocument(
             storedDocumentOf({"/r"}, {fileItem(1, "a"), fileItem(2, "b"), fileItem(3, "c")}),
             std::nullopt, batch);
         EXPECT_EQ(testing::rowsPerWrite(trace), (std::vector<size_t>{1, 1, 1})) << batch;
@@ -188,7 +189,7 @@ TEST_F(ListDocuments, AFailedImportLeavesNoListBehind) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(*storeErrorOf([&] {
-            store->importDocument(storedDocumentOf({"/r"}, c.files), std::nullopt, c.batch);
+            store->lists().importDocument(storedDocumentOf({"/r"}, c.files), std::nullopt, c.batch);
         }),
                   c.error);
         EXPECT_EQ(count("list"), lists);
@@ -206,7 +207,7 @@ TEST_F(ListDocuments, ADocumentWhoseItemsLeaveTheirRootsIsRefused) {
         storedDocumentOf({}, {fileItem(1, "relative", std::nullopt)}),
     };
     for (const KelvaneDocument& document : documents) {
-        EXPECT_THROW(store->importDocument(document, std::nullopt, 10), DecodingError);
+        EXPECT_THROW(store->lists().importDocument(document, std::nullopt, 10), DecodingError);
         EXPECT_EQ(count("list"), lists);
     }
 }

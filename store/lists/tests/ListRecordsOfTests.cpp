@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "store/lists/ListRecordsOf.h"
+#include "store/FileStore.h"
 #include "testing/HistoryTestSupport.h"
 
 namespace kel {
@@ -17,7 +17,7 @@ class ListRecordsOf : public HistoryStoreTest {
   protected:
     // The records lists() reads of `wanted`, in its order.
     std::vector<KelvaneInfo> listedOf(const std::set<ListID>& wanted) {
-        std::vector<KelvaneInfo> all = store->lists();
+        std::vector<KelvaneInfo> all = store->lists().all();
         std::vector<KelvaneInfo> out;
         std::copy_if(all.begin(), all.end(), std::back_inserter(out),
                      [&](const KelvaneInfo& info) { return wanted.count(info.id) > 0; });
@@ -41,11 +41,11 @@ TEST_F(ListRecordsOf, ChosenListsAndTheFoldersInListsOrder) {
     const ListID elsewhere = listAt(400, other);
     listAt(500);
 
-    EXPECT_EQ(listRecordsOf(*store, {plain}, tracked), listedOf({plain, older, newer, tie}));
-    EXPECT_EQ(listRecordsOf(*store, {elsewhere, plain}, std::nullopt),
+    EXPECT_EQ(store->lists().recordsOf({plain}, tracked), listedOf({plain, older, newer, tie}));
+    EXPECT_EQ(store->lists().recordsOf({elsewhere, plain}, std::nullopt),
               listedOf({elsewhere, plain}));
-    EXPECT_EQ(listRecordsOf(*store, {}, other), listedOf({elsewhere}));
-    EXPECT_TRUE(listRecordsOf(*store, {}, std::nullopt).empty());
+    EXPECT_EQ(store->lists().recordsOf({}, other), listedOf({elsewhere}));
+    EXPECT_TRUE(store->lists().recordsOf({}, std::nullopt).empty());
 }
 
 TEST_F(ListRecordsOf, ListsGoneOrBeingDeletedHaveNoRecord) {
@@ -53,10 +53,10 @@ TEST_F(ListRecordsOf, ListsGoneOrBeingDeletedHaveNoRecord) {
     const ListID kept = listAt(100, tracked);
     const ListID deleted = listAt(200, tracked);
     const ListID plain = listAt(300);
-    store->deleteList(deleted);
-    store->deleteList(plain);
+    store->lists().deleteList(deleted);
+    store->lists().deleteList(plain);
 
-    EXPECT_EQ(listRecordsOf(*store, {plain, deleted, ListID(999)}, tracked), listedOf({kept}));
+    EXPECT_EQ(store->lists().recordsOf({plain, deleted, ListID(999)}, tracked), listedOf({kept}));
 }
 
 }  // namespace

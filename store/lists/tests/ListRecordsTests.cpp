@@ -38,8 +38,8 @@ class ListRecords : public ::testing::Test {
     }
 
     ListID writeList(const std::string& name, int64_t rows, bool finish = true) {
-        auto writer = ListWriter::make(store, name, std::nullopt, {FilePath("/r")}, std::nullopt,
-                                       "test", TimePoint::now());
+        auto writer = store->lists().makeListWriter(name, std::nullopt, {FilePath("/r")},
+                                                    std::nullopt, "test", TimePoint::now());
         std::vector<FileRecord> batch;
         batch.push_back(folderRecord(0, "/r", "/r"));
         for (int64_t i = 1; i < rows; ++i)
@@ -62,7 +62,7 @@ TEST_F(ListRecords, ListsAreNewestFirstAndDecodeLeniently) {
     ListID a = insertList("a", 36000);  // 10:00
     ListID b = insertList("b", 36000);
     ListID c = insertList("c", 32400, 7, 0, std::nullopt, "other");  // 09:00, odd state and kind
-    std::vector<KelvaneInfo> lists = store->lists();
+    std::vector<KelvaneInfo> lists = store->lists().all();
     ASSERT_EQ(lists.size(), 3u);
     EXPECT_EQ(lists[0].id, b);
     EXPECT_EQ(lists[1].id, a);
@@ -76,7 +76,7 @@ TEST_F(ListRecords, ListsAreNewestFirstAndDecodeLeniently) {
             "WHERE id = ?",
             a.rawValue);
     });
-    KelvaneInfo info = store->info(a);
+    KelvaneInfo info = store->lists().info(a);
     EXPECT_FALSE(info.profile.has_value());
     ASSERT_TRUE(info.query.has_value());
     EXPECT_EQ((*info.query)["x"], 1);
@@ -88,23 +88,23 @@ TEST_F(ListRecords, ListsAreNewestFirstAndDecodeLeniently) {
         conn.execute("PRAGMA ignore_check_constraints = 1");
         conn.run("UPDATE list SET name_key_version = x'00' WHERE id = ?", b.rawValue);
     });
-    EXPECT_THROW(store->info(b), db::DatabaseError);
+    EXPECT_THROW(store->lists().info(b), db::DatabaseError);
 }
 
 TEST_F(ListRecords, RenameSaveAndMissingLists) {
     ListID a = insertList("a", 1);
-    store->rename(a, "Holiday");
-    store->setSaved(a, true);
-    EXPECT_EQ(store->info(a).name, "Holiday");
-    EXPECT_TRUE(store->info(a).isSaved);
+    store->lists().rename(a, "Holiday");
+    store->lists().setSaved(a, true);
+    EXPECT_EQ(store->lists().info(a).name, "Holiday");
+    EXPECT_TRUE(store->lists().info(a).isSaved);
     try {
-        store->rename(ListID(99), "x");
+        store->lists().rename(ListID(99), "x");
         FAIL();
     } catch (const FileStoreError& e) {
         EXPECT_STREQ(e.what(), "No list 99 in the store.");
     }
-    EXPECT_THROW(store->setSaved(ListID(99), true), FileStoreError);
-    EXPECT_THROW(store->info(ListID(99)), FileStoreError);
+    EXPECT_THROW(store->lists().setSaved(ListID(99), true), FileStoreError);
+    EXPECT_THROW(store->lists().info(ListID(99)), FileStoreError);
 }
 
 TEST_F(ListRecords, DeletedListsAreInvisibleUntilPurged) {
@@ -113,30 +113,31 @@ TEST_F(ListRecords, DeletedListsAreInvisibleUntilPurged) {
     store->performRead([&](db::Connection& c) { store->rootsCache().root(gone, 0, c); });
     ASSERT_TRUE(store->rootsCache().cachedRoots(gone).has_value());
 
-    store->deleteList(gone);
+    store->lists().deleteList(gone);
     EXPECT_FALSE(store->rootsCache().cachedRoots(gone).has_value());
     EXPECT_FALSE(store->rootsCache().cachedVolumes(gone).has_value());
-    EXPECT_THROW(store->deleteList(gone), FileStoreError);
-    EXPECT_THROW(store->info(gone), FileStoreError);
-    ASSERT_EQ(store->lists().size(), 1u);
-    store->waitForBackgroundPurge();
+    EXPECT_THROW(store->lists().deleteList(gone), FileStoreError);
+    EXPECT_THROW(store->lists().info(gone), FileStoreError);
+    ASSERT_EQ(store->lists().all().size(), 1u);
+    store->lists().waitForBackgroundPurge();
     EXPECT_EQ(count("SELECT count(*) FROM list"), 1);
     EXPECT_EQ(count("SELECT count(*) FROM file"), 30);
     EXPECT_EQ(count("SELECT count(*) FROM folder WHERE list_id = " + std::to_string(gone.rawValue)),
               0);
-    EXPECT_EQ(store->info(keep).rowCount, 30);
+    EXPECT_EQ(store->lists().info(keep).rowCount, 30);
     store->integrityCheck();
 }
 
 TEST_F(ListRecords, MarkedListsFailEveryListRead) {
     ListID a = writeList("a", 5);
-    store->discardUnsavedLists({}, false);
+    store->lists().discardUnsavedLists({}, false);
     store->performRead([&](db::Connection& c) {
         EXPECT_THROW(ListRows::listInfo(c, a), FileStoreError);
         EXPECT_EQ(c.fetchValue<int64_t>("SELECT state FROM list WHERE id = ?", a.rawValue), 3);
     });
-    EXPECT_THROW(store->info(a), FileStoreError);
-    EXPECT_THROW(store->rename(a, "x"), FileStoreError);  // the row exists, but not as a list
+    EXPECT_THROW(store->lists().info(a), FileStoreError);
+    EXPECT_THROW(store->lists().rename(a, "x"),
+                 FileStoreError);  // the row exists, but not as a list
 }
 
 TEST_F(ListRecords, StartUpCleanUp) {
@@ -148,26 +149,26 @@ TEST_F(ListRecords, StartUpCleanUp) {
     ListID interrupted = insertList("interrupted", 6, kListStateScanning);
     ListID savedInterrupted = insertList("saved interrupted", 7, kListStateScanning, 1);
 
-    std::vector<ListID> marked = store->discardUnsavedLists({kept, interrupted}, true);
+    std::vector<ListID> marked = store->lists().discardUnsavedLists({kept, interrupted}, true);
     EXPECT_EQ(marked, (std::vector<ListID>{plain, trackedScanning, interrupted}));
-    store->waitForBackgroundPurge();
+    store->lists().waitForBackgroundPurge();
     std::vector<ListID> left;
-    for (const KelvaneInfo& info : store->lists()) left.push_back(info.id);
+    for (const KelvaneInfo& info : store->lists().all()) left.push_back(info.id);
     EXPECT_EQ(left, (std::vector<ListID>{savedInterrupted, kept, trackedFinished, saved}));
     // A saved list left scanning no longer looks like a live scan.
-    EXPECT_EQ(store->info(savedInterrupted).state, KelvaneInfo::State::cancelled);
-    EXPECT_TRUE(store->info(savedInterrupted).finished.has_value());
+    EXPECT_EQ(store->lists().info(savedInterrupted).state, KelvaneInfo::State::cancelled);
+    EXPECT_TRUE(store->lists().info(savedInterrupted).finished.has_value());
     EXPECT_EQ(count("SELECT count(*) FROM list"), 4);
 }
 
 TEST_F(ListRecords, DiscardDeletesAtOnce) {
     ListID a = writeList("a", 12, false);
-    store->discardList(a);
+    store->lists().discardList(a);
     EXPECT_EQ(count("SELECT count(*) FROM list"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM file"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM folder"), 0);
     EXPECT_FALSE(store->rootsCache().cachedRoots(a).has_value());
-    EXPECT_THROW(store->discardList(a), FileStoreError);
+    EXPECT_THROW(store->lists().discardList(a), FileStoreError);
     store->integrityCheck();
 }
 
@@ -245,7 +246,7 @@ TEST_F(ListRecords, PurgeTakesOneTransactionPerBatch) {
             ++readsDuringPurge;
         }
     });
-    store->purgeList(a, 8000);
+    store->lists().purgeList(a, 8000);
     done = true;
     reader.join();
 
@@ -276,7 +277,7 @@ TEST_F(ListRecords, PurgeBatchesAreIdentifierRanges) {
         }
     });
     testing::WriterTrace trace(*store);
-    store->purgeDeletedLists(8000);
+    store->lists().purgeDeletedLists(8000);
     EXPECT_EQ(trace.count("DELETE FROM file WHERE id BETWEEN"), 2u);
     std::string lo = std::to_string(RowID(a, 100000).rawValue);
     EXPECT_EQ(trace.count("DELETE FROM file WHERE id BETWEEN " + lo + " AND "), 1u);
@@ -302,7 +303,7 @@ TEST_F(ListRecords, PurgeBatchSizesBelowOneActAsOne) {
                 FolderID(a, 0).rawValue, a.rawValue);
         });
         testing::WriterTrace trace(*store);
-        store->purgeDeletedLists(batch);
+        store->lists().purgeDeletedLists(batch);
         EXPECT_EQ(trace.count("DELETE FROM file WHERE id BETWEEN"), 3u);
         EXPECT_EQ(trace.count("DELETE FROM folder WHERE id BETWEEN"), 1u);
         EXPECT_EQ(count("SELECT count(*) FROM list"), 0);
@@ -320,10 +321,10 @@ TEST_F(ListRecords, ImmediateDeletionChoosesEntriesOrRebuild) {
         ListID other = writeList("other", c.others);
         ListID victim = writeList("victim", 100);
         testing::WriterTrace trace(*store);
-        store->discardList(victim);
+        store->lists().discardList(victim);
         EXPECT_EQ(trace.count("'rebuild'") == 1, c.rebuild) << c.others;
         EXPECT_EQ(trace.count("'delete'") == 1, !c.rebuild) << c.others;
-        EXPECT_EQ(store->info(other).rowCount, c.others);
+        EXPECT_EQ(store->lists().info(other).rowCount, c.others);
         store->integrityCheck();
     }
 }
@@ -332,10 +333,10 @@ TEST_F(ListRecords, ImmediateDeletionIsAllOrNothing) {
     ListID a = writeList("a", 4);
     ListID b = insertList("b", 1, kListStateDeleted);
     EXPECT_THROW(store->performWrite([&](db::Connection& c) {
-        FileStore::deleteListsNow(c, {a, b});
+        Lists::deleteListsNow(c, {a, b});
     }),
                  FileStoreError);
-    EXPECT_EQ(store->info(a).rowCount, 4);
+    EXPECT_EQ(store->lists().info(a).rowCount, 4);
     EXPECT_EQ(count("SELECT count(*) FROM list"), 2);
 }
 
@@ -355,7 +356,7 @@ TEST_F(ListRecords, PerListIndexes) {
                           {"file_size_L5a", {}},
                           {"file_size_L+-5", {}},
                           {"file_size_L99999999999999999999", {}}};
-    for (const Case& c : cases) EXPECT_EQ(FileStore::listOfIndexName(c.name), c.list) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(Lists::listOfIndexName(c.name), c.list) << c.name;
 
     ListID kept = insertList("marked", 1, kListStateDeleted);
     store->performWrite([&](db::Connection& c) {
@@ -363,9 +364,9 @@ TEST_F(ListRecords, PerListIndexes) {
         c.execute("CREATE INDEX file_size_L999 ON file(c_size)");
         c.execute("CREATE INDEX \"file_odd\"\"name_L998\" ON file(c_size)");
         c.execute("CREATE INDEX file_folder_Lx ON file(c_size)");
-        EXPECT_EQ(FileStore::perListIndexes(c).size(), 3u);
-        FileStore::dropOrphanListIndexes(c);
-        std::vector<std::pair<std::string, int64_t>> left = FileStore::perListIndexes(c);
+        EXPECT_EQ(Lists::perListIndexes(c).size(), 3u);
+        Lists::dropOrphanListIndexes(c);
+        std::vector<std::pair<std::string, int64_t>> left = Lists::perListIndexes(c);
         ASSERT_EQ(left.size(), 1u);
         EXPECT_EQ(left[0].second, kept.rawValue);
     });

@@ -89,7 +89,7 @@ class RowRemovalTest : public testing::ViewStoreTest, public ::testing::WithPara
         Fresh out;
         try {
             store->performWrite([&](db::Connection& c) {
-                FileStore::recountList(c, list);
+                Lists::recountList(c, list);
                 kel::Folders::computeFolderAggregates(c, list);
                 out = {select(c, listCountsSQL(list)), select(c, folderRowsSQL(list)),
                        select(c, extremeRowsSQL(list))};
@@ -159,7 +159,7 @@ TEST_P(RowRemovalTest, RemoveUndoRedoGiveBackEveryColumn) {
 
     const std::vector<RowID> ids{RowID(list, 1), RowID(list, 2), RowID(list, 3),
                                  RowID(list, 99)};  // no row 99: ignored
-    RemovedRows removed = store->captureRemovedRows(ids);
+    RemovedRows removed = store->lists().captureRemovedRows(ids);
     ASSERT_EQ(removed.count(), 3u);
     EXPECT_EQ(removed.ids, (std::vector<RowID>{RowID(list, 1), RowID(list, 2), RowID(list, 3)}));
     // Only the columns holding a value in one of the rows are kept; the
@@ -186,12 +186,12 @@ TEST_P(RowRemovalTest, RemoveUndoRedoGiveBackEveryColumn) {
     EXPECT_TRUE(found(list, "alpha").empty());
     EXPECT_TRUE(foundByTrigram("bet").empty());
     EXPECT_EQ(store->folders().folderAtPath(list, FilePath("/r/d"))->rowID, std::nullopt);
-    EXPECT_EQ(store->info(list).rowCount, 3);
-    EXPECT_EQ(store->info(list).folderRowCount, 1);
-    EXPECT_EQ(store->info(list).totalBytes, 7);  // gamma's text size adds nothing
+    EXPECT_EQ(store->lists().info(list).rowCount, 3);
+    EXPECT_EQ(store->lists().info(list).folderRowCount, 1);
+    EXPECT_EQ(store->lists().info(list).totalBytes, 7);  // gamma's text size adds nothing
     expectConsistent(list);
 
-    store->restoreRemovedRows(removed);
+    store->lists().restoreRemovedRows(removed);
     EXPECT_EQ(fileRows(list), files);
     EXPECT_EQ(folderRows(list), folders);
     EXPECT_EQ(listCounts(list), counts);
@@ -199,10 +199,10 @@ TEST_P(RowRemovalTest, RemoveUndoRedoGiveBackEveryColumn) {
     EXPECT_EQ(foundByTrigram("bet"), (std::vector<int64_t>{3}));
     expectConsistent(list);
 
-    RemovedRows redone = store->captureRemovedRows(ids);
+    RemovedRows redone = store->lists().captureRemovedRows(ids);
     EXPECT_EQ(redone, removed);
     expectConsistent(list);
-    store->restoreRemovedRows(redone);
+    store->lists().restoreRemovedRows(redone);
     EXPECT_EQ(fileRows(list), files);
     EXPECT_EQ(folderRows(list), folders);
     expectConsistent(list);
@@ -210,11 +210,11 @@ TEST_P(RowRemovalTest, RemoveUndoRedoGiveBackEveryColumn) {
 
 TEST_P(RowRemovalTest, RestoringTwiceIndexesEachRowOnce) {
     ListID list = testing::writeList(store, mixedRecords());
-    RemovedRows removed = store->captureRemovedRows(std::vector<RowID>{RowID(list, 2)});
-    store->restoreRemovedRows(removed);
+    RemovedRows removed = store->lists().captureRemovedRows(std::vector<RowID>{RowID(list, 2)});
+    store->lists().restoreRemovedRows(removed);
     // The second restore finds every id taken: nothing is inserted, and
     // nothing may be indexed again.
-    store->restoreRemovedRows(removed);
+    store->lists().restoreRemovedRows(removed);
     EXPECT_EQ(found(list, "alpha"), (std::vector<int64_t>{2}));
     EXPECT_EQ(foundByTrigram("alpha"), (std::vector<int64_t>{2}));
     expectConsistent(list);
@@ -222,26 +222,26 @@ TEST_P(RowRemovalTest, RestoringTwiceIndexesEachRowOnce) {
 
 TEST_P(RowRemovalTest, AFolderLinkedAgainKeepsItsLink) {
     ListID list = testing::writeList(store, mixedRecords());
-    RemovedRows removed = store->captureRemovedRows(std::vector<RowID>{RowID(list, 1)});
+    RemovedRows removed = store->lists().captureRemovedRows(std::vector<RowID>{RowID(list, 1)});
     const FolderID d = store->folders().folderAtPath(list, FilePath("/r/d"))->id;
     execute("UPDATE folder SET row_id = " + std::to_string(RowID(list, 5).rawValue) +
             " WHERE id = " + std::to_string(d.rawValue));
-    store->restoreRemovedRows(removed);
+    store->lists().restoreRemovedRows(removed);
     EXPECT_EQ(store->folders().folder(d).rowID, RowID(list, 5));
 }
 
 TEST_P(RowRemovalTest, RestoringIntoAListGoneOrGoingIsRefused) {
     ListID going = testing::writeList(store, mixedRecords());
     ListID gone = testing::writeList(store, mixedRecords());
-    RemovedRows fromGoing = store->captureRemovedRows(std::vector<RowID>{RowID(going, 2)});
-    RemovedRows fromGone = store->captureRemovedRows(std::vector<RowID>{RowID(gone, 2)});
+    RemovedRows fromGoing = store->lists().captureRemovedRows(std::vector<RowID>{RowID(going, 2)});
+    RemovedRows fromGone = store->lists().captureRemovedRows(std::vector<RowID>{RowID(gone, 2)});
     execute("UPDATE list SET state = 3 WHERE id = " + std::to_string(going.rawValue));
-    store->discardList(gone);
+    store->lists().discardList(gone);
 
     const Rows goingRows = fileRows(going);
     for (const RemovedRows* removed : {&fromGoing, &fromGone}) {
         try {
-            store->restoreRemovedRows(*removed);
+            store->lists().restoreRemovedRows(*removed);
             FAIL() << "restored into a list that is gone or being deleted";
         } catch (const FileStoreError& e) {
             EXPECT_STREQ(e.what(), FileStoreError::listNotFound(removed->ids[0].list()).what());
@@ -256,7 +256,8 @@ TEST_P(RowRemovalTest, RestoringIntoAListGoneOrGoingIsRefused) {
 TEST_P(RowRemovalTest, RemovalAcrossListsIsOneTransaction) {
     ListID three = testing::writeList(store, mixedRecords());
     ListID five = testing::writeList(store, mixedRecords());
-    store->removeRecords(std::vector<RowID>{RowID(three, 2), RowID(three, 5), RowID(five, 4)});
+    store->lists().removeRecords(
+        std::vector<RowID>{RowID(three, 2), RowID(three, 5), RowID(five, 4)});
     EXPECT_EQ(recordNumbersOfRows(fileRows(three)), (std::vector<int64_t>{0, 1, 3, 4}));
     EXPECT_EQ(recordNumbersOfRows(fileRows(five)), (std::vector<int64_t>{0, 1, 2, 3, 5}));
     expectConsistent(three);
@@ -265,13 +266,14 @@ TEST_P(RowRemovalTest, RemovalAcrossListsIsOneTransaction) {
     const Rows before = fileRows(three), counts = listCounts(three);
     execute("UPDATE list SET state = 3 WHERE id = " + std::to_string(five.rawValue));
     try {
-        store->removeRecords(std::vector<RowID>{RowID(three, 3), RowID(five, 5)});
+        store->lists().removeRecords(std::vector<RowID>{RowID(three, 3), RowID(five, 5)});
         FAIL();
     } catch (const FileStoreError& e) {
         EXPECT_STREQ(e.what(), FileStoreError::listNotFound(five).what());
     }
-    EXPECT_THROW(store->captureRemovedRows(std::vector<RowID>{RowID(three, 3), RowID(five, 5)}),
-                 FileStoreError);
+    EXPECT_THROW(
+        store->lists().captureRemovedRows(std::vector<RowID>{RowID(three, 3), RowID(five, 5)}),
+        FileStoreError);
     EXPECT_EQ(fileRows(three), before);
     EXPECT_EQ(listCounts(three), counts);
     EXPECT_EQ(found(three, "beta"), (std::vector<int64_t>{3}));
@@ -283,7 +285,7 @@ TEST_P(RowRemovalTest, TotalsAndFolderTotalsAfterRemoval) {
                 fileRecord(2, "/r/a/y", "/r", 20, FileKind::image),
                 fileRecord(3, "/r/a/b/z", "/r", 3, FileKind::text),
                 fileRecord(4, "/r/w", "/r", 1000, FileKind::other)});
-    store->removeRecords(std::vector<RowID>{RowID(list, 1), RowID(list, 3)});
+    store->lists().removeRecords(std::vector<RowID>{RowID(list, 1), RowID(list, 3)});
     expectConsistent(list);
     const FolderNode a = *store->folders().folderAtPath(list, FilePath("/r/a"));
     EXPECT_EQ(a.aggregates->totalFiles, 1);
@@ -292,7 +294,7 @@ TEST_P(RowRemovalTest, TotalsAndFolderTotalsAfterRemoval) {
     EXPECT_EQ(store->folders().folderAtPath(list, FilePath("/r"))->aggregates->totalBytes, 1020);
     ViewTotals totals = store->views().viewTotals(viewOf(list));
     EXPECT_EQ(totals, (ViewTotals{3, 1, 1020}));
-    EXPECT_EQ(store->info(list).totalBytes, 1020);
+    EXPECT_EQ(store->lists().info(list).totalBytes, 1020);
 }
 
 TEST_P(RowRemovalTest, ListTotalsSaturate) {
@@ -300,38 +302,39 @@ TEST_P(RowRemovalTest, ListTotalsSaturate) {
     ListID list = testing::writeList(
         store, {fileRecord(1, "/r/a", "/r", largest), fileRecord(2, "/r/b", "/r", 10),
                 fileRecord(3, "/r/c", "/r", 1)});
-    store->removeRecords(std::vector<RowID>{RowID(list, 3)});
-    EXPECT_EQ(store->info(list).totalBytes, largest);
-    EXPECT_EQ(store->info(list).rowCount, 2);
+    store->lists().removeRecords(std::vector<RowID>{RowID(list, 3)});
+    EXPECT_EQ(store->lists().info(list).totalBytes, largest);
+    EXPECT_EQ(store->lists().info(list).rowCount, 2);
 }
 
 TEST_P(RowRemovalTest, NothingToRemoveOrRestore) {
     ListID list = testing::writeList(store, mixedRecords());
     testing::WriterTrace trace(*store);
-    store->removeRecords({});
-    EXPECT_EQ(store->captureRemovedRows({}), RemovedRows{});
-    RemovedRows none = store->captureRemovedRows(std::vector<RowID>{RowID(list, 99)});
+    store->lists().removeRecords({});
+    EXPECT_EQ(store->lists().captureRemovedRows({}), RemovedRows{});
+    RemovedRows none = store->lists().captureRemovedRows(std::vector<RowID>{RowID(list, 99)});
     EXPECT_EQ(none.count(), 0u);
-    store->restoreRemovedRows(RemovedRows{});
+    store->lists().restoreRemovedRows(RemovedRows{});
     EXPECT_TRUE(trace.statements().empty());
 
     // Only unknown ids still check, recount and re-total their list.
-    store->removeRecords(std::vector<RowID>{RowID(list, 99)});
+    store->lists().removeRecords(std::vector<RowID>{RowID(list, 99)});
     EXPECT_EQ(trace.count("UPDATE list SET file_count"), 1u);
-    EXPECT_THROW(store->removeRecords(std::vector<RowID>{RowID(ListID(999), 1)}), FileStoreError);
+    EXPECT_THROW(store->lists().removeRecords(std::vector<RowID>{RowID(ListID(999), 1)}),
+                 FileStoreError);
 }
 
 TEST_P(RowRemovalTest, RowsThatDoNotFitTheTableAreRefused) {
     ListID list = testing::writeList(store, mixedRecords());
-    RemovedRows removed = store->captureRemovedRows(std::vector<RowID>{RowID(list, 2)});
+    RemovedRows removed = store->lists().captureRemovedRows(std::vector<RowID>{RowID(list, 2)});
     RemovedRows renamed = removed;
     renamed.columns[3] = "flags\"; DROP TABLE list; --";
-    EXPECT_THROW(store->restoreRemovedRows(renamed), db::DatabaseError);
+    EXPECT_THROW(store->lists().restoreRemovedRows(renamed), db::DatabaseError);
     RemovedRows short_ = removed;
     short_.rows[0].pop_back();
-    EXPECT_THROW(store->restoreRemovedRows(short_), db::DatabaseError);
+    EXPECT_THROW(store->lists().restoreRemovedRows(short_), db::DatabaseError);
     EXPECT_TRUE(found(list, "alpha").empty());
-    store->restoreRemovedRows(removed);
+    store->lists().restoreRemovedRows(removed);
     EXPECT_EQ(found(list, "alpha"), (std::vector<int64_t>{2}));
 }
 
@@ -340,20 +343,20 @@ TEST_P(RowRemovalTest, NegativeSizesOrAListStillScanningAreCountedWhole) {
     records.push_back(fileRecord(6, "/r/d/minus", "/r", -40));
     ListID list = testing::writeList(store, records);
     testing::WriterTrace trace(*store);
-    RemovedRows removed = store->captureRemovedRows(std::vector<RowID>{RowID(list, 2)});
-    store->restoreRemovedRows(removed);
+    RemovedRows removed = store->lists().captureRemovedRows(std::vector<RowID>{RowID(list, 2)});
+    store->lists().restoreRemovedRows(removed);
     EXPECT_EQ(trace.count("UPDATE list SET folder_count"), 2u);
     expectConsistent(list);
-    store->removeRecords(std::vector<RowID>{RowID(list, 6)});
+    store->lists().removeRecords(std::vector<RowID>{RowID(list, 6)});
     expectConsistent(list);
 
-    auto writer = ListWriter::make(store, "Scanning", std::nullopt, {FilePath("/r")}, std::nullopt,
-                                   std::nullopt, TimePoint::now());
+    auto writer = store->lists().makeListWriter("Scanning", std::nullopt, {FilePath("/r")},
+                                                std::nullopt, std::nullopt, TimePoint::now());
     writer->appendBatch(mixedRecords());
     writer->updateAggregates();
     const ListID scanning = writer->listID();
     trace.clear();
-    store->removeRecords(std::vector<RowID>{RowID(scanning, 5)});
+    store->lists().removeRecords(std::vector<RowID>{RowID(scanning, 5)});
     EXPECT_EQ(trace.count("UPDATE list SET folder_count"), 1u);
     expectConsistent(scanning);
     writer->cancel(false);
@@ -363,8 +366,8 @@ TEST_P(RowRemovalTest, LargeListsTotalOnlyTheChangedFolders) {
     ListID list = testing::writeList(store, mixedRecords());
     testing::WriterTrace trace(*store);
     RemovedRows removed =
-        store->captureRemovedRows(std::vector<RowID>{RowID(list, 5), RowID(list, 4)});
-    store->restoreRemovedRows(removed);
+        store->lists().captureRemovedRows(std::vector<RowID>{RowID(list, 5), RowID(list, 4)});
+    store->lists().restoreRemovedRows(removed);
     EXPECT_EQ(trace.count("UPDATE list SET folder_count"), GetParam() ? 0u : 2u);
     expectConsistent(list);
 }
@@ -395,7 +398,8 @@ TEST_P(RowRemovalTest, DateExtremesFollowEachRowTakenOutAndPutBack) {
     testing::WriterTrace trace(*store);
     for (const Step& step : steps) {
         trace.clear();
-        removed.push_back(store->captureRemovedRows(std::vector<RowID>{RowID(list, step.record)}));
+        removed.push_back(
+            store->lists().captureRemovedRows(std::vector<RowID>{RowID(list, step.record)}));
         ASSERT_EQ(removed.back().count(), 1u);
         if (GetParam())
             EXPECT_EQ(trace.count("GROUP BY folder_id, kind") > 0, step.rereads)
@@ -405,7 +409,7 @@ TEST_P(RowRemovalTest, DateExtremesFollowEachRowTakenOutAndPutBack) {
     EXPECT_EQ(store->folders().folderAtPath(list, FilePath("/r/w"))->aggregates->totalFiles, 0);
     for (auto it = removed.rbegin(); it != removed.rend(); ++it) {
         trace.clear();
-        store->restoreRemovedRows(*it);
+        store->lists().restoreRemovedRows(*it);
         if (GetParam()) EXPECT_EQ(trace.count("GROUP BY folder_id, kind"), 0u);
         expectConsistent(list);
     }

@@ -22,7 +22,7 @@ class IdOrderTest : public ::testing::Test {
         for (int64_t n : numbers)
             records.push_back(fileRecord(n, "/r/f" + std::to_string(n), "/r", 1000 - n % 7));
         ListID list = testing::writeList(store, records);
-        EXPECT_TRUE(store->info(list).isIndexed);
+        EXPECT_TRUE(store->lists().info(list).isIndexed);
         return testing::recordNumbers(store->views().viewIDs(testing::viewOf(list)));
     }
 
@@ -57,7 +57,7 @@ TEST_F(IdOrderTest, AscendingAfterRowsAreRemoved) {
         else
             expected.push_back(n);
     }
-    store->removeRecords(removed);
+    store->lists().removeRecords(removed);
     EXPECT_EQ(testing::recordNumbers(store->views().viewIDs(testing::viewOf(list))), expected);
 }
 

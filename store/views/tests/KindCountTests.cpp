@@ -171,8 +171,8 @@ TEST_F(KindCountTest, IndexedListsGiveWhatTheRowsGive) {
     }
     const ListID plain = testing::writeList(store, records);
     const ListID own = testing::writeList(indexed, records);
-    ASSERT_FALSE(store->info(plain).isIndexed);
-    ASSERT_TRUE(indexed->info(own).isIndexed);
+    ASSERT_FALSE(store->lists().info(plain).isIndexed);
+    ASSERT_TRUE(indexed->lists().info(own).isIndexed);
     const char* const storedKinds[] = {"2.5", "'two'", "x'02'", "-3", "9", "7.5", "0.5", "6"};
     for (size_t i = 0; i < std::size(storedKinds); ++i)
         for (ListID list : {plain, own})

@@ -61,8 +61,8 @@ class KindFolderMatchesTest : public ::testing::Test {
         const std::vector<FileRecord> records = mixedRecords();
         withIndex = testing::writeList(indexed, records);
         without = testing::writeList(counted, records);
-        ASSERT_TRUE(indexed->info(withIndex).isIndexed);
-        ASSERT_FALSE(counted->info(without).isIndexed);
+        ASSERT_TRUE(indexed->lists().info(withIndex).isIndexed);
+        ASSERT_FALSE(counted->lists().info(without).isIndexed);
     }
 
     static std::vector<Seen> seen(FileStore& store, ViewSpec view, ListID list) {
@@ -133,11 +133,11 @@ TEST_F(KindFolderMatchesTest, FollowRemovalAndRestoration) {
         rows.emplace_back(withIndex, record);
         others.emplace_back(without, record);
     }
-    RemovedRows removed = indexed->captureRemovedRows(rows);
-    RemovedRows removedToo = counted->captureRemovedRows(others);
+    RemovedRows removed = indexed->lists().captureRemovedRows(rows);
+    RemovedRows removedToo = counted->lists().captureRemovedRows(others);
     expectSameMatches("after removal");
-    indexed->restoreRemovedRows(removed);
-    counted->restoreRemovedRows(removedToo);
+    indexed->lists().restoreRemovedRows(removed);
+    counted->lists().restoreRemovedRows(removedToo);
     expectSameMatches("after restoration");
 }
 

@@ -126,26 +126,26 @@ TEST_F(StoredAttributeTest, AnswersThroughRemovalsRestoresAndNewNameKeys) {
     // A few rows, a folder row and the first and last among them.
     const std::vector<RowID> few = {RowID(list, 1), RowID(list, 50), RowID(list, 77),
                                     RowID(list, 600)};
-    RemovedRows removed = store->captureRemovedRows(few);
+    RemovedRows removed = store->lists().captureRemovedRows(few);
     EXPECT_EQ(expectKeptAnswersMatch("few removed"), all);
-    store->restoreRemovedRows(removed);
+    store->lists().restoreRemovedRows(removed);
     EXPECT_EQ(expectKeptAnswersMatch("restored"), all);
 
     // Many rows, then every row: the views stay right, kept or not.
     std::vector<RowID> many;
     for (uint32_t record = 1; record <= 600; record += 3) many.emplace_back(list, record);
-    RemovedRows manyRemoved = store->captureRemovedRows(many);
+    RemovedRows manyRemoved = store->lists().captureRemovedRows(many);
     EXPECT_EQ(expectKeptAnswersMatch("many removed"), all);
     store->rebuildNameKeys(list, NameSortKey::Kind::v2);
     EXPECT_EQ(expectKeptAnswersMatch("new name keys"), all);
-    store->restoreRemovedRows(manyRemoved);
+    store->lists().restoreRemovedRows(manyRemoved);
     EXPECT_EQ(expectKeptAnswersMatch("many restored"), all);
 
     std::vector<RowID> every;
     for (uint32_t record = 1; record <= 600; ++record) every.emplace_back(list, record);
-    RemovedRows everyRemoved = store->captureRemovedRows(every);
+    RemovedRows everyRemoved = store->lists().captureRemovedRows(every);
     EXPECT_EQ(chunkRows(), 0);
-    store->restoreRemovedRows(everyRemoved);
+    store->lists().restoreRemovedRows(everyRemoved);
     expectKeptAnswersMatch("all restored");
 }
 
@@ -213,7 +213,7 @@ TEST_F(StoredAttributeTest, ASizeStoredAsARealKeepsNothing) {
 
 TEST_F(StoredAttributeTest, DeletingTheListForgetsItsAttributes) {
     ASSERT_GT(chunkRows(), 0);
-    store->discardList(list);
+    store->lists().discardList(list);
     EXPECT_EQ(chunkRows(), 0);
 }
 

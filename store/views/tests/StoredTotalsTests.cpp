@@ -105,7 +105,7 @@ TEST_F(StoredTotalsTest, EqualTheCountForEveryMixOfSizes) {
     };
     for (const auto& c : cases) {
         ListID list = testing::writeList(store, recordsWithSizes(c.sizes));
-        ASSERT_TRUE(store->info(list).isIndexed) << c.label;
+        ASSERT_TRUE(store->lists().info(list).isIndexed) << c.label;
         expectCountedTotals(list, c.label);
     }
 }
@@ -136,13 +136,13 @@ TEST_F(StoredTotalsTest, FollowRemovedRows) {
     for (int i = 0; i < 40; ++i) sizes.push_back(CellValue::integer(i * 11));
     ListID list = testing::writeList(store, recordsWithSizes(sizes));
     std::vector<RowID> removed{RowID(list, 3), RowID(list, 4), RowID(list, 17)};
-    store->removeRecords(removed);
+    store->lists().removeRecords(removed);
     expectCountedTotals(list, "after removal");
 }
 
 TEST_F(StoredTotalsTest, ListBeingWrittenCountsItsRows) {
-    auto writer = ListWriter::make(store, "List", std::nullopt, {FilePath("/r")}, std::nullopt,
-                                   std::nullopt, TimePoint::now());
+    auto writer = store->lists().makeListWriter("List", std::nullopt, {FilePath("/r")},
+                                                std::nullopt, std::nullopt, TimePoint::now());
     writer->appendBatch(recordsWithSizes({CellValue::integer(4), CellValue::integer(6)}));
     expectCountedTotals(writer->listID(), "scanning");
     writer->finish();

@@ -104,19 +104,19 @@ TEST_F(StoredViewOrderTest, AnswersThroughRemovalsRestoresAndNewNameKeys) {
     // A few rows, a folder row among them: noted apart.
     const std::vector<RowID> few = {RowID(list, 2), RowID(list, 50), RowID(list, 77),
                                     RowID(list, 599)};
-    RemovedRows removed = store->captureRemovedRows(few);
+    RemovedRows removed = store->lists().captureRemovedRows(few);
     EXPECT_EQ(store->performRead([](db::Connection& c) {
         return c.fetchValue<int64_t>("SELECT count(*) FROM list_view_removed");
     }),
               1);
     expectKeptOrdersAnswer("few removed");
-    store->restoreRemovedRows(removed);
+    store->lists().restoreRemovedRows(removed);
     expectKeptOrdersAnswer("restored");
 
     // More than an eighth: the orders are written again without them.
     std::vector<RowID> many;
     for (uint32_t record = 1; record < 600; record += 3) many.emplace_back(list, record);
-    store->removeRecords(many);
+    store->lists().removeRecords(many);
     EXPECT_EQ(store->performRead([](db::Connection& c) {
         return c.fetchValue<int64_t>("SELECT count(*) FROM list_view_removed");
     }),
@@ -150,7 +150,7 @@ TEST_F(StoredViewOrderTest, KeptOrdersThatMissedAChangeAreNotRead) {
 }
 
 TEST_F(StoredViewOrderTest, DeletingTheListForgetsItsOrders) {
-    store->discardList(list);
+    store->lists().discardList(list);
     EXPECT_EQ(store->performRead([](db::Connection& c) {
         return c.fetchValue<int64_t>("SELECT count(*) FROM list_view_order");
     }),

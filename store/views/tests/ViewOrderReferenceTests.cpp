@@ -112,8 +112,8 @@ TEST_F(ViewOrderReferenceTest, RandomSorts) {
         std::vector<FileRecord> records = mixedRecords(withFolders);
         ListID withIndexes = testing::writeList(indexed, records);
         ListID without = testing::writeList(unindexed, records);
-        ASSERT_TRUE(indexed->info(withIndexes).isIndexed);
-        ASSERT_FALSE(unindexed->info(without).isIndexed);
+        ASSERT_TRUE(indexed->lists().info(withIndexes).isIndexed);
+        ASSERT_FALSE(unindexed->lists().info(without).isIndexed);
 
         std::mt19937 random(withFolders ? 3 : 4);
         const ColumnID columns[] = {ColumnID::size, ColumnID::name, ColumnID::date,
@@ -193,7 +193,7 @@ TEST_F(ViewOrderReferenceTest, PathOrderOfAnIndexedListIsTheSortedOrder) {
         std::vector<FileRecord> records = nestedRecords(withFolderRows);
         ListID withIndexes = testing::writeList(indexed, records);
         ListID without = testing::writeList(unindexed, records);
-        ASSERT_TRUE(indexed->info(withIndexes).isIndexed);
+        ASSERT_TRUE(indexed->lists().info(withIndexes).isIndexed);
         ASSERT_GT(indexed->folders()
                       .subtreeFolders(
                           indexed->folders().folderAtPath(withIndexes, FilePath("/r")).value().id)

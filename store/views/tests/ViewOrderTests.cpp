@@ -158,10 +158,10 @@ TEST_F(ViewOrderTest, NameSearchAloneReadsTheFullTextIndex) {
         }
     };
     expectAsTheTable("written: ");
-    RemovedRows removed = store->captureRemovedRows(
+    RemovedRows removed = store->lists().captureRemovedRows(
         std::vector<RowID>{RowID(list, 1), RowID(list, 6), RowID(list, 7)});
     expectAsTheTable("removed: ");
-    store->restoreRemovedRows(removed);
+    store->lists().restoreRemovedRows(removed);
     expectAsTheTable("restored: ");
 }
 

@@ -140,16 +140,16 @@ TEST_F(WideFolderChildrenTest, AsSQLOrdersThemThroughRemovalsRestoresAndNewNameK
     expectChildrenAsSQLOrdersThem("finished");
 
     const std::vector<RowID> few = {RowID(list, 5), RowID(list, 77), RowID(list, 4999)};
-    RemovedRows removed = store->captureRemovedRows(few);
+    RemovedRows removed = store->lists().captureRemovedRows(few);
     expectChildrenAsSQLOrdersThem("few removed");
-    store->restoreRemovedRows(removed);
+    store->lists().restoreRemovedRows(removed);
     expectChildrenAsSQLOrdersThem("restored");
 
     // More than an eighth of the list (the kept orders are written again),
     // leaving the folder wide.
     std::vector<RowID> many;
     for (uint32_t record = 10; record < 5004; record += 7) many.emplace_back(list, record);
-    store->removeRecords(many);
+    store->lists().removeRecords(many);
     expectChildrenAsSQLOrdersThem("many removed");
 
     store->rebuildNameKeys(list, NameSortKey::Kind::v2);

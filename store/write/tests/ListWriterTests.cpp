@@ -30,8 +30,8 @@ class ListWriterTest : public ::testing::Test {
 
     std::unique_ptr<ListWriter> makeWriter(std::vector<FilePath> roots = {FilePath("/r")},
                                            std::optional<ScanProfile> profile = std::nullopt) {
-        return ListWriter::make(store, "List", profile, roots, std::nullopt, std::nullopt,
-                                TimePoint::now());
+        return store->lists().makeListWriter("List", profile, roots, std::nullopt, std::nullopt,
+                                             TimePoint::now());
     }
 
     template <class T>
@@ -81,7 +81,7 @@ class ListWriterTest : public ::testing::Test {
 
 TEST_F(ListWriterTest, CreatingAListRow) {
     auto writer = makeWriter({FilePath("/a"), FilePath("/b"), FilePath("/a")});
-    KelvaneInfo info = store->info(writer->listID());
+    KelvaneInfo info = store->lists().info(writer->listID());
     EXPECT_EQ(info.roots, (std::vector<FilePath>{FilePath("/a"), FilePath("/b")}));
     EXPECT_EQ(info.state, KelvaneInfo::State::scanning);
     EXPECT_FALSE(info.isSaved);
@@ -100,9 +100,9 @@ TEST_F(ListWriterTest, CreatingAListRow) {
     ScanProfile profile;
     profile.name = "Photos";
     profile.scanPackages = true;
-    auto second = ListWriter::make(store, "Second", profile, {}, Json{{"b", 1}, {"a", 2}},
-                                   "Kelvane 4", TimePoint::fromReferenceSeconds(100));
-    KelvaneInfo stored = store->info(second->listID());
+    auto second = store->lists().makeListWriter("Second", profile, {}, Json{{"b", 1}, {"a", 2}},
+                                                "Kelvane 4", TimePoint::fromReferenceSeconds(100));
+    KelvaneInfo stored = store->lists().info(second->listID());
     EXPECT_EQ(stored.profile, profile);
     EXPECT_EQ(stored.generator, "Kelvane 4");
     EXPECT_EQ(stored.created, TimePoint::fromReferenceSeconds(100));
@@ -135,7 +135,7 @@ TEST_F(ListWriterTest, ClosedWritersRefuseWork) {
     EXPECT_THROW(writer->setUnreadableFolders({}), FileStoreError);
     EXPECT_THROW(writer->updateAggregates(), FileStoreError);
     writer->cancel(false);  // nothing happens
-    EXPECT_EQ(store->info(writer->listID()).state, KelvaneInfo::State::finished);
+    EXPECT_EQ(store->lists().info(writer->listID()).state, KelvaneInfo::State::finished);
 }
 
 TEST_F(ListWriterTest, UnreadableFolders) {
@@ -177,14 +177,14 @@ TEST_F(ListWriterTest, AFailedBatchLeavesNothingAndStopsTheWriter) {
     ListID list = writer->listID();
     EXPECT_EQ(count("SELECT count(*) FROM file"), 2);
     EXPECT_EQ(count("SELECT count(*) FROM folder"), 1);
-    KelvaneInfo info = store->info(list);
+    KelvaneInfo info = store->lists().info(list);
     EXPECT_EQ(info.rowCount, 2);
     EXPECT_EQ(info.totalBytes, 10);
     EXPECT_THROW(writer->appendBatch({fileRecord(9, "/r/q", "/r")}), FileStoreError);
     EXPECT_THROW(writer->finish(), FileStoreError);
 
     writer->cancel(true);
-    info = store->info(list);
+    info = store->lists().info(list);
     EXPECT_EQ(info.state, KelvaneInfo::State::cancelled);
     EXPECT_EQ(info.rowCount, 2);
     EXPECT_EQ(info.folderRowCount, 1);
@@ -250,7 +250,7 @@ TEST_F(ListWriterTest, FinishingLeavesAnEmptyLogOnceItsCheckpointHasRun) {
     EXPECT_EQ(writer->finish().rowCount, 5000);
     writer->drainCheckpoints();
     EXPECT_EQ(logBytes(), 0);
-    EXPECT_EQ(store->info(writer->listID()).rowCount, 5000);
+    EXPECT_EQ(store->lists().info(writer->listID()).rowCount, 5000);
     EXPECT_EQ(count("SELECT count(*) FROM file_fts WHERE file_fts MATCH 'f4999'"), 1);
 }
 
@@ -306,7 +306,7 @@ TEST_F(ListWriterTest, DirectoryInsideItsRoot) {
         FileRow row = fileRow(RowID(list, 1));
         EXPECT_EQ(row.flags, 1 | 4 | (slash ? 32 : 0));
         EXPECT_EQ(row.folder, root->id);
-        KelvaneInfo info = store->info(list);
+        KelvaneInfo info = store->lists().info(list);
         EXPECT_EQ(info.folderRowCount, 1);
         EXPECT_EQ(info.totalBytes, 0);
     }
@@ -327,11 +327,11 @@ TEST_F(ListWriterTest, PackagesFollowTheProfile) {
             ASSERT_TRUE(own);
             EXPECT_EQ(own->flags, 1);
             EXPECT_EQ(fileRow(RowID(list, 1)).flags, 1 | 2 | 4);
-            EXPECT_EQ(store->info(list).totalBytes, 0);
+            EXPECT_EQ(store->lists().info(list).totalBytes, 0);
         } else {
             EXPECT_FALSE(own);
             EXPECT_EQ(fileRow(RowID(list, 1)).flags, 1 | 2);
-            EXPECT_EQ(store->info(list).totalBytes, 100);
+            EXPECT_EQ(store->lists().info(list).totalBytes, 100);
         }
     }
 }
@@ -352,7 +352,7 @@ TEST_F(ListWriterTest, RootFolderRowAndFilesChosenOneByOne) {
     EXPECT_EQ(u->root, 1);
     EXPECT_EQ(fileRow(RowID(list, 1)).folder, u->id);
     EXPECT_EQ(fileRow(RowID(list, 2)).folder, u->id);
-    EXPECT_EQ(store->info(list).folderCount, 2);
+    EXPECT_EQ(store->lists().info(list).folderCount, 2);
 }
 
 TEST_F(ListWriterTest, ItemsOutsideTheirRoot) {
@@ -400,7 +400,8 @@ TEST_F(ListWriterTest, ByteTotalsSaturate) {
     auto writer = makeWriter();
     writer->appendBatch({fileRecord(1, "/r/a", "/r", 5),
                          fileRecord(2, "/r/b", "/r", std::numeric_limits<int64_t>::max())});
-    EXPECT_EQ(store->info(writer->listID()).totalBytes, std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(store->lists().info(writer->listID()).totalBytes,
+              std::numeric_limits<int64_t>::max());
     writer->finish();
     EXPECT_EQ(count("SELECT total_bytes FROM folder"), std::numeric_limits<int64_t>::max());
 }
@@ -421,7 +422,7 @@ TEST_F(ListWriterTest, StructureRegistersRootsAndFolders) {
     EXPECT_EQ(folderRow(list, "/r/a/b")->depth, 2);
     EXPECT_EQ(folderRow(list, "/r/p.app")->flags, 1);
     EXPECT_FALSE(folderRow(list, "/u/zz"));
-    KelvaneInfo info = store->info(list);
+    KelvaneInfo info = store->lists().info(list);
     EXPECT_EQ(info.folderCount, 5);
     EXPECT_EQ(info.roots, (std::vector<FilePath>{FilePath("/r/"), FilePath("/u/a.txt")}));
     EXPECT_EQ(value<std::string>("SELECT unreadable FROM list"), "[\"/r/locked\"]");
@@ -485,7 +486,7 @@ TEST_F(ListWriterTest, CancellingKeepsOrDeletes) {
     auto keep = makeWriter();
     keep->appendBatch({folderRecord(0, "/r", "/r"), fileRecord(1, "/r/a/b", "/r", 3)});
     keep->cancel(true);
-    KelvaneInfo info = store->info(keep->listID());
+    KelvaneInfo info = store->lists().info(keep->listID());
     EXPECT_EQ(info.state, KelvaneInfo::State::cancelled);
     EXPECT_FALSE(info.isIndexed);
     EXPECT_EQ(count("SELECT total_files FROM folder WHERE path = '/r'"), 1);
@@ -494,7 +495,7 @@ TEST_F(ListWriterTest, CancellingKeepsOrDeletes) {
     drop->appendBatch({folderRecord(0, "/r", "/r"), fileRecord(1, "/r/a/b", "/r", 3)});
     ListID dropped = drop->listID();
     drop->cancel(false);
-    EXPECT_THROW(store->info(dropped), FileStoreError);
+    EXPECT_THROW(store->lists().info(dropped), FileStoreError);
     std::string range = listRangeCondition(dropped);
     EXPECT_EQ(count("SELECT count(*) FROM file WHERE " + range), 0);
     EXPECT_EQ(
@@ -510,7 +511,7 @@ TEST_F(ListWriterTest, AListDeletedWhileWrittenTakesNoMoreRows) {
     auto writer = makeWriter();
     writer->appendBatch({folderRecord(0, "/r", "/r"), fileRecord(1, "/r/a", "/r", 3)});
     ListID list = writer->listID();
-    store->deleteList(list);
+    store->lists().deleteList(list);
     try {
         writer->appendBatch({fileRecord(2, "/r/b", "/r", 3)});
         FAIL();
@@ -519,7 +520,7 @@ TEST_F(ListWriterTest, AListDeletedWhileWrittenTakesNoMoreRows) {
     }
     EXPECT_THROW(writer->finish(), FileStoreError);
     EXPECT_THROW(writer->cancel(false), FileStoreError);  // the purge owns the list now
-    store->waitForBackgroundPurge();
+    store->lists().waitForBackgroundPurge();
     EXPECT_EQ(count("SELECT count(*) FROM file WHERE " + listRangeCondition(list)), 0);
     EXPECT_EQ(count("SELECT count(*) FROM list"), 0);
     store->integrityCheck();
@@ -544,7 +545,7 @@ TEST_F(ListWriterTest, AFailedFinishIsCleanedUpAtStartUp) {
             "'no'); END");
     });
     EXPECT_THROW(deleted->finish(), db::DatabaseError);
-    EXPECT_THROW(store->info(deleted->listID()), FileStoreError);
+    EXPECT_THROW(store->lists().info(deleted->listID()), FileStoreError);
 
     // ... or, when even the delete fails, leaves it scanning ...
     auto second = makeWriter();
@@ -554,13 +555,13 @@ TEST_F(ListWriterTest, AFailedFinishIsCleanedUpAtStartUp) {
             "CREATE TRIGGER no_delete BEFORE DELETE ON list BEGIN SELECT RAISE(ABORT, 'no'); END");
     });
     EXPECT_THROW(second->finish(), db::DatabaseError);
-    EXPECT_EQ(store->info(second->listID()).state, KelvaneInfo::State::scanning);
+    EXPECT_EQ(store->lists().info(second->listID()).state, KelvaneInfo::State::scanning);
     store->performWrite([](db::Connection& c) {
         c.execute("DROP TRIGGER no_finish");
         c.execute("DROP TRIGGER no_delete");
     });
     // ... which the start-up clean-up removes, even when asked to keep it.
-    std::vector<ListID> marked = store->discardUnsavedLists({second->listID()}, false);
+    std::vector<ListID> marked = store->lists().discardUnsavedLists({second->listID()}, false);
     EXPECT_EQ(marked, std::vector<ListID>{second->listID()});
 }
 

@@ -41,8 +41,9 @@ class SheetPrompts : public Prompts {
 ListID writePhotoList(const std::shared_ptr<FileStore>& store, const TemporaryFolder& folder) {
     const std::string root = folder.path().bytes() + "/Trip";
     QDir().mkpath(QString::fromStdString(root));
-    auto writer = ListWriter::make(store, "Trip", profileNamed("Default"), {FilePath(root)},
-                                   std::nullopt, "test", TimePoint::fromReferenceSeconds(100));
+    auto writer =
+        store->lists().makeListWriter("Trip", profileNamed("Default"), {FilePath(root)},
+                                      std::nullopt, "test", TimePoint::fromReferenceSeconds(100));
     ScanStructure structure;
     structure.roots.push_back({FilePath(root), true});
     writer->addStructure(structure);
@@ -128,8 +129,8 @@ TEST_F(ExportSheetTest, AFolderTrackedTwiceIsNamedAfterItsProfile) {
     });
     model->reloadLists();
     ASSERT_TRUE(pumpUntil([&] { return model->folders().size() == 2; }));
-    ListViewModel audited(model->store(), list->listID(), model->store()->info(list->listID()),
-                          services.preferences);
+    ListViewModel audited(model->store(), list->listID(),
+                          model->store()->lists().info(list->listID()), services.preferences);
     EXPECT_EQ(ExportSheet::headerText(audited, model.get()),
               QStringLiteral("Export \u201cTrip (Full audit)\u201d"));
     EXPECT_EQ(ExportController::savePanelFor(ExportKind::xlsx, audited, model.get()).suggestedName,

@@ -59,8 +59,9 @@ ListID writeTreeList(const std::shared_ptr<FileStore>& store) {
     structure.folders.push_back({FilePath(std::string(kTreeRoot) + "/Only/Deep"), 0, false});
     for (int n = 0; n < 5; ++n) addFile(std::string(kTreeRoot) + "/Only/Deep", n, 2'000'000);
     for (int n = 0; n < 3; ++n) addFile(kTreeRoot, n, 50'000);
-    auto writer = ListWriter::make(store, "Tree", profileNamed("Default"), {FilePath(kTreeRoot)},
-                                   std::nullopt, "test", TimePoint::fromReferenceSeconds(8e8));
+    auto writer =
+        store->lists().makeListWriter("Tree", profileNamed("Default"), {FilePath(kTreeRoot)},
+                                      std::nullopt, "test", TimePoint::fromReferenceSeconds(8e8));
     writer->addStructure(structure);
     writer->appendBatch(batch);
     writer->finish();

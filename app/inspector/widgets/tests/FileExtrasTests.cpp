@@ -27,8 +27,9 @@ using namespace kel::testing;
 // A scan of `root` as the tracked folder's next scan.
 ListID writeScan(AppModel& app, TrackedFolderID tracked, const std::string& root,
                  const std::vector<FileRecord>& records, double created) {
-    auto writer = ListWriter::make(app.store(), "Trip", profileNamed("Default"), {FilePath(root)},
-                                   std::nullopt, "test", TimePoint::fromReferenceSeconds(created));
+    auto writer = app.store()->lists().makeListWriter("Trip", profileNamed("Default"),
+                                                      {FilePath(root)}, std::nullopt, "test",
+                                                      TimePoint::fromReferenceSeconds(created));
     writer->appendBatch(records);
     const ListID list = writer->listID();
     writer->finish();

@@ -61,8 +61,8 @@ struct InspectorWindow {
         ScanProfile profile;
         profile.name = "Default";
         profile.calculateFolderSizes = folderSizes;
-        auto writer = ListWriter::make(app().store(), "Photos", profile, {FilePath(root)},
-                                       std::nullopt, "test", TimePoint::now());
+        auto writer = app().store()->lists().makeListWriter("Photos", profile, {FilePath(root)},
+                                                            std::nullopt, "test", TimePoint::now());
         writer->appendBatch(records);
         const ListID id = writer->listID();
         writer->finish();

@@ -69,7 +69,8 @@ class GalleryViewTest : public ViewStoreTest {
         records.push_back(fileRecord(id++, root + "/Report.pdf", root, 230000, FileKind::pdf));
         records.push_back(folderRecord(id++, root + "/Trips", root));
         list = writeList(store, records, root);
-        listModel = std::make_unique<ListViewModel>(store, list, store->info(list), preferences);
+        listModel =
+            std::make_unique<ListViewModel>(store, list, store->lists().info(list), preferences);
         ASSERT_TRUE(settle(*listModel));
     }
     void TearDown() override {

@@ -60,7 +60,8 @@ class GroupedLayoutViewTest : public ViewStoreTest {
     void makeView(ListID id, GroupBy by = GroupBy::folder, GroupedModel::Builder builder = {},
                   QSize size = {1240, 780}) {
         view.reset();
-        listModel = std::make_unique<ListViewModel>(store, id, store->info(id), preferences);
+        listModel =
+            std::make_unique<ListViewModel>(store, id, store->lists().info(id), preferences);
         ASSERT_TRUE(settle(*listModel));
         listModel->setGroupBy(by);
         view = std::make_unique<GroupedLayoutView>(*listModel, columns, *preferences, &access,
@@ -222,7 +223,8 @@ TEST_F(GroupedLayoutViewTest, TheWindowsLayoutActsOnRecordRowsThroughTheRowActio
     hooks.undoStack = &stack;
     hooks.prompts = &prompts;
     hooks.desktop = &desktop;
-    listModel = std::make_unique<ListViewModel>(store, list, store->info(list), preferences);
+    listModel =
+        std::make_unique<ListViewModel>(store, list, store->lists().info(list), preferences);
     ASSERT_TRUE(settle(*listModel));
     listModel->setGroupBy(GroupBy::kind);
     LayoutInputs inputs;

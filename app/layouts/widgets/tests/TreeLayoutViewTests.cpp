@@ -58,9 +58,9 @@ class TreeLayoutViewTest : public ViewStoreTest {
         records[9].issues.rawValue = RecordIssues::kMediaTimedOut;
         oneRoot = writeList(store, records, p);
 
-        auto writer =
-            ListWriter::make(store, "Two", std::nullopt, {FilePath(p), FilePath("/home/ada/Music")},
-                             std::nullopt, std::nullopt, TimePoint::now());
+        auto writer = store->lists().makeListWriter("Two", std::nullopt,
+                                                    {FilePath(p), FilePath("/home/ada/Music")},
+                                                    std::nullopt, std::nullopt, TimePoint::now());
         std::vector<FileRecord> both = records;
         both.push_back(fileRecord(12, "/home/ada/Music/song.flac", "/home/ada/Music", 30000000,
                                   FileKind::audio));
@@ -80,7 +80,8 @@ class TreeLayoutViewTest : public ViewStoreTest {
     }
     void makeList(ListID id) {
         view.reset();
-        listModel = std::make_unique<ListViewModel>(store, id, store->info(id), preferences);
+        listModel =
+            std::make_unique<ListViewModel>(store, id, store->lists().info(id), preferences);
         ASSERT_TRUE(settle(*listModel));
     }
     void makeView(QSize size = {1240, 780}) {
@@ -216,17 +217,17 @@ TEST_F(TreeLayoutViewTest, TheWindowsLayoutDeletesWithUndoAndScopesOnDoubleClick
         settleView();
     };
 
-    const int64_t count = store->info(oneRoot).rowCount;
+    const int64_t count = store->lists().info(oneRoot).rowCount;
     outline->setFocus();
     outline->selectRows({rowNamed("cover.jpg")});
     QTest::keyClick(outline, Qt::Key_Delete);
     settleActions();
     ASSERT_EQ(stack.count(), 1);
-    EXPECT_EQ(store->info(oneRoot).rowCount, count - 1);
+    EXPECT_EQ(store->lists().info(oneRoot).rowCount, count - 1);
     EXPECT_FALSE(rowNamed("cover.jpg").isValid());
     stack.undo();
     settleActions();
-    EXPECT_EQ(store->info(oneRoot).rowCount, count);
+    EXPECT_EQ(store->lists().info(oneRoot).rowCount, count);
     EXPECT_TRUE(rowNamed("cover.jpg").isValid());
 
     // A double click on a folder scopes the list to it.

@@ -76,8 +76,8 @@ inline ListID writeList(const std::shared_ptr<FileStore>& store, const ListSpec&
         roots.push_back(FilePath(r.path));
         structure.roots.push_back({FilePath(r.path), r.isFolder});
     }
-    auto writer = ListWriter::make(store, "List", wanted.profile, roots, wanted.query, "test",
-                                   TimePoint::fromReferenceSeconds(wanted.created));
+    auto writer = store->lists().makeListWriter("List", wanted.profile, roots, wanted.query, "test",
+                                                TimePoint::fromReferenceSeconds(wanted.created));
     writer->addStructure(structure);
     std::vector<FileRecord> batch;
     int64_t id = 0;

@@ -48,7 +48,8 @@ class FileGridViewTest : public ViewStoreTest {
             records.push_back(r);
         }
         list = writeList(store, records, "/home/ada/Pictures");
-        listModel = std::make_unique<ListViewModel>(store, list, store->info(list), preferences);
+        listModel =
+            std::make_unique<ListViewModel>(store, list, store->lists().info(list), preferences);
         ASSERT_TRUE(settle(*listModel));
     }
     void TearDown() override {

@@ -40,7 +40,8 @@ class TableRowRemovalTest : public ViewStoreTest {
         services.watchMounts = [](std::function<void()>) {};
         app = std::make_unique<AppModel>(store, std::make_unique<FolderAccess>(preferences), true,
                                          services);
-        listModel = std::make_unique<ListViewModel>(store, list, store->info(list), preferences);
+        listModel =
+            std::make_unique<ListViewModel>(store, list, store->lists().info(list), preferences);
         ASSERT_TRUE(settle(*listModel));
         view = std::make_unique<FileGridView>(*listModel, columns, *preferences, &access,
                                               RowSource::Reads{});

@@ -264,7 +264,7 @@ TEST(ContentView, ScanningShowsProgressAndStopEndsIt) {
 
     QTest::mouseClick(status->stopButton(), Qt::LeftButton);
     ASSERT_TRUE(pumpUntil([&] { return w.app().activeScan() == nullptr; }));
-    for (const KelvaneInfo& info : w.app().store()->lists())
+    for (const KelvaneInfo& info : w.app().store()->lists().all())
         EXPECT_NE(info.state, KelvaneInfo::State::scanning);
     EXPECT_TRUE(w.content->toolbar()->scanButton()->isEnabled());
 }

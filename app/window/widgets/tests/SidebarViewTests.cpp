@@ -32,7 +32,7 @@ ListID sidebarViewList(AppModel& model, const std::string& name, double created,
     spec.saved = saved;
     spec.files = files;
     const ListID id = writeList(model.store(), spec);
-    model.store()->rename(id, name);
+    model.store()->lists().rename(id, name);
     return id;
 }
 

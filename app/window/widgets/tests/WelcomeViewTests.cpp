@@ -218,7 +218,7 @@ TEST(WelcomeView, AScanDisablesTheControlsButTheZoneStillTakesDrops) {
     w.app().startScan({w.tree.dir("running")});
     ASSERT_TRUE(w.app().activeScan());
     ASSERT_NE(scanningList(w.app()), ListID(0));
-    const size_t lists = w.app().store()->lists().size();
+    const size_t lists = w.app().store()->lists().all().size();
     w.app().setSidebarSelection(std::nullopt);
     pumpFor(std::chrono::milliseconds(20));
     ASSERT_TRUE(w.welcome());
@@ -234,7 +234,7 @@ TEST(WelcomeView, AScanDisablesTheControlsButTheZoneStillTakesDrops) {
     EXPECT_TRUE(
         dragAndDrop(welcome->dropZone(), uriList({"file://" + w.tree.dir("late").bytes()})).second);
     pumpFor(std::chrono::milliseconds(50));
-    EXPECT_EQ(w.app().store()->lists().size(), lists);
+    EXPECT_EQ(w.app().store()->lists().all().size(), lists);
     w.gate->release();
     ASSERT_TRUE(pumpUntil([&] { return !w.app().activeScan(); }));
     EXPECT_TRUE(welcome->dropZone()->chooseButton()->isEnabled());

@@ -1,4 +1,4 @@
-#include "store/history/IdentityIndex.h"
+#include "store/library/IdentityIndex.h"
 
 #include <vector>
 
