@@ -11,6 +11,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/settings/StorageModel.h"
 #include "app/settings/widgets/SettingsLook.h"
 #include "app/settings/widgets/StorageItemModel.h"
@@ -131,8 +133,12 @@ StorageSettingsView::StorageSettingsView(AppModel& app, Prompts* prompts, QWidge
     columns->setSectionResizeMode(StorageItemModel::items, QHeaderView::Interactive);
     columns->setSectionResizeMode(StorageItemModel::size, QHeaderView::Interactive);
     columns->setMinimumSectionSize(70);
-    columns->resizeSection(StorageItemModel::items, 90);
-    columns->resizeSection(StorageItemModel::size, 110);
+    // Wide enough for their titles in the window's font ("Size in Library"
+    // is cut at 110 px with a larger font).
+    columns->resizeSection(StorageItemModel::items,
+                           std::max(90, columns->sectionSizeHint(StorageItemModel::items)));
+    columns->resizeSection(StorageItemModel::size,
+                           std::max(110, columns->sectionSizeHint(StorageItemModel::size)));
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     layout->addWidget(tree_, 1);
 

@@ -8,10 +8,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -168,6 +171,34 @@ TEST(StorageSettingsView, DeletesAFolderWithItsScanAndReportsTheSpaceFreed) {
     emit f.model->isCompactingChanged();
     EXPECT_FALSE(view.compactButton().isEnabled());
     f.model->setExportRunning(false);
+}
+
+// The Storage tab's columns are as wide as their titles, also with a
+// larger font ("Size in Library" was cut at 12 points).
+TEST(StorageSettingsView, TheColumnsTitlesFitWithALargerFont) {
+    const QFont desktopFont = QApplication::font();
+    for (double points : {desktopFont.pointSizeF(), 12.0}) {
+        SCOPED_TRACE(points);
+        QFont font = desktopFont;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+        SettingsFixture f;
+        FakePrompts prompts;
+        StorageSettingsView view(*f.model, &prompts);
+        view.resize(640, 520);
+        view.show();
+        const QHeaderView* columns = view.tree().header();
+        const QFontMetrics metrics(columns->font());
+        const int margins =
+            2 * columns->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, columns);
+        for (int column : {int(StorageItemModel::items), int(StorageItemModel::size)}) {
+            const QString title =
+                view.items().headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+            SCOPED_TRACE(title.toStdString());
+            EXPECT_GE(columns->sectionSize(column), metrics.horizontalAdvance(title) + margins);
+        }
+    }
+    QApplication::setFont(desktopFont);
 }
 
 TEST(ProfilesSettingsView, DuplicateDeleteRestoreAndNextScan) {
