@@ -21,6 +21,7 @@
 #include "app/window/tests/support/FakePrompts.h"
 #include "app/window/widgets/ContentView.h"
 #include "app/window/widgets/ElidedLabel.h"
+#include "testing/qt/FontSizes.h"
 
 namespace kel {
 namespace {
@@ -328,12 +329,9 @@ bool duplicatesRowOverlap(const QWidget* a, const QWidget* b, const QWidget* top
 // of its own, the sentence wraps, and every button keeps its whole label
 // inside the screen, from the screen's narrowest to a width with room.
 TEST(DuplicatesScreen, TheHeaderFitsANarrowScreenWithALargerFont) {
-    const QFont standard = QApplication::font();
-    for (double points : {standard.pointSizeF(), 12.0}) {
+    for (double points : testing::fontSizesToCheck()) {
         SCOPED_TRACE(points);
-        QFont font = standard;
-        font.setPointSizeF(points);
-        QApplication::setFont(font);
+        testing::ApplicationFontSize fontSize(points);
         Window w;
         w.show();
         w.showDuplicates();
@@ -380,7 +378,6 @@ TEST(DuplicatesScreen, TheHeaderFitsANarrowScreenWithALargerFont) {
         content.grab().save(
             QString("%1/duplicates-narrow-header-%2pt.png").arg(KEL_GRAB_DIR).arg(points));
     }
-    QApplication::setFont(standard);
 }
 
 TEST(DuplicatesScreen, WhileTheListScansBothFindButtonsAreDisabled) {

@@ -35,6 +35,7 @@
 #include "app/window/widgets/tests/support/DarkPalette.h"
 #include "testing/StoreTestSupport.h"
 #include "testing/TempTree.h"
+#include "testing/qt/FontSizes.h"
 
 namespace kel {
 namespace {
@@ -313,12 +314,9 @@ TEST(InspectorView, ALargerFontWidensThePaneInsteadOfCuttingIt) {
     const std::string name = "libstdc++_compiled_archive_version_12.a";
     tree.file(name, std::string(4096, 'x'));
     FileRecord record = photo(1, root + "/" + name, root);
-    const QFont desktopFont = QApplication::font();
-    for (double points : {desktopFont.pointSizeF(), 12.0}) {
+    for (double points : testing::fontSizesToCheck()) {
         SCOPED_TRACE(points);
-        QFont font = desktopFont;
-        font.setPointSizeF(points);
-        QApplication::setFont(font);
+        testing::ApplicationFontSize fontSize(points);
         Window w;
         w.make();
         ListViewModel& list = w.open({record}, root);
@@ -344,7 +342,6 @@ TEST(InspectorView, ALargerFontWidensThePaneInsteadOfCuttingIt) {
         w.main->grab().save(
             QString("%1/inspector-long-name-%2pt-900x560.png").arg(KEL_GRAB_DIR).arg(points));
     }
-    QApplication::setFont(desktopFont);
 }
 
 TEST(InspectorView, SeveralItemsShowTheirSums) {

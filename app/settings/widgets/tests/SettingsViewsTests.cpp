@@ -32,6 +32,7 @@
 #include "app/settings/widgets/StorageSettingsView.h"
 #include "app/window/tests/support/FakePrompts.h"
 #include "testing/TemporaryFolder.h"
+#include "testing/qt/FontSizes.h"
 #include "usecases/ProfileStore.h"
 
 namespace kel {
@@ -176,12 +177,9 @@ TEST(StorageSettingsView, DeletesAFolderWithItsScanAndReportsTheSpaceFreed) {
 // The Storage tab's columns are as wide as their titles, also with a
 // larger font ("Size in Library" was cut at 12 points).
 TEST(StorageSettingsView, TheColumnsTitlesFitWithALargerFont) {
-    const QFont desktopFont = QApplication::font();
-    for (double points : {desktopFont.pointSizeF(), 12.0}) {
+    for (double points : testing::fontSizesToCheck()) {
         SCOPED_TRACE(points);
-        QFont font = desktopFont;
-        font.setPointSizeF(points);
-        QApplication::setFont(font);
+        testing::ApplicationFontSize fontSize(points);
         SettingsFixture f;
         FakePrompts prompts;
         StorageSettingsView view(*f.model, &prompts);
@@ -198,7 +196,6 @@ TEST(StorageSettingsView, TheColumnsTitlesFitWithALargerFont) {
             EXPECT_GE(columns->sectionSize(column), metrics.horizontalAdvance(title) + margins);
         }
     }
-    QApplication::setFont(desktopFont);
 }
 
 TEST(ProfilesSettingsView, DuplicateDeleteRestoreAndNextScan) {

@@ -11,6 +11,7 @@
 #include "app/table/widgets/NameCell.h"
 #include "app/table/widgets/PathCell.h"
 #include "app/table/widgets/TextCell.h"
+#include "testing/qt/FontSizes.h"
 
 namespace kel {
 namespace {
@@ -154,11 +155,8 @@ TEST(CellPixels, ANamesUnderscoresAndDescendersStayInsideTheRow) {
     QStandardItemModel model(1, 1);
     model.setData(model.index(0, 0), "IMG_0001 jpg_copy");
     NameCell cell;
-    const QFont desktopFont = QApplication::font();
-    for (double points : {desktopFont.pointSizeF(), 12.0}) {
-        QFont font = desktopFont;
-        font.setPointSizeF(points);
-        QApplication::setFont(font);
+    for (double points : testing::fontSizesToCheck()) {
+        testing::ApplicationFontSize fontSize(points);
         for (qreal ratio : {1.0, 2.0}) {
             SCOPED_TRACE(std::to_string(points) + " pt at " + std::to_string(ratio));
             const QImage drawn = paintCell(cell, model.index(0, 0), QSize(240, 22), ratio, false);
@@ -167,7 +165,7 @@ TEST(CellPixels, ANamesUnderscoresAndDescendersStayInsideTheRow) {
             whole.fill(Qt::white);
             {
                 QPainter p(&whole);
-                p.setFont(font);
+                p.setFont(QApplication::font());
                 p.setPen(QColor(255, 0, 0));
                 p.drawText(QRectF(22, 19, 200, 22),
                            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
@@ -181,7 +179,6 @@ TEST(CellPixels, ANamesUnderscoresAndDescendersStayInsideTheRow) {
             EXPECT_LT(bottom, int(22 * ratio));
         }
     }
-    QApplication::setFont(desktopFont);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "app/verify/widgets/VerifyStyle.h"
 #include "app/window/widgets/tests/support/DarkPalette.h"
 #include "app/window/widgets/tests/support/DropEvents.h"
+#include "testing/qt/FontSizes.h"
 
 namespace kel {
 namespace {
@@ -213,12 +214,9 @@ TEST(StatusLegend, FourEntriesThatFitNarrowWindows) {
 // (the page's layout asks with its own width, and with a larger font the
 // "Changed" entry ran past the strip's bottom).
 TEST(StatusLegend, CentredInAWiderPageItHoldsItsEntries) {
-    const QFont desktopFont = QApplication::font();
-    for (double points : {desktopFont.pointSizeF(), 12.0}) {
+    for (double points : testing::fontSizesToCheck()) {
         SCOPED_TRACE(points);
-        QFont font = desktopFont;
-        font.setPointSizeF(points);
-        QApplication::setFont(font);
+        testing::ApplicationFontSize fontSize(points);
         SetupPage setup;
         setup.page->resize(860, 690);
         setup.page->show();
@@ -227,7 +225,6 @@ TEST(StatusLegend, CentredInAWiderPageItHoldsItsEntries) {
         EXPECT_GE(setup.legend->height(), setup.legend->heightForWidth(720));
         EXPECT_EQ(setup.legend->heightForWidth(860), setup.legend->heightForWidth(720));
     }
-    QApplication::setFont(desktopFont);
 }
 
 TEST(VerifyStatusColor, LighterOnDarkPalettes) {

@@ -33,6 +33,7 @@
 #include "app/window/widgets/tests/support/DarkPalette.h"
 #include "testing/TempTree.h"
 #include "testing/qt/ColorContrast.h"
+#include "testing/qt/FontSizes.h"
 #include "testing/qt/WindowGrabs.h"
 
 namespace kel {
@@ -457,11 +458,8 @@ TEST(DialogPrompts, TheDeleteQuestionsTitleFitsItsTitleBar) {
     WindowFixture fixture;
     AppModel& app = fixture.make();
     fixture.openList("Tour Photos and the Summer Trip");
-    const QFont standard = QApplication::font();
-    for (double points : {standard.pointSizeF(), 12.0}) {
-        QFont font = standard;
-        font.setPointSizeF(points);
-        QApplication::setFont(font);
+    for (double points : testing::fontSizesToCheck()) {
+        testing::ApplicationFontSize fontSize(points);
         QWidget main;
         main.resize(900, 560);
         main.show();
@@ -489,7 +487,6 @@ TEST(DialogPrompts, TheDeleteQuestionsTitleFitsItsTitleBar) {
         dialog->close();
         pumpFor(std::chrono::milliseconds(20));
     }
-    QApplication::setFont(standard);
 }
 
 TEST(DialogPrompts, OpenPanelTakesATypedPathAsItsBytes) {

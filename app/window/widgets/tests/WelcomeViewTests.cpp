@@ -20,6 +20,7 @@
 #include "app/window/widgets/tests/support/DarkPalette.h"
 #include "app/window/widgets/tests/support/DropEvents.h"
 #include "testing/TempTree.h"
+#include "testing/qt/FontSizes.h"
 #include "testing/qt/WindowGrabs.h"
 
 namespace kel {
@@ -124,12 +125,9 @@ TEST(WelcomeView, NothingOpenShowsItWithoutRecentFolders) {
 // "What's using sp" were cut at the cards' edges): on two lines where a card
 // is narrower than its title, at the first and the smallest window size.
 TEST(WelcomeView, TheCardsTitlesStayWholeWithALargerFont) {
-    const QFont desktopFont = QApplication::font();
-    for (double points : {desktopFont.pointSizeF(), 12.0}) {
+    for (double points : testing::fontSizesToCheck()) {
         SCOPED_TRACE(points);
-        QFont font = desktopFont;
-        font.setPointSizeF(points);
-        QApplication::setFont(font);
+        testing::ApplicationFontSize fontSize(points);
         WelcomeWindow w;
         w.make();
         ASSERT_TRUE(w.welcome());
@@ -150,7 +148,6 @@ TEST(WelcomeView, TheCardsTitlesStayWholeWithALargerFont) {
         }
         w.grab(points == 12.0 ? "cards-12pt" : "cards");
     }
-    QApplication::setFont(desktopFont);
 }
 
 TEST(WelcomeView, TheDropZoneTakesLocalItemsOnly) {
