@@ -278,6 +278,11 @@ TEST_F(RecordReadsTest, PageReader) {
     ListID second = testing::writeList(store, {fileRecord(5, "/r/e", "/r")});
     EXPECT_EQ(reader->records(std::vector<RowID>{RowID(second, 5)}).size(), 1u);
 
+    // A library opened without patience reads at once. (Opening it for
+    // writing waits for no lock, so the first store's background emptying of
+    // the log after its last list, which holds the writer's lock for the cut,
+    // is let finish first.)
+    store->pool().waitForCheckpoints();
     FileStore::Options options = testing::testOptions();
     options.busyTimeout = -1;
     auto impatient = FileStore::open(folder.file("Library.sqlite"), options);

@@ -357,6 +357,12 @@ TEST(DuplicatesScreen, TheHeaderFitsANarrowScreenWithALargerFont) {
             SCOPED_TRACE(width);
             content.resize(width, 560);
             pumpFor(std::chrono::milliseconds(30));
+            // The wrapping summary takes its height over a few more turns
+            // of the event loop on a loaded machine.
+            QLabel* summary = content.resultsHeader()->summaryLabel();
+            pumpUntil(
+                [&] { return summary->height() >= summary->heightForWidth(summary->width()); },
+                std::chrono::seconds(2));
             EXPECT_EQ(content.width(), width);
             EXPECT_EQ(row.isWrapped(), width < oneLine);
             for (size_t i = 0; i < buttons.size(); ++i) {
@@ -369,7 +375,6 @@ TEST(DuplicatesScreen, TheHeaderFitsANarrowScreenWithALargerFont) {
                 for (size_t j = i + 1; j < buttons.size(); ++j)
                     EXPECT_FALSE(duplicatesRowOverlap(button, buttons[j], &content));
             }
-            QLabel* summary = content.resultsHeader()->summaryLabel();
             EXPECT_GE(summary->height(), summary->heightForWidth(summary->width()));
             EXPECT_TRUE(content.rect().contains(
                 QRect(summary->mapTo(&content, QPoint(0, 0)), summary->size())));
